@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test headless: the unit and
+# integration tests (default preset), then the core tests again under ASan + UBSan.
+# Tests that need the Secret Service run inside a private D-Bus session with an unlocked keyring.
+set -euo pipefail
+cd "$(dirname "$0")"
+root=$(pwd)
+
+if [ -z "${HALVO_TEST_SESSION:-}" ]; then
+  ./tools/install-deps.sh
+  export HALVO_TEST_SESSION=1
+  exec dbus-run-session -- "$0" "$@"
+fi
+
+export QT_QPA_PLATFORM=offscreen
+jobs=$(nproc)
+
+# An unlocked keyring for this D-Bus session, kept in a throw-away home.
+keyring_home=$(mktemp -d)
+trap 'rm -rf "$keyring_home"' EXIT
+eval "$(printf 'halvo-test' | HOME="$keyring_home" XDG_DATA_HOME="$keyring_home/.local/share" \
+  gnome-keyring-daemon --unlock --components=secrets --daemonize 2>/dev/null)" || true
+export GNOME_KEYRING_CONTROL
+
+cmake --preset default >/dev/null
+cmake --build --preset default -j "$jobs"
+ctest --preset default -j "$jobs" --timeout 300
+
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j "$jobs" --target core_tests
+ctest --preset asan -j "$jobs" -L '^core$' --timeout 300

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace halvotest {
+
+// A fresh folder under the system temporary folder, removed with everything in it on destruction.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& rel) const { return path_ / rel; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Reads a whole file; empty when it cannot be read.
+std::string read_file(const std::filesystem::path& p);
+// Writes a whole file, creating parent folders.
+void write_file(const std::filesystem::path& p, const std::string& content);
+
+// Sets an environment variable for the lifetime of the object, restoring the old value after.
+class ScopedEnv {
+ public:
+  ScopedEnv(std::string name, const char* value);  // value nullptr = unset
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  bool had_ = false;
+  std::string old_;
+};
+
+}  // namespace halvotest
