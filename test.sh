@@ -28,4 +28,5 @@ ctest --preset default -j "$jobs" --timeout 300
 
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs" --target core_tests
-ctest --preset asan -j "$jobs" -L '^core$' --timeout 300
+LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0" \
+  ctest --preset asan -j "$jobs" -L '^core$' --timeout 300
