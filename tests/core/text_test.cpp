@@ -360,12 +360,13 @@ TEST(TextNumbers, FixedDecimalsIgnoreTheProcessLocale) {
   if (!switched) GTEST_SKIP() << "no comma locale installed";
 }
 
+struct SizeCase {
+  std::uint64_t bytes;
+  std::string out;
+};
+
 TEST(TextNumbers, TransferSizes) {
-  struct Case {
-    std::uint64_t bytes;
-    std::string out;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<SizeCase> cases = {
       {0, "0 B"},
       {1023, "1023 B"},
       {1024, "1 KB"},
@@ -384,11 +385,7 @@ TEST(TextNumbers, TransferSizes) {
 }
 
 TEST(TextNumbers, DiskSizes) {
-  struct Case {
-    std::uint64_t bytes;
-    std::string out;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<SizeCase> cases = {
       {0, "0 B"},
       {1023, "1023 B"},
       {1024, "1.0 KB"},
