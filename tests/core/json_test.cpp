@@ -638,4 +638,102 @@ TEST(JsonGeneric, Values) {
   EXPECT_FALSE(json::write_compact(binary));
 }
 
+// Kinds on members of other shapes: an optional plain member, a required std::optional.
+struct Kinds {
+  std::string from_username;             // optional kind on a plain member: absent/null = default
+  std::optional<std::string> text;       // required although std::optional: null is none
+  std::vector<std::string> tags;         // optional kind on a list: absent/null = empty
+  std::optional<std::string> note;       // written only when present
+
+  static constexpr auto json_record() {
+    using S = Kinds;
+    return json::record<S>("Kinds", json::field("from_username", &S::from_username).optional(),
+                           json::field("text", &S::text).required(),
+                           json::field("tags", &S::tags).optional().omit_empty(),
+                           json::field("note", &S::note).omit_empty());
+  }
+};
+
+TEST(JsonRead, KindsOnOtherMembers) {
+  auto a = json::read<Kinds>(R"({"text":null,"from_username":null,"tags":null})");
+  ASSERT_TRUE(a) << a.error().message();
+  EXPECT_EQ(a->from_username, "");
+  EXPECT_FALSE(a->text);
+  EXPECT_TRUE(a->tags.empty());
+  EXPECT_EQ(json::read<Kinds>("{}").error().message(), "missing field `text`");
+  auto b = json::read<Kinds>(R"({"text":"t","tags":["x"],"note":"n"})");
+  ASSERT_TRUE(b);
+  EXPECT_EQ(*b->text, "t");
+  EXPECT_EQ(json::write_compact(*b).value(),
+            R"({"from_username":"","text":"t","tags":["x"],"note":"n"})");
+  EXPECT_EQ(json::write_compact(Kinds{}).value(), R"({"from_username":"","text":null})");
+}
+
+TEST(JsonRead, TextsAndWhiteSpace) {
+  const std::vector<Case> cases = {
+      {"escaped key matches", R"({"selected_game_id":"a","\u006fffline_mode":5})",
+       "expected a boolean at offline_mode"},
+      {"escaped key repeats", R"({"offline_mode":true,"\u006fffline_mode":true})",
+       "duplicate field `offline_mode`"},
+      {"key case differs", R"({"Offline_Mode":"skipped"})", nullptr},
+      {"surrogate pair", R"({"selected_game_id":"\ud83d\ude00"})", nullptr},
+      {"lone surrogate", R"({"selected_game_id":"\ud83d"})", "parse error"},
+      {"escaped NUL", R"({"selected_game_id":"a\u0000b"})", nullptr},
+      {"form feed after", "{}\f", "trailing characters"},
+      {"no-break space after", "{}\xC2\xA0", "trailing characters"},
+      {"NUL after", std::string("{}\0", 3), "trailing characters"},
+      {"exponent with capital", R"({"playtime_seconds":{"g":1E2}})", "floating point"},
+      {"leading zero", R"({"playtime_seconds":{"g":01}})", "parse error"},
+      {"plus sign", R"({"playtime_seconds":{"g":+1}})", "parse error"},
+      {"NaN literal", R"({"playtime_seconds":{"g":NaN}})", "parse error"},
+      {"true as text", R"({"selected_game_id":true})", "invalid type: boolean `true`"},
+      {"key not a string", R"({1:2})", "parse error"},
+      {"trailing comma", R"({"a":1,})", "parse error"},
+  };
+  for (const auto& c : cases) {
+    auto r = json::read<Config>(c.text);
+    if (!c.error) {
+      EXPECT_TRUE(r) << c.name << ": " << r.error().message();
+    } else {
+      ASSERT_FALSE(r) << c.name;
+      EXPECT_NE(r.error().message().find(c.error), std::string::npos)
+          << c.name << ": " << r.error().message();
+    }
+  }
+  EXPECT_EQ(json::read<Config>(R"({"selected_game_id":"\ud83d\ude00"})")->selected_game_id,
+            "\xF0\x9F\x98\x80");
+  const std::string nul = json::read<std::string>(R"("a\u0000b")").value();
+  EXPECT_EQ(nul, std::string("a\0b", 3));
+  EXPECT_EQ(json::write_compact(nul).value(), R"("a\u0000b")");
+}
+
+TEST(JsonRead, SyntaxErrorsNamePositionNotContent) {
+  auto r = json::read<Config>("{\n  \"auth_token\": \"secret-token\x01\"\n}");
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().message().find("line 2"), std::string::npos) << r.error().message();
+  EXPECT_EQ(r.error().message().find("secret"), std::string::npos) << r.error().message();
+  auto t = json::read<Config>(R"({"saved_accounts":"secret-token"})");
+  ASSERT_FALSE(t);
+  EXPECT_EQ(t.error().message().find("secret"), std::string::npos) << t.error().message();
+}
+
+TEST(JsonRead, TopLevelContainers) {
+  auto m = json::read<std::map<std::string, Account>>(
+      R"({"a":{"user":{"id":"1","username":"n","email":"e"}},"b":["t",["2","m","f"],3]})");
+  ASSERT_TRUE(m) << m.error().message();
+  EXPECT_EQ(m->at("b").last_used, 3u);
+  auto bad = json::read<std::vector<Account>>(R"([{"user":{"id":"1","username":"n","email":"e"}},{}])");
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().message(), "missing field `user` at [1]");
+  auto msgs = json::read<std::vector<Message>>(R"([{"type":"ping"},["ping"],{"type":"set_presence","status":"x"}])");
+  ASSERT_TRUE(msgs) << msgs.error().message();
+  EXPECT_EQ(msgs->size(), 3u);
+  EXPECT_EQ(json::read<Message>(R"(["ping",1])").error().message(),
+            "invalid length 1, expected struct Ping with 0 elements");
+  auto dom = json::parse(R"({"a":[1,2]})");
+  ASSERT_TRUE(dom);
+  auto list = json::from_value<std::vector<int>>(dom->members()[0].value);
+  EXPECT_EQ(list.value(), (std::vector<int>{1, 2}));
+}
+
 }  // namespace
