@@ -122,6 +122,11 @@ asio::any_io_executor Runtime::executor() const { return impl_->io.get_executor(
 asio::io_context& Runtime::io_context() { return impl_->io; }
 std::size_t Runtime::worker_count() const { return options_.worker_threads; }
 
+std::size_t Runtime::blocking_thread_count() const {
+  std::lock_guard lock(impl_->mu);
+  return impl_->blocking.size();
+}
+
 bool Runtime::is_shut_down() const {
   std::lock_guard lock(impl_->mu);
   return impl_->stopping;
