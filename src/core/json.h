@@ -56,8 +56,9 @@
 //
 // Errors are English reading or writing failures naming the record as "struct X" and the key
 // ("missing field `id` at saved_accounts[0].user"); callers put their Portuguese sentence over
-// them. String contents never appear in an error text. Writing fails only for text that is not
-// valid UTF-8 (a path, a string, a map key) and for generic values that hold binary data.
+// them. String values are never quoted in an error text (map keys and tags appear shortened and
+// made printable). Writing fails only for text that is not valid UTF-8 (a path, a string, a map
+// key) and for generic values that hold binary data.
 // All functions are pure and thread-safe.
 
 #include <array>
