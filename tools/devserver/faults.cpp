@@ -6,24 +6,6 @@ namespace devserver {
 
 std::string_view reason_phrase(int status);  // server.cpp
 
-// Bytes written as hex digit pairs; nullopt when the text is not that.
-static std::optional<std::string> from_hex(const std::string& hex) {
-  if (hex.size() % 2) return std::nullopt;
-  std::string out;
-  for (std::size_t i = 0; i < hex.size(); i += 2) {
-    int v = 0;
-    for (char c : hex.substr(i, 2)) {
-      v <<= 4;
-      if (c >= '0' && c <= '9') v |= c - '0';
-      else if (c >= 'a' && c <= 'f') v |= c - 'a' + 10;
-      else if (c >= 'A' && c <= 'F') v |= c - 'A' + 10;
-      else return std::nullopt;
-    }
-    out.push_back(static_cast<char>(v));
-  }
-  return out;
-}
-
 std::optional<FaultRule> FaultRule::from_json(const json& v, std::string* error) {
   auto fail = [&](const char* why) -> std::optional<FaultRule> {
     if (error) *error = why;
@@ -41,7 +23,7 @@ std::optional<FaultRule> FaultRule::from_json(const json& v, std::string* error)
     else if (key == "times") ok = value.is_number_integer() && (r.times = value.get<int>()) >= 1;
     else if (key == "status") ok = value.is_number_integer() && (r.status = value.get<int>(), *r.status >= 100 && *r.status <= 999);
     else if (key == "body") ok = value.is_string() && (r.body = value.get<std::string>(), true);
-    else if (key == "body_hex") ok = value.is_string() && (r.body = from_hex(value.get<std::string>()));
+    else if (key == "body_hex") ok = value.is_string() && (r.body = hex_decode(value.get<std::string>()));
     else if (key == "content_type") ok = value.is_string() && (r.content_type = value.get<std::string>(), true);
     else if (key == "html") ok = value.is_boolean() && (r.html = value.get<bool>(), true);
     else if (key == "trailing") ok = value.is_string() && (r.trailing = value.get<std::string>(), true);
