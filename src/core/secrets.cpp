@@ -1,12 +1,11 @@
 #include "core/secrets.h"
 
-#include <spdlog/spdlog.h>
-
 #include <cstdlib>
 #include <mutex>
 #include <unordered_map>
 #include <utility>
 
+#include "core/logging.h"
 #include "platform/vault.h"
 
 namespace halvolauncher::core::secrets {
@@ -14,9 +13,7 @@ namespace {
 
 constexpr std::string_view kProbeEntry = "session:__probe__";
 
-void log_warn(std::string_view text) {
-  spdlog::warn("[halvolauncher::core::secrets] {}", text);
-}
+constexpr logging::Logger kLog{"halvolauncher::core::secrets"};
 
 struct State {
   // Guards `vault` and `available`; held for the whole probe so other first callers wait.
@@ -48,7 +45,7 @@ bool probe(platform::Vault& vault) {
   bool read = stored && vault.read(kProbeEntry).has_value();
   (void)vault.remove(kProbeEntry);
   if (stored && read) return true;
-  log_warn("OS credential vault unavailable; session tokens will be kept in the config file (0600)");
+  kLog.warn("OS credential vault unavailable; session tokens will be kept in the config file (0600)");
   return false;
 }
 
@@ -94,7 +91,7 @@ bool store_session_token(std::string_view account_id, std::string_view token) {
   std::string entry = session_entry(account_id);
   if (!vault->accepts(entry)) return false;
   if (auto stored = vault->store(entry, token); !stored) {
-    log_warn("Failed to store session token in OS vault: " + stored.error().chain());
+    kLog.warn("Failed to store session token in OS vault: " + stored.error().chain());
     return false;
   }
   std::lock_guard lock(s.index_mutex);
