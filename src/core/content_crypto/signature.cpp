@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "core/text.h"
+
 #ifndef HALVO_PUBLISHER_PUBLIC_KEY
 #define HALVO_PUBLISHER_PUBLIC_KEY ""
 #endif
@@ -75,7 +77,7 @@ Status verify_signature_with_key(std::string_view public_key_hex, std::string_vi
   Pkey pkey(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key->data(), key->size()));
   if (!pkey) return fail(std::string(kBadPublicKey), openssl_error());
 
-  auto sig = base64_decode(trim_white_space(signature));
+  auto sig = base64_decode(text::trim(signature));
   if (!sig) return fail(std::string(kBadSignatureFormat), sig.error());
   if (sig->size() != 64) return fail(std::string(kBadSignatureFormat));
 
@@ -121,51 +123,6 @@ Result<std::string> sign_detached(const Bytes& private_key, std::string_view lab
       EVP_DigestSign(ctx.get(), sig.data(), &len, message.data(), message.size()) != 1 || len != 64)
     return fail("Falha ao assinar", openssl_error());
   return base64_encode(sig);
-}
-
-namespace {
-
-// Decodes one UTF-8 code point at s[i]; returns its length (0 when malformed).
-std::size_t decode_utf8(std::string_view s, std::size_t i, char32_t& cp) {
-  auto b = static_cast<unsigned char>(s[i]);
-  std::size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-  if (!len || i + len > s.size()) return 0;
-  cp = len == 1 ? b : len == 2 ? (b & 0x1f) : len == 3 ? (b & 0x0f) : (b & 0x07);
-  for (std::size_t k = 1; k < len; ++k) {
-    auto c = static_cast<unsigned char>(s[i + k]);
-    if ((c >> 6) != 2) return 0;
-    cp = (cp << 6) | (c & 0x3f);
-  }
-  return len;
-}
-
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0d) || c == 0x20 || c == 0x85 || c == 0xa0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200a) || c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f ||
-         c == 0x3000;
-}
-
-}  // namespace
-
-std::string_view trim_white_space(std::string_view text) {
-  std::size_t begin = 0;
-  while (begin < text.size()) {
-    char32_t cp;
-    std::size_t n = decode_utf8(text, begin, cp);
-    if (!n || !is_white_space(cp)) break;
-    begin += n;
-  }
-  std::size_t end = text.size();
-  while (end > begin) {
-    // Step back to the start of the previous code point.
-    std::size_t start = end - 1;
-    while (start > begin && (static_cast<unsigned char>(text[start]) >> 6) == 2) --start;
-    char32_t cp;
-    std::size_t n = decode_utf8(text, start, cp);
-    if (n != end - start || !is_white_space(cp)) break;
-    end = start;
-  }
-  return text.substr(begin, end - begin);
 }
 
 }  // namespace halvolauncher::core::content_crypto

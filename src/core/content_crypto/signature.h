@@ -52,7 +52,4 @@ Result<Bytes> ed25519_public_key(const Bytes& private_key);
 Result<std::string> sign_detached(const Bytes& private_key, std::string_view label,
                                   const std::vector<std::string>& fields, const Digest& digest);
 
-// Removes Unicode White_Space from both ends of UTF-8 text.
-std::string_view trim_white_space(std::string_view text);
-
 }  // namespace halvolauncher::core::content_crypto

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "core/content_crypto/signature.h"
+#include "core/text.h"
 
 namespace halvolauncher::core::downloader {
 
@@ -23,7 +23,7 @@ std::uint32_t piece_value(std::string_view piece) {
 }
 
 std::array<std::uint32_t, 3> triple(std::string_view text) {
-  text = content_crypto::trim_white_space(text);
+  text = text::trim(text);
   while (!text.empty() && text.front() == 'v') text.remove_prefix(1);
   std::array<std::uint32_t, 3> t{0, 0, 0};
   std::size_t start = 0;
