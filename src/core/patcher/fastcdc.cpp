@@ -75,20 +75,83 @@ constexpr std::uint64_t kGear[256] = {
     0x8e3e4221d3614413ull, 0xef14d0d86bf1a22cull, 0xe1d830d3f16c5ddbull, 0xaabd2b2a451504e1ull,
 };
 
-struct ShiftedGear {
-  std::uint64_t v[256];
-  constexpr ShiftedGear() : v() {
-    for (int i = 0; i < 256; ++i) v[i] = kGear[i] << 1;
-  }
-};
-constexpr ShiftedGear kGearLs;
-
 constexpr std::uint64_t kMaskS = 0x0000d91767537000ull;  // 21 bits, below the average size
 constexpr std::uint64_t kMaskL = 0x0000d91707537000ull;  // 19 bits, from the average size on
-constexpr std::uint64_t kMaskSLs = kMaskS << 1;
-constexpr std::uint64_t kMaskLLs = kMaskL << 1;
 
 constexpr std::size_t kBufferSize = 2 * kMaxChunk;
+
+}  // namespace
+
+// The two-bytes-per-step loop of the published algorithm is the byte-wise gear hash
+// H(i) = (H(i-1) << 1) + GEAR[b(i)], restarted at 0 at the minimum size and tested at every byte
+// (the even steps test H << 1 against the shifted mask, which is the same test). H(i) depends on
+// the last 64 bytes only, so independent lanes that start 64 bytes early give exactly the same
+// values; four lanes run side by side to break the hash's dependency chain, and a block with a hit
+// is rescanned byte by byte to find the first match.
+namespace {
+
+constexpr std::size_t kNone = ~std::size_t(0);
+constexpr std::size_t kLanes = 4;
+constexpr std::size_t kLaneLength = 4096;
+
+// First i in [from, to) whose hash matches `mask`, with hashing restarted at `start`.
+std::size_t scan_scalar(const std::uint8_t* src, std::size_t start, std::size_t from, std::size_t to,
+                        std::uint64_t mask) {
+  std::size_t w = from >= start + 64 ? from - 64 : start;
+  std::uint64_t h = 0;
+  for (std::size_t i = w; i < from; ++i) h = (h << 1) + kGear[src[i]];
+  for (std::size_t i = from; i < to; ++i) {
+    h = (h << 1) + kGear[src[i]];
+    if ((h & mask) == 0) return i;
+  }
+  return kNone;
+}
+
+std::uint64_t warm(const std::uint8_t* src, std::size_t start, std::size_t from) {
+  std::size_t w = from >= start + 64 ? from - 64 : start;
+  std::uint64_t h = 0;
+  for (std::size_t i = w; i < from; ++i) h = (h << 1) + kGear[src[i]];
+  return h;
+}
+
+std::size_t find_cut(const std::uint8_t* src, std::size_t start, std::size_t from, std::size_t to,
+                     std::uint64_t mask) {
+  std::size_t p = from;
+  while (to - p >= kLanes * kLaneLength) {
+    const std::uint8_t* l0 = src + p;
+    const std::uint8_t* l1 = l0 + kLaneLength;
+    const std::uint8_t* l2 = l1 + kLaneLength;
+    const std::uint8_t* l3 = l2 + kLaneLength;
+    std::uint64_t h0 = warm(src, start, p), h1 = warm(src, start, p + kLaneLength),
+                  h2 = warm(src, start, p + 2 * kLaneLength), h3 = warm(src, start, p + 3 * kLaneLength);
+    bool hit = false;
+    for (std::size_t k = 0; k < kLaneLength; k += 8) {
+      std::uint64_t w0, w1, w2, w3;
+      std::memcpy(&w0, l0 + k, 8);
+      std::memcpy(&w1, l1 + k, 8);
+      std::memcpy(&w2, l2 + k, 8);
+      std::memcpy(&w3, l3 + k, 8);
+      std::uint64_t any = ~std::uint64_t(0);
+      for (int j = 0; j < 8; ++j) {
+        h0 = (h0 << 1) + kGear[(w0 >> (8 * j)) & 0xff];
+        h1 = (h1 << 1) + kGear[(w1 >> (8 * j)) & 0xff];
+        h2 = (h2 << 1) + kGear[(w2 >> (8 * j)) & 0xff];
+        h3 = (h3 << 1) + kGear[(w3 >> (8 * j)) & 0xff];
+        any &= (h0 & mask ? 1 : 0) & (h1 & mask ? 1 : 0) & (h2 & mask ? 1 : 0) & (h3 & mask ? 1 : 0);
+      }
+      if (!any) {
+        hit = true;
+        break;
+      }
+    }
+    if (hit) {
+      std::size_t r = scan_scalar(src, start, p, p + kLanes * kLaneLength, mask);
+      if (r != kNone) return r;
+    }
+    p += kLanes * kLaneLength;
+  }
+  return scan_scalar(src, start, p, to, mask);
+}
 
 }  // namespace
 
@@ -98,23 +161,11 @@ std::size_t fastcdc_cut(std::span<const std::uint8_t> data) {
   std::size_t center = kAvgChunk;
   if (remaining > kMaxChunk) remaining = kMaxChunk;
   else if (remaining < center) center = remaining;
+  // Bytes examined: [min, center) with the small mask, then up to the last whole pair.
+  std::size_t e1 = center & ~std::size_t(1), e2 = remaining & ~std::size_t(1);
   const std::uint8_t* src = data.data();
-  std::uint64_t hash = 0;
-  std::size_t index = kMinChunk / 2;
-  for (; index < center / 2; ++index) {
-    std::size_t a = index * 2;
-    hash = (hash << 2) + kGearLs.v[src[a]];
-    if ((hash & kMaskSLs) == 0) return a;
-    hash += kGear[src[a + 1]];
-    if ((hash & kMaskS) == 0) return a + 1;
-  }
-  for (; index < remaining / 2; ++index) {
-    std::size_t a = index * 2;
-    hash = (hash << 2) + kGearLs.v[src[a]];
-    if ((hash & kMaskLLs) == 0) return a;
-    hash += kGear[src[a + 1]];
-    if ((hash & kMaskL) == 0) return a + 1;
-  }
+  if (std::size_t r = find_cut(src, kMinChunk, kMinChunk, e1, kMaskS); r != kNone) return r;
+  if (std::size_t r = find_cut(src, kMinChunk, e1, e2, kMaskL); r != kNone) return r;
   return remaining;
 }
 
