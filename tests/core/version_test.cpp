@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/downloader/version.h"
+#include "core/downloader/version_compare.h"
 
 using halvolauncher::core::downloader::version_is_older;
 

@@ -10,6 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/error.h"
+#include "core/json.h"
+
 namespace halvolauncher::core::downloader {
 
 // One content-defined chunk of a file.
@@ -21,6 +24,14 @@ struct FileChunk {
   std::optional<std::uint64_t> compressed_size;
   std::optional<std::uint64_t> encrypted_size;
   bool operator==(const FileChunk&) const = default;
+  static constexpr auto json_record() {
+    using S = FileChunk;
+    namespace j = core::json;
+    return j::record<S>("FileChunk", j::field("offset", &S::offset), j::field("size", &S::size),
+                        j::field("sha256", &S::sha256), j::field("chunk_url", &S::chunk_url).omit_none(),
+                        j::field("compressed_size", &S::compressed_size).omit_none(),
+                        j::field("encrypted_size", &S::encrypted_size).omit_none());
+  }
 };
 
 // One file of a build.
@@ -33,12 +44,26 @@ struct ManifestFile {
   std::optional<std::vector<FileChunk>> chunks;
   std::optional<std::uint64_t> encrypted_size;
   bool operator==(const ManifestFile&) const = default;
+  static constexpr auto json_record() {
+    using S = ManifestFile;
+    namespace j = core::json;
+    return j::record<S>("ManifestFile", j::field("path", &S::path), j::field("size", &S::size),
+                        j::field("sha256", &S::sha256), j::field("download_path", &S::download_path).omit_none(),
+                        j::field("compressed_size", &S::compressed_size).omit_none(),
+                        j::field("chunks", &S::chunks).omit_none(),
+                        j::field("encrypted_size", &S::encrypted_size).omit_none());
+  }
 };
 
 struct ManifestEncryption {
   std::string scheme;  // "hce1-aes256gcm"
   std::string key_version;
   bool operator==(const ManifestEncryption&) const = default;
+  static constexpr auto json_record() {
+    using S = ManifestEncryption;
+    namespace j = core::json;
+    return j::record<S>("ManifestEncryption", j::field("scheme", &S::scheme), j::field("key_version", &S::key_version));
+  }
 };
 
 // The signed manifest of one game build for one platform.
@@ -54,11 +79,27 @@ struct GameManifest {
   std::optional<std::string> chunking;
   std::optional<std::string> min_launcher_version;
   bool operator==(const GameManifest&) const = default;
+  static constexpr auto json_record() {
+    using S = GameManifest;
+    namespace j = core::json;
+    return j::record<S>("GameManifest", j::field("game_name", &S::game_name), j::field("version", &S::version),
+                        j::field("base_url", &S::base_url), j::field("exec_windows", &S::exec_windows).defaulted(),
+                        j::field("exec_linux", &S::exec_linux).defaulted(),
+                        j::field("exec_macos", &S::exec_macos).defaulted(), j::field("files", &S::files),
+                        j::field("encryption", &S::encryption).omit_none(),
+                        j::field("chunking", &S::chunking).omit_none(),
+                        j::field("min_launcher_version", &S::min_launcher_version).omit_none());
+  }
 };
 
 struct GamePlatformInfo {
   std::string manifest;  // absolute http(s) address or a path under the manifest base address
   bool operator==(const GamePlatformInfo&) const = default;
+  static constexpr auto json_record() {
+    using S = GamePlatformInfo;
+    namespace j = core::json;
+    return j::record<S>("GamePlatformInfo", j::field("manifest", &S::manifest)).array_min(1);
+  }
 };
 
 struct GameEntry {
@@ -69,17 +110,36 @@ struct GameEntry {
   std::optional<std::string> banner_url;
   std::map<std::string, GamePlatformInfo> platforms;
   bool operator==(const GameEntry&) const = default;
+  static constexpr auto json_record() {
+    using S = GameEntry;
+    namespace j = core::json;
+    return j::record<S>("GameEntry", j::field("id", &S::id), j::field("app_id", &S::app_id).omit_none(),
+                        j::field("name", &S::name), j::field("description", &S::description),
+                        j::field("banner_url", &S::banner_url).omit_none(),
+                        j::field("platforms", &S::platforms).defaulted())
+        .array_min(5);
+  }
 };
 
 struct GameCatalog {
   std::vector<GameEntry> games;
   bool operator==(const GameCatalog&) const = default;
+  static constexpr auto json_record() {
+    using S = GameCatalog;
+    namespace j = core::json;
+    return j::record<S>("GameCatalog", j::field("games", &S::games)).array_min(1);
+  }
 };
 
 // The marker inside an installed game folder.
 struct InstalledMarker {
   std::string version;
   bool operator==(const InstalledMarker&) const = default;
+  static constexpr auto json_record() {
+    using S = InstalledMarker;
+    namespace j = core::json;
+    return j::record<S>("InstalledMarker", j::field("version", &S::version));
+  }
 };
 
 inline constexpr std::string_view kInstalledMarkerName = ".halvolauncher_installed.json";
@@ -97,5 +157,12 @@ inline const std::string& remote_object_path(const ManifestFile& f) {
   return f.download_path ? *f.download_path : f.path;
 }
 inline bool ends_with_zst(std::string_view name) { return name.ends_with(".zst"); }
+
+// Readers of the three documents (the reader's error names the problem: key, type, position).
+Result<GameCatalog> read_catalog(std::string_view text);
+Result<GameManifest> read_manifest(std::string_view text);
+Result<InstalledMarker> read_installed_marker(std::string_view text);
+// The marker's exact file form: "{", two spaces, "version": "<v>", "}", no final newline.
+Result<std::string> write_installed_marker_text(const InstalledMarker& marker);
 
 }  // namespace halvolauncher::core::downloader

@@ -1,4 +1,4 @@
-#include "core/downloader/version.h"
+#include "core/downloader/version_compare.h"
 
 #include <array>
 #include <cstdint>
