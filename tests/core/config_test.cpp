@@ -7,6 +7,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
+#include "core/config/catalog.h"
 #include "core/config/file.h"
 #include "core/config/store.h"
 #include "core/secrets.h"
@@ -805,6 +806,73 @@ TEST_F(ConfigTest, PlaytimeText) {
       {"hh", "1.5 h jogadas"},
   };
   for (const auto& [game, text] : cases) EXPECT_EQ(config::playtime_text(c, game), text) << game;
+}
+
+// ---- Catalog helpers ---------------------------------------------------------------------------
+
+TEST_F(ConfigTest, BuiltinCatalog) {
+  auto catalog = config::builtin_catalog();
+  ASSERT_EQ(catalog.games.size(), 2u);
+  const auto& first = catalog.games[0];
+  const auto& second = catalog.games[1];
+  EXPECT_EQ(first.id, "the-mirehold");
+  EXPECT_EQ(first.app_id, 1001);
+  EXPECT_EQ(first.name, "The Mirehold");
+  EXPECT_EQ(first.banner_url, std::nullopt);
+  EXPECT_EQ(first.platforms.size(), 1u);
+  EXPECT_EQ(first.platforms.at("windows").manifest, "the-mirehold/manifest-windows.json");
+  EXPECT_EQ(second.id, "stonewake");
+  EXPECT_EQ(second.app_id, 1002);
+  EXPECT_EQ(second.platforms.at("linux").manifest, "stonewake/manifest-linux.json");
+  EXPECT_EQ(second.platforms.at("macos").manifest, "stonewake/manifest-macos.json");
+  EXPECT_EQ(second.description,
+            "Um mundo procedural de exploração, sobrevivência e construção cooperativa para "
+            "Linux, Windows e macOS.");
+  EXPECT_EQ(config::builtin_catalog(), catalog);
+}
+
+TEST_F(ConfigTest, PlatformManifestUrl) {
+  using halvolauncher::core::downloader::GameEntry;
+  using halvolauncher::core::downloader::GamePlatformInfo;
+  auto entry = [](std::string manifest) {
+    GameEntry e;
+    e.id = "g";
+    e.platforms["linux"] = GamePlatformInfo{std::move(manifest)};
+    return e;
+  };
+  struct Case {
+    GameEntry entry;
+    std::string base;
+    std::optional<std::string> url;
+  };
+  const std::vector<Case> cases = {
+      {entry("g/manifest-linux.json"), "https://cdn.example/c", "https://cdn.example/c/g/manifest-linux.json"},
+      {entry("g/m.json"), "https://cdn.example/c/", "https://cdn.example/c/g/m.json"},
+      {entry("/g/m.json"), "https://cdn.example/c", "https://cdn.example/c//g/m.json"},
+      {entry("https://other.example/m.json"), "https://cdn.example/", "https://other.example/m.json"},
+      {entry("http://x/m.json"), "https://cdn.example/", "http://x/m.json"},
+      {entry("https:/"), "https://b", "https://b/https:/"},
+      {config::builtin_catalog().games[0], "https://b/", std::nullopt},
+      {config::builtin_catalog().games[1], std::string(config::kDefaultServerUrl),
+       std::string(config::kDefaultServerUrl) + "stonewake/manifest-linux.json"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(config::platform_manifest_url(c.entry, c.base), c.url) << c.base;
+    EXPECT_EQ(config::has_platform_entry(c.entry), c.url.has_value());
+  }
+}
+
+TEST_F(ConfigTest, ParseCatalog) {
+  auto ok = config::parse_catalog(
+      R"({"games":[{"id":"a","name":"A","description":"d","platforms":{"linux":{"manifest":"a/m.json"}}}]})");
+  ASSERT_TRUE(ok.has_value()) << ok.error().chain();
+  EXPECT_EQ(ok->games.at(0).platforms.at("linux").manifest, "a/m.json");
+  for (std::string bad : {"not json", R"({"games":5})", "[]"}) {
+    auto failed = config::parse_catalog(bad);
+    ASSERT_FALSE(failed.has_value()) << bad;
+    EXPECT_EQ(failed.error().message(), "Falha ao analisar catalog.json");
+    EXPECT_FALSE(failed.error().causes().empty());
+  }
 }
 
 }  // namespace
