@@ -107,6 +107,7 @@ FileWriter::~FileWriter() {
 }
 
 Status FileWriter::write(const std::uint8_t* src, std::size_t n) {
+  if (n == 0) return {};
   if (used_ + n > buf_.size()) {
     if (auto s = flush(); !s) return s;
     if (n >= buf_.size()) {
