@@ -6,6 +6,7 @@ import Halvo
 Rectangle {
     id: layer
     required property var win
+    readonly property int current: win ? win.open_menu : 0
     color: "transparent"
 
     MouseArea {
@@ -14,28 +15,37 @@ Rectangle {
         onClicked: layer.win.open_menu = 0
     }
 
+    // A menu slot. The menu is loaded with `win` as an initial property, so its bindings never
+    // see it unset.
     component Slot: Loader {
         id: slot
         property int value
-        readonly property var opener: layer.win.top_bar.opener(value)
-        active: layer.win.open_menu === value
-        // Under its opener, kept inside the window.
+        property string file
+        property string name
+        // Inline components do not see this file's ids: reach the layer as the parent.
+        readonly property Item host: parent
+        readonly property var opener: host && host.win ? host.win.top_bar.opener(value) : null
+        active: host !== null && host.current === value
+        function load() { if (active) setSource(Qt.resolvedUrl(file), { win: host.win, objectName: name }) }
+        onActiveChanged: load()
+        Component.onCompleted: load()
+        // Under its opener (the inbox and user menus end at its right edge), inside the window.
         x: {
             if (!item || !opener) return 0
-            const p = opener.mapToItem(layer, 0, 0)
+            const p = opener.mapToItem(host, 0, 0)
             const right = value >= 6
             const left = right ? p.x + opener.width - item.width : p.x
-            return Math.max(4, Math.min(left, layer.width - item.width - 4))
+            return Math.max(4, Math.min(left, host.width - item.width - 4))
         }
-        y: opener ? opener.mapToItem(layer, 0, opener.height).y + 4 : 0
+        y: opener ? opener.mapToItem(host, 0, opener.height).y + 4 : 0
     }
 
-    Slot { objectName: "account_menu_slot"; value: 1; sourceComponent: AccountMenu { objectName: "account_menu"; win: layer.win } }
-    Slot { objectName: "view_menu_slot"; value: 2; sourceComponent: ViewMenu { objectName: "view_menu"; win: layer.win } }
-    Slot { objectName: "friends_menu_slot"; value: 3; sourceComponent: FriendsMenu { objectName: "friends_menu"; win: layer.win } }
-    Slot { objectName: "games_menu_slot"; value: 4; sourceComponent: GamesMenu { objectName: "games_menu"; win: layer.win } }
-    Slot { objectName: "help_menu_slot"; value: 5; sourceComponent: HelpMenu { objectName: "help_menu"; win: layer.win } }
-    Slot { objectName: "platform_notices_slot"; value: 6; sourceComponent: PlatformNotices { objectName: "platform_notices"; win: layer.win } }
-    Slot { objectName: "notifications_slot"; value: 7; sourceComponent: NotificationsHeader { objectName: "notifications_header_panel"; win: layer.win } }
-    Slot { objectName: "user_menu_slot"; value: 8; sourceComponent: UserMenu { objectName: "user_menu"; win: layer.win } }
+    Slot { objectName: "account_menu_slot"; value: 1; file: "AccountMenu.qml"; name: "account_menu" }
+    Slot { objectName: "view_menu_slot"; value: 2; file: "ViewMenu.qml"; name: "view_menu" }
+    Slot { objectName: "friends_menu_slot"; value: 3; file: "FriendsMenu.qml"; name: "friends_menu" }
+    Slot { objectName: "games_menu_slot"; value: 4; file: "GamesMenu.qml"; name: "games_menu" }
+    Slot { objectName: "help_menu_slot"; value: 5; file: "HelpMenu.qml"; name: "help_menu" }
+    Slot { objectName: "platform_notices_slot"; value: 6; file: "PlatformNotices.qml"; name: "platform_notices" }
+    Slot { objectName: "notifications_slot"; value: 7; file: "NotificationsHeader.qml"; name: "notifications_header_panel" }
+    Slot { objectName: "user_menu_slot"; value: 8; file: "UserMenu.qml"; name: "user_menu" }
 }

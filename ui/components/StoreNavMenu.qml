@@ -12,11 +12,13 @@ Item {
         id: dd
         property int tab
         default property alias entries: shell.entries
-        readonly property var tab_item: nav.win.top_bar.tab(tab)
-        readonly property bool open: nav.win.top_bar.hovered_tab === tab || panelHover.hovered
+        // Inline components do not see this file's ids: reach the layer as the parent.
+        readonly property Item host: parent
+        readonly property var tab_item: host ? host.win.top_bar.tab(tab) : null
+        readonly property bool open: (host && host.win.top_bar.hovered_tab === tab) || panelHover.hovered
         visible: open
-        x: tab_item ? tab_item.mapToItem(nav, 0, 0).x : 0
-        y: tab_item ? tab_item.mapToItem(nav, 0, tab_item.height).y : 0
+        x: tab_item ? tab_item.mapToItem(host, 0, 0).x : 0
+        y: tab_item ? tab_item.mapToItem(host, 0, tab_item.height).y : 0
         width: shell.width
         height: shell.height + 4
         HoverHandler { id: panelHover }
