@@ -39,7 +39,7 @@ class RoundedImageItem : public QQuickPaintedItem {
   int source_height() const { return image_.height(); }
 
   // Where the picture lands in item coordinates for the current size and fill mode.
-  QRectF target_rect() const;
+  Q_INVOKABLE QRectF target_rect() const;
 
   void paint(QPainter* painter) override;
 

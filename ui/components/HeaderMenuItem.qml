@@ -12,7 +12,18 @@ Rectangle {
     MouseArea {
         objectName: "menu_layer_area"
         anchors.fill: parent
-        onClicked: layer.win.open_menu = 0
+        // A click on another menu opener switches to its menu; anywhere else closes.
+        onClicked: (mouse) => {
+            for (let n = 1; n <= 8; ++n) {
+                const o = layer.win.top_bar.opener(n)
+                const p = o ? o.mapFromItem(layer, mouse.x, mouse.y) : null
+                if (p && p.x >= 0 && p.y >= 0 && p.x < o.width && p.y < o.height) {
+                    o.activate()
+                    return
+                }
+            }
+            layer.win.open_menu = 0
+        }
     }
 
     // A menu slot. The menu is loaded with `win` as an initial property, so its bindings never
