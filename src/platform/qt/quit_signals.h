@@ -1,0 +1,20 @@
+#pragma once
+
+// Quitting the Qt event loop on SIGTERM and SIGINT, so scripts and tests can stop the launcher
+// and still get an orderly shut-down (log flushed, exit status 0).
+//
+// The signal handler only writes one byte to a socket pair; a QSocketNotifier on the other end
+// calls QCoreApplication::quit() on the UI thread. A signal that arrives between the two steps
+// waits in the socket pair and quits the loop as soon as it runs.
+
+namespace halvolauncher::platform::qt {
+
+// Step 1, early in main: from now on SIGTERM and SIGINT only record a quit request. Returns
+// false when that cannot be set up (the signals then keep their default action).
+bool catch_termination_signals();
+
+// Step 2, on the UI thread once the application object exists: a recorded or later request
+// quits the event loop.
+void quit_on_termination_signals();
+
+}  // namespace halvolauncher::platform::qt
