@@ -250,3 +250,26 @@ TEST_F(Update, ANewLauncherThatCannotStartIsReplacedByThePreviousOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// With a side-by-side profile nothing is fetched. The profile is decided once per process, so
+// the check runs in a fresh process of this test program (the child part below).
+TEST(UpdateProfile, NothingIsFetchedWithAProfile) {
+  auto self = fs::read_symlink("/proc/self/exe");
+  auto r = halvotest::run_program(self, {"--gtest_filter=UpdateProfileChild.*"},
+                                  {"HALVOLAUNCHER_PROFILE=perfil2", "HALVO_PROFILE_CHILD=1"}, 20s);
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("[  PASSED  ] 1 test"), std::string::npos) << r.output;
+}
+
+TEST(UpdateProfileChild, ReturnsNoUpdateWithoutARequest) {
+  if (!std::getenv("HALVO_PROFILE_CHILD")) GTEST_SKIP() << "runs only as the child of UpdateProfile";
+  updater::UpdateSource nowhere;
+  nowhere.base_url = "http://127.0.0.1:1";  // would fail if anything were fetched
+  auto r = updater::fetch_manifest(nowhere);
+  ASSERT_TRUE(r) << r.error().chain();
+  EXPECT_FALSE(r->has_value());
+}
+
+}  // namespace
