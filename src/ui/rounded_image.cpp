@@ -1,0 +1,55 @@
+#include "ui/rounded_image.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+
+namespace halvolauncher::ui {
+
+RoundedImageItem::RoundedImageItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
+  setAntialiasing(true);
+}
+
+void RoundedImageItem::set_image(const QImage& image) {
+  if (image.cacheKey() == image_.cacheKey()) return;
+  image_ = image;
+  update();
+  emit image_changed();
+}
+
+void RoundedImageItem::set_radius(qreal radius) {
+  if (radius == radius_) return;
+  radius_ = radius;
+  update();
+  emit radius_changed();
+}
+
+void RoundedImageItem::set_fill_mode(FillMode mode) {
+  if (mode == fill_mode_) return;
+  fill_mode_ = mode;
+  update();
+  emit fill_mode_changed();
+}
+
+QRectF RoundedImageItem::target_rect() const {
+  const QRectF box(0, 0, width(), height());
+  if (image_.isNull() || fill_mode_ == Stretch) return box;
+  const qreal sx = box.width() / image_.width();
+  const qreal sy = box.height() / image_.height();
+  const qreal s = fill_mode_ == Cover ? std::max(sx, sy) : std::min(sx, sy);
+  const QSizeF size(image_.width() * s, image_.height() * s);
+  return QRectF(QPointF((box.width() - size.width()) / 2, (box.height() - size.height()) / 2), size);
+}
+
+void RoundedImageItem::paint(QPainter* painter) {
+  if (image_.isNull() || width() <= 0 || height() <= 0) return;
+  painter->setRenderHint(QPainter::Antialiasing);
+  painter->setRenderHint(QPainter::SmoothPixmapTransform);
+  QPainterPath clip;
+  clip.addRoundedRect(QRectF(0, 0, width(), height()), radius_, radius_);
+  painter->setClipPath(clip);
+  painter->drawImage(target_rect(), image_);
+}
+
+}  // namespace halvolauncher::ui

@@ -1,0 +1,57 @@
+#pragma once
+
+// RoundedImageItem: a QImage drawn clipped to a rounded rectangle, without shader effects.
+//
+// `image` is a decoded picture (the windows' image properties); `radius` the corner radius in
+// logical pixels; `fill_mode` Stretch, Cover (scaled keeping the aspect ratio until it covers
+// the item, the overflow cut off, centred) or Fit (scaled to fit inside, centred). An empty
+// image draws nothing. QML uses it through components/ClippedImage.qml, which adds the
+// accessible graphic role. UI thread only.
+
+#include <QImage>
+#include <QQuickPaintedItem>
+#include <QtQml/qqmlregistration.h>
+
+namespace halvolauncher::ui {
+
+class RoundedImageItem : public QQuickPaintedItem {
+  Q_OBJECT
+  QML_ELEMENT
+  Q_PROPERTY(QImage image READ image WRITE set_image NOTIFY image_changed)
+  Q_PROPERTY(qreal radius READ radius WRITE set_radius NOTIFY radius_changed)
+  Q_PROPERTY(FillMode fill_mode READ fill_mode WRITE set_fill_mode NOTIFY fill_mode_changed)
+  Q_PROPERTY(int source_width READ source_width NOTIFY image_changed)
+  Q_PROPERTY(int source_height READ source_height NOTIFY image_changed)
+
+ public:
+  enum FillMode { Stretch, Cover, Fit };
+  Q_ENUM(FillMode)
+
+  explicit RoundedImageItem(QQuickItem* parent = nullptr);
+
+  QImage image() const { return image_; }
+  void set_image(const QImage& image);
+  qreal radius() const { return radius_; }
+  void set_radius(qreal radius);
+  FillMode fill_mode() const { return fill_mode_; }
+  void set_fill_mode(FillMode mode);
+  int source_width() const { return image_.width(); }
+  int source_height() const { return image_.height(); }
+
+  // Where the picture lands in item coordinates for the current size and fill mode.
+  Q_INVOKABLE QRectF target_rect() const;
+
+  void paint(QPainter* painter) override;
+
+ signals:
+  void image_changed();
+  void radius_changed();
+  void fill_mode_changed();
+
+ private:
+  QImage image_;
+  qreal radius_ = 0;
+  FillMode fill_mode_ = Cover;
+};
+
+}  // namespace halvolauncher::ui

@@ -1,0 +1,229 @@
+#pragma once
+
+// List models over row structs.
+//
+// A row struct declares its fields once, through an ADL-found function:
+//
+//   struct FriendItem { std::string id; std::string name; int unread = 0; };
+//   constexpr auto row_fields(std::type_identity<FriendItem>) {
+//     return std::tuple{ui::row_field("id", &FriendItem::id), ui::row_field("name", &FriendItem::name),
+//                       ui::row_field("unread", &FriendItem::unread)};
+//   }
+//
+// RowModel<T> exposes each field as a role of that name (Qt::UserRole + 1 + field index), so QML
+// delegates declare `required property string name`. set_rows() keeps rows that did not change,
+// reports changed rows with dataChanged (only the changed roles) and inserts or removes only the
+// tail, so views keep their delegates, scroll position and current item. RowFilterModel<T> shows
+// the rows of a RowModel<T> that pass a predicate. UI thread only.
+
+#include <QAbstractListModel>
+#include <QImage>
+#include <QSortFilterProxyModel>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <algorithm>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace halvolauncher::ui {
+
+template <class T, class M>
+struct RowField {
+  const char* name;
+  M T::*member;
+};
+
+template <class T, class M>
+constexpr RowField<T, M> row_field(const char* name, M T::*member) {
+  return {name, member};
+}
+
+template <class M>
+QVariant row_value(const M& v) {
+  if constexpr (std::is_same_v<M, std::string>) {
+    return QString::fromStdString(v);
+  } else if constexpr (std::is_same_v<M, std::vector<std::string>>) {
+    QStringList list;
+    for (const auto& s : v) list.push_back(QString::fromStdString(s));
+    return list;
+  } else if constexpr (std::is_enum_v<M>) {
+    return static_cast<int>(v);
+  } else {
+    return QVariant::fromValue(v);
+  }
+}
+
+// Shared, non-template part: the count and the row-as-map accessor that QML uses.
+class RowModelBase : public QAbstractListModel {
+  Q_OBJECT
+  Q_PROPERTY(int count READ count NOTIFY count_changed)
+
+ public:
+  using QAbstractListModel::QAbstractListModel;
+  int count() const { return rowCount(); }
+  // The row as a map from role names to values; empty outside the rows.
+  Q_INVOKABLE QVariantMap get(int row) const;
+
+ signals:
+  void count_changed();
+};
+
+// The model of a list that has no rows yet (a window's list properties start with one).
+class EmptyListModel final : public RowModelBase {
+  Q_OBJECT
+ public:
+  using RowModelBase::RowModelBase;
+  int rowCount(const QModelIndex& = QModelIndex()) const override { return 0; }
+  QVariant data(const QModelIndex&, int) const override { return {}; }
+};
+
+template <class T>
+class RowModel final : public RowModelBase {
+ public:
+  using Row = T;
+  static constexpr auto fields = row_fields(std::type_identity<T>{});
+  static constexpr int field_count = static_cast<int>(std::tuple_size_v<decltype(fields)>);
+  static constexpr int first_role = Qt::UserRole + 1;
+
+  explicit RowModel(QObject* parent = nullptr) : RowModelBase(parent) {}
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+  }
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid() || index.row() < 0 || index.row() >= rowCount()) return {};
+    return field_value(rows_[static_cast<std::size_t>(index.row())], role - first_role);
+  }
+
+  QHash<int, QByteArray> roleNames() const override {
+    QHash<int, QByteArray> names;
+    int i = 0;
+    std::apply([&](const auto&... f) { ((names.insert(first_role + i++, QByteArray(f.name))), ...); },
+               fields);
+    return names;
+  }
+
+  const std::vector<T>& rows() const { return rows_; }
+  std::size_t size() const { return rows_.size(); }
+  const T& at(std::size_t i) const { return rows_.at(i); }
+
+  // Replaces the rows: unchanged rows stay, changed rows are updated in place, only the tail is
+  // inserted or removed.
+  void set_rows(std::vector<T> rows) {
+    const std::size_t common = std::min(rows.size(), rows_.size());
+    for (std::size_t i = 0; i < common; ++i) set_row(i, std::move(rows[i]));
+    if (rows.size() > rows_.size()) {
+      beginInsertRows({}, static_cast<int>(rows_.size()), static_cast<int>(rows.size()) - 1);
+      for (std::size_t i = common; i < rows.size(); ++i) rows_.push_back(std::move(rows[i]));
+      endInsertRows();
+      emit count_changed();
+    } else if (rows.size() < rows_.size()) {
+      beginRemoveRows({}, static_cast<int>(rows.size()), static_cast<int>(rows_.size()) - 1);
+      rows_.resize(rows.size());
+      endRemoveRows();
+      emit count_changed();
+    }
+  }
+
+  // Updates one row in place; reports only the roles whose value changed. Out of range: nothing.
+  void set_row(std::size_t i, T row) {
+    if (i >= rows_.size()) return;
+    QList<int> changed;
+    int k = 0;
+    std::apply(
+        [&](const auto&... f) {
+          ((rows_[i].*(f.member) == row.*(f.member) ? void() : changed.push_back(first_role + k),
+            ++k),
+           ...);
+        },
+        fields);
+    if (changed.isEmpty()) return;
+    rows_[i] = std::move(row);
+    const auto idx = index(static_cast<int>(i));
+    emit dataChanged(idx, idx, changed);
+  }
+
+  void append(T row) {
+    const int at = static_cast<int>(rows_.size());
+    beginInsertRows({}, at, at);
+    rows_.push_back(std::move(row));
+    endInsertRows();
+    emit count_changed();
+  }
+
+  void remove(std::size_t i) {
+    if (i >= rows_.size()) return;
+    beginRemoveRows({}, static_cast<int>(i), static_cast<int>(i));
+    rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(i));
+    endRemoveRows();
+    emit count_changed();
+  }
+
+  void clear() { set_rows({}); }
+
+ private:
+  static QVariant field_value(const T& row, int field) {
+    QVariant out;
+    int k = 0;
+    std::apply([&](const auto&... f) { ((k++ == field ? void(out = row_value(row.*(f.member))) : void()), ...); },
+               fields);
+    return out;
+  }
+
+  std::vector<T> rows_;
+};
+
+// The non-template part of the filter proxy.
+class FilterModelBase : public QSortFilterProxyModel {
+  Q_OBJECT
+  Q_PROPERTY(int count READ count NOTIFY count_changed)
+
+ public:
+  explicit FilterModelBase(QObject* parent = nullptr);
+  int count() const { return rowCount(); }
+  // Applies the predicate again (after the criteria it reads changed).
+  void refilter() { invalidateFilter(); }
+
+ signals:
+  void count_changed();
+};
+
+// The rows of a RowModel<T> that pass a predicate, in source order; follows the source's changes.
+// The source must outlive the filter.
+template <class T>
+class RowFilterModel final : public FilterModelBase {
+ public:
+  explicit RowFilterModel(RowModel<T>* source, std::function<bool(const T&)> accept = {},
+                          QObject* parent = nullptr)
+      : FilterModelBase(parent), source_(source), accept_(std::move(accept)) {
+    setSourceModel(source);
+  }
+
+  void set_predicate(std::function<bool(const T&)> accept) {
+    accept_ = std::move(accept);
+    refilter();
+  }
+
+ protected:
+  bool filterAcceptsRow(int row, const QModelIndex&) const override {
+    if (!accept_) return true;
+    if (row < 0 || static_cast<std::size_t>(row) >= source_->size()) return false;
+    return accept_(source_->at(static_cast<std::size_t>(row)));
+  }
+
+ private:
+  RowModel<T>* source_;
+  std::function<bool(const T&)> accept_;
+};
+
+}  // namespace halvolauncher::ui

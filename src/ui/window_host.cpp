@@ -1,0 +1,61 @@
+#include "ui/window_host.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+
+#include "ui/engine.h"
+
+namespace halvolauncher::ui {
+namespace {
+
+std::string describe(const QList<QQmlError>& errors) {
+  QStringList lines;
+  for (const auto& e : errors) lines.push_back(e.toString());
+  return lines.join(QStringLiteral("; ")).toStdString();
+}
+
+}  // namespace
+
+WindowHost::~WindowHost() { delete window_; }
+
+core::Status WindowHost::load(const QString& url, QObject* state) {
+  if (window_ != nullptr) return core::fail("Janela já carregada.", url.toStdString());
+  QQmlComponent component(&engine(), QUrl(url), QQmlComponent::PreferSynchronous);
+  if (component.isError())
+    return core::fail("Falha ao carregar a interface da janela.", describe(component.errors()));
+  QObject* root = component.createWithInitialProperties(
+      {{QStringLiteral("state"), QVariant::fromValue(state)}});
+  if (root == nullptr || component.isError()) {
+    // A root that lacks the `state` property is created with an error recorded: drop it.
+    delete root;
+    return core::fail("Falha ao criar a janela.", describe(component.errors()));
+  }
+  auto* window = qobject_cast<QQuickWindow*>(root);
+  if (window == nullptr) {
+    delete root;
+    return core::fail("Falha ao criar a janela.", url.toStdString() + ": the root is not a Window");
+  }
+  QQmlEngine::setObjectOwnership(window, QQmlEngine::CppOwnership);
+  window_ = window;
+  return {};
+}
+
+void WindowHost::show() {
+  if (window_ != nullptr) window_->show();
+}
+
+void WindowHost::hide() {
+  if (window_ != nullptr) window_->hide();
+}
+
+bool WindowHost::is_hidden() const { return window_ == nullptr || !window_->isVisible(); }
+
+void WindowHost::restore() {
+  if (window_ == nullptr) return;
+  if (window_->isVisible() && (window_->windowStates() & Qt::WindowMinimized))
+    window_->setWindowStates(window_->windowStates() & ~Qt::WindowMinimized);
+  window_->show();
+}
+
+}  // namespace halvolauncher::ui

@@ -1,0 +1,42 @@
+#pragma once
+
+// The platform side of one exported window: its QML tree, loaded into the shared engine with the
+// window's state object as the root's required property `state`, and its QQuickWindow.
+// A host without a loaded window (the facades' create_without_ui) makes every operation a no-op.
+// UI thread only.
+
+#include <QString>
+
+#include "core/error.h"
+
+class QObject;
+class QQuickWindow;
+
+namespace halvolauncher::ui {
+
+class WindowHost {
+ public:
+  WindowHost() = default;
+  ~WindowHost();
+  WindowHost(const WindowHost&) = delete;
+  WindowHost& operator=(const WindowHost&) = delete;
+
+  // Loads the QML file at url, whose root must be a Window with `required property var state`
+  // (or a typed one). The window is not shown. On failure the error carries every QML error
+  // ("file:line: message") and no object is left behind.
+  core::Status load(const QString& url, QObject* state);
+
+  QQuickWindow* window() const { return window_; }
+
+  void show();
+  void hide();
+  // True while the window is not shown; a minimised window counts as shown.
+  bool is_hidden() const;
+  // Un-minimises a shown window, then shows it.
+  void restore();
+
+ private:
+  QQuickWindow* window_ = nullptr;
+};
+
+}  // namespace halvolauncher::ui

@@ -1,0 +1,120 @@
+// Opens the main window frameless at 1040x640 under a real X server when one is available
+// (xvfb-run), else offscreen, and keeps screenshots of its looks in test-artifacts/.
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "support/ui/harness.h"
+#include "ui/windows/main_window.h"
+
+namespace ui = halvolauncher::ui;
+namespace h = halvotest::ui;
+
+int main(int argc, char** argv) {
+  // Re-run under Xvfb once when no display is there; HALVO_NO_XVFB=1 keeps the current platform.
+  const bool listing = argc > 1 && std::string(argv[1]).starts_with("--gtest_list_tests");
+  if (!listing && std::getenv("DISPLAY") == nullptr && std::getenv("HALVO_NO_XVFB") == nullptr &&
+      ::access("/usr/bin/xvfb-run", X_OK) == 0) {
+    ::setenv("HALVO_NO_XVFB", "1", 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    std::vector<char*> args{const_cast<char*>("xvfb-run"), const_cast<char*>("-a"),
+                            const_cast<char*>("-s"), const_cast<char*>("-screen 0 1280x800x24")};
+    for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
+    args.push_back(nullptr);
+    ::execv("/usr/bin/xvfb-run", args.data());
+    // exec failed: fall through to the current platform
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  }
+  return h::run_ui_tests(argc, argv);
+}
+
+namespace {
+
+class MainWindowScreens : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto w = ui::MainWindow::create();
+    ASSERT_TRUE(w.has_value()) << w.error().chain();
+    win_.emplace(std::move(*w));
+    win_->show();
+    ASSERT_TRUE(h::show_and_expose(win_->window()));
+    h::hover_away(win_->window(), {600, 300});
+  }
+  QQuickWindow* window() { return win_->window(); }
+  std::optional<ui::MainWindow> win_;
+};
+
+TEST_F(MainWindowScreens, OpensFramelessAt1040x640) {
+  EXPECT_TRUE(window()->flags() & Qt::FramelessWindowHint);
+  EXPECT_EQ(window()->width(), 1040);
+  EXPECT_EQ(window()->height(), 640);
+  EXPECT_EQ(window()->minimumSize(), QSize(980, 580));
+  EXPECT_EQ(window()->title(), QStringLiteral("HalvoLauncher - "));
+  h::grab(window(), "main_window_signed_out_idle");
+}
+
+TEST_F(MainWindowScreens, DownloadPillLooks) {
+  auto& w = *win_;
+  w.set_logged_in(true);
+  w.set_user_display_name("Ana");
+  w.set_user_name("ana123");
+  w.set_user_initial("A");
+  w.set_presence_status("online");
+  w.set_wallet_balance_cents(12345);
+  w.set_wallet_text("R$ 123,45");
+  w.set_friends_count(3);
+  w.set_download_game_name("Halvo Quest");
+  w.set_download_progress(0.42f);
+  w.set_download_network_rate("12,4 MB/s");
+  w.set_download_active(true);
+  auto running = h::grab(window(), "main_window_download_running");
+  auto* pill = h::find_item(window(), QStringLiteral("download_pill"));
+  ASSERT_NE(pill, nullptr);
+  const auto r = h::scene_rect(pill);
+  // The fill covers 42 % of the pill: blue-tinted at 20 %, plain bar colour beyond.
+  const QColor inside = h::pixel(running, {r.x() + r.width() * 0.2, r.y() + 4});
+  const QColor outside = h::pixel(running, {r.x() + r.width() * 0.8, r.y() + 4});
+  EXPECT_GT(inside.blue(), outside.blue());
+
+  w.set_download_active(false);
+  w.set_download_paused(true);
+  w.set_download_network_rate("0 B/s");
+  auto paused = h::grab(window(), "main_window_download_paused");
+  const QColor amber_fill = h::pixel(paused, {r.x() + r.width() * 0.2, r.y() + 4});
+  EXPECT_GT(amber_fill.red(), amber_fill.blue());
+
+  w.set_download_paused(false);
+  h::grab(window(), "main_window_signed_in_idle");
+}
+
+TEST_F(MainWindowScreens, TopBarWithMenuAndNotice) {
+  auto& w = *win_;
+  w.set_logged_in(true);
+  w.set_user_display_name("Ana");
+  w.set_user_initial("A");
+  w.set_presence_status("away");
+  w.set_announcements_unread(2);
+  w.set_notifications_unread(5);
+  w.set_notice_title("CONVITE DE JOGO");
+  w.set_notice_message("Bia convidou você para Halvo Quest");
+  w.set_notice_detail("Entre na partida antes que o convite expire.");
+  w.set_notice_visible(true);
+  h::settle(50);
+  h::grab(window(), "main_window_notice");
+  h::click(h::find_item(window(), QStringLiteral("brand_button")));
+  auto* menu = h::find_item(window(), QStringLiteral("account_menu"));
+  ASSERT_NE(menu, nullptr);
+  h::grab(window(), "main_window_account_menu");
+  const auto mr = h::scene_rect(menu);
+  const auto br = h::scene_rect(h::find_item(window(), QStringLiteral("brand_button")));
+  EXPECT_NEAR(mr.left(), br.left(), 1);   // under its opener
+  EXPECT_GT(mr.top(), br.bottom());
+  EXPECT_DOUBLE_EQ(menu->opacity(), 1.0);
+}
+
+}  // namespace

@@ -1,0 +1,187 @@
+#include "support/ui/harness.h"
+
+#include <gtest/gtest.h>
+
+#include <QAccessibleInterface>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQmlProperty>
+#include <QTest>
+
+#include "ui/engine.h"
+
+namespace halvotest::ui {
+
+int run_ui_tests(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
+
+ComponentHost::ComponentHost(const QString& file, const QVariantMap& props, QSizeF size)
+    : window_(std::make_unique<QQuickWindow>()) {
+  auto& engine = halvolauncher::ui::engine();
+  QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Halvo/") + file),
+                          QQmlComponent::PreferSynchronous);
+  if (component.isError()) {
+    ADD_FAILURE() << component.errorString().toStdString();
+    return;
+  }
+  QObject* obj = component.createWithInitialProperties(props);
+  root_ = qobject_cast<QQuickItem*>(obj);
+  if (root_ == nullptr) {
+    ADD_FAILURE() << "not an item: " << file.toStdString() << " "
+                  << component.errorString().toStdString();
+    delete obj;
+    return;
+  }
+  QQmlEngine::setObjectOwnership(root_, QQmlEngine::CppOwnership);
+  window_->resize(size.toSize());
+  root_->setParentItem(window_->contentItem());
+  root_->setParent(window_.get());
+  if (root_->width() <= 0) root_->setWidth(size.width());
+  if (root_->height() <= 0) root_->setHeight(size.height());
+  window_->setColor(Qt::black);
+  EXPECT_TRUE(show_and_expose(window_.get()));
+  settle();
+}
+
+ComponentHost::~ComponentHost() = default;
+
+QQuickItem* ComponentHost::item(const char* name) const {
+  auto* found = root_ ? find_item(root_, QString::fromUtf8(name)) : nullptr;
+  if (found == nullptr) ADD_FAILURE() << "no item named " << name;
+  return found;
+}
+
+void ComponentHost::set(const char* property, const QVariant& value) const {
+  EXPECT_TRUE(QQmlProperty::write(root_, QString::fromUtf8(property), value)) << property;
+  settle();
+}
+
+static void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& out, bool first) {
+  if (item == nullptr || (first && !out.isEmpty())) return;
+  if (item->objectName() == name) {
+    out.push_back(item);
+    if (first) return;
+  }
+  for (auto* child : item->childItems()) collect(child, name, out, first);
+}
+
+QQuickItem* find_item(QQuickItem* root, const QString& name) {
+  QList<QQuickItem*> out;
+  collect(root, name, out, true);
+  return out.isEmpty() ? nullptr : out.front();
+}
+
+QList<QQuickItem*> find_items(QQuickItem* root, const QString& name) {
+  QList<QQuickItem*> out;
+  collect(root, name, out, false);
+  return out;
+}
+
+QQuickItem* find_item(QQuickWindow* window, const QString& name) {
+  return find_item(window->contentItem(), name);
+}
+
+bool show_and_expose(QQuickWindow* window) {
+  window->show();
+  return QTest::qWaitForWindowExposed(window);
+}
+
+bool wait_until(const std::function<bool()>& done, int timeout_ms) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > timeout_ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QTest::qWait(5);
+  }
+  return true;
+}
+
+void settle(int ms) { QTest::qWait(ms); }
+
+static QPoint window_point(QQuickItem* item, QPointF at) {
+  if (at.x() < 0 || at.y() < 0) at = QPointF(item->width() / 2, item->height() / 2);
+  return item->mapToScene(at).toPoint();
+}
+
+void click(QQuickItem* item, QPointF at, Qt::MouseButton button) {
+  const auto p = window_point(item, at);
+  QTest::mouseMove(item->window(), p);
+  QTest::mouseClick(item->window(), button, Qt::NoModifier, p);
+  settle(10);
+}
+
+void press(QQuickItem* item, QPointF at, Qt::MouseButton button) {
+  const auto p = window_point(item, at);
+  QTest::mouseMove(item->window(), p);
+  QTest::mousePress(item->window(), button, Qt::NoModifier, p);
+  settle(10);
+}
+
+void release(QQuickItem* item, QPointF at, Qt::MouseButton button) {
+  QTest::mouseRelease(item->window(), button, Qt::NoModifier, window_point(item, at));
+  settle(10);
+}
+
+void hover(QQuickItem* item, QPointF at) {
+  QTest::mouseMove(item->window(), window_point(item, at));
+  settle(10);
+}
+
+void hover_away(QQuickWindow* window, QPointF at) {
+  QTest::mouseMove(window, at.toPoint());
+  settle(10);
+}
+
+QRectF scene_rect(const QQuickItem* item) {
+  return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+QColor color_of(const QObject* item, const char* property) {
+  return QQmlProperty::read(item, QString::fromUtf8(property)).value<QColor>();
+}
+
+QString text_of(const QObject* item) { return item->property("text").toString(); }
+
+QAccessible::Role accessible_role(QQuickItem* item) {
+  auto* iface = QAccessible::queryAccessibleInterface(item);
+  return iface ? iface->role() : QAccessible::NoRole;
+}
+
+QString accessible_text(QQuickItem* item, QAccessible::Text kind) {
+  auto* iface = QAccessible::queryAccessibleInterface(item);
+  return iface ? iface->text(kind) : QString();
+}
+
+bool is_accessible(QQuickItem* item) {
+  auto* iface = QAccessible::queryAccessibleInterface(item);
+  return iface != nullptr && iface->role() != QAccessible::NoRole &&
+         iface->role() != QAccessible::Client && !iface->state().invisible;
+}
+
+QImage grab(QQuickWindow* window, const std::string& save_as) {
+  settle(150);  // let 100-120 ms colour transitions finish
+  QImage image = window->grabWindow();
+  if (!save_as.empty()) {
+    QDir().mkpath(QStringLiteral(HALVO_ARTIFACTS_DIR));
+    const auto path = QStringLiteral(HALVO_ARTIFACTS_DIR "/") + QString::fromStdString(save_as) +
+                      QStringLiteral(".png");
+    EXPECT_TRUE(image.save(path)) << path.toStdString();
+  }
+  return image;
+}
+
+QColor pixel(const QImage& image, QPointF scene_point) {
+  const qreal dpr = image.devicePixelRatio();
+  return image.pixelColor((scene_point * dpr).toPoint());
+}
+
+}  // namespace halvotest::ui

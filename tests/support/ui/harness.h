@@ -1,0 +1,87 @@
+#pragma once
+
+// UI test support: a QApplication-backed main, loading windows and components of the "Halvo"
+// QML module offscreen, finding items by objectName, pointer input through QtTest, and reading
+// geometry, colours and accessibility. UI thread only.
+
+#include <QAccessible>
+#include <QColor>
+#include <QImage>
+#include <QPointF>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRectF>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace halvotest::ui {
+
+// main() of a UI test program: offscreen platform unless one is chosen, a QApplication, gtest.
+int run_ui_tests(int argc, char** argv);
+
+// A component of the "Halvo" module ("components/TopBar.qml") in a window of its own.
+class ComponentHost {
+ public:
+  // Loads the component with its initial (required) properties and gives it the size; the
+  // window is shown and exposed. Fails the current test and leaves root() null on QML errors.
+  ComponentHost(const QString& file, const QVariantMap& props = {}, QSizeF size = {400, 300});
+  ~ComponentHost();
+  ComponentHost(const ComponentHost&) = delete;
+  ComponentHost& operator=(const ComponentHost&) = delete;
+
+  QQuickItem* root() const { return root_; }
+  QQuickWindow* window() const { return window_.get(); }
+  // The item named so under the root (fails the test when absent).
+  QQuickItem* item(const char* name) const;
+  void set(const char* property, const QVariant& value) const;
+
+ private:
+  std::unique_ptr<QQuickWindow> window_;
+  QQuickItem* root_ = nullptr;
+};
+
+// The first item named `name` in the item tree under root, or null. Items inside Loaders,
+// Repeaters and popups count (they are children of their visual parents).
+QQuickItem* find_item(QQuickItem* root, const QString& name);
+// Every item named so, in tree order.
+QList<QQuickItem*> find_items(QQuickItem* root, const QString& name);
+// Finds under a window's content item.
+QQuickItem* find_item(QQuickWindow* window, const QString& name);
+
+// Shows the window and waits for it to be exposed.
+bool show_and_expose(QQuickWindow* window);
+// Processes events until done() is true or the time is up.
+bool wait_until(const std::function<bool()>& done, int timeout_ms = 2000);
+// Lets bindings, loaders and animations settle (events for a short moment).
+void settle(int ms = 30);
+
+// Pointer input at a point of the item (its centre by default), in the item's coordinates.
+void click(QQuickItem* item, QPointF at = {-1, -1}, Qt::MouseButton button = Qt::LeftButton);
+void press(QQuickItem* item, QPointF at = {-1, -1}, Qt::MouseButton button = Qt::LeftButton);
+void release(QQuickItem* item, QPointF at = {-1, -1}, Qt::MouseButton button = Qt::LeftButton);
+void hover(QQuickItem* item, QPointF at = {-1, -1});
+// Moves the pointer to a window point outside every item of interest (the corner).
+void hover_away(QQuickWindow* window, QPointF at = {1, 1});
+
+// Geometry in window (scene) coordinates.
+QRectF scene_rect(const QQuickItem* item);
+// A colour-valued property ("color", "border.color" via "border_color" is not supported: pass
+// the border object's path as "border.color").
+QColor color_of(const QObject* item, const char* property = "color");
+QString text_of(const QObject* item);
+
+// Accessibility as the platform sees it.
+QAccessible::Role accessible_role(QQuickItem* item);
+QString accessible_text(QQuickItem* item, QAccessible::Text kind = QAccessible::Name);
+bool is_accessible(QQuickItem* item);
+
+// The window's pixels; saved under test-artifacts/<name>.png when name is given.
+QImage grab(QQuickWindow* window, const std::string& save_as = {});
+// Pixel colour at a scene point of a grabbed image (scaled by the device pixel ratio).
+QColor pixel(const QImage& image, QPointF scene_point);
+
+}  // namespace halvotest::ui

@@ -1,0 +1,85 @@
+// tools/uigen: interface files that are wrong are refused with a message naming the line; a
+// valid one yields a state object whose QML-writable properties alone have a WRITE accessor.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "support/temp_dir.h"
+
+namespace {
+
+struct Run {
+  int status;
+  std::string output;
+};
+
+Run uigen(const halvotest::TempDir& dir, const std::string& interface_text) {
+  halvotest::write_file(dir / "Test.interface", interface_text);
+  std::string cmd = "python3 '" HALVO_SOURCE_DIR "/tools/uigen/uigen.py' '" +
+                    (dir / "Test.interface").string() + "' --out '" + (dir / "out").string() +
+                    "' 2>&1";
+  Run run{0, {}};
+  FILE* pipe = ::popen(cmd.c_str(), "r");
+  if (pipe == nullptr) return {-1, "popen failed"};
+  char buf[512];
+  while (std::fgets(buf, sizeof buf, pipe)) run.output += buf;
+  run.status = ::pclose(pipe);
+  return run;
+}
+
+TEST(Uigen, RefusesBadInterfaces) {
+  struct Case {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"property a int 1\n", "no window line"},
+      {"window W\nproperty a integer 1\n", "Test.interface:2: bad property"},
+      {"window W\nproperty a int one\n", "bad int default"},
+      {"window W\nproperty a string hello\n", "must be quoted"},
+      {"window W\nproperty a model \"x\"\n", "takes no default"},
+      {"window W\nproperty a int\nproperty a bool\n", "declared twice"},
+      {"window W\ncallback go(int)\n", "bad callback argument"},
+      {"window W\ncallback go(image i)\n", "bad callback argument"},
+      {"window W\ninvoke go\n", "unknown callback go"},
+      {"window W\ncallback go()\ninvoke go sets page 3\n", "unknown property page"},
+      // Generated member names must not collide.
+      {"window W\nproperty x image\nproperty x_width int\n", "both generate 'x_width'"},
+      {"window W\nproperty state int\n", "generate 'state'"},
+      {"window W\nfrobnicate\n", "unknown declaration"},
+  };
+  halvotest::TempDir dir;
+  for (const auto& c : cases) {
+    auto run = uigen(dir, c.text);
+    EXPECT_NE(run.status, 0) << c.text;
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << c.text << " -> " << run.output;
+  }
+}
+
+TEST(Uigen, GeneratesStateAndFacade) {
+  halvotest::TempDir dir;
+  auto run = uigen(dir,
+                   "# comment\nwindow TestWindow\n"
+                   "property title string \"a # b\" read\n"
+                   "property page int 2 qml\n"
+                   "property mode int 0\n"
+                   "callback set_mode(int mode)\n"
+                   "callback open(string id)\n"
+                   "invoke open sets page 3\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  auto h = halvotest::read_file(dir / "out/ui/windows/test_window.h");
+  auto cpp = halvotest::read_file(dir / "out/ui/windows/test_window.cpp");
+  EXPECT_NE(h.find("Q_PROPERTY(int page READ page WRITE set_page NOTIFY page_changed)"), std::string::npos);
+  EXPECT_NE(h.find("Q_PROPERTY(QString title READ title NOTIFY title_changed)"), std::string::npos);
+  EXPECT_NE(h.find("std::string get_title() const"), std::string::npos);
+  EXPECT_EQ(h.find("get_page()"), std::string::npos);  // not read back
+  EXPECT_NE(h.find("Q_INVOKABLE void raise_set_mode(int mode);"), std::string::npos);
+  EXPECT_NE(h.find("void set_mode(int v) const"), std::string::npos);
+  EXPECT_NE(h.find("void on_set_mode("), std::string::npos);
+  EXPECT_NE(h.find("void invoke_open(std::string_view id) const { impl_->state->set_page(3); "),
+            std::string::npos);
+  EXPECT_NE(h.find("QStringLiteral(\"a # b\")"), std::string::npos);
+  EXPECT_NE(cpp.find("if (v == title_) return;"), std::string::npos);
+}
+
+}  // namespace

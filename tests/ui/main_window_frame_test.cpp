@@ -1,0 +1,450 @@
+// The main window frame loaded offscreen: page switch, title, menu layer and its notices,
+// relays, top bar states, badges, avatar, wallet chip, bottom bar and download pill.
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include "support/ui/harness.h"
+#include "ui/windows/main_window.h"
+
+namespace ui = halvolauncher::ui;
+namespace h = halvotest::ui;
+
+int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
+
+namespace {
+
+class MainWindowFrame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto w = ui::MainWindow::create();
+    ASSERT_TRUE(w.has_value()) << w.error().chain();
+    win.emplace(std::move(*w));
+    win->show();
+    ASSERT_TRUE(h::show_and_expose(win->window()));
+    h::hover_away(win->window(), {600, 300});
+  }
+  QQuickItem* item(const char* name) { return h::find_item(win->window(), QString::fromUtf8(name)); }
+  QQuickItem* loaded(const char* loader) {
+    auto* l = item(loader);
+    return l ? l->property("item").value<QQuickItem*>() : nullptr;
+  }
+  std::optional<ui::MainWindow> win;
+};
+
+TEST_F(MainWindowFrame, StartsOnTheLibraryWithNoDialogOrMenu) {
+  EXPECT_NE(loaded("library_page"), nullptr);
+  for (auto name : {"store_page", "community_page", "profile_page", "downloads_page", "account_dialog",
+                    "checkout_dialog", "activate_product_dialog", "friends_side_panel",
+                    "move_install_dialog", "header_menu_item", "store_nav_menu", "notice_card_slot"})
+    EXPECT_EQ(loaded(name), nullptr) << name;
+  EXPECT_EQ(win->window()->title(), QStringLiteral("HalvoLauncher - "));
+  win->set_selected_game_name("Halvo Quest");
+  EXPECT_EQ(win->window()->title(), QStringLiteral("HalvoLauncher - Halvo Quest"));
+}
+
+TEST_F(MainWindowFrame, PageSwitchCreatesAFreshPageEachTimeAndShowsNothingOutOfRange) {
+  auto* first = loaded("library_page");
+  win->set_current_page(0);
+  EXPECT_NE(loaded("store_page"), nullptr);
+  EXPECT_EQ(loaded("library_page"), nullptr);
+  win->set_current_page(1);
+  auto* second = loaded("library_page");
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(first, second);
+  for (int page : {5, -1}) {
+    win->set_current_page(page);
+    for (auto name : {"library_page", "store_page", "community_page", "profile_page", "downloads_page"})
+      EXPECT_EQ(loaded(name), nullptr) << page << " " << name;
+  }
+}
+
+TEST_F(MainWindowFrame, LayoutRowsAndContentMargin) {
+  auto* top = item("top_bar");
+  auto* page = item("page_area");
+  auto* bottom = item("bottom_bar");
+  EXPECT_DOUBLE_EQ(top->height(), 72);
+  EXPECT_DOUBLE_EQ(bottom->height(), 50);
+  EXPECT_DOUBLE_EQ(page->height(), win->window()->height() - 122);
+  EXPECT_DOUBLE_EQ(h::scene_rect(bottom).bottom(), win->window()->height());
+  auto* root = win->window();
+  EXPECT_DOUBLE_EQ(root->property("content_side_margin").toDouble(), 0);
+  root->resize(1600, 700);
+  h::settle();
+  EXPECT_DOUBLE_EQ(root->property("content_side_margin").toDouble(), 160);
+  root->resize(1300, 700);
+  h::settle();
+  EXPECT_DOUBLE_EQ(root->property("content_side_margin").toDouble(), 10);
+}
+
+TEST_F(MainWindowFrame, ConditionalRegionsFollowTheirFlags) {
+  struct Case { void (ui::MainWindow::*set)(bool) const; const char* loader; } cases[] = {
+      {&ui::MainWindow::set_account_dialog_visible, "account_dialog"},
+      {&ui::MainWindow::set_checkout_visible, "checkout_dialog"},
+      {&ui::MainWindow::set_redeem_dialog_visible, "activate_product_dialog"},
+      {&ui::MainWindow::set_friends_panel_visible, "friends_side_panel"},
+      {&ui::MainWindow::set_move_install_dialog_visible, "move_install_dialog"},
+      {&ui::MainWindow::set_notice_visible, "notice_card_slot"},
+  };
+  for (const auto& c : cases) {
+    ((*win).*c.set)(true);
+    h::settle(5);
+    EXPECT_NE(loaded(c.loader), nullptr) << c.loader;
+    ((*win).*c.set)(false);
+    h::settle(5);
+    EXPECT_EQ(loaded(c.loader), nullptr) << c.loader;
+  }
+}
+
+TEST_F(MainWindowFrame, MenuLayerOpensOneMenuAndRaisesInboxCallbacksOnChange) {
+  int announcements = 0, notifications = 0;
+  win->on_open_announcements([&] { ++announcements; });
+  win->on_open_notifications([&] { ++notifications; });
+  h::click(item("friends_menu_button"));
+  EXPECT_EQ(win->window()->property("open_menu").toInt(), 3);
+  EXPECT_NE(item("friends_menu"), nullptr);
+  for (auto name : {"account_menu", "view_menu", "games_menu", "help_menu", "platform_notices",
+                    "notifications_header_panel", "user_menu"})
+    EXPECT_EQ(item(name), nullptr) << name;
+  h::click(item("friends_menu_button"));  // second click closes
+  EXPECT_EQ(win->window()->property("open_menu").toInt(), 0);
+  EXPECT_EQ(loaded("header_menu_item"), nullptr);
+
+  h::click(item("announcements_button"));
+  h::click(item("menu_layer_area"), {500, 400});  // a click outside closes
+  h::click(item("announcements_button"));
+  h::click(item("notifications_button"));  // switches straight to 7
+  EXPECT_EQ(announcements, 2);
+  EXPECT_EQ(notifications, 1);
+  EXPECT_EQ(h::accessible_text(item("notifications_header")), QStringLiteral("Notificações"));
+}
+
+TEST_F(MainWindowFrame, MenuEntriesCloseTheMenuThenRaiseTheirCallback) {
+  int open_menu_in_handler = -1;
+  win->on_open_about([&] { open_menu_in_handler = win->window()->property("open_menu").toInt(); });
+  h::click(item("help_menu_button"));
+  h::click(item("help_about"));
+  EXPECT_EQ(open_menu_in_handler, 0);
+
+  std::string status;
+  std::string choice_in_handler;
+  win->on_change_status([&](std::string s) { status = s; choice_in_handler = win->get_presence_choice(); });
+  win->set_logged_in(true);
+  h::click(item("friends_menu_button"));
+  EXPECT_NE(item("presence_online_mark_slot")->property("item").value<QObject*>(), nullptr);  // "online" chosen
+  h::click(item("presence_away"));
+  EXPECT_EQ(status, "away");
+  EXPECT_EQ(choice_in_handler, "away");
+
+  // The account menu's presence entry decides on the chosen status.
+  win->set_presence_choice("offline");
+  h::click(item("brand_button"));
+  EXPECT_EQ(h::text_of(item("account_presence_text")), QStringLiteral("Ficar Online"));
+  win->set_update_available(true);
+  EXPECT_EQ(h::accessible_text(item("account_update_text")), QStringLiteral("Atualizar o HalvoLauncher agora"));
+  h::click(item("account_presence"));
+  EXPECT_EQ(status, "online");
+}
+
+TEST_F(MainWindowFrame, FriendsMenuCountText) {
+  struct Case { int count; const char* text; } cases[] = {
+      {0, "Ver Lista de Amigos (0 amigos)"}, {-2, "Ver Lista de Amigos (0 amigos)"},
+      {1, "Ver Lista de Amigos (1 amigo)"}, {12, "Ver Lista de Amigos (12 amigos)"}};
+  h::click(item("friends_menu_button"));
+  for (const auto& c : cases) {
+    win->set_friends_count(c.count);
+    h::settle(5);
+    EXPECT_EQ(h::text_of(item("friends_list_entry_text")), QString::fromUtf8(c.text));
+  }
+}
+
+TEST_F(MainWindowFrame, HeaderNavigationExistsOnlySignedInWithNoMenuOpen) {
+  EXPECT_EQ(loaded("store_nav_menu"), nullptr);
+  win->set_logged_in(true);
+  h::settle(5);
+  EXPECT_NE(loaded("store_nav_menu"), nullptr);
+  h::click(item("view_menu_button"));
+  EXPECT_EQ(loaded("store_nav_menu"), nullptr);
+}
+
+TEST_F(MainWindowFrame, BarRelaysSwitchPagesBeforeTheirCallbacks) {
+  std::vector<std::pair<std::string, int>> log;
+  win->on_close_store_game([&] { log.push_back({"close_store_game", win->get_current_page()}); });
+  win->on_open_downloads_page([&] { log.push_back({"open_downloads_page", win->get_current_page()}); });
+  win->on_open_friends_window([&] { log.push_back({"open_friends_window", win->get_current_page()}); });
+  win->on_navigate([&](int p) { log.push_back({"navigate", p}); });
+  h::click(item("add_game_button"));
+  h::click(item("download_pill"));
+  h::click(item("friends_button"));
+  h::click(item("community_tab"));
+  h::click(item("community_tab"));
+  using P = std::pair<std::string, int>;
+  EXPECT_EQ(log, (std::vector<P>{{"close_store_game", 0}, {"open_downloads_page", 4},
+                                 {"open_friends_window", 4}, {"navigate", 2}, {"navigate", 2}}));
+  EXPECT_EQ(win->get_current_page(), 4);  // tabs only ask; the handler switches
+}
+
+TEST_F(MainWindowFrame, WindowButtonsAndDragAreaRaiseTheFrameCallbacks) {
+  int closes = 0, minimizes = 0, toggles = 0, presses = 0;
+  win->on_close([&] { ++closes; });
+  win->on_minimize([&] { ++minimizes; });
+  win->on_toggle_maximize([&] { ++toggles; });
+  win->on_title_bar_pressed([&] { ++presses; });
+  h::click(item("close_button"));
+  h::click(item("minimize_button"));
+  h::click(item("maximize_button"));
+  auto* drag = item("title_drag_area");
+  h::click(drag);
+  h::click(drag, {-1, -1}, Qt::RightButton);
+  h::click(drag, {-1, -1}, Qt::MiddleButton);
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(minimizes, 1);
+  EXPECT_EQ(toggles, 1);
+  EXPECT_EQ(presses, 1);
+  // The window manager's close asks the callback and keeps the window.
+  win->window()->close();
+  h::settle(5);
+  EXPECT_EQ(closes, 2);
+  EXPECT_FALSE(win->is_hidden());
+}
+
+TEST_F(MainWindowFrame, OpenersLightUpAndTabsShowTheCurrentPage) {
+  auto* view = item("view_menu_button");
+  EXPECT_EQ(h::color_of(view).alpha(), 0);
+  EXPECT_EQ(h::color_of(item("view_menu_button_label")), QColor("#a3a3a3"));
+  h::click(view);
+  h::settle(130);
+  EXPECT_EQ(h::color_of(view), QColor("#2b2b2b"));
+  EXPECT_EQ(h::color_of(view, "border.color"), QColor::fromRgbF(0x3b / 255.0, 0x82 / 255.0, 0xf6 / 255.0, 0.4));
+  EXPECT_EQ(h::color_of(item("view_menu_button_label")), QColor("#ffffff"));
+  h::click(item("help_menu_button"));  // switches straight to the Help menu
+  EXPECT_EQ(win->window()->property("open_menu").toInt(), 5);
+  h::click(item("menu_layer_area"), {500, 400});
+  EXPECT_EQ(win->window()->property("open_menu").toInt(), 0);
+
+  EXPECT_EQ(h::color_of(item("library_tab_label")), QColor("#60a5fa"));
+  EXPECT_EQ(h::color_of(item("library_tab"), "border.color"), QColor("#3b82f6"));
+  win->set_current_page(4);
+  h::settle(130);
+  for (auto name : {"store_tab", "library_tab", "community_tab", "profile_tab"})
+    EXPECT_EQ(h::color_of(item(name), "border.color").alpha(), 0) << name;
+  h::hover(item("close_button"));
+  h::settle(130);
+  EXPECT_EQ(h::color_of(item("close_button")), QColor("#ef4444"));
+}
+
+TEST_F(MainWindowFrame, ProfileButtonNamesPresenceAndTab) {
+  auto* name = item("profile_name");
+  EXPECT_EQ(h::text_of(name), QStringLiteral("Entrar"));
+  int dialogs = 0;
+  win->on_open_account_dialog([&] { ++dialogs; });
+  h::click(item("profile_button"));
+  EXPECT_EQ(dialogs, 1);
+  EXPECT_EQ(win->window()->property("open_menu").toInt(), 0);
+  EXPECT_EQ(h::color_of(item("avatar_frame"), "border.color"), QColor("#383838"));
+
+  win->set_logged_in(true);
+  win->set_user_display_name("Ana");
+  win->set_user_name("ana123");
+  EXPECT_EQ(h::text_of(name), QStringLiteral("Ana"));
+  EXPECT_EQ(h::text_of(item("profile_tab_label")), QStringLiteral("MEU PERFIL (Ana)"));
+  win->set_user_display_name("");
+  EXPECT_EQ(h::text_of(name), QStringLiteral("ana123"));
+  EXPECT_EQ(h::text_of(item("profile_tab_label")), QStringLiteral("MEU PERFIL (ana123)"));
+  win->set_user_name("");
+  EXPECT_EQ(h::text_of(item("profile_tab_label")), QStringLiteral("MEU PERFIL"));
+  EXPECT_EQ(h::text_of(name), QString());
+
+  struct Case { const char* key; const char* colour; } cases[] = {
+      {"in_game", "#22c55e"}, {"online", "#3b82f6"}, {"away", "#f59e0b"},
+      {"invisible", "#383838"}, {"offline", "#383838"}, {"Online", "#383838"}, {"", "#383838"}};
+  for (const auto& c : cases) {
+    win->set_presence_status(c.key);
+    EXPECT_EQ(h::color_of(item("avatar_frame"), "border.color"), QColor(c.colour)) << c.key;
+  }
+  h::click(item("profile_button"));
+  EXPECT_EQ(win->window()->property("open_menu").toInt(), 8);
+}
+
+TEST_F(MainWindowFrame, UnreadBadgesAvatarAndWalletChip) {
+  EXPECT_EQ(loaded("announcements_badge"), nullptr);
+  EXPECT_EQ(loaded("notifications_badge"), nullptr);
+  win->set_notifications_unread(3);
+  h::settle(5);
+  auto* dot = loaded("notifications_badge");
+  ASSERT_NE(dot, nullptr);
+  EXPECT_EQ(loaded("announcements_badge"), nullptr);
+  EXPECT_EQ(h::color_of(dot), QColor("#22c55e"));
+  EXPECT_EQ(QRectF(dot->x(), dot->y(), dot->width(), dot->height()), QRectF(21, 3, 6, 6));
+  win->set_notifications_unread(4);
+  h::settle(5);
+  EXPECT_EQ(loaded("notifications_badge"), dot);  // stays in place
+  win->set_announcements_unread(-1);
+  win->set_notifications_unread(0);
+  h::settle(5);
+  EXPECT_EQ(loaded("announcements_badge"), nullptr);
+  EXPECT_EQ(loaded("notifications_badge"), nullptr);
+
+  // Initial without a picture, centred; a picture replaces it, an empty one brings it back.
+  auto* initial = loaded("avatar_initial_slot");
+  ASSERT_NE(initial, nullptr);
+  EXPECT_EQ(h::text_of(initial), QStringLiteral("H"));
+  EXPECT_NEAR(initial->x() + initial->width() / 2, 9, 0.01);
+  EXPECT_EQ(h::accessible_text(initial), QStringLiteral("H"));
+  QImage pic(400, 200, QImage::Format_ARGB32);
+  pic.fill(Qt::red);
+  win->set_user_avatar(pic);
+  h::settle(5);
+  EXPECT_EQ(loaded("avatar_initial_slot"), nullptr);
+  auto* image = loaded("avatar_image_slot");
+  ASSERT_NE(image, nullptr);
+  QRectF target;
+  QMetaObject::invokeMethod(image, "target_rect", Qt::DirectConnection, Q_RETURN_ARG(QRectF, target));
+  EXPECT_EQ(target, QRectF(-9, 0, 36, 18));
+  EXPECT_EQ(h::accessible_role(image), QAccessible::Graphic);
+  win->set_user_avatar(QImage());
+  h::settle(5);
+  EXPECT_NE(loaded("avatar_initial_slot"), nullptr);
+
+  EXPECT_EQ(loaded("wallet_chip"), nullptr);
+  win->set_wallet_balance_cents(1);
+  h::settle(5);
+  EXPECT_EQ(loaded("wallet_chip"), nullptr);  // signed out
+  win->set_logged_in(true);
+  win->set_wallet_text("R$ 0,01");
+  h::settle(5);
+  auto* chip = loaded("wallet_chip");
+  ASSERT_NE(chip, nullptr);
+  auto* text = h::find_item(chip, QStringLiteral("wallet_text"));
+  EXPECT_EQ(h::text_of(text), QStringLiteral("R$ 0,01"));
+  EXPECT_NEAR(chip->width(), text->implicitWidth() + 12, 1);
+  const double narrow = chip->width();
+  win->set_wallet_text("R$ 12345,67");
+  h::settle(5);
+  EXPECT_NEAR(loaded("wallet_chip")->width(), text->implicitWidth() + 12, 1);
+  EXPECT_GT(loaded("wallet_chip")->width(), narrow);
+  win->set_wallet_balance_cents(0);
+  h::settle(5);
+  EXPECT_EQ(loaded("wallet_chip"), nullptr);
+}
+
+TEST_F(MainWindowFrame, DownloadPillLooksTextsAndGeometry) {
+  auto* pill = item("download_pill");
+  EXPECT_EQ(h::text_of(loaded("manage_downloads_slot")), QStringLiteral("GERENCIAR DOWNLOADS"));
+  EXPECT_GE(pill->width(), 320);
+  EXPECT_EQ(h::color_of(pill, "border.color"), QColor("#262626"));
+  EXPECT_EQ(h::color_of(item("download_icon")), QColor("#a3a3a3"));
+
+  win->set_current_page(4);
+  h::settle(140);
+  EXPECT_EQ(h::color_of(pill, "border.color"), QColor(0x3b, 0x82, 0xf6, 135));
+  EXPECT_EQ(h::color_of(pill), QColor("#222222"));
+  win->set_current_page(1);
+
+  win->set_download_game_name("Halvo Quest");
+  win->set_download_progress(0.4251f);
+  win->set_download_network_rate("0 B/s");
+  win->set_download_active(true);
+  h::settle(5);
+  EXPECT_EQ(loaded("manage_downloads_slot"), nullptr);
+  auto* status = h::find_item(pill, QStringLiteral("download_status_text"));
+  auto* percent = h::find_item(pill, QStringLiteral("download_percent_text"));
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(h::text_of(status), QStringLiteral("BAIXANDO: Halvo Quest"));
+  EXPECT_EQ(h::color_of(status), QColor("#60a5fa"));
+  EXPECT_EQ(h::text_of(percent), QString::fromUtf8("• 43%"));
+  EXPECT_EQ(h::text_of(h::find_item(pill, QStringLiteral("download_speed_text"))), QStringLiteral("(0 B/s)"));
+  EXPECT_EQ(h::color_of(pill, "border.color"), QColor(0x1d, 0x4e, 0xd8, 135));
+  EXPECT_EQ(h::color_of(item("download_icon")), QColor("#60a5fa"));
+  auto* fill = loaded("download_fill_slot");
+  auto* line = loaded("download_line_slot");
+  EXPECT_NEAR(fill->width(), pill->width() * 0.4251, 0.01);
+  EXPECT_DOUBLE_EQ(line->width(), fill->width());
+  EXPECT_EQ(h::color_of(line), QColor("#3b82f6"));
+
+  struct Case { float progress; const char* text; double fill; } cases[] = {
+      {0.4249f, "• 42%", 0.4249}, {1.5f, "• 150%", 1.0}, {-0.05f, "• -5%", 0.0}, {0.0f, "• 0%", 0.0}};
+  for (const auto& c : cases) {
+    win->set_download_progress(c.progress);
+    h::settle(5);
+    EXPECT_EQ(h::text_of(percent), QString::fromUtf8(c.text)) << c.progress;
+    EXPECT_NEAR(loaded("download_fill_slot")->width(), pill->width() * c.fill, 0.01) << c.progress;
+  }
+
+  win->set_download_network_rate("");
+  h::settle(5);
+  EXPECT_EQ(h::find_item(pill, QStringLiteral("download_speed_text")), nullptr);
+  win->set_download_network_rate("5 MB/s");
+  win->set_download_active(false);
+  win->set_download_paused(true);
+  h::settle(5);
+  EXPECT_EQ(h::text_of(status), QStringLiteral("PAUSADO: Halvo Quest"));
+  EXPECT_EQ(h::color_of(status), QColor("#f59e0b"));
+  EXPECT_EQ(h::find_item(pill, QStringLiteral("download_speed_text")), nullptr);
+  EXPECT_EQ(h::color_of(loaded("download_line_slot")), QColor("#f59e0b"));
+  EXPECT_EQ(loaded("download_fill_slot")->property("fill").value<QColor>(), QColor(0xf5, 0x9e, 0x0b, 33));
+  EXPECT_EQ(h::color_of(item("download_icon")), QColor("#f59e0b"));
+  // Both flags: paused look, and the speed text is still there.
+  win->set_download_active(true);
+  h::settle(5);
+  EXPECT_EQ(h::text_of(status), QStringLiteral("PAUSADO: Halvo Quest"));
+  EXPECT_NE(h::find_item(pill, QStringLiteral("download_speed_text")), nullptr);
+
+  // A long name widens the pill; the bar keeps all three groups on one line at 980.
+  win->set_download_game_name(std::string(60, 'W'));
+  h::settle(5);
+  EXPECT_GT(pill->width(), 320);
+  win->window()->resize(980, 580);
+  h::settle(20);
+  auto add = h::scene_rect(item("add_game_button"));
+  auto mid = h::scene_rect(pill);
+  auto friends = h::scene_rect(item("friends_button"));
+  EXPECT_LE(add.right(), mid.left());
+  EXPECT_LE(mid.right(), friends.left());
+  EXPECT_DOUBLE_EQ(friends.right(), 980 - 16);
+}
+
+TEST_F(MainWindowFrame, FriendsBadgeAndBottomBarHover) {
+  EXPECT_EQ(loaded("friends_count_badge"), nullptr);
+  win->set_friends_count(1);
+  h::settle(5);
+  auto* badge = loaded("friends_count_badge");
+  ASSERT_NE(badge, nullptr);
+  EXPECT_DOUBLE_EQ(badge->width(), 20);
+  auto* count = h::find_item(badge, QStringLiteral("friends_count_text"));
+  EXPECT_EQ(h::text_of(count), QStringLiteral("1"));
+  win->set_friends_count(123);
+  h::settle(5);
+  EXPECT_NEAR(loaded("friends_count_badge")->width(), count->implicitWidth() + 10, 1);
+  win->set_friends_count(-3);
+  h::settle(5);
+  EXPECT_EQ(loaded("friends_count_badge"), nullptr);
+
+  h::hover(item("friends_button"));
+  h::settle(140);
+  EXPECT_EQ(h::color_of(item("friends_button")), QColor("#222222"));
+  EXPECT_EQ(h::color_of(item("friends_icon")), QColor("#60a5fa"));
+  EXPECT_EQ(h::color_of(item("friends_label")), QColor("#ffffff"));
+  h::hover(item("add_game_button"));
+  EXPECT_EQ(h::color_of(item("friends_label")), QColor("#a3a3a3"));  // text switches at once
+  EXPECT_EQ(h::color_of(item("add_game_label")), QColor("#ffffff"));
+}
+
+TEST_F(MainWindowFrame, TextsAreAccessibleAndPlain) {
+  for (auto name : {"brand_name", "view_menu_button_label", "library_tab_label", "profile_name", "add_game_label",
+                    "friends_label"}) {
+    auto* t = item(name);
+    ASSERT_NE(t, nullptr) << name;
+    EXPECT_EQ(h::accessible_role(t), QAccessible::StaticText) << name;
+    EXPECT_EQ(h::accessible_text(t), h::text_of(t)) << name;
+    EXPECT_EQ(t->property("textFormat").toInt(), 0 /* Text.PlainText */) << name;
+  }
+  EXPECT_EQ(h::accessible_role(item("download_icon")), QAccessible::Graphic);
+  EXPECT_EQ(h::accessible_text(item("download_icon")), QString());
+  win->set_user_display_name("<b>Ana</b>");
+  win->set_logged_in(true);
+  EXPECT_EQ(h::accessible_text(item("profile_name")), QStringLiteral("<b>Ana</b>"));
+}
+
+}  // namespace

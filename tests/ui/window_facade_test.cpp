@@ -1,0 +1,238 @@
+// The generated window facade: property change notification, callback rules, invokers, weak
+// handles with ui::post, and loading (a QML error leaves no window behind).
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
+
+#include "support/temp_dir.h"
+#include "support/ui/harness.h"
+#include "ui/post.h"
+#include "ui/row_model.h"
+#include "ui/windows/main_window.h"
+
+namespace ui = halvolauncher::ui;
+using ui::MainWindow;
+
+int main(int argc, char** argv) { return halvotest::ui::run_ui_tests(argc, argv); }
+
+namespace {
+
+TEST(WindowFacade, DefaultsComeFromTheInterface) {
+  auto w = MainWindow::create_without_ui();
+  EXPECT_EQ(w.get_current_page(), 1);
+  EXPECT_EQ(w.get_presence_status(), "offline");
+  EXPECT_EQ(w.get_presence_choice(), "online");
+  EXPECT_EQ(w.state().wallet_text(), QStringLiteral("R$ 0,00"));
+  EXPECT_EQ(w.state().user_initial(), QStringLiteral("H"));
+  EXPECT_FLOAT_EQ(w.state().notice_time_left(), 1.0f);
+  EXPECT_EQ(w.state().selected_inventory_index(), -1);
+  EXPECT_TRUE(w.state().selected_game_available());
+  EXPECT_EQ(w.state().selected_game_last_played(), QStringLiteral("Nunca jogado"));
+  ASSERT_NE(w.get_friends(), nullptr);
+  EXPECT_EQ(w.get_friends()->rowCount(), 0);
+  // Every list property has a model of its own.
+  EXPECT_NE(w.get_friends(), w.get_store_games());
+  EXPECT_EQ(w.state().user_avatar_width(), 0);
+}
+
+TEST(WindowFacade, SettersNotifyOnlyOnARealChange) {
+  auto w = MainWindow::create_without_ui();
+  QSignalSpy page(&w.state(), &ui::MainWindowState::current_page_changed);
+  QSignalSpy name(&w.state(), &ui::MainWindowState::user_name_changed);
+  QSignalSpy progress(&w.state(), &ui::MainWindowState::download_progress_changed);
+  QSignalSpy avatar(&w.state(), &ui::MainWindowState::user_avatar_changed);
+
+  w.set_current_page(1);  // the default
+  w.set_user_name("");
+  w.set_download_progress(0.0f);
+  w.set_user_avatar(QImage());
+  EXPECT_EQ(page.count() + name.count() + progress.count() + avatar.count(), 0);
+
+  w.set_current_page(4);
+  w.set_current_page(4);
+  w.set_user_name("ana123");
+  w.set_user_name(std::string("ana123"));
+  w.set_download_progress(0.5f);
+  w.set_download_progress(0.5f);
+  QImage pic(4, 2, QImage::Format_ARGB32);
+  pic.fill(Qt::red);
+  w.set_user_avatar(pic);
+  w.set_user_avatar(pic.copy());  // same pixels, other image object
+  EXPECT_EQ(page.count(), 1);
+  EXPECT_EQ(name.count(), 1);
+  EXPECT_EQ(progress.count(), 1);
+  EXPECT_EQ(avatar.count(), 1);
+  EXPECT_EQ(w.state().user_name(), QStringLiteral("ana123"));
+  EXPECT_EQ(w.state().user_avatar_width(), 4);
+
+  // UTF-8 survives the trip through QString.
+  w.set_user_display_name("Joăo Ñandú");
+  EXPECT_EQ(w.state().user_display_name(), QStringLiteral("Joăo Ñandú"));
+}
+
+TEST(WindowFacade, ModelPropertiesReplaceAndFallBackToEmpty) {
+  auto w = MainWindow::create_without_ui();
+  QSignalSpy spy(&w.state(), &ui::MainWindowState::friends_changed);
+  auto model = std::shared_ptr<QAbstractItemModel>(std::make_shared<ui::EmptyListModel>());
+  w.set_friends(model);
+  w.set_friends(model);
+  EXPECT_EQ(spy.count(), 1);
+  EXPECT_EQ(w.get_friends(), model.get());
+  w.set_friends(nullptr);
+  ASSERT_NE(w.get_friends(), nullptr);
+  EXPECT_EQ(spy.count(), 2);
+}
+
+TEST(WindowFacade, CallbackWithoutHandlerDoesNothing) {
+  auto w = MainWindow::create_without_ui();
+  w.invoke_navigate(3);
+  w.invoke_select_game("g1");
+  w.state().raise_close();
+  w.state().raise_register(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"));
+  EXPECT_EQ(w.get_current_page(), 1);
+}
+
+TEST(WindowFacade, OnReplacesTheHandler) {
+  auto w = MainWindow::create_without_ui();
+  int first = 0, second = 0;
+  w.on_close([&] { ++first; });
+  w.on_close([&] { ++second; });
+  w.state().raise_close();
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(second, 1);
+}
+
+TEST(WindowFacade, ArgumentsReachTheHandlerUnchanged) {
+  auto w = MainWindow::create_without_ui();
+  std::vector<std::string> got;
+  int page = -1;
+  w.on_invite_friend([&](std::string id, std::string name) { got = {id, name}; });
+  w.on_navigate([&](int p) { page = p; });
+  w.state().raise_invite_friend(QStringLiteral("u-7"), QStringLiteral("Zoë"));
+  w.invoke_navigate(2);
+  EXPECT_EQ(got, (std::vector<std::string>{"u-7", "Zoë"}));
+  EXPECT_EQ(page, 2);
+}
+
+TEST(WindowFacade, RaiseWhileTheSameCallbackRunsDoesNothing) {
+  auto w = MainWindow::create_without_ui();
+  int calls = 0, other = 0;
+  w.on_minimize([&] { ++other; });
+  w.on_navigate([&](int p) {
+    ++calls;
+    w.invoke_navigate(p + 1);   // re-entrant raise of the same callback: ignored
+    w.state().raise_minimize();  // another callback still runs
+  });
+  w.invoke_navigate(0);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(other, 1);
+  w.invoke_navigate(0);  // the slot is free again afterwards
+  EXPECT_EQ(calls, 2);
+}
+
+TEST(WindowFacade, HandlerReplacingItselfFinishesAndTheNewOneServesTheNextRaise) {
+  auto w = MainWindow::create_without_ui();
+  std::string log;
+  w.on_sign_out([&] {
+    w.on_sign_out([&] { log += "new;"; });
+    log += "old;";
+  });
+  w.state().raise_sign_out();
+  w.state().raise_sign_out();
+  EXPECT_EQ(log, "old;new;");
+}
+
+TEST(WindowFacade, InvokeOpenProfileShowsTheProfilePageEvenWithoutHandler) {
+  auto w = MainWindow::create_without_ui();
+  w.invoke_open_profile("u1");
+  EXPECT_EQ(w.get_current_page(), 3);
+  int page_in_handler = -1;
+  std::string id;
+  w.set_current_page(0);
+  w.on_open_profile([&](std::string u) {
+    page_in_handler = w.get_current_page();
+    id = u;
+  });
+  w.invoke_open_profile("u2");
+  EXPECT_EQ(page_in_handler, 3);
+  EXPECT_EQ(id, "u2");
+}
+
+TEST(WindowFacade, PostWithWeakHandleReachesALiveWindowOnTheUiThread) {
+  auto w = MainWindow::create_without_ui();
+  auto weak = w.as_weak();
+  std::atomic<bool> posted{false};
+  std::thread worker([&] {
+    ui::post_to(weak, [](MainWindow& win) {
+      EXPECT_TRUE(ui::on_ui_thread());
+      win.set_friends_count(7);
+    });
+    posted = true;
+  });
+  worker.join();
+  ASSERT_TRUE(posted);
+  EXPECT_TRUE(halvotest::ui::wait_until([&] { return w.state().friends_count() == 7; }));
+}
+
+TEST(WindowFacade, PostToADestroyedWindowDoesNothing) {
+  ui::Weak<MainWindow> weak;
+  int ran = 0;
+  {
+    auto w = MainWindow::create_without_ui();
+    weak = w.as_weak();
+    ui::post_to(weak, [&](MainWindow&) { ++ran; });
+  }  // the last strong handle goes before the event loop runs the post
+  EXPECT_TRUE(weak.expired());
+  halvotest::ui::settle(20);
+  EXPECT_EQ(ran, 0);
+  EXPECT_FALSE(weak.upgrade().has_value());
+}
+
+TEST(WindowFacade, CreateLoadsTheWindowHidden) {
+  auto w = MainWindow::create();
+  ASSERT_TRUE(w.has_value()) << w.error().chain();
+  ASSERT_NE(w->window(), nullptr);
+  EXPECT_TRUE(w->is_hidden());
+  w->show();
+  EXPECT_FALSE(w->is_hidden());
+  w->hide();
+  EXPECT_TRUE(w->is_hidden());
+  w->restore_window();
+  EXPECT_FALSE(w->is_hidden());
+}
+
+TEST(WindowFacade, QmlErrorsFailCreationAndLeaveNoWindow) {
+  halvotest::TempDir dir;
+  struct Case {
+    const char* name;
+    const char* qml;
+    const char* expect;
+  } cases[] = {
+      {"syntax.qml", "import QtQuick\nWindow { width: }\n", "syntax.qml:2"},
+      {"unknown.qml", "import QtQuick\nWindow { property int x: nope.y; NoSuchType {} }\n",
+       "NoSuchType"},
+      {"not_window.qml", "import QtQuick\nItem { required property var state }\n",
+       "not a Window"},
+      {"no_state.qml", "import QtQuick\nWindow { }\n", "state"},
+  };
+  const auto before = QGuiApplication::topLevelWindows().size();
+  for (const auto& c : cases) {
+    halvotest::write_file(dir / c.name, c.qml);
+    auto w = MainWindow::create_from(QUrl::fromLocalFile(QString::fromStdString((dir / c.name).string())).toString());
+    ASSERT_FALSE(w.has_value()) << c.name;
+    EXPECT_NE(w.error().chain().find(c.expect), std::string::npos) << c.name << ": " << w.error().chain();
+    EXPECT_FALSE(w.error().message().empty());
+  }
+  QCoreApplication::processEvents();
+  EXPECT_EQ(QGuiApplication::topLevelWindows().size(), before);
+  auto missing = MainWindow::create_from(QStringLiteral("qrc:/qt/qml/Halvo/windows/Nope.qml"));
+  EXPECT_FALSE(missing.has_value());
+}
+
+}  // namespace

@@ -1,0 +1,472 @@
+#!/usr/bin/env python3
+"""Window interface generator.
+
+Reads one interface file (ui/windows/<Window>.interface) and writes the window's C++ state
+object and facade: <out>/ui/windows/<snake_name>.h and .cpp.
+
+Interface file, one declaration per line ('#' starts a comment):
+
+  window MainWindow [qml windows/MainWindow.qml]
+  property <name> <type> [<default>] [read] [qml]
+  callback <name>(<type> <arg>, ...)
+  invoke <callback> [sets <property> <value>]
+
+Types: int, bool, float, string, image, model, record. "read" gives the facade a getter
+(handlers read the value back); "qml" lets QML write the property. Every property notifies only
+when its value really changes. Callbacks are raised from QML as state.raise_<name>(...).
+"""
+
+import argparse
+import os
+import re
+import sys
+
+TYPES = {
+    # name: (state C++ type, facade setter arg, facade getter type, default literal)
+    "int": ("int", "int", "int", "0"),
+    "bool": ("bool", "bool", "bool", "false"),
+    "float": ("float", "float", "float", "0.0f"),
+    "string": ("QString", "std::string_view", "std::string", "QString()"),
+    "image": ("QImage", "const QImage&", "QImage", "QImage()"),
+    "model": ("QAbstractItemModel*", "std::shared_ptr<QAbstractItemModel>", "QAbstractItemModel*", None),
+    "record": ("QVariantMap", "const QVariantMap&", "QVariantMap", "QVariantMap()"),
+}
+
+ARG_TYPES = {
+    # name: (QML-facing parameter, C++ handler parameter, conversion from the QML value)
+    "int": ("int", "int", "{}"),
+    "bool": ("bool", "bool", "{}"),
+    "float": ("double", "double", "{}"),
+    "string": ("const QString&", "std::string", "{}.toStdString()"),
+}
+
+IDENT = re.compile(r"^[a-z_][a-z0-9_]*$")
+
+
+class InterfaceError(Exception):
+    pass
+
+
+def snake(name):
+    return re.sub(r"(?<!^)(?=[A-Z])", "_", name).lower()
+
+
+def parse_default(kind, text, where):
+    if text is None:
+        return TYPES[kind][3]
+    if kind == "int":
+        if not re.fullmatch(r"-?\d+", text):
+            raise InterfaceError(f"{where}: bad int default {text}")
+        return text
+    if kind == "bool":
+        if text not in ("true", "false"):
+            raise InterfaceError(f"{where}: bad bool default {text}")
+        return text
+    if kind == "float":
+        try:
+            float(text)
+        except ValueError:
+            raise InterfaceError(f"{where}: bad float default {text}")
+        return text + ("f" if "." in text else ".0f")
+    if kind == "string":
+        if not (len(text) >= 2 and text[0] == '"' and text[-1] == '"'):
+            raise InterfaceError(f"{where}: string default must be quoted")
+        return 'QStringLiteral(' + text + ')' if len(text) > 2 else "QString()"
+    raise InterfaceError(f"{where}: type {kind} takes no default")
+
+
+def tokenize(line):
+    tokens = []
+    i = 0
+    while i < len(line):
+        c = line[i]
+        if c.isspace():
+            i += 1
+        elif c == '"':
+            j = line.index('"', i + 1)
+            tokens.append(line[i:j + 1])
+            i = j + 1
+        else:
+            j = i
+            while j < len(line) and not line[j].isspace():
+                j += 1
+            tokens.append(line[i:j])
+            i = j
+    return tokens
+
+
+def parse(path):
+    window = None
+    qml = None
+    props, callbacks, invokes = [], [], []
+    names = set()
+    with open(path, encoding="utf-8") as f:
+        for n, raw in enumerate(f, 1):
+            where = f"{path}:{n}"
+            line = strip_comment(raw)
+            if not line:
+                continue
+            if line.startswith("callback "):
+                m = re.fullmatch(r"callback\s+([a-z_][a-z0-9_]*)\s*\((.*)\)", line)
+                if not m:
+                    raise InterfaceError(f"{where}: bad callback")
+                args = []
+                for part in filter(None, (p.strip() for p in m.group(2).split(","))):
+                    bits = part.split()
+                    if len(bits) != 2 or bits[0] not in ARG_TYPES or not IDENT.match(bits[1]):
+                        raise InterfaceError(f"{where}: bad callback argument '{part}'")
+                    args.append((bits[0], bits[1]))
+                name = m.group(1)
+                if ("cb", name) in names:
+                    raise InterfaceError(f"{where}: callback {name} declared twice")
+                names.add(("cb", name))
+                callbacks.append({"name": name, "args": args})
+                continue
+            tok = tokenize(line)
+            if tok[0] == "window":
+                if len(tok) not in (2, 4) or (len(tok) == 4 and tok[2] != "qml"):
+                    raise InterfaceError(f"{where}: bad window line")
+                window = tok[1]
+                qml = tok[3] if len(tok) == 4 else f"windows/{window}.qml"
+            elif tok[0] == "property":
+                if len(tok) < 3 or not IDENT.match(tok[1]) or tok[2] not in TYPES:
+                    raise InterfaceError(f"{where}: bad property")
+                name, kind = tok[1], tok[2]
+                rest = tok[3:]
+                flags = {t for t in rest if t in ("read", "qml")}
+                values = [t for t in rest if t not in ("read", "qml")]
+                if len(values) > 1:
+                    raise InterfaceError(f"{where}: unexpected '{values[1]}'")
+                if ("prop", name) in names:
+                    raise InterfaceError(f"{where}: property {name} declared twice")
+                names.add(("prop", name))
+                props.append({
+                    "name": name, "kind": kind,
+                    "default": parse_default(kind, values[0] if values else None, where),
+                    "read": "read" in flags, "qml": "qml" in flags,
+                })
+            elif tok[0] == "invoke":
+                if len(tok) == 2:
+                    invokes.append({"name": tok[1], "sets": None})
+                elif len(tok) == 5 and tok[2] == "sets":
+                    invokes.append({"name": tok[1], "sets": (tok[3], tok[4])})
+                else:
+                    raise InterfaceError(f"{where}: bad invoke")
+            else:
+                raise InterfaceError(f"{where}: unknown declaration '{tok[0]}'")
+    if window is None:
+        raise InterfaceError(f"{path}: no window line")
+    by_cb = {c["name"]: c for c in callbacks}
+    by_prop = {p["name"]: p for p in props}
+    for inv in invokes:
+        if inv["name"] not in by_cb:
+            raise InterfaceError(f"{path}: invoke of unknown callback {inv['name']}")
+        inv["args"] = by_cb[inv["name"]]["args"]
+        if inv["sets"]:
+            pname, value = inv["sets"]
+            if pname not in by_prop:
+                raise InterfaceError(f"{path}: invoke {inv['name']} sets unknown property {pname}")
+            inv["sets"] = (pname, parse_default(by_prop[pname]["kind"], value, path))
+    check_clashes(path, props, callbacks, invokes)
+    return window, qml, props, callbacks, invokes
+
+
+RESERVED = {"show", "hide", "is_hidden", "restore_window", "window", "as_weak", "impl", "state",
+            "create", "create_from", "create_without_ui", "qml_url", "parent", "deleteLater",
+            "objectName", "destroyed"}
+
+
+def check_clashes(path, props, callbacks, invokes):
+    """Generated member names of the state object and of the facade must all differ."""
+    state, facade = {}, {}
+
+    def add(table, member, owner):
+        if member in RESERVED or member in table:
+            other = table.get(member, "the generated class")
+            raise InterfaceError(f"{path}: {owner} and {other} both generate '{member}'")
+        table[member] = owner
+
+    for p in props:
+        owner = f"property {p['name']}"
+        for m in (p["name"], f"set_{p['name']}", f"{p['name']}_changed"):
+            add(state, m, owner)
+        if p["kind"] == "image":
+            add(state, f"{p['name']}_width", owner)
+        add(facade, f"set_{p['name']}", owner)
+        if p["read"]:
+            add(facade, f"get_{p['name']}", owner)
+    for c in callbacks:
+        owner = f"callback {c['name']}"
+        add(state, f"raise_{c['name']}", owner)
+        add(state, f"{c['name']}_callback", owner)
+        add(facade, f"on_{c['name']}", owner)
+    for i in invokes:
+        add(facade, f"invoke_{i['name']}", f"invoke {i['name']}")
+
+
+def strip_comment(raw):
+    out, quoted = [], False
+    for c in raw:
+        if c == '"':
+            quoted = not quoted
+        if c == "#" and not quoted:
+            break
+        out.append(c)
+    return "".join(out).strip()
+
+
+def qml_params(args):
+    return ", ".join(f"{ARG_TYPES[t][0]} {n}" for t, n in args)
+
+
+def handler_sig(args):
+    return "void(" + ", ".join(ARG_TYPES[t][1] for t, _ in args) + ")"
+
+
+def facade_params(args):
+    out = []
+    for t, n in args:
+        out.append(f"std::string_view {n}" if t == "string" else f"{ARG_TYPES[t][1]} {n}")
+    return ", ".join(out)
+
+
+def generate(window, qml, props, callbacks, invokes, header_rel):
+    state = f"{window}State"
+    impl = f"{window}Impl"
+    h = []
+    w = h.append
+    w("// Generated by tools/uigen from the window's interface file. Do not edit.")
+    w("#pragma once")
+    w("")
+    w("#include <QAbstractItemModel>")
+    w("#include <QImage>")
+    w("#include <QObject>")
+    w("#include <QString>")
+    w("#include <QVariantMap>")
+    w("#include <QtQml/qqmlregistration.h>")
+    w("")
+    w("#include <functional>")
+    w("#include <memory>")
+    w("#include <string>")
+    w("#include <string_view>")
+    w("")
+    w('#include "core/error.h"')
+    w('#include "ui/callback.h"')
+    w('#include "ui/post.h"')
+    w('#include "ui/window_host.h"')
+    w("")
+    w("namespace halvolauncher::ui {")
+    w("")
+    w(f"// The state of {window} that its QML binds to. UI thread only.")
+    w(f"class {state} : public QObject {{")
+    w("  Q_OBJECT")
+    w("  QML_ELEMENT")
+    w(f'  QML_UNCREATABLE("created by the {window} facade")')
+    for p in props:
+        ctype = TYPES[p["kind"]][0]
+        write = f" WRITE set_{p['name']}" if p["qml"] else ""
+        w(f"  Q_PROPERTY({ctype} {p['name']} READ {p['name']}{write} NOTIFY {p['name']}_changed)")
+        if p["kind"] == "image":
+            w(f"  Q_PROPERTY(int {p['name']}_width READ {p['name']}_width NOTIFY {p['name']}_changed)")
+    w("")
+    w(" public:")
+    w(f"  explicit {state}(QObject* parent = nullptr);")
+    w(f"  ~{state}() override;")
+    w("")
+    for p in props:
+        ctype = TYPES[p["kind"]][0]
+        n = p["name"]
+        if p["kind"] == "model":
+            w(f"  QAbstractItemModel* {n}() const {{ return {n}_.get(); }}")
+            w(f"  void set_{n}(std::shared_ptr<QAbstractItemModel> v);")
+        else:
+            ref = f"const {ctype}&" if ctype in ("QString", "QImage", "QVariantMap") else ctype
+            w(f"  {ref} {n}() const {{ return {n}_; }}")
+            w(f"  void set_{n}({ref} v);")
+        if p["kind"] == "image":
+            w(f"  int {n}_width() const {{ return {n}_.width(); }}")
+    w("")
+    for c in callbacks:
+        w(f"  Q_INVOKABLE void raise_{c['name']}({qml_params(c['args'])});")
+    w("")
+    w("  // Handler slots of the callbacks (the facade's on_<name> and invoke_<name> use them).")
+    for c in callbacks:
+        targs = ", ".join(ARG_TYPES[t][1] for t, _ in c["args"])
+        w(f"  Callback<{targs}>& {c['name']}_callback() {{ return {c['name']}_; }}")
+    w("")
+    w(" signals:")
+    for p in props:
+        w(f"  void {p['name']}_changed();")
+    w("")
+    w(" private:")
+    for p in props:
+        if p["kind"] == "model":
+            w(f"  std::shared_ptr<QAbstractItemModel> {p['name']}_;")
+        else:
+            w(f"  {TYPES[p['kind']][0]} {p['name']}_ = {p['default']};")
+    for c in callbacks:
+        targs = ", ".join(ARG_TYPES[t][1] for t, _ in c["args"])
+        w(f"  Callback<{targs}> {c['name']}_;")
+    w("};")
+    w("")
+    w(f"struct {impl} {{")
+    w(f"  std::unique_ptr<{state}> state;")
+    w("  WindowHost host;  // destroyed first: the QML tree binds to the state")
+    w("};")
+    w("")
+    w(f"// The handlers' handle of {window}: a cheap, copyable reference to the window. UI thread only;")
+    w("// other threads keep as_weak() and reach the window through ui::post_to.")
+    w(f"class {window} {{")
+    w(" public:")
+    w(f"  using Impl = {impl};")
+    w(f"  explicit {window}(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {{}}")
+    w("")
+    w(f'  static constexpr const char* qml_url = "qrc:/qt/qml/Halvo/{qml}";')
+    w("  // Loads the window from QML (not shown). On a QML error nothing is left behind.")
+    w(f"  static core::Result<{window}> create();")
+    w(f"  static core::Result<{window}> create_from(const QString& url);")
+    w("  // The state and callbacks alone, with no QML and no platform window (handler tests).")
+    w(f"  static {window} create_without_ui();")
+    w("")
+    w("  void show() const { impl_->host.show(); }")
+    w("  void hide() const { impl_->host.hide(); }")
+    w("  bool is_hidden() const { return impl_->host.is_hidden(); }")
+    w("  void restore_window() const { impl_->host.restore(); }")
+    w("  // The platform window; null for a window made by create_without_ui().")
+    w("  QQuickWindow* window() const { return impl_->host.window(); }")
+    w(f"  Weak<{window}> as_weak() const {{ return Weak<{window}>(impl_); }}")
+    w("  const std::shared_ptr<Impl>& impl() const { return impl_; }")
+    w(f"  {state}& state() const {{ return *impl_->state; }}")
+    w("")
+    for p in props:
+        n, kind = p["name"], p["kind"]
+        arg = TYPES[kind][1]
+        if kind == "string":
+            w(f"  void set_{n}({arg} v) const {{ impl_->state->set_{n}(QString::fromUtf8(v.data(), qsizetype(v.size()))); }}")
+        elif kind == "model":
+            w(f"  void set_{n}({arg} v) const {{ impl_->state->set_{n}(std::move(v)); }}")
+        else:
+            w(f"  void set_{n}({arg} v) const {{ impl_->state->set_{n}(v); }}")
+        if p["read"]:
+            if kind == "string":
+                w(f"  std::string get_{n}() const {{ return impl_->state->{n}().toStdString(); }}")
+            else:
+                w(f"  {TYPES[kind][2]} get_{n}() const {{ return impl_->state->{n}(); }}")
+    w("")
+    for c in callbacks:
+        w(f"  void on_{c['name']}(std::function<{handler_sig(c['args'])}> fn) const {{ impl_->state->{c['name']}_callback().set(std::move(fn)); }}")
+    w("")
+    for inv in invokes:
+        n = inv["name"]
+        call_args = []
+        for t, a in inv["args"]:
+            call_args.append(f"std::string({a})" if t == "string" else a)
+        body = ""
+        if inv["sets"]:
+            body += f"impl_->state->set_{inv['sets'][0]}({inv['sets'][1]}); "
+        body += f"impl_->state->{n}_callback().raise({', '.join(call_args)});"
+        w(f"  void invoke_{n}({facade_params(inv['args'])}) const {{ {body} }}")
+    w("")
+    w(" private:")
+    w("  std::shared_ptr<Impl> impl_;")
+    w("};")
+    w("")
+    w("}  // namespace halvolauncher::ui")
+    w("")
+
+    c = []
+    w = c.append
+    w("// Generated by tools/uigen from the window's interface file. Do not edit.")
+    w(f'#include "{header_rel}"')
+    w("")
+    w('#include "ui/row_model.h"')
+    w("")
+    w("namespace halvolauncher::ui {")
+    w("")
+    w(f"{state}::{state}(QObject* parent) : QObject(parent) {{")
+    for p in props:
+        if p["kind"] == "model":
+            w(f"  {p['name']}_ = std::make_shared<EmptyListModel>();")
+    w("}")
+    w("")
+    w(f"{state}::~{state}() = default;")
+    w("")
+    for p in props:
+        n, kind = p["name"], p["kind"]
+        if kind == "model":
+            w(f"void {state}::set_{n}(std::shared_ptr<QAbstractItemModel> v) {{")
+            w("  if (!v) v = std::make_shared<EmptyListModel>();")
+            w(f"  if (v == {n}_) return;")
+            w(f"  {n}_ = std::move(v);")
+        else:
+            ctype = TYPES[kind][0]
+            ref = f"const {ctype}&" if ctype in ("QString", "QImage", "QVariantMap") else ctype
+            w(f"void {state}::set_{n}({ref} v) {{")
+            if kind == "float":
+                # Bit-exact comparison: a NaN written twice is no change, 0.0 and -0.0 differ.
+                w(f"  if (std::bit_cast<quint32>(v) == std::bit_cast<quint32>({n}_)) return;")
+            elif kind == "image":
+                w(f"  if (v.cacheKey() == {n}_.cacheKey() || v == {n}_) return;")
+            else:
+                w(f"  if (v == {n}_) return;")
+            w(f"  {n}_ = v;")
+        w(f"  emit {n}_changed();")
+        w("}")
+        w("")
+    for cb in callbacks:
+        w(f"void {state}::raise_{cb['name']}({qml_params(cb['args'])}) {{")
+        conv = ", ".join(ARG_TYPES[t][2].format(a) for t, a in cb["args"])
+        w(f"  {cb['name']}_.raise({conv});")
+        w("}")
+        w("")
+    w(f"core::Result<{window}> {window}::create() {{ return create_from(QString::fromLatin1(qml_url)); }}")
+    w("")
+    w(f"core::Result<{window}> {window}::create_from(const QString& url) {{")
+    w("  auto impl = std::make_shared<Impl>();")
+    w(f"  impl->state = std::make_unique<{state}>();")
+    w("  if (auto loaded = impl->host.load(url, impl->state.get()); !loaded)")
+    w("    return std::unexpected(std::move(loaded.error()));")
+    w(f"  return {window}(std::move(impl));")
+    w("}")
+    w("")
+    w(f"{window} {window}::create_without_ui() {{")
+    w("  auto impl = std::make_shared<Impl>();")
+    w(f"  impl->state = std::make_unique<{state}>();")
+    w(f"  return {window}(std::move(impl));")
+    w("}")
+    w("")
+    w("}  // namespace halvolauncher::ui")
+    w("")
+    return "\n".join(h), "\n".join(c)
+
+
+def write_if_changed(path, text):
+    if os.path.exists(path):
+        with open(path, encoding="utf-8") as f:
+            if f.read() == text:
+                return
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("interface")
+    ap.add_argument("--out", required=True, help="root of the generated include tree")
+    args = ap.parse_args()
+    try:
+        window, qml, props, callbacks, invokes = parse(args.interface)
+    except (InterfaceError, OSError, ValueError) as e:
+        print(f"uigen: {e}", file=sys.stderr)
+        return 1
+    rel = f"ui/windows/{snake(window)}.h"
+    header, source = generate(window, qml, props, callbacks, invokes, rel)
+    source = source.replace(f'#include "{rel}"\n', f'#include "{rel}"\n\n#include <bit>\n', 1)
+    write_if_changed(os.path.join(args.out, rel), header)
+    write_if_changed(os.path.join(args.out, f"ui/windows/{snake(window)}.cpp"), source)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,30 @@
+import QtQuick
+import Halvo
+
+// The brand ("HALVOLAUNCHER") menu.
+DropdownShell {
+    id: menu
+    required property var win
+    readonly property var state: win.state
+    MenuEntry { objectName: "account_switch"; text: "Trocar Conta"; onTriggered: menu.win.menu_action(() => menu.state.raise_switch_account()) }
+    MenuEntry { objectName: "account_sign_out"; text: "Finalizar Sessão"; onTriggered: menu.win.menu_action(() => menu.state.raise_sign_out()) }
+    MenuEntry { objectName: "account_sign_out_all"; text: "Sair de todos os dispositivos"; onTriggered: menu.win.menu_action(() => menu.state.raise_sign_out_all_devices()) }
+    MenuEntry {
+        objectName: "account_presence"
+        readonly property string target: menu.state.presence_choice === "offline" ? "online" : "offline"
+        text: menu.state.presence_choice === "offline" ? "Ficar Online" : "Ficar Offline"
+        onTriggered: menu.win.set_presence(target)
+    }
+    MenuSeparator {}
+    MenuEntry {
+        objectName: "account_update"
+        text: menu.state.update_available ? "Atualizar o HalvoLauncher agora" : "Verificar se há atualizações..."
+        text_color: menu.state.update_available ? Theme.green : Theme.light
+        idleColor: menu.state.update_available ? Theme.hover : "transparent"
+        hoverColor: menu.state.update_available ? Theme.pressed : Theme.line
+        onTriggered: menu.win.menu_action(() => menu.state.raise_refresh_library())
+    }
+    MenuEntry { objectName: "account_settings"; text: "Configurações"; onTriggered: menu.win.menu_action(() => menu.state.raise_open_settings()) }
+    MenuSeparator {}
+    MenuEntry { objectName: "account_exit"; text: "Sair do HalvoLauncher"; destructive: true; onTriggered: menu.win.menu_action(() => menu.state.raise_exit_launcher()) }
+}

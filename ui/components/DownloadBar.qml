@@ -1,0 +1,171 @@
+import QtQuick
+import QtQuick.Layouts
+import Halvo
+
+// The download status pill of the bottom bar: "GERENCIAR DOWNLOADS" when idle, the running or
+// paused download (name, percentage, speed) with a fill and a line growing with progress.
+// A click raises downloads_clicked().
+Item {
+    id: pill
+    property bool downloads_page_open: false
+    property bool download_active: false
+    property bool download_paused: false
+    property real download_progress: 0
+    property string download_network_rate: ""
+    property string download_game_name: ""
+    // The width of the bar's middle cell; the pill is centred in it and at least 320 wide.
+    property real cell_width: 320
+    signal downloads_clicked()
+
+    readonly property bool busy: download_active || download_paused
+    readonly property real preferred_width: inner.implicitWidth + 32
+    readonly property real pill_width: Math.max(320, Math.min(cell_width, preferred_width))
+    readonly property real progress_width: pill_width * Math.max(0, Math.min(1, download_progress))
+    readonly property bool hovered: area.containsMouse
+
+    // "• 42%": the progress in percent, rounded half away from zero, not limited.
+    function percent_text(p) {
+        const v = p * 100
+        const r = v < 0 ? -Math.round(-v) : Math.round(v)
+        return "• " + r + "%"
+    }
+
+    implicitWidth: pill_width
+    implicitHeight: 36
+
+    Rectangle {
+        id: body
+        objectName: "download_pill"
+        x: Math.max(0, (pill.cell_width - pill.pill_width) / 2)
+        width: pill.pill_width
+        height: 36
+        radius: 6
+        border.width: 1
+        border.color: pill.busy ? Theme.alpha(Theme.blueDark, 135 / 255)
+                    : pill.downloads_page_open ? Theme.alpha(Theme.blue, 135 / 255) : Theme.border
+        color: pill.downloads_page_open || pill.hovered ? Theme.line : Theme.bar
+        Behavior on color { ColorAnimation { duration: Theme.barFade; easing.type: Easing.Linear } }
+
+        // The fill grows from the left inside the pill's rounded outline: a rounded rectangle
+        // of the pill's size, cut at the progress width.
+        Loader {
+            objectName: "download_fill_slot"
+            active: pill.busy
+            sourceComponent: Item {
+                objectName: "download_fill"
+                readonly property color fill: pill.download_paused ? Theme.alpha(Theme.amber, 33 / 255)
+                                                                    : Theme.alpha(Theme.blueDark, 51 / 255)
+                width: pill.progress_width
+                height: 36
+                clip: true
+                Rectangle {
+                    width: pill.pill_width
+                    height: 36
+                    radius: 6
+                    color: parent.fill
+                }
+            }
+        }
+
+        MouseArea {
+            id: area
+            objectName: "download_pill_area"
+            anchors.fill: parent
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            onClicked: pill.downloads_clicked()
+        }
+
+        RowLayout {
+            id: inner
+            objectName: "download_inner"
+            x: Math.max(16, (body.width - implicitWidth) / 2)
+            height: 36
+            spacing: 10
+
+            SvgIcon {
+                objectName: "download_icon"
+                Layout.preferredWidth: 16
+                Layout.preferredHeight: 16
+                Layout.alignment: Qt.AlignVCenter
+                svg: Icons.download
+                color: pill.download_paused ? Theme.amber : pill.download_active ? Theme.blueLight
+                     : pill.hovered ? Theme.white : Theme.idle
+            }
+            Loader {
+                objectName: "download_status_row_slot"
+                active: pill.busy
+                visible: active
+                Layout.preferredHeight: 36
+                sourceComponent: RowLayout {
+                    objectName: "download_status_row"
+                    height: 36
+                    spacing: 8
+                    PlainText {
+                        objectName: "download_status_text"
+                        Layout.preferredHeight: 36
+                        verticalAlignment: Text.AlignVCenter
+                        text: (pill.download_paused ? "PAUSADO: " : "BAIXANDO: ") + pill.download_game_name
+                        color: pill.download_paused ? Theme.amber : Theme.blueLight
+                        font.pixelSize: 11
+                        font.weight: Font.ExtraBold
+                    }
+                    PlainText {
+                        objectName: "download_percent_text"
+                        Layout.preferredHeight: 36
+                        verticalAlignment: Text.AlignVCenter
+                        text: pill.percent_text(pill.download_progress)
+                        color: Theme.white
+                        font.pixelSize: 11
+                        font.weight: Font.ExtraBold
+                    }
+                    Loader {
+                        objectName: "download_speed_slot"
+                        active: pill.download_active && pill.download_network_rate !== ""
+                        visible: active
+                        Layout.preferredHeight: 36
+                        sourceComponent: PlainText {
+                            objectName: "download_speed_text"
+                            height: 36
+                            verticalAlignment: Text.AlignVCenter
+                            text: "(" + pill.download_network_rate + ")"
+                            color: Theme.idle
+                            font.pixelSize: 10
+                        }
+                    }
+                }
+            }
+            Loader {
+                objectName: "manage_downloads_slot"
+                active: !pill.busy
+                visible: active
+                Layout.preferredHeight: 36
+                sourceComponent: PlainText {
+                    objectName: "manage_downloads_label"
+                    height: 36
+                    verticalAlignment: Text.AlignVCenter
+                    text: "GERENCIAR DOWNLOADS"
+                    color: pill.hovered ? Theme.white : Theme.idle
+                    font.pixelSize: 11
+                    font.weight: Font.ExtraBold
+                    font.letterSpacing: 0.6
+                }
+            }
+        }
+
+        Loader {
+            objectName: "download_line_slot"
+            active: pill.busy
+            sourceComponent: Item {
+                objectName: "download_line"
+                readonly property color color: pill.download_paused ? Theme.amber : Theme.blue
+                y: 34
+                width: pill.progress_width
+                height: 2
+                clip: true
+                Rectangle { x: 0; y: -34; width: pill.pill_width; height: 36; radius: 6; color: "transparent"
+                    Rectangle { x: 0; y: 34; width: parent.width; height: 2; color: parent.parent.color } }
+            }
+        }
+    }
+}

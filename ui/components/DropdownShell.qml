@@ -1,0 +1,52 @@
+import QtQuick
+import QtQuick.Layouts
+import Halvo
+
+// The shell of the header menus: fades in over 110 ms when created, a soft shadow (layered
+// translucent rectangles, no shader), a #151515 panel with a #383838 border and radius 6, a touch
+// area that takes clicks on the panel, and a column of entries (6 px padding, 2 px spacing).
+Item {
+    id: shell
+    default property alias entries: column.data
+    property real panel_width: 220
+    property bool fade_in: true
+    width: panel_width
+    height: column.implicitHeight + 12
+    opacity: fade_in ? 0 : 1
+
+    NumberAnimation on opacity {
+        running: shell.fade_in
+        from: 0; to: 1
+        duration: Theme.menuOpen
+        easing.type: Easing.BezierSpline
+        easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
+    }
+
+    Repeater {
+        model: 3
+        Rectangle {
+            required property int index
+            x: -index * 2; y: 6 - index * 2 + 2
+            width: shell.width + index * 4; height: shell.height + index * 4
+            radius: 6 + index * 2
+            color: Qt.rgba(0, 0, 0, 0.8 / (2 + index * 2))
+        }
+    }
+
+    Rectangle {
+        objectName: "dropdown_panel"
+        anchors.fill: parent
+        color: Theme.bar
+        border.width: 1
+        border.color: Theme.borderStrong
+        radius: 6
+        clip: true
+        MouseArea { anchors.fill: parent }
+        ColumnLayout {
+            id: column
+            x: 6; y: 6
+            width: shell.width - 12
+            spacing: 2
+        }
+    }
+}

@@ -1,0 +1,47 @@
+import QtQuick
+import Halvo
+
+DropdownShell {
+    id: menu
+    required property var win
+    readonly property var state: win.state
+    readonly property int count: state.friends_count
+
+    component PresenceEntry: MenuEntry {
+        id: pe
+        property string key
+        property color dot
+        // Inline components do not see this file's ids: the menu comes in as a property.
+        property var owner
+        onTriggered: owner.win.set_presence(key)
+        Rectangle { x: 8; y: 10; width: 8; height: 8; radius: 4; color: pe.dot }
+        Loader {
+            objectName: pe.objectName + "_mark_slot"
+            active: pe.owner.state.presence_choice === pe.key
+            x: pe.width - 20; y: 0
+            sourceComponent: PlainText {
+                objectName: "presence_mark"
+                height: 28
+                verticalAlignment: Text.AlignVCenter
+                text: "✓"
+                color: pe.dot
+                font.pixelSize: 11
+                font.weight: Font.Bold
+            }
+        }
+    }
+
+    MenuEntry {
+        objectName: "friends_list_entry"
+        text: menu.count <= 0 ? "Ver Lista de Amigos (0 amigos)"
+            : "Ver Lista de Amigos (" + menu.count + (menu.count === 1 ? " amigo)" : " amigos)")
+        onTriggered: menu.win.menu_action(() => menu.state.raise_open_friends_window())
+    }
+    MenuEntry { objectName: "friends_send_request"; text: "Enviar Pedido de Amizade"; onTriggered: menu.win.menu_action(() => menu.state.raise_open_friends_window()) }
+    MenuEntry { objectName: "friends_edit_profile"; text: "Editar Nome / Avatar"; onTriggered: menu.win.menu_action(() => menu.state.raise_navigate(3)) }
+    MenuSeparator {}
+    PresenceEntry { objectName: "presence_online"; text: "      Disponível"; owner: menu; key: "online"; dot: Theme.blue }
+    PresenceEntry { objectName: "presence_away"; text: "      Ausente"; owner: menu; key: "away"; dot: Theme.amber }
+    PresenceEntry { objectName: "presence_invisible"; text: "      Invisível"; owner: menu; key: "invisible"; dot: Theme.idle }
+    PresenceEntry { objectName: "presence_offline"; text: "      Offline"; owner: menu; key: "offline"; dot: Theme.borderStrong }
+}

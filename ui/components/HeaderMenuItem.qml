@@ -1,0 +1,62 @@
+import QtQuick
+import Halvo
+
+// The menu layer: covers the window, a click outside the open menu closes it, and one of eight
+// slots holds the menu of the current open_menu value, placed under its opener.
+Rectangle {
+    id: layer
+    required property var win
+    readonly property int current: win ? win.open_menu : 0
+    color: "transparent"
+
+    MouseArea {
+        objectName: "menu_layer_area"
+        anchors.fill: parent
+        // A click on another menu opener switches to its menu; anywhere else closes.
+        onClicked: (mouse) => {
+            for (let n = 1; n <= 8; ++n) {
+                const o = layer.win.top_bar.opener(n)
+                const p = o ? o.mapFromItem(layer, mouse.x, mouse.y) : null
+                if (p && p.x >= 0 && p.y >= 0 && p.x < o.width && p.y < o.height) {
+                    o.activate()
+                    return
+                }
+            }
+            layer.win.open_menu = 0
+        }
+    }
+
+    // A menu slot. The menu is loaded with `win` as an initial property, so its bindings never
+    // see it unset.
+    component Slot: Loader {
+        id: slot
+        property int value
+        property string file
+        property string name
+        // Inline components do not see this file's ids: reach the layer as the parent.
+        readonly property Item host: parent
+        readonly property var opener: host && host.win ? host.win.top_bar.opener(value) : null
+        active: host !== null && host.current === value
+        function load() { if (active) setSource(Qt.resolvedUrl(file), { win: host.win, objectName: name }) }
+        onActiveChanged: load()
+        Component.onCompleted: load()
+        // Under its opener (the inbox and user menus end at its right edge), inside the window.
+        x: {
+            if (!item || !opener) return 0
+            const p = opener.mapToItem(host, 0, 0)
+            const right = value >= 6
+            const left = right ? p.x + opener.width - item.width : p.x
+            return Math.max(4, Math.min(left, host.width - item.width - 4))
+        }
+        y: opener ? opener.mapToItem(host, 0, opener.height).y + 4 : 0
+    }
+
+    Slot { objectName: "account_menu_slot"; value: 1; file: "AccountMenu.qml"; name: "account_menu" }
+    Slot { objectName: "view_menu_slot"; value: 2; file: "ViewMenu.qml"; name: "view_menu" }
+    Slot { objectName: "friends_menu_slot"; value: 3; file: "FriendsMenu.qml"; name: "friends_menu" }
+    Slot { objectName: "games_menu_slot"; value: 4; file: "GamesMenu.qml"; name: "games_menu" }
+    Slot { objectName: "help_menu_slot"; value: 5; file: "HelpMenu.qml"; name: "help_menu" }
+    Slot { objectName: "platform_notices_slot"; value: 6; file: "PlatformNotices.qml"; name: "platform_notices" }
+    Slot { objectName: "notifications_slot"; value: 7; file: "NotificationsHeader.qml"; name: "notifications_header_panel" }
+    Slot { objectName: "user_menu_slot"; value: 8; file: "UserMenu.qml"; name: "user_menu" }
+}

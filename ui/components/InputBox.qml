@@ -1,0 +1,78 @@
+import QtQuick
+import Halvo
+
+// The compact single-line text box of the dark theme. `edited` follows every user change;
+// set_text() replaces the text and raises `edited`; select_range() selects between two UTF-8
+// byte offsets.
+Rectangle {
+    id: box
+    property alias text: input.text
+    property string placeholder: ""
+    property alias input: input
+    signal edited()
+
+    color: Theme.bar
+    radius: 6
+    border.width: 1
+    border.color: input.activeFocus ? Theme.blue : Theme.borderStrong
+
+    function set_text(value) {
+        input.text = value
+        box.edited()
+    }
+
+    // UTF-8 byte offset -> index in the string, moved forward to the next character boundary.
+    function _index_of_byte(offset) {
+        if (offset < 1) return 0
+        let bytes = 0
+        let i = 0
+        const s = input.text
+        while (i < s.length && bytes < offset) {
+            const cp = s.codePointAt(i)
+            bytes += cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4
+            i += cp > 0xffff ? 2 : 1
+        }
+        return i
+    }
+
+    function select_range(start, end) {
+        input.select(_index_of_byte(start), _index_of_byte(end))
+    }
+
+    Item {
+        anchors.fill: parent
+
+        TextInput {
+            id: input
+            objectName: "input_box_input"
+            x: 12
+            width: Math.max(0, box.width - 24)
+            anchors.verticalCenter: parent.verticalCenter
+            color: Theme.white
+            font.pixelSize: 13
+            selectionColor: Theme.blueSelection
+            selectByMouse: true
+            clip: true
+            onTextEdited: box.edited()
+
+            Accessible.role: Accessible.EditableText
+            Accessible.name: box.placeholder
+            Accessible.description: ""
+        }
+
+        Loader {
+            objectName: "input_box_placeholder_slot"
+            active: input.text === ""
+            x: input.x
+            width: input.width
+            anchors.verticalCenter: parent.verticalCenter
+            sourceComponent: PlainText {
+                objectName: "input_box_placeholder"
+                text: box.placeholder
+                color: Theme.muted
+                font.pixelSize: 13
+                elide: Text.ElideRight
+            }
+        }
+    }
+}

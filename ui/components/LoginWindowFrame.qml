@@ -1,0 +1,127 @@
+import QtQuick
+import QtQuick.Layouts
+import Halvo
+
+// The frame of the login window: a rounded dark panel whose top row is a title bar with the
+// logo, the product name, the "AUTENTICAÇÃO" badge, a drag area and the window buttons.
+// Children go below the title bar.
+Rectangle {
+    id: frame
+    property int frame_width: 480
+    default property alias content: contentArea.data
+    signal minimize()
+    signal close()
+
+    width: frame_width
+    color: Theme.bar
+    radius: 10
+    border.width: 1
+    border.color: Theme.border
+
+    RowLayout {
+        id: titleRow
+        objectName: "login_title_row"
+        x: 24
+        y: 12
+        width: frame.width - 48
+        height: 28
+        spacing: 0
+
+        RowLayout {
+            id: brand
+            objectName: "login_brand"
+            spacing: 8
+            Layout.alignment: Qt.AlignVCenter
+            HalvoLogo {
+                objectName: "login_logo"
+                Layout.preferredWidth: 22
+                Layout.preferredHeight: 22
+                letterSize: 13
+                radius: 5
+            }
+            PlainText {
+                objectName: "login_product_name"
+                text: "HALVOLAUNCHER"
+                font.pixelSize: 13
+                font.weight: Font.ExtraBold
+                font.letterSpacing: 1
+                color: Theme.blueLight
+                Layout.preferredHeight: 28
+                verticalAlignment: Text.AlignVCenter
+            }
+            Rectangle {
+                objectName: "login_badge"
+                color: Theme.line
+                border.width: 1
+                border.color: Theme.borderStrong
+                radius: 4
+                Layout.preferredWidth: badgeText.implicitWidth + 12
+                Layout.preferredHeight: 20
+                PlainText {
+                    id: badgeText
+                    objectName: "login_badge_text"
+                    x: 6
+                    height: 20
+                    text: "AUTENTICAÇÃO"
+                    color: Theme.idle
+                    font.pixelSize: 10
+                    font.weight: Font.Bold
+                    verticalAlignment: Text.AlignVCenter
+                }
+            }
+        }
+
+        WindowDragArea {
+            objectName: "login_drag_area"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.minimumWidth: 0
+            Layout.preferredWidth: 0
+        }
+
+        RowLayout {
+            objectName: "login_window_buttons"
+            spacing: 4
+            Layout.minimumWidth: 56
+            Layout.preferredWidth: 56
+            Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
+            ButtonBase {
+                id: minButton
+                objectName: "login_minimize"
+                Layout.preferredWidth: 26; Layout.preferredHeight: 26
+                radius: 4
+                hoverColor: Theme.line
+                pressedColor: Theme.pressed
+                onClicked: frame.minimize()
+                SvgIcon {
+                    x: 7.5; y: 7.5; width: 11; height: 11
+                    svg: Icons.minimize
+                    color: minButton.hovered ? Theme.white : Theme.idle
+                }
+            }
+            ButtonBase {
+                id: closeButton
+                objectName: "login_close"
+                Layout.preferredWidth: 26; Layout.preferredHeight: 26
+                radius: 4
+                hoverColor: Theme.red
+                pressedColor: Theme.red
+                onClicked: frame.close()
+                SvgIcon {
+                    x: 7.5; y: 7.5; width: 11; height: 11
+                    svg: Icons.close
+                    color: closeButton.hovered ? Theme.white : Theme.idle
+                }
+            }
+        }
+    }
+
+    Item {
+        id: contentArea
+        objectName: "login_content"
+        x: 0
+        y: titleRow.y + titleRow.height + 12
+        width: frame.width
+        height: frame.height - y
+    }
+}

@@ -1,0 +1,61 @@
+import QtQuick
+import QtQuick.Layouts
+import Halvo
+
+// A card of a single-choice list: radio dot, bold title, optional description. It never
+// selects itself: a click raises clicked() and the owner sets `selected`.
+ButtonBase {
+    id: card
+    property string title: ""
+    property string description: ""
+    property bool selected: false
+    height: 44
+    implicitHeight: 44
+    implicitWidth: column.implicitWidth + 46
+    radius: 6
+    border.width: 1
+    border.color: selected ? Theme.blue : Theme.pressed
+    color: selected ? Theme.alpha(Theme.blue, 0.15) : hovered ? Theme.hover : "transparent"
+
+    Rectangle {
+        objectName: "option_dot"
+        x: 12
+        width: 12; height: 12
+        radius: 6
+        anchors.verticalCenter: parent.verticalCenter
+        border.width: 2
+        border.color: card.selected ? Theme.blue : Theme.muted
+        color: card.selected ? Theme.blue : "transparent"
+    }
+
+    ColumnLayout {
+        id: column
+        objectName: "option_column"
+        x: 34
+        width: card.width - 46
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 0
+        PlainText {
+            objectName: "option_title"
+            Layout.fillWidth: true
+            text: card.title
+            color: Theme.white
+            font.pixelSize: 12
+            font.weight: Font.Bold
+            elide: Text.ElideRight
+        }
+        Loader {
+            objectName: "option_description_slot"
+            Layout.fillWidth: true
+            active: card.description !== ""
+            visible: active
+            sourceComponent: PlainText {
+                objectName: "option_description"
+                text: card.description
+                color: Theme.muted
+                font.pixelSize: 11
+                elide: Text.ElideRight
+            }
+        }
+    }
+}

@@ -1,0 +1,183 @@
+import QtQuick
+import QtQuick.Layouts
+import Halvo
+
+// The launcher's main window: frameless, top bar, page area (pages, dialogs and side panel),
+// bottom bar, and the menu layers over everything. State lives in `state` (MainWindowState);
+// handlers reach the window only through its facade.
+Window {
+    id: root
+    required property MainWindowState state
+
+    // Which header menu is open (0 none, 1 AccountMenu ... 8 UserMenu); one storage with the
+    // top bar.
+    property alias open_menu: topBar.open_menu
+    property alias top_bar: topBar
+    readonly property real content_side_margin: root.width > 1280 ? (root.width - 1280) / 2 : 0
+    readonly property real page_area_height: pageArea.height
+
+    flags: Qt.Window | Qt.FramelessWindowHint
+    width: 1040
+    height: 640
+    minimumWidth: 980
+    minimumHeight: 580
+    color: Theme.bar
+    title: "HalvoLauncher - " + state.selected_game_name
+
+    // The window manager's close only asks: the close callback decides (it hides the window).
+    onClosing: (close) => {
+        close.accepted = false
+        root.state.raise_close()
+    }
+
+    onOpen_menuChanged: {
+        if (open_menu === 6) state.raise_open_announcements()
+        else if (open_menu === 7) state.raise_open_notifications()
+    }
+
+    // Menu entries close their menu first, then act.
+    function menu_action(fn) {
+        open_menu = 0
+        fn()
+    }
+    // Presence entries write the chosen status before raising change_status.
+    function set_presence(key) {
+        open_menu = 0
+        state.presence_choice = key
+        state.raise_change_status(key)
+    }
+    // Profile links show the profile page, then ask for the profile.
+    function open_profile(user_id) {
+        state.current_page = 3
+        state.raise_open_profile(user_id)
+    }
+
+    Rectangle {
+        id: frame
+        objectName: "window_frame"
+        anchors.fill: parent
+        color: "transparent"
+        border.width: 1
+        border.color: Theme.border
+
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: 0
+
+            TopBar {
+                id: topBar
+                objectName: "top_bar"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 72
+                current_page: root.state.current_page
+                logged_in: root.state.logged_in
+                maximized: root.state.maximized
+                unread_announcements: root.state.announcements_unread
+                unread_notifications: root.state.notifications_unread
+                user_avatar: root.state.user_avatar
+                user_avatar_width: root.state.user_avatar_width
+                user_initial: root.state.user_initial
+                user_display_name: root.state.user_display_name
+                user_name: root.state.user_name
+                presence_status: root.state.presence_status
+                wallet_balance_cents: root.state.wallet_balance_cents
+                wallet_text: root.state.wallet_text
+                onNavigate: (page) => root.state.raise_navigate(page)
+                onMinimize: root.state.raise_minimize()
+                onToggle_maximize: root.state.raise_toggle_maximize()
+                onClose: root.state.raise_close()
+                onOpen_account_dialog: root.state.raise_open_account_dialog()
+                onTitle_bar_pressed: root.state.raise_title_bar_pressed()
+            }
+
+            Item {
+                id: pageArea
+                objectName: "page_area"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.minimumHeight: 0
+
+                Item {
+                    id: pageClip
+                    objectName: "page_clip"
+                    anchors.fill: parent
+                    clip: true
+
+                    Loader { objectName: "library_page"; anchors.fill: parent; active: root.state.current_page === 1
+                        sourceComponent: PagePlaceholder { objectName: "library_page_body"; title: "BIBLIOTECA" } }
+                    Loader { objectName: "store_page"; anchors.fill: parent; active: root.state.current_page === 0
+                        sourceComponent: PagePlaceholder { objectName: "store_page_body"; title: "LOJA" } }
+                    Loader { objectName: "community_page"; anchors.fill: parent; active: root.state.current_page === 2
+                        sourceComponent: PagePlaceholder { objectName: "community_page_body"; title: "COMUNIDADE" } }
+                    Loader { objectName: "profile_page"; anchors.fill: parent; active: root.state.current_page === 3
+                        sourceComponent: PagePlaceholder { objectName: "profile_page_body"; title: "MEU PERFIL" } }
+                    Loader { objectName: "downloads_page"; anchors.fill: parent; active: root.state.current_page === 4
+                        sourceComponent: PagePlaceholder { objectName: "downloads_page_body"; title: "DOWNLOADS" } }
+
+                    Loader { objectName: "account_dialog"; anchors.fill: parent; active: root.state.account_dialog_visible
+                        sourceComponent: Item { objectName: "account_dialog_body" } }
+                    Loader { objectName: "checkout_dialog"; anchors.fill: parent; active: root.state.checkout_visible
+                        sourceComponent: Item { objectName: "checkout_dialog_body" } }
+                    Loader { objectName: "activate_product_dialog"; anchors.fill: parent; active: root.state.redeem_dialog_visible
+                        sourceComponent: Item { objectName: "activate_product_dialog_body" } }
+                    Loader { objectName: "friends_side_panel"; anchors.fill: parent; active: root.state.friends_panel_visible
+                        sourceComponent: Item { objectName: "friends_side_panel_body" } }
+                    Loader { objectName: "move_install_dialog"; anchors.fill: parent; active: root.state.move_install_dialog_visible
+                        sourceComponent: Item { objectName: "move_install_dialog_body" } }
+
+                    Loader {
+                        objectName: "notice_card_slot"
+                        active: root.state.notice_visible
+                        x: pageClip.width - width - 16
+                        y: 16
+                        sourceComponent: NoticeCard { objectName: "notice_card"; state: root.state }
+                    }
+                }
+            }
+
+            BottomBar {
+                id: bottomBar
+                objectName: "bottom_bar"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 50
+                downloads_page_open: root.state.current_page === 4
+                download_active: root.state.download_active
+                download_paused: root.state.download_paused
+                download_progress: root.state.download_progress
+                download_network_rate: root.state.download_network_rate
+                download_game_name: root.state.download_game_name
+                friends_count: root.state.friends_count
+                onAdd_game_clicked: {
+                    root.state.current_page = 0
+                    root.state.raise_close_store_game()
+                }
+                onDownloads_clicked: {
+                    root.state.current_page = 4
+                    root.state.raise_open_downloads_page()
+                }
+                onFriends_clicked: root.state.raise_open_friends_window()
+            }
+        }
+
+        // Overlay layer: the menus over the whole window.
+        Rectangle {
+            objectName: "overlay_layer"
+            anchors.fill: parent
+            color: "transparent"
+            Loader {
+                objectName: "header_menu_item"
+                anchors.fill: parent
+                active: root.open_menu > 0
+                sourceComponent: HeaderMenuItem { objectName: "menu_layer"; win: root }
+            }
+            Loader {
+                objectName: "store_nav_menu"
+                anchors.fill: parent
+                active: root.open_menu === 0 && root.state.logged_in
+                sourceComponent: StoreNavMenu { objectName: "store_nav"; win: root }
+            }
+        }
+    }
+
+    ResizeEdges { objectName: "resize_edges"; edge: 4 }
+}
