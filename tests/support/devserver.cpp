@@ -1,11 +1,9 @@
 #include "support/devserver.h"
 
+#include "support/http_server.h"
+
 #include <curl/curl.h>
 #include <fcntl.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
-#include <openssl/x509v3.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -13,7 +11,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <stdexcept>
 #include <thread>
 
@@ -54,76 +51,7 @@ size_t collect(char* data, size_t size, size_t n, void* out) {
   return size * n;
 }
 
-// --- test certificates ---------------------------------------------------------------------
-
-using KeyPtr = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
-using CertPtr = std::unique_ptr<X509, decltype(&X509_free)>;
-
-KeyPtr new_key() {
-  KeyPtr key(EVP_EC_gen("P-256"), EVP_PKEY_free);
-  if (!key) fail("cannot make a test key");
-  return key;
-}
-
-void add_ext(X509* cert, X509* issuer, int nid, const char* value) {
-  X509V3_CTX ctx;
-  X509V3_set_ctx_nodb(&ctx);
-  X509V3_set_ctx(&ctx, issuer, cert, nullptr, nullptr, 0);
-  X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
-  if (!ext) fail("cannot make a certificate extension");
-  X509_add_ext(cert, ext, -1);
-  X509_EXTENSION_free(ext);
-}
-
-CertPtr new_cert(EVP_PKEY* key, const char* cn, X509* issuer, EVP_PKEY* issuer_key, long serial) {
-  CertPtr cert(X509_new(), X509_free);
-  X509_set_version(cert.get(), 2);
-  ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), serial);
-  X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
-  X509_gmtime_adj(X509_getm_notAfter(cert.get()), 7 * 24 * 3600);
-  X509_set_pubkey(cert.get(), key);
-  X509_NAME* name = X509_get_subject_name(cert.get());
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(cn), -1, -1, 0);
-  X509* signer = issuer ? issuer : cert.get();
-  X509_set_issuer_name(cert.get(), X509_get_subject_name(signer));
-  if (!issuer) {
-    add_ext(cert.get(), signer, NID_basic_constraints, "critical,CA:TRUE");
-    add_ext(cert.get(), signer, NID_key_usage, "critical,keyCertSign,cRLSign");
-    add_ext(cert.get(), signer, NID_subject_key_identifier, "hash");
-  } else {
-    add_ext(cert.get(), signer, NID_basic_constraints, "critical,CA:FALSE");
-    add_ext(cert.get(), signer, NID_key_usage, "critical,digitalSignature");
-    add_ext(cert.get(), signer, NID_ext_key_usage, "serverAuth");
-    add_ext(cert.get(), signer, NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost");
-    add_ext(cert.get(), signer, NID_authority_key_identifier, "keyid:always");
-  }
-  if (!X509_sign(cert.get(), issuer_key ? issuer_key : key, EVP_sha256())) fail("cannot sign a test certificate");
-  return cert;
-}
-
-void write_pem(const fs::path& file, auto&& writer) {
-  FILE* f = std::fopen(file.c_str(), "wb");
-  if (!f) fail("cannot write " + file.string());
-  bool ok = writer(f);
-  std::fclose(f);
-  if (!ok) fail("cannot write " + file.string());
-}
-
 }  // namespace
-
-TestCertificates make_test_certificates(const fs::path& dir) {
-  auto ca_key = new_key();
-  auto ca = new_cert(ca_key.get(), "Halvo Test CA", nullptr, nullptr, 1);
-  auto key = new_key();
-  auto cert = new_cert(key.get(), "127.0.0.1", ca.get(), ca_key.get(), 2);
-  TestCertificates out{dir / "ca.pem", dir / "server.pem", dir / "server-key.pem"};
-  write_pem(out.ca_cert, [&](FILE* f) { return PEM_write_X509(f, ca.get()) == 1; });
-  write_pem(out.server_cert, [&](FILE* f) { return PEM_write_X509(f, cert.get()) == 1; });
-  write_pem(out.server_key, [&](FILE* f) {
-    return PEM_write_PrivateKey(f, key.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1;
-  });
-  return out;
-}
 
 DevServer::DevServer() : DevServer(DevServerOptions{}) {}
 
@@ -131,9 +59,12 @@ DevServer::DevServer(DevServerOptions options) {
   std::vector<std::string> args{fs::path(HALVO_BIN_DIR) / "devserver", "--data",
                                 options.data_dir.string()};
   if (options.tls) {
-    auto certs = make_test_certificates(dir_.path());
-    ca_file_ = certs.ca_cert;
-    args.insert(args.end(), {"--tls-cert", certs.server_cert.string(), "--tls-key", certs.server_key.string()});
+    const auto& pki = test_pki();
+    ca_file_ = pki.ca_file;
+    write_file(dir_ / "server.pem", pki.cert_pem);
+    write_file(dir_ / "server-key.pem", pki.key_pem);
+    args.insert(args.end(), {"--tls-cert", (dir_ / "server.pem").string(), "--tls-key",
+                             (dir_ / "server-key.pem").string()});
   }
   args.insert(args.end(), options.extra_args.begin(), options.extra_args.end());
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // Starts the built local backend (build/<preset>/bin/devserver) for one test: on a free port,
-// with a data folder (the demo data by default), plain HTTP or TLS with a CA made for the test.
+// with a data folder (the demo data by default), plain HTTP or TLS with the test CA (test_pki()).
 // The destructor stops it with SIGTERM. Failures to start throw std::runtime_error.
 
 #include <filesystem>
@@ -68,14 +68,5 @@ class DevServer {
   int pid_ = -1;
   int exit_status_ = -1;
 };
-
-// A test CA and a server certificate for 127.0.0.1 and localhost signed by it, written as PEM
-// files into `dir`.
-struct TestCertificates {
-  std::filesystem::path ca_cert;
-  std::filesystem::path server_cert;
-  std::filesystem::path server_key;
-};
-TestCertificates make_test_certificates(const std::filesystem::path& dir);
 
 }  // namespace halvotest

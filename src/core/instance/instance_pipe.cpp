@@ -1,0 +1,157 @@
+#include "core/instance/instance_pipe.h"
+
+#include <mutex>
+#include <thread>
+
+#include "core/logging.h"
+#include "core/profile.h"
+#include "core/text.h"
+
+namespace halvolauncher::core::instance {
+
+namespace {
+
+constexpr logging::Logger kLog{"halvolauncher::core::instance"};
+constexpr logging::Logger kMainLog{"halvolauncher"};
+
+std::mutex slot_mutex;
+std::optional<platform::local_socket::Listener> slot;
+
+bool valid_game_id(std::string_view id) {
+  if (id.empty()) return false;
+  for (char c : id)
+    if (!text::is_ascii_alnum(c) && c != '-' && c != '_') return false;
+  return true;
+}
+
+}  // namespace
+
+StartRequest read_command_line(std::span<const std::string> args) {
+  StartRequest r;
+  bool launch_seen = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const auto& a = args[i];
+    if (a == "--launch" && !launch_seen) {
+      launch_seen = true;
+      if (i + 1 < args.size()) r.launch_id = args[i + 1];
+    }
+    if (a == "--minimized" || a == "--silent") r.hidden = true;
+    if (a == "--updated") r.updated = true;
+  }
+  return r;
+}
+
+std::string hand_off_message(const StartRequest& r) {
+  if (r.launch_id) return "LAUNCH " + *r.launch_id + "\n";
+  return r.hidden ? "PING\n" : "SHOW\n";
+}
+
+Result<std::string> pipe_name_for(const std::optional<std::string>& profile) {
+  std::string name(kPipeBase);
+  if (profile) name += "-" + *profile;
+  name += "-" + platform::local_socket::user_part();
+  if (auto path = platform::local_socket::endpoint_path(name); !path)
+    return fail("nome do canal da instância inválido", path.error());
+  return name;
+}
+
+Result<std::string> pipe_name() { return pipe_name_for(profile::active()); }
+
+bool acquire(std::span<const std::string> args, const AcquireTiming& timing) {
+  std::lock_guard lock(slot_mutex);
+  if (slot) return true;
+
+  const StartRequest request = read_command_line(args);
+  const std::string message = hand_off_message(request);
+  const int attempts = request.updated ? timing.attempts_after_update : timing.attempts;
+
+  for (int i = 0; i < attempts; ++i) {
+    Error last;
+    auto name = pipe_name();
+    bool hand_off = false;
+    if (!name) {
+      last = name.error();
+    } else if (auto probe = platform::local_socket::connect(*name)) {
+      probe->close();
+      if (timing.after_probe) timing.after_probe();
+      if (!request.updated) {
+        hand_off = true;
+      } else if (i + 1 < attempts) {
+        // The launcher being replaced is expected to exit shortly.
+        std::this_thread::sleep_for(timing.pause);
+        continue;
+      } else {
+        kLog.warn("Previous launcher instance did not exit after update; handing off to it");
+        hand_off = true;
+      }
+    } else if (auto listener = platform::local_socket::Listener::create(*name)) {
+      slot = std::move(*listener);
+      return true;
+    } else {
+      last = listener.error();
+    }
+
+    if (hand_off) {
+      auto stream = platform::local_socket::connect(*name);
+      if (stream) {
+        (void)stream->write_all(message);  // a failed write changes nothing: we exit either way
+        return false;
+      }
+      // The other launcher went away between the probe and the hand-off: try to take over.
+      last = stream.error();
+    }
+    kLog.debug("Instance endpoint busy (" + last.chain() + "); retrying");
+    if (i + 1 < attempts) std::this_thread::sleep_for(timing.pause);
+  }
+  return false;
+}
+
+std::optional<platform::local_socket::Listener> take_listener() {
+  std::lock_guard lock(slot_mutex);
+  auto out = std::move(slot);
+  slot.reset();
+  return out;
+}
+
+Command parse_command(std::string_view bytes) {
+  const std::string decoded = text::decode_utf8_lossy(bytes);
+  const std::string_view line = text::trim(decoded);
+  if (line == "SHOW") return {Command::Kind::show, {}};
+  if (line.size() >= 7 && line.starts_with("LAUNCH ")) {
+    std::string id(text::trim(line.substr(7)));
+    if (!valid_game_id(id)) return {Command::Kind::invalid_launch, {}};
+    return {Command::Kind::launch, std::move(id)};
+  }
+  return {Command::Kind::ignored, {}};
+}
+
+void serve_commands(platform::local_socket::Listener& listener, const CommandHandlers& handlers) {
+  while (!listener.is_shut_down()) {
+    auto client = listener.accept();
+    if (!client) {
+      // A failed wait or a refused client: go on, without spinning on a persistent error.
+      if (!listener.is_shut_down()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      continue;
+    }
+    auto bytes = client->read_some(kCommandReadLimit);
+    if (!bytes) continue;
+    const Command command = parse_command(*bytes);
+    switch (command.kind) {
+      case Command::Kind::show:
+        kMainLog.info("Received SHOW command from another instance");
+        if (handlers.show) handlers.show();
+        break;
+      case Command::Kind::launch:
+        kMainLog.info("Received LAUNCH command from another instance", {{"game_id", command.game_id}});
+        if (handlers.launch) handlers.launch(command.game_id);
+        break;
+      case Command::Kind::invalid_launch:
+        kMainLog.warn("Ignoring LAUNCH with invalid game id");
+        break;
+      case Command::Kind::ignored:
+        break;
+    }
+  }
+}
+
+}  // namespace halvolauncher::core::instance

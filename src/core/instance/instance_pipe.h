@@ -1,0 +1,87 @@
+#pragma once
+
+// One launcher per user (and per side-by-side profile): the instance pipe.
+//
+// The first launcher owns the per-user endpoint "halvolauncher-instance[-<profile>]-<uid>";
+// a later start finds it, hands it one line ("SHOW", "PING" or "LAUNCH <id>") and exits. The
+// owner serves those lines on a thread of its own and turns them into callbacks.
+//
+// acquire() and take_listener() share one process-wide slot behind a mutex; acquire() runs on
+// the main thread early in start-up.
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/error.h"
+#include "platform/local_socket.h"
+
+namespace halvolauncher::core::instance {
+
+inline constexpr std::string_view kPipeBase = "halvolauncher-instance";
+// Bytes read from one instance-pipe client; the rest of its line is not read.
+inline constexpr std::size_t kCommandReadLimit = 256;
+
+// What the command line asks of a start.
+struct StartRequest {
+  std::optional<std::string> launch_id;  // the argument after the first "--launch"
+  bool hidden = false;                   // "--minimized" or "--silent"
+  bool updated = false;                  // "--updated"
+  bool operator==(const StartRequest&) const = default;
+};
+// `args` is the full argument list, the program name first (which is never an option).
+StartRequest read_command_line(std::span<const std::string> args);
+
+// "LAUNCH <id>\n", else "PING\n" when hidden, else "SHOW\n".
+std::string hand_off_message(const StartRequest& request);
+
+// "halvolauncher-instance[-<profile>]-<uid>"; an error when it cannot be an endpoint name.
+Result<std::string> pipe_name_for(const std::optional<std::string>& profile);
+// The same for the active profile.
+Result<std::string> pipe_name();
+
+// Attempts and pauses of acquire(); the defaults are the launcher's.
+struct AcquireTiming {
+  int attempts = 15;
+  int attempts_after_update = 150;
+  std::chrono::milliseconds pause{100};
+  // Called after a probe found a running owner, before the hand-off connects (tests use it to
+  // make the owner go away at that moment).
+  std::function<void()> after_probe;
+};
+
+// true: this process owns the instance pipe and goes on (the listener waits in the slot);
+// false: another launcher runs and was handed the request (or the endpoint stayed busy for
+// every attempt): the caller exits. A hand-off that fails because the other launcher went
+// away in between is retried as a fresh attempt, so a true result always comes with a listener.
+bool acquire(std::span<const std::string> args, const AcquireTiming& timing = {});
+
+// The listener acquire() created, moving it out of the slot; none when there is none.
+std::optional<platform::local_socket::Listener> take_listener();
+
+// One received line, judged.
+struct Command {
+  enum class Kind { show, launch, invalid_launch, ignored };
+  Kind kind = Kind::ignored;
+  std::string game_id;  // for launch
+  bool operator==(const Command&) const = default;
+};
+// Decodes the bytes as UTF-8 (invalid sequences replaced), trims white space and reads the
+// command. A LAUNCH game id may hold only ASCII letters, digits, "-" and "_".
+Command parse_command(std::string_view bytes);
+
+struct CommandHandlers {
+  std::function<void()> show;                          // restore the main window
+  std::function<void(const std::string&)> launch;      // restore with this game to launch
+};
+
+// Serves clients one at a time: reads once (at most kCommandReadLimit bytes), logs and calls
+// the handler. Errors of one client never end the loop; it returns only after
+// listener.shutdown(). Runs on its own thread; handlers are called on that thread (the caller's
+// handlers post to the UI thread).
+void serve_commands(platform::local_socket::Listener& listener, const CommandHandlers& handlers);
+
+}  // namespace halvolauncher::core::instance

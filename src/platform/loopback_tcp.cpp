@@ -1,0 +1,158 @@
+#include "platform/loopback_tcp.h"
+
+#include <arpa/inet.h>
+#include <errno.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <fstream>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+namespace halvolauncher::platform::loopback_tcp {
+
+std::string to_string(const Endpoint& e) {
+  return std::to_string(e.address >> 24) + "." + std::to_string((e.address >> 16) & 0xff) + "." +
+         std::to_string((e.address >> 8) & 0xff) + "." + std::to_string(e.address & 0xff) + ":" +
+         std::to_string(e.port);
+}
+
+namespace {
+
+Endpoint from_sockaddr(const sockaddr_in& a) { return {ntohl(a.sin_addr.s_addr), ntohs(a.sin_port)}; }
+
+std::optional<std::uint32_t> parse_hex32(std::string_view s) {
+  std::uint32_t v = 0;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v, 16);
+  if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
+  return v;
+}
+
+// "0100007F:B8C5" (tcp) or "0000000000000000FFFF00000100007F:B8C5" (tcp6): the address words
+// are the raw network-order bytes printed as native 32-bit numbers.
+std::optional<Endpoint> parse_proc_endpoint(std::string_view text, bool ipv6) {
+  auto colon = text.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  std::string_view addr = text.substr(0, colon);
+  auto port = parse_hex32(text.substr(colon + 1));
+  if (!port || *port > 0xffff) return std::nullopt;
+  std::vector<std::uint32_t> words;
+  if (addr.size() != (ipv6 ? 32u : 8u)) return std::nullopt;
+  for (std::size_t i = 0; i < addr.size(); i += 8) {
+    auto w = parse_hex32(addr.substr(i, 8));
+    if (!w) return std::nullopt;
+    words.push_back(*w);
+  }
+  if (ipv6) {
+    // IPv4-mapped: ::ffff:a.b.c.d
+    if (words[0] != 0 || words[1] != 0 || ntohl(words[2]) != 0xffff) return std::nullopt;
+  }
+  return Endpoint{ntohl(words.back()), static_cast<std::uint16_t>(*port)};
+}
+
+std::string read_all(const char* path) {
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> find_socket_owner(std::string_view table, bool ipv6, const Endpoint& socket_local,
+                                               const Endpoint& socket_remote) {
+  std::istringstream in{std::string(table)};
+  std::string line;
+  std::getline(in, line);  // header
+  while (std::getline(in, line)) {
+    std::istringstream row(line);
+    std::string slot, local, remote, state, queues, timer, retransmits, uid;
+    if (!(row >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid)) continue;
+    auto l = parse_proc_endpoint(local, ipv6);
+    auto r = parse_proc_endpoint(remote, ipv6);
+    if (!l || !r || *l != socket_local || *r != socket_remote) continue;
+    std::uint32_t value = 0;
+    auto [p, ec] = std::from_chars(uid.data(), uid.data() + uid.size(), value);
+    if (ec != std::errc() || p != uid.data() + uid.size()) continue;
+    return value;
+  }
+  return std::nullopt;
+}
+
+core::Result<std::uint32_t> peer_owner_uid(const Connection& c) {
+  if (auto uid = find_socket_owner(read_all("/proc/net/tcp"), false, c.peer, c.local)) return *uid;
+  if (auto uid = find_socket_owner(read_all("/proc/net/tcp6"), true, c.peer, c.local)) return *uid;
+  return core::fail("no owner found for the connection from " + to_string(c.peer));
+}
+
+core::Result<Listener> Listener::bind(std::uint16_t port) {
+  ignore_sigpipe();
+  Listener l;
+  l.shut_down_ = std::make_shared<std::atomic<bool>>(false);
+  l.fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (l.fd_ < 0) return core::fail("cannot create a socket", errno_text(errno));
+  int one = 1;
+  ::setsockopt(l.fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(port);
+  if (::bind(l.fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return core::fail(errno_text(errno));
+  if (::listen(l.fd_, 16) != 0) return core::fail(errno_text(errno));
+  socklen_t len = sizeof addr;
+  if (::getsockname(l.fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) return core::fail(errno_text(errno));
+  l.port_ = ntohs(addr.sin_port);
+  return l;
+}
+
+Listener::~Listener() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Listener::Listener(Listener&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), port_(other.port_), shut_down_(std::move(other.shut_down_)) {}
+
+Listener& Listener::operator=(Listener&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    port_ = other.port_;
+    shut_down_ = std::move(other.shut_down_);
+  }
+  return *this;
+}
+
+void Listener::shutdown() {
+  if (shut_down_) shut_down_->store(true);
+  if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+}
+
+bool Listener::is_shut_down() const { return !shut_down_ || shut_down_->load(); }
+
+core::Result<Connection> Listener::accept() {
+  if (fd_ < 0 || is_shut_down()) return core::fail("listener closed");
+  sockaddr_in peer{};
+  socklen_t len = sizeof peer;
+  int fd;
+  do {
+    len = sizeof peer;
+    fd = ::accept4(fd_, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC);
+  } while (fd < 0 && errno == EINTR && !is_shut_down());
+  if (is_shut_down()) {
+    if (fd >= 0) ::close(fd);
+    return core::fail("listener closed");
+  }
+  if (fd < 0) return core::fail("accept failed", errno_text(errno));
+  Connection c{Stream(fd), {}, from_sockaddr(peer)};
+  sockaddr_in local{};
+  len = sizeof local;
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) != 0)
+    return core::fail("getsockname failed", errno_text(errno));
+  c.local = from_sockaddr(local);
+  return c;
+}
+
+}  // namespace halvolauncher::platform::loopback_tcp

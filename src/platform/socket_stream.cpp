@@ -1,0 +1,135 @@
+#include "platform/socket_stream.h"
+
+#include <errno.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <mutex>
+#include <utility>
+
+namespace halvolauncher::platform {
+
+std::uint32_t current_uid() { return static_cast<std::uint32_t>(::getuid()); }
+
+void ignore_sigpipe() {
+  static std::once_flag once;
+  std::call_once(once, [] { ::signal(SIGPIPE, SIG_IGN); });
+}
+
+std::string errno_text(int err) {
+  char buf[256];
+  // GNU strerror_r returns the text, which may or may not be in buf.
+  const char* text = ::strerror_r(err, buf, sizeof buf);
+  return text ? std::string(text) : "error " + std::to_string(err);
+}
+
+Stream::~Stream() { close(); }
+
+Stream::Stream(Stream&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), buffer_(std::move(other.buffer_)) {}
+
+Stream& Stream::operator=(Stream&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = std::exchange(other.fd_, -1);
+    buffer_ = std::move(other.buffer_);
+  }
+  return *this;
+}
+
+void Stream::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  buffer_.clear();
+}
+
+void Stream::shutdown() {
+  if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+}
+
+namespace {
+
+// One recv into `out` (appended). 0 = end of stream, -1 = error in `err`.
+ssize_t receive_once(int fd, std::string& out, std::size_t cap, int& err) {
+  std::size_t old = out.size();
+  out.resize(old + cap);
+  ssize_t n;
+  do {
+    n = ::recv(fd, out.data() + old, cap, 0);
+  } while (n < 0 && errno == EINTR);
+  err = n < 0 ? errno : 0;
+  out.resize(old + (n > 0 ? static_cast<std::size_t>(n) : 0));
+  return n;
+}
+
+bool is_peer_gone(int err) { return err == ECONNRESET || err == EPIPE || err == ENOTCONN; }
+
+}  // namespace
+
+core::Result<std::string> Stream::read_some(std::size_t cap) {
+  if (fd_ < 0) return core::fail("socket closed");
+  if (!buffer_.empty()) {
+    std::string out = buffer_.substr(0, cap);
+    buffer_.erase(0, out.size());
+    return out;
+  }
+  std::string out;
+  int err = 0;
+  if (receive_once(fd_, out, cap, err) < 0) {
+    if (is_peer_gone(err)) return std::string();
+    if (err == EAGAIN || err == EWOULDBLOCK) return core::fail("receive timed out");
+    return core::fail("receive failed", errno_text(err));
+  }
+  return out;
+}
+
+core::Result<std::optional<std::string>> Stream::read_line(std::size_t cap) {
+  if (fd_ < 0) return core::fail("socket closed");
+  for (;;) {
+    auto nl = buffer_.find('\n');
+    if (nl != std::string::npos && nl <= cap) {
+      std::string line = buffer_.substr(0, nl);
+      buffer_.erase(0, nl + 1);
+      return std::optional<std::string>(std::move(line));
+    }
+    if (buffer_.size() > cap) return core::fail("line longer than " + std::to_string(cap) + " bytes");
+    int err = 0;
+    ssize_t n = receive_once(fd_, buffer_, 4096, err);
+    if (n == 0 || (n < 0 && is_peer_gone(err))) {
+      if (buffer_.empty()) return std::optional<std::string>();
+      return core::fail("stream ended inside a line");
+    }
+    if (n < 0) {
+      if (err == EAGAIN || err == EWOULDBLOCK) return core::fail("receive timed out");
+      return core::fail("receive failed", errno_text(err));
+    }
+  }
+}
+
+core::Status Stream::write_all(std::string_view data) {
+  if (fd_ < 0) return core::fail("socket closed");
+  while (!data.empty()) {
+    ssize_t n = ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return core::fail("send failed", errno_text(errno));
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+core::Status Stream::set_receive_timeout(std::chrono::milliseconds timeout) {
+  if (fd_ < 0) return core::fail("socket closed");
+  timeval tv{};
+  tv.tv_sec = static_cast<time_t>(timeout.count() / 1000);
+  tv.tv_usec = static_cast<suseconds_t>((timeout.count() % 1000) * 1000);
+  if (::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0)
+    return core::fail("cannot set the receive time-out", errno_text(errno));
+  return {};
+}
+
+}  // namespace halvolauncher::platform

@@ -1,0 +1,228 @@
+// The instance pipe: command-line reading, the wire lines, and real second starts handing their
+// request to a running launcher (two processes of tests/helpers/instance_helper).
+#include "core/instance/instance_pipe.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "platform/local_socket.h"
+#include "support/child.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+namespace instance = halvolauncher::core::instance;
+namespace ls = halvolauncher::platform::local_socket;
+using namespace std::chrono_literals;
+using Kind = instance::Command::Kind;
+
+namespace {
+
+std::vector<std::string> argv_of(std::initializer_list<const char*> rest) {
+  std::vector<std::string> v{"halvolauncher"};
+  v.insert(v.end(), rest.begin(), rest.end());
+  return v;
+}
+
+TEST(InstanceCommandLine, RequestAndHandOffLine) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+    bool updated;
+  };
+  const Case cases[] = {
+      {argv_of({}), "SHOW\n", false},
+      {argv_of({"--minimized"}), "PING\n", false},
+      {argv_of({"--silent", "--updated"}), "PING\n", true},
+      {argv_of({"--launch", "jogo-1"}), "LAUNCH jogo-1\n", false},
+      {argv_of({"--silent", "--launch", "jogo-1"}), "LAUNCH jogo-1\n", false},
+      {argv_of({"--launch"}), "SHOW\n", false},                      // last: no id
+      {argv_of({"--launch", "a", "--launch", "b"}), "LAUNCH a\n", false},  // the first one counts
+      {argv_of({"--launch", "bad id/x"}), "LAUNCH bad id/x\n", false},     // not judged by the sender
+      {argv_of({"--MINIMIZED", "--updated=1"}), "SHOW\n", false},          // whole, case-sensitive
+      {{"--silent"}, "SHOW\n", false},                                     // the program name is no option
+  };
+  for (const auto& c : cases) {
+    auto r = instance::read_command_line(c.args);
+    EXPECT_EQ(instance::hand_off_message(r), c.message) << c.args.size();
+    EXPECT_EQ(r.updated, c.updated);
+  }
+}
+
+TEST(InstanceCommandLine, OwnerJudgesLines) {
+  struct Case {
+    std::string bytes;
+    instance::Command command;
+  };
+  const Case cases[] = {
+      {"SHOW\n", {Kind::show, ""}},
+      {"  SHOW \r\n", {Kind::show, ""}},
+      {"show\n", {Kind::ignored, ""}},
+      {"PING\n", {Kind::ignored, ""}},
+      {"LAUNCH game_01-x\n", {Kind::launch, "game_01-x"}},
+      {"LAUNCH   spaced  \n", {Kind::launch, "spaced"}},
+      {"LAUNCH bad id\n", {Kind::invalid_launch, ""}},
+      {"LAUNCH a/b\n", {Kind::invalid_launch, ""}},
+      {"LAUNCH jogo\xc3\xa9\n", {Kind::invalid_launch, ""}},
+      {"LAUNCH \xff\n", {Kind::invalid_launch, ""}},
+      {"LAUNCH\n", {Kind::ignored, ""}},
+      {"LAUNCH \n", {Kind::ignored, ""}},
+      {"", {Kind::ignored, ""}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(instance::parse_command(c.bytes), c.command) << c.bytes;
+}
+
+TEST(InstancePipeName, UidAndProfile) {
+  const std::string uid = std::to_string(getuid());
+  EXPECT_EQ(instance::pipe_name_for(std::nullopt).value(), "halvolauncher-instance-" + uid);
+  EXPECT_EQ(instance::pipe_name_for("perfil2").value(), "halvolauncher-instance-perfil2-" + uid);
+  EXPECT_NE(instance::pipe_name_for("a").value(), instance::pipe_name_for(std::nullopt).value());
+  EXPECT_FALSE(instance::pipe_name_for("a/b"));
+}
+
+class InstanceRun : public ::testing::Test {
+ protected:
+  void SetUp() override { ::chmod(runtime_.path().c_str(), 0700); }
+
+  const fs::path helper_ = fs::path(HALVO_BIN_DIR) / "instance_helper";
+  halvotest::TempDir runtime_;
+  halvotest::TempDir logs_;
+  halvotest::ScopedEnv runtime_env_{"XDG_RUNTIME_DIR", runtime_.path().c_str()};
+  halvotest::ScopedEnv logs_env_{"HALVOLAUNCHER_LOGS_DIR", logs_.path().c_str()};
+  halvotest::ScopedEnv profile_env_{"HALVOLAUNCHER_PROFILE", nullptr};
+
+  struct Owner {
+    pid_t pid = -1;
+    fs::path output;
+    std::string text() const { return halvotest::read_file(output); }
+  };
+
+  Owner start_owner(const std::vector<std::string>& args = {}) {
+    Owner o{-1, runtime_ / ("owner-" + std::to_string(owners_++) + ".txt")};
+    o.pid = halvotest::start_program(helper_, args, {}, o.output);
+    EXPECT_TRUE(halvotest::wait_until([&] { return o.text().find("OWNER") != std::string::npos; }, 10s))
+        << o.text();
+    return o;
+  }
+
+  static std::size_t count(const std::string& text, const std::string& needle) {
+    std::size_t n = 0;
+    for (auto p = text.find(needle); p != std::string::npos; p = text.find(needle, p + 1)) ++n;
+    return n;
+  }
+
+  void stop(Owner& o) {
+    if (o.pid > 0) {
+      kill(o.pid, SIGKILL);
+      halvotest::wait_exit(o.pid, 5s);
+    }
+    o.pid = -1;
+  }
+
+  int owners_ = 0;
+};
+
+constexpr const char* kExitLine = "Another instance of HalvoLauncher is already running. Notified and exiting gracefully.";
+
+TEST_F(InstanceRun, SecondStartsHandOverAndExit) {
+  Owner owner = start_owner();
+  struct Case {
+    std::vector<std::string> args;
+    std::string owner_line;  // what the owner prints afterwards ("" = nothing new)
+  };
+  const Case cases[] = {
+      {{}, "Received SHOW command from another instance"},
+      {{"--minimized"}, ""},
+      {{"--launch", "jogo-7"}, "Received LAUNCH command from another instance game_id=\"jogo-7\""},
+      {{"--launch"}, "Received SHOW command from another instance"},
+      {{"--launch", "bad id/x"}, "Ignoring LAUNCH with invalid game id"},
+  };
+  std::size_t shows = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "(no arguments)" : c.args[0]);
+    auto second = halvotest::run_program(helper_, c.args, {}, 10s);
+    EXPECT_EQ(second.status, 0);
+    EXPECT_NE(second.output.find(kExitLine), std::string::npos) << second.output;
+    EXPECT_EQ(second.output.find("OWNER"), std::string::npos);
+    if (!c.owner_line.empty()) {
+      EXPECT_TRUE(halvotest::wait_until([&] { return owner.text().find(c.owner_line) != std::string::npos; }, 5s))
+          << owner.text();
+    }
+    if (c.owner_line.find("SHOW") != std::string::npos) ++shows;
+    // The owner has served exactly what was sent so far (PING changes nothing).
+    EXPECT_TRUE(halvotest::wait_until([&] { return count(owner.text(), "handled show") == shows; }, 5s));
+  }
+  EXPECT_EQ(count(owner.text(), "handled launch jogo-7"), 1u);
+  EXPECT_EQ(count(owner.text(), "handled launch"), 1u);
+  stop(owner);
+}
+
+TEST_F(InstanceRun, SocketOfAKilledLauncherDoesNotBlockANewStart) {
+  Owner crashed = start_owner();
+  stop(crashed);
+  const fs::path socket = runtime_ / ("halvolauncher-instance-" + std::to_string(getuid()));
+  ASSERT_TRUE(fs::exists(socket));  // left behind by the killed process
+  Owner next = start_owner();
+  EXPECT_EQ(next.text().find(kExitLine), std::string::npos);
+  auto second = halvotest::run_program(helper_, {}, {}, 10s);
+  EXPECT_NE(second.output.find(kExitLine), std::string::npos);
+  EXPECT_TRUE(halvotest::wait_until([&] { return next.text().find("handled show") != std::string::npos; }, 5s));
+  stop(next);
+}
+
+TEST_F(InstanceRun, UpdatedStartWaitsForThePreviousLauncherToExit) {
+  Owner old = start_owner();
+  Owner updated{-1, runtime_ / "updated.txt"};
+  updated.pid = halvotest::start_program(helper_, {"--updated"}, {}, updated.output);
+  std::this_thread::sleep_for(400ms);  // several attempts find the old launcher still there
+  EXPECT_EQ(updated.text().find("OWNER"), std::string::npos);
+  stop(old);
+  EXPECT_TRUE(halvotest::wait_until([&] { return updated.text().find("OWNER") != std::string::npos; }, 5s))
+      << updated.text();
+  EXPECT_EQ(old.text().find("handled show"), std::string::npos);  // nothing was handed to it
+  stop(updated);
+}
+
+TEST_F(InstanceRun, AProfileHasAPipeOfItsOwn) {
+  Owner plain = start_owner();
+  Owner profiled{-1, runtime_ / "profiled.txt"};
+  profiled.pid = halvotest::start_program(helper_, {"--silent"}, {"HALVOLAUNCHER_PROFILE=perfil2"}, profiled.output);
+  EXPECT_TRUE(halvotest::wait_until([&] { return profiled.text().find("OWNER") != std::string::npos; }, 10s))
+      << profiled.text();
+  EXPECT_TRUE(fs::exists(runtime_ / ("halvolauncher-instance-perfil2-" + std::to_string(getuid()))));
+  stop(profiled);
+  stop(plain);
+}
+
+// In this process: the slot, and a hand-off whose owner vanished after the probe.
+TEST_F(InstanceRun, HandOffToAVanishedOwnerIsRetriedAndEndsWithAListener) {
+  auto name = instance::pipe_name().value();
+  auto squatter = std::make_optional(ls::Listener::create(name).value());
+  instance::AcquireTiming timing{.attempts = 5, .attempts_after_update = 5, .pause = 10ms,
+                                 .after_probe = [&] { squatter.reset(); }};
+  EXPECT_TRUE(instance::acquire(argv_of({}), timing));
+  EXPECT_TRUE(instance::acquire(argv_of({})));  // already the owner
+  auto listener = instance::take_listener();
+  ASSERT_TRUE(listener);
+  EXPECT_FALSE(instance::take_listener());
+  EXPECT_TRUE(ls::connect(name));
+
+  // Serving ends only when the listener is shut down; a client that sends nothing is harmless.
+  std::vector<std::string> seen;
+  std::thread server([&] {
+    instance::serve_commands(*listener, {.show = [&] { seen.push_back("show"); },
+                                         .launch = [&](const std::string& id) { seen.push_back(id); }});
+  });
+  ls::connect(name)->close();
+  ls::connect(name)->write_all(std::string(300, ' ') + "SHOW\n").value();  // cut at 256 bytes: blank
+  ls::connect(name)->write_all("LAUNCH g1\n").value();
+  EXPECT_TRUE(halvotest::wait_until([&] { return !seen.empty(); }, 5s));
+  listener->shutdown();
+  server.join();
+  EXPECT_EQ(seen, std::vector<std::string>{"g1"});
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+#pragma once
+
+// Child processes for tests that need a second process: a forked function (optionally running
+// as another user) or a spawned program with its output captured.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace halvotest {
+
+// Forks; the child runs `body` and exits with its result (no destructors, no atexit handlers).
+pid_t fork_child(const std::function<int()>& body);
+
+// Waits for the child up to `limit`; kills it when late. The exit status, or -1 when it was
+// killed or ended by a signal.
+int wait_exit(pid_t pid, std::chrono::milliseconds limit);
+
+// Polls `pred` every 10 ms until it holds or `limit` passes.
+bool wait_until(const std::function<bool()>& pred, std::chrono::milliseconds limit);
+
+struct RunResult {
+  int status = -1;  // exit status, -1 = killed / signalled
+  std::string output;  // standard output and standard error, interleaved
+};
+// Runs `program` with `args` and the current environment plus `env` ("NAME=value" entries);
+// kills it after `limit`.
+RunResult run_program(const std::filesystem::path& program, const std::vector<std::string>& args,
+                      const std::vector<std::string>& env, std::chrono::milliseconds limit);
+
+// Starts `program` with its output sent to `output_file`; returns the pid (wait with wait_exit).
+pid_t start_program(const std::filesystem::path& program, const std::vector<std::string>& args,
+                    const std::vector<std::string>& env, const std::filesystem::path& output_file);
+
+// The user id tests use for "another user" (nobody).
+inline constexpr uid_t kOtherUid = 65534;
+
+}  // namespace halvotest
