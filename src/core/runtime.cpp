@@ -1,0 +1,313 @@
+#include "core/runtime.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace halvolauncher::core::runtime {
+
+namespace detail {
+
+// Everything the threads touch. Threads hold it by shared_ptr, so an abandoned thread keeps it
+// alive after the Runtime is gone. The io_context is the first member: destroyed last, after the
+// queued jobs whose handlers may still post to it.
+struct Impl {
+  asio::io_context io;
+  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> guard;
+
+  std::mutex mu;
+  std::condition_variable exited;  // a thread left its loop
+  bool stopping = false;
+
+  std::vector<std::thread> workers;
+  std::vector<bool> worker_done;
+  std::size_t live_workers = 0;
+
+  std::condition_variable job_ready;
+  std::deque<std::move_only_function<void()>> queue;
+  std::unordered_map<std::uint64_t, std::thread> blocking;
+  std::vector<std::thread> retired;  // left their loop; joined by the next spawner or shutdown
+  std::uint64_t next_id = 0;
+  std::size_t idle = 0;
+  std::size_t running = 0;
+  std::size_t max_blocking = 512;
+  std::chrono::milliseconds idle_timeout{10'000};
+
+  explicit Impl(int concurrency_hint) : io(concurrency_hint) {}
+};
+
+namespace {
+
+void join_all(std::vector<std::thread>& threads) {
+  for (auto& t : threads)
+    if (t.joinable()) t.join();
+  threads.clear();
+}
+
+void worker_loop(const std::shared_ptr<Impl>& self, std::size_t index) {
+  for (;;) {
+    try {
+      self->io.run();
+      break;
+    } catch (...) {
+      // A handler threw; the task is lost, the worker goes on.
+    }
+  }
+  std::lock_guard lock(self->mu);
+  self->worker_done[index] = true;
+  --self->live_workers;
+  self->exited.notify_all();
+}
+
+void blocking_loop(const std::shared_ptr<Impl>& self, std::uint64_t id) {
+  std::unique_lock lock(self->mu);
+  for (;;) {
+    if (self->stopping) break;
+    if (!self->queue.empty()) {
+      auto job = std::move(self->queue.front());
+      self->queue.pop_front();
+      ++self->running;
+      lock.unlock();
+      try {
+        job();
+      } catch (...) {
+        // Jobs carry their own exceptions to their futures; nothing reaches here by design.
+      }
+      job = nullptr;  // its captures go before the lock is taken again
+      lock.lock();
+      --self->running;
+      continue;
+    }
+    ++self->idle;
+    bool woke = self->job_ready.wait_for(lock, self->idle_timeout,
+                                         [&] { return self->stopping || !self->queue.empty(); });
+    --self->idle;
+    if (!woke) break;  // idle too long: retire
+  }
+  auto it = self->blocking.find(id);
+  if (it != self->blocking.end()) {
+    self->retired.push_back(std::move(it->second));
+    self->blocking.erase(it);
+  }
+  self->exited.notify_all();
+}
+
+}  // namespace
+}  // namespace detail
+
+Runtime::Runtime(Options options)
+    : hub_(std::make_shared<detail::WaitHub>()), options_(options) {
+  std::size_t n = options_.worker_threads;
+  if (n == 0) n = std::max(1u, std::thread::hardware_concurrency());
+  options_.worker_threads = n;
+  impl_ = std::make_shared<detail::Impl>(static_cast<int>(n));
+  impl_->max_blocking = std::max<std::size_t>(1, options_.max_blocking_threads);
+  impl_->idle_timeout = options_.blocking_idle_timeout;
+  impl_->guard.emplace(impl_->io.get_executor());
+  std::lock_guard lock(impl_->mu);
+  impl_->worker_done.assign(n, false);
+  for (std::size_t i = 0; i < n; ++i) {
+    impl_->workers.emplace_back([self = impl_, i] { detail::worker_loop(self, i); });
+    ++impl_->live_workers;
+  }
+}
+
+Runtime::~Runtime() { shutdown(options_.drop_timeout); }
+
+asio::any_io_executor Runtime::executor() const { return impl_->io.get_executor(); }
+asio::io_context& Runtime::io_context() { return impl_->io; }
+std::size_t Runtime::worker_count() const { return options_.worker_threads; }
+
+bool Runtime::is_shut_down() const {
+  std::lock_guard lock(impl_->mu);
+  return impl_->stopping;
+}
+
+bool Runtime::post_work(std::move_only_function<void()> job) {
+  if (is_shut_down()) return false;
+  asio::post(impl_->io, std::move(job));
+  return true;
+}
+
+bool Runtime::submit_blocking(std::move_only_function<void()> job) {
+  std::vector<std::thread> retired;
+  {
+    std::lock_guard lock(impl_->mu);
+    if (impl_->stopping) return false;
+    impl_->queue.push_back(std::move(job));
+    if (impl_->queue.size() > impl_->idle && impl_->blocking.size() < impl_->max_blocking) {
+      auto id = impl_->next_id++;
+      impl_->blocking.emplace(id, std::thread([self = impl_, id] { detail::blocking_loop(self, id); }));
+    } else {
+      impl_->job_ready.notify_one();
+    }
+    retired.swap(impl_->retired);
+  }
+  detail::join_all(retired);
+  return true;
+}
+
+ShutdownReport Runtime::shutdown(std::chrono::milliseconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  auto& s = *impl_;
+  ShutdownReport report;
+  std::deque<std::move_only_function<void()>> dropped;
+  {
+    std::lock_guard lock(s.mu);
+    if (s.stopping) return report;
+    s.stopping = true;
+    dropped.swap(s.queue);
+  }
+  report.dropped_blocking = dropped.size();
+  {
+    std::lock_guard lock(hub_->mu);
+    hub_->stopped = true;
+  }
+  hub_->cv.notify_all();
+  s.guard.reset();
+  s.io.stop();
+  s.job_ready.notify_all();
+  dropped.clear();  // their futures report broken promises
+
+  std::vector<std::thread> to_join;
+  {
+    std::unique_lock lock(s.mu);
+    s.exited.wait_until(lock, deadline, [&] { return s.live_workers == 0 && s.blocking.empty(); });
+    report.abandoned_workers = s.live_workers;
+    report.abandoned_blocking = s.blocking.size();
+    report.clean = report.abandoned_workers == 0 && report.abandoned_blocking == 0;
+    for (std::size_t i = 0; i < s.workers.size(); ++i) {
+      if (s.worker_done[i])
+        to_join.push_back(std::move(s.workers[i]));
+      else
+        s.workers[i].detach();
+    }
+    for (auto& [id, t] : s.blocking) t.detach();
+    for (auto& t : s.retired) to_join.push_back(std::move(t));
+    s.retired.clear();
+  }
+  detail::join_all(to_join);
+  return report;
+}
+
+// ---- timers ----
+
+struct Timer::State {
+  std::shared_ptr<void> keep;  // the runtime internals: the io_context outlives the timer
+  asio::strand<asio::any_io_executor> strand;
+  asio::steady_timer timer;
+  std::function<void()> fn;
+  std::chrono::steady_clock::duration period{};
+  bool repeat = false;
+  std::atomic<bool> cancelled{false};
+  std::mutex run_mu;  // held while fn runs
+  std::atomic<std::thread::id> runner{};
+
+  State(std::shared_ptr<void> k, asio::any_io_executor ex)
+      : keep(std::move(k)), strand(asio::make_strand(ex)), timer(strand) {}
+};
+
+namespace {
+
+void arm(const std::shared_ptr<Timer::State>& st) {
+  std::weak_ptr<Timer::State> weak = st;
+  st->timer.async_wait([weak](const boost::system::error_code& ec) {
+    auto s = weak.lock();
+    if (!s || ec || s->cancelled) return;
+    {
+      std::lock_guard lock(s->run_mu);
+      if (s->cancelled) return;
+      s->runner = std::this_thread::get_id();
+      try {
+        s->fn();
+      } catch (...) {
+      }
+      s->runner = std::thread::id{};
+    }
+    if (!s->repeat || s->cancelled) return;
+    auto now = std::chrono::steady_clock::now();
+    auto next = s->timer.expiry() + s->period;
+    if (next <= now) next = now + s->period;
+    s->timer.expires_at(next);
+    arm(s);
+  });
+}
+
+std::shared_ptr<Timer::State> start(Runtime& rt, std::shared_ptr<void> keep,
+                                    std::chrono::steady_clock::duration d, std::function<void()> fn,
+                                    bool repeat) {
+  auto st = std::make_shared<Timer::State>(std::move(keep), rt.executor());
+  st->fn = std::move(fn);
+  st->period = d;
+  st->repeat = repeat;
+  if (rt.is_shut_down()) {
+    st->cancelled = true;
+    return st;
+  }
+  asio::post(st->strand, [st, d] {
+    if (st->cancelled) return;
+    st->timer.expires_after(d);
+    arm(st);
+  });
+  return st;
+}
+
+}  // namespace
+
+Timer& Timer::operator=(Timer&& other) noexcept {
+  if (this != &other) {
+    cancel();
+    state_ = std::move(other.state_);
+  }
+  return *this;
+}
+
+Timer::~Timer() { cancel(); }
+
+void Timer::cancel() {
+  if (!state_) return;
+  auto st = std::move(state_);
+  st->cancelled = true;
+  asio::post(st->strand, [st] { st->timer.cancel(); });
+  // Wait for a callback that is running right now, unless it is the caller.
+  if (st->runner.load() != std::this_thread::get_id()) std::lock_guard lock(st->run_mu);
+}
+
+bool Timer::active() const { return state_ && !state_->cancelled; }
+
+Timer after(Runtime& rt, std::chrono::steady_clock::duration delay, std::function<void()> fn) {
+  return Timer(start(rt, rt.keepalive(), delay, std::move(fn), false));
+}
+
+Timer every(Runtime& rt, std::chrono::steady_clock::duration period, std::function<void()> fn) {
+  return Timer(start(rt, rt.keepalive(), period, std::move(fn), true));
+}
+
+asio::awaitable<void> sleep_for(std::chrono::steady_clock::duration d) {
+  asio::steady_timer t(co_await asio::this_coro::executor, d);
+  co_await t.async_wait(asio::use_awaitable);
+}
+
+Interval::Interval(asio::any_io_executor ex, std::chrono::steady_clock::duration period)
+    : timer_(std::move(ex)), period_(period) {}
+
+asio::awaitable<void> Interval::tick() {
+  auto now = std::chrono::steady_clock::now();
+  if (!next_) {
+    next_ = now + period_;
+    co_return;
+  }
+  timer_.expires_at(*next_);
+  co_await timer_.async_wait(asio::use_awaitable);
+  now = std::chrono::steady_clock::now();
+  *next_ += period_;
+  if (*next_ <= now) *next_ = now + period_;
+}
+
+void Interval::reset() { next_ = std::chrono::steady_clock::now() + period_; }
+
+}  // namespace halvolauncher::core::runtime

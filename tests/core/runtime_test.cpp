@@ -1,0 +1,275 @@
+#include "core/runtime.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <set>
+#include <string>
+#include <thread>
+
+using namespace std::chrono_literals;
+namespace rt = halvolauncher::core::runtime;
+namespace asio = halvolauncher::core::asio;
+using halvolauncher::core::Result;
+
+namespace {
+
+rt::Options small(std::size_t workers = 2) {
+  rt::Options o;
+  o.worker_threads = workers;
+  o.blocking_idle_timeout = 200ms;
+  return o;
+}
+
+asio::awaitable<int> add_later(int a, int b) {
+  co_await rt::sleep_for(10ms);
+  co_return a + b;
+}
+
+}  // namespace
+
+TEST(Runtime, SpawnRunsFunctionsAndCoroutinesOnWorkers) {
+  rt::Runtime r(small(3));
+  EXPECT_EQ(r.worker_count(), 3u);
+  auto caller = std::this_thread::get_id();
+  auto f = r.spawn([&] { return std::this_thread::get_id(); });
+  EXPECT_NE(f.get(), caller);
+  EXPECT_EQ(r.spawn(add_later(2, 3)).get(), 5);
+
+  auto thrower = []() -> asio::awaitable<int> {
+    co_await rt::sleep_for(1ms);
+    throw std::runtime_error("boom");
+  };
+  auto failed = r.spawn(thrower());
+  EXPECT_THROW(failed.get(), std::runtime_error);
+  // The worker survives a throwing task.
+  EXPECT_EQ(r.spawn([] { return 7; }).get(), 7);
+}
+
+TEST(Runtime, DefaultWorkerCountIsHardwareConcurrency) {
+  rt::Runtime r;
+  EXPECT_EQ(r.worker_count(), std::max(1u, std::thread::hardware_concurrency()));
+}
+
+TEST(Runtime, SpawnBlockingGrowsThePoolForConcurrentBlockingWork) {
+  rt::Runtime r(small(1));
+  constexpr int kTasks = 40;
+  std::atomic<int> inside{0};
+  std::atomic<int> peak{0};
+  std::atomic<bool> release{false};
+  std::vector<std::future<int>> futures;
+  for (int i = 0; i < kTasks; ++i) {
+    futures.push_back(r.spawn_blocking([&, i] {
+      int now = ++inside;
+      int p = peak.load();
+      while (now > p && !peak.compare_exchange_weak(p, now)) {
+      }
+      while (!release) std::this_thread::sleep_for(1ms);
+      --inside;
+      return i;
+    }));
+  }
+  // Every task blocks until all of them run at once: only an elastic pool gets there.
+  auto until = std::chrono::steady_clock::now() + 10s;
+  while (peak < kTasks && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
+  release = true;
+  for (int i = 0; i < kTasks; ++i) EXPECT_EQ(futures[i].get(), i);
+  EXPECT_EQ(peak.load(), kTasks);
+}
+
+TEST(Runtime, BlockingPoolHonoursItsMaximumAndQueuesTheRest) {
+  auto o = small(1);
+  o.max_blocking_threads = 3;
+  rt::Runtime r(o);
+  std::mutex mu;
+  std::set<std::thread::id> threads;
+  std::atomic<int> inside{0}, peak{0};
+  std::vector<std::future<void>> futures;
+  for (int i = 0; i < 12; ++i) {
+    futures.push_back(r.spawn_blocking([&] {
+      int now = ++inside;
+      int p = peak.load();
+      while (now > p && !peak.compare_exchange_weak(p, now)) {
+      }
+      std::this_thread::sleep_for(5ms);
+      --inside;
+      std::lock_guard lock(mu);
+      threads.insert(std::this_thread::get_id());
+    }));
+  }
+  for (auto& f : futures) f.get();
+  EXPECT_LE(peak.load(), 3);
+  EXPECT_LE(threads.size(), 3u);
+}
+
+TEST(Runtime, RunBlockingResumesTheCoroutineWithTheResult) {
+  rt::Runtime r(small());
+  auto task = [&]() -> asio::awaitable<std::string> {
+    auto worker = std::this_thread::get_id();
+    auto blocking = co_await r.run_blocking([] { return std::this_thread::get_id(); });
+    EXPECT_NE(blocking, worker);
+    co_await r.run_blocking([] {});  // void form
+    std::string s = co_await r.run_blocking([] { return std::string("done"); });
+    co_return s;
+  };
+  EXPECT_EQ(r.spawn(task()).get(), "done");
+
+  auto throwing = [&]() -> asio::awaitable<int> {
+    co_return co_await r.run_blocking([]() -> int { throw std::logic_error("bad"); });
+  };
+  EXPECT_THROW(r.spawn(throwing()).get(), std::logic_error);
+}
+
+TEST(Runtime, BlockOnGivesPlainThreadsTheResult) {
+  rt::Runtime r(small());
+  Result<int> v = r.block_on(add_later(20, 22));
+  ASSERT_TRUE(v.has_value());
+  EXPECT_EQ(*v, 42);
+
+  // A Result stays a Result (no nesting).
+  auto failing = []() -> asio::awaitable<Result<int>> {
+    co_return halvolauncher::core::fail("falhou");
+  };
+  Result<int> e = r.block_on(failing());
+  ASSERT_FALSE(e.has_value());
+  EXPECT_EQ(e.error().message(), "falhou");
+
+  auto blocking = [&]() -> asio::awaitable<int> { co_return co_await r.run_blocking([] { return 9; }); };
+  EXPECT_EQ(r.block_on(blocking()).value_or(0), 9);
+
+  auto nothing = []() -> asio::awaitable<void> { co_return; };
+  EXPECT_TRUE(r.block_on(nothing()).has_value());
+}
+
+TEST(Runtime, BlockOnFailsWhenTheRuntimeShutsDownFirst) {
+  rt::Runtime r(small());
+  auto forever = []() -> asio::awaitable<int> {
+    co_await rt::sleep_for(1h);
+    co_return 1;
+  };
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(50ms);
+    r.shutdown(1s);
+  });
+  auto v = r.block_on(forever());
+  stopper.join();
+  ASSERT_FALSE(v.has_value());
+  EXPECT_EQ(v.error().causes().back(), rt::kShutDownCause);
+  // After shut-down: at once.
+  auto again = r.block_on(forever());
+  EXPECT_FALSE(again.has_value());
+}
+
+TEST(Runtime, TimersFireOnceOrRepeatedlyUntilCancelled) {
+  rt::Runtime r(small());
+  std::atomic<int> once{0}, ticks{0};
+  auto start = std::chrono::steady_clock::now();
+  std::atomic<std::chrono::steady_clock::duration::rep> fired_after{0};
+  auto t1 = rt::after(r, 30ms, [&] {
+    fired_after = (std::chrono::steady_clock::now() - start).count();
+    ++once;
+  });
+  auto t2 = rt::every(r, 10ms, [&] { ++ticks; });
+  auto until = std::chrono::steady_clock::now() + 5s;
+  while ((once == 0 || ticks < 5) && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(once.load(), 1);
+  EXPECT_GE(std::chrono::steady_clock::duration(fired_after.load()), 30ms);
+  EXPECT_GE(ticks.load(), 5);
+  t2.cancel();
+  EXPECT_FALSE(t2.active());
+  int after_cancel = ticks.load();
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(ticks.load(), after_cancel);  // nothing runs once cancel() returned
+
+  // Dropping a timer before it fires cancels it.
+  std::atomic<bool> dropped_fired{false};
+  { auto t3 = rt::after(r, 20ms, [&] { dropped_fired = true; }); }
+  std::this_thread::sleep_for(60ms);
+  EXPECT_FALSE(dropped_fired.load());
+}
+
+TEST(Runtime, TimerCallbackMayCancelItsOwnTimer) {
+  rt::Runtime r(small());
+  std::atomic<int> ticks{0};
+  rt::Timer t;
+  std::mutex mu;
+  {
+    std::lock_guard lock(mu);
+    t = rt::every(r, 5ms, [&] {
+      if (++ticks == 3) {
+        std::lock_guard l(mu);
+        t.cancel();  // from inside: no deadlock
+      }
+    });
+  }
+  auto until = std::chrono::steady_clock::now() + 5s;
+  while (ticks < 3 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
+  std::this_thread::sleep_for(40ms);
+  EXPECT_EQ(ticks.load(), 3);
+}
+
+TEST(Runtime, IntervalTicksAtOnceThenEveryPeriod) {
+  rt::Runtime r(small());
+  auto task = []() -> asio::awaitable<std::chrono::steady_clock::duration> {
+    rt::Interval iv(co_await asio::this_coro::executor, 20ms);
+    auto start = std::chrono::steady_clock::now();
+    co_await iv.tick();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 15ms);
+    co_await iv.tick();
+    co_await iv.tick();
+    co_return std::chrono::steady_clock::now() - start;
+  };
+  auto took = r.spawn(task()).get();
+  EXPECT_GE(took, 40ms);
+}
+
+TEST(Runtime, ShutdownAbandonsAStuckTaskWithinTheLimit) {
+  std::atomic<bool> release{false};
+  auto start = std::chrono::steady_clock::now();
+  rt::ShutdownReport report;
+  std::future<int> queued;
+  {
+    auto o = small(2);
+    o.max_blocking_threads = 1;
+    rt::Runtime r(o);
+    std::atomic<bool> started{false};
+    auto stuck = r.spawn_blocking([&] {
+      started = true;
+      while (!release) std::this_thread::sleep_for(1ms);
+    });
+    // A worker stuck inside a handler, too.
+    auto stuck_worker = r.spawn([&] {
+      while (!release) std::this_thread::sleep_for(1ms);
+    });
+    while (!started) std::this_thread::sleep_for(1ms);
+    queued = r.spawn_blocking([] { return 1; });  // waits behind the stuck one: dropped
+    auto forever = []() -> asio::awaitable<void> { co_await rt::sleep_for(1h); };
+    auto pending = r.spawn(forever());
+    report = r.shutdown(200ms);
+    EXPECT_TRUE(r.is_shut_down());
+    // Work after shut-down is refused, not run.
+    auto late = r.spawn_blocking([] { return 2; });
+    EXPECT_THROW(late.get(), std::future_error);
+  }
+  auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took, 3s);
+  EXPECT_FALSE(report.clean);
+  EXPECT_EQ(report.abandoned_blocking, 1u);
+  EXPECT_EQ(report.abandoned_workers, 1u);
+  EXPECT_EQ(report.dropped_blocking, 1u);
+  EXPECT_THROW(queued.get(), std::future_error);
+  release = true;  // the abandoned threads finish later on their own, without a crash
+  std::this_thread::sleep_for(20ms);
+}
+
+TEST(Runtime, CleanShutdownIsQuickAndIdempotent) {
+  rt::Runtime r(small(4));
+  auto t = rt::every(r, 1ms, [] {});
+  auto start = std::chrono::steady_clock::now();
+  auto report = r.shutdown(2s);
+  EXPECT_TRUE(report.clean);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  EXPECT_TRUE(r.shutdown(2s).clean);
+}
