@@ -1,0 +1,119 @@
+#pragma once
+
+// Plain byte streams over files and memory, used by the content pipeline (hashing, chunking,
+// decryption, decompression). Every call blocks; one object is used by one thread at a time.
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/error.h"
+
+namespace halvolauncher::core::byte_io {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A source of bytes. read() fills up to `n` bytes and returns how many it gave; 0 means the end.
+class ByteReader {
+ public:
+  virtual ~ByteReader() = default;
+  virtual Result<std::size_t> read(std::uint8_t* dst, std::size_t n) = 0;
+  // Reads until `n` bytes arrived or the end came; returns the count.
+  Result<std::size_t> read_full(std::uint8_t* dst, std::size_t n);
+};
+
+// The OS error of the last failed call (errno), as an Error whose message names the failing step.
+Error os_error(const std::string& what);
+
+// A file opened for reading; reads go straight to the file in large pieces (the callers
+// hand over buffers of 64 KiB to several MiB).
+class FileReader final : public ByteReader {
+ public:
+  static Result<std::unique_ptr<FileReader>> open(const std::filesystem::path& path);
+  ~FileReader() override;
+  Result<std::size_t> read(std::uint8_t* dst, std::size_t n) override;
+  Status seek(std::uint64_t offset);
+  Result<std::uint64_t> size();
+
+ private:
+  explicit FileReader(std::FILE* f) : f_(f) {}
+  std::FILE* f_;
+};
+
+// Bytes in memory, not owned.
+class MemoryReader final : public ByteReader {
+ public:
+  explicit MemoryReader(std::span<const std::uint8_t> data) : data_(data) {}
+  Result<std::size_t> read(std::uint8_t* dst, std::size_t n) override;
+  // Hands out the next `n` bytes without copying (fewer at the end).
+  std::span<const std::uint8_t> take(std::size_t n);
+
+ private:
+  std::span<const std::uint8_t> data_;
+  std::size_t pos_ = 0;
+};
+
+// A reader that stops after `limit` bytes of another reader.
+class LimitedReader final : public ByteReader {
+ public:
+  LimitedReader(ByteReader& inner, std::uint64_t limit) : inner_(inner), left_(limit) {}
+  Result<std::size_t> read(std::uint8_t* dst, std::size_t n) override;
+
+ private:
+  ByteReader& inner_;
+  std::uint64_t left_;
+};
+
+// A sink of bytes.
+class ByteWriter {
+ public:
+  virtual ~ByteWriter() = default;
+  virtual Status write(const std::uint8_t* src, std::size_t n) = 0;
+};
+
+// Bytes appended to a vector.
+class VectorWriter final : public ByteWriter {
+ public:
+  explicit VectorWriter(Bytes& out) : out_(out) {}
+  Status write(const std::uint8_t* src, std::size_t n) override;
+
+ private:
+  Bytes& out_;
+};
+
+enum class OpenMode { Truncate, Append, ReadWrite };
+
+// A file opened for writing through a buffer of `buffer_size` bytes. flush() writes the buffer
+// out; the destructor closes the file without reporting (callers flush first when it matters).
+class FileWriter final : public ByteWriter {
+ public:
+  static Result<std::unique_ptr<FileWriter>> open(const std::filesystem::path& path, OpenMode mode,
+                                                  std::size_t buffer_size = 1 << 20);
+  ~FileWriter() override;
+  Status write(const std::uint8_t* src, std::size_t n) override;
+  Status flush();
+  // Writes at `offset` (flushes first). Only for ReadWrite files.
+  Status write_at(std::uint64_t offset, std::span<const std::uint8_t> data);
+  // Cuts or extends the file to `length` (flushes first).
+  Status truncate(std::uint64_t length);
+  // Flushes and closes; the first error wins.
+  Status close();
+
+ private:
+  FileWriter(std::FILE* f, std::filesystem::path path, std::size_t buffer_size);
+  std::FILE* f_;
+  std::filesystem::path path_;
+  std::vector<std::uint8_t> buf_;
+  std::size_t used_ = 0;
+};
+
+// Reads a whole file into memory (small files only).
+Result<Bytes> read_whole_file(const std::filesystem::path& path);
+// Writes bytes to `path` through a temporary sibling and a rename.
+Status write_file_atomic(const std::filesystem::path& path, std::span<const std::uint8_t> data);
+
+}  // namespace halvolauncher::core::byte_io

@@ -1,0 +1,113 @@
+#include "core/config/file.h"
+
+#include <algorithm>
+#include <atomic>
+#include <set>
+#include <system_error>
+
+#include "core/json.h"
+#include "core/secrets.h"
+#include "platform/dirs.h"
+#include "platform/private_file.h"
+
+namespace halvolauncher::core::config {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kSaveFailedText = "Não foi possível salvar a configuração";
+
+std::atomic<void (*)()> before_rename_hook{nullptr};
+
+// Whether the written copy still holds a secret in the clear.
+bool holds_secrets(const LauncherConfig& copy) {
+  if (copy.auth_token && !copy.auth_token->empty()) return true;
+  for (const auto& a : copy.saved_accounts)
+    if (!a.token.empty()) return true;
+  for (const auto& [id, s] : copy.game_settings)
+    if (!s.branch_code_fallback.empty()) return true;
+  return false;
+}
+
+}  // namespace
+
+path default_install_dir() {
+  if (auto dirs = platform::dirs::program()) return dirs->data_dir / "games";
+  return "./games_installed";
+}
+
+std::vector<LibraryFolder> default_library_folders() {
+  return {LibraryFolder{default_install_dir(), std::string(kDefaultLibraryLabel), true}};
+}
+
+LauncherConfig default_config() {
+  LauncherConfig config;
+  config.install_dir = default_install_dir();
+  config.library_folders = default_library_folders();
+  return config;
+}
+
+Result<LauncherConfig> read_config(std::string_view text) {
+  return json::read<LauncherConfig>(text);
+}
+
+Result<std::string> config_text(const LauncherConfig& config) {
+  return json::write_pretty(config);
+}
+
+path temp_path_for(const path& target) {
+  path name = target.filename();
+  std::string s = name.string();
+  auto dot = s.rfind('.');
+  if (dot == std::string::npos || dot == 0) s += ".json.tmp";
+  else s = s.substr(0, dot) + ".json.tmp";
+  return target.parent_path() / s;
+}
+
+Status save_to(const LauncherConfig& config, const path& target) {
+  // 1. The folder.
+  path folder = target.parent_path();
+  if (!folder.empty()) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec)
+      return fail(std::string(kSaveFailedText),
+                  "cannot create folder " + folder.string() + ": " + ec.message());
+  }
+
+  // 2-6. Tokens into the vault, blanked in the copy; entries of accounts that are gone deleted.
+  LauncherConfig copy = config;
+  std::set<std::string, std::less<>> kept;
+  for (auto& account : copy.saved_accounts) {
+    kept.insert(account.user.id);
+    if (secrets::store_session_token(account.user.id, account.token)) account.token.clear();
+  }
+  if (copy.auth_token && copy.auth_user) {
+    kept.insert(copy.auth_user->id);
+    if (secrets::store_session_token(copy.auth_user->id, *copy.auth_token)) copy.auth_token.reset();
+  }
+  for (const auto& id : secrets::cached_session_ids())
+    if (!kept.contains(id)) secrets::delete_session_token(id);
+
+  // 7. The text; a path that is not text fails here, before any file is touched.
+  auto text = config_text(copy);
+  if (!text) return fail(std::string(kSaveFailedText), text.error());
+
+  // 8-10. Temporary file, flushed, then renamed over the target. A file that keeps a secret in
+  // the clear is private to the user, and so is its folder.
+  bool secret = holds_secrets(copy);
+  if (secret) platform::make_folder_private(folder);
+  path temp = temp_path_for(target);
+  if (auto written = platform::write_synced(temp, *text, secret); !written)
+    return fail(std::string(kSaveFailedText), written.error());
+  if (auto hook = before_rename_hook.load()) hook();
+  if (auto replaced = platform::replace_file(temp, target); !replaced)
+    return fail(std::string(kSaveFailedText), replaced.error());
+  return {};
+}
+
+namespace testing {
+void set_before_rename_hook(void (*hook)()) { before_rename_hook = hook; }
+}  // namespace testing
+
+}  // namespace halvolauncher::core::config

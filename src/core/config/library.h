@@ -1,0 +1,83 @@
+#pragma once
+
+// Library folders: the root folders that hold game installations, one of them the default for
+// new installations, and where each game is (or will be) installed.
+//
+// A game's own folder is its id inside a library folder, so an id becomes a folder name only
+// when it is one safe path component, and every game or staging path handed out is checked to
+// lie inside its library folder. Paths that are not valid UTF-8 text are refused where they
+// enter, because the configuration file could not hold them.
+//
+// The caller holds the shared state's lock for every call (the record is the shared one); the
+// calls touch the file system (existence checks, resolving, listing, creating a folder) under it.
+// The changing operations save on success (a failed save is ignored: the change stays in memory)
+// and leave the record unchanged and unsaved on refusal.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/config/file.h"
+#include "core/error.h"
+
+namespace halvolauncher::core::config {
+
+// Texts shown to the user.
+inline constexpr std::string_view kFolderAlreadyAddedText = "Esta pasta já foi adicionada à biblioteca.";
+inline constexpr std::string_view kOnlyFolderText =
+    "Não é possível remover a única pasta de biblioteca existente.";
+inline constexpr std::string_view kFolderNotFoundText = "Pasta de biblioteca não encontrada.";
+inline constexpr std::string_view kInvalidPathText =
+    "O caminho da pasta contém caracteres inválidos. Escolha uma pasta cujo nome seja texto válido.";
+inline constexpr std::string_view kInvalidGameIdText =
+    "Identificador de jogo inválido para uma pasta de instalação.";
+inline constexpr std::string_view kOutsideLibraryText =
+    "A pasta do jogo está fora da pasta de biblioteca.";
+// "Não é possível remover: o jogo '<id>' está instalado nesta pasta. Mova ou desinstale o jogo antes."
+std::string game_installed_here_text(std::string_view game_id);
+// "Não é possível remover: o jogo '<name>' está localizado nesta pasta."
+std::string game_located_here_text(std::string_view name);
+
+// The file that marks an installed game folder.
+inline constexpr std::string_view kInstalledMarkerName = ".halvolauncher_installed.json";
+// The folder, inside a library folder, that holds download staging folders.
+inline constexpr std::string_view kStagingFolderName = "downloading";
+
+// A game id that can name a folder: non-empty, not "." or "..", no "/" or "\", valid UTF-8
+// without control characters.
+bool is_safe_game_id(std::string_view game_id);
+// Success when the path is valid UTF-8 text; otherwise kInvalidPathText. For every place a
+// folder path enters the configuration (add, move, settings, setup wizard).
+Status check_folder_path(const path& folder);
+// Success when `inside` lies strictly within `root`, judged on the paths as the file system
+// resolves them (links followed as far as they exist); otherwise kOutsideLibraryText.
+Status check_inside(const path& root, const path& inside);
+
+// The list itself, or for an empty list one folder at `install_dir` labelled "Biblioteca Padrão"
+// and flagged default. No change to the record.
+std::vector<LibraryFolder> library_folders(const LauncherConfig& config);
+// The first folder flagged default, else the first folder, else `install_dir`.
+path default_library_path(const LauncherConfig& config);
+
+// The game's own folder: the recorded location's folder when it exists there, else the first
+// library folder that holds it, else its place in the default library folder. Fails for an
+// unsafe id or a folder that resolves outside its library folder.
+Result<path> game_dir(const LauncherConfig& config, std::string_view game_id);
+// The library folder that holds (or will hold) the game, as stored in the list.
+Result<path> library_folder_of_game(const LauncherConfig& config, std::string_view game_id);
+// The library folder of the game, then "downloading", then the game id (the download creates
+// and removes it).
+Result<path> staging_dir(const LauncherConfig& config, std::string_view game_id);
+
+// Adds a folder (created when missing). Refusals: kInvalidPathText, kFolderAlreadyAddedText, or
+// the file system's error when the folder cannot be created.
+Status add_library_folder(LauncherConfig& config, const path& folder,
+                          std::optional<std::string> label = std::nullopt);
+// Removes a folder. Refused for the only folder and while a game is installed there (recorded
+// in `game_locations`, or a subfolder holding an installed marker or named like a recorded game).
+Status remove_library_folder(LauncherConfig& config, const path& folder);
+// Makes a folder of the list the default; kFolderNotFoundText when it is not in the list.
+Status set_default_library_folder(LauncherConfig& config, const path& folder);
+
+}  // namespace halvolauncher::core::config

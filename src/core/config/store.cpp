@@ -1,0 +1,222 @@
+#include "core/config/store.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <system_error>
+
+#include "core/config/library.h"
+#include "core/env.h"
+#include "core/logging.h"
+#include "core/playtime.h"
+#include "core/profile.h"
+#include "core/secrets.h"
+#include "platform/dirs.h"
+
+namespace halvolauncher::core::config {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr logging::Logger kLog{"halvolauncher::core::config"};
+
+std::uint64_t now_seconds() {
+  auto s = std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+               .count();
+  return s < 0 ? 0 : static_cast<std::uint64_t>(s);
+}
+
+// "yyyymmdd-hhmmss" of the current UTC time.
+std::string utc_stamp() {
+  using namespace std::chrono;
+  auto now = floor<seconds>(system_clock::now());
+  auto day = floor<days>(now);
+  year_month_day ymd{day};
+  hh_mm_ss hms{now - day};
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d%02u%02u-%02d%02d%02d", int(ymd.year()),
+                unsigned(ymd.month()), unsigned(ymd.day()), int(hms.hours().count()),
+                int(hms.minutes().count()), int(hms.seconds().count()));
+  return buf;
+}
+
+// Moves an unreadable configuration file out of the way so the defaults do not overwrite it.
+// False when it could not be moved (the caller then must not write over it).
+bool move_aside(const path& file) {
+  path target = file;
+  target += ".bad-" + utc_stamp();
+  std::error_code ec;
+  for (int n = 1; fs::exists(target, ec) && n < 100; ++n) {
+    target = file;
+    target += ".bad-" + utc_stamp() + "-" + std::to_string(n);
+  }
+  fs::rename(file, target, ec);
+  if (ec) {
+    kLog.warn("Unreadable config file could not be moved aside; leaving it in place",
+              {{"path", file}, {"error", ec.message()}});
+    return false;
+  }
+  kLog.warn("Config file could not be read; moved it aside and starting from defaults",
+            {{"path", file}, {"moved_to", target}});
+  return true;
+}
+
+// The file's content when it exists and reads as a configuration; `exists` tells a missing
+// file from an unreadable one.
+std::optional<LauncherConfig> read_file(const path& file, bool& exists) {
+  std::error_code ec;
+  exists = false;
+  auto status = fs::status(file, ec);
+  if (ec || !fs::exists(status)) return std::nullopt;
+  exists = true;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  auto config = read_config(bytes);
+  if (!config) return std::nullopt;
+  return std::move(*config);
+}
+
+void save_ignoring_error(const LauncherConfig& config) { (void)save(config); }
+
+bool holds_plain_token(const LauncherConfig& config) {
+  return config.auth_token.has_value() ||
+         std::any_of(config.saved_accounts.begin(), config.saved_accounts.end(),
+                     [](const SavedAccount& a) { return !a.token.empty(); });
+}
+
+void repair(LauncherConfig& config) {
+  if (config.server_url == kDevManifestUrl) {
+    config.server_url = std::string(kDefaultServerUrl);
+    save_ignoring_error(config);
+  }
+  if (config.api_url.empty() || config.api_url == kDevApiUrl) {
+    config.api_url = std::string(kDefaultApiUrl);
+    save_ignoring_error(config);
+  }
+  if (config.auth_token && config.auth_user && config.saved_accounts.empty()) {
+    config.saved_accounts.push_back(SavedAccount{*config.auth_token, *config.auth_user, 1});
+    save_ignoring_error(config);
+  }
+  bool has_default = std::any_of(config.library_folders.begin(), config.library_folders.end(),
+                                 [](const LibraryFolder& f) { return f.is_default; });
+  if (has_default) return;
+  if (!config.library_folders.empty()) {
+    config.library_folders.front().is_default = true;
+    config.install_dir = config.library_folders.front().path;
+  } else {
+    config.library_folders.push_back(
+        LibraryFolder{config.install_dir, std::string(kDefaultLibraryLabel), true});
+  }
+  save_ignoring_error(config);
+}
+
+}  // namespace
+
+std::optional<std::string> active_profile() { return profile::active(); }
+
+path config_path() {
+  if (auto value = env::text("HALVOLAUNCHER_CONFIG_PATH")) return path(*value);
+  if (auto dirs = platform::dirs::program()) {
+    path folder = dirs->config_dir;
+    if (auto name = active_profile()) folder = folder / "profiles" / *name;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    return folder / "config.json";
+  }
+  return "launcher_config.json";
+}
+
+LauncherConfig load() {
+  path file = config_path();
+  bool exists = false;
+  auto read = read_file(file, exists);
+  if (!read) {
+    bool may_write = true;
+    if (exists && !env::is_set("HALVOLAUNCHER_TEST_ENV")) may_write = move_aside(file);
+    LauncherConfig defaults = default_config();
+    if (may_write) save_ignoring_error(defaults);
+    return defaults;
+  }
+  LauncherConfig config = std::move(*read);
+  bool plain_token = holds_plain_token(config);
+  restore_session_tokens(config);
+  if (plain_token && secrets::vault_available()) {
+    kLog.info("Migrating session tokens from config file to the OS credential vault");
+    save_ignoring_error(config);
+  }
+  repair(config);
+  return config;
+}
+
+Status save(const LauncherConfig& config) {
+  if (config.own_save_path) return save_to(config, *config.own_save_path);
+  if (env::is_set("HALVOLAUNCHER_TEST_ENV")) return {};
+  return save_to(config, config_path());
+}
+
+void restore_session_tokens(LauncherConfig& config) {
+  for (auto& account : config.saved_accounts) {
+    if (!account.token.empty()) continue;
+    if (auto token = secrets::load_session_token(account.user.id)) account.token = std::move(*token);
+  }
+  if (!config.auth_token && config.auth_user)
+    config.auth_token = secrets::load_session_token(config.auth_user->id);
+  // A blank token with a working vault means the vault lost the account: forget it. Without a
+  // vault we cannot tell, so the account stays and asks for a new sign-in.
+  if (secrets::vault_available())
+    std::erase_if(config.saved_accounts, [](const SavedAccount& a) { return a.token.empty(); });
+}
+
+std::optional<SavedAccount> activate_saved_account(LauncherConfig& config,
+                                                   std::string_view account_id) {
+  auto it = std::find_if(config.saved_accounts.begin(), config.saved_accounts.end(),
+                         [&](const SavedAccount& a) { return a.user.id == account_id; });
+  if (it == config.saved_accounts.end()) return std::nullopt;
+  it->last_used = now_seconds();
+  config.auth_token = it->token;
+  config.auth_user = it->user;
+  SavedAccount copy = *it;
+  save_ignoring_error(config);
+  return copy;
+}
+
+Status upsert_saved_account(LauncherConfig& config, std::string token, auth::AuthUserInfo user) {
+  std::uint64_t now = now_seconds();
+  auto it = std::find_if(config.saved_accounts.begin(), config.saved_accounts.end(),
+                         [&](const SavedAccount& a) {
+                           return a.user.id == user.id || a.user.username == user.username;
+                         });
+  if (it != config.saved_accounts.end()) {
+    it->token = token;
+    it->user = user;
+    it->last_used = now;
+  } else {
+    config.saved_accounts.push_back(SavedAccount{token, user, now});
+  }
+  config.auth_token = std::move(token);
+  config.auth_user = std::move(user);
+  return save(config);
+}
+
+Status remove_saved_account(LauncherConfig& config, std::string_view account_id) {
+  std::erase_if(config.saved_accounts,
+                [&](const SavedAccount& a) { return a.user.id == account_id; });
+  if (config.auth_user && config.auth_user->id == account_id) {
+    config.auth_token.reset();
+    config.auth_user.reset();
+  }
+  return save(config);
+}
+
+std::string playtime_text(const LauncherConfig& config, std::string_view game_id) {
+  auto it = config.playtime_seconds.find(std::string(game_id));
+  return playtime::long_text(it == config.playtime_seconds.end() ? 0 : it->second);
+}
+
+}  // namespace halvolauncher::core::config

@@ -1,0 +1,63 @@
+#pragma once
+
+// The configuration store: where "config.json" lives, loading it with its repairs, saving it,
+// and the operations on remembered accounts.
+//
+// Threads: load() runs once at start-up before other threads save. Every other call that takes
+// the record by reference expects the caller to hold the shared state's lock while it is the
+// shared record; that lock also keeps two saves of one file from overlapping. Calls block for
+// file and vault work.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/auth/records.h"
+#include "core/config/file.h"
+#include "core/error.h"
+
+namespace halvolauncher::core::config {
+
+// Development values that a load replaces by the defaults.
+inline constexpr std::string_view kDevManifestUrl = "http://localhost:8080/manifest.json";
+inline constexpr std::string_view kDevApiUrl = "http://localhost:8080";
+
+// The configuration file, decided afresh on every call: HALVOLAUNCHER_CONFIG_PATH when set and
+// valid text (no folder created for it); else "config.json" in the per-user configuration folder
+// (under "profiles/<name>" with a side-by-side profile; the folder is created); else
+// "launcher_config.json" in the working directory.
+path config_path();
+// The side-by-side test profile from HALVOLAUNCHER_PROFILE, decided once per process.
+std::optional<std::string> active_profile();
+
+// Loads the configuration; never fails. A missing file gives the defaults, written at once. A
+// file that cannot be read is renamed aside ("config.json.bad-<UTC yyyymmdd-hhmmss>", with a
+// warning) before the defaults are written over its place. After reading: tokens are filled
+// back from the vault, plain tokens migrate into the vault, development URLs are replaced, the
+// signed-in session is remembered as an account, and the library folders get a default.
+LauncherConfig load();
+// Writes the record to its own save path when it has one; otherwise does nothing with
+// HALVOLAUNCHER_TEST_ENV set; otherwise writes it to config_path().
+Status save(const LauncherConfig& config);
+
+// Fills blank tokens from the vault. Accounts still without a token are dropped only when the
+// vault is available (it then holds no entry for them); with the vault unavailable they stay
+// and need a new sign-in.
+void restore_session_tokens(LauncherConfig& config);
+
+// Makes the first saved account of that user id the signed-in session (last_used = now), saves
+// and returns a copy of it; none (and no change) when there is no such account.
+std::optional<SavedAccount> activate_saved_account(LauncherConfig& config,
+                                                   std::string_view account_id);
+// Remembers a successful sign-in: replaces the first account with the same user id or user name,
+// else appends one; makes it the signed-in session; saves and returns the save's result.
+Status upsert_saved_account(LauncherConfig& config, std::string token, auth::AuthUserInfo user);
+// Forgets every account of that user id (ending the session when it is the signed-in one) and
+// saves; the account's vault entry goes at that save. Returns the save's result.
+Status remove_saved_account(LauncherConfig& config, std::string_view account_id);
+
+// The library's playtime label of a game: "Nunca jogado", "< 1 min jogado", "N min jogados",
+// "1.5 h jogadas".
+std::string playtime_text(const LauncherConfig& config, std::string_view game_id);
+
+}  // namespace halvolauncher::core::config

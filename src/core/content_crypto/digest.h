@@ -1,0 +1,62 @@
+#pragma once
+
+// SHA-256, hexadecimal and strict base64 helpers of the content pipeline (OpenSSL EVP).
+// Digest texts are 64 lowercase hexadecimal digits; manifest digests are compared with
+// digest_text_equal (same length, ASCII letter case ignored).
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/error.h"
+
+typedef struct evp_md_ctx_st EVP_MD_CTX;
+
+namespace halvolauncher::core::content_crypto {
+
+using Bytes = std::vector<std::uint8_t>;
+using Digest = std::array<std::uint8_t, 32>;
+
+// An incremental SHA-256. Not copyable; reset() starts over.
+class Sha256 {
+ public:
+  Sha256();
+  ~Sha256();
+  Sha256(const Sha256&) = delete;
+  Sha256& operator=(const Sha256&) = delete;
+  Sha256(Sha256&& other) noexcept : ctx_(other.ctx_) { other.ctx_ = nullptr; }
+
+  void update(const void* data, std::size_t n);
+  void update(std::span<const std::uint8_t> data) { update(data.data(), data.size()); }
+  Digest finish();  // also resets
+  void reset();
+
+ private:
+  EVP_MD_CTX* ctx_;
+};
+
+Digest sha256(std::span<const std::uint8_t> data);
+std::string sha256_hex(std::span<const std::uint8_t> data);
+inline std::span<const std::uint8_t> as_bytes(std::string_view s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+std::string to_hex(std::span<const std::uint8_t> data);
+// Lowercase or uppercase digits, even length; none otherwise.
+std::optional<Bytes> from_hex(std::string_view text);
+
+// Same length and equal ignoring ASCII letter case.
+bool digest_text_equal(std::string_view a, std::string_view b);
+
+std::string base64_encode(std::span<const std::uint8_t> data);
+// Standard alphabet, "=" padding required and canonical, unused bits of the last digit zero.
+Result<Bytes> base64_decode(std::string_view text);
+
+// Cryptographically strong random bytes.
+Result<Bytes> random_bytes(std::size_t n);
+
+}  // namespace halvolauncher::core::content_crypto

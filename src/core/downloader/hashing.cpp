@@ -1,0 +1,28 @@
+#include "core/downloader/hashing.h"
+
+#include <vector>
+
+#include "core/byte_io.h"
+#include "core/content_crypto/digest.h"
+
+namespace halvolauncher::core::downloader {
+
+Result<FileDigest> file_sha256_hex(const std::filesystem::path& path) {
+  auto in = byte_io::FileReader::open(path);
+  if (!in) return fail("Não foi possível abrir arquivo: " + path.string(), in.error());
+  std::vector<std::uint8_t> buf(1 << 20);
+  content_crypto::Sha256 sha;
+  FileDigest out;
+  for (;;) {
+    auto n = (*in)->read(buf.data(), buf.size());
+    if (!n) return std::unexpected(n.error());
+    if (*n == 0) break;
+    // Hash in 64 KiB pieces while they are still in the cache.
+    for (std::size_t off = 0; off < *n; off += 65536) sha.update(buf.data() + off, std::min<std::size_t>(65536, *n - off));
+    out.size += *n;
+  }
+  out.sha256 = content_crypto::to_hex(sha.finish());
+  return out;
+}
+
+}  // namespace halvolauncher::core::downloader

@@ -1,0 +1,137 @@
+#include "core/downloader/verify.h"
+
+#include <tbb/parallel_for.h>
+
+#include <atomic>
+#include <system_error>
+#include <unordered_set>
+
+#include "core/content_crypto/digest.h"
+#include "core/downloader/hashing.h"
+#include "core/downloader/marker.h"
+#include "core/downloader/paths.h"
+
+namespace halvolauncher::core::downloader {
+
+namespace fs = std::filesystem;
+
+std::uint64_t bytes_to_transfer(const PlannedFile& p) {
+  if (auto* patch = std::get_if<file_action::Patch>(&p.action)) return patch->bytes_to_fetch;
+  if (auto* assemble = std::get_if<file_action::Assemble>(&p.action)) return assemble->bytes_to_fetch;
+  return transfer_size(p.file);
+}
+
+namespace {
+
+// Length of the file at `p`, or none when it cannot be examined.
+std::optional<std::uint64_t> file_length(const fs::path& p) {
+  std::error_code ec;
+  auto n = fs::file_size(p, ec);
+  if (ec) return std::nullopt;
+  return n;
+}
+
+PlannedFile planned(const ManifestFile& f, const fs::path& dest, FileAction action) {
+  return PlannedFile{f, dest, std::move(action)};
+}
+
+// The local path of a manifest file; manifests are checked on acceptance, so a refused path
+// only shows up for hand-made manifests and plans the file without a local copy.
+std::optional<fs::path> local_path(const fs::path& game, const ManifestFile& f) {
+  auto p = safe_join(game, f.path);
+  if (!p) return std::nullopt;
+  return *p;
+}
+
+std::optional<PlannedFile> check_file(const GameManifest& m, const fs::path& game, const ManifestFile& f) {
+  auto p = local_path(game, f);
+  if (!p) return planned(f, game / "invalid-path", file_action::Replace{});
+  if (m.chunking) return plan_assemble(f, *p);
+  auto length = file_length(*p);
+  if (!length) return planned(f, *p, file_action::Missing{});
+  if (*length != f.size) return planned(f, *p, file_action::Replace{});
+  auto digest = file_sha256_hex(*p);
+  if (digest && content_crypto::digest_text_equal(digest->sha256, f.sha256)) return std::nullopt;
+  if (f.chunks && !f.chunks->empty()) {
+    auto check = patcher::plan_patch(f, *p);
+    // The whole file is known to differ: chunks that all match cannot repair it.
+    if (check && !check->up_to_date && !check->missing_chunks.empty())
+      return planned(f, *p, file_action::Patch{check->missing_chunks, check->bytes_to_fetch});
+  }
+  return planned(f, *p, file_action::Replace{});
+}
+
+std::optional<PlannedFile> quick_check(const GameManifest& m, const fs::path& game, const ManifestFile& f) {
+  auto p = local_path(game, f);
+  if (!p) return planned(f, game / "invalid-path", file_action::Replace{});
+  auto length = file_length(*p);
+  if (m.chunking) {
+    if (length && *length == f.size) return std::nullopt;
+    return plan_assemble(f, *p);
+  }
+  if (!length) return planned(f, *p, file_action::Missing{});
+  if (*length == f.size) return std::nullopt;
+  if (f.chunks && !f.chunks->empty()) {
+    auto check = patcher::plan_patch(f, *p);
+    if (!check) return planned(f, *p, file_action::Replace{});
+    if (check->up_to_date) return std::nullopt;
+    return planned(f, *p, file_action::Patch{check->missing_chunks, check->bytes_to_fetch});
+  }
+  return planned(f, *p, file_action::Replace{});
+}
+
+}  // namespace
+
+std::optional<PlannedFile> plan_assemble(const ManifestFile& f, const fs::path& local) {
+  std::optional<patcher::LocalChunkIndex> index;
+  if (file_length(local)) {
+    auto r = patcher::chunk_local_file(local);
+    if (r) index = std::move(*r);
+  }
+  if (index && index->total_size == f.size && content_crypto::digest_text_equal(index->file_sha256, f.sha256))
+    return std::nullopt;
+  auto map = index ? patcher::build_chunk_map(*index) : std::make_shared<const patcher::ChunkMap>();
+  std::uint64_t bytes = 0;
+  std::unordered_set<std::string> counted;
+  if (f.chunks)
+    for (const auto& c : *f.chunks) {
+      if (map->contains(c.sha256) || !counted.insert(c.sha256).second) continue;
+      bytes += transfer_size(c);
+    }
+  std::optional<fs::path> source;
+  if (index) source = local;
+  return PlannedFile{f, local, file_action::Assemble{source, map, bytes}};
+}
+
+VerifyReport verify_local_files(const GameManifest& m, const fs::path& game, bool deep, const VerifyProgress& progress) {
+  const std::size_t n = m.files.size();
+  std::vector<std::optional<PlannedFile>> results(n);
+  auto installed = read_installed_version(game);
+  if (installed && *installed == m.version && !deep) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (progress) progress(i + 1, n, m.files[i].path);
+      results[i] = quick_check(m, game, m.files[i]);
+    }
+  } else {
+    std::atomic<std::size_t> done{0};
+    tbb::parallel_for(std::size_t(0), n, [&](std::size_t i) {
+      results[i] = check_file(m, game, m.files[i]);
+      std::size_t now = done.fetch_add(1) + 1;
+      if (progress) progress(now, n, m.files[i].path);
+    });
+  }
+  VerifyReport report;
+  for (auto& r : results) {
+    if (!r) {
+      ++report.up_to_date_count;
+      continue;
+    }
+    report.bytes_to_fetch += bytes_to_transfer(*r);
+    report.planned.push_back(std::move(*r));
+  }
+  std::error_code ec;
+  if (report.planned.empty() && fs::is_directory(game, ec)) write_installed_marker(game, m.version);
+  return report;
+}
+
+}  // namespace halvolauncher::core::downloader

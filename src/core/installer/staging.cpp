@@ -1,0 +1,146 @@
+#include "core/installer/staging.h"
+
+#include <system_error>
+#include <unordered_set>
+#include <vector>
+
+#include "core/logging.h"
+#include "core/text.h"
+
+namespace halvolauncher::core::installer {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr logging::Logger kLog{"halvolauncher::core::installer"};
+
+// A manifest path as it is compared with paths on disk: "/" separators, no leading "/".
+std::string path_key(std::string_view p) {
+  std::string s(p);
+  for (char& c : s)
+    if (c == '\\') c = '/';
+  std::size_t i = 0;
+  while (i < s.size() && s[i] == '/') ++i;
+  return s.substr(i);
+}
+
+std::unordered_set<std::string> manifest_paths(const downloader::GameManifest& m) {
+  std::unordered_set<std::string> set;
+  for (const auto& f : m.files) set.insert(path_key(f.path));
+  return set;
+}
+
+std::string relative_text(const fs::path& rel) {
+  return path_key(text::decode_utf8_lossy(rel.generic_string()));
+}
+
+bool kept(const std::string& key) {
+  auto is_or_under = [&key](std::string_view dir) {
+    return key == dir || (key.size() > dir.size() && key.starts_with(dir) && key[dir.size()] == '/');
+  };
+  return key == ".halvolauncher_installed.json" || key.starts_with(".halvolauncher") || key.ends_with(".part") ||
+         key.ends_with(".tmp") || is_or_under("worlds") || is_or_under("world_data") || is_or_under("saves") ||
+         is_or_under("save") || key == "options.txt" || key == "config.json" || key == "settings.txt" ||
+         key == "user_settings.json" || key.ends_with(".log") || key.starts_with("logs/") ||
+         key.starts_with("screenshots/") || key.starts_with("crash/");
+}
+
+}  // namespace
+
+Status commit_staging(const fs::path& staging, const fs::path& game, const downloader::GameManifest& manifest) {
+  std::error_code ec;
+  (void)fs::symlink_status(staging, ec);
+  if (ec) return {};
+  fs::create_directories(game, ec);
+  if (ec) return fail("Falha ao criar diretório do jogo " + game.string(), ec.message());
+
+  auto listed = manifest_paths(manifest);
+  std::unordered_set<std::string> temporary;
+  for (const auto& p : listed)
+    for (const char* suffix : kTempSuffixes)
+      if (!listed.contains(p + suffix)) temporary.insert(p + suffix);
+
+  fs::recursive_directory_iterator it(staging, fs::directory_options::none, ec), end;
+  if (ec) return fail("Erro ao iterar arquivos do staging para commit", ec.message());
+  for (; it != end; it.increment(ec)) {
+    if (ec) return fail("Erro ao iterar arquivos do staging para commit", ec.message());
+    const fs::path& src = it->path();
+    fs::path rel = src.lexically_relative(staging);
+    if (rel.empty() || *rel.begin() == "..") return fail("Erro ao calcular caminho relativo no staging");
+    fs::path target = game / rel;
+    auto st = it->symlink_status(ec);
+    if (ec) return fail("Erro ao iterar arquivos do staging para commit", ec.message());
+    if (fs::is_symlink(st)) continue;
+    if (fs::is_directory(st)) {
+      fs::create_directories(target, ec);
+      if (ec) return fail("Falha ao criar diretório " + target.string(), ec.message());
+      continue;
+    }
+    if (!fs::is_regular_file(st)) continue;
+    if (temporary.contains(relative_text(rel))) continue;  // an unfinished download stays in staging
+    fs::create_directories(target.parent_path(), ec);
+    if (ec) return fail("Falha ao criar diretório " + target.parent_path().string(), ec.message());
+    fs::rename(src, target, ec);
+    if (ec) {
+      fs::copy_file(src, target, fs::copy_options::overwrite_existing, ec);
+      if (ec)
+        return fail("Falha ao mover arquivo do staging " + src.string() + " para " + target.string(), ec.message());
+      fs::remove(src, ec);
+    }
+  }
+  fs::remove_all(staging, ec);
+  return {};
+}
+
+Status remove_staging(const fs::path& staging) {
+  std::error_code ec;
+  (void)fs::symlink_status(staging, ec);
+  if (ec) return {};
+  fs::remove_all(staging, ec);
+  if (ec) return fail("Falha ao remover diretório de staging: " + staging.string(), ec.message());
+  return {};
+}
+
+std::uint64_t prune_orphans(const fs::path& game, const downloader::GameManifest& manifest) {
+  std::error_code ec;
+  (void)fs::status(game, ec);
+  if (ec) return 0;
+  auto listed = manifest_paths(manifest);
+  std::vector<fs::path> doomed;
+  fs::recursive_directory_iterator it(game, fs::directory_options::skip_permission_denied, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    std::error_code sec;
+    auto st = it->symlink_status(sec);
+    if (sec || !fs::is_regular_file(st)) continue;
+    std::string rel = relative_text(it->path().lexically_relative(game));
+    if (kept(text::to_ascii_lower(rel))) continue;
+    if (!listed.contains(rel)) doomed.push_back(it->path());
+  }
+  std::uint64_t count = 0;
+  for (const auto& p : doomed) {
+    std::error_code rec;
+    if (fs::remove(p, rec) && !rec) {
+      kLog.info("Removed orphaned file: " + p.string());
+      ++count;
+    }
+  }
+  remove_empty_dirs(game);
+  return count;
+}
+
+void remove_empty_dirs(const fs::path& dir) {
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    std::error_code sec;
+    auto st = it->symlink_status(sec);
+    if (sec || fs::is_symlink(st) || !fs::is_directory(st)) continue;
+    std::string name = text::to_ascii_lower(text::decode_utf8_lossy(it->path().filename().string()));
+    if (name == "logs" || name == "saves" || name == "worlds" || name == "screenshots") continue;
+    remove_empty_dirs(it->path());
+    fs::remove(it->path(), sec);  // fails harmlessly when something is left inside
+  }
+}
+
+}  // namespace halvolauncher::core::installer

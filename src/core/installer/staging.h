@@ -1,0 +1,36 @@
+#pragma once
+
+// The file-system steps around a download: staged files are moved into the game folder, files
+// the new build no longer lists are pruned (player data and launcher files stay), and staging
+// folders are thrown away. Blocking; never on the UI thread.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "core/downloader/records.h"
+#include "core/error.h"
+
+namespace halvolauncher::core::installer {
+
+// The engine's temporary names beside a planned destination.
+inline constexpr const char* kTempSuffixes[] = {".dl.part", ".zst.part", ".part", ".asm.part"};
+
+// Moves every staged file of `staging` into `game` (rename, or copy where a rename fails), then
+// deletes the staging folder. Skips only the engine's own temporary files of the manifest's files.
+// No staging folder: success, nothing done.
+Status commit_staging(const std::filesystem::path& staging, const std::filesystem::path& game,
+                      const downloader::GameManifest& manifest);
+
+// Deletes a staging folder with everything in it; a missing one is success.
+Status remove_staging(const std::filesystem::path& staging);
+
+// Deletes the files of `game` that the manifest does not list, except launcher files, temporary
+// files, saves, worlds, settings, logs, screenshots and crash reports; then removes folders left
+// empty. Returns the number of files deleted.
+std::uint64_t prune_orphans(const std::filesystem::path& game, const downloader::GameManifest& manifest);
+
+// Removes empty folders below `dir` (never `dir` itself, never logs/saves/worlds/screenshots).
+void remove_empty_dirs(const std::filesystem::path& dir);
+
+}  // namespace halvolauncher::core::installer

@@ -1,0 +1,72 @@
+#include "support/content_fixture.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "core/content_crypto/digest.h"
+#include "core/patcher/fastcdc.h"
+
+namespace halvotest {
+
+namespace cc = halvolauncher::core::content_crypto;
+namespace dl = halvolauncher::core::downloader;
+
+Bytes noise_bytes(std::size_t n, std::uint64_t seed) {
+  Bytes b(n);
+  std::uint64_t s = seed * 0x9E3779B97F4A7C15ull + 0x632be59bd9b4e019ull;
+  for (std::size_t i = 0; i < n; ++i) {
+    s ^= s << 13;
+    s ^= s >> 7;
+    s ^= s << 17;
+    b[i] = static_cast<std::uint8_t>(s >> 29);
+  }
+  return b;
+}
+
+Bytes text_bytes(std::size_t n, std::uint64_t seed) {
+  static const char* words[] = {"halvo ", "game ", "content ", "chunk ", "level ", "asset ", "\n"};
+  Bytes b;
+  b.reserve(n);
+  std::uint64_t s = seed + 1;
+  while (b.size() < n) {
+    s = s * 6364136223846793005ull + 1442695040888963407ull;
+    const char* w = words[(s >> 33) % 7];
+    for (const char* c = w; *c && b.size() < n; ++c) b.push_back(static_cast<std::uint8_t>(*c));
+  }
+  return b;
+}
+
+dl::ManifestFile manifest_entry(const std::string& path, const Bytes& data, bool chunked, bool zst) {
+  dl::ManifestFile f;
+  f.path = path;
+  f.size = data.size();
+  f.sha256 = cc::sha256_hex(data);
+  if (chunked) {
+    std::vector<dl::FileChunk> chunks;
+    std::uint64_t off = 0;
+    for (auto n : halvolauncher::core::patcher::fastcdc_chunks(data)) {
+      dl::FileChunk c;
+      c.offset = off;
+      c.size = n;
+      c.sha256 = cc::sha256_hex(std::span(data).subspan(off, n));
+      c.chunk_url = "chunks/" + c.sha256 + (zst ? ".zst" : "");
+      chunks.push_back(c);
+      off += n;
+    }
+    f.chunks = chunks;
+  }
+  return f;
+}
+
+void write_bytes(const std::filesystem::path& p, const Bytes& data) {
+  if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+}
+
+Bytes read_bytes(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace halvotest

@@ -1,0 +1,28 @@
+#include "support/keyring.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <random>
+
+namespace halvotest {
+
+bool keyring_expected() { return std::getenv("HALVO_TEST_SESSION") != nullptr; }
+
+std::string unique_name(const std::string& prefix) {
+  static std::mt19937_64 rng{std::random_device{}()};
+  return prefix + "-" + std::to_string(::getpid()) + "-" + std::to_string(rng() % 1000000000);
+}
+
+bool keyring_answers() {
+  static const bool answers = [] {
+    auto vault = halvolauncher::platform::make_secret_service_vault();
+    std::string entry = unique_name("session:keyring-check");
+    bool ok = vault->store(entry, "ok").has_value() && vault->read(entry).has_value();
+    (void)vault->remove(entry);
+    return ok;
+  }();
+  return answers;
+}
+
+}  // namespace halvotest

@@ -1,0 +1,33 @@
+#pragma once
+
+// Runs the program's real log into a temporary logs folder while it lives, so a test can read
+// back what was logged.
+
+#include <string>
+
+#include "core/logging.h"
+#include "support/temp_dir.h"
+
+namespace halvotest {
+
+class LogCapture {
+ public:
+  LogCapture();
+  ~LogCapture();
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  // Everything logged so far (writes out the queue first; later events are not captured).
+  std::string text();
+  // How many lines hold the needle.
+  int count(const std::string& needle);
+
+ private:
+  TempDir dir_;
+  ScopedEnv env_;
+  halvolauncher::core::logging::Guard guard_;
+  bool stopped_ = false;
+  std::string text_;
+};
+
+}  // namespace halvotest
