@@ -1,5 +1,7 @@
 #include "credentials.h"
 
+#include "http_types.h"
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -20,22 +22,6 @@ std::string to_hex(const unsigned char* data, std::size_t n) {
     out.push_back(digits[data[i] & 15]);
   }
   return out;
-}
-
-bool from_hex(std::string_view hex, std::vector<unsigned char>& out) {
-  if (hex.size() % 2) return false;
-  out.clear();
-  for (std::size_t i = 0; i < hex.size(); i += 2) {
-    int v = 0;
-    for (char c : hex.substr(i, 2)) {
-      v <<= 4;
-      if (c >= '0' && c <= '9') v |= c - '0';
-      else if (c >= 'a' && c <= 'f') v |= c - 'a' + 10;
-      else return false;
-    }
-    out.push_back(static_cast<unsigned char>(v));
-  }
-  return true;
 }
 
 std::vector<unsigned char> random_bytes(std::size_t n) {
@@ -76,12 +62,11 @@ bool verify_password(std::string_view password, std::string_view stored) {
     if (c < '0' || c > '9' || iterations > 10'000'000) return false;
     iterations = iterations * 10 + (c - '0');
   }
-  std::vector<unsigned char> salt, expected;
-  if (iterations < 1 || !from_hex(stored.substr(d1 + 1, d2 - d1 - 1), salt) ||
-      !from_hex(stored.substr(d2 + 1), expected) || expected.size() != 32)
-    return false;
-  auto actual = pbkdf2(password, salt, iterations);
-  return CRYPTO_memcmp(actual.data(), expected.data(), actual.size()) == 0;
+  auto salt = hex_decode(stored.substr(d1 + 1, d2 - d1 - 1));
+  auto expected = hex_decode(stored.substr(d2 + 1));
+  if (iterations < 1 || !salt || !expected || expected->size() != 32) return false;
+  auto actual = pbkdf2(password, std::vector<unsigned char>(salt->begin(), salt->end()), iterations);
+  return CRYPTO_memcmp(actual.data(), expected->data(), actual.size()) == 0;
 }
 
 std::string random_hex(std::size_t bytes) {

@@ -23,6 +23,7 @@ std::optional<FaultRule> FaultRule::from_json(const json& v, std::string* error)
     else if (key == "times") ok = value.is_number_integer() && (r.times = value.get<int>()) >= 1;
     else if (key == "status") ok = value.is_number_integer() && (r.status = value.get<int>(), *r.status >= 100 && *r.status <= 999);
     else if (key == "body") ok = value.is_string() && (r.body = value.get<std::string>(), true);
+    else if (key == "body_hex") ok = value.is_string() && (r.body = hex_decode(value.get<std::string>()));
     else if (key == "content_type") ok = value.is_string() && (r.content_type = value.get<std::string>(), true);
     else if (key == "html") ok = value.is_boolean() && (r.html = value.get<bool>(), true);
     else if (key == "trailing") ok = value.is_string() && (r.trailing = value.get<std::string>(), true);
@@ -42,7 +43,7 @@ json FaultRule::to_json() const {
   if (!method.empty()) v["method"] = method;
   if (times >= 0) v["times"] = times;
   if (status) v["status"] = *status;
-  if (body) v["body"] = *body;
+  if (body) v["body_bytes"] = body->size();
   if (html) v["html"] = true;
   if (!trailing.empty()) v["trailing"] = trailing;
   if (latency_ms) v["latency_ms"] = latency_ms;

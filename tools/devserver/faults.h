@@ -9,6 +9,7 @@
 //   "times"       apply to this many requests, then drop the rule (absent = always)
 //   "status"      answer with this status without running the handler
 //   "body"        answer with this body (status 200 unless "status" is given) without the handler
+//   "body_hex"    the same with any bytes, as hex digit pairs
 //   "content_type" of such an answer (default application/json)
 //   "html"        replace the body, whatever the status, with an HTML error page
 //   "trailing"    append this text after the body (Content-Length counts it)

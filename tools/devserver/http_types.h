@@ -50,6 +50,8 @@ std::optional<json> json_object_body(const Request& req);
 std::optional<std::string> string_member(const json& obj, const char* key);
 
 std::string percent_decode(std::string_view text);
+// Bytes written as hex digit pairs (either case); nullopt when the text is not that.
+std::optional<std::string> hex_decode(std::string_view hex);
 std::string ascii_lower(std::string_view text);
 
 }  // namespace devserver
