@@ -28,9 +28,9 @@ Rectangle {
 
     width: 324
     height: 134
-    // Content plus the 3 px countdown track: the least height that shows everything.
+    // Content with its 12 px paddings plus the 3 px countdown track: the least height that shows everything.
     implicitWidth: 324
-    implicitHeight: content.implicitHeight + 3
+    implicitHeight: 12 + content.implicitHeight + 12 + 3
     color: Qt.rgba(0x15 / 255, 0x15 / 255, 0x15 / 255, 0.96)
     radius: 8
     border.width: 1
