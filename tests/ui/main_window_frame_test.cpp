@@ -376,9 +376,11 @@ TEST_F(MainWindowFrame, DownloadPillLooksTextsAndGeometry) {
   h::settle(5);
   EXPECT_EQ(h::find_item(pill, QStringLiteral("download_speed_text")), nullptr);
   win->set_download_network_rate("5 MB/s");
+  win->set_download_paused(true);  // as the pause handler does: paused first, then not active
   win->set_download_active(false);
-  win->set_download_paused(true);
   h::settle(5);
+  status = h::find_item(pill, QStringLiteral("download_status_text"));
+  ASSERT_NE(status, nullptr);
   EXPECT_EQ(h::text_of(status), QStringLiteral("PAUSADO: Halvo Quest"));
   EXPECT_EQ(h::color_of(status), QColor("#f59e0b"));
   EXPECT_EQ(h::find_item(pill, QStringLiteral("download_speed_text")), nullptr);
@@ -388,6 +390,7 @@ TEST_F(MainWindowFrame, DownloadPillLooksTextsAndGeometry) {
   // Both flags: paused look, and the speed text is still there.
   win->set_download_active(true);
   h::settle(5);
+  status = h::find_item(pill, QStringLiteral("download_status_text"));
   EXPECT_EQ(h::text_of(status), QStringLiteral("PAUSADO: Halvo Quest"));
   EXPECT_NE(h::find_item(pill, QStringLiteral("download_speed_text")), nullptr);
 

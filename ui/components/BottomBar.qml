@@ -23,7 +23,9 @@ Rectangle {
 
     Rectangle { x: 0; y: 0; width: bar.width; height: 1; color: Theme.line }
 
-    readonly property real middle_width: Math.max(320, pill.preferred_width)
+    // The middle cell: the pill's preferred width, at least 320, at most what the two buttons leave.
+    readonly property real middle_width: Math.max(320, Math.min(pill.preferred_width,
+                                                   bar.width - 32 - addButton.width - friendsButton.width))
     // Space-between: each group at its preferred width, the rest split around the pill.
     readonly property real gap: Math.max(0, (bar.width - 32 - addButton.width - middle_width - friendsButton.width) / 2)
 

@@ -40,6 +40,7 @@ Item {
         width: pill.pill_width
         height: 36
         radius: 6
+        clip: true  // a long name is cut at the pill's edge
         border.width: 1
         border.color: pill.busy ? Theme.alpha(Theme.blueDark, 135 / 255)
                     : pill.downloads_page_open ? Theme.alpha(Theme.blue, 135 / 255) : Theme.border

@@ -2,12 +2,13 @@ import QtQuick
 import QtQuick.Controls
 
 // A password input. Qt's text fields hand their text to accessibility (value and text
-// interface) even in password mode, so the field itself is hidden from accessibility and this
-// item stands in for it: an editable-text, password-edit node named by `accessibleName`, whose
-// value is never the password.
+// interface) even in password mode, and an editable-text node answers with any `text` property
+// it has. So the field itself is hidden from accessibility and this item stands in for it: an
+// editable-text, password-edit node named by `accessibleName`, whose value is never the
+// password. The typed text is `password` (deliberately not `text`).
 FocusScope {
     id: field
-    property alias text: input.text
+    property alias password: input.text
     property alias placeholderText: input.placeholderText
     property string accessibleName: input.placeholderText
     property alias input: input

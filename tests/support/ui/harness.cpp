@@ -41,13 +41,14 @@ ComponentHost::ComponentHost(const QString& file, const QVariantMap& props, QSiz
     return;
   }
   QQmlEngine::setObjectOwnership(root_, QQmlEngine::CppOwnership);
-  window_->resize(size.toSize());
+  // A free margin right and below the component: hover_away() moves the pointer there.
+  window_->resize(size.toSize() + QSize(10, 10));
   root_->setParentItem(window_->contentItem());
   root_->setParent(window_.get());
-  if (root_->width() <= 0) root_->setWidth(size.width());
-  if (root_->height() <= 0) root_->setHeight(size.height());
+  root_->setSize(size);
   window_->setColor(Qt::black);
   EXPECT_TRUE(show_and_expose(window_.get()));
+  hover_away(window_.get());
   settle();
 }
 
@@ -137,6 +138,7 @@ void hover(QQuickItem* item, QPointF at) {
 }
 
 void hover_away(QQuickWindow* window, QPointF at) {
+  if (at.x() < 0 || at.y() < 0) at = QPointF(window->width() - 2, window->height() - 2);
   QTest::mouseMove(window, at.toPoint());
   settle(10);
 }

@@ -26,8 +26,10 @@ int run_ui_tests(int argc, char** argv);
 // A component of the "Halvo" module ("components/TopBar.qml") in a window of its own.
 class ComponentHost {
  public:
-  // Loads the component with its initial (required) properties and gives it the size; the
-  // window is shown and exposed. Fails the current test and leaves root() null on QML errors.
+  // Loads the component with its initial (required) properties and gives it the size, at (0, 0)
+  // in a window 10 px larger each way (the free corner is where hover_away() goes); the window
+  // is shown and exposed with the pointer in that corner. Fails the current test and leaves
+  // root() null on QML errors.
   ComponentHost(const QString& file, const QVariantMap& props = {}, QSizeF size = {400, 300});
   ~ComponentHost();
   ComponentHost(const ComponentHost&) = delete;
@@ -64,8 +66,8 @@ void click(QQuickItem* item, QPointF at = {-1, -1}, Qt::MouseButton button = Qt:
 void press(QQuickItem* item, QPointF at = {-1, -1}, Qt::MouseButton button = Qt::LeftButton);
 void release(QQuickItem* item, QPointF at = {-1, -1}, Qt::MouseButton button = Qt::LeftButton);
 void hover(QQuickItem* item, QPointF at = {-1, -1});
-// Moves the pointer to a window point outside every item of interest (the corner).
-void hover_away(QQuickWindow* window, QPointF at = {1, 1});
+// Moves the pointer to a window point (by default the bottom-right corner).
+void hover_away(QQuickWindow* window, QPointF at = {-1, -1});
 
 // Geometry in window (scene) coordinates.
 QRectF scene_rect(const QQuickItem* item);

@@ -1,0 +1,341 @@
+// Shared components offscreen: texts, conditions, colours by state, layout relations and
+// accessibility; the row model's in-place updates and the filter proxy.
+#include <gtest/gtest.h>
+
+#include <QAccessibleTextInterface>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "support/ui/harness.h"
+#include "ui/row_model.h"
+#include "ui/svg_icon.h"
+
+namespace ui = halvolauncher::ui;
+namespace h = halvotest::ui;
+
+int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
+
+struct GameRow {
+  std::string id;
+  std::string title;
+  int price = 0;
+  bool featured = false;
+};
+constexpr auto row_fields(std::type_identity<GameRow>) {
+  return std::tuple{ui::row_field("id", &GameRow::id), ui::row_field("title", &GameRow::title),
+                    ui::row_field("price", &GameRow::price), ui::row_field("featured", &GameRow::featured)};
+}
+
+namespace {
+
+TEST(RowModel, FieldsAreRolesAndSetRowsUpdatesInPlace) {
+  ui::RowModel<GameRow> model;
+  model.set_rows({{"a", "Alpha", 100, true}, {"b", "Beta", 0, false}, {"c", "Gamma", 5, true}});
+  EXPECT_EQ(model.roleNames().value(ui::RowModel<GameRow>::first_role + 1), QByteArray("title"));
+  EXPECT_EQ(model.get(0).value("title").toString(), QStringLiteral("Alpha"));
+  EXPECT_EQ(model.get(1).value("price").toInt(), 0);
+  EXPECT_TRUE(model.get(9).isEmpty());
+
+  QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+  QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+  QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+  QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+  QSignalSpy count(&model, &ui::RowModelBase::count_changed);
+
+  // Same rows: nothing. One changed field: one dataChanged with that role only.
+  model.set_rows({{"a", "Alpha", 100, true}, {"b", "Beta", 0, false}, {"c", "Gamma", 5, true}});
+  EXPECT_EQ(changed.count(), 0);
+  model.set_rows({{"a", "Alpha", 100, true}, {"b", "Beta", 0, true}, {"c", "Gamma", 5, true}});
+  ASSERT_EQ(changed.count(), 1);
+  EXPECT_EQ(changed[0][0].value<QModelIndex>().row(), 1);
+  EXPECT_EQ(changed[0][2].value<QList<int>>(), QList<int>{ui::RowModel<GameRow>::first_role + 3});
+
+  // Growing inserts only the tail; shrinking removes only the tail; never a reset.
+  model.set_rows({{"a", "Alpha", 100, true}, {"b", "Beta", 0, true}, {"c", "Gamma", 5, true}, {"d", "Delta", 1, false}});
+  ASSERT_EQ(inserted.count(), 1);
+  EXPECT_EQ(inserted[0][1].toInt(), 3);
+  model.set_rows({{"a", "Alpha", 100, true}});
+  ASSERT_EQ(removed.count(), 1);
+  EXPECT_EQ(removed[0][1].toInt(), 1);
+  EXPECT_EQ(removed[0][2].toInt(), 3);
+  EXPECT_EQ(reset.count(), 0);
+  EXPECT_EQ(count.count(), 2);
+  EXPECT_EQ(model.count(), 1);
+
+  model.set_row(5, {"z", "Z", 0, false});  // out of range: nothing
+  model.append({"e", "Eps", 2, false});
+  model.remove(0);
+  EXPECT_EQ(model.at(0).id, "e");
+}
+
+TEST(RowModel, FilterFollowsPredicateAndSourceChanges) {
+  ui::RowModel<GameRow> model;
+  model.set_rows({{"a", "Alpha", 100, true}, {"b", "Beta", 0, false}, {"c", "Gamma", 5, true}});
+  ui::RowFilterModel<GameRow> featured(&model, [](const GameRow& r) { return r.featured; });
+  EXPECT_EQ(featured.count(), 2);
+  EXPECT_EQ(featured.data(featured.index(1, 0), ui::RowModel<GameRow>::first_role + 1).toString(),
+            QStringLiteral("Gamma"));
+  model.set_row(1, {"b", "Beta", 0, true});
+  EXPECT_EQ(featured.count(), 3);
+  featured.set_predicate([](const GameRow& r) { return r.price > 10; });
+  EXPECT_EQ(featured.count(), 1);
+}
+
+TEST(Primitives, SvgIconTintsAndRendersWithoutShaders) {
+  h::ComponentHost host(QStringLiteral("components/SvgIcon.qml"), {}, {24, 24});
+  auto* icon = host.root();
+  ASSERT_NE(icon, nullptr);
+  icon->setProperty("svg", QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\">"
+                                          "<rect x=\"0\" y=\"0\" width=\"24\" height=\"24\" fill=\"#ffffff\"/></svg>"));
+  icon->setProperty("color", QColor("#f59e0b"));
+  EXPECT_TRUE(icon->property("valid").toBool());
+  auto image = h::grab(host.window());
+  EXPECT_EQ(h::pixel(image, {12, 12}), QColor("#f59e0b"));
+  EXPECT_EQ(h::accessible_role(icon), QAccessible::Graphic);
+  EXPECT_EQ(h::accessible_text(icon), QString());
+}
+
+TEST(Primitives, PlainTextShowsMarkupLiterallyAndNamesItself) {
+  h::ComponentHost host(QStringLiteral("components/PlainText.qml"), {{"text", "<b>x</b> &amp;"}});
+  EXPECT_EQ(host.root()->property("textFormat").toInt(), 0);
+  EXPECT_EQ(h::accessible_role(host.root()), QAccessible::StaticText);
+  EXPECT_EQ(h::accessible_text(host.root()), QStringLiteral("<b>x</b> &amp;"));
+  host.set("text", QString());
+  EXPECT_EQ(h::accessible_text(host.root()), QString());  // empty, not missing
+}
+
+TEST(Primitives, PasswordFieldNeverReportsItsValue) {
+  h::ComponentHost host(QStringLiteral("components/PasswordField.qml"), {{"accessibleName", "Senha"}}, {200, 36});
+  auto* field = host.root();
+  auto* input = host.item("password_input");
+  input->forceActiveFocus();
+  for (char c : std::string("hunter2")) QTest::keyClick(host.window(), c);
+  ASSERT_EQ(field->property("password").toString(), QStringLiteral("hunter2"));
+  auto* iface = QAccessible::queryAccessibleInterface(field);
+  ASSERT_NE(iface, nullptr);
+  EXPECT_EQ(iface->role(), QAccessible::EditableText);
+  EXPECT_TRUE(iface->state().passwordEdit);
+  for (auto kind : {QAccessible::Name, QAccessible::Value, QAccessible::Description})
+    EXPECT_FALSE(iface->text(kind).contains(QStringLiteral("hunter2"))) << kind;
+  if (auto* text = iface->textInterface()) {
+    EXPECT_FALSE(text->text(0, text->characterCount()).contains("hunter2"));
+  }
+  // The real input is not in the accessible tree.
+  for (int i = 0; i < iface->childCount(); ++i)
+    EXPECT_FALSE(iface->child(i)->text(QAccessible::Value).contains(QStringLiteral("hunter2")));
+}
+
+TEST(Components, WindowTitleBarLayoutStatesAndCallbacks) {
+  h::ComponentHost host(QStringLiteral("components/WindowTitleBar.qml"), {{"title", "Sobre"}}, {500, 56});
+  auto* bar = host.root();
+  QSignalSpy closes(bar, SIGNAL(close()));
+  QSignalSpy minimizes(bar, SIGNAL(minimize()));
+  auto* close = host.item("close_button");
+  auto* min = host.item("minimize_button");
+  ASSERT_NE(min, nullptr);
+  EXPECT_EQ(h::scene_rect(close).right(), 500 - 14);
+  EXPECT_EQ(h::scene_rect(min).right() + 4, h::scene_rect(close).left());
+  EXPECT_EQ(h::scene_rect(host.item("title_logo")), QRectF(20, 12, 32, 32));
+  EXPECT_EQ(h::scene_rect(host.item("title_column")).left(), 20 + 32 + 12);
+
+  EXPECT_EQ(h::color_of(close).alpha(), 0);
+  EXPECT_EQ(h::color_of(host.item("close_icon")), QColor("#a3a3a3"));
+  h::hover(close);
+  EXPECT_EQ(h::color_of(close), QColor("#ef4444"));
+  EXPECT_EQ(h::color_of(host.item("close_icon")), QColor("#ffffff"));
+  h::hover(min);
+  EXPECT_EQ(h::color_of(min), QColor("#222222"));
+  EXPECT_EQ(h::color_of(host.item("minimize_icon")), QColor("#ffffff"));
+  h::press(min);
+  EXPECT_EQ(h::color_of(min), QColor("#2b2b2b"));
+  h::release(min);
+  EXPECT_EQ(minimizes.count(), 1);
+  h::click(close);
+  EXPECT_EQ(closes.count(), 1);
+
+  // Subtitle and minimise sub-trees follow their properties.
+  EXPECT_EQ(host.item("subtitle_slot")->property("item").value<QObject*>(), nullptr);
+  host.set("subtitle", "v1.2");
+  EXPECT_EQ(h::text_of(host.item("subtitle_text")), QStringLiteral("v1.2"));
+  host.set("show_minimize", false);
+  EXPECT_EQ(h::find_item(bar, QStringLiteral("minimize_button")), nullptr);
+  EXPECT_DOUBLE_EQ(h::scene_rect(host.item("title_buttons")).width(), 28);
+}
+
+TEST(Components, ReportDialogCardReasonsAndCancel) {
+  h::ComponentHost host(QStringLiteral("components/ReportDialog.qml"), {}, {1000, 500});
+  auto* dialog = host.root();
+  QSignalSpy report(dialog, SIGNAL(report(QString)));
+  QSignalSpy cancel(dialog, SIGNAL(cancel()));
+  auto card = h::scene_rect(host.item("report_card"));
+  EXPECT_EQ(card, QRectF(330, 115, 340, 270));
+  EXPECT_EQ(h::text_of(host.item("report_title")), QStringLiteral("Denunciar"));
+  host.set("title", "Denunciar mensagem");
+  EXPECT_EQ(h::accessible_text(host.item("report_title")), QStringLiteral("Denunciar mensagem"));
+
+  struct { const char* key; const char* label; } reasons[] = {
+      {"harassment", "Assédio ou ofensa"}, {"spam", "Spam ou propaganda"},
+      {"scam", "Golpe / tentativa de roubo de conta"}, {"inappropriate", "Conteúdo impróprio"}};
+  double last_y = -1;
+  for (const auto& r : reasons) {
+    auto* b = host.item((std::string("reason_") + r.key).c_str());
+    EXPECT_EQ(h::text_of(host.item((std::string("reason_") + r.key + "_label").c_str())), QString::fromUtf8(r.label));
+    auto rect = h::scene_rect(b);
+    EXPECT_DOUBLE_EQ(rect.height(), 32);
+    EXPECT_DOUBLE_EQ(rect.left(), card.left() + 16);
+    EXPECT_DOUBLE_EQ(rect.width(), card.width() - 32);
+    EXPECT_GT(rect.top(), last_y);
+    last_y = rect.top();
+    EXPECT_EQ(h::color_of(b), QColor("#222222"));
+    h::hover(b);
+    EXPECT_EQ(h::color_of(b), QColor("#2b2b2b"));
+    h::click(b);
+    h::click(b);
+  }
+  ASSERT_EQ(report.count(), 8);
+  EXPECT_EQ(report[0][0].toString(), QStringLiteral("harassment"));
+  EXPECT_EQ(report[7][0].toString(), QStringLiteral("inappropriate"));
+  h::click(host.item("report_card"), {5, 5});  // empty part of the card
+  EXPECT_EQ(cancel.count(), 0);
+  h::click(host.item("report_backdrop"), {10, 10});
+  auto* cancel_text = host.item("report_cancel");
+  EXPECT_EQ(h::color_of(cancel_text), QColor("#a3a3a3"));
+  h::click(cancel_text);
+  EXPECT_EQ(h::color_of(cancel_text), QColor("#ffffff"));
+  EXPECT_EQ(cancel.count(), 2);
+
+  host.window()->resize(300, 500);
+  dialog->setWidth(300);
+  h::settle();
+  EXPECT_EQ(h::scene_rect(host.item("report_card")).left(), 12);
+  EXPECT_EQ(h::scene_rect(host.item("report_card")).width(), 276);
+}
+
+TEST(Components, ReportFlagButtonIconColourAndClick) {
+  h::ComponentHost host(QStringLiteral("components/ReportFlagButton.qml"), {}, {20, 20});
+  auto* icon = host.item("report_flag_icon");
+  QSignalSpy clicked(host.root(), SIGNAL(report_clicked()));
+  EXPECT_EQ(h::color_of(icon), QColor("#6f6f6f"));
+  h::hover(host.root());
+  EXPECT_EQ(h::color_of(icon), QColor("#f87171"));
+  h::hover_away(host.window());
+  EXPECT_EQ(h::color_of(icon), QColor("#6f6f6f"));
+  h::click(host.root());
+  EXPECT_EQ(clicked.count(), 1);
+}
+
+TEST(Components, InputBoxPlaceholderFocusSetTextAndUtf8Selection) {
+  h::ComponentHost host(QStringLiteral("components/InputBox.qml"), {{"placeholder", "XXXXX-XXXXX-XXXXX"}}, {200, 34});
+  auto* box = host.root();
+  auto* input = host.item("input_box_input");
+  QSignalSpy edited(box, SIGNAL(edited()));
+  EXPECT_DOUBLE_EQ(input->width(), 176);
+  EXPECT_NE(host.item("input_box_placeholder"), nullptr);
+  EXPECT_EQ(h::color_of(box, "border.color"), QColor("#383838"));
+  h::click(box);
+  EXPECT_EQ(h::color_of(box, "border.color"), QColor("#3b82f6"));
+  QTest::keyClick(host.window(), Qt::Key_A);
+  EXPECT_EQ(edited.count(), 1);
+  EXPECT_EQ(h::find_item(box, QStringLiteral("input_box_placeholder")), nullptr);
+  QTest::keyClick(host.window(), Qt::Key_Backspace);
+  EXPECT_NE(h::find_item(box, QStringLiteral("input_box_placeholder")), nullptr);
+  edited.clear();
+  QMetaObject::invokeMethod(box, "set_text", Q_ARG(QVariant, QStringLiteral("abc")));
+  EXPECT_EQ(box->property("text").toString(), QStringLiteral("abc"));
+  EXPECT_EQ(edited.count(), 1);
+  QMetaObject::invokeMethod(box, "select_range", Q_ARG(QVariant, 0), Q_ARG(QVariant, 1000));
+  EXPECT_EQ(input->property("selectedText").toString(), QStringLiteral("abc"));
+  // "aéb": é is bytes 1-2; offsets inside it move forward to the next boundary.
+  QMetaObject::invokeMethod(box, "set_text", Q_ARG(QVariant, QString::fromUtf8("aéb")));
+  QMetaObject::invokeMethod(box, "select_range", Q_ARG(QVariant, 2), Q_ARG(QVariant, 4));
+  EXPECT_EQ(input->property("selectedText").toString(), QStringLiteral("b"));
+  QMetaObject::invokeMethod(box, "select_range", Q_ARG(QVariant, -5), Q_ARG(QVariant, 2));
+  EXPECT_EQ(input->property("selectedText").toString(), QString::fromUtf8("aé"));
+  // A long placeholder is elided on one line.
+  QMetaObject::invokeMethod(box, "set_text", Q_ARG(QVariant, QString()));
+  host.set("placeholder", QString(200, 'x'));
+  auto* ph = host.item("input_box_placeholder");
+  EXPECT_TRUE(ph->property("truncated").toBool());
+  EXPECT_EQ(ph->property("lineCount").toInt(), 1);
+}
+
+TEST(Components, InfoRowColumns) {
+  h::ComponentHost host(QStringLiteral("components/InfoRow.qml"),
+                        {{"label", "Tamanho em disco muito longo demais"}, {"value", QString(300, 'v')}}, {400, 26});
+  auto* label = host.item("info_label");
+  auto* value = host.item("info_value");
+  EXPECT_DOUBLE_EQ(label->width(), 140);
+  EXPECT_DOUBLE_EQ(h::scene_rect(value).left(), 156);
+  EXPECT_DOUBLE_EQ(value->width(), 400 - 156);
+  EXPECT_TRUE(value->property("truncated").toBool());
+  EXPECT_EQ(h::color_of(label), QColor("#a3a3a3"));
+  EXPECT_EQ(h::color_of(value), QColor("#d9d9d9"));
+}
+
+TEST(Components, OptionCardStatesAndDescription) {
+  h::ComponentHost host(QStringLiteral("components/OptionCard.qml"),
+                        {{"title", "v1.0.3"}, {"description", "Estável"}}, {300, 44});
+  auto* card = host.root();
+  QSignalSpy clicked(card, SIGNAL(clicked()));
+  EXPECT_EQ(h::color_of(card).alpha(), 0);
+  EXPECT_EQ(h::color_of(card, "border.color"), QColor("#2b2b2b"));
+  EXPECT_EQ(h::color_of(host.item("option_dot"), "border.color"), QColor("#6f6f6f"));
+  h::hover(card);
+  EXPECT_EQ(h::color_of(card), QColor("#1b1b1b"));
+  host.set("selected", true);
+  EXPECT_EQ(h::color_of(card), QColor::fromRgbF(0x3b / 255.0, 0x82 / 255.0, 0xf6 / 255.0, 0.15));
+  EXPECT_EQ(h::color_of(host.item("option_dot")), QColor("#3b82f6"));
+  h::click(card);
+  EXPECT_EQ(clicked.count(), 1);
+  EXPECT_TRUE(card->property("selected").toBool());  // never selects itself either way
+  EXPECT_DOUBLE_EQ(h::scene_rect(host.item("option_column")).left(), 34);
+  EXPECT_DOUBLE_EQ(host.item("option_column")->width(), 300 - 46);
+  auto* title = host.item("option_title");
+  const double with_desc = h::scene_rect(title).center().y();
+  host.set("description", "");
+  EXPECT_EQ(h::find_item(card, QStringLiteral("option_description")), nullptr);
+  EXPECT_NEAR(h::scene_rect(title).center().y(), 22, 1);
+  EXPECT_LT(with_desc, 22);
+}
+
+TEST(Components, LoginWindowFrameTitleBar) {
+  h::ComponentHost host(QStringLiteral("components/LoginWindowFrame.qml"), {}, {480, 300});
+  auto row = h::scene_rect(host.item("login_title_row"));
+  EXPECT_DOUBLE_EQ(row.width(), 432);
+  auto min = h::scene_rect(host.item("login_minimize"));
+  auto close = h::scene_rect(host.item("login_close"));
+  EXPECT_DOUBLE_EQ(close.right(), row.right());
+  EXPECT_DOUBLE_EQ(close.left() - min.right(), 4);
+  EXPECT_DOUBLE_EQ(min.width(), 26);
+  auto* badge = host.item("login_badge");
+  EXPECT_NEAR(badge->width(), host.item("login_badge_text")->implicitWidth() + 12, 1);
+  EXPECT_EQ(h::text_of(host.item("login_badge_text")), QStringLiteral("AUTENTICAÇÃO"));
+  EXPECT_EQ(h::color_of(host.item("login_product_name")), QColor("#60a5fa"));
+  EXPECT_DOUBLE_EQ(host.item("login_logo")->width(), 22);
+  EXPECT_GT(host.item("login_drag_area")->width(), 0);
+}
+
+TEST(Components, AccountPickerColumn) {
+  h::ComponentHost host(QStringLiteral("components/AccountPicker.qml"), {}, {432, 560});
+  auto header = h::scene_rect(host.item("picker_header"));
+  auto list = h::scene_rect(host.item("picker_list_area"));
+  auto button = h::scene_rect(host.item("picker_add_account"));
+  auto link = h::scene_rect(host.item("picker_exit"));
+  EXPECT_DOUBLE_EQ(list.top(), header.bottom() + 12);  // no notice: the list follows the header
+  EXPECT_DOUBLE_EQ(list.height(), 220);
+  EXPECT_DOUBLE_EQ(button.height(), 40);
+  EXPECT_DOUBLE_EQ(link.height(), 34);
+  EXPECT_DOUBLE_EQ(link.top(), button.bottom() + 12);
+  EXPECT_NEAR(link.width(), host.item("picker_exit_text")->implicitWidth(), 1);
+  auto plus = h::scene_rect(host.item("picker_add_plus"));
+  auto label = h::scene_rect(host.item("picker_add_label"));
+  EXPECT_NEAR(label.left() - plus.right(), 8, 0.5);
+  EXPECT_NEAR((plus.left() + label.right()) / 2, button.center().x(), 1);
+  // Too short a window: the spacer goes first, the list keeps 220.
+  host.root()->setHeight(300);
+  h::settle();
+  EXPECT_DOUBLE_EQ(h::scene_rect(host.item("picker_list_area")).height(), 220);
+  EXPECT_DOUBLE_EQ(host.item("picker_spacer")->height(), 0);
+}
+
+}  // namespace
