@@ -59,6 +59,14 @@ std::shared_ptr<platform::Vault> usable_vault() {
 }
 
 std::string session_entry(std::string_view id) { return "session:" + std::string(id); }
+
+// The entry's text; none when the name is refused, the read fails or the text is empty.
+std::optional<std::string> read_entry(platform::Vault& vault, const std::string& entry) {
+  if (!vault.accepts(entry)) return std::nullopt;
+  auto secret = vault.read(entry);
+  if (!secret || !*secret || (*secret)->empty()) return std::nullopt;
+  return std::move(**secret);
+}
 std::string extra_entry(std::string_view key) { return "extra:" + std::string(key); }
 
 }  // namespace
@@ -68,14 +76,12 @@ bool vault_available() { return usable_vault() != nullptr; }
 std::optional<std::string> load_session_token(std::string_view account_id) {
   auto vault = usable_vault();
   if (!vault) return std::nullopt;
-  std::string entry = session_entry(account_id);
-  if (!vault->accepts(entry)) return std::nullopt;
-  auto secret = vault->read(entry);
-  if (!secret || !*secret || (*secret)->empty()) return std::nullopt;
+  auto token = read_entry(*vault, session_entry(account_id));
+  if (!token) return std::nullopt;
   State& s = state();
   std::lock_guard lock(s.index_mutex);
-  s.index.insert_or_assign(std::string(account_id), **secret);
-  return **secret;
+  s.index.insert_or_assign(std::string(account_id), *token);
+  return token;
 }
 
 bool store_session_token(std::string_view account_id, std::string_view token) {
@@ -121,11 +127,7 @@ std::vector<std::string> cached_session_ids() {
 std::optional<std::string> get_extra(std::string_view key) {
   auto vault = usable_vault();
   if (!vault) return std::nullopt;
-  std::string entry = extra_entry(key);
-  if (!vault->accepts(entry)) return std::nullopt;
-  auto secret = vault->read(entry);
-  if (!secret || !*secret || (*secret)->empty()) return std::nullopt;
-  return **secret;
+  return read_entry(*vault, extra_entry(key));
 }
 
 bool set_extra(std::string_view key, std::string_view text) {

@@ -448,17 +448,13 @@ TEST_F(ConfigTest, CrashBeforeTheRenameLeavesTheOldFile) {
 
 // ---- Token placement, against the real keyring ------------------------------------------------
 
-enum class VaultKind { secret_service, unavailable };
+using halvotest::VaultKind;
 
 class TokenPlacement : public ConfigTest, public ::testing::WithParamInterface<VaultKind> {
  protected:
   void SetUp() override {
-    if (GetParam() == VaultKind::secret_service) {
-      HALVO_REQUIRE_KEYRING();
-      raw_ = halvolauncher::platform::make_secret_service_vault();
-    } else {
-      raw_ = halvolauncher::platform::make_unavailable_vault();
-    }
+    if (GetParam() == VaultKind::secret_service) HALVO_REQUIRE_KEYRING();
+    raw_ = halvotest::make_vault(GetParam());
     secrets::use_vault(raw_);
     prefix_ = halvotest::unique_name("acct");
   }
@@ -558,12 +554,7 @@ TEST_P(TokenPlacement, RemovedAccountLosesItsEntryAtTheNextSave) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Vaults, TokenPlacement,
-                         ::testing::Values(VaultKind::secret_service, VaultKind::unavailable),
-                         [](const auto& info) {
-                           return info.param == VaultKind::secret_service ? "SecretService"
-                                                                          : "Unavailable";
-                         });
+INSTANTIATE_TEST_SUITE_P(Vaults, TokenPlacement, HALVO_VAULT_KINDS, halvotest::vault_kind_name);
 
 // ---- The store --------------------------------------------------------------------------------
 

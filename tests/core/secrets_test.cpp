@@ -27,17 +27,13 @@ bool contains(const std::vector<std::string>& ids, const std::string& id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
-enum class Kind { secret_service, unavailable };
+using halvotest::VaultKind;
 
-class SecretsSuite : public ::testing::TestWithParam<Kind> {
+class SecretsSuite : public ::testing::TestWithParam<VaultKind> {
  protected:
   void SetUp() override {
-    if (GetParam() == Kind::secret_service) {
-      HALVO_REQUIRE_KEYRING();
-      raw_ = make_secret_service_vault();
-    } else {
-      raw_ = make_unavailable_vault();
-    }
+    if (GetParam() == VaultKind::secret_service) HALVO_REQUIRE_KEYRING();
+    raw_ = halvotest::make_vault(GetParam());
     vault_ = std::make_shared<CountingVault>(raw_);
     secrets::use_vault(vault_);
     id_ = halvotest::unique_name("acct");
@@ -49,7 +45,7 @@ class SecretsSuite : public ::testing::TestWithParam<Kind> {
     }
     secrets::use_vault(nullptr);
   }
-  bool works() const { return GetParam() == Kind::secret_service; }
+  bool works() const { return GetParam() == VaultKind::secret_service; }
 
   halvotest::ScopedEnv test_env_{"HALVOLAUNCHER_TEST_ENV", nullptr};
   halvotest::ScopedEnv disable_{"HALVOLAUNCHER_DISABLE_VAULT", nullptr};
@@ -134,12 +130,8 @@ TEST_P(SecretsSuite, ProbeRunsOnceAndCleansUp) {
   EXPECT_EQ(vault_->probe_removes, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Implementations, SecretsSuite,
-                         ::testing::Values(Kind::secret_service, Kind::unavailable),
-                         [](const auto& info) {
-                           return info.param == Kind::secret_service ? "SecretService"
-                                                                     : "Unavailable";
-                         });
+INSTANTIATE_TEST_SUITE_P(Implementations, SecretsSuite, HALVO_VAULT_KINDS,
+                         halvotest::vault_kind_name);
 
 class SecretsSwitches : public ::testing::Test {
  protected:

@@ -22,25 +22,21 @@ using halvolauncher::platform::Vault;
 
 namespace {
 
-enum class Kind { secret_service, unavailable };
+using halvotest::VaultKind;
 
-class VaultSuite : public ::testing::TestWithParam<Kind> {
+class VaultSuite : public ::testing::TestWithParam<VaultKind> {
  protected:
   void SetUp() override {
-    if (GetParam() == Kind::secret_service) {
-      HALVO_REQUIRE_KEYRING();
-      vault_ = make_secret_service_vault();
-    } else {
-      vault_ = make_unavailable_vault();
-    }
+    if (GetParam() == VaultKind::secret_service) HALVO_REQUIRE_KEYRING();
+    vault_ = halvotest::make_vault(GetParam());
     entry_ = halvotest::unique_name("session:vault-test");
   }
   void TearDown() override {
     if (vault_) (void)vault_->remove(entry_);
   }
-  bool works() const { return GetParam() == Kind::secret_service; }
+  bool works() const { return GetParam() == VaultKind::secret_service; }
 
-  std::unique_ptr<Vault> vault_;
+  std::shared_ptr<Vault> vault_;
   std::string entry_;
 };
 
@@ -74,12 +70,8 @@ TEST_P(VaultSuite, ErrorsNeverCarryTheSecret) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Implementations, VaultSuite,
-                         ::testing::Values(Kind::secret_service, Kind::unavailable),
-                         [](const auto& info) {
-                           return info.param == Kind::secret_service ? "SecretService"
-                                                                     : "Unavailable";
-                         });
+INSTANTIATE_TEST_SUITE_P(Implementations, VaultSuite, HALVO_VAULT_KINDS,
+                         halvotest::vault_kind_name);
 
 TEST(SecretServiceVault, RefusesNamesItCannotStore) {
   auto vault = make_secret_service_vault();

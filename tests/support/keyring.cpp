@@ -14,6 +14,15 @@ std::string unique_name(const std::string& prefix) {
   return prefix + "-" + std::to_string(::getpid()) + "-" + std::to_string(rng() % 1000000000);
 }
 
+std::string vault_kind_name(const ::testing::TestParamInfo<VaultKind>& info) {
+  return info.param == VaultKind::secret_service ? "SecretService" : "Unavailable";
+}
+
+std::shared_ptr<halvolauncher::platform::Vault> make_vault(VaultKind kind) {
+  if (kind == VaultKind::secret_service) return halvolauncher::platform::make_secret_service_vault();
+  return halvolauncher::platform::make_unavailable_vault();
+}
+
 bool keyring_answers() {
   static const bool answers = [] {
     auto vault = halvolauncher::platform::make_secret_service_vault();

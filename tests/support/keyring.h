@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "platform/vault.h"
 
 namespace halvotest {
@@ -19,6 +21,15 @@ bool keyring_expected();
 
 // A name no other test process uses at the same time ("<prefix>-<pid>-<random>").
 std::string unique_name(const std::string& prefix);
+
+// The two vault implementations that vault-backed suites run against.
+enum class VaultKind { secret_service, unavailable };
+// "SecretService" / "Unavailable", for parameterised test names.
+std::string vault_kind_name(const ::testing::TestParamInfo<VaultKind>& info);
+// A fresh vault of that kind (the session's Secret Service under the launcher's service name).
+std::shared_ptr<halvolauncher::platform::Vault> make_vault(VaultKind kind);
+#define HALVO_VAULT_KINDS \
+  ::testing::Values(::halvotest::VaultKind::secret_service, ::halvotest::VaultKind::unavailable)
 
 // A real vault that counts the calls made through it and can be told to fail some of them.
 class CountingVault final : public halvolauncher::platform::Vault {
