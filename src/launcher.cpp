@@ -13,15 +13,16 @@
 #include "app_state.h"
 #include "core/config/catalog.h"
 #include "core/config/store.h"
+#include "core/installer/self_install.h"
 #include "core/instance/game_notifications.h"
 #include "core/instance/instance_pipe.h"
 #include "core/logging.h"
 #include "core/runtime.h"
+#include "core/updater.h"
 #include "handler_context.h"
 #include "handlers/window/notices.h"
 #include "lifecycle/lifecycle.h"
 #include "main_wiring.h"
-#include "platform/executable.h"
 #include "platform/keys.h"
 #include "platform/qt/quit_signals.h"
 #include "startup_tasks.h"
@@ -41,14 +42,6 @@ constexpr logging::Logger kLogger{"halvolauncher"};
 
 bool has_arg(std::span<const std::string> args, std::string_view what) {
   return std::ranges::find(args.subspan(args.empty() ? 0 : 1), what) != args.end();
-}
-
-// The executable a self-update left behind ("<path>.old"); every failure is ignored.
-void remove_previous_executable() {
-  auto exe = platform::executable::running();
-  if (!exe) return;
-  std::error_code ec;
-  std::filesystem::remove(std::filesystem::path(exe->string() + ".old"), ec);
 }
 
 // The service threads that start-up starts and shut-down stops.
@@ -112,9 +105,13 @@ int run(int argc, char** argv) {
     kLogger.error("The overlay UI host is not part of this build");
     return 1;
   }
-  if (has_arg(args, "--apply-installer-options")) return 0;
+  if (has_arg(args, "--apply-installer-options")) {
+    if (auto applied = core::installer::apply_installer_options(args); !applied)
+      kLogger.error("Failed to apply installer options: " + applied.error().chain());
+    return 0;
+  }
 
-  remove_previous_executable();
+  core::updater::remove_previous_executable();
   if (!instance::acquire(args)) {
     kLogger.warn("Another instance of HalvoLauncher is already running. Notified and exiting gracefully.");
     return 0;
@@ -149,6 +146,8 @@ int run(int argc, char** argv) {
   if (auto profile = config::active_profile()) {
     kLogger.warn("Running a side-by-side test profile (own accounts/config/logs, no system integration, no self-update)",
                  {{"profile", *profile}});
+  } else if (cfg.setup_completed) {
+    core::installer::sync_autostart(cfg.start_with_system);
   }
 
   const instance::StartRequest request = instance::read_command_line(args);

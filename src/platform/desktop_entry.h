@@ -1,6 +1,6 @@
 #pragma once
 
-// Desktop Entry files (freedesktop.org Desktop Entry Specification 1.5) written by the launcher:
+// Desktop Entry files (freedesktop.org Desktop Entry format, version 1.5) written by the launcher:
 // menu and desktop shortcuts and the autostart entry. Exec lines are built from a program and
 // its arguments, never from shell text: each argument is double-quoted with the double quote,
 // backtick, dollar and backslash escaped, "%" doubled, and the whole value then escaped as a string value. Paths and

@@ -8,24 +8,14 @@
 #include <unistd.h>
 
 #include "support/child.h"
+#include "support/loopback_client.h"
 
 namespace tcp = halvolauncher::platform::loopback_tcp;
 using namespace std::chrono_literals;
 
 namespace {
 
-int connect_loopback(std::uint16_t port) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(port);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
+using halvotest::connect_loopback;
 
 TEST(LoopbackTcp, BindsLoopbackAndRefusesATakenPort) {
   auto l = tcp::Listener::bind(0);

@@ -1,0 +1,238 @@
+#include "core/updater.h"
+
+#include <atomic>
+#include <system_error>
+
+#include "core/content_crypto/digest.h"
+#include "core/content_crypto/signature.h"
+#include "core/downloader/version_compare.h"
+#include "core/http.h"
+#include "core/logging.h"
+#include "core/profile.h"
+#include "core/text.h"
+#include "platform/atomic_file.h"
+#include "platform/executable.h"
+#include "platform/keys.h"
+#include "version.h"
+
+namespace halvolauncher::core::updater {
+
+namespace fs = std::filesystem;
+namespace crypto = content_crypto;
+
+namespace {
+
+constexpr logging::Logger kLog{"halvolauncher::core::updater"};
+
+std::atomic<bool> busy{false};
+
+class BusyGuard {
+ public:
+  BusyGuard() : owned_(!busy.exchange(true)) {}
+  ~BusyGuard() {
+    if (owned_) busy.store(false);
+  }
+  BusyGuard(const BusyGuard&) = delete;
+  BusyGuard& operator=(const BusyGuard&) = delete;
+  bool owned() const { return owned_; }
+
+ private:
+  bool owned_;
+};
+
+std::string strip_lower_v(std::string_view version) {
+  while (version.starts_with('v')) version.remove_prefix(1);
+  return std::string(version);
+}
+
+fs::path with_suffix(const fs::path& p, const char* suffix) {
+  fs::path out = p;
+  out += suffix;
+  return out;
+}
+
+http::Client make_client(const UpdateSource& source, std::optional<std::chrono::milliseconds> total_timeout) {
+  http::ClientOptions options;
+  options.user_agent = user_agent();
+  options.total_timeout = total_timeout;
+  options.stall_time = source.stall_time;
+  options.ca_file = source.ca_file;
+  options.loopback = source.loopback;
+  options.max_body_bytes = 1ull << 40;
+  return http::Client(std::move(options));
+}
+
+// The checks of the downloaded file, first failure wins.
+Status verify_package(const LauncherUpdateInfo& update, std::uint64_t received, const crypto::Digest& digest) {
+  if (update.size != 0 && received != update.size)
+    return fail("tamanho inesperado (" + std::to_string(received) + " bytes, esperado " + std::to_string(update.size) + ")");
+  if (!crypto::digest_text_equal(crypto::to_hex(digest), text::trim(update.sha256))) return fail(std::string(kHashMismatch));
+  return crypto::verify_signature(crypto::launcher_update_label(), {update.platform, update.version}, digest,
+                                  update.signature);
+}
+
+void remove_quietly(const fs::path& p) {
+  std::error_code ec;
+  fs::remove(p, ec);
+}
+
+}  // namespace
+
+std::string user_agent() { return std::string("Halvolauncher/") + kVersion; }
+
+bool update_in_progress() { return busy.load(); }
+
+Result<std::optional<LauncherUpdateInfo>> judge_manifest(std::string_view body, std::string_view running_version) {
+  auto manifest = json::read<LauncherVersionManifest>(body);
+  if (!manifest) return fail(std::string(kReadManifestError), manifest.error());
+  const std::string published = strip_lower_v(manifest->version);
+  if (!downloader::version_is_older(running_version, published)) return std::optional<LauncherUpdateInfo>();
+  const auto& entry = manifest->linux_x86_64;
+  static_assert(std::string_view(platform::keys::kLauncherUpdate) == "linux_x86_64");
+  if (!entry) return std::optional<LauncherUpdateInfo>();
+  if (!entry->sha256 || !entry->signature)
+    return fail("A versão " + published + " publicada não possui assinatura digital; atualização ignorada por segurança");
+  if (!entry->url.starts_with("https://")) return fail(std::string(kInsecureUrlError));
+  return std::optional<LauncherUpdateInfo>(LauncherUpdateInfo{published, entry->url, platform::keys::kLauncherUpdate,
+                                                              *entry->sha256, *entry->signature, entry->size});
+}
+
+Result<std::optional<LauncherUpdateInfo>> fetch_manifest(const UpdateSource& source) {
+  if (profile::active()) return std::optional<LauncherUpdateInfo>();
+  auto client = make_client(source, std::chrono::duration_cast<std::chrono::milliseconds>(kManifestTimeout));
+  auto response = client.get(source.base_url + std::string(kManifestPath));
+  if (!response) return std::unexpected(response.error());
+  if (response->status == 404) return std::optional<LauncherUpdateInfo>();
+  if (!response->success()) return fail("Servidor de atualização retornou status " + std::to_string(response->status));
+  if (!response->body) return fail(std::string(kReadManifestError), response->body.error());
+  return judge_manifest(*response->body, kVersion);
+}
+
+Status download_and_apply(const LauncherUpdateInfo& update, const ProgressCallback& progress,
+                          std::span<const std::string> extra_args, const UpdateSource& source) {
+  BusyGuard guard;
+  if (!guard.owned()) return fail(std::string(kBusyError));
+
+  // 1. Paths.
+  fs::path target;
+  if (source.target) {
+    target = *source.target;
+  } else if (auto exe = platform::executable::launcher()) {
+    target = *exe;
+  } else {
+    return fail(std::string(kExecutablePathError), exe.error());
+  }
+  const fs::path new_path = with_suffix(target, ".new");
+  const fs::path old_path = with_suffix(target, ".old");
+
+  // 2-5. The request, and the new file created by us alone (a leftover of an earlier run goes).
+  auto client = make_client(source, std::nullopt);
+  remove_quietly(new_path);
+  auto file = platform::atomic_file::ExclusiveFile::create(new_path, 0600);
+  if (!file) return fail(std::string(kCreateTempError), file.error());
+
+  std::uint64_t received = 0;
+  std::optional<std::uint64_t> announced;
+  std::optional<Error> write_error;
+  auto last_report = std::chrono::steady_clock::now();
+  http::Request request;
+  request.url = update.url;
+  request.progress = [&](const http::Progress& p) {
+    if (p.expected) announced = p.expected;
+    return true;
+  };
+  request.sink = [&](std::string_view chunk) {
+    auto bytes = crypto::as_bytes(chunk);
+    if (auto ok = file->write(bytes); !ok) {
+      write_error = ok.error();
+      return false;
+    }
+    received += chunk.size();
+    const std::uint64_t total = announced.value_or(update.size);
+    const auto now = std::chrono::steady_clock::now();
+    if (total != 0 && progress &&
+        (now - last_report >= std::chrono::milliseconds(40) || received >= total)) {
+      last_report = now;
+      progress(received, total);
+    }
+    return true;
+  };
+
+  auto discard = [&] {
+    file->close();
+    remove_quietly(new_path);
+  };
+  auto response = client.send(std::move(request));
+  if (!response) {
+    discard();
+    return fail(std::string(kDownloadError), response.error());
+  }
+  if (!response->success()) {
+    discard();
+    return fail("Erro HTTP " + std::to_string(response->status) + " ao baixar atualização do launcher");
+  }
+  if (write_error) {
+    discard();
+    return fail(*write_error);
+  }
+  if (!response->body) {
+    discard();
+    return fail(std::string(kReceiveError), response->body.error());
+  }
+
+  // 8. Flush, give it the target's mode, and hash exactly what is on disk.
+  auto mode = platform::atomic_file::file_mode(target);
+  Status prepared = file->sync();
+  if (prepared) prepared = file->set_mode(mode ? *mode : 0755);
+  crypto::Sha256 sha;
+  std::uint64_t on_disk = 0;
+  if (prepared) prepared = file->read_back([&](std::span<const std::uint8_t> bytes) {
+    sha.update(bytes);
+    on_disk += bytes.size();
+  });
+  file->close();
+  if (!prepared) {
+    remove_quietly(new_path);
+    return fail(std::string(kCreateTempError), prepared.error());
+  }
+
+  // 9-10. Checks.
+  if (auto ok = verify_package(update, on_disk, sha.finish()); !ok) {
+    remove_quietly(new_path);
+    kLog.error("Launcher update rejected: " + ok.error().chain(), {{"version", update.version}});
+    return fail(std::string(kRejectedError) + ok.error().chain());
+  }
+  kLog.info("Launcher update signature verified.", {{"version", update.version}});
+
+  // 12-14. Swap.
+  remove_quietly(old_path);
+  std::error_code ec;
+  fs::rename(target, old_path, ec);
+  if (ec)
+    return fail("Falha ao mover executável atual (" + target.string() + ") para " + old_path.string(), ec.message());
+  fs::rename(new_path, target, ec);
+  if (ec) {
+    std::error_code ignored;
+    fs::rename(old_path, target, ignored);
+    return fail(std::string(kActivateError) + ec.message());
+  }
+
+  // 15. Start the new launcher; if it cannot start, the previous one goes back in place.
+  std::vector<std::string> args{"--updated"};
+  args.insert(args.end(), extra_args.begin(), extra_args.end());
+  if (auto started = platform::executable::start_detached(target, args); !started) {
+    std::error_code restore;
+    fs::rename(old_path, target, restore);
+    if (restore) kLog.error("Could not restore the previous launcher", {{"error", restore.message()}});
+    return fail(std::string(kRestartError), started.error());
+  }
+  return {};
+}
+
+void remove_previous_executable() {
+  auto exe = platform::executable::running();
+  if (!exe) return;
+  remove_quietly(with_suffix(*exe, ".old"));
+}
+
+}  // namespace halvolauncher::core::updater
