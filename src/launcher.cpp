@@ -148,6 +148,7 @@ int run(int argc, char** argv) {
                  {{"profile", *profile}});
   } else if (cfg.setup_completed) {
     core::installer::sync_autostart(cfg.start_with_system);
+    core::installer::refresh_installed_games(cfg, catalog);
   }
 
   const instance::StartRequest request = instance::read_command_line(args);

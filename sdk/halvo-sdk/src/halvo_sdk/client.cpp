@@ -83,12 +83,15 @@ struct SdkClient::State {
 };
 
 struct SdkClient::Owner {
-  std::shared_ptr<State> state;
+  explicit Owner(std::shared_ptr<State> s) : state(std::move(s)) {}
+  Owner(const Owner&) = delete;
+  Owner& operator=(const Owner&) = delete;
   ~Owner() { state->stop(); }
+  std::shared_ptr<State> state;
 };
 
 SdkClient::SdkClient(std::shared_ptr<State> state)
-    : state_(state), owner_(std::make_shared<Owner>(Owner{std::move(state)})) {}
+    : state_(state), owner_(std::make_shared<Owner>(std::move(state))) {}
 
 const std::string& SdkClient::endpoint() const { return state_->endpoint; }
 const std::string& SdkClient::game_id() const { return state_->game_id; }
