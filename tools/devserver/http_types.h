@@ -3,7 +3,9 @@
 // The plain request and answer values the areas work with; the transport (server.cpp) turns
 // them into and out of HTTP/1.1 so that no area needs Beast.
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,11 +34,29 @@ struct Request {
   const std::string& param(const std::string& name) const;
 };
 
+// The server's side of an accepted WebSocket: frames queued in order from any thread.
+class WebSocketPeer {
+ public:
+  virtual ~WebSocketPeer() = default;
+  virtual void send_text(std::string text) = 0;
+  virtual void close() = 0;
+};
+
+// What a route answers to accept a WebSocket upgrade; the callbacks run on the connection's
+// thread, one at a time.
+struct WebSocketSession {
+  std::function<void(std::shared_ptr<WebSocketPeer>)> on_open;
+  std::function<void(const std::string& text)> on_text;
+  std::function<void()> on_close;
+};
+
 struct Response {
   int status = 200;
   std::string content_type;
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;
+  // Set: the request was an upgrade and is accepted as this WebSocket session.
+  std::shared_ptr<WebSocketSession> websocket = nullptr;
 };
 
 Response json_response(int status, const json& body);

@@ -7,9 +7,17 @@ void install_accounts(Context&);
 void install_profiles(Context&);
 void install_store(Context&);
 void install_updates(Context&);
+void install_presence(Context&);
+void install_friends(Context&);
+void install_chat(Context&);
+void install_inbox(Context&);
+void install_sessions(Context&);
+void install_cloud(Context&);
 
 void install_modules(Context& ctx) {
-  for (auto install : {install_control, install_accounts, install_profiles, install_store, install_updates})
+  for (auto install : {install_control, install_accounts, install_profiles, install_store, install_updates,
+                       install_presence, install_friends, install_chat, install_inbox,
+                       install_sessions, install_cloud})
     install(ctx);
 }
 

@@ -11,6 +11,9 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+#include <deque>
 
 namespace devserver {
 
@@ -60,8 +63,70 @@ asio::awaitable<void> pause(int ms) {
   co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
 }
 
+// An accepted WebSocket: the route's session gets the text frames; writes are queued on the
+// connection's strand and written one at a time.
 template <class Stream>
-asio::awaitable<void> serve(Stream& stream, const App& app) {
+class WsConnection : public WebSocketPeer, public std::enable_shared_from_this<WsConnection<Stream>> {
+ public:
+  explicit WsConnection(Stream&& stream) : ws_(std::move(stream)) {}
+
+  void send_text(std::string text) override {
+    asio::post(ws_.get_executor(), [self = this->shared_from_this(), text = std::move(text)]() mutable {
+      self->queue_.push_back(std::move(text));
+      if (!self->writing_) {
+        self->writing_ = true;
+        asio::co_spawn(self->ws_.get_executor(), self->write_loop(), asio::detached);
+      }
+    });
+  }
+  void close() override {
+    asio::post(ws_.get_executor(), [self = this->shared_from_this()] {
+      beast::error_code ec;
+      beast::get_lowest_layer(self->ws_).socket().close(ec);
+    });
+  }
+
+  asio::awaitable<void> run(http::request<http::string_body> msg, const WebSocketSession& session) {
+    beast::error_code ec;
+    ws_.set_option(beast::websocket::stream_base::timeout::suggested(beast::role_type::server));
+    co_await ws_.async_accept(msg, asio::redirect_error(asio::use_awaitable, ec));
+    if (ec) co_return;
+    if (session.on_open) session.on_open(this->shared_from_this());
+    beast::flat_buffer buffer;
+    for (;;) {
+      co_await ws_.async_read(buffer, asio::redirect_error(asio::use_awaitable, ec));
+      if (ec) break;
+      if (ws_.got_text() && session.on_text) session.on_text(beast::buffers_to_string(buffer.data()));
+      buffer.consume(buffer.size());
+    }
+    if (session.on_close) session.on_close();
+  }
+
+ private:
+  asio::awaitable<void> write_loop() {
+    auto self = this->shared_from_this();
+    while (!queue_.empty()) {
+      std::string text = std::move(queue_.front());
+      queue_.pop_front();
+      beast::error_code ec;
+      ws_.text(true);
+      co_await ws_.async_write(asio::buffer(text), asio::redirect_error(asio::use_awaitable, ec));
+      if (ec) {
+        queue_.clear();
+        break;
+      }
+    }
+    writing_ = false;
+  }
+
+  beast::websocket::stream<Stream> ws_;
+  std::deque<std::string> queue_;
+  bool writing_ = false;
+};
+
+template <class Stream>
+// True when the connection was handed over to a WebSocket session (the stream moved out).
+asio::awaitable<bool> serve(Stream& stream, const App& app) {
   beast::flat_buffer buffer;
   auto& tcp_layer = beast::get_lowest_layer(stream);
   for (;;) {
@@ -84,7 +149,7 @@ asio::awaitable<void> serve(Stream& stream, const App& app) {
         std::string head = serialize_head(error_response(413, "Requisição grande demais"), false);
         co_await asio::async_write(stream, asio::buffer(head), asio::redirect_error(asio::use_awaitable, ec));
       }
-      co_return;
+      co_return false;
     }
     auto& msg = parser.get();
     bool keep_alive = msg.keep_alive();
@@ -96,7 +161,13 @@ asio::awaitable<void> serve(Stream& stream, const App& app) {
       out = Outcome{error_response(500, "Erro interno do servidor"), {}};
     }
     if (out.wire.latency_ms > 0) co_await pause(out.wire.latency_ms);
-    if (out.wire.drop) co_return;
+    if (out.wire.drop) co_return false;
+    if (out.response.websocket && beast::websocket::is_upgrade(msg)) {
+      auto session = out.response.websocket;
+      auto conn = std::make_shared<WsConnection<Stream>>(std::move(stream));
+      co_await conn->run(std::move(msg), *session);
+      co_return true;
+    }
     const WireFault& w = out.wire;
     if (w.close_after) keep_alive = false;
     std::string head = serialize_head(out.response, keep_alive);
@@ -106,20 +177,21 @@ asio::awaitable<void> serve(Stream& stream, const App& app) {
     else if (w.stall_after) first = std::min(first, *w.stall_after);
     std::vector<asio::const_buffer> bufs{asio::buffer(head), asio::buffer(body.data(), first)};
     co_await asio::async_write(stream, bufs, asio::redirect_error(asio::use_awaitable, ec));
-    if (ec || w.close_after) co_return;
+    if (ec || w.close_after) co_return false;
     if (w.stall_after) {
       co_await pause(w.stall_ms > 0 ? w.stall_ms : 600'000);
       co_await asio::async_write(stream, asio::buffer(body.data() + first, body.size() - first),
                                  asio::redirect_error(asio::use_awaitable, ec));
-      if (ec) co_return;
+      if (ec) co_return false;
     }
-    if (!keep_alive) co_return;
+    if (!keep_alive) co_return false;
   }
+  co_return false;
 }
 
 asio::awaitable<void> plain_session(tcp::socket socket, const App& app) {
   beast::tcp_stream stream(std::move(socket));
-  co_await serve(stream, app);
+  if (co_await serve(stream, app)) co_return;
   beast::error_code ec;
   stream.socket().shutdown(tcp::socket::shutdown_send, ec);
   stream.close();
@@ -131,7 +203,7 @@ asio::awaitable<void> tls_session(tcp::socket socket, ssl::context& ctx, const A
   beast::get_lowest_layer(stream).expires_after(std::chrono::seconds(30));
   co_await stream.async_handshake(ssl::stream_base::server, asio::redirect_error(asio::use_awaitable, ec));
   beast::get_lowest_layer(stream).expires_never();
-  if (!ec) co_await serve(stream, app);
+  if (!ec && co_await serve(stream, app)) co_return;
   beast::get_lowest_layer(stream).close();
 }
 

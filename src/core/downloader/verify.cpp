@@ -31,6 +31,12 @@ std::optional<std::uint64_t> file_length(const fs::path& p) {
   return n;
 }
 
+// Files of a chunked build are rebuilt from chunks; a file listed without chunks (smaller than
+// the minimum chunk) has nothing to assemble from and takes the whole-file path.
+bool assemblable(const GameManifest& m, const ManifestFile& f) {
+  return m.chunking && f.chunks && !f.chunks->empty();
+}
+
 PlannedFile planned(const ManifestFile& f, const fs::path& dest, FileAction action) {
   return PlannedFile{f, dest, std::move(action)};
 }
@@ -46,7 +52,7 @@ std::optional<fs::path> local_path(const fs::path& game, const ManifestFile& f) 
 std::optional<PlannedFile> check_file(const GameManifest& m, const fs::path& game, const ManifestFile& f) {
   auto p = local_path(game, f);
   if (!p) return planned(f, game / "invalid-path", file_action::Replace{});
-  if (m.chunking) return plan_assemble(f, *p);
+  if (assemblable(m, f)) return plan_assemble(f, *p);
   auto length = file_length(*p);
   if (!length) return planned(f, *p, file_action::Missing{});
   if (*length != f.size) return planned(f, *p, file_action::Replace{});
@@ -65,7 +71,7 @@ std::optional<PlannedFile> quick_check(const GameManifest& m, const fs::path& ga
   auto p = local_path(game, f);
   if (!p) return planned(f, game / "invalid-path", file_action::Replace{});
   auto length = file_length(*p);
-  if (m.chunking) {
+  if (assemblable(m, f)) {
     if (length && *length == f.size) return std::nullopt;
     return plan_assemble(f, *p);
   }

@@ -1,0 +1,115 @@
+#include "core/cloud_sync/records.h"
+
+#include <cstdio>
+
+#include "core/auth/client.h"
+#include "core/text.h"
+
+namespace halvolauncher::core::cloud_sync {
+
+UtcTime UtcTime::from(std::chrono::system_clock::time_point t) {
+  auto ts = text::Timestamp::from(t);
+  return UtcTime{ts.unix_seconds, ts.nanoseconds};
+}
+
+std::string format_utc(const UtcTime& t) {
+  auto c = text::civil_from_unix(t.unix_seconds);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%04lld-%02d-%02dT%02d:%02d:%02d", static_cast<long long>(c.year),
+                c.month, c.day, c.hour, c.minute, c.second);
+  std::string out = buf;
+  if (t.nanoseconds != 0) {
+    std::snprintf(buf, sizeof buf, ".%09u", t.nanoseconds);
+    std::string frac = buf;
+    while (frac.back() == '0') frac.pop_back();
+    out += frac;
+  }
+  return out + "Z";
+}
+
+static std::string without_trailing_slashes(std::string_view url) {
+  while (!url.empty() && url.back() == '/') url.remove_suffix(1);
+  return std::string(url);
+}
+
+static http::Client make_client(const std::string& base, http::ClientOptions options) {
+  options.total_timeout = kRequestTimeout;
+  auto sep = base.find("://");
+  if (sep != std::string::npos) {
+    std::string_view rest = std::string_view(base).substr(sep + 3);
+    rest = rest.substr(0, rest.find_first_of("/?#"));
+    if (!rest.empty() && rest.front() == '[')
+      rest = rest.substr(0, rest.find(']') + 1);
+    else
+      rest = rest.substr(0, rest.find(':'));
+    options.loopback = options.loopback || http::is_loopback_host(rest);
+  }
+  return http::Client(std::move(options));
+}
+
+CloudClient::CloudClient(std::string_view base_url, std::string token, http::ClientOptions options)
+    : base_url_(without_trailing_slashes(base_url)),
+      token_(std::move(token)),
+      http_(make_client(base_url_, std::move(options))) {}
+
+std::string CloudClient::url(std::string_view game_id, std::string_view action) const {
+  // The game id goes in as one path segment: a plain id is unchanged, anything that could
+  // change the path ("/", "?", "..") is percent-encoded.
+  std::string out = base_url_ + "/api/cloud/" + auth::encode_path_segment(game_id);
+  if (!action.empty()) out += "/" + std::string(action);
+  return out;
+}
+
+Result<http::Response> CloudClient::post_action(std::string_view game_id, std::string_view action,
+                                                std::string json_body) const {
+  http::Request request;
+  request.method = "POST";
+  request.url = url(game_id, action);
+  request.bearer(token_);
+  request.headers.set("content-type", "application/json");
+  request.body = std::move(json_body);
+  return http_.send(std::move(request));
+}
+
+Error status_error(const http::Response& response) {
+  if (response.body) {
+    auto value = json::parse(*response.body);
+    if (value && value->is_object()) {
+      const json::Value* error = value->find("error");
+      if (error != nullptr && error->is_string()) return Error(error->as_string());
+    }
+  }
+  return Error("HTTP " + http::status_text(response.status));
+}
+
+Result<std::optional<CloudStatus>> fetch_status(const CloudClient& client, std::string_view game_id) {
+  http::Request request;
+  request.url = client.url(game_id);
+  request.bearer(client.token());
+  auto response = client.http().send(std::move(request));
+  if (!response) return std::unexpected(std::move(response.error()));
+  if (response->status == 404) return std::optional<CloudStatus>();
+  if (!response->success()) return std::unexpected(status_error(*response));
+  if (!response->body) return std::unexpected(std::move(response->body.error()));
+  auto status = json::read<CloudStatus>(*response->body);
+  if (!status) return std::unexpected(std::move(status.error()));
+  return std::optional<CloudStatus>(std::move(*status));
+}
+
+}  // namespace halvolauncher::core::cloud_sync
+
+namespace halvolauncher::core::json {
+
+bool Codec<cloud_sync::UtcTime>::read(Value& v, cloud_sync::UtcTime& out, Context& ctx) {
+  if (!v.is_string()) return ctx.type_error(v, expected());
+  auto ts = text::parse_rfc3339(v.as_string());
+  if (!ts) return ctx.fail("invalid value: " + ts.error().chain() + ", expected " + expected());
+  out = cloud_sync::UtcTime{ts->unix_seconds, ts->nanoseconds};
+  return true;
+}
+
+bool Codec<cloud_sync::UtcTime>::write(Writer& w, const cloud_sync::UtcTime& t) {
+  return w.string(cloud_sync::format_utc(t));
+}
+
+}  // namespace halvolauncher::core::json

@@ -1,0 +1,217 @@
+#include "core/cloud_sync/sync.h"
+
+#include <cstdio>
+#include <system_error>
+#include <unordered_map>
+
+#include "platform/beneath.h"
+#include "core/text.h"
+#include "platform/private_file.h"
+
+namespace halvolauncher::core::cloud_sync {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// "%Y%m%d-%H%M%S" of the current UTC time.
+std::string backup_stamp() {
+  auto c = text::civil_from_unix(UtcTime::now().unix_seconds);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04lld%02d%02d-%02d%02d%02d", static_cast<long long>(c.year), c.month,
+                c.day, c.hour, c.minute, c.second);
+  return buf;
+}
+
+fs::path key_as_path(std::string_view key) {
+  fs::path out;
+  std::size_t start = 0;
+  while (start <= key.size()) {
+    auto end = key.find('/', start);
+    if (end == std::string_view::npos) end = key.size();
+    auto part = key.substr(start, end - start);
+    if (!part.empty()) out /= std::string(part);
+    start = end + 1;
+  }
+  return out;
+}
+
+Status copy_to_backup(const LocalFile& file, const fs::path& target) {
+  std::error_code ec;
+  fs::create_directories(target.parent_path(), ec);
+  if (ec) return fail("cannot create " + target.parent_path().string(), ec.message());
+  auto bytes = platform::beneath::read_file(file.path);
+  if (!bytes) return fail("cannot read " + file.path.string(), bytes.error());
+  return platform::write_synced(target, *bytes, false);
+}
+
+Result<std::string> fetch_signed(const CloudClient& client, const std::string& url) {
+  auto response = client.http().get(url);
+  if (!response) return std::unexpected(std::move(response.error()));
+  if (response->status >= 400 && response->status <= 599)
+    return fail("HTTP " + http::status_text(response->status));
+  if (!response->body) return std::unexpected(std::move(response->body.error()));
+  return std::move(*response->body);
+}
+
+Result<Urls> read_urls(const Result<http::Response>& response) {
+  if (!response) return std::unexpected(response.error());
+  if (!response->success()) return std::unexpected(status_error(*response));
+  if (!response->body) return std::unexpected(response->body.error());
+  return json::read<Urls>(*response->body);
+}
+
+}  // namespace
+
+Result<std::optional<DownloadOutcome>> download_saves(const CloudClient& client,
+                                                      const std::string& user_id,
+                                                      const std::string& game_id,
+                                                      const fs::path& install_dir) {
+  using Kind = DownloadPlanItem::Kind;
+  auto status = fetch_status(client, game_id);
+  if (!status) return std::unexpected(std::move(status.error()));
+  if (!*status) return std::optional<DownloadOutcome>();
+  const CloudStatus& cloud = **status;
+  const KnownFolders folders = known_folders();
+  LocalIndex scan = scan_local_files(cloud.rules, install_dir, folders);
+  CloudState state = load_state(user_id, game_id);
+  auto plan = plan_download(cloud.files, scan.files, state);
+
+  Urls urls;
+  auto keys = collect_download_keys(plan);
+  if (!keys.empty()) {
+    nlohmann::json body = {{"paths", keys}};
+    auto text = json::write_compact(body);
+    if (!text) return std::unexpected(std::move(text.error()));
+    auto got = read_urls(client.post_action(game_id, "download", std::move(*text)));
+    if (!got) return std::unexpected(std::move(got.error()));
+    urls = std::move(*got);
+  }
+  std::unordered_map<std::string_view, const RemoteFile*> by_key;
+  for (const auto& f : cloud.files) by_key.emplace(f.path, &f);
+
+  DownloadOutcome out;
+  for (const auto& item : plan) {
+    if (item.kind == Kind::DeleteLocal) {
+      auto local = scan.files.find(item.key);
+      bool removed = true;
+      if (local != scan.files.end()) {
+        ++out.deleted;
+        auto place = key_place(cloud.rules, item.key, install_dir, folders);
+        if (!place || refused_destination(*place, folders)) {
+          out.refused.push_back(item.key);
+          removed = false;
+        } else {
+          removed = platform::beneath::remove_file(place->root, place->rel).has_value();
+        }
+      }
+      // A file that is still there keeps its entry: it is not taken for a new local save.
+      if (removed) state.erase(item.key);
+      continue;
+    }
+    auto url = urls.urls.find(item.key);
+    auto remote = by_key.find(item.key);
+    auto place = key_place(cloud.rules, item.key, install_dir, folders);
+    if (url == urls.urls.end() || remote == by_key.end() || !place) continue;
+    if (refused_destination(*place, folders)) {
+      out.refused.push_back(item.key);
+      continue;
+    }
+    auto local = scan.files.find(item.key);
+    if (local != scan.files.end()) {
+      auto recorded = state.find(item.key);
+      if (recorded == state.end() || recorded->second != local->second.sha256) {
+        fs::path copy = backup_dir(user_id, game_id) / backup_stamp() / key_as_path(item.key);
+        if (auto c = copy_to_backup(local->second, copy); !c)
+          return fail("cannot keep a copy of " + item.key, c.error());
+        out.conflicts.push_back(copy);
+      }
+    }
+    auto body = fetch_signed(client, url->second);
+    if (!body) return std::unexpected(std::move(body.error()));
+    if (sha256_hex(*body) != remote->second->sha256) return fail(std::string(kCorruptDownload) + item.key);
+    std::string temp = fs::path(place->rel.filename()).replace_extension(kTempExtension).string();
+    if (auto w = platform::beneath::write_file(place->root, place->rel, temp, *body); !w)
+      return fail("cannot write " + place->full().string(), w.error());
+    state[item.key] = remote->second->sha256;
+    ++out.downloaded;
+  }
+  for (const auto& f : cloud.files) {
+    auto local = scan.files.find(f.path);
+    if (local != scan.files.end() && local->second.sha256 == f.sha256) state[f.path] = f.sha256;
+  }
+  (void)save_state(user_id, game_id, state);
+  return std::optional<DownloadOutcome>(std::move(out));
+}
+
+Result<std::optional<UploadSummary>> upload_saves(const CloudClient& client,
+                                                  const std::string& user_id,
+                                                  const std::string& game_id,
+                                                  const fs::path& install_dir) {
+  auto status = fetch_status(client, game_id);
+  if (!status) return std::unexpected(std::move(status.error()));
+  if (!*status) return std::optional<UploadSummary>();
+  const CloudStatus& cloud = **status;
+  LocalIndex scan = scan_local_files(cloud.rules, install_dir);
+  CloudState state = load_state(user_id, game_id);
+  UploadPlan plan = plan_upload(cloud.files, scan, state);
+  // A deletion needs the file to be really gone, not just outside this scan.
+  std::erase_if(plan.deleted,
+                [&](const std::string& key) { return !locally_absent(scan, cloud.rules, key, install_dir); });
+  UploadSummary summary;
+  if (plan.changed.empty() && plan.deleted.empty()) return std::optional<UploadSummary>(summary);
+
+  auto sync_body = [&](const std::vector<std::string>& changed) -> Result<std::string> {
+    nlohmann::json files = nlohmann::json::array();
+    for (const auto& key : changed) {
+      const LocalFile& f = scan.files.at(key);
+      files.push_back({{"path", key}, {"sha256", f.sha256}, {"size", f.size}});
+    }
+    return json::write_compact(nlohmann::json{{"deleted", plan.deleted}, {"files", files}});
+  };
+  auto announce = sync_body(plan.changed);
+  if (!announce) return std::unexpected(std::move(announce.error()));
+  auto urls = read_urls(client.post_action(game_id, "upload", std::move(*announce)));
+  if (!urls) return std::unexpected(std::move(urls.error()));
+
+  std::vector<std::string> sent;
+  for (const auto& key : plan.changed) {
+    const LocalFile& f = scan.files.at(key);
+    auto url = urls->urls.find(key);
+    if (url == urls->urls.end()) {
+      summary.unsent.push_back(key);
+      continue;
+    }
+    auto bytes = platform::beneath::read_file(f.path);
+    if (!bytes) return fail(std::string(kReading) + f.path.string(), bytes.error());
+    if (sha256_hex(*bytes) != f.sha256) return fail(std::string(kChangedDuringSync) + key);
+    http::Request put;
+    put.method = "PUT";
+    put.url = url->second;
+    put.body = std::move(*bytes);
+    auto response = client.http().send(std::move(put));
+    if (!response) return std::unexpected(std::move(response.error()));
+    if (response->status >= 400 && response->status <= 599)
+      return fail("HTTP " + http::status_text(response->status) + " ao enviar " + key);
+    sent.push_back(key);
+  }
+  auto commit_body = sync_body(sent);
+  if (!commit_body) return std::unexpected(std::move(commit_body.error()));
+  auto commit = client.post_action(game_id, "commit", std::move(*commit_body));
+  if (!commit) return std::unexpected(std::move(commit.error()));
+  if (!commit->success()) return std::unexpected(status_error(*commit));
+  if (!commit->body) return std::unexpected(std::move(commit->body.error()));
+  // An empty answer is a plain success; anything else must be JSON.
+  if (!text::is_blank(*commit->body)) {
+    auto parsed = json::parse(*commit->body);
+    if (!parsed) return std::unexpected(std::move(parsed.error()));
+  }
+  for (const auto& key : sent) state[key] = scan.files.at(key).sha256;
+  for (const auto& key : plan.deleted) state.erase(key);
+  (void)save_state(user_id, game_id, state);
+  summary.uploaded = sent.size();
+  summary.deleted = plan.deleted.size();
+  return std::optional<UploadSummary>(std::move(summary));
+}
+
+}  // namespace halvolauncher::core::cloud_sync

@@ -1,0 +1,53 @@
+#pragma once
+
+// The two sync runs: the download before play and the upload after it. Each builds on the
+// status call, the local scan, the state of the last sync and its planner, talks to the backend
+// one request at a time and stops at the first error. Neither logs nor shows anything: the
+// game session reports the outcome. Blocking (run on the blocking pool).
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/cloud_sync/local.h"
+#include "core/cloud_sync/plan.h"
+#include "core/cloud_sync/records.h"
+#include "core/error.h"
+
+namespace halvolauncher::core::cloud_sync {
+
+inline constexpr std::string_view kTempExtension = "halvo-cloud-tmp";
+inline constexpr std::string_view kCorruptDownload = "Save corrompido no download: ";
+inline constexpr std::string_view kChangedDuringSync = "O arquivo mudou durante a sincronização: ";
+inline constexpr std::string_view kReading = "lendo ";
+
+struct DownloadOutcome {
+  std::size_t downloaded = 0;
+  std::size_t deleted = 0;                        // local deletions attempted
+  std::vector<std::filesystem::path> conflicts;   // backup copies made, in order
+  std::vector<std::string> refused;               // keys whose destination was refused
+};
+
+// Brings the local saves up to date; none when the game has no cloud saves. On an error the
+// state file is left as it was; files already replaced and backup copies already made stay.
+Result<std::optional<DownloadOutcome>> download_saves(const CloudClient& client,
+                                                      const std::string& user_id,
+                                                      const std::string& game_id,
+                                                      const std::filesystem::path& install_dir);
+
+struct UploadSummary {
+  std::size_t uploaded = 0;  // changed files sent and committed
+  std::size_t deleted = 0;
+  std::vector<std::string> unsent;  // changed files the backend gave no address for
+};
+
+// Sends changed saves and reported deletions, then commits; none when the game has no cloud
+// saves. A changed file without a signed URL is left out of the commit and of the state (it
+// goes up next time). Only a committed run changes the state file.
+Result<std::optional<UploadSummary>> upload_saves(const CloudClient& client,
+                                                  const std::string& user_id,
+                                                  const std::string& game_id,
+                                                  const std::filesystem::path& install_dir);
+
+}  // namespace halvolauncher::core::cloud_sync

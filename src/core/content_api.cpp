@@ -1,0 +1,113 @@
+#include "core/content_api.h"
+
+#include <nlohmann/json.hpp>
+
+namespace halvolauncher::core::content_api {
+
+namespace {
+
+http::Client make_client(http::ClientOptions options) {
+  options.user_agent = std::string(kUserAgent);
+  options.total_timeout = std::chrono::seconds(20);
+  return http::Client(std::move(options));
+}
+
+}  // namespace
+
+ContentApiClient::ContentApiClient(std::string base_url, std::string token, http::ClientOptions options)
+    : base_url_(std::move(base_url)), token_(std::move(token)), http_(make_client(std::move(options))) {
+  while (!base_url_.empty() && base_url_.back() == '/') base_url_.pop_back();
+}
+
+Result<http::Response> get_json(const ContentApiClient& client, std::string_view path) {
+  http::Request req;
+  req.url = client.base_url() + std::string(path);
+  req.bearer(client.token());
+  return client.http().send(std::move(req));
+}
+
+Result<std::optional<std::string>> fetch_bytes(const ContentApiClient& client, std::string_view url) {
+  auto r = client.http().get(url);
+  if (!r) return std::unexpected(r.error());
+  if (r->success()) {
+    if (!r->body) return std::unexpected(r->body.error());
+    return std::optional<std::string>(std::move(*r->body));
+  }
+  if (r->status == 403 || r->status == 404) return std::optional<std::string>();
+  return fail("Servidor de conteúdo retornou HTTP " + std::to_string(r->status));
+}
+
+Result<std::vector<BranchInfo>> list_branches(const ContentApiClient& client, std::string_view game_id) {
+  auto r = get_json(client, "/api/content/" + std::string(game_id) + "/branches");
+  if (!r) return std::unexpected(r.error());
+  if (!r->success()) return fail("Falha ao listar betas (HTTP " + std::to_string(r->status) + ")");
+  if (!r->body) return std::unexpected(r->body.error());
+  return json::read<std::vector<BranchInfo>>(*r->body);
+}
+
+UrlSigner::UrlSigner(ContentApiClient client, std::string game_id, std::string platform,
+                     std::vector<std::string> paths)
+    : client_(std::move(client)), game_id_(std::move(game_id)), platform_(std::move(platform)), paths_(std::move(paths)) {
+  for (std::size_t i = 0; i < paths_.size(); ++i) path_index_[paths_[i]] = i;
+}
+
+std::size_t UrlSigner::requests_sent() const {
+  std::lock_guard lock(mu_);
+  return requests_;
+}
+
+void UrlSigner::invalidate(const std::string& path) {
+  std::lock_guard lock(mu_);
+  cache_.erase(path);
+}
+
+Result<std::string> UrlSigner::sign(const std::string& path) {
+  std::lock_guard lock(mu_);  // held across the request: one signing request at a time
+  auto now = std::chrono::steady_clock::now();
+  if (auto it = cache_.find(path); it != cache_.end() && now < it->second.expires_at) return it->second.url;
+
+  std::vector<std::string> batch;
+  if (auto it = path_index_.find(path); it != path_index_.end()) {
+    std::size_t end = std::min(it->second + 1000, paths_.size());
+    for (std::size_t i = it->second; i < end; ++i) {
+      const auto& p = paths_[i];
+      auto c = cache_.find(p);
+      if (p == path || c == cache_.end() || now >= c->second.expires_at) batch.push_back(p);
+    }
+  } else {
+    batch.push_back(path);
+  }
+  nlohmann::json body = {{"paths", batch}};
+  http::Request req;
+  req.method = "POST";
+  req.url = client_.base_url() + "/api/content/" + game_id_ + "/" + platform_ + "/urls";
+  req.bearer(client_.token());
+  req.headers.set("Content-Type", "application/json");
+  req.body = body.dump();
+  ++requests_;
+  auto r = client_.http().send(std::move(req));
+  if (!r) return std::unexpected(r.error());
+  if (!r->success()) {
+    switch (r->status) {
+      case 401: return fail("Sessão expirada. Faça login novamente.");
+      case 403: return fail("Você não possui este jogo");
+      case 429: return fail("Limite de downloads atingido. Tente novamente mais tarde.");
+      default: return fail("Falha ao autorizar download (HTTP " + std::to_string(r->status) + ")");
+    }
+  }
+  if (!r->body) return fail("Resposta inválida ao assinar URLs", r->body.error());
+  auto answer = json::read<SignedUrls>(*r->body);
+  if (!answer) return fail("Resposta inválida ao assinar URLs", answer.error());
+  auto lifetime = std::chrono::seconds(answer->expires_in > 300 ? answer->expires_in - 300 : 0);
+  auto stored = std::chrono::steady_clock::now();
+  // A lifetime too large for the clock counts as not expiring during the download.
+  auto limit = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::time_point::max() - stored);
+  auto expires_at = lifetime >= limit ? std::chrono::steady_clock::time_point::max() : stored + lifetime;
+  for (auto& [p, u] : answer->urls) cache_[p] = CachedUrl{std::move(u), expires_at};
+  if (auto it = cache_.find(path); it != cache_.end()) return it->second.url;
+  return fail("A API não autorizou o download de " + path);
+}
+
+Result<std::string> sign_urls(UrlSigner& signer, const std::string& path) { return signer.sign(path); }
+
+}  // namespace halvolauncher::core::content_api

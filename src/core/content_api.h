@@ -1,0 +1,116 @@
+#pragma once
+
+// The client side of the content API ("/api/content/"): manifest locations, content keys,
+// presigned object URLs with their per-download cache, and a game's branches. Every call blocks
+// its thread (run it on the blocking pool) and returns its result or an error.
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/error.h"
+#include "core/http.h"
+#include "core/json.h"
+
+namespace halvolauncher::core::content_api {
+
+struct ManifestUrls {
+  std::string manifest_url;
+  std::string signature_url;
+  static constexpr auto json_record() {
+    using S = ManifestUrls;
+    namespace j = core::json;
+    return j::record<S>("ManifestUrls", j::field("manifest_url", &S::manifest_url),
+                        j::field("signature_url", &S::signature_url));
+  }
+};
+
+struct KeyResponse {
+  std::string key;
+  static constexpr auto json_record() {
+    using S = KeyResponse;
+    namespace j = core::json;
+    return j::record<S>("KeyResponse", j::field("key", &S::key));
+  }
+};
+
+struct SignedUrls {
+  std::map<std::string, std::string> urls;
+  std::uint64_t expires_in = 0;
+  static constexpr auto json_record() {
+    using S = SignedUrls;
+    namespace j = core::json;
+    return j::record<S>("SignedUrls", j::field("urls", &S::urls), j::field("expires_in", &S::expires_in));
+  }
+};
+
+struct BranchInfo {
+  std::string name;
+  std::optional<std::string> description;
+  std::optional<std::string> version;
+  static constexpr auto json_record() {
+    using S = BranchInfo;
+    namespace j = core::json;
+    return j::record<S>("BranchInfo", j::field("name", &S::name), j::field("description", &S::description),
+                        j::field("version", &S::version));
+  }
+};
+
+inline constexpr std::string_view kUserAgent = "HalvoLauncher/0.3.19";
+
+class ContentApiClient {
+ public:
+  // Trailing "/" of the base URL are removed; `options` (CA file, loopback) for tests and the
+  // local backend.
+  ContentApiClient(std::string base_url, std::string token, http::ClientOptions options = {});
+  const std::string& base_url() const { return base_url_; }
+  const std::string& token() const { return token_; }
+  const http::Client& http() const { return http_; }
+
+ private:
+  std::string base_url_;
+  std::string token_;
+  http::Client http_;
+};
+
+// Authorised GET of base_url + path; the response whatever its status.
+Result<http::Response> get_json(const ContentApiClient& client, std::string_view path);
+// Plain GET of a full URL: the body on 2xx, none on 403/404, an error otherwise.
+Result<std::optional<std::string>> fetch_bytes(const ContentApiClient& client, std::string_view url);
+Result<std::vector<BranchInfo>> list_branches(const ContentApiClient& client, std::string_view game_id);
+
+// Presigned URLs of one download, shared by all its object fetches.
+class UrlSigner {
+ public:
+  UrlSigner(ContentApiClient client, std::string game_id, std::string platform, std::vector<std::string> paths);
+  // The presigned URL of `path`: from the cache while it is valid, else by one signing request
+  // for up to 1000 paths from the path's place in the download's list. One request at a time.
+  Result<std::string> sign(const std::string& path);
+  // Drops the cached URL of `path` (storage refused it).
+  void invalidate(const std::string& path);
+  std::size_t requests_sent() const;
+
+ private:
+  struct CachedUrl {
+    std::string url;
+    std::chrono::steady_clock::time_point expires_at;
+  };
+  ContentApiClient client_;
+  std::string game_id_;
+  std::string platform_;
+  std::vector<std::string> paths_;
+  std::unordered_map<std::string, std::size_t> path_index_;
+  mutable std::mutex mu_;
+  std::unordered_map<std::string, CachedUrl> cache_;
+  std::size_t requests_ = 0;
+};
+
+Result<std::string> sign_urls(UrlSigner& signer, const std::string& path);
+
+}  // namespace halvolauncher::core::content_api

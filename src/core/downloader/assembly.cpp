@@ -1,0 +1,228 @@
+// Chunk fetch and chunk assembly: a chunked file is rebuilt from chunks found in its installed
+// copy and chunks downloaded from storage, up to eight fetches in flight, written in order.
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "core/byte_io.h"
+#include "core/content_crypto/digest.h"
+#include "core/downloader/engine.h"
+#include "core/downloader/hashing.h"
+#include "core/patcher/zstd.h"
+
+namespace halvolauncher::core::downloader {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+Result<std::vector<std::uint8_t>> read_local_range(const fs::path& path, std::uint64_t offset, std::uint64_t length) {
+  auto in = byte_io::FileReader::open(path);
+  if (!in) return std::unexpected(in.error());
+  auto size = (*in)->size();
+  if (!size) return std::unexpected(size.error());
+  if (offset > *size || length > *size - offset) return fail("Fim de arquivo inesperado em " + path.string());
+  if (auto s = (*in)->seek(offset); !s) return std::unexpected(s.error());
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(length));
+  auto got = (*in)->read_full(out.data(), out.size());
+  if (!got) return std::unexpected(got.error());
+  if (*got < length) return fail("Fim de arquivo inesperado em " + path.string());
+  return out;
+}
+
+Result<std::vector<std::uint8_t>> decode_fetched_chunk(const std::string& object_path,
+                                                       std::span<const std::uint8_t> bytes,
+                                                       const std::optional<content_crypto::ContentKey>& key,
+                                                       std::uint64_t max_size) {
+  std::vector<std::uint8_t> plain;
+  std::span<const std::uint8_t> data = bytes;
+  if (key) {
+    auto d = content_crypto::decrypt_chunk(*key, object_path, bytes);
+    if (!d) return std::unexpected(d.error());
+    plain = std::move(*d);
+    data = plain;
+  }
+  if (object_path.ends_with(".zst")) return patcher::decode_chunk(data, max_size);
+  if (key) return plain;
+  return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
+
+namespace {
+
+Result<FetchedChunk> fetch_chunk_until(const FileChunk& chunk, const std::optional<LocalRange>& local,
+                                       Downloader& downloader, const DownloadSource& source,
+                                       const std::atomic<bool>* abandon) {
+  if (local) {
+    auto bytes = read_local_range(local->path, local->offset, local->length);
+    if (bytes && content_crypto::digest_text_equal(content_crypto::sha256_hex(*bytes), chunk.sha256))
+      return FetchedChunk{chunk, std::move(*bytes), false};
+  }
+  if (!chunk.chunk_url) return fail("Bloco sem objeto no servidor");
+  for (int attempt = 0;; ++attempt) {
+    auto url = resolve_object_url(source, *chunk.chunk_url);
+    if (!url) return std::unexpected(url.error());
+    http::Request req;
+    req.url = *url;
+    req.max_body_bytes = transfer_size(chunk) + (1u << 16);
+    req.progress = [&downloader, abandon](const http::Progress&) {
+      return !downloader.paused->load() && !downloader.cancelled->load() && !(abandon && abandon->load());
+    };
+    auto r = downloader.http.send(std::move(req));
+    if (!r) return fail("Erro ao baixar bloco do jogo", r.error());
+    if (r->status == 403 && attempt == 0) {
+      if (source.signer) source.signer->invalidate(*chunk.chunk_url);
+      continue;
+    }
+    if (!r->success()) return fail("Erro HTTP " + std::to_string(r->status) + " ao baixar bloco " + chunk.sha256);
+    if (!r->body) return fail("Erro ao receber bloco", r->body.error());
+    auto body = std::span(reinterpret_cast<const std::uint8_t*>(r->body->data()), r->body->size());
+    auto plain = decode_fetched_chunk(*chunk.chunk_url, body, source.content_key, chunk.size);
+    if (!plain) return std::unexpected(plain.error());
+    return FetchedChunk{chunk, std::move(*plain), true};
+  }
+}
+
+}  // namespace
+
+Result<FetchedChunk> fetch_chunk(const FileChunk& chunk, const std::optional<LocalRange>& local,
+                                 Downloader& downloader, const DownloadSource& source) {
+  return fetch_chunk_until(chunk, local, downloader, source, nullptr);
+}
+
+namespace {
+
+// Fetches a chunk list with a bounded window of workers and hands results over in list order.
+class OrderedFetcher {
+ public:
+  OrderedFetcher(const std::vector<FileChunk>& chunks, const file_action::Assemble& a, Downloader& d,
+                 const DownloadSource& source)
+      : chunks_(chunks), assemble_(a), downloader_(d), source_(source) {
+    std::size_t n = std::min<std::size_t>(std::max<std::size_t>(d.chunk_fetches, 1), chunks.size());
+    for (std::size_t i = 0; i < n; ++i) workers_.emplace_back([this] { work(); });
+  }
+  ~OrderedFetcher() {
+    {
+      std::lock_guard lock(mu_);
+      stop_ = true;
+    }
+    abandon_ = true;
+    cv_.notify_all();
+    for (auto& w : workers_) w.join();
+  }
+  Result<FetchedChunk> next() {
+    std::unique_lock lock(mu_);
+    cv_.wait(lock, [this] { return ready_.contains(consumed_); });
+    auto r = std::move(ready_.at(consumed_));
+    ready_.erase(consumed_);
+    ++consumed_;
+    cv_.notify_all();
+    return r;
+  }
+
+ private:
+  void work() {
+    for (;;) {
+      std::size_t i;
+      {
+        std::unique_lock lock(mu_);
+        cv_.wait(lock, [this] {
+          return stop_ || next_ >= chunks_.size() || next_ < consumed_ + std::max<std::size_t>(downloader_.chunk_fetches, 1);
+        });
+        if (stop_ || next_ >= chunks_.size()) return;
+        i = next_++;
+      }
+      const auto& c = chunks_[i];
+      std::optional<LocalRange> local;
+      if (assemble_.local_source && assemble_.local_chunks)
+        if (auto it = assemble_.local_chunks->find(c.sha256); it != assemble_.local_chunks->end())
+          local = LocalRange{*assemble_.local_source, it->second.offset, it->second.length};
+      auto r = fetch_chunk_until(c, local, downloader_, source_, &abandon_);
+      std::lock_guard lock(mu_);
+      ready_.emplace(i, std::move(r));
+      cv_.notify_all();
+    }
+  }
+
+  const std::vector<FileChunk>& chunks_;
+  const file_action::Assemble& assemble_;
+  Downloader& downloader_;
+  const DownloadSource& source_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::map<std::size_t, Result<FetchedChunk>> ready_;
+  std::size_t next_ = 0;
+  std::size_t consumed_ = 0;
+  bool stop_ = false;
+  std::atomic<bool> abandon_{false};
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace
+
+Status assemble_file(EngineState& st, const PlannedFile& f) {
+  const auto& file = f.file;
+  const auto& a = std::get<file_action::Assemble>(f.action);
+  std::error_code ec;
+  auto existing = fs::file_size(f.dest, ec);
+  if (!ec && existing == file.size) {
+    auto d = file_sha256_hex(f.dest);
+    if (d && content_crypto::digest_text_equal(d->sha256, file.sha256)) return {};
+  }
+  fs::create_directories(f.dest.parent_path(), ec);
+  if (ec) return fail("Falha ao criar diretório " + f.dest.parent_path().string(), ec.message());
+  fs::path part = f.dest;
+  part += ".asm.part";
+  auto out = byte_io::FileWriter::open(part, byte_io::OpenMode::Truncate, 1 << 20);
+  if (!out) return std::unexpected(out.error());
+  content_crypto::Sha256 sha;
+  auto last = Clock::now();
+  const std::vector<FileChunk> chunks = file.chunks ? *file.chunks : std::vector<FileChunk>{};
+  {
+    OrderedFetcher fetcher(chunks, a, st.downloader, st.source);
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+      auto r = fetcher.next();
+      if (auto why = st.stop_requested()) {
+        (void)(*out)->flush();
+        return std::unexpected(*why);
+      }
+      if (!r) {
+        (void)(*out)->flush();
+        return std::unexpected(r.error());
+      }
+      const auto& c = chunks[i];
+      if (r->data.size() != c.size ||
+          !content_crypto::digest_text_equal(content_crypto::sha256_hex(r->data), c.sha256)) {
+        out->reset();
+        fs::remove(part, ec);
+        return fail("Falha de integridade no bloco " + c.sha256 + " de " + file.path);
+      }
+      if (auto s = (*out)->write(r->data.data(), r->data.size()); !s) return s;
+      sha.update(r->data);
+      if (r->downloaded) {
+        st.bytes_done += transfer_size(c);
+        st.receive.add(transfer_size(c));
+      }
+      auto now = Clock::now();
+      if (now - last >= std::chrono::milliseconds(100)) {
+        auto rate = st.receive.rate();
+        st.send(st.record("downloading", file.path, rate, rate, true, st.bytes_done));
+        last = now;
+      }
+    }
+  }
+  if (auto s = (*out)->close(); !s) return s;
+  std::string digest = content_crypto::to_hex(sha.finish());
+  auto length = fs::file_size(part, ec);
+  if (ec) return fail("Falha ao ler o tamanho de " + part.string(), ec.message());
+  if (length != file.size || !content_crypto::digest_text_equal(digest, file.sha256)) {
+    fs::remove(part, ec);
+    return fail("Falha na verificação do arquivo montado: " + file.path);
+  }
+  fs::rename(part, f.dest, ec);
+  if (ec) return fail("Falha ao renomear " + part.string(), ec.message());
+  return {};
+}
+
+}  // namespace halvolauncher::core::downloader

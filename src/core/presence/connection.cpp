@@ -1,0 +1,519 @@
+#include "core/presence/connection.h"
+
+#include <deque>
+#include <mutex>
+
+#include "core/asio.h"
+#include "core/http.h"
+#include "core/logging.h"
+#include "core/text.h"
+
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+
+namespace halvolauncher::core::presence {
+
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+namespace ssl = asio::ssl;
+using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
+constexpr logging::Logger kLog{kLogTarget};
+
+// ---- pure rules --------------------------------------------------------------------------------
+
+std::string normalize_status(std::string_view status) {
+  for (std::string_view kept : {"away", "busy", "in_game", "invisible"})
+    if (status == kept) return std::string(kept);
+  return "online";
+}
+
+std::string websocket_url(std::string_view api_url) {
+  while (!api_url.empty() && api_url.back() == '/') api_url.remove_suffix(1);
+  const std::string lower = text::to_ascii_lower(api_url.substr(0, 8));
+  auto starts = [&](std::string_view p) { return lower.rfind(p, 0) == 0; };
+  std::string url;
+  if (starts("https://")) url = "wss://" + std::string(api_url.substr(8));
+  else if (starts("http://")) url = "ws://" + std::string(api_url.substr(7));
+  else if (starts("wss://")) url = "wss://" + std::string(api_url.substr(6));
+  else if (starts("ws://")) url = "ws://" + std::string(api_url.substr(5));
+  else url = "wss://" + std::string(api_url);
+  return url + "/ws";
+}
+
+OwnPresence own_presence(std::string_view persona_status, bool offline,
+                         const std::optional<PresenceActivity>& activity) {
+  if (offline || persona_status == "offline") return {"offline", {}, {}, {}};
+  if (persona_status == "invisible") return {"invisible", {}, {}, {}};
+  if (activity) {
+    std::string rich;
+    if (persona_status == "away") rich = "Jogando " + activity->game_name + " (Ausente)";
+    else if (activity->rich_presence) rich = *activity->rich_presence;
+    else rich = "Jogando " + activity->game_name;
+    return {"in_game", activity->game_id, std::move(rich), activity->app_id};
+  }
+  if (persona_status == "away") return {"away", {}, {}, {}};
+  return {"online", {}, {}, {}};
+}
+
+namespace {
+
+struct Endpoint {
+  bool tls = false;
+  std::string host;  // without brackets
+  std::string port;
+  std::string host_header;
+  std::string target;
+};
+
+Result<Endpoint> parse_endpoint(const std::string& url) {
+  Endpoint e;
+  std::string_view rest(url);
+  if (rest.rfind("wss://", 0) == 0) {
+    e.tls = true;
+    rest.remove_prefix(6);
+  } else if (rest.rfind("ws://", 0) == 0) {
+    rest.remove_prefix(5);
+  } else {
+    return fail("unsupported scheme");
+  }
+  const std::size_t end = rest.find_first_of("/?#");
+  std::string_view authority = rest.substr(0, end);
+  e.target = end == std::string_view::npos ? "/" : std::string(rest.substr(end));
+  if (e.target.front() != '/') e.target.insert(0, "/");
+  if (authority.find('@') != std::string_view::npos) return fail("user info in address");
+  std::string_view port;
+  if (!authority.empty() && authority.front() == '[') {
+    const std::size_t close = authority.find(']');
+    if (close == std::string_view::npos) return fail("unclosed IPv6 address");
+    e.host = std::string(authority.substr(1, close - 1));
+    std::string_view after = authority.substr(close + 1);
+    if (!after.empty()) {
+      if (after.front() != ':') return fail("bad port");
+      port = after.substr(1);
+    }
+  } else {
+    const std::size_t colon = authority.rfind(':');
+    e.host = std::string(authority.substr(0, colon));
+    if (colon != std::string_view::npos) port = authority.substr(colon + 1);
+  }
+  if (e.host.empty()) return fail("empty host");
+  if (port.empty()) {
+    e.port = e.tls ? "443" : "80";
+  } else {
+    if (port.size() > 5 || port.find_first_not_of("0123456789") != std::string_view::npos ||
+        std::stoul(std::string(port)) > 65535)
+      return fail("bad port");
+    e.port = std::string(port);
+  }
+  if (!e.tls && !http::is_loopback_host(e.host))
+    return fail("plain ws is only allowed to a loopback address");
+  e.host_header = (e.host.find(':') != std::string::npos ? "[" + e.host + "]" : e.host);
+  if (!port.empty()) e.host_header += ":" + e.port;
+  return e;
+}
+
+bool valid_header_value(std::string_view v) {
+  for (unsigned char c : v)
+    if ((c < 0x20 && c != '\t') || c == 0x7f) return false;
+  return true;
+}
+
+}  // namespace
+
+// ---- shared state ------------------------------------------------------------------------------
+
+struct PresenceHandle::Shared : std::enable_shared_from_this<Shared> {
+  std::shared_ptr<void> keepalive;  // keeps the io_context alive for the timer below
+  asio::strand<asio::any_io_executor> strand;
+  asio::steady_timer wake;  // touched only on the strand: the task's wait, cut short by poke()
+
+  std::string url;
+  std::string token;
+  Settings settings;
+
+  std::mutex queue_mutex;
+  std::deque<WsClientMessage> queue;
+  bool handles_gone = false;
+  bool task_ended = false;
+
+  std::atomic<bool> connected{false};
+  std::atomic<bool> offline_requested{false};
+
+  mutable std::mutex presence_mutex;
+  outgoing::SetPresence last;
+
+  // Held while the handler runs; recursive so that a handler may drop a handle itself.
+  std::recursive_mutex handler_mutex;
+  bool handler_closed = false;
+  Handler handler;
+
+  Shared(runtime::Runtime& rt)
+      : keepalive(rt.keepalive()), strand(asio::make_strand(rt.executor())), wake(strand) {}
+
+  void poke() {
+    asio::post(strand, [self = shared_from_this()] { self->wake.cancel(); });
+  }
+
+  void push(WsClientMessage message) {
+    {
+      std::lock_guard lock(queue_mutex);
+      if (task_ended || handles_gone) return;
+      queue.push_back(std::move(message));
+    }
+    poke();
+  }
+
+  bool closed() {
+    std::lock_guard lock(queue_mutex);
+    return handles_gone;
+  }
+
+  std::optional<WsClientMessage> pop() {
+    std::lock_guard lock(queue_mutex);
+    if (queue.empty()) return std::nullopt;
+    WsClientMessage m = std::move(queue.front());
+    queue.pop_front();
+    return m;
+  }
+
+  void end_task() {
+    std::lock_guard lock(queue_mutex);
+    task_ended = true;
+    queue.clear();
+  }
+
+  void deliver(WsServerNotification n) {
+    std::lock_guard lock(handler_mutex);
+    if (handler_closed || !handler) return;
+    try {
+      handler(std::move(n));
+    } catch (const std::exception& e) {
+      kLog.error("Presence notification handler failed", {{"error", e.what()}});
+    }
+  }
+
+  // The handle's drop: after this returns the handler is never called again.
+  void close_from_handle() {
+    {
+      std::lock_guard lock(handler_mutex);
+      handler_closed = true;
+    }
+    {
+      std::lock_guard lock(queue_mutex);
+      handles_gone = true;
+    }
+    poke();
+  }
+
+  std::string header_status() {
+    std::lock_guard lock(presence_mutex);
+    return normalize_status(last.status);
+  }
+  outgoing::SetPresence first_message() {
+    std::lock_guard lock(presence_mutex);
+    return last;
+  }
+
+  // Waits for `delay`; false when the handles went away first.
+  asio::awaitable<bool> wait_or_close(Clock::duration delay) {
+    const auto deadline = Clock::now() + delay;
+    while (!closed() && Clock::now() < deadline) {
+      wake.expires_at(deadline);
+      beast::error_code ec;
+      co_await wake.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+    }
+    co_return !closed();
+  }
+
+  // The next queued command; none once the handles went away.
+  asio::awaitable<std::optional<WsClientMessage>> next_command() {
+    for (;;) {
+      if (closed()) co_return std::nullopt;
+      if (auto m = pop()) co_return m;
+      wake.expires_at(Clock::time_point::max());
+      beast::error_code ec;
+      co_await wake.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+    }
+  }
+};
+
+struct PresenceHandle::Owner {
+  explicit Owner(std::shared_ptr<Shared> s) : shared(std::move(s)) {}
+  Owner(const Owner&) = delete;
+  Owner& operator=(const Owner&) = delete;
+  ~Owner() { shared->close_from_handle(); }
+  std::shared_ptr<Shared> shared;
+};
+
+PresenceHandle::PresenceHandle(std::shared_ptr<Shared> shared)
+    : shared_(shared), owner_(std::make_shared<Owner>(std::move(shared))) {}
+
+bool PresenceHandle::connected() const { return shared_->connected; }
+bool PresenceHandle::offline_requested() const { return shared_->offline_requested; }
+outgoing::SetPresence PresenceHandle::last_presence() const { return shared_->first_message(); }
+
+// ---- the socket task ---------------------------------------------------------------------------
+
+namespace {
+
+using Shared = PresenceHandle::Shared;
+
+enum class End {
+  refused,     // HTTP 401
+  failed,      // the handshake failed otherwise
+  dropped,     // an open connection ended
+  by_request,  // a disconnect request
+  closed,      // the handles went away
+};
+
+struct Attempt {
+  End end;
+  std::string error;
+};
+
+asio::awaitable<bool> send_text(auto& ws, const WsClientMessage& message) {
+  auto text = write_client_message(message);
+  if (!text) co_return false;
+  ws.text(true);
+  beast::error_code ec;
+  co_await ws.async_write(asio::buffer(*text), asio::redirect_error(asio::use_awaitable, ec));
+  co_return !ec;
+}
+
+// Publishes "offline" and closes; failures are of no interest any more.
+asio::awaitable<void> say_goodbye(auto& ws) {
+  co_await send_text(ws, outgoing::SetPresence{"offline", {}, {}, {}});
+  beast::error_code ec;
+  co_await ws.async_close(websocket::close_reason(), asio::redirect_error(asio::use_awaitable, ec));
+}
+
+template <class WS>
+asio::awaitable<void> read_frames(std::shared_ptr<Shared> s, WS& ws, bool& done,
+                                  asio::steady_timer& done_timer) {
+  beast::flat_buffer buffer;
+  for (;;) {
+    beast::error_code ec;
+    co_await ws.async_read(buffer, asio::redirect_error(asio::use_awaitable, ec));
+    if (ec) break;
+    if (ws.got_text()) {
+      auto n = read_notification(beast::buffers_to_string(buffer.data()));
+      if (n) s->deliver(std::move(*n));
+    }
+    buffer.consume(buffer.size());
+  }
+  done = true;
+  done_timer.cancel();
+  s->wake.cancel();
+}
+
+// Steps of an open connection: the first message, then commands, pings and frames.
+template <class WS>
+asio::awaitable<End> serve(std::shared_ptr<Shared> s, WS& ws) {
+  s->connected = true;
+  kLog.info(std::string(kConnectedLog));
+  co_await send_text(ws, s->first_message());
+
+  bool reader_done = false;
+  asio::steady_timer done_timer(s->strand);
+  asio::co_spawn(s->strand, read_frames(s, ws, reader_done, done_timer), asio::detached);
+
+  auto next_ping = Clock::now();
+  End end = End::dropped;
+  for (;;) {
+    if (reader_done) break;
+    if (s->closed()) {
+      co_await say_goodbye(ws);
+      end = End::closed;
+      break;
+    }
+    if (auto command = s->pop()) {
+      if (std::holds_alternative<outgoing::Disconnect>(*command)) {
+        s->offline_requested = true;
+        co_await say_goodbye(ws);
+        end = End::by_request;
+        break;
+      }
+      if (std::holds_alternative<outgoing::Reconnect>(*command)) {
+        s->offline_requested = false;
+        continue;
+      }
+      if (!co_await send_text(ws, *command)) break;
+      continue;
+    }
+    if (Clock::now() >= next_ping) {
+      if (!co_await send_text(ws, outgoing::Ping{})) break;
+      next_ping += s->settings.ping_interval;
+      continue;
+    }
+    s->wake.expires_at(next_ping);
+    beast::error_code ec;
+    co_await s->wake.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+  }
+  s->connected = false;
+  beast::error_code ec;
+  beast::get_lowest_layer(ws).socket().close(ec);
+  while (!reader_done) {
+    done_timer.expires_at(Clock::time_point::max());
+    co_await done_timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+  }
+  co_return end;
+}
+
+template <class WS>
+asio::awaitable<Attempt> handshake_and_serve(std::shared_ptr<Shared> s, WS& ws,
+                                             const Endpoint& e) {
+  const std::string status = s->header_status();
+  std::optional<std::string> auth;
+  if (valid_header_value(s->token)) auth = "Bearer " + s->token;
+  ws.set_option(websocket::stream_base::decorator([auth, status](websocket::request_type& req) {
+    if (auth) req.set(beast::http::field::authorization, *auth);
+    req.set("X-Halvo-Presence", status);
+  }));
+  websocket::response_type res;
+  beast::error_code ec;
+  co_await ws.async_handshake(res, e.host_header, e.target,
+                              asio::redirect_error(asio::use_awaitable, ec));
+  if (ec) {
+    if (ec == websocket::error::upgrade_declined && res.result_int() == 401)
+      co_return Attempt{End::refused, {}};
+    std::string why = ec.message();
+    if (ec == websocket::error::upgrade_declined) why += " (HTTP " + http::status_text(res.result_int()) + ")";
+    co_return Attempt{End::failed, why};
+  }
+  beast::get_lowest_layer(ws).expires_never();
+  ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
+  co_return Attempt{co_await serve(s, ws), {}};
+}
+
+asio::awaitable<Attempt> connect_once(std::shared_ptr<Shared> s, const Endpoint& e,
+                                      ssl::context* tls) {
+  tcp::resolver resolver(s->strand);
+  beast::error_code ec;
+  auto results = co_await resolver.async_resolve(e.host, e.port,
+                                                 asio::redirect_error(asio::use_awaitable, ec));
+  if (ec) co_return Attempt{End::failed, ec.message()};
+  if (!tls) {
+    websocket::stream<beast::tcp_stream> ws(s->strand);
+    beast::get_lowest_layer(ws).expires_after(s->settings.handshake_timeout);
+    co_await beast::get_lowest_layer(ws).async_connect(
+        results, asio::redirect_error(asio::use_awaitable, ec));
+    if (ec) co_return Attempt{End::failed, ec.message()};
+    co_return co_await handshake_and_serve(s, ws, e);
+  }
+  websocket::stream<beast::ssl_stream<beast::tcp_stream>> ws(s->strand, *tls);
+  beast::get_lowest_layer(ws).expires_after(s->settings.handshake_timeout);
+  co_await beast::get_lowest_layer(ws).async_connect(
+      results, asio::redirect_error(asio::use_awaitable, ec));
+  if (ec) co_return Attempt{End::failed, ec.message()};
+  boost::system::error_code addr_ec;
+  asio::ip::make_address(e.host, addr_ec);
+  if (addr_ec) SSL_set_tlsext_host_name(ws.next_layer().native_handle(), e.host.c_str());
+  ws.next_layer().set_verify_mode(ssl::verify_peer);
+  ws.next_layer().set_verify_callback(ssl::host_name_verification(e.host));
+  co_await ws.next_layer().async_handshake(ssl::stream_base::client,
+                                           asio::redirect_error(asio::use_awaitable, ec));
+  if (ec) co_return Attempt{End::failed, ec.message()};
+  co_return co_await handshake_and_serve(s, ws, e);
+}
+
+asio::awaitable<void> run_socket(std::shared_ptr<Shared> s) {
+  auto endpoint = parse_endpoint(s->url);
+  if (!endpoint) {
+    kLog.error(std::string(kInvalidUrlLog) + endpoint.error().chain());
+    s->end_task();
+    co_return;
+  }
+  std::optional<ssl::context> tls;
+  if (endpoint->tls) {
+    tls.emplace(ssl::context::tls_client);
+    boost::system::error_code ec;
+    if (s->settings.ca_file) tls->load_verify_file(s->settings.ca_file->string(), ec);
+    else tls->set_default_verify_paths(ec);
+  }
+  for (;;) {
+    if (s->closed()) break;
+    Attempt attempt;
+    try {
+      attempt = co_await connect_once(s, *endpoint, tls ? &*tls : nullptr);
+    } catch (const std::exception& e) {
+      attempt = Attempt{End::failed, e.what()};
+    }
+    s->connected = false;
+    if (attempt.end == End::closed) break;
+    if (attempt.end == End::refused) {
+      kLog.warn(std::string(kRefusedLog));
+      break;
+    }
+    if (attempt.end == End::failed)
+      kLog.warn(std::string(kConnectFailedLog) + attempt.error + std::string(kRetrySuffix));
+    if (attempt.end == End::by_request) {
+      // Held down: only a reconnect request brings the connection back.
+      bool resume = false;
+      while (auto command = co_await s->next_command()) {
+        if (std::holds_alternative<outgoing::Reconnect>(*command)) {
+          s->offline_requested = false;
+          resume = true;
+          break;
+        }
+      }
+      if (!resume) break;
+      continue;
+    }
+    if (!co_await s->wait_or_close(s->settings.reconnect_delay)) break;
+  }
+  s->end_task();
+}
+
+}  // namespace
+
+PresenceHandle start(runtime::Runtime& runtime, std::string api_url, std::string session_token,
+                     std::string_view persona_status, Handler handler, Settings settings) {
+  auto s = std::make_shared<Shared>(runtime);
+  s->url = websocket_url(api_url);
+  s->token = std::move(session_token);
+  s->settings = std::move(settings);
+  s->last = outgoing::SetPresence{normalize_status(persona_status), {}, {}, {}};
+  s->handler = std::move(handler);
+  asio::co_spawn(s->strand, run_socket(s), asio::detached);
+  return PresenceHandle(std::move(s));
+}
+
+void send_set_presence(const PresenceHandle& handle, std::string status,
+                       std::optional<std::string> game_id, std::optional<std::int32_t> app_id,
+                       std::optional<std::string> rich_presence) {
+  outgoing::SetPresence m{std::move(status), std::move(game_id), app_id, std::move(rich_presence)};
+  {
+    std::lock_guard lock(handle.shared().presence_mutex);
+    handle.shared().last = m;
+  }
+  handle.shared().push(std::move(m));
+}
+
+void send_invite(const PresenceHandle& handle, std::string target_username, std::string game_id,
+                 std::string game_name, std::string connect_string) {
+  handle.shared().push(outgoing::SendInvite{std::move(target_username), std::move(game_id),
+                                            std::move(game_name), std::move(connect_string)});
+}
+
+void send_typing(const PresenceHandle& handle, std::string target_user_id, bool is_typing) {
+  handle.shared().push(outgoing::Typing{std::move(target_user_id), is_typing});
+}
+
+void send_p2p_signal(const PresenceHandle& handle, std::string target_user_id,
+                     std::string session_id, nlohmann::json payload) {
+  handle.shared().push(
+      outgoing::P2pSignal{std::move(target_user_id), std::move(session_id), std::move(payload)});
+}
+
+void send_disconnect(const PresenceHandle& handle, bool disconnect) {
+  if (disconnect) handle.shared().push(outgoing::Disconnect{});
+  else handle.shared().push(outgoing::Reconnect{});
+}
+
+}  // namespace halvolauncher::core::presence

@@ -1,0 +1,60 @@
+#include "game_session/cloud.h"
+
+#include "core/cloud_sync/sync.h"
+#include "core/logging.h"
+
+namespace halvolauncher::game_session {
+
+namespace {
+constexpr core::logging::Logger kLog{"halvolauncher::game_session"};
+}
+
+void post_cloud_notice(const SessionHost& host, std::string_view title, std::string_view message,
+                       std::string_view detail) {
+  if (host.post_notice) host.post_notice(std::string(title), std::string(message), std::string(detail));
+}
+
+void download_cloud_saves(const Host& host, const CloudContext& cloud, const std::string& game_id,
+                          const std::filesystem::path& install_dir) {
+  if (host->post_panel) host->post_panel(GamePanelState{std::string(kCloudSyncingTitle), "", std::nullopt});
+  auto place = host->sync_gate->reserve(game_id);
+  place.wait();
+  core::cloud_sync::CloudClient client(cloud.api_url, cloud.token, host->http_options);
+  auto result = core::cloud_sync::download_saves(client, cloud.user_id, game_id, install_dir);
+  if (!result) {
+    kLog.warn("Cloud save download failed: " + result.error().chain(), {{"game_id", game_id}});
+    post_cloud_notice(*host, kCloudNoticeTitle, kDownloadFailedMessage, kDownloadFailedDetail);
+    return;
+  }
+  if (!*result) return;  // no cloud saves for this game
+  const auto& out = **result;
+  for (const auto& key : out.refused)
+    kLog.warn("Cloud save destination refused", {{"game_id", game_id}, {"key", key}});
+  kLog.info("Cloud saves synced (down)", {{"game_id", game_id},
+                                          {"downloaded", out.downloaded},
+                                          {"deleted", out.deleted},
+                                          {"conflicts", out.conflicts.size()}});
+  if (!out.conflicts.empty()) {
+    std::string folder = out.conflicts.front().parent_path().string();
+    post_cloud_notice(*host, kCloudNoticeTitle, kConflictMessage, std::string(kConflictDetailPrefix) + folder);
+  }
+}
+
+void upload_cloud_saves(const Host& host, const CloudContext& cloud, const std::string& game_id,
+                        const std::filesystem::path& install_dir, core::cloud_sync::SyncGate::Place place) {
+  place.wait();
+  core::cloud_sync::CloudClient client(cloud.api_url, cloud.token, host->http_options);
+  auto result = core::cloud_sync::upload_saves(client, cloud.user_id, game_id, install_dir);
+  if (!result) {
+    kLog.warn("Cloud save upload failed: " + result.error().chain(), {{"game_id", game_id}});
+    post_cloud_notice(*host, kCloudNoticeTitle, kUploadFailedMessage, kUploadFailedDetail);
+    return;
+  }
+  if (!*result) return;
+  for (const auto& key : (*result)->unsent)
+    kLog.warn("Cloud save not sent: no upload address", {{"game_id", game_id}, {"key", key}});
+  kLog.info("Cloud saves synced (up)",
+            {{"game_id", game_id}, {"uploaded", (*result)->uploaded}, {"deleted", (*result)->deleted}});
+}
+
+}  // namespace halvolauncher::game_session

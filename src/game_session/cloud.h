@@ -1,0 +1,38 @@
+#pragma once
+
+// The session's two cloud-save steps: the download before play and the upload after it, with
+// their log lines and notices. Both take their turn in the host's SyncGate. Blocking.
+
+#include <filesystem>
+#include <string>
+
+#include "core/cloud_sync/gate.h"
+#include "game_session/types.h"
+
+namespace halvolauncher::game_session {
+
+inline constexpr std::string_view kCloudNoticeTitle = "SAVES NA NUVEM";
+inline constexpr std::string_view kCloudSyncingTitle = "Sincronizando saves na nuvem...";
+inline constexpr std::string_view kConflictMessage =
+    "Saves alterados em dois computadores: ficou a versão mais recente.";
+inline constexpr std::string_view kConflictDetailPrefix = "A outra cópia foi guardada em ";
+inline constexpr std::string_view kDownloadFailedMessage = "Não foi possível baixar seus saves da nuvem.";
+inline constexpr std::string_view kDownloadFailedDetail = "O jogo vai abrir com os saves deste computador.";
+inline constexpr std::string_view kUploadFailedMessage = "Não foi possível enviar seus saves para a nuvem.";
+inline constexpr std::string_view kUploadFailedDetail =
+    "Eles continuam neste computador e serão enviados na próxima sessão.";
+
+// Posts a cloud notice (kind "system", icon "☁") through the host.
+void post_cloud_notice(const SessionHost& host, std::string_view title, std::string_view message,
+                       std::string_view detail);
+
+// Waits for pending syncs of the game, then downloads; never fails the launch.
+void download_cloud_saves(const Host& host, const CloudContext& cloud, const std::string& game_id,
+                          const std::filesystem::path& install_dir);
+
+// Runs in `place` (reserved when the game ended): waits for its turn, then uploads.
+void upload_cloud_saves(const Host& host, const CloudContext& cloud, const std::string& game_id,
+                        const std::filesystem::path& install_dir,
+                        core::cloud_sync::SyncGate::Place place);
+
+}  // namespace halvolauncher::game_session

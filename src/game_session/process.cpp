@@ -1,0 +1,77 @@
+#include "game_session/process.h"
+
+#include <system_error>
+
+#include "core/logging.h"
+#include "core/text.h"
+
+namespace halvolauncher::game_session {
+
+namespace fs = std::filesystem;
+
+fs::path game_log_path(std::string_view game_id) {
+  std::string name;
+  for (std::size_t pos = 0; pos < game_id.size();) {
+    auto d = core::text::decode_next(game_id, pos);
+    char c = game_id[pos];
+    bool keep = d.valid && d.length == 1 && (core::text::is_ascii_alnum(c) || c == '-');
+    name.push_back(keep ? c : '_');
+    pos += d.length;
+  }
+  return core::logging::logs_dir() / "games" / (name + ".log");
+}
+
+fs::path previous_log_path(const fs::path& log) {
+  return log.parent_path() / (log.stem().string() + ".previous.log");
+}
+
+std::string sdk_endpoint_name() {
+  std::string user = "user";
+  if (auto name = platform::process::getenv("USERNAME"); name && core::text::is_valid_utf8(*name)) {
+    user.clear();
+    for (char c : *name)
+      if (core::text::is_ascii_alnum(c)) user.push_back(c);
+  }
+  return "halvolauncher-sdk-" + user;
+}
+
+core::Result<SpawnedGame> spawn_game_process(GameProcessSpec spec) {
+  std::error_code ec;
+  const fs::path exe = fs::absolute(spec.install_dir / spec.exec, ec).lexically_normal();
+  if (ec || !fs::exists(fs::status(exe, ec))) return core::fail(std::string(kExecutableNotFound) + exe.string());
+
+  platform::process::SpawnOptions options;
+  auto& wrapper = spec.launch_options.wrapper;
+  if (!wrapper.empty()) {
+    options.program = wrapper.front();
+    options.args.assign(wrapper.begin() + 1, wrapper.end());
+    options.args.push_back(exe.string());
+  } else {
+    options.program = exe.string();
+  }
+  options.args.insert(options.args.end(), spec.args.begin(), spec.args.end());
+  options.args.insert(options.args.end(), spec.launch_options.launch_args.begin(),
+                      spec.launch_options.launch_args.end());
+  options.working_dir = spec.install_dir;
+  options.env = std::move(spec.launch_options.launch_envs);
+  options.env.insert(options.env.end(), spec.session_env.begin(), spec.session_env.end());
+
+  std::optional<fs::path> log_path;
+  std::optional<platform::process::OutputFile> log;
+  if (!spec.show_console) {
+    log_path = game_log_path(spec.game_id);
+    fs::create_directories(log_path->parent_path(), ec);
+    if (ec) return core::fail(ec.message());
+    if (fs::exists(fs::symlink_status(*log_path, ec))) fs::rename(*log_path, previous_log_path(*log_path), ec);
+    auto file = platform::process::OutputFile::create(*log_path);
+    if (!file) return core::fail(std::string(kCannotCreateLog) + log_path->string(), file.error());
+    log.emplace(std::move(*file));
+    options.output = &*log;
+  }
+  auto child = platform::process::spawn(options);
+  if (!child) return core::fail(std::string(kCannotStart) + options.program, child.error());
+  // Our copy of the log descriptor closes here; the game keeps its own.
+  return SpawnedGame{std::move(*child), std::move(log_path)};
+}
+
+}  // namespace halvolauncher::game_session

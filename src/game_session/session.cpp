@@ -1,0 +1,332 @@
+#include "game_session/session.h"
+
+#include <algorithm>
+
+#include "core/auth/client.h"
+#include "core/content_crypto/digest.h"
+#include "core/logging.h"
+#include "core/runtime.h"
+#include "game_session/cloud.h"
+
+namespace halvolauncher::game_session {
+
+namespace {
+
+constexpr core::logging::Logger kLog{"halvolauncher::game_session"};
+constexpr std::string_view kUserAgent = "HalvoLauncher/0.3.19";
+constexpr std::chrono::milliseconds kTicketTimeout{20'000};
+
+struct TicketResponse {
+  std::string ticket;
+  static constexpr auto json_record() {
+    using S = TicketResponse;
+    namespace j = core::json;
+    return j::record<S>("TicketResponse", j::field("ticket", &S::ticket));
+  }
+};
+
+// What run_game copies out of the application state at its start.
+struct Snapshot {
+  std::string api_url;
+  std::optional<std::string> token;
+  std::optional<core::auth::AuthUserInfo> user;
+  bool offline = false;
+  std::vector<std::string> extra_args;
+  core::config::GameLaunchSettings settings;
+};
+
+void post_panel(const SessionHost& host, std::string title, std::string message,
+                std::optional<std::pair<std::string, bool>> action) {
+  if (host.post_panel) host.post_panel(GamePanelState{std::move(title), std::move(message), std::move(action)});
+}
+
+void call(const std::function<void()>& fn) {
+  if (fn) fn();
+}
+
+std::string join_names(const std::vector<EnvPair>& pairs) {
+  std::string out;
+  for (const auto& [name, value] : pairs) out += (out.empty() ? "" : ",") + name;
+  return out;
+}
+
+}  // namespace
+
+LaunchRequest play_request(std::string game_id, std::string title, std::filesystem::path install_dir,
+                           std::string exec, std::uint64_t app_id) {
+  LaunchRequest r;
+  r.game_id = std::move(game_id);
+  r.title = std::move(title);
+  r.install_dir = std::move(install_dir);
+  r.exec = std::move(exec);
+  r.playing_text = "Jogando " + r.title;
+  r.running_title = "Jogo em execução";
+  r.running_message = "Divirta-se!";
+  r.app_id = app_id;
+  return r;
+}
+
+void launch_game(LaunchRequest request, Host host) {
+  bool accepted = false;
+  host->with_state([&](SessionFields& s) {
+    if (s.running_game || s.game_action == GameAction::Launching) return;
+    s.game_action = GameAction::Launching;
+    accepted = true;
+  });
+  if (!accepted) {
+    kLog.warn("Launch ignored: a game is already running", {{"game_id", request.game_id}});
+    return;
+  }
+  post_panel(*host, std::string(kLaunchingTitle), std::string(kLaunchingMessage),
+             std::pair{std::string(kLaunchingButton), false});
+  host->runtime->spawn_blocking([request = std::move(request), host]() mutable {
+    run_game(std::move(request), std::move(host));
+  });
+}
+
+core::Result<std::string> make_ipc_token() {
+  auto bytes = platform::process::random_bytes(32);
+  if (!bytes) return core::fail(std::string(kNoIpcToken), bytes.error());
+  return core::content_crypto::to_hex(*bytes);
+}
+
+core::Result<std::string> request_ticket(const std::string& api_url, const std::string& token,
+                                         const std::string& game_id,
+                                         const core::http::ClientOptions& options) {
+  std::string base = api_url;
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  core::http::ClientOptions o = options;
+  o.user_agent = std::string(kUserAgent);
+  o.total_timeout = kTicketTimeout;
+  core::http::Client client(std::move(o));
+  core::http::Request req;
+  req.method = "POST";
+  req.url = base + "/api/tickets";
+  req.bearer(token);
+  req.headers.set("content-type", "application/json");
+  auto body = core::json::write_compact(nlohmann::json{{"game_id", game_id}});
+  if (!body) return std::unexpected(std::move(body.error()));
+  req.body = std::move(*body);
+  auto response = client.send(std::move(req));
+  if (!response) return core::fail(std::string(kTicketUnreachable), response.error());
+  if (!response->success())
+    return core::fail(std::string(kTicketRefused) + core::http::status_text(response->status) + ")");
+  if (!response->body) return core::fail(std::string(kTicketInvalid), response->body.error());
+  auto ticket = core::json::read<TicketResponse>(*response->body);
+  if (!ticket) return core::fail(std::string(kTicketInvalid), ticket.error());
+  return std::move(ticket->ticket);
+}
+
+std::vector<EnvPair> session_environment(const SessionIdentity& id, const std::vector<EnvPair>& extra) {
+  std::vector<EnvPair> env = {{"HALVO_GAME_ID", id.game_id},
+                              {"HALVO_API_URL", id.api_url},
+                              {"HALVO_LAUNCHER_IPC_TOKEN", id.ipc_token},
+                              {"HALVO_SDK_ENDPOINT", sdk_endpoint_name()}};
+  if (id.user) {
+    env.emplace_back("HALVO_USERNAME", id.user->username);
+    env.emplace_back("HALVO_USER_ID", id.user->id);
+  }
+  if (id.ticket) {
+    // The game gets the ticket as its auth token too; the launcher's session token never
+    // leaves the launcher.
+    env.emplace_back("HALVO_SESSION_TICKET", *id.ticket);
+    env.emplace_back("HALVO_AUTH_TOKEN", *id.ticket);
+  }
+  env.insert(env.end(), extra.begin(), extra.end());
+  return env;
+}
+
+std::vector<std::string> game_arguments(const std::vector<std::string>& configured,
+                                        const std::optional<core::auth::AuthUserInfo>& user,
+                                        const std::vector<std::string>& extra) {
+  std::vector<std::string> args = configured;
+  bool has_username = std::any_of(configured.begin(), configured.end(),
+                                  [](const std::string& a) { return a.starts_with("--username"); });
+  if (user && !has_username) {
+    args.push_back("--username");
+    args.push_back(user->username);
+  }
+  args.insert(args.end(), extra.begin(), extra.end());
+  return args;
+}
+
+void run_game(LaunchRequest request, Host host) {
+  Snapshot snap;
+  host->with_state([&](SessionFields& s) {
+    snap.api_url = s.config.api_url;
+    snap.token = s.config.auth_token;
+    snap.user = s.config.auth_user;
+    snap.offline = s.config.offline_mode;
+    snap.extra_args = s.config.extra_args;
+    if (auto it = s.config.game_settings.find(request.game_id); it != s.config.game_settings.end())
+      snap.settings = it->second;
+  });
+  const bool online = snap.token.has_value() && !snap.offline;
+
+  core::launch_options::ParsedLaunchOptions options;
+  if (auto parsed = core::launch_options::parse(snap.settings.launch_options)) {
+    options = std::move(*parsed);
+  } else {
+    kLog.warn("Invalid launch options ignored: " + parsed.error().message(), {{"game_id", request.game_id}});
+  }
+
+  std::optional<std::string> ticket;
+  if (online) {
+    auto got = request_ticket(snap.api_url, *snap.token, request.game_id, host->http_options);
+    if (got) {
+      ticket = std::move(*got);
+    } else {
+      kLog.warn("Could not issue game session ticket (" + got.error().chain() +
+                    "); starting without online identity",
+                {{"game_id", request.game_id}});
+    }
+  }
+
+  std::optional<CloudContext> cloud;
+  if (online && snap.user) cloud = CloudContext{snap.api_url, *snap.token, snap.user->id};
+  if (cloud) download_cloud_saves(host, *cloud, request.game_id, request.install_dir);
+
+  auto fail_start = [&](const core::Error& error) {
+    kLog.error("Failed to launch game: " + error.chain(), {{"game_id", request.game_id}});
+    host->with_state([](SessionFields& s) { s.game_action = GameAction::ReadyToPlay; });
+    post_panel(*host, std::string(kStartFailedTitle), error.message(), std::pair{std::string(kPlayButton), true});
+  };
+
+  auto ipc_token = make_ipc_token();
+  if (!ipc_token) return fail_start(ipc_token.error());
+
+  GameProcessSpec spec;
+  spec.game_id = request.game_id;
+  spec.install_dir = request.install_dir;
+  spec.exec = request.exec;
+  spec.args = game_arguments(snap.extra_args, snap.user, request.extra_args);
+  spec.session_env = session_environment(
+      SessionIdentity{request.game_id, snap.api_url, *ipc_token, snap.user, ticket}, request.extra_envs);
+  spec.launch_options = options;
+  spec.show_console = snap.settings.show_console;
+
+  // Arguments and variable values may hold the user's secrets: counts and names only.
+  kLog.info("Launching game process", {{"game_id", request.game_id},
+                                       {"app_id", request.app_id},
+                                       {"exec", request.exec},
+                                       {"install_dir", request.install_dir},
+                                       {"wrapper", options.wrapper.size()},
+                                       {"launch_args", options.launch_args.size()},
+                                       {"args", spec.args.size()},
+                                       {"launch_envs", join_names(options.launch_envs)},
+                                       {"show_console", spec.show_console}});
+  auto spawned = spawn_game_process(std::move(spec));
+  if (!spawned) return fail_start(spawned.error());
+
+  if (spawned->log_path)
+    kLog.info("Game console output is written to the game log",
+              {{"game_id", request.game_id}, {"log", *spawned->log_path}});
+  host->with_state([&](SessionFields& s) {
+    s.running_game = RunningGame{request.game_id, request.title, request.playing_text, request.app_id};
+    s.game_ipc_token = *ipc_token;
+  });
+  call(host->sync_presence);
+  post_panel(*host, request.running_title, request.running_message, std::pair{std::string(kPlayingButton), false});
+
+  auto watch = std::make_shared<GameExitWatch>(
+      GameExitWatch{std::move(*spawned), request.game_id, request.install_dir, cloud, host});
+  host->runtime->spawn_blocking([watch]() mutable { on_game_exited(std::move(*watch)); });
+}
+
+std::string record_playtime(const Host& host, const std::string& game_id, std::uint64_t seconds) {
+  std::string text;
+  host->with_state([&](SessionFields& s) {
+    s.config.playtime_seconds[game_id] += seconds;  // wraps on overflow
+    if (host->save_config)
+      (void)host->save_config(s.config);
+    else
+      (void)core::config::save(s.config);
+    text = core::config::playtime_text(s.config, game_id);
+  });
+  return text;
+}
+
+void submit_playtime(const Host& host, const std::string& game_id, std::uint64_t seconds) {
+  if (seconds < kMinPlaytimeReport) return;
+  std::optional<std::pair<std::string, std::string>> creds;
+  host->with_state([&](SessionFields& s) {
+    if (!s.config.offline_mode && s.config.auth_token) creds.emplace(s.config.api_url, *s.config.auth_token);
+  });
+  if (!creds) return;
+  host->runtime->spawn_blocking([creds = *creds, game_id, seconds, options = host->http_options] {
+    (void)report_playtime(creds.first, creds.second, game_id, seconds, options);
+  });
+}
+
+core::Status report_playtime(const std::string& api_url, const std::string& token,
+                             const std::string& game_id, std::uint64_t seconds,
+                             const core::http::ClientOptions& options) {
+  core::auth::ClientSettings settings;
+  settings.ca_file = options.ca_file;
+  core::auth::AuthClient client(api_url, settings);
+  core::auth::Call c;
+  c.method = "POST";
+  c.path = "/api/users/me/playtime";
+  c.token = token;
+  c.body = nlohmann::json{{"game_id", game_id}, {"seconds", std::min(seconds, kMaxPlaytimeReport)}};
+  auto response = client.send(c, kPlaytimeUnreachable);
+  core::Status result;
+  if (!response)
+    result = std::unexpected(std::move(response.error()));
+  else if (!response->success())
+    result = core::fail(std::string(kPlaytimeRefused) + core::http::status_text(response->status) + ")");
+  if (!result) kLog.warn("Playtime not reported: " + result.error().chain(), {{"game_id", game_id}});
+  return result;
+}
+
+void on_game_exited(GameExitWatch watch) {
+  using clock = std::chrono::steady_clock;
+  const Host& host = watch.host;
+  const auto start = clock::now();
+  auto last = start;
+  auto whole_seconds = [](clock::duration d) {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(d).count());
+  };
+  const auto step = std::chrono::duration_cast<clock::duration>(host->playtime_step);
+  for (;;) {
+    auto until_step = std::chrono::duration_cast<std::chrono::milliseconds>(step - (clock::now() - last));
+    if (watch.game.child.wait_for(std::max(until_step, std::chrono::milliseconds(0)))) break;
+    if (clock::now() - last >= step) {
+      (void)record_playtime(host, watch.game_id, whole_seconds(clock::now() - last));
+      last = clock::now();
+    }
+  }
+  const std::string text = record_playtime(host, watch.game_id, std::max<std::uint64_t>(1, whole_seconds(clock::now() - last)));
+  submit_playtime(host, watch.game_id, whole_seconds(clock::now() - start));
+  kLog.info("Game process exited", {{"game_id", watch.game_id}});
+
+  // The upload takes its turn now, so that a new launch of this game downloads after it.
+  std::optional<core::cloud_sync::SyncGate::Place> place;
+  if (watch.cloud) place = host->sync_gate->reserve(watch.game_id);
+
+  std::string selected;
+  host->with_state([&](SessionFields& s) {
+    s.game_action = GameAction::ReadyToPlay;
+    s.running_game.reset();
+    s.game_ipc_token.reset();
+    selected = s.selected_game_id;
+  });
+  call(host->end_sdk_session);
+  if (place) {
+    host->runtime->spawn_blocking([host, cloud = *watch.cloud, game_id = watch.game_id,
+                                   install_dir = watch.install_dir, p = std::move(*place)]() mutable {
+      upload_cloud_saves(host, cloud, game_id, install_dir, std::move(p));
+    });
+  }
+  call(host->sync_presence);
+  call(host->reload_achievements);
+  // The panel shows the selected game: reset it only when that is the game that ran.
+  if (selected == watch.game_id) {
+    if (host->post_playtime_text) host->post_playtime_text(text);
+    post_panel(*host, std::string(kReadyTitle), "", std::pair{std::string(kPlayButton), true});
+  } else {
+    call(host->refresh_selected_game);
+  }
+}
+
+}  // namespace halvolauncher::game_session

@@ -1,0 +1,91 @@
+#pragma once
+
+// The game session: at most one running game, its launch, its exit and its playtime.
+//
+// launch_game (UI thread) refuses a second game, marks the session as launching and starts
+// run_game on the blocking pool: launch options, a session ticket, the cloud-save download, a
+// fresh IPC token, environment and arguments, the process with its log; the running game is
+// then published in the application state and on_game_exited waits for the process on a
+// blocking-pool thread, steps the local playtime, reports the session, clears the running game
+// and starts the cloud-save upload. Missing sign-in, offline mode, a refused ticket and a
+// failed cloud download never stop a launch; only a failed process start does.
+
+#include <cstdint>
+#include <string>
+
+#include "core/error.h"
+#include "game_session/process.h"
+#include "game_session/types.h"
+
+namespace halvolauncher::game_session {
+
+// Panel texts.
+inline constexpr std::string_view kLaunchingTitle = "Iniciando jogo...";
+inline constexpr std::string_view kLaunchingMessage = "Preparando sessão segura";
+inline constexpr std::string_view kLaunchingButton = "INICIANDO...";
+inline constexpr std::string_view kPlayingButton = "JOGANDO...";
+inline constexpr std::string_view kPlayButton = "JOGAR";
+inline constexpr std::string_view kStartFailedTitle = "Erro ao abrir jogo";
+inline constexpr std::string_view kReadyTitle = "Pronto para jogar";
+inline constexpr std::string_view kNoIpcToken = "Não foi possível gerar o token de sessão do jogo";
+inline constexpr std::string_view kTicketRefused = "Falha ao emitir ticket de sessão do jogo (HTTP ";
+inline constexpr std::string_view kTicketUnreachable = "Não foi possível emitir o ticket de sessão do jogo";
+inline constexpr std::string_view kTicketInvalid = "Resposta inválida do ticket de sessão do jogo";
+inline constexpr std::string_view kPlaytimeUnreachable = "Não foi possível registrar o tempo de jogo";
+inline constexpr std::string_view kPlaytimeRefused = "Erro ao registrar tempo de jogo (";
+inline constexpr std::uint64_t kMaxPlaytimeReport = 86400;
+inline constexpr std::uint64_t kMinPlaytimeReport = 60;
+
+// UI thread. Refuses (warn log) while a game runs or launches; otherwise marks Launching,
+// posts "INICIANDO..." and starts run_game on the blocking pool.
+void launch_game(LaunchRequest request, Host host);
+
+// The session task (blocking); every outcome goes to the panel, notices and logs.
+void run_game(LaunchRequest request, Host host);
+
+// 64 lowercase hexadecimal characters from 32 bytes of the OS random source.
+core::Result<std::string> make_ipc_token();
+
+// POST <api>/api/tickets {"game_id"}: the ticket of TicketResponse.
+core::Result<std::string> request_ticket(const std::string& api_url, const std::string& token,
+                                         const std::string& game_id,
+                                         const core::http::ClientOptions& options = {});
+
+// The session environment and arguments (see run_game).
+struct SessionIdentity {
+  std::string game_id;
+  std::string api_url;
+  std::string ipc_token;
+  std::optional<core::auth::AuthUserInfo> user;
+  std::optional<std::string> ticket;
+};
+std::vector<EnvPair> session_environment(const SessionIdentity& id, const std::vector<EnvPair>& extra);
+std::vector<std::string> game_arguments(const std::vector<std::string>& configured,
+                                        const std::optional<core::auth::AuthUserInfo>& user,
+                                        const std::vector<std::string>& extra);
+
+// What run_game hands to the exit watcher.
+struct GameExitWatch {
+  SpawnedGame game;
+  std::string game_id;
+  std::filesystem::path install_dir;
+  std::optional<CloudContext> cloud;
+  Host host;
+};
+
+// Blocking until the game has ended and the clean-up is done.
+void on_game_exited(GameExitWatch watch);
+
+// Adds to the game's local playtime, saves the configuration (errors ignored) and returns the
+// game's playtime text.
+std::string record_playtime(const Host& host, const std::string& game_id, std::uint64_t seconds);
+// Reports a session of at least a minute to the backend in the background (nothing offline or
+// signed out).
+void submit_playtime(const Host& host, const std::string& game_id, std::uint64_t seconds);
+// POST <api>/api/users/me/playtime {"game_id", "seconds" (at most a day)}; blocking. Logs a
+// warning on failure and returns the error.
+core::Status report_playtime(const std::string& api_url, const std::string& token,
+                             const std::string& game_id, std::uint64_t seconds,
+                             const core::http::ClientOptions& options = {});
+
+}  // namespace halvolauncher::game_session

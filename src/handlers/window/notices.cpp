@@ -1,0 +1,138 @@
+#include "handlers/window/notices.h"
+
+#include <QQuickWindow>
+
+#include <mutex>
+#include <utility>
+
+#include "platform/qt/user_attention.h"
+
+namespace halvolauncher::handlers::window {
+namespace {
+
+struct ToastSlot {
+  std::mutex mutex;
+  std::optional<ui::Weak<ToastWindow>> toast;
+};
+ToastSlot& toast_slot() {
+  static ToastSlot slot;
+  return slot;
+}
+
+struct SdkProbe {
+  std::mutex mutex;
+  std::function<std::size_t()> probe;
+};
+SdkProbe& sdk_probe() {
+  static SdkProbe p;
+  return p;
+}
+
+std::size_t sdk_connections() {
+  std::function<std::size_t()> probe;
+  {
+    std::lock_guard lock(sdk_probe().mutex);
+    probe = sdk_probe().probe;
+  }
+  return probe ? probe() : 0;
+}
+
+void fill_main_notice(const MainWindow& main, std::string_view title, std::string_view message,
+                      std::string_view detail, std::string_view kind, std::string_view icon, bool has_actions,
+                      std::string_view accept_label, std::string_view decline_label) {
+  main.set_notice_kind(kind);
+  main.set_notice_title(title);
+  main.set_notice_message(message);
+  main.set_notice_detail(detail);
+  main.set_notice_icon(icon);
+  main.set_notice_has_actions(has_actions);
+  main.set_notice_accept_label(accept_label);
+  main.set_notice_decline_label(decline_label);
+  main.set_notice_time_left(1.0f);
+  main.set_notice_visible(true);
+}
+
+}  // namespace
+
+void set_toast_window(ui::Weak<ToastWindow> toast) {
+  std::lock_guard lock(toast_slot().mutex);
+  toast_slot().toast = std::move(toast);
+}
+
+std::optional<ui::Weak<ToastWindow>> toast_window() {
+  std::lock_guard lock(toast_slot().mutex);
+  return toast_slot().toast;
+}
+
+std::optional<ToastWindow> live_toast() {
+  auto weak = toast_window();
+  if (!weak) return std::nullopt;
+  return weak->upgrade();
+}
+
+void set_sdk_connection_probe(std::function<std::size_t()> probe) {
+  std::lock_guard lock(sdk_probe().mutex);
+  sdk_probe().probe = std::move(probe);
+}
+
+void show_notification(const MainWindow& main, std::string_view title, std::string_view message,
+                       std::string_view detail, std::string_view kind, std::string_view icon, bool has_actions,
+                       std::string_view accept_label, std::string_view decline_label) {
+  fill_main_notice(main, title, message, detail, kind, icon, has_actions, accept_label, decline_label);
+  if (sdk_connections() > 0) return;
+  if (platform::qt::user_busy()) return;
+  auto toast = live_toast();
+  if (!toast) return;
+  toast->set_kind(kind);
+  toast->set_title(title);
+  toast->set_message(message);
+  toast->set_detail(detail);
+  toast->set_icon(icon);
+  toast->set_has_actions(has_actions);
+  toast->set_accept_label(accept_label);
+  toast->set_decline_label(decline_label);
+  toast->set_countdown(1.0f);
+  if (QQuickWindow* w = toast->window()) platform::qt::show_popup_without_focus(static_cast<QWindow&>(*w));
+}
+
+void show_notification(const MainWindow& main, std::string_view title, std::string_view message,
+                       std::string_view detail, std::string_view kind, std::string_view icon) {
+  show_notification(main, title, message, detail, kind, icon, false, "", "");
+}
+
+void show_window_notice(const MainWindow& main, std::string_view title, std::string_view message,
+                        std::string_view detail, std::string_view icon) {
+  main.set_notice_kind(kind::system);
+  main.set_notice_title(title);
+  main.set_notice_message(message);
+  main.set_notice_detail(detail);
+  main.set_notice_icon(icon);
+  main.set_notice_has_actions(false);
+  main.set_notice_time_left(1.0f);
+  main.set_notice_visible(true);
+}
+
+void hide_toast(const ToastWindow& toast) {
+  toast.hide();
+  toast.set_countdown(1.0f);
+}
+
+void tick_notice_countdown(const ui::Weak<MainWindow>& weak_main, const SharedSlot<PendingInvite>& pending_invite) {
+  auto main = weak_main.upgrade();
+  if (!main) return;
+  if (!main->get_notice_visible()) return;
+  const float c = main->state().notice_time_left() - kCountdownStep;
+  if (c <= 0.0f) {
+    main->set_notice_visible(false);
+    main->set_notice_time_left(1.0f);
+    if (pending_invite) pending_invite->clear();
+    if (auto toast = live_toast()) hide_toast(*toast);
+    return;
+  }
+  main->set_notice_time_left(c);
+  if (c > 0.0f && c < 1.0f) {
+    if (auto toast = live_toast()) toast->set_countdown(c);
+  }
+}
+
+}  // namespace halvolauncher::handlers::window

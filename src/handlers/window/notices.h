@@ -1,0 +1,68 @@
+#pragma once
+
+// Notices: the one way to show an outcome. A notice fills the main window's notice card and,
+// unless the user should not be disturbed or a game is connected to the SDK pipe, the popup
+// beside the taskbar. A notice lasts 61 ticks of the 200 ms countdown (about 12.2 s); any
+// notice's expiry forgets a pending game invitation.
+//
+// Texts are shown as plain text. UI thread only, except set_sdk_connection_probe.
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include "app_state.h"
+#include "ui/post.h"
+#include "ui/windows/main_window.h"
+#include "ui/windows/toast_window.h"
+
+namespace halvolauncher::handlers::window {
+
+using ui::MainWindow;
+using ui::ToastWindow;
+
+// Kinds of notices.
+namespace kind {
+inline constexpr std::string_view info = "info";
+inline constexpr std::string_view success = "success";
+inline constexpr std::string_view warning = "warning";
+inline constexpr std::string_view error = "error";
+inline constexpr std::string_view system = "system";
+inline constexpr std::string_view friend_ = "friend";
+inline constexpr std::string_view chat = "chat";
+inline constexpr std::string_view invite = "invite";
+}  // namespace kind
+// The icon letter of the launcher's own notices.
+inline constexpr std::string_view kLauncherIcon = "H";
+
+// The countdown step of one 200 ms tick, in single precision as the card shows it.
+inline constexpr float kCountdownStep = 1.0f / 60.0f;
+
+// The popup's slot: written once at start-up, read for the rest of the run.
+void set_toast_window(ui::Weak<ToastWindow> toast);
+std::optional<ui::Weak<ToastWindow>> toast_window();
+// The live popup, if any.
+std::optional<ToastWindow> live_toast();
+
+// How many games are connected to the SDK pipe right now (none until the SDK server sets it).
+void set_sdk_connection_probe(std::function<std::size_t()> probe);
+
+void show_notification(const MainWindow& main, std::string_view title, std::string_view message,
+                       std::string_view detail, std::string_view kind, std::string_view icon,
+                       bool has_actions, std::string_view accept_label, std::string_view decline_label);
+// A notice without action buttons.
+void show_notification(const MainWindow& main, std::string_view title, std::string_view message,
+                       std::string_view detail, std::string_view kind, std::string_view icon);
+// The main window's notice card only (no popup): a "system" notice without buttons.
+void show_window_notice(const MainWindow& main, std::string_view title, std::string_view message,
+                        std::string_view detail, std::string_view icon);
+
+// Hides the popup and resets its countdown to 1.0.
+void hide_toast(const ToastWindow& toast);
+
+// The 200 ms countdown: lowers the main window's countdown by one step; at 0 or below hides the
+// notice and the popup and empties the pending invitation slot.
+void tick_notice_countdown(const ui::Weak<MainWindow>& main, const SharedSlot<PendingInvite>& pending_invite);
+
+}  // namespace halvolauncher::handlers::window

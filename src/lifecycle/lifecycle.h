@@ -1,0 +1,85 @@
+#pragma once
+
+// The launcher's life after start-up: showing and restoring the main window, hiding to the
+// background on close, the busy check that guards launcher updates, the pending update, and the
+// orderly quit.
+//
+// init() sets the process-wide context once (a second call changes nothing); until then every
+// operation does nothing, except request_shutdown(), which then quits the event loop at once.
+// request_shutdown, set_pending_update, stamp_update_check, is_busy and may_install_update may
+// run on any thread; the others on the UI thread.
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "handler_context.h"
+
+namespace halvolauncher::lifecycle {
+
+inline constexpr std::string_view kLog = "halvolauncher::lifecycle";
+
+// Shut-down reasons.
+namespace reason {
+inline constexpr std::string_view menu_exit = "exit chosen from HalvoLauncher menu";
+inline constexpr std::string_view tray_exit = "exit chosen from tray menu";
+inline constexpr std::string_view login_closed = "login window closed";
+inline constexpr std::string_view setup_closed = "setup wizard closed before completion";
+inline constexpr std::string_view setup_without_launch = "setup finished without launching";
+inline constexpr std::string_view update_applied = "launcher update applied; restarting";
+inline constexpr std::string_view update_applied_background = "launcher update applied in background; restarting";
+}  // namespace reason
+
+// The background notice shown the first time the main window is closed without a tray icon.
+inline constexpr std::string_view kBackgroundTitle = "HalvoLauncher";
+inline constexpr std::string_view kBackgroundMessage = "O HalvoLauncher continua em execução em segundo plano.";
+inline constexpr std::string_view kBackgroundDetail = "Para encerrar, use \"Sair\" no menu HalvoLauncher.";
+
+// How long the quit waits for the presence disconnect to go out.
+inline constexpr std::chrono::milliseconds kPresenceQuitDelay{400};
+// How long after the main window is shown a "--launch" game is played.
+inline constexpr std::chrono::milliseconds kPlayAfterShowDelay{600};
+// A restore runs the update check again when the last one is at least this old.
+inline constexpr std::chrono::seconds kRestoreCheckAge{600};
+
+struct LifecycleContext {
+  ui::Weak<ui::MainWindow> main_window;
+  SharedAppState app_state;
+  PresenceSlot presence_slot;
+  SharedSlot<LauncherUpdateInfo> pending_update_slot;
+  bool has_tray = false;
+  bool started_after_update = false;  // "--updated" on the command line
+  std::shared_ptr<const Services> services = std::make_shared<Services>();
+};
+
+void init(LifecycleContext context);
+bool has_context();
+
+void request_shutdown(std::string_view reason);
+bool shutdown_requested();
+
+// The main window's close request, after its handler hid the window.
+void on_main_window_closed();
+// Shows the main window (or the login window without a stored session); with a launch id the
+// game is selected and played 600 ms later.
+void show_main_window(const std::optional<std::string>& launch_id);
+// The request to open the launcher (tray, instance pipe, the window's own request).
+void restore(const std::optional<std::string>& launch_id);
+
+void set_pending_update(const LauncherUpdateInfo& update);
+void stamp_update_check();
+bool is_busy();
+bool may_install_update(const SharedAppState& app_state);
+// Installs the pending update in the background when a tray exists, installing is allowed, no
+// updater window is open and the main window is hidden; at most one at a time. True when started.
+bool install_update_in_background(const LauncherUpdateInfo& update);
+// The background install ended with a failure: a later attempt may start again.
+void background_install_failed();
+
+// For tests in one process: forgets the context and every flag.
+void reset_for_testing();
+// For tests: pretends the last update check ran that long ago.
+void set_last_update_check_age_for_testing(std::optional<std::chrono::seconds> age);
+
+}  // namespace halvolauncher::lifecycle

@@ -1,0 +1,212 @@
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/random.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+extern char** environ;
+
+namespace halvolauncher::platform::process {
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+OutputFile::~OutputFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+core::Result<OutputFile> OutputFile::create(const std::filesystem::path& file) {
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_APPEND, 0644);
+  if (fd < 0) return core::fail(std::strerror(errno));
+  return OutputFile(fd);
+}
+
+static int status_of(int raw) {
+  if (WIFEXITED(raw)) return WEXITSTATUS(raw);
+  if (WIFSIGNALED(raw)) return 128 + WTERMSIG(raw);
+  return -1;
+}
+
+struct Child::State {
+  pid_t pid = -1;
+  int pidfd = -1;
+  std::optional<int> exit;
+  // Without a pidfd: a thread waits in waitpid and reports here.
+  struct Waiter {
+    std::mutex mu;
+    std::condition_variable cv;
+    std::optional<int> exit;
+  };
+  std::shared_ptr<Waiter> waiter;
+
+  ~State() {
+    if (pidfd >= 0) ::close(pidfd);
+  }
+};
+
+Child::Child(std::unique_ptr<State> state) : state_(std::move(state)) {}
+Child::Child(Child&&) noexcept = default;
+Child& Child::operator=(Child&&) noexcept = default;
+Child::~Child() = default;
+
+int Child::pid() const { return state_->pid; }
+
+std::optional<int> Child::wait_for(std::chrono::milliseconds limit) {
+  State& s = *state_;
+  if (s.exit) return s.exit;
+  if (s.pidfd >= 0) {
+    pollfd p{s.pidfd, POLLIN, 0};
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      int r = ::poll(&p, 1, static_cast<int>(std::max<long long>(0, left.count())));
+      if (r < 0 && errno == EINTR) continue;
+      if (r == 0) return std::nullopt;
+      break;  // readable, or the wait failed: both end the wait
+    }
+    int raw = 0;
+    pid_t got;
+    do got = ::waitpid(s.pid, &raw, 0);
+    while (got < 0 && errno == EINTR);
+    s.exit = got == s.pid ? status_of(raw) : -1;
+    return s.exit;
+  }
+  std::unique_lock lock(s.waiter->mu);
+  if (!s.waiter->cv.wait_for(lock, limit, [&] { return s.waiter->exit.has_value(); }))
+    return std::nullopt;
+  s.exit = s.waiter->exit;
+  return s.exit;
+}
+
+void Child::kill() {
+  if (!state_->exit) ::kill(state_->pid, SIGKILL);
+}
+
+core::Result<Child> spawn(const SpawnOptions& options) {
+  std::vector<std::string> env_strings;
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) env_strings.emplace_back(*e);
+  for (const auto& [name, value] : options.env) {
+    std::string prefix = name + "=";
+    std::erase_if(env_strings, [&](const std::string& s) { return s.starts_with(prefix); });
+    env_strings.push_back(prefix + value);
+  }
+  std::vector<char*> envp;
+  for (auto& s : env_strings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+
+  std::vector<std::string> argv_strings;
+  argv_strings.push_back(options.program);
+  argv_strings.insert(argv_strings.end(), options.args.begin(), options.args.end());
+  std::vector<char*> argv;
+  for (auto& s : argv_strings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  struct Cleanup {
+    posix_spawn_file_actions_t* a;
+    posix_spawnattr_t* b;
+    ~Cleanup() {
+      posix_spawn_file_actions_destroy(a);
+      posix_spawnattr_destroy(b);
+    }
+  } cleanup{&actions, &attr};
+
+  if (options.output != nullptr) {
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, options.output->fd(), 1);
+    posix_spawn_file_actions_adddup2(&actions, options.output->fd(), 2);
+  }
+  if (!options.working_dir.empty())
+    posix_spawn_file_actions_addchdir_np(&actions, options.working_dir.c_str());
+  // The launcher ignores SIGPIPE and may block signals in its threads; the game starts clean.
+  sigset_t defaults, empty;
+  sigfillset(&defaults);
+  sigdelset(&defaults, SIGKILL);
+  sigdelset(&defaults, SIGSTOP);
+  sigemptyset(&empty);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setsigmask(&attr, &empty);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+  pid_t pid = -1;
+  int err = ::posix_spawnp(&pid, options.program.c_str(), &actions, &attr, argv.data(), envp.data());
+  if (err != 0) return core::fail(std::strerror(err));
+
+  auto state = std::make_unique<Child::State>();
+  state->pid = pid;
+#ifdef SYS_pidfd_open
+  state->pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (state->pidfd >= 0) (void)::fcntl(state->pidfd, F_SETFD, FD_CLOEXEC);
+#endif
+  if (state->pidfd < 0) {
+    state->waiter = std::make_shared<Child::State::Waiter>();
+    std::thread([pid, waiter = state->waiter] {
+      int raw = 0;
+      pid_t got;
+      do got = ::waitpid(pid, &raw, 0);
+      while (got < 0 && errno == EINTR);
+      std::lock_guard lock(waiter->mu);
+      waiter->exit = got == pid ? status_of(raw) : -1;
+      waiter->cv.notify_all();
+    }).detach();
+  }
+  return Child(std::move(state));
+}
+
+core::Result<std::vector<std::uint8_t>> random_bytes(std::size_t n) {
+  std::vector<std::uint8_t> out(n);
+  std::size_t got = 0;
+  while (got < n) {
+    ssize_t r = ::getrandom(out.data() + got, n - got, 0);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    got += static_cast<std::size_t>(r);
+  }
+  if (got == n) return out;
+  // No getrandom (old kernel, filtered system call): the random device.
+  int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return core::fail(std::strerror(errno));
+  got = 0;
+  while (got < n) {
+    ssize_t r = ::read(fd, out.data() + got, n - got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) {
+      int e = r < 0 ? errno : EIO;
+      ::close(fd);
+      return core::fail(std::strerror(e));
+    }
+    got += static_cast<std::size_t>(r);
+  }
+  ::close(fd);
+  return out;
+}
+
+std::optional<std::string> getenv(const char* name) {
+  const char* v = std::getenv(name);
+  if (v == nullptr) return std::nullopt;
+  return std::string(v);
+}
+
+}  // namespace halvolauncher::platform::process

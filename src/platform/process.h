@@ -1,0 +1,84 @@
+#pragma once
+
+// Starting and watching child processes (the games the launcher runs), and the OS random source.
+//
+// A child starts with posix_spawn: its own working folder, standard input from /dev/null and
+// standard output and error on one file, or the launcher's own standard streams; the
+// environment is the launcher's with name=value pairs set on top, later pairs winning; signal
+// dispositions and mask back at their defaults. Its end is noticed through a pidfd (poll), or,
+// where the kernel has none, through a thread blocked in waitpid: never by polling in a loop.
+//
+// Thread safety: a Child is used by one thread at a time. Blocking calls; any thread.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/error.h"
+
+namespace halvolauncher::platform::process {
+
+// A file opened for the child's output: created if missing, emptied if present, 0644.
+class OutputFile {
+ public:
+  OutputFile(OutputFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  OutputFile& operator=(OutputFile&& other) noexcept;
+  ~OutputFile();
+  int fd() const { return fd_; }
+
+  // The error carries the system's text.
+  static core::Result<OutputFile> create(const std::filesystem::path& file);
+
+ private:
+  explicit OutputFile(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
+
+struct SpawnOptions {
+  // The program: a path, or a bare name looked up in PATH.
+  std::string program;
+  // Arguments after the program name (argv[1...]).
+  std::vector<std::string> args;
+  std::filesystem::path working_dir;
+  std::vector<std::pair<std::string, std::string>> env;
+  // Standard output and error go here; none = the launcher's own streams are inherited (and
+  // standard input too).
+  const OutputFile* output = nullptr;
+};
+
+class Child {
+ public:
+  Child(Child&&) noexcept;
+  Child& operator=(Child&&) noexcept;
+  ~Child();  // closes the handles; never kills the process
+
+  int pid() const;
+  // Waits up to `limit` for the end; the exit status once it has ended (128 + signal when it
+  // died of one), none while it still runs. A failing wait counts as the end (status -1).
+  std::optional<int> wait_for(std::chrono::milliseconds limit);
+  // Sends SIGKILL (tests and shut-down).
+  void kill();
+
+  struct State;
+
+ private:
+  friend core::Result<Child> spawn(const SpawnOptions& options);
+  explicit Child(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
+// The error's message is the system's text (for example "No such file or directory").
+core::Result<Child> spawn(const SpawnOptions& options);
+
+// Bytes from the OS random source (getrandom, else /dev/urandom).
+core::Result<std::vector<std::uint8_t>> random_bytes(std::size_t n);
+
+// An environment variable of the launcher: none when unset.
+std::optional<std::string> getenv(const char* name);
+
+}  // namespace halvolauncher::platform::process

@@ -1,0 +1,352 @@
+// Game sessions end to end: a real game process (tests/programs/test_game) launched with the
+// session environment against the local backend, its exit noticed, playtime recorded and
+// reported, and its cloud saves synced before and after play.
+#include "game_session/session.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <regex>
+
+#include "core/runtime.h"
+#include "support/devserver.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
+
+namespace gs = halvolauncher::game_session;
+namespace core = halvolauncher::core;
+namespace fs = std::filesystem;
+using halvotest::read_file;
+using halvotest::ScopedEnv;
+using halvotest::TempDir;
+using nlohmann::json;
+
+namespace {
+
+// The application around a session: its state behind one lock and what reached the window.
+struct TestApp {
+  std::mutex mu;
+  std::condition_variable cv;
+  core::config::LauncherConfig config = core::config::default_config();
+  std::optional<gs::RunningGame> running_game;
+  std::optional<std::string> ipc_token;
+  gs::GameAction action = gs::GameAction::ReadyToPlay;
+  std::string selected;
+  std::vector<gs::GamePanelState> panels;
+  std::vector<std::string> notices, playtime_texts;
+  int saves = 0, refreshes = 0, presence = 0, sdk_ends = 0, achievements = 0;
+  std::optional<gs::RunningGame> running_seen_by_presence;
+
+  void note(const std::function<void()>& fn) {
+    {
+      std::lock_guard lock(mu);
+      fn();
+    }
+    cv.notify_all();
+  }
+  bool wait(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(20)) {
+    std::unique_lock lock(mu);
+    return cv.wait_for(lock, limit, done);
+  }
+  bool ended() { return !panels.empty() && panels.back().title == gs::kReadyTitle; }
+};
+
+class GameSession : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { server_ = new halvotest::DevServer(); }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+
+  TempDir tmp;
+  ScopedEnv home{"HOME", (tmp.path() / "home").c_str()};
+  ScopedEnv config_home{"XDG_CONFIG_HOME", (tmp.path() / "home/.config").c_str()};
+  ScopedEnv data_home{"XDG_DATA_HOME", (tmp.path() / "home/.local/share").c_str()};
+  std::unique_ptr<halvotest::LogCapture> log = std::make_unique<halvotest::LogCapture>();
+  core::runtime::Runtime runtime{core::runtime::Options{.worker_threads = 2}};
+  std::shared_ptr<TestApp> app = std::make_shared<TestApp>();
+  gs::Host host = make_host();
+  std::string game = "game-" + std::to_string(counter_++);
+  fs::path install = tmp.path() / "install";
+  std::string token;
+
+  void SetUp() override {
+    fs::create_directories(install);
+    fs::copy_file(fs::path(HALVO_BIN_DIR) / "halvo_test_game", install / "game.bin");
+    server_->clear_faults();
+    app->selected = game;
+    app->config.api_url = server_->base_url();
+  }
+  void TearDown() override { runtime.shutdown(std::chrono::seconds(5)); }
+
+  gs::Host make_host() {
+    auto h = std::make_shared<gs::SessionHost>();
+    std::weak_ptr<TestApp> weak = app;
+    auto a = app.get();
+    h->with_state = [a](const std::function<void(gs::SessionFields&)>& fn) {
+      std::lock_guard lock(a->mu);
+      gs::SessionFields f{a->config, a->running_game, a->ipc_token, a->action, a->selected};
+      fn(f);
+    };
+    h->save_config = [a](const core::config::LauncherConfig&) -> core::Status {
+      ++a->saves;  // called under the lock
+      return {};
+    };
+    h->post_panel = [a](const gs::GamePanelState& p) { a->note([&] { a->panels.push_back(p); }); };
+    h->post_notice = [a](const std::string& t, const std::string& m, const std::string& d) {
+      a->note([&] { a->notices.push_back(t + "|" + m + "|" + d); });
+    };
+    h->post_playtime_text = [a](const std::string& t) { a->note([&] { a->playtime_texts.push_back(t); }); };
+    h->refresh_selected_game = [a] { a->note([&] { ++a->refreshes; }); };
+    h->sync_presence = [a] {
+      a->note([&] {
+        ++a->presence;
+        if (a->running_game) a->running_seen_by_presence = a->running_game;
+      });
+    };
+    h->end_sdk_session = [a] { a->note([&] { ++a->sdk_ends; }); };
+    h->reload_achievements = [a] { a->note([&] { ++a->achievements; }); };
+    h->runtime = &runtime;
+    return h;
+  }
+
+  void sign_in() {
+    token = server_->login("alice", "alice123");
+    auto me = json::parse(server_->call("GET", "/api/users/me", "", {"Authorization: Bearer " + token}).body);
+    if (me.contains("user")) me = me["user"];
+    core::auth::AuthUserInfo user;
+    user.id = me["id"];
+    user.username = me["username"];
+    user.email = me["email"];
+    std::lock_guard lock(app->mu);
+    app->config.auth_token = token;
+    app->config.auth_user = user;
+  }
+
+  gs::LaunchRequest request() { return gs::play_request(game, "Jogo de Teste", install, "game.bin", 42); }
+
+  void play_and_wait() {
+    gs::launch_game(request(), host);
+    ASSERT_TRUE(app->wait([&] { return app->ended() || app->refreshes > 0 ||
+                                       (!app->panels.empty() && app->panels.back().title == gs::kStartFailedTitle); }));
+  }
+  std::string game_log() const { return read_file(gs::game_log_path(game)); }
+  static std::optional<std::string> env_of(const std::string& log, const std::string& name) {
+    std::smatch m;
+    if (std::regex_search(log, m, std::regex("env " + name + "=([^\n]*)\n"))) return m[1].str();
+    return std::nullopt;
+  }
+  static std::vector<std::string> args_of(const std::string& log) {
+    std::vector<std::string> out;
+    std::regex re("arg=([^\n]*)\n");
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), re); it != std::sregex_iterator(); ++it)
+      out.push_back((*it)[1]);
+    return out;
+  }
+
+  static halvotest::DevServer* server_;
+  static inline int counter_ = 0;
+};
+halvotest::DevServer* GameSession::server_ = nullptr;
+
+TEST_F(GameSession, SignedInSession) {
+  sign_in();
+  {
+    std::lock_guard lock(app->mu);
+    app->config.extra_args = {"-opt"};
+    app->config.game_settings[game].launch_options = "FOO=1 HALVO_GAME_ID=evil %command% -fps 60";
+  }
+  play_and_wait();
+  const std::string out = game_log();
+  auto ticket = env_of(out, "HALVO_SESSION_TICKET");
+  ASSERT_TRUE(ticket.has_value()) << out;
+  EXPECT_EQ(env_of(out, "HALVO_AUTH_TOKEN"), ticket);
+  EXPECT_NE(*ticket, token);
+  auto tickets = json::parse(server_->call("GET", "/__devserver/tickets").body);
+  EXPECT_EQ(tickets.back()["ticket"], *ticket);
+  EXPECT_EQ(tickets.back()["game_id"], game);
+  EXPECT_EQ(env_of(out, "HALVO_GAME_ID"), game);
+  EXPECT_EQ(env_of(out, "HALVO_API_URL"), server_->base_url());
+  EXPECT_EQ(env_of(out, "HALVO_USERNAME"), "alice");
+  EXPECT_TRUE(env_of(out, "HALVO_USER_ID").has_value());
+  EXPECT_EQ(env_of(out, "HALVO_SDK_ENDPOINT"), gs::sdk_endpoint_name());
+  EXPECT_EQ(env_of(out, "FOO"), "1");
+  EXPECT_TRUE(std::regex_match(env_of(out, "HALVO_LAUNCHER_IPC_TOKEN").value_or(""), std::regex("[0-9a-f]{64}")));
+  EXPECT_EQ(args_of(out), (std::vector<std::string>{"-opt", "--username", "alice", "-fps", "60"}));
+
+  std::lock_guard lock(app->mu);
+  ASSERT_GE(app->panels.size(), 4u);
+  EXPECT_EQ(app->panels[0], (gs::GamePanelState{"Iniciando jogo...", "Preparando sessão segura", std::pair{"INICIANDO...", false}}));
+  EXPECT_EQ(app->panels[1], (gs::GamePanelState{"Sincronizando saves na nuvem...", "", std::nullopt}));
+  EXPECT_EQ(app->panels[2], (gs::GamePanelState{"Jogo em execução", "Divirta-se!", std::pair{"JOGANDO...", false}}));
+  EXPECT_EQ(app->panels.back(), (gs::GamePanelState{"Pronto para jogar", "", std::pair{"JOGAR", true}}));
+  ASSERT_TRUE(app->running_seen_by_presence.has_value());
+  EXPECT_EQ(app->running_seen_by_presence->rich_presence, "Jogando Jogo de Teste");
+  EXPECT_EQ(app->running_seen_by_presence->app_id, 42u);
+  EXPECT_FALSE(app->running_game.has_value());
+  EXPECT_FALSE(app->ipc_token.has_value());
+  EXPECT_EQ(app->action, gs::GameAction::ReadyToPlay);
+  EXPECT_EQ(app->presence, 2);
+  EXPECT_EQ(app->sdk_ends, 1);
+  EXPECT_EQ(app->achievements, 1);
+  EXPECT_EQ(app->config.playtime_seconds[game], 1u);  // a short session still counts one second
+  EXPECT_EQ(app->playtime_texts, (std::vector<std::string>{core::config::playtime_text(app->config, game)}));
+  EXPECT_TRUE(app->notices.empty());
+}
+
+TEST_F(GameSession, OfflineAndSignedOut) {
+  sign_in();
+  {
+    std::lock_guard lock(app->mu);
+    app->config.offline_mode = true;
+  }
+  server_->clear_requests();
+  play_and_wait();
+  std::string out = game_log();
+  EXPECT_EQ(env_of(out, "HALVO_USERNAME"), "alice");
+  EXPECT_FALSE(env_of(out, "HALVO_SESSION_TICKET").has_value());
+  EXPECT_FALSE(env_of(out, "HALVO_AUTH_TOKEN").has_value());
+  EXPECT_EQ(args_of(out), (std::vector<std::string>{"--username", "alice"}));
+  EXPECT_TRUE(server_->requests().empty());
+
+  {
+    std::lock_guard lock(app->mu);
+    app->config.offline_mode = false;
+    app->config.auth_token.reset();
+    app->config.auth_user.reset();
+    app->config.extra_args = {"-username", "--username=bob"};
+    app->panels.clear();
+  }
+  play_and_wait();
+  out = game_log();
+  for (const char* v : {"HALVO_GAME_ID", "HALVO_API_URL", "HALVO_LAUNCHER_IPC_TOKEN", "HALVO_SDK_ENDPOINT"})
+    EXPECT_TRUE(env_of(out, v).has_value()) << v;
+  for (const char* v : {"HALVO_USERNAME", "HALVO_USER_ID", "HALVO_SESSION_TICKET", "HALVO_AUTH_TOKEN"})
+    EXPECT_FALSE(env_of(out, v).has_value()) << v;
+  EXPECT_EQ(args_of(out), (std::vector<std::string>{"-username", "--username=bob"}));
+}
+
+TEST_F(GameSession, OneGameAtATime) {
+  ScopedEnv sleep("TEST_GAME_SLEEP_MS", "500");
+  gs::launch_game(request(), host);
+  gs::launch_game(request(), host);
+  ASSERT_TRUE(app->wait([&] { return app->ended(); }));
+  EXPECT_EQ(log->count("Launch ignored: a game is already running"), 1);
+  std::lock_guard lock(app->mu);
+  EXPECT_EQ(std::count_if(app->panels.begin(), app->panels.end(),
+                          [](const auto& p) { return p.title == gs::kLaunchingTitle; }),
+            1);
+}
+
+TEST_F(GameSession, FailedStartReturnsToReady) {
+  auto bad = request();
+  bad.exec = "missing.bin";
+  gs::launch_game(bad, host);
+  ASSERT_TRUE(app->wait([&] { return !app->panels.empty() && app->panels.back().title == gs::kStartFailedTitle; }));
+  {
+    std::lock_guard lock(app->mu);
+    EXPECT_EQ(app->panels.back().message, "Executável não encontrado em: " + (install / "missing.bin").string());
+    EXPECT_EQ(app->panels.back().action, (std::pair<std::string, bool>{"JOGAR", true}));
+    EXPECT_EQ(app->action, gs::GameAction::ReadyToPlay);
+    EXPECT_EQ(app->presence, 0);
+  }
+  play_and_wait();
+  EXPECT_TRUE(app->ended());
+  EXPECT_EQ(log->count("Failed to launch game: "), 1);
+}
+
+TEST_F(GameSession, RefusedTicketStartsWithoutIdentity) {
+  sign_in();
+  server_->add_fault({{"path", "/api/tickets"}, {"status", 401}, {"body", "{}"}, {"times", 1}});
+  play_and_wait();
+  EXPECT_FALSE(env_of(game_log(), "HALVO_SESSION_TICKET").has_value());
+  EXPECT_FALSE(env_of(game_log(), "HALVO_AUTH_TOKEN").has_value());
+  EXPECT_EQ(log->count("Could not issue game session ticket (Falha ao emitir ticket de sessão do jogo "
+                       "(HTTP 401 Unauthorized)); starting without online identity"),
+            1);
+}
+
+TEST_F(GameSession, PlaytimeStepsAndReports) {
+  sign_in();
+  host->playtime_step = std::chrono::seconds(1);
+  ScopedEnv sleep("TEST_GAME_SLEEP_MS", "2300");
+  play_and_wait();
+  {
+    std::lock_guard lock(app->mu);
+    EXPECT_GE(app->saves, 3);  // two steps while running, one at the end
+    EXPECT_GE(app->config.playtime_seconds[game], 3u);
+  }
+  auto reports = [&] { return json::parse(server_->call("GET", "/__devserver/playtime").body); };
+  const auto before = reports().size();  // under a minute: nothing reported
+  gs::submit_playtime(host, game, 59);
+  gs::submit_playtime(host, game, 150);
+  gs::submit_playtime(host, game, 200000);
+  for (int i = 0; i < 200 && reports().size() < before + 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  auto all = reports();
+  ASSERT_EQ(all.size(), before + 2);
+  std::vector<long long> seconds = {all[before]["seconds"], all[before + 1]["seconds"]};
+  std::sort(seconds.begin(), seconds.end());
+  EXPECT_EQ(seconds, (std::vector<long long>{150, 86400}));
+
+  auto refused = gs::report_playtime(server_->base_url(), "not-a-session", game, 100);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().message(), "Erro ao registrar tempo de jogo (401 Unauthorized)");
+  EXPECT_EQ(log->count("Playtime not reported: Erro ao registrar tempo de jogo (401 Unauthorized)"), 1);
+}
+
+TEST_F(GameSession, ExitRechecksAnotherSelectedGame) {
+  ScopedEnv sleep("TEST_GAME_SLEEP_MS", "300");
+  gs::launch_game(request(), host);
+  ASSERT_TRUE(app->wait([&] { return app->running_game.has_value(); }));
+  {
+    std::lock_guard lock(app->mu);
+    app->selected = "another-game";
+  }
+  ASSERT_TRUE(app->wait([&] { return app->refreshes > 0; }));
+  std::lock_guard lock(app->mu);
+  EXPECT_FALSE(app->ended());
+  EXPECT_TRUE(app->playtime_texts.empty());
+  EXPECT_EQ(app->action, gs::GameAction::ReadyToPlay);
+}
+
+TEST_F(GameSession, CloudSavesAroundPlay) {
+  sign_in();
+  auto rules = json::array({{{"os", "all"}, {"root", "gamedir"}, {"path", "saves"}, {"pattern", "*.sav"}}});
+  ASSERT_EQ(server_->call("POST", "/__devserver/cloud/rules", json{{"game_id", game}, {"rules", rules}}.dump()).status, 204);
+  ASSERT_EQ(server_->call("POST", "/__devserver/cloud/files",
+                          json{{"user", "alice"}, {"game_id", game}, {"path", "0/slot.sav"}, {"content", "from cloud"}}.dump())
+                .status,
+            204);
+  // The game reads nothing but writes its save; the upload after play sends it.
+  ScopedEnv save_file("TEST_GAME_SAVE_FILE", (install / "saves/slot.sav").c_str());
+  ScopedEnv save_text("TEST_GAME_SAVE_TEXT", "after play");
+  play_and_wait();
+  auto uploaded = [&] {
+    auto files = json::parse(server_->call("GET", "/__devserver/cloud/files/alice/" + game).body);
+    return files.contains("0/slot.sav") && files["0/slot.sav"]["content_hex"] == "616674657220706c6179";
+  };
+  for (int i = 0; i < 250 && !uploaded(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(uploaded());
+  EXPECT_EQ(log->count("Cloud saves synced (down)"), 1);
+  EXPECT_EQ(log->count("downloaded=1"), 1);
+  EXPECT_EQ(log->count("Cloud saves synced (up)"), 1);
+}
+
+TEST_F(GameSession, FailedCloudDownloadStillPlays) {
+  sign_in();
+  auto rules = json::array({{{"os", "all"}, {"root", "gamedir"}, {"path", "saves"}}});
+  server_->call("POST", "/__devserver/cloud/rules", json{{"game_id", game}, {"rules", rules}}.dump());
+  server_->add_fault({{"path", "/api/cloud/" + game}, {"method", "GET"}, {"status", 500}, {"body", ""}});
+  play_and_wait();
+  EXPECT_TRUE(app->ended());
+  std::lock_guard lock(app->mu);
+  EXPECT_NE(std::find(app->notices.begin(), app->notices.end(),
+                      "SAVES NA NUVEM|Não foi possível baixar seus saves da nuvem.|O jogo vai abrir com os saves deste computador."),
+            app->notices.end());
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+// The session check at start-up against the local backend: a valid token refreshes the stored
+// user and moves the selection to an owned game; only 401 and 403 sign the user out; a 5xx
+// answer or no answer at all keep the session.
+#include <gtest/gtest.h>
+
+#include "app_state.h"
+#include "core/runtime.h"
+#include "startup_tasks.h"
+#include "support/devserver.h"
+#include "support/ui/harness.h"
+
+namespace hl = halvolauncher;
+namespace m = halvolauncher::main;
+
+int main(int argc, char** argv) { return halvotest::ui::run_ui_tests(argc, argv); }
+
+namespace {
+
+struct Presence : hl::PresenceHandle {
+  void send_disconnect(bool) override {}
+};
+
+class SessionCheck : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    env.emplace("HALVOLAUNCHER_CONFIG_PATH", (tmp / "config.json").c_str());
+    hl::core::config::LauncherConfig cfg;
+    cfg.api_url = server.base_url();
+    cfg.auth_token = "stale";
+    cfg.auth_user.emplace();
+    cfg.auth_user->username = "alice";
+    cfg.selected_game_id = "not-owned";
+    ctx.app_state = hl::make_app_state(cfg, {}, "not-owned");
+    ctx.presence_slot->set(std::make_shared<Presence>());
+  }
+  hl::core::config::LauncherConfig config() {
+    return ctx.app_state->with([](hl::AppStateData& d) { return d.config; });
+  }
+
+  halvotest::DevServer server;
+  halvotest::TempDir tmp;
+  std::optional<halvotest::ScopedEnv> env;
+  hl::HandlerContext ctx;
+};
+
+TEST_F(SessionCheck, AValidTokenRefreshesTheUserAndTheSelection) {
+  const std::string token = server.login("alice", "alice123");
+  auto check = m::check_session(hl::core::auth::AuthClient(server.base_url()), token);
+  ASSERT_EQ(check.verdict, m::SessionVerdict::valid) << check.problem;
+  ASSERT_TRUE(check.user.has_value());
+  EXPECT_EQ(check.user->username, "alice");
+
+  m::validate_session_at_start(ctx, server.base_url(), token);
+  auto cfg = config();
+  ASSERT_TRUE(cfg.auth_user.has_value());
+  EXPECT_EQ(cfg.auth_user->id, check.user->id);
+  EXPECT_TRUE(cfg.auth_token.has_value());
+  const auto owned = check.user->owned_game_ids.value_or(std::vector<std::string>{});
+  if (!owned.empty()) {
+    EXPECT_EQ(cfg.selected_game_id, owned.front());
+    EXPECT_EQ(ctx.app_state->with([](hl::AppStateData& d) { return d.selected_game_id; }), owned.front());
+    // The saved file shows it.
+    EXPECT_NE(halvotest::read_file(tmp / "config.json").find(owned.front()), std::string::npos);
+  }
+  EXPECT_TRUE(ctx.presence_slot->has_value());
+}
+
+TEST_F(SessionCheck, OnlyARefusedTokenSignsOut) {
+  struct Case {
+    int status;  // 0: the backend is gone
+    bool signed_out;
+  } cases[] = {{401, true}, {403, true}, {500, false}, {503, false}, {404, false}, {0, false}};
+  for (const auto& c : cases) {
+    SetUp();
+    std::string url = server.base_url();
+    server.clear_faults();
+    if (c.status != 0) server.add_fault({{"path", "/api/users/me"}, {"status", c.status}});
+    else url = "http://127.0.0.1:1";
+    m::validate_session_at_start(ctx, url, "stale");
+    auto cfg = config();
+    EXPECT_EQ(!cfg.auth_token.has_value(), c.signed_out) << c.status;
+    EXPECT_EQ(!cfg.auth_user.has_value(), c.signed_out) << c.status;
+    EXPECT_EQ(!ctx.presence_slot->has_value(), c.signed_out) << c.status;
+  }
+}
+
+TEST_F(SessionCheck, AnUnreadableAnswerKeepsTheSession) {
+  server.add_fault({{"path", "/api/users/me"}, {"body", "{not json"}});
+  auto check = m::check_session(hl::core::auth::AuthClient(server.base_url()), "stale");
+  EXPECT_EQ(check.verdict, m::SessionVerdict::unknown);
+  m::validate_session_at_start(ctx, server.base_url(), "stale");
+  EXPECT_TRUE(config().auth_token.has_value());
+}
+
+}  // namespace

@@ -1,0 +1,330 @@
+// Cloud saves against the local backend's store: the status call and its errors, the download
+// (with conflicts and backups, corrupt copies, refused destinations) and the upload (with the
+// failure paths), and one sync at a time per game.
+#include "core/cloud_sync/sync.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <future>
+#include <thread>
+
+#include "core/cloud_sync/gate.h"
+#include "support/devserver.h"
+#include "support/temp_dir.h"
+
+namespace cs = halvolauncher::core::cloud_sync;
+namespace fs = std::filesystem;
+using halvotest::read_file;
+using halvotest::ScopedEnv;
+using halvotest::TempDir;
+using halvotest::write_file;
+using nlohmann::json;
+
+namespace {
+
+class CloudSync : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { server_ = new halvotest::DevServer(); }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+
+  TempDir tmp;
+  ScopedEnv home{"HOME", (tmp.path() / "home").c_str()};
+  ScopedEnv config{"XDG_CONFIG_HOME", (tmp.path() / "home/.config").c_str()};
+  ScopedEnv data{"XDG_DATA_HOME", (tmp.path() / "home/.local/share").c_str()};
+  fs::path game_dir = tmp.path() / "game";
+  std::string game = "cloud-" + std::to_string(counter_++);
+  std::string token;
+  std::string user_id;
+
+  void SetUp() override {
+    fs::create_directories(game_dir);
+    server_->clear_faults();
+    token = server_->login("alice", "alice123");
+    auto me = server_->call("GET", "/api/users/me", "", {"Authorization: Bearer " + token});
+    auto body = json::parse(me.body);
+    user_id = body.contains("user") ? body["user"]["id"] : body["id"];
+    set_rules(json::array({{{"os", "linux"}, {"root", "gamedir"}, {"path", "saves"}}}));
+  }
+
+  cs::CloudClient client() const { return cs::CloudClient(server_->base_url() + "//", token); }
+  void set_rules(const json& rules) const {
+    auto r = server_->call("POST", "/__devserver/cloud/rules", json{{"game_id", game}, {"rules", rules}}.dump());
+    ASSERT_EQ(r.status, 204) << r.body;
+  }
+  void put_cloud(const std::string& key, const std::string& content, const std::string& updated_at = "",
+                 const std::string& sha = "") const {
+    json body{{"user", "alice"}, {"game_id", game}, {"path", key}, {"content", content}};
+    if (!updated_at.empty()) body["updated_at"] = updated_at;
+    if (!sha.empty()) body["sha256"] = sha;
+    auto r = server_->call("POST", "/__devserver/cloud/files", body.dump());
+    ASSERT_EQ(r.status, 204) << r.body;
+  }
+  json cloud_files() const {
+    return json::parse(server_->call("GET", "/__devserver/cloud/files/alice/" + game).body);
+  }
+  static std::string hex(const std::string& s) {
+    static const char* d = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : s) {
+      out.push_back(d[c >> 4]);
+      out.push_back(d[c & 15]);
+    }
+    return out;
+  }
+  void fault(json rule) const { server_->add_fault(rule); }
+  cs::CloudState state() const { return cs::load_state(user_id, game); }
+  fs::path save(const std::string& rel) const { return game_dir / "saves" / rel; }
+
+  static halvotest::DevServer* server_;
+  static inline int counter_ = 0;
+};
+halvotest::DevServer* CloudSync::server_ = nullptr;
+
+TEST_F(CloudSync, StatusAndItsErrors) {
+  put_cloud("0/a.sav", "abc", "2025-03-01T10:00:00-03:00");
+  auto status = cs::fetch_status(client(), game);
+  ASSERT_TRUE(status.has_value()) << status.error().chain();
+  ASSERT_TRUE(status->has_value());
+  const auto& s = **status;
+  ASSERT_EQ(s.rules.size(), 1u);
+  EXPECT_EQ(s.rules[0].pattern, "*");
+  EXPECT_TRUE(s.rules[0].recursive);
+  ASSERT_EQ(s.files.size(), 1u);
+  EXPECT_EQ(cs::format_utc(s.files[0].updated_at), "2025-03-01T13:00:00Z");
+  EXPECT_EQ(s.used_bytes, 3);
+
+  auto none = cs::fetch_status(client(), "no-such-game");
+  ASSERT_TRUE(none.has_value());
+  EXPECT_FALSE(none->has_value());
+
+  const std::string path = "/api/cloud/" + game;
+  struct Case {
+    json rule;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{{"status", 500}, {"body", R"({"error":"x"})"}}, "x"},
+      {{{"status", 500}, {"body", ""}}, "HTTP 500 Internal Server Error"},
+      {{{"status", 500}, {"html", true}}, "HTTP 500 Internal Server Error"},
+      {{{"status", 500}, {"body", R"({"error":5})"}}, "HTTP 500 Internal Server Error"},
+      {{{"status", 799}, {"body", ""}}, "HTTP 799 <unknown status code>"},
+  };
+  for (auto c : cases) {
+    c.rule["path"] = path;
+    c.rule["times"] = 1;
+    fault(c.rule);
+    auto got = cs::fetch_status(client(), game);
+    ASSERT_FALSE(got.has_value()) << c.rule.dump();
+    EXPECT_EQ(got.error().message(), c.message) << c.rule.dump();
+  }
+  // A record that breaks the rules anywhere makes the whole status invalid.
+  fault({{"path", path}, {"times", 1},
+         {"body", R"({"rules":[{"os":"linux","root":"gamedir"}],"quota_bytes":1,"used_bytes":0,"files":[]})"}});
+  EXPECT_FALSE(cs::fetch_status(client(), game).has_value());
+  fault({{"path", path}, {"times", 1},
+         {"body", R"({"rules":[],"quota_bytes":1,"used_bytes":0,"etag":"x","files":[{"path":"0/a","sha256":"x","size":-1,"updated_at":"2025-01-01T00:00:00Z"}]})"}});
+  auto lenient = cs::fetch_status(client(), game);
+  ASSERT_TRUE(lenient.has_value()) << lenient.error().chain();
+  EXPECT_EQ((*lenient)->files[0].size, -1);
+}
+
+TEST_F(CloudSync, DownloadIntoEmptyFolder) {
+  put_cloud("0/a.sav", "A");
+  put_cloud("0/b.sav", "B");
+  put_cloud("0/sub/c.sav", "C");
+  server_->clear_requests();
+  auto out = cs::download_saves(client(), user_id, game, game_dir);
+  ASSERT_TRUE(out.has_value()) << out.error().chain();
+  ASSERT_TRUE(out->has_value());
+  EXPECT_EQ((*out)->downloaded, 3u);
+  EXPECT_TRUE((*out)->conflicts.empty());
+  EXPECT_EQ(read_file(save("a.sav")), "A");
+  EXPECT_EQ(read_file(save("sub/c.sav")), "C");
+  EXPECT_EQ(state().size(), 3u);
+  int download_calls = 0;
+  for (const auto& r : server_->requests())
+    if (r["path"] == "/api/cloud/" + game + "/download") {
+      ++download_calls;
+      EXPECT_EQ(json::parse(r["body"].get<std::string>())["paths"].size(), 3u);
+    }
+  EXPECT_EQ(download_calls, 1);
+  // Everything in step now: nothing more is asked for.
+  server_->clear_requests();
+  ASSERT_TRUE(cs::download_saves(client(), user_id, game, game_dir).has_value());
+  for (const auto& r : server_->requests()) EXPECT_NE(r["path"], "/api/cloud/" + game + "/download");
+}
+
+TEST_F(CloudSync, ConflictKeepsABackupCopy) {
+  write_file(save("slot.sav"), "local edit");
+  put_cloud("0/slot.sav", "cloud edit", "2999-01-01T00:00:00Z");
+  auto out = cs::download_saves(client(), user_id, game, game_dir);
+  ASSERT_TRUE(out.has_value()) << out.error().chain();
+  ASSERT_EQ((*out)->conflicts.size(), 1u);
+  const fs::path copy = (*out)->conflicts[0];
+  EXPECT_EQ(read_file(copy), "local edit");
+  EXPECT_EQ(copy.filename(), "slot.sav");
+  EXPECT_EQ(copy.parent_path().filename(), "0");
+  EXPECT_EQ(copy.parent_path().parent_path().parent_path(), cs::backup_dir(user_id, game));
+  EXPECT_EQ(read_file(save("slot.sav")), "cloud edit");
+
+  // The local copy is newer: it stays, no backup.
+  write_file(save("slot.sav"), "newer local");
+  put_cloud("0/slot.sav", "old cloud", "2000-01-01T00:00:00Z");
+  auto again = cs::download_saves(client(), user_id, game, game_dir);
+  ASSERT_TRUE(again.has_value());
+  EXPECT_TRUE((*again)->conflicts.empty());
+  EXPECT_EQ(read_file(save("slot.sav")), "newer local");
+}
+
+TEST_F(CloudSync, CorruptCopyStopsTheRunAndKeepsTheState) {
+  put_cloud("0/a.sav", "A");
+  put_cloud("0/b.sav", "B", "", std::string(64, 'F'));
+  put_cloud("0/c.sav", "C");
+  cs::CloudState before = {{"0/old", "h"}};
+  ASSERT_TRUE(cs::save_state(user_id, game, before).has_value());
+  auto out = cs::download_saves(client(), user_id, game, game_dir);
+  ASSERT_FALSE(out.has_value());
+  EXPECT_EQ(out.error().message(), "Save corrompido no download: 0/b.sav");
+  EXPECT_EQ(read_file(save("a.sav")), "A");
+  EXPECT_FALSE(fs::exists(save("b.sav")));
+  EXPECT_FALSE(fs::exists(save("c.sav")));
+  EXPECT_EQ(state(), before);
+}
+
+TEST_F(CloudSync, DeletionAndRefusedDestinations) {
+  set_rules(json::array({{{"os", "linux"}, {"root", "gamedir"}, {"path", "saves"}},
+                         {{"os", "linux"}, {"root", "xdg_config"}, {"path", ""}}}));
+  write_file(save("gone.sav"), "synced");
+  write_file(save("changed.sav"), "edited since");
+  ASSERT_TRUE(cs::save_state(user_id, game, {{"0/gone.sav", cs::sha256_hex("synced")},
+                                             {"0/changed.sav", cs::sha256_hex("as synced")}})
+                  .has_value());
+  put_cloud("1/autostart/evil.desktop", "[Desktop Entry]");
+  fs::create_directories(tmp.path() / "outside");
+  fs::create_directory_symlink(tmp.path() / "outside", save("link"));
+  put_cloud("0/link/planted.sav", "x");
+  auto out = cs::download_saves(client(), user_id, game, game_dir);
+  ASSERT_TRUE(out.has_value()) << out.error().chain();
+  EXPECT_EQ((*out)->deleted, 1u);
+  EXPECT_FALSE(fs::exists(save("gone.sav")));
+  EXPECT_TRUE(fs::exists(save("changed.sav")));
+  EXPECT_FALSE(fs::exists(tmp.path() / "home/.config/autostart/evil.desktop"));
+  EXPECT_FALSE(fs::exists(tmp.path() / "outside/planted.sav"));
+  EXPECT_EQ((*out)->refused.size(), 2u);
+  auto st = state();
+  EXPECT_FALSE(st.contains("0/gone.sav"));
+  EXPECT_TRUE(st.contains("0/changed.sav"));
+}
+
+TEST_F(CloudSync, UploadChangesAndDeletions) {
+  write_file(save("a.sav"), "A1");
+  write_file(save("b.sav"), "B1");
+  auto first = cs::upload_saves(client(), user_id, game, game_dir);
+  ASSERT_TRUE(first.has_value()) << first.error().chain();
+  EXPECT_EQ((*first)->uploaded, 2u);
+  auto files = cloud_files();
+  EXPECT_EQ(files["0/a.sav"]["content_hex"], hex("A1"));
+  EXPECT_EQ(state().size(), 2u);
+
+  // Nothing changed: nothing sent after the status.
+  server_->clear_requests();
+  auto idle = cs::upload_saves(client(), user_id, game, game_dir);
+  ASSERT_TRUE(idle.has_value());
+  EXPECT_EQ((*idle)->uploaded, 0u);
+  EXPECT_EQ(server_->requests().size(), 1u);
+
+  fs::remove(save("b.sav"));
+  write_file(save("a.sav"), "A2");
+  auto second = cs::upload_saves(client(), user_id, game, game_dir);
+  ASSERT_TRUE(second.has_value()) << second.error().chain();
+  EXPECT_EQ((*second)->uploaded, 1u);
+  EXPECT_EQ((*second)->deleted, 1u);
+  files = cloud_files();
+  EXPECT_FALSE(files.contains("0/b.sav"));
+  EXPECT_EQ(files["0/a.sav"]["content_hex"], hex("A2"));
+  EXPECT_EQ(state(), (cs::CloudState{{"0/a.sav", cs::sha256_hex("A2")}}));
+}
+
+TEST_F(CloudSync, UnwalkedRuleIsNoDeletion) {
+  write_file(save("a.sav"), "A");
+  ASSERT_TRUE(cs::upload_saves(client(), user_id, game, game_dir).has_value());
+  // The rule now points at a folder that does not exist: its files are unknown, not deleted.
+  set_rules(json::array({{{"os", "linux"}, {"root", "gamedir"}, {"path", "elsewhere"}}}));
+  auto out = cs::upload_saves(client(), user_id, game, game_dir);
+  ASSERT_TRUE(out.has_value()) << out.error().chain();
+  EXPECT_EQ((*out)->deleted, 0u);
+  EXPECT_TRUE(cloud_files().contains("0/a.sav"));
+  set_rules(json::array());
+  ASSERT_TRUE(cs::upload_saves(client(), user_id, game, game_dir).has_value());
+  EXPECT_TRUE(cloud_files().contains("0/a.sav"));
+}
+
+TEST_F(CloudSync, UploadFailurePaths) {
+  write_file(save("a.sav"), "A");
+  // A signed URL that refuses: no commit, state unchanged.
+  fault({{"path", "/cloud-store/*"}, {"method", "PUT"}, {"status", 403}, {"times", 1}});
+  auto refused = cs::upload_saves(client(), user_id, game, game_dir);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_NE(refused.error().message().find("403 Forbidden"), std::string::npos);
+  EXPECT_EQ(refused.error().chain().find("signature="), std::string::npos);
+  EXPECT_TRUE(cloud_files().empty());
+  EXPECT_TRUE(state().empty());
+
+  // A commit that answers with something other than JSON fails.
+  fault({{"path", "/api/cloud/" + game + "/commit"}, {"body", "not json"}, {"times", 1}});
+  EXPECT_FALSE(cs::upload_saves(client(), user_id, game, game_dir).has_value());
+  EXPECT_TRUE(state().empty());
+
+  // A commit answered 204 with no body is a success.
+  fault({{"path", "/api/cloud/" + game + "/commit"}, {"status", 204}, {"body", ""}, {"times", 1}});
+  auto empty_commit = cs::upload_saves(client(), user_id, game, game_dir);
+  ASSERT_TRUE(empty_commit.has_value()) << empty_commit.error().chain();
+  EXPECT_EQ(state().size(), 1u);
+}
+
+TEST_F(CloudSync, FileWithoutAddressIsNotRecorded) {
+  write_file(save("a.sav"), "A");
+  write_file(save("b.sav"), "B");
+  fault({{"path", "/api/cloud/" + game + "/upload"}, {"times", 1},
+         {"body", json{{"urls", json::object()}}.dump()}});
+  server_->clear_requests();
+  auto out = cs::upload_saves(client(), user_id, game, game_dir);
+  ASSERT_TRUE(out.has_value()) << out.error().chain();
+  EXPECT_EQ((*out)->uploaded, 0u);
+  EXPECT_EQ((*out)->unsent, (std::vector<std::string>{"0/a.sav", "0/b.sav"}));
+  EXPECT_TRUE(state().empty());
+  for (const auto& r : server_->requests()) {
+    if (r["path"] == "/api/cloud/" + game + "/commit") {
+      EXPECT_TRUE(json::parse(r["body"].get<std::string>())["files"].empty());
+    }
+  }
+  // The next run sends them.
+  auto next = cs::upload_saves(client(), user_id, game, game_dir);
+  ASSERT_TRUE(next.has_value());
+  EXPECT_EQ((*next)->uploaded, 2u);
+}
+
+TEST(CloudSyncGate, ADownloadWaitsForThePendingUpload) {
+  auto gate = std::make_shared<cs::SyncGate>();
+  auto upload = gate->reserve("g");
+  auto other = gate->reserve("other-game");
+  other.wait();  // another game is never held up
+  std::atomic<bool> upload_done{false};
+  auto download = std::async(std::launch::async, [&] {
+    auto place = gate->reserve("g");
+    place.wait();
+    return upload_done.load();
+  });
+  upload.wait();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  upload_done = true;
+  upload = {};
+  EXPECT_TRUE(download.get());
+}
+
+}  // namespace

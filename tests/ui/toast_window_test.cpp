@@ -1,0 +1,178 @@
+// The notice popup loaded offscreen: window attributes, texts, accent colours by kind, the
+// conditional detail line and button row, the countdown bar, and the three buttons' callbacks.
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include "support/ui/harness.h"
+#include "ui/windows/toast_window.h"
+
+namespace ui = halvolauncher::ui;
+namespace h = halvotest::ui;
+
+int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
+
+namespace {
+
+class Toast : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto w = ui::ToastWindow::create();
+    ASSERT_TRUE(w.has_value()) << w.error().chain();
+    win.emplace(std::move(*w));
+    win->show();
+    ASSERT_TRUE(h::show_and_expose(win->window()));
+    h::hover_away(win->window(), {2, 60});
+  }
+  QQuickItem* item(const char* name) { return h::find_item(win->window(), QString::fromUtf8(name)); }
+  QRectF rect(const char* name) {
+    auto* i = item(name);
+    return i ? h::scene_rect(i) : QRectF();
+  }
+  std::optional<ui::ToastWindow> win;
+};
+
+TEST_F(Toast, IsAFramelessStayOnTopToolWindowThatTakesNoFocus) {
+  const auto flags = win->window()->flags();
+  EXPECT_TRUE(flags & Qt::FramelessWindowHint);
+  EXPECT_TRUE(flags & Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(flags & Qt::WindowDoesNotAcceptFocus);
+  EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Tool);
+  EXPECT_EQ(win->window()->title(), QStringLiteral("Notificação - HalvoLauncher"));
+  EXPECT_EQ(win->window()->width(), 324);
+  EXPECT_EQ(win->window()->height(), 134);
+  // Not resizable: the size limits are the size.
+  EXPECT_EQ(win->window()->minimumSize(), win->window()->maximumSize());
+}
+
+TEST_F(Toast, DefaultsShowAnInvitationInBlue) {
+  EXPECT_EQ(h::text_of(item("toast_title")), QStringLiteral("NOTIFICAÇÃO"));
+  EXPECT_EQ(h::text_of(item("toast_icon")), QStringLiteral("H"));
+  EXPECT_EQ(h::text_of(item("toast_accept_label")), QStringLiteral("ACEITAR"));
+  EXPECT_EQ(h::text_of(item("toast_decline_label")), QStringLiteral("RECUSAR"));
+  EXPECT_EQ(h::color_of(item("toast_card"), "border.color"), QColor("#3b82f6"));
+  EXPECT_EQ(h::color_of(item("toast_badge")), QColor("#1d4ed8"));
+  EXPECT_EQ(h::color_of(item("toast_title")), QColor("#60a5fa"));
+}
+
+TEST_F(Toast, OnlyTheExactKindInviteIsBlue) {
+  struct Case {
+    const char* kind;
+    const char* accent;
+  } cases[] = {{"invite", "#3b82f6"}, {"Invite", "#22c55e"}, {"invite ", "#22c55e"},
+               {"", "#22c55e"},       {"chat", "#22c55e"},   {"error", "#22c55e"}};
+  for (const auto& c : cases) {
+    win->set_kind(c.kind);
+    EXPECT_EQ(h::color_of(item("toast_card"), "border.color"), QColor(c.accent)) << c.kind;
+    EXPECT_EQ(h::color_of(item("toast_title")), QColor(c.accent == std::string("#3b82f6") ? "#60a5fa" : "#22c55e"))
+        << c.kind;
+  }
+}
+
+TEST_F(Toast, TextsArePlainAndLaidOutInTheColumn) {
+  win->set_kind("info");
+  win->set_title("<b>Olá</b>");
+  win->set_message("Mensagem <i>de</i> teste");
+  win->set_icon("🎮");
+  win->set_detail("");
+  win->set_has_actions(false);
+  h::settle();
+  EXPECT_EQ(item("toast_title")->property("textFormat").toInt(), int(Qt::PlainText));
+  EXPECT_EQ(h::text_of(item("toast_title")), QStringLiteral("<b>Olá</b>"));
+  EXPECT_EQ(h::text_of(item("toast_message")), QStringLiteral("Mensagem <i>de</i> teste"));
+  EXPECT_EQ(h::accessible_text(item("toast_message")), QStringLiteral("Mensagem <i>de</i> teste"));
+
+  const QRectF header = rect("toast_header"), message = rect("toast_message");
+  EXPECT_DOUBLE_EQ(header.x(), 12);
+  EXPECT_DOUBLE_EQ(header.y(), 12);
+  EXPECT_DOUBLE_EQ(header.width(), 300);
+  EXPECT_DOUBLE_EQ(header.height(), 24);
+  EXPECT_DOUBLE_EQ(message.y(), header.bottom() + 8);
+  EXPECT_DOUBLE_EQ(message.width(), 300);
+  // Badge at the left, title 8 to its right, close button at the right edge.
+  EXPECT_EQ(rect("toast_badge"), QRectF(12, 12, 24, 24));
+  EXPECT_DOUBLE_EQ(rect("toast_title").x(), 12 + 24 + 8);
+  EXPECT_EQ(rect("toast_close"), QRectF(12 + 300 - 20, 12, 20, 20));
+  EXPECT_EQ(rect("toast_close_icon"), QRectF(12 + 300 - 20 + 5, 17, 10, 10));
+  // The glyph is centred on the badge.
+  const QRectF glyph = rect("toast_icon");
+  EXPECT_NEAR(glyph.center().x(), 24, 0.51);
+  EXPECT_NEAR(glyph.center().y(), 24, 0.51);
+  // Neither the detail line nor the button row exists.
+  EXPECT_EQ(item("toast_detail"), nullptr);
+  EXPECT_EQ(item("toast_actions"), nullptr);
+}
+
+TEST_F(Toast, DetailAndButtonsAppearBelowTheMessageAndTheButtonsSitAtTheRightEdge) {
+  win->set_message("Convite");
+  win->set_detail(" ");  // one blank is a detail
+  win->set_has_actions(true);
+  h::settle();
+  ASSERT_NE(item("toast_detail"), nullptr);
+  ASSERT_NE(item("toast_actions"), nullptr);
+  const QRectF message = rect("toast_message"), detail = rect("toast_detail");
+  EXPECT_DOUBLE_EQ(detail.y(), message.bottom() + 8);
+  const QRectF decline = rect("toast_decline"), accept = rect("toast_accept");
+  EXPECT_EQ(accept.size(), QSizeF(85, 26));
+  EXPECT_EQ(decline.size(), QSizeF(75, 26));
+  EXPECT_DOUBLE_EQ(accept.right(), 312);
+  EXPECT_DOUBLE_EQ(decline.right() + 8, accept.x());
+  EXPECT_DOUBLE_EQ(decline.y(), detail.bottom() + 8);
+  EXPECT_EQ(h::color_of(item("toast_accept")), QColor("#16a34a"));
+  EXPECT_EQ(h::color_of(item("toast_decline")), QColor("#222222"));
+
+  win->set_detail("");
+  h::settle();
+  EXPECT_EQ(item("toast_detail"), nullptr);
+  EXPECT_DOUBLE_EQ(rect("toast_decline").y(), rect("toast_message").bottom() + 8);
+}
+
+TEST_F(Toast, ALongMessageWrapsAndMakesTheWindowTaller) {
+  win->set_detail("Detalhe que também ocupa espaço");
+  win->set_has_actions(true);
+  std::string longer;
+  for (int i = 0; i < 30; ++i) longer += "palavra ";
+  win->set_message(longer);
+  h::settle();
+  EXPECT_LE(rect("toast_message").width(), 300);
+  EXPECT_GT(rect("toast_message").height(), 40);
+  EXPECT_GT(win->window()->height(), 134);
+  // Everything fits above the 3 px track on the bottom edge.
+  EXPECT_LE(rect("toast_actions").bottom(), win->window()->height() - 3);
+  EXPECT_DOUBLE_EQ(rect("toast_track").bottom(), win->window()->height());
+}
+
+TEST_F(Toast, CountdownBarIsItsShareOfTheCardWidth) {
+  for (float c : {1.0f, 0.5f, 0.0f}) {
+    win->set_countdown(c);
+    EXPECT_DOUBLE_EQ(rect("toast_bar").width(), 324 * c) << c;
+  }
+  EXPECT_EQ(rect("toast_track"), QRectF(0, 131, 324, 3));
+}
+
+TEST_F(Toast, ButtonsRaiseTheirOwnCallbacks) {
+  int accepts = 0, declines = 0, closes = 0;
+  win->on_accept([&] { ++accepts; });
+  win->on_decline([&] { ++declines; });
+  win->on_close([&] { ++closes; });
+  win->set_has_actions(true);
+  h::settle();
+  h::click(item("toast_accept"));
+  h::click(item("toast_decline"));
+  h::click(item("toast_close"));
+  EXPECT_EQ(accepts, 1);
+  EXPECT_EQ(declines, 1);
+  EXPECT_EQ(closes, 1);
+}
+
+TEST_F(Toast, HoverChangesTheCloseButtonAndItsCross) {
+  auto* close = item("toast_close");
+  h::hover(close);
+  ASSERT_TRUE(h::wait_until([&] { return h::color_of(close) == QColor("#2b2b2b"); }));
+  EXPECT_EQ(h::color_of(item("toast_close_icon")), QColor("#ffffff"));
+  h::hover_away(win->window(), {2, 60});
+  EXPECT_EQ(h::color_of(item("toast_close_icon")), QColor("#a3a3a3"));
+}
+
+}  // namespace

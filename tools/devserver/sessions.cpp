@@ -1,0 +1,74 @@
+// Game session calls.
+//   POST /api/tickets              bearer, {game_id} -> {ticket, game_id, expires_at}
+//   POST /api/users/me/playtime    bearer, {game_id, seconds (0..86400)} -> 204; adds the seconds
+//                                  to the user's recent game entry (created when missing)
+//   GET  /__devserver/tickets      the tickets issued: [{ticket, user_id, game_id}]
+//   GET  /__devserver/playtime     the playtime reports received: [{user_id, game_id, seconds}]
+
+#include <algorithm>
+
+#include "credentials.h"
+#include "modules.h"
+
+namespace devserver {
+
+namespace {
+
+struct SessionsArea {
+  json tickets = json::array();
+  json playtime = json::array();
+};
+
+constexpr long long kMaxPlaytimeReport = 86400;
+
+}  // namespace
+
+void install_sessions(Context& ctx) {
+  State& state = ctx.state;
+  ctx.router.add("POST", "/api/tickets", [&state](Request& req) {
+    std::lock_guard lock(state.mutex);
+    User* user = signed_in_user(state, req);
+    if (!user) return session_required();
+    auto body = json_object_body(req);
+    auto game = body ? string_member(*body, "game_id") : std::nullopt;
+    if (!game || game->empty()) return error_response(400, "game_id obrigatório");
+    std::string ticket = "tkt_" + random_hex(24);
+    state.area<SessionsArea>().tickets.push_back(
+        json{{"ticket", ticket}, {"user_id", user->id}, {"game_id", *game}});
+    return json_response(200, json{{"ticket", ticket}, {"game_id", *game}, {"expires_at", now_rfc3339()}});
+  });
+  ctx.router.add("POST", "/api/users/me/playtime", [&state](Request& req) {
+    std::lock_guard lock(state.mutex);
+    User* user = signed_in_user(state, req);
+    if (!user) return session_required();
+    auto body = json_object_body(req);
+    auto game = body ? string_member(*body, "game_id") : std::nullopt;
+    if (!game || game->empty()) return error_response(400, "game_id obrigatório");
+    auto seconds = body->find("seconds");
+    if (seconds == body->end() || !seconds->is_number_unsigned() ||
+        seconds->get<unsigned long long>() > static_cast<unsigned long long>(kMaxPlaytimeReport))
+      return error_response(400, "seconds inválido");
+    long long s = seconds->get<long long>();
+    auto it = std::find_if(user->recent_games.begin(), user->recent_games.end(),
+                           [&](const RecentGame& g) { return g.game_id == *game; });
+    if (it == user->recent_games.end()) {
+      user->recent_games.insert(user->recent_games.begin(), RecentGame{*game, *game, 0, ""});
+      it = user->recent_games.begin();
+    }
+    it->playtime_seconds += s;
+    it->last_played_at = now_rfc3339();
+    state.area<SessionsArea>().playtime.push_back(
+        json{{"user_id", user->id}, {"game_id", *game}, {"seconds", s}});
+    return empty_response(204);
+  });
+  ctx.router.add("GET", "/__devserver/tickets", [&state](Request&) {
+    std::lock_guard lock(state.mutex);
+    return json_response(200, state.area<SessionsArea>().tickets);
+  });
+  ctx.router.add("GET", "/__devserver/playtime", [&state](Request&) {
+    std::lock_guard lock(state.mutex);
+    return json_response(200, state.area<SessionsArea>().playtime);
+  });
+}
+
+}  // namespace devserver

@@ -1,0 +1,79 @@
+#pragma once
+
+// State shared by the social areas (presence WebSocket, friends, chat, inbox): the connected
+// presence sockets and the records the launcher reads. Everything here is used with
+// State::mutex held.
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "state.h"
+
+namespace devserver {
+
+struct ChatMessage {
+  std::string id;
+  std::string sender_id;
+  std::string recipient_id;
+  std::string content;
+  std::string created_at;
+  bool read = false;
+};
+
+struct StoredNotification {
+  std::string id;
+  std::string user_id;
+  std::string kind;
+  std::string title;
+  std::string body;
+  std::optional<std::string> actor_username;
+  std::string created_at;
+  bool read = false;
+};
+
+struct StoredAnnouncement {
+  std::string id;
+  std::string title;
+  std::string body;
+  std::string level;
+  std::optional<std::string> game_id;
+  std::string created_at;
+};
+
+struct Social {
+  std::multimap<std::string, std::shared_ptr<WebSocketPeer>> sockets;  // user id -> socket
+  std::map<std::pair<std::string, std::string>, std::string> friendship_ids;
+  std::vector<std::pair<std::string, std::string>> blocks;  // (blocker, blocked)
+  std::vector<ChatMessage> chat;
+  std::vector<StoredNotification> notifications;
+  std::vector<StoredAnnouncement> announcements;  // oldest first
+  std::map<std::string, std::size_t> announcements_seen;  // user id -> count read
+};
+
+Social& social(State& state);
+
+// The id of a friendship record, made on first use.
+std::string friendship_id(State& state, const Friendship& f);
+Friendship* find_friendship(State& state, const std::string& a, const std::string& b);
+bool are_friends(State& state, const std::string& a, const std::string& b);
+bool is_blocked(State& state, const std::string& blocker, const std::string& blocked);
+
+// The status others see: "invisible" shows as "offline".
+std::string visible_status(const User& u);
+
+// Sends a notification frame to every presence socket of the user.
+void push_to(State& state, const std::string& user_id, const json& notification);
+// A presence_update of `u` to each connected accepted friend (and to u's own sockets).
+void broadcast_presence(State& state, const User& u);
+
+// Stores a notification for the user and pushes it as a "notification" frame.
+void notify(State& state, const std::string& user_id, std::string kind, std::string title,
+            std::string body, std::optional<std::string> actor_username);
+
+json notification_json(const StoredNotification& n);
+json announcement_json(const StoredAnnouncement& a);
+
+}  // namespace devserver

@@ -1,0 +1,193 @@
+import QtQuick
+import QtQuick.Layouts
+import Halvo
+
+// The notice card of the popup: a dark rounded card with a round badge (letter or glyph), the
+// title, a close button, the message, an optional grey detail line, an optional row of two
+// buttons, and a countdown bar along the bottom edge. "invite" gives the blue accent, every other
+// kind the green one. Texts are plain text.
+Rectangle {
+    id: card
+    property string kind: "invite"
+    property string title: "NOTIFICAÇÃO"
+    property string message: ""
+    property string detail: ""
+    property string icon: "H"
+    property bool has_actions: true
+    property string accept_label: "ACEITAR"
+    property string decline_label: "RECUSAR"
+    property real countdown: 1.0
+    signal accept()
+    signal decline()
+    signal close()
+
+    readonly property bool invite: kind === "invite"
+    readonly property color accent: invite ? "#3b82f6" : "#22c55e"
+    readonly property color badge_color: invite ? "#1d4ed8" : "#16a34a"
+    readonly property color title_color: invite ? "#60a5fa" : "#22c55e"
+
+    width: 324
+    height: 134
+    // Content with its 12 px paddings plus the 3 px countdown track: the least height that shows everything.
+    implicitWidth: 324
+    implicitHeight: 12 + content.implicitHeight + 12 + 3
+    color: Qt.rgba(0x15 / 255, 0x15 / 255, 0x15 / 255, 0.96)
+    radius: 8
+    border.width: 1
+    border.color: accent
+
+    ColumnLayout {
+        id: content
+        objectName: "toast_content"
+        x: 12
+        y: 12
+        width: card.width - 24
+        spacing: 8
+
+        // Header: badge and title at the left, close button at the right edge.
+        Item {
+            objectName: "toast_header"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 24
+            Layout.minimumWidth: title_text.implicitWidth + 24 + 8 + 20
+
+            Rectangle {
+                objectName: "toast_badge"
+                x: 0; y: 0; width: 24; height: 24
+                radius: 12
+                color: card.badge_color
+                PlainText {
+                    objectName: "toast_icon"
+                    x: (24 - width) / 2
+                    y: (24 - height) / 2
+                    text: card.icon
+                    font.pixelSize: 12
+                    font.weight: Font.ExtraBold
+                }
+            }
+            PlainText {
+                id: title_text
+                objectName: "toast_title"
+                x: 32; y: 0
+                width: Math.max(0, parent.width - 32 - 20)
+                height: 24
+                text: card.title
+                color: card.title_color
+                font.pixelSize: 11
+                font.weight: Font.Bold
+                verticalAlignment: Text.AlignVCenter
+            }
+            ButtonBase {
+                id: close_button
+                objectName: "toast_close"
+                x: parent.width - 20; y: 0; width: 20; height: 20
+                radius: 4
+                idleColor: "transparent"
+                hoverColor: "#2b2b2b"
+                fade: 120
+                onClicked: card.close()
+                SvgIcon {
+                    objectName: "toast_close_icon"
+                    x: 5; y: 5; width: 10; height: 10
+                    svg: Icons.close
+                    color: close_button.hovered ? "#ffffff" : "#a3a3a3"
+                }
+            }
+        }
+
+        PlainText {
+            objectName: "toast_message"
+            Layout.fillWidth: true
+            text: card.message
+            font.pixelSize: 12
+            font.weight: Font.Bold
+            wrapMode: Text.WordWrap
+        }
+
+        Loader {
+            objectName: "toast_detail_slot"
+            Layout.fillWidth: true
+            active: card.detail !== ""
+            visible: active
+            Layout.preferredHeight: active && item ? item.implicitHeight : 0
+            sourceComponent: PlainText {
+                objectName: "toast_detail"
+                width: content.width
+                text: card.detail
+                color: "#a3a3a3"
+                font.pixelSize: 10
+                wrapMode: Text.WordWrap
+            }
+        }
+
+        Loader {
+            objectName: "toast_actions_slot"
+            Layout.fillWidth: true
+            Layout.preferredHeight: active ? 26 : 0
+            active: card.has_actions
+            visible: active
+            sourceComponent: Item {
+                objectName: "toast_actions"
+                width: content.width
+                height: 26
+                ButtonBase {
+                    objectName: "toast_decline"
+                    x: parent.width - 85 - 8 - 75; y: 0; width: 75; height: 26
+                    radius: 4
+                    idleColor: "#222222"
+                    hoverColor: "#383838"
+                    fade: 120
+                    onClicked: card.decline()
+                    PlainText {
+                        objectName: "toast_decline_label"
+                        anchors.centerIn: parent
+                        text: card.decline_label
+                        color: "#a3a3a3"
+                        font.pixelSize: 10
+                        font.weight: Font.Bold
+                    }
+                }
+                ButtonBase {
+                    objectName: "toast_accept"
+                    x: parent.width - 85; y: 0; width: 85; height: 26
+                    radius: 4
+                    idleColor: "#16a34a"
+                    hoverColor: "#22c55e"
+                    fade: 120
+                    onClicked: card.accept()
+                    PlainText {
+                        objectName: "toast_accept_label"
+                        anchors.centerIn: parent
+                        text: card.accept_label
+                        font.pixelSize: 10
+                        font.weight: Font.ExtraBold
+                    }
+                }
+            }
+        }
+    }
+
+    // Countdown track on the bottom edge and its fill, as wide as the remaining share. Both are
+    // cut from a rounded shape taller than themselves so that they follow the card's corners.
+    Item {
+        objectName: "toast_track"
+        x: 0; y: card.height - 3; width: card.width; height: 3
+        clip: true
+        Rectangle {
+            y: 3 - height; width: parent.width; height: 16
+            radius: 8
+            color: "#222222"
+        }
+        Item {
+            objectName: "toast_bar"
+            x: 0; y: 0; height: 3
+            width: card.width * Math.max(0, Math.min(1, card.countdown))
+            clip: true
+            Rectangle {
+                y: 3 - height; width: card.width; height: 16
+                radius: 8
+                color: card.accent
+            }
+        }
+    }
+}
