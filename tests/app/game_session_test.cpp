@@ -350,3 +350,22 @@ TEST_F(GameSession, FailedCloudDownloadStillPlays) {
 }
 
 }  // namespace
+
+namespace {
+
+// The SDK's example game, started as a session: it finds the launcher's session environment
+// (endpoint and IPC token) instead of reporting that it runs without a launcher.
+TEST_F(GameSession, SdkExampleGameGetsTheSessionEnvironment) {
+  const fs::path example = fs::path(HALVO_BIN_DIR) / "halvo-example-game";
+  if (!fs::exists(example)) GTEST_SKIP() << "the SDK example game is not built";
+  fs::copy_file(example, install / "example");
+  auto req = request();
+  req.exec = "example";
+  req.extra_args = {"--seconds", "1"};
+  gs::launch_game(req, host);
+  ASSERT_TRUE(app->wait([&] { return app->ended(); }));
+  EXPECT_EQ(game_log().find("no launcher"), std::string::npos) << game_log();
+  EXPECT_EQ(log->count("Game process exited"), 1);
+}
+
+}  // namespace
