@@ -14,13 +14,13 @@
 #include "support/devserver.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
+#include "support/temp_home.h"
 
 namespace gs = halvolauncher::game_session;
 namespace core = halvolauncher::core;
 namespace fs = std::filesystem;
 using halvotest::read_file;
 using halvotest::ScopedEnv;
-using halvotest::TempDir;
 using nlohmann::json;
 
 namespace {
@@ -61,16 +61,14 @@ class GameSession : public ::testing::Test {
     server_ = nullptr;
   }
 
-  TempDir tmp;
-  ScopedEnv home{"HOME", (tmp.path() / "home").c_str()};
-  ScopedEnv config_home{"XDG_CONFIG_HOME", (tmp.path() / "home/.config").c_str()};
-  ScopedEnv data_home{"XDG_DATA_HOME", (tmp.path() / "home/.local/share").c_str()};
+  halvotest::TempHome home;
+  const fs::path& tmp_root = home.root();
   std::unique_ptr<halvotest::LogCapture> log = std::make_unique<halvotest::LogCapture>();
   core::runtime::Runtime runtime{core::runtime::Options{.worker_threads = 2}};
   std::shared_ptr<TestApp> app = std::make_shared<TestApp>();
   gs::Host host = make_host();
   std::string game = "game-" + std::to_string(counter_++);
-  fs::path install = tmp.path() / "install";
+  fs::path install = tmp_root / "install";
   std::string token;
 
   void SetUp() override {
@@ -347,6 +345,25 @@ TEST_F(GameSession, FailedCloudDownloadStillPlays) {
   EXPECT_NE(std::find(app->notices.begin(), app->notices.end(),
                       "SAVES NA NUVEM|Não foi possível baixar seus saves da nuvem.|O jogo vai abrir com os saves deste computador."),
             app->notices.end());
+}
+
+}  // namespace
+
+namespace {
+
+// The SDK's example game, started as a session: it finds the launcher's session environment
+// (endpoint and IPC token) instead of reporting that it runs without a launcher.
+TEST_F(GameSession, SdkExampleGameGetsTheSessionEnvironment) {
+  const fs::path example = fs::path(HALVO_BIN_DIR) / "halvo-example-game";
+  if (!fs::exists(example)) GTEST_SKIP() << "the SDK example game is not built";
+  fs::copy_file(example, install / "example");
+  auto req = request();
+  req.exec = "example";
+  req.extra_args = {"--seconds", "1"};
+  gs::launch_game(req, host);
+  ASSERT_TRUE(app->wait([&] { return app->ended(); }));
+  EXPECT_EQ(game_log().find("no launcher"), std::string::npos) << game_log();
+  EXPECT_EQ(log->count("Game process exited"), 1);
 }
 
 }  // namespace

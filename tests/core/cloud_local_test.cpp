@@ -7,11 +7,11 @@
 #include <filesystem>
 
 #include "support/temp_dir.h"
+#include "support/temp_home.h"
 
 namespace cs = halvolauncher::core::cloud_sync;
 namespace fs = std::filesystem;
 using halvotest::ScopedEnv;
-using halvotest::TempDir;
 using halvotest::write_file;
 
 namespace {
@@ -20,16 +20,10 @@ constexpr const char* kEmptySha = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b9
 
 // HOME and the XDG folders in a temporary folder.
 struct Folders {
-  TempDir tmp;
-  ScopedEnv home{"HOME", (tmp.path() / "home").c_str()};
-  ScopedEnv config{"XDG_CONFIG_HOME", (tmp.path() / "home/.config").c_str()};
-  ScopedEnv data{"XDG_DATA_HOME", (tmp.path() / "home/.local/share").c_str()};
-  fs::path home_dir() const { return tmp.path() / "home"; }
-  fs::path game() const { return tmp.path() / "game"; }
-  Folders() {
-    fs::create_directories(home_dir() / ".config");
-    fs::create_directories(game());
-  }
+  halvotest::TempHome tmp;
+  fs::path home_dir() const { return tmp.home(); }
+  fs::path game() const { return tmp.root() / "game"; }
+  Folders() { fs::create_directories(game()); }
 };
 
 cs::CloudRule rule(std::string root, std::string path, std::string os = "linux") {
@@ -175,9 +169,9 @@ TEST(CloudLocal, ScanDepthLimitAndLinks) {
   d17 = d16 / "d";
   write_file(d16 / "f16", "a");
   write_file(d17 / "f17", "b");
-  write_file(f.tmp.path() / "outside/secret", "s");
-  fs::create_symlink(f.tmp.path() / "outside/secret", f.game() / "s/link");
-  fs::create_directory_symlink(f.tmp.path() / "outside", f.game() / "s/linkdir");
+  write_file(f.tmp.root() / "outside/secret", "s");
+  fs::create_symlink(f.tmp.root() / "outside/secret", f.game() / "s/link");
+  fs::create_directory_symlink(f.tmp.root() / "outside", f.game() / "s/linkdir");
   auto index = cs::scan_local_files({rule("gamedir", "s")}, f.game());
   ASSERT_EQ(index.files.size(), 1u);
   EXPECT_TRUE(index.files.begin()->first.ends_with("/f16"));
@@ -227,8 +221,8 @@ TEST(CloudLocal, RefusedDestinations) {
                                             rule("gamedir", "")};
   write_file(f.game() / "run.bin", "#!/bin/sh\n");
   fs::permissions(f.game() / "run.bin", fs::perms::owner_all);
-  write_file(f.tmp.path() / "elsewhere/x.dat", "");
-  fs::create_directory_symlink(f.tmp.path() / "elsewhere", f.game() / "lnk");
+  write_file(f.tmp.root() / "elsewhere/x.dat", "");
+  fs::create_directory_symlink(f.tmp.root() / "elsewhere", f.game() / "lnk");
   struct Case {
     std::string key;
     bool refused;

@@ -13,12 +13,12 @@
 #include "core/cloud_sync/gate.h"
 #include "support/devserver.h"
 #include "support/temp_dir.h"
+#include "support/temp_home.h"
 
 namespace cs = halvolauncher::core::cloud_sync;
 namespace fs = std::filesystem;
 using halvotest::read_file;
 using halvotest::ScopedEnv;
-using halvotest::TempDir;
 using halvotest::write_file;
 using nlohmann::json;
 
@@ -32,11 +32,9 @@ class CloudSync : public ::testing::Test {
     server_ = nullptr;
   }
 
-  TempDir tmp;
-  ScopedEnv home{"HOME", (tmp.path() / "home").c_str()};
-  ScopedEnv config{"XDG_CONFIG_HOME", (tmp.path() / "home/.config").c_str()};
-  ScopedEnv data{"XDG_DATA_HOME", (tmp.path() / "home/.local/share").c_str()};
-  fs::path game_dir = tmp.path() / "game";
+  halvotest::TempHome home;
+  const fs::path& tmp_root = home.root();
+  fs::path game_dir = tmp_root / "game";
   std::string game = "cloud-" + std::to_string(counter_++);
   std::string token;
   std::string user_id;
@@ -205,16 +203,16 @@ TEST_F(CloudSync, DeletionAndRefusedDestinations) {
                                              {"0/changed.sav", cs::sha256_hex("as synced")}})
                   .has_value());
   put_cloud("1/autostart/evil.desktop", "[Desktop Entry]");
-  fs::create_directories(tmp.path() / "outside");
-  fs::create_directory_symlink(tmp.path() / "outside", save("link"));
+  fs::create_directories(tmp_root / "outside");
+  fs::create_directory_symlink(tmp_root / "outside", save("link"));
   put_cloud("0/link/planted.sav", "x");
   auto out = cs::download_saves(client(), user_id, game, game_dir);
   ASSERT_TRUE(out.has_value()) << out.error().chain();
   EXPECT_EQ((*out)->deleted, 1u);
   EXPECT_FALSE(fs::exists(save("gone.sav")));
   EXPECT_TRUE(fs::exists(save("changed.sav")));
-  EXPECT_FALSE(fs::exists(tmp.path() / "home/.config/autostart/evil.desktop"));
-  EXPECT_FALSE(fs::exists(tmp.path() / "outside/planted.sav"));
+  EXPECT_FALSE(fs::exists(tmp_root / "home/.config/autostart/evil.desktop"));
+  EXPECT_FALSE(fs::exists(tmp_root / "outside/planted.sav"));
   EXPECT_EQ((*out)->refused.size(), 2u);
   auto st = state();
   EXPECT_FALSE(st.contains("0/gone.sav"));

@@ -25,6 +25,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 
 #include "credentials.h"
 #include "modules.h"
@@ -235,15 +236,25 @@ void install_cloud(Context& ctx) {
     return json_response(200, json{{"urls", urls}});
   });
 
-  ctx.router.add("POST", "/api/cloud/{game}/upload", [&state](Request& req) {
-    std::lock_guard lock(state.mutex);
-    User* user = signed_in_user(state, req);
-    if (!user) return session_required();
-    std::string why;
-    auto body = read_sync_body(req, &why);
-    if (!body) return error_response(400, why);
-    auto& area = state.area<CloudArea>();
-    const std::string game = req.param("game");
+  // Both sync calls take the same body; the handler gets the signed-in user and the game.
+  using SyncHandler = std::function<Response(User&, const SyncBody&, CloudArea&, const std::string&)>;
+  auto sync_route = [&](const std::string& action, SyncHandler handler) {
+    ctx.router.add("POST", "/api/cloud/{game}/" + action, [&state, handler](Request& req) {
+      std::lock_guard lock(state.mutex);
+      User* user = signed_in_user(state, req);
+      if (!user) return session_required();
+      std::string why;
+      auto body = read_sync_body(req, &why);
+      if (!body) return error_response(400, why);
+      auto& area = state.area<CloudArea>();
+      const std::string game = req.param("game");
+      return handler(*user, *body, area, game);
+    });
+  };
+
+  sync_route("upload", [&state](User& u, const SyncBody& b, CloudArea& area, const std::string& game) {
+    User* user = &u;
+    const SyncBody* body = &b;
     if (!area.rules.contains(game)) return error_response(404, "Jogo sem saves na nuvem");
     auto files = area.files[{user->id, game}];
     for (const auto& d : body->deleted) files.erase(d);
@@ -258,15 +269,9 @@ void install_cloud(Context& ctx) {
     return json_response(200, json{{"urls", urls}});
   });
 
-  ctx.router.add("POST", "/api/cloud/{game}/commit", [&state](Request& req) {
-    std::lock_guard lock(state.mutex);
-    User* user = signed_in_user(state, req);
-    if (!user) return session_required();
-    std::string why;
-    auto body = read_sync_body(req, &why);
-    if (!body) return error_response(400, why);
-    auto& area = state.area<CloudArea>();
-    const std::string game = req.param("game");
+  sync_route("commit", [](User& u, const SyncBody& b, CloudArea& area, const std::string& game) {
+    User* user = &u;
+    const SyncBody* body = &b;
     std::map<std::string, std::string> received;  // key -> object
     for (const auto& f : body->files) {
       for (const auto& [object, p] : area.pending)

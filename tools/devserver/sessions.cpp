@@ -6,6 +6,7 @@
 //   GET  /__devserver/playtime     the playtime reports received: [{user_id, game_id, seconds}]
 
 #include <algorithm>
+#include <functional>
 
 #include "credentials.h"
 #include "modules.h"
@@ -25,25 +26,31 @@ constexpr long long kMaxPlaytimeReport = 86400;
 
 void install_sessions(Context& ctx) {
   State& state = ctx.state;
-  ctx.router.add("POST", "/api/tickets", [&state](Request& req) {
-    std::lock_guard lock(state.mutex);
-    User* user = signed_in_user(state, req);
-    if (!user) return session_required();
-    auto body = json_object_body(req);
-    auto game = body ? string_member(*body, "game_id") : std::nullopt;
-    if (!game || game->empty()) return error_response(400, "game_id obrigatório");
+  // Both calls need a session and a body naming the game.
+  using GameHandler = std::function<Response(User&, const json&, const std::string&)>;
+  auto game_route = [&](const std::string& path, GameHandler handler) {
+    ctx.router.add("POST", path, [&state, handler](Request& req) {
+      std::lock_guard lock(state.mutex);
+      User* user = signed_in_user(state, req);
+      if (!user) return session_required();
+      auto body = json_object_body(req);
+      auto game = body ? string_member(*body, "game_id") : std::nullopt;
+      if (!game || game->empty()) return error_response(400, "game_id obrigatório");
+      return handler(*user, *body, *game);
+    });
+  };
+  game_route("/api/tickets", [&state](User& u, const json&, const std::string& g) {
+    User* user = &u;
+    const std::string* game = &g;
     std::string ticket = "tkt_" + random_hex(24);
     state.area<SessionsArea>().tickets.push_back(
         json{{"ticket", ticket}, {"user_id", user->id}, {"game_id", *game}});
     return json_response(200, json{{"ticket", ticket}, {"game_id", *game}, {"expires_at", now_rfc3339()}});
   });
-  ctx.router.add("POST", "/api/users/me/playtime", [&state](Request& req) {
-    std::lock_guard lock(state.mutex);
-    User* user = signed_in_user(state, req);
-    if (!user) return session_required();
-    auto body = json_object_body(req);
-    auto game = body ? string_member(*body, "game_id") : std::nullopt;
-    if (!game || game->empty()) return error_response(400, "game_id obrigatório");
+  game_route("/api/users/me/playtime", [&state](User& u, const json& b, const std::string& g) {
+    User* user = &u;
+    const json* body = &b;
+    const std::string* game = &g;
     auto seconds = body->find("seconds");
     if (seconds == body->end() || !seconds->is_number_unsigned() ||
         seconds->get<unsigned long long>() > static_cast<unsigned long long>(kMaxPlaytimeReport))
