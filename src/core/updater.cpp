@@ -230,7 +230,9 @@ Status download_and_apply(const LauncherUpdateInfo& update, const ProgressCallba
 }
 
 void remove_previous_executable() {
-  auto exe = platform::executable::running();
+  // The file an update replaced: the AppImage when this process runs from one, as in
+  // download_and_apply.
+  auto exe = platform::executable::launcher();
   if (!exe) return;
   remove_quietly(with_suffix(*exe, ".old"));
 }
