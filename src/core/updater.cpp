@@ -58,7 +58,6 @@ http::Client make_client(const UpdateSource& source, std::optional<std::chrono::
   options.stall_time = source.stall_time;
   options.ca_file = source.ca_file;
   options.loopback = source.loopback;
-  options.max_body_bytes = 1ull << 40;
   return http::Client(std::move(options));
 }
 
@@ -137,6 +136,9 @@ Status download_and_apply(const LauncherUpdateInfo& update, const ProgressCallba
   auto last_report = std::chrono::steady_clock::now();
   http::Request request;
   request.url = update.url;
+  // The package streams to disk, so its size is not bounded by memory; the manifest, held in
+  // memory, keeps the client's limit.
+  request.max_body_bytes = 1ull << 40;
   request.progress = [&](const http::Progress& p) {
     if (p.expected) announced = p.expected;
     return true;
@@ -230,7 +232,9 @@ Status download_and_apply(const LauncherUpdateInfo& update, const ProgressCallba
 }
 
 void remove_previous_executable() {
-  auto exe = platform::executable::running();
+  // The file an update replaced: the AppImage when this process runs from one, as in
+  // download_and_apply.
+  auto exe = platform::executable::launcher();
   if (!exe) return;
   remove_quietly(with_suffix(*exe, ".old"));
 }

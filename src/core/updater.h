@@ -122,7 +122,8 @@ Status download_and_apply(const LauncherUpdateInfo& update, const ProgressCallba
 // start before they begin).
 bool update_in_progress();
 
-// Deletes "<running executable>.old" left by a self-update; every failure is ignored.
+// Deletes "<launcher executable>.old" left by a self-update (the AppImage's when this process
+// runs from one, as the update replaced that file); every failure is ignored.
 void remove_previous_executable();
 
 }  // namespace halvolauncher::core::updater

@@ -9,6 +9,8 @@ namespace fs = std::filesystem;
 
 std::optional<fs::path> desktop_folder() { return dirs::desktop(); }
 
+std::optional<fs::path> known_desktop_folder() { return dirs::known_desktop(); }
+
 std::optional<fs::path> menu_folder() {
   auto data = dirs::local_data();
   if (!data) return std::nullopt;

@@ -15,6 +15,8 @@ inline constexpr const char* kDescription = "HalvoLauncher - Halvo Studios";
 
 // The XDG desktop folder (~/Desktop when user-dirs.dirs names none); none without a home.
 std::optional<std::filesystem::path> desktop_folder();
+// The desktop folder only when user-dirs.dirs names it (no ~/Desktop fallback).
+std::optional<std::filesystem::path> known_desktop_folder();
 // The applications menu folder; none without a data folder.
 std::optional<std::filesystem::path> menu_folder();
 

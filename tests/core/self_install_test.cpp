@@ -33,6 +33,10 @@ class SelfInstall : public ::testing::Test {
   }
 
   fs::path desktop() const { return home_ / "Desktop"; }
+  // user-dirs.dirs naming ~/Desktop as the desktop folder.
+  void name_desktop_folder() const {
+    halvotest::write_file(home_ / ".config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n");
+  }
   fs::path menu_entry() const { return home_ / ".local/share/applications/HalvoLauncher.desktop"; }
   fs::path autostart_entry() const { return home_ / ".config/autostart/HalvoLauncher.desktop"; }
   fs::path installed() const { return home_ / ".local/share/halvostudios/halvolauncher/data/bin/halvolauncher"; }
@@ -73,6 +77,7 @@ TEST_F(SelfInstall, EverythingOn) {
 }
 
 TEST_F(SelfInstall, EverythingOffRemovesWhatTheOptionsSwitchOff) {
+  name_desktop_folder();
   fs::create_directories(desktop());
   ASSERT_TRUE(install(true, true, true));
   for (const char* other : {"HalvoLauncher.lnk", "HalvoLauncher.command", "Outro.desktop"})
@@ -90,6 +95,20 @@ TEST_F(SelfInstall, EverythingOffRemovesWhatTheOptionsSwitchOff) {
   const std::vector<Step> expected{step(installer::kStepFolders, 0.15f), step(installer::kStepCopy, 0.4f),
                                    step(installer::kStepAutostartOff, 0.92f), step(installer::kStepDone, 1.0f)};
   EXPECT_EQ(steps_, expected);
+}
+
+TEST_F(SelfInstall, ShortcutsAreRemovedOnlyFromANamedDesktopFolder) {
+  // ~/Desktop stands in for the desktop when the user's folders name none: a shortcut is
+  // written there, but switching it off removes nothing from a folder nobody named.
+  fs::create_directories(desktop());
+  ASSERT_TRUE(install(true, false, false));
+  ASSERT_TRUE(fs::exists(desktop() / "HalvoLauncher.desktop"));
+  ASSERT_TRUE(install(false, false, false));
+  EXPECT_TRUE(fs::exists(desktop() / "HalvoLauncher.desktop"));
+
+  name_desktop_folder();
+  ASSERT_TRUE(install(false, false, false));
+  EXPECT_FALSE(fs::exists(desktop() / "HalvoLauncher.desktop"));
 }
 
 TEST_F(SelfInstall, NoDesktopFolderNoDesktopShortcut) {

@@ -249,6 +249,20 @@ TEST_F(Update, ANewLauncherThatCannotStartIsReplacedByThePreviousOne) {
   expect_untouched();
 }
 
+// The next start removes the ".old" file of the file the update replaced: the running
+// executable's, or the AppImage's when the process runs from one.
+TEST(PreviousExecutable, TheReplacedFilesOldCopyGoes) {
+  halvotest::TempDir tmp;
+  const auto image = tmp / "HalvoLauncher.AppImage";
+  halvotest::write_file(image, "image");
+  halvotest::write_file(tmp / "HalvoLauncher.AppImage.old", "previous image");
+  ScopedEnv appimage("APPIMAGE", image.c_str());
+  ScopedEnv appdir("APPDIR", fs::read_symlink("/proc/self/exe").parent_path().c_str());
+  updater::remove_previous_executable();
+  EXPECT_FALSE(fs::exists(tmp / "HalvoLauncher.AppImage.old"));
+  EXPECT_TRUE(fs::exists(image));
+}
+
 }  // namespace
 
 namespace {

@@ -95,7 +95,7 @@ void create_start_menu_shortcut(const fs::path& target) {
 }
 
 void remove_desktop_shortcuts() {
-  auto desktop = platform::shortcuts::desktop_folder();
+  auto desktop = platform::shortcuts::known_desktop_folder();
   if (!desktop) return;
   for (const char* name : kDesktopShortcutNames) remove_quietly(*desktop / name);
 }

@@ -51,6 +51,8 @@ void create_shortcut(const std::filesystem::path& shortcut_file, const std::file
 void create_desktop_shortcut(const std::filesystem::path& target);
 // In the applications menu folder, created when missing.
 void create_start_menu_shortcut(const std::filesystem::path& target);
+// Only in the desktop folder the user's folders name; a ~/Desktop that stands in for a desktop
+// folder nobody named is left alone.
 void remove_desktop_shortcuts();
 void remove_start_menu_shortcut();
 
