@@ -388,7 +388,7 @@ TEST_F(ConfigTest, PathThatIsNotTextFailsBeforeTouchingTheFile) {
 }
 
 TEST_F(ConfigTest, FileIsPrivateAndSoIsItsFolderWhileTokensStayInIt) {
-  fs::path folder = home_.path() / "cfg";
+  fs::path folder = user_config_file().parent_path();
   fs::create_directories(folder);
   fs::permissions(folder, fs::perms(0755));
   LauncherConfig c = sample();
@@ -404,13 +404,20 @@ TEST_F(ConfigTest, FileIsPrivateAndSoIsItsFolderWhileTokensStayInIt) {
   EXPECT_EQ(mode_of(folder), 0700u);
 
   // A beta code kept in the file counts too.
-  fs::path other = home_.path() / "cfg2";
+  fs::path other = folder / "profiles" / "p2";
   fs::create_directories(other);
   fs::permissions(other, fs::perms(0755));
   LauncherConfig beta = sample();
   beta.game_settings["g"].branch_code_fallback = "SECRET";
   ASSERT_TRUE(config::save_to(beta, other / "config.json").has_value());
   EXPECT_EQ(mode_of(other), 0700u);
+
+  // A file the user placed elsewhere (here straight in the home folder) is private by its own
+  // mode; the user's folder keeps its permissions.
+  fs::permissions(home_.path(), fs::perms(0755));
+  ASSERT_TRUE(config::save_to(c, home_.path() / "launcher.json").has_value());
+  EXPECT_EQ(mode_of(home_.path() / "launcher.json"), 0600u);
+  EXPECT_EQ(mode_of(home_.path()), 0755u);
 }
 
 TEST_F(ConfigTest, TemporaryFileThatIsALinkIsNotFollowed) {

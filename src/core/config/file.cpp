@@ -64,6 +64,21 @@ path temp_path_for(const path& target) {
   return target.parent_path() / s;
 }
 
+// True for the launcher's own per-user config folder (and the profile folders below it). A
+// file placed elsewhere by HALVOLAUNCHER_CONFIG_PATH is private by its own mode; the folder the
+// user chose (possibly the home folder) is left as it is.
+static bool inside_own_config_folder(const path& folder) {
+  auto dirs = platform::dirs::program();
+  if (!dirs || folder.empty()) return false;
+  std::error_code ec;
+  auto own = fs::weakly_canonical(dirs->config_dir, ec);
+  if (ec) return false;
+  auto here = fs::weakly_canonical(folder, ec);
+  if (ec) return false;
+  auto mismatch = std::mismatch(own.begin(), own.end(), here.begin(), here.end());
+  return mismatch.first == own.end();
+}
+
 Status save_to(const LauncherConfig& config, const path& target) {
   // 1. The folder.
   path folder = target.parent_path();
@@ -96,7 +111,7 @@ Status save_to(const LauncherConfig& config, const path& target) {
   // 8-10. Temporary file, flushed, then renamed over the target. A file that keeps a secret in
   // the clear is private to the user, and so is its folder.
   bool secret = holds_secrets(copy);
-  if (secret) platform::make_folder_private(folder);
+  if (secret && inside_own_config_folder(folder)) platform::make_folder_private(folder);
   path temp = temp_path_for(target);
   if (auto written = platform::write_synced(temp, *text, secret); !written)
     return fail(std::string(kSaveFailedText), written.error());
