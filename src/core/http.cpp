@@ -116,6 +116,7 @@ std::string no_proxy_list() {
 struct Transfer {
   const Request* req = nullptr;
   std::uint64_t max_body = 0;
+  bool head = false;  // HEAD: the announced length comes with no body
 
   int status = 0;
   Headers headers;
@@ -161,7 +162,7 @@ size_t on_header(char* data, size_t size, size_t n, void* user) {
         auto [p, ec] = std::from_chars(cl->data(), cl->data() + cl->size(), v);
         if (ec == std::errc() && p == cl->data() + cl->size()) {
           t.expected = v;
-          if (!t.redirect && v > t.cap) {
+          if (!t.redirect && !t.head && v > t.cap) {
             t.own_error = too_large(t.cap);
             return 0;
           }
@@ -365,6 +366,7 @@ Result<Response> Client::send(Request req) const {
     Transfer t;
     t.req = &req;
     t.max_body = req.max_body_bytes.value_or(o.max_body_bytes);
+    t.head = req.method == "HEAD";
     char errbuf[CURL_ERROR_SIZE] = {0};
 
     curl_easy_reset(h);

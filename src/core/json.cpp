@@ -157,10 +157,11 @@ class DomBuilder {
     stack_.pop_back();
     return true;
   }
-  bool parse_error(std::size_t, const std::string& last_token, const nlohmann::detail::exception& e) {
+  bool parse_error(std::size_t, const std::string& last_token,
+                   const nlohmann::detail::exception& e) {
     std::string what = e.what();
-    if (const auto bracket = what.find("] "); what.starts_with("[json.exception.") &&
-                                              bracket != std::string::npos)
+    if (const auto bracket = what.find("] ");
+        what.starts_with("[json.exception.") && bracket != std::string::npos)
       what.erase(0, bracket + 2);
     // The lexer quotes what it last read, which may be part of a secret: leave it out.
     const std::string quoted = "; last read: '" + last_token + "'";
@@ -379,9 +380,7 @@ void Trail::at_index(std::size_t index) {
   path_.insert(0, segment);
 }
 
-Error Trail::error() const {
-  return Error(path_.empty() ? message_ : message_ + " at " + path_);
-}
+Error Trail::error() const { return Error(path_.empty() ? message_ : message_ + " at " + path_); }
 
 bool Context::type_error(const Value& found, std::string_view expected) {
   return fail("invalid type: " + describe(found) + ", expected " + std::string(expected));
@@ -390,7 +389,6 @@ bool Context::type_error(const Value& found, std::string_view expected) {
 bool Context::value_error(const Value& found, std::string_view expected) {
   return fail("invalid value: " + describe(found) + ", expected " + std::string(expected));
 }
-
 
 void Writer::new_line() {
   out_ += '\n';
@@ -614,8 +612,7 @@ Value from_nlohmann(const nlohmann::json& v) {
 
 }  // namespace detail
 
-bool Codec<std::filesystem::path>::read(Value& v, std::filesystem::path& out,
-                                        Context& ctx) {
+bool Codec<std::filesystem::path>::read(Value& v, std::filesystem::path& out, Context& ctx) {
   if (!v.is_string()) return ctx.type_error(v, expected());
   const std::string& s = v.as_string();
   out = std::filesystem::path(

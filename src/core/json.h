@@ -66,6 +66,7 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -75,8 +76,6 @@
 #include <utility>
 #include <variant>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "core/error.h"
 
@@ -105,8 +104,7 @@ class Value {
   Value(std::nullptr_t) {}
   Value(bool b) : data_(b) {}
   template <class I>
-    requires(std::is_integral_v<I> && !std::is_same_v<I, bool>)
-  Value(I i) {
+  requires(std::is_integral_v<I> && !std::is_same_v<I, bool>) Value(I i) {
     if constexpr (std::is_signed_v<I>) {
       if (i < 0) {
         data_ = static_cast<std::int64_t>(i);
@@ -325,8 +323,7 @@ struct Field {
 
 template <class S, class M>
 constexpr Field<S, M> field(std::string_view key, M S::*member) {
-  return Field<S, M>{key, member,
-                     detail::is_optional<M>::value ? Kind::optional : Kind::required};
+  return Field<S, M>{key, member, detail::is_optional<M>::value ? Kind::optional : Kind::required};
 }
 
 template <class S, class... F>
@@ -357,10 +354,12 @@ constexpr RecordDef<S, F...> record(std::string_view name, F... fields) {
 }
 
 template <class T>
-concept Record = requires { T::json_record(); };
+concept Record = requires {
+  T::json_record();
+};
 
 template <class T>
-  requires Record<T>
+requires Record<T>
 const auto& record_def() {
   static const auto def = T::json_record();
   return def;
@@ -406,9 +405,7 @@ template <class T>
 struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool> &&
                                  !std::is_same_v<T, char>>> {
   using limits = std::numeric_limits<T>;
-  static std::string expected() {
-    return detail::integer_name(limits::is_signed, sizeof(T) * 8);
-  }
+  static std::string expected() { return detail::integer_name(limits::is_signed, sizeof(T) * 8); }
   static bool read(Value& v, T& out, Context& ctx) {
     if (v.type() == Value::Type::unsigned_integer) {
       if (v.as_unsigned() > static_cast<std::uint64_t>(limits::max()))
@@ -549,8 +546,7 @@ struct MapCodec {
 }  // namespace detail
 
 template <class V, class C, class A>
-struct Codec<std::map<std::string, V, C, A>> : detail::MapCodec<std::map<std::string, V, C, A>> {
-};
+struct Codec<std::map<std::string, V, C, A>> : detail::MapCodec<std::map<std::string, V, C, A>> {};
 template <class V, class H, class E, class A>
 struct Codec<std::unordered_map<std::string, V, H, E, A>>
     : detail::MapCodec<std::unordered_map<std::string, V, H, E, A>> {};
@@ -565,27 +561,20 @@ struct Codec<Value> {
   static bool write(Writer& w, const Value& v) { return detail::write_value(w, v); }
 };
 
-template <>
-struct Codec<nlohmann::json> {
+namespace detail {
+// nlohmann values: a repeated member name keeps the last value.
+template <class J>
+struct GenericCodec {
   static std::string expected() { return "any value"; }
-  static bool read(Value& v, nlohmann::json& out, Context& ctx) {
-    return detail::read_generic(v, out, ctx);
-  }
-  static bool write(Writer& w, const nlohmann::json& v) {
-    return detail::write_generic(w, v);
-  }
+  static bool read(Value& v, J& out, Context& ctx) { return read_generic(v, out, ctx); }
+  static bool write(Writer& w, const J& v) { return write_generic(w, v); }
 };
+}  // namespace detail
 
 template <>
-struct Codec<nlohmann::ordered_json> {
-  static std::string expected() { return "any value"; }
-  static bool read(Value& v, nlohmann::ordered_json& out, Context& ctx) {
-    return detail::read_generic(v, out, ctx);
-  }
-  static bool write(Writer& w, const nlohmann::ordered_json& v) {
-    return detail::write_generic(w, v);
-  }
-};
+struct Codec<nlohmann::json> : detail::GenericCodec<nlohmann::json> {};
+template <>
+struct Codec<nlohmann::ordered_json> : detail::GenericCodec<nlohmann::ordered_json> {};
 
 // ---------------------------------------------------------------------------------------------
 // Records.
@@ -654,7 +643,15 @@ struct RecordIO {
   template <class F>
   static bool read_field(const F& f, Value& v, T& out, Context& ctx) {
     using M = typename F::member_type;
-    if (f.kind == Kind::optional && v.is_null()) return absent(f, out, ctx);
+    if (v.is_null()) {
+      if (f.kind == Kind::optional) return absent(f, out, ctx);
+      // Null never stands for the default, whatever the member can hold.
+      if (f.kind == Kind::defaulted) {
+        ctx.type_error(v, Codec<M>::expected());
+        ctx.at_key(f.key);
+        return false;
+      }
+    }
     if (!Codec<M>::read(v, out.*f.member, ctx)) {
       ctx.at_key(f.key);
       return false;
@@ -732,8 +729,8 @@ struct RecordIO {
       w.key("type");
       if (!w.string(d.tag_name)) return false;
     }
-    const bool ok = std::apply(
-        [&](const auto&... f) { return (write_field(w, f, value) && ...); }, d.fields);
+    const bool ok =
+        std::apply([&](const auto&... f) { return (write_field(w, f, value) && ...); }, d.fields);
     if (!ok) return false;
     w.end_object();
     return true;
@@ -743,7 +740,7 @@ struct RecordIO {
 }  // namespace detail
 
 template <class T>
-  requires Record<T>
+requires Record<T>
 struct Codec<T> {
   static std::string expected() { return detail::RecordIO<T>::expected(); }
   static bool read(Value& v, T& out, Context& ctx) {
@@ -756,8 +753,7 @@ struct Codec<T> {
 
 // Tagged enumerations: the tag under "type", then the alternative's fields.
 template <class... A>
-  requires(Record<A> && ...)
-struct Codec<std::variant<A...>> {
+requires(Record<A>&&...) struct Codec<std::variant<A...>> {
   using V = std::variant<A...>;
   static std::string expected() {
     std::string name = "internally tagged enum";
@@ -774,7 +770,8 @@ struct Codec<std::variant<A...>> {
     (
         [&] {
           using Alt = std::variant_alternative_t<I, V>;
-          if (found || record_def<Alt>().tag_name != tag) return;
+          const std::string_view alt_tag = record_def<Alt>().tag_name;
+          if (found || alt_tag.empty() || alt_tag != tag) return;
           found = true;
           Alt& alt = out.template emplace<I>();
           ok = items ? detail::RecordIO<Alt>::read_array(items, count, alt, ctx)
@@ -783,8 +780,7 @@ struct Codec<std::variant<A...>> {
         ...);
     if (!found) {
       std::string known;
-      ((known += (known.empty() ? "`" : ", `") + std::string(record_def<A>().tag_name) + "`"),
-       ...);
+      ((known += (known.empty() ? "`" : ", `") + std::string(record_def<A>().tag_name) + "`"), ...);
       return ctx.fail("unknown variant " + quote_tag(tag) + ", expected one of " + known);
     }
     return ok;

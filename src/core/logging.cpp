@@ -220,11 +220,12 @@ std::terminate_handler g_previous_terminate = nullptr;
 std::atomic<bool> g_crashing{false};
 
 const Filter* keep_filter(Filter f) {
-  static std::mutex m;
-  static std::vector<std::unique_ptr<Filter>> kept;
-  std::lock_guard lock(m);
-  kept.push_back(std::make_unique<Filter>(std::move(f)));
-  return kept.back().get();
+  // Never destroyed, not even at exit: a thread may still log while statics are torn down.
+  static std::mutex* m = new std::mutex;
+  static auto* kept = new std::vector<std::unique_ptr<Filter>>;
+  std::lock_guard lock(*m);
+  kept->push_back(std::make_unique<Filter>(std::move(f)));
+  return kept->back().get();
 }
 
 std::string crash_message(std::string_view location, std::string_view payload) {

@@ -115,6 +115,8 @@ class Field {
       return v.string();
     } else if constexpr (std::is_same_v<T, Error>) {
       return v.chain();
+    } else if constexpr (std::is_pointer_v<T> && std::is_convertible_v<T, const char*>) {
+      return v != nullptr ? std::string_view(v) : std::string_view("(null)");
     } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
       return std::string_view(v);
     } else {

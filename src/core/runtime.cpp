@@ -122,6 +122,11 @@ asio::any_io_executor Runtime::executor() const { return impl_->io.get_executor(
 asio::io_context& Runtime::io_context() { return impl_->io; }
 std::size_t Runtime::worker_count() const { return options_.worker_threads; }
 
+std::size_t Runtime::blocking_thread_count() const {
+  std::lock_guard lock(impl_->mu);
+  return impl_->blocking.size();
+}
+
 bool Runtime::is_shut_down() const {
   std::lock_guard lock(impl_->mu);
   return impl_->stopping;
@@ -248,10 +253,14 @@ std::shared_ptr<Timer::State> start(Runtime& rt, std::shared_ptr<void> keep,
     st->cancelled = true;
     return st;
   }
-  asio::post(st->strand, [st, d] {
-    if (st->cancelled) return;
-    st->timer.expires_after(d);
-    arm(st);
+  // Handlers hold the state weakly: the Timer handle owns it, and a handler left in a stopped
+  // io_context must not keep the io_context's owner alive through it.
+  std::weak_ptr<Timer::State> weak = st;
+  asio::post(st->strand, [weak, d] {
+    auto s = weak.lock();
+    if (!s || s->cancelled) return;
+    s->timer.expires_after(d);
+    arm(s);
   });
   return st;
 }
@@ -272,8 +281,8 @@ void Timer::cancel() {
   if (!state_) return;
   auto st = std::move(state_);
   st->cancelled = true;
-  asio::post(st->strand, [st] { st->timer.cancel(); });
-  // Wait for a callback that is running right now, unless it is the caller.
+  // Wait for a callback that is running right now, unless it is the caller. Dropping the last
+  // reference destroys the asio timer, which cancels its pending wait.
   if (st->runner.load() != std::this_thread::get_id()) std::lock_guard lock(st->run_mu);
 }
 

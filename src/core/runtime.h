@@ -52,6 +52,10 @@ struct WaitHub {
   bool stopped = false;
 };
 template <class T>
+struct IsAwaitable : std::false_type {};
+template <class T, class E>
+struct IsAwaitable<asio::awaitable<T, E>> : std::true_type {};
+template <class T>
 struct IsResult : std::false_type {};
 template <class T>
 struct IsResult<std::expected<T, Error>> : std::true_type {};
@@ -75,6 +79,8 @@ class Runtime {
   asio::any_io_executor executor() const;
   asio::io_context& io_context();
   std::size_t worker_count() const;
+  // Threads of the blocking pool right now (running or idle).
+  std::size_t blocking_thread_count() const;
 
   // True once shutdown() has begun; spawning then does nothing (the returned futures report
   // std::future_errc::broken_promise).
@@ -172,6 +178,7 @@ auto Runtime::spawn(F&& fn) -> std::future<std::invoke_result_t<std::decay_t<F>&
   requires std::invocable<std::decay_t<F>&>
 {
   using R = std::invoke_result_t<std::decay_t<F>&>;
+  static_assert(!detail::IsAwaitable<R>::value, "pass the coroutine's awaitable, not a function returning it");
   std::packaged_task<R()> task(std::forward<F>(fn));
   auto fut = task.get_future();
   post_work([task = std::move(task)]() mutable { task(); });

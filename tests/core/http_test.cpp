@@ -6,6 +6,9 @@
 #include <thread>
 
 #include "support/http_server.h"
+#include "support/temp_dir.h"
+
+#include <curl/curl.h>
 
 using namespace std::chrono_literals;
 namespace http = halvolauncher::core::http;
@@ -160,6 +163,7 @@ TEST(HttpClient, SendsMethodsHeadersAndBodies) {
   http::Request head;
   head.method = "HEAD";
   head.url = "/echo";
+  head.max_body_bytes = 2;  // the announced length of a HEAD answer is no body
   auto h = client.send(head);
   ASSERT_TRUE(h);
   EXPECT_EQ(h->status, 200);
@@ -553,4 +557,30 @@ TEST(HttpClient, OneClientServesManyThreads) {
   for (auto& th : threads) th.join();
   EXPECT_EQ(ok.load(), 80);
   EXPECT_LE(server.connections(), 8u);  // each thread keeps its connection
+}
+
+TEST(HttpClient, ProxiesComeFromTheEnvironmentButNeverServeLoopback) {
+  HttpServer proxy;  // a plain http proxy sees the absolute address as the request target
+  proxy.route("http://example.invalid/via-proxy", halvotest::text_reply("proxied"));
+  HttpServer direct;
+  direct.route("/direct", halvotest::text_reply("direct"));
+  halvotest::ScopedEnv http_proxy("http_proxy", proxy.base_url().c_str());
+  halvotest::ScopedEnv no_proxy("no_proxy", nullptr);
+  halvotest::ScopedEnv no_proxy_upper("NO_PROXY", nullptr);
+  http::Client client;
+
+  auto via = client.get("http://example.invalid/via-proxy");
+  ASSERT_TRUE(via) << via.error().chain();
+  EXPECT_EQ(via->body.value_or(""), "proxied");
+
+  auto local = client.get(direct.url("/direct"));
+  ASSERT_TRUE(local) << local.error().chain();
+  EXPECT_EQ(local->body.value_or(""), "direct");
+  EXPECT_EQ(proxy.received().size(), 1u);
+}
+
+TEST(HttpClient, LibcurlSpeaksHttp2AndTls) {
+  auto* info = curl_version_info(CURLVERSION_NOW);
+  EXPECT_TRUE(info->features & CURL_VERSION_HTTP2);
+  EXPECT_TRUE(info->features & CURL_VERSION_SSL);
 }

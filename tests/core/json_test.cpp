@@ -28,12 +28,11 @@ struct User {
   bool operator==(const User&) const = default;
   static constexpr auto json_record() {
     using S = User;
-    return json::record<S>("User", json::field("id", &S::id), json::field("username", &S::username),
-                           json::field("email", &S::email),
-                           json::field("display_name", &S::display_name),
-                           json::field("is_admin", &S::is_admin),
-                           json::field("account_id", &S::account_id),
-                           json::field("owned_game_ids", &S::owned_game_ids))
+    return json::record<S>(
+               "User", json::field("id", &S::id), json::field("username", &S::username),
+               json::field("email", &S::email), json::field("display_name", &S::display_name),
+               json::field("is_admin", &S::is_admin), json::field("account_id", &S::account_id),
+               json::field("owned_game_ids", &S::owned_game_ids))
         .array_min(3);
   }
 };
@@ -86,19 +85,18 @@ struct Config {
   static constexpr auto json_record() {
     using S = Config;
     namespace j = json;
-    return j::record<S>(
-               "Config",
-               j::field("server_url", &S::server_url)
-                   .defaulted("https://content.example/")
-                   .alias("manifest_url"),
-               j::field("saved_accounts", &S::saved_accounts).defaulted(),
-               j::field("auth_token", &S::auth_token),
-               j::field("install_dir", &S::install_dir).defaulted(&default_install_dir),
-               j::field("playtime_seconds", &S::playtime_seconds).defaulted(),
-               j::field("game_settings", &S::game_settings).defaulted(),
-               j::field("selected_game_id", &S::selected_game_id).defaulted(),
-               j::field("extra_args", &S::extra_args).defaulted(),
-               j::field("offline_mode", &S::offline_mode).defaulted())
+    return j::record<S>("Config",
+                        j::field("server_url", &S::server_url)
+                            .defaulted("https://content.example/")
+                            .alias("manifest_url"),
+                        j::field("saved_accounts", &S::saved_accounts).defaulted(),
+                        j::field("auth_token", &S::auth_token),
+                        j::field("install_dir", &S::install_dir).defaulted(&default_install_dir),
+                        j::field("playtime_seconds", &S::playtime_seconds).defaulted(),
+                        j::field("game_settings", &S::game_settings).defaulted(),
+                        j::field("selected_game_id", &S::selected_game_id).defaulted(),
+                        j::field("extra_args", &S::extra_args).defaulted(),
+                        j::field("offline_mode", &S::offline_mode).defaulted())
         .array_min(0);
   }
 };
@@ -176,17 +174,30 @@ SetPresence make_presence(std::string status) {
   return p;
 }
 
-std::string nested(std::size_t depth) {
-  return std::string(depth, '[') + std::string(depth, ']');
-}
+std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
 // ---------------------------------------------------------------------------------------------
 
 struct Case {
   const char* name;
   std::string text;
-  const char* error;  // nullptr: reads
+  const char* error;  // nullptr: reads; else a part of the error text
 };
+
+// Reads every case as T and checks the outcome.
+template <class T>
+void expect_cases(const std::vector<Case>& cases, const json::ReadOptions& options = {}) {
+  for (const auto& c : cases) {
+    auto r = json::read<T>(c.text, options);
+    if (!c.error) {
+      EXPECT_TRUE(r) << c.name << ": " << r.error().message();
+    } else {
+      ASSERT_FALSE(r) << c.name;
+      EXPECT_NE(r.error().message().find(c.error), std::string::npos)
+          << c.name << ": " << r.error().message();
+    }
+  }
+}
 
 TEST(JsonRead, ConfigDocuments) {
   const std::vector<Case> cases = {
@@ -197,8 +208,7 @@ TEST(JsonRead, ConfigDocuments) {
        "duplicate field `offline_mode`"},
       {"alias repeated with key", R"({"server_url":"a","manifest_url":"b"})",
        "duplicate field `server_url`"},
-      {"alias twice", R"({"manifest_url":"a","manifest_url":"b"})",
-       "duplicate field `server_url`"},
+      {"alias twice", R"({"manifest_url":"a","manifest_url":"b"})", "duplicate field `server_url`"},
       {"null in defaulted field", R"({"selected_game_id":null})",
        "invalid type: null, expected a string at selected_game_id"},
       {"null in optional field", R"({"auth_token":null})", nullptr},
@@ -207,7 +217,8 @@ TEST(JsonRead, ConfigDocuments) {
       {"string as boolean", R"({"offline_mode":"true"})",
        "invalid type: string, expected a boolean at offline_mode"},
       {"integer as boolean", R"({"offline_mode":1})", "expected a boolean"},
-      {"string where record expected", R"("config")", "invalid type: string, expected struct Config"},
+      {"string where record expected", R"("config")",
+       "invalid type: string, expected struct Config"},
       {"null where record expected", "null", "invalid type: null, expected struct Config"},
       {"number where nested record expected", R"({"saved_accounts":[5]})",
        "invalid type: integer `5`, expected struct Account at saved_accounts[0]"},
@@ -247,16 +258,7 @@ TEST(JsonRead, ConfigDocuments) {
       {"129 deep inside unknown key", "{\"x\":" + nested(128) + "}",
        "recursion limit exceeded at line 1, column 133"},
   };
-  for (const auto& c : cases) {
-    auto r = json::read<Config>(c.text);
-    if (c.error == nullptr) {
-      EXPECT_TRUE(r.has_value()) << c.name << ": " << (r ? "" : r.error().message());
-    } else {
-      ASSERT_FALSE(r.has_value()) << c.name;
-      EXPECT_NE(r.error().message().find(c.error), std::string::npos)
-          << c.name << ": " << r.error().message();
-    }
-  }
+  expect_cases<Config>(cases);
 }
 
 TEST(JsonRead, DefaultsAndValues) {
@@ -353,20 +355,13 @@ TEST(JsonRead, ArrayForm) {
       {"exact", "[\"t\"," + user + ",7]", nullptr},
       {"too long", "[\"t\"," + user + ",7,8]",
        "invalid length 4, expected struct Account with 3 elements"},
-      {"null for defaulted", "[null," + user + "]", "invalid type: null, expected a string at token"},
+      {"null for defaulted", "[null," + user + "]",
+       "invalid type: null, expected a string at token"},
       {"nested record short", R"(["t",["u","n"]])",
        "invalid length 2, expected struct User with 7 elements at user"},
       {"nested nulls for optional", R"(["t",["u","n","e",null,null]])", nullptr},
   };
-  for (const auto& c : cases) {
-    auto r = json::read<Account>(c.text);
-    if (!c.error) {
-      EXPECT_TRUE(r) << c.name << ": " << r.error().message();
-    } else {
-      ASSERT_FALSE(r) << c.name;
-      EXPECT_EQ(r.error().message(), c.error) << c.name;
-    }
-  }
+  expect_cases<Account>(cases);
   auto exact = json::read<Account>("[\"t\"," + user + ",7]");
   ASSERT_TRUE(exact);
   EXPECT_EQ(*exact, (Account{"t", make_user("u", "n", "e"), 7}));
@@ -423,7 +418,8 @@ Config sample_config() {
   c.server_url = "https://content.example/";
   c.auth_token = std::nullopt;
   c.install_dir = "/home/zé/jogos";
-  c.saved_accounts.push_back({"", User{"u1", "ana", "a@x", "Ana Lú", true, -5, {{"g1", "g2"}}}, 42});
+  c.saved_accounts.push_back(
+      {"", User{"u1", "ana", "a@x", "Ana Lú", true, -5, {{"g1", "g2"}}}, 42});
   c.saved_accounts.push_back({"tok", make_user("u2", "bia", "b@x"), 0});
   c.playtime_seconds = {{"g1", 18446744073709551615u}};
   c.game_settings = {{"g1", Settings{"-w \"x\"\ttab\x01", true, ""}}};
@@ -551,34 +547,28 @@ TEST(JsonTagged, Reading) {
        "unknown variant `pingg`, expected one of `set_presence`, `p2p_signal`, `store_stats`, "
        "`ping`"},
       {"tag case", R"({"type":"Ping"})", "unknown variant `Ping`"},
-      {"tag not a string", R"({"type":1})", "invalid type: integer `1`, expected variant identifier"},
-      {"not an object", R"("ping")", "invalid type: string, expected internally tagged enum Message"},
-      {"missing field", R"({"type":"p2p_signal","target_user_id":"u"})",
-       "missing field `payload`"},
+      {"tag not a string", R"({"type":1})",
+       "invalid type: integer `1`, expected variant identifier"},
+      {"not an object", R"("ping")",
+       "invalid type: string, expected internally tagged enum Message"},
+      {"missing field", R"({"type":"p2p_signal","target_user_id":"u"})", "missing field `payload`"},
       {"null payload", R"({"type":"p2p_signal","target_user_id":"u","payload":null})", nullptr},
       {"field twice", R"({"type":"set_presence","status":"a","status":"a"})",
        "duplicate field `status`"},
       {"field case differs", R"({"type":"set_presence","Status":"a"})", "missing field `status`"},
       {"app id out of range", R"({"type":"set_presence","status":"a","app_id":3000000000})",
        "invalid value: integer `3000000000`, expected i32 at app_id"},
-      {"request id negative", R"({"type":"store_stats","request_id":-1,"achievements":[],"stats":{}})",
+      {"request id negative",
+       R"({"type":"store_stats","request_id":-1,"achievements":[],"stats":{}})",
        "invalid value: integer `-1`, expected u64 at request_id"},
-      {"stat as null", R"({"type":"store_stats","request_id":1,"achievements":[],"stats":{"a":null}})",
+      {"stat as null",
+       R"({"type":"store_stats","request_id":1,"achievements":[],"stats":{"a":null}})",
        "invalid type: null, expected f64 at stats.a"},
       {"array form, tag first", R"(["set_presence","online",null,null])", nullptr},
       {"array form without tag", "[]", "invalid length 0"},
       {"second value", R"({"type":"ping"} {})", "trailing characters"},
   };
-  for (const auto& c : cases) {
-    auto r = json::read<Message>(c.text, json::ReadOptions::wire());
-    if (!c.error) {
-      EXPECT_TRUE(r) << c.name << ": " << r.error().message();
-    } else {
-      ASSERT_FALSE(r) << c.name;
-      EXPECT_NE(r.error().message().find(c.error), std::string::npos)
-          << c.name << ": " << r.error().message();
-    }
-  }
+  expect_cases<Message>(cases, json::ReadOptions::wire());
   auto presence = json::read<Message>(R"({"status":"away","app_id":-5,"type":"set_presence"})");
   ASSERT_TRUE(presence);
   EXPECT_EQ(std::get<SetPresence>(*presence), (SetPresence{"away", std::nullopt, -5}));
@@ -597,12 +587,14 @@ TEST(JsonTagged, Writing) {
   EXPECT_EQ(json::write_compact(Message{Ping{}}).value(), R"({"type":"ping"})");
 
   Signal sig{"u", nlohmann::json::parse(R"({"type":"offer","b":[1,{"z":1,"a":2}],"a":null})")};
-  EXPECT_EQ(json::write_compact(Message{sig}).value(),
-            R"({"type":"p2p_signal","target_user_id":"u","payload":{"a":null,"b":[1,{"a":2,"z":1}],"type":"offer"}})");
+  EXPECT_EQ(
+      json::write_compact(Message{sig}).value(),
+      R"({"type":"p2p_signal","target_user_id":"u","payload":{"a":null,"b":[1,{"a":2,"z":1}],"type":"offer"}})");
 
   StoreStats st{18446744073709551615u, {"b", "a"}, {{"z", 3.0}, {"a", 0.1}, {"m", 1e300}}};
-  EXPECT_EQ(json::write_compact(Message{st}).value(),
-            R"({"type":"store_stats","request_id":18446744073709551615,"achievements":["b","a"],"stats":{"a":0.1,"m":1e+300,"z":3.0}})");
+  EXPECT_EQ(
+      json::write_compact(Message{st}).value(),
+      R"({"type":"store_stats","request_id":18446744073709551615,"achievements":["b","a"],"stats":{"a":0.1,"m":1e+300,"z":3.0}})");
   st.stats = {{"nan", std::nan("")}};
   auto with_nan = json::write_compact(Message{st});
   ASSERT_TRUE(with_nan);
@@ -636,6 +628,102 @@ TEST(JsonGeneric, Values) {
 
   nlohmann::json binary = nlohmann::json::binary({1, 2});
   EXPECT_FALSE(json::write_compact(binary));
+}
+
+// Kinds on members of other shapes: an optional plain member, a required std::optional.
+struct Kinds {
+  std::string from_username;        // optional kind on a plain member: absent/null = default
+  std::optional<std::string> text;  // required although std::optional: null is none
+  std::vector<std::string> tags;    // optional kind on a list: absent/null = empty
+  std::optional<std::string> note;  // written only when present
+  nlohmann::json extra = nlohmann::json::object();  // defaulted generic value: null is an error
+
+  static constexpr auto json_record() {
+    using S = Kinds;
+    return json::record<S>("Kinds", json::field("from_username", &S::from_username).optional(),
+                           json::field("text", &S::text).required(),
+                           json::field("tags", &S::tags).optional().omit_empty(),
+                           json::field("note", &S::note).omit_empty(),
+                           json::field("extra", &S::extra).defaulted().omit_empty());
+  }
+};
+
+TEST(JsonRead, KindsOnOtherMembers) {
+  auto a = json::read<Kinds>(R"({"text":null,"from_username":null,"tags":null})");
+  ASSERT_TRUE(a) << a.error().message();
+  EXPECT_EQ(a->from_username, "");
+  EXPECT_FALSE(a->text);
+  EXPECT_TRUE(a->tags.empty());
+  EXPECT_EQ(json::read<Kinds>("{}").error().message(), "missing field `text`");
+  EXPECT_EQ(json::read<Kinds>(R"({"text":null,"extra":null})").error().message(),
+            "invalid type: null, expected any value at extra");
+  EXPECT_EQ(json::read<Kinds>(R"({"text":null,"extra":[2]})")->extra, nlohmann::json::array({2}));
+  auto b = json::read<Kinds>(R"({"text":"t","tags":["x"],"note":"n"})");
+  ASSERT_TRUE(b);
+  EXPECT_EQ(*b->text, "t");
+  EXPECT_EQ(json::write_compact(*b).value(),
+            R"({"from_username":"","text":"t","tags":["x"],"note":"n"})");
+  EXPECT_EQ(json::write_compact(Kinds{}).value(), R"({"from_username":"","text":null})");
+}
+
+TEST(JsonRead, TextsAndWhiteSpace) {
+  const std::vector<Case> cases = {
+      {"escaped key matches", R"({"selected_game_id":"a","\u006fffline_mode":5})",
+       "expected a boolean at offline_mode"},
+      {"escaped key repeats", R"({"offline_mode":true,"\u006fffline_mode":true})",
+       "duplicate field `offline_mode`"},
+      {"key case differs", R"({"Offline_Mode":"skipped"})", nullptr},
+      {"surrogate pair", R"({"selected_game_id":"\ud83d\ude00"})", nullptr},
+      {"lone surrogate", R"({"selected_game_id":"\ud83d"})", "parse error"},
+      {"escaped NUL", R"({"selected_game_id":"a\u0000b"})", nullptr},
+      {"form feed after", "{}\f", "trailing characters"},
+      {"no-break space after", "{}\xC2\xA0", "trailing characters"},
+      {"NUL after", std::string("{}\0", 3), "trailing characters"},
+      {"exponent with capital", R"({"playtime_seconds":{"g":1E2}})", "floating point"},
+      {"leading zero", R"({"playtime_seconds":{"g":01}})", "parse error"},
+      {"plus sign", R"({"playtime_seconds":{"g":+1}})", "parse error"},
+      {"NaN literal", R"({"playtime_seconds":{"g":NaN}})", "parse error"},
+      {"true as text", R"({"selected_game_id":true})", "invalid type: boolean `true`"},
+      {"key not a string", R"({1:2})", "parse error"},
+      {"trailing comma", R"({"a":1,})", "parse error"},
+  };
+  expect_cases<Config>(cases);
+  EXPECT_EQ(json::read<Config>(R"({"selected_game_id":"\ud83d\ude00"})")->selected_game_id,
+            "\xF0\x9F\x98\x80");
+  const std::string nul = json::read<std::string>(R"("a\u0000b")").value();
+  EXPECT_EQ(nul, std::string("a\0b", 3));
+  EXPECT_EQ(json::write_compact(nul).value(), R"("a\u0000b")");
+}
+
+TEST(JsonRead, SyntaxErrorsNamePositionNotContent) {
+  auto r = json::read<Config>("{\n  \"auth_token\": \"secret-token\x01\"\n}");
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().message().find("line 2"), std::string::npos) << r.error().message();
+  EXPECT_EQ(r.error().message().find("secret"), std::string::npos) << r.error().message();
+  auto t = json::read<Config>(R"({"saved_accounts":"secret-token"})");
+  ASSERT_FALSE(t);
+  EXPECT_EQ(t.error().message().find("secret"), std::string::npos) << t.error().message();
+}
+
+TEST(JsonRead, TopLevelContainers) {
+  auto m = json::read<std::map<std::string, Account>>(
+      R"({"a":{"user":{"id":"1","username":"n","email":"e"}},"b":["t",["2","m","f"],3]})");
+  ASSERT_TRUE(m) << m.error().message();
+  EXPECT_EQ(m->at("b").last_used, 3u);
+  auto bad =
+      json::read<std::vector<Account>>(R"([{"user":{"id":"1","username":"n","email":"e"}},{}])");
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().message(), "missing field `user` at [1]");
+  auto msgs = json::read<std::vector<Message>>(
+      R"([{"type":"ping"},["ping"],{"type":"set_presence","status":"x"}])");
+  ASSERT_TRUE(msgs) << msgs.error().message();
+  EXPECT_EQ(msgs->size(), 3u);
+  EXPECT_EQ(json::read<Message>(R"(["ping",1])").error().message(),
+            "invalid length 1, expected struct Ping with 0 elements");
+  auto dom = json::parse(R"({"a":[1,2]})");
+  ASSERT_TRUE(dom);
+  auto list = json::from_value<std::vector<int>>(dom->members()[0].value);
+  EXPECT_EQ(list.value(), (std::vector<int>{1, 2}));
 }
 
 }  // namespace

@@ -214,11 +214,12 @@ TEST(Render, FieldsAsNameValueWithSecretsRedactedAndOneLine) {
                              {"bytes", 18446744073709551615ull},
                              {"text", "line1\nline2 \"q\" \\ \x1b"},
                              {"header", "Bearer abc"},
-                             {"error", err}}),
+                             {"error", err},
+                             {"none", static_cast<const char*>(nullptr)}}),
             "halvolauncher::core::auth: Signed in\\nok user_id=42 auth_token=[redacted] code=[redacted] "
             "path=\"/a b/c\" ok=true ratio=1.5 bytes=18446744073709551615 "
             "text=\"line1\\nline2 \\\"q\\\" \\\\ \\u{1b}\" header=\"Bearer [redacted]\" "
-            "error=\"Falha ao salvar: disco cheio\"");
+            "error=\"Falha ao salvar: disco cheio\" none=\"(null)\"");
 }
 
 // --- The process-wide log ----------------------------------------------------------------------

@@ -76,6 +76,14 @@ TEST(Runtime, SpawnBlockingGrowsThePoolForConcurrentBlockingWork) {
   release = true;
   for (int i = 0; i < kTasks; ++i) EXPECT_EQ(futures[i].get(), i);
   EXPECT_EQ(peak.load(), kTasks);
+  EXPECT_GE(r.blocking_thread_count(), static_cast<std::size_t>(kTasks));
+
+  // Idle threads retire (idle time-out 200 ms here), and the pool grows again on demand.
+  until = std::chrono::steady_clock::now() + 10s;
+  while (r.blocking_thread_count() > 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(r.blocking_thread_count(), 0u);
+  EXPECT_EQ(r.spawn_blocking([] { return 5; }).get(), 5);
 }
 
 TEST(Runtime, BlockingPoolHonoursItsMaximumAndQueuesTheRest) {

@@ -1,0 +1,90 @@
+#pragma once
+
+// The account calls. Each makes one request through an AuthClient and returns its record or an
+// error whose sentence (Brazilian Portuguese) is one of the texts in kTexts below, or the
+// backend's own `error` text where the call reads error bodies. Nothing is logged or retried.
+// Blocking: call from the blocking pool.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/auth/client.h"
+#include "core/auth/profile.h"
+#include "core/auth/records.h"
+
+namespace halvolauncher::core::auth {
+
+// The sentences of each call: connection, invalid answer, fallback prefix and suffix.
+namespace texts {
+inline constexpr CallTexts login{"Não foi possível conectar ao servidor de autenticação",
+                                 "Resposta inválida do servidor", "Erro HTTP ", ""};
+inline constexpr CallTexts register_account{"Não foi possível conectar ao servidor de cadastro",
+                                            "Resposta inválida do servidor", "Erro HTTP ", ""};
+inline constexpr CallTexts fetch_me{"Não foi possível validar sessão",
+                                    "Falha ao ler corpo da resposta de perfil", "Sessão expirada (",
+                                    ")"};
+inline constexpr std::string_view kMeCorrupt = "Perfil retornado em formato inválido ou corrompido";
+inline constexpr CallTexts fetch_profile{"Não foi possível consultar perfil",
+                                         "Resposta de perfil inválida", "Usuário não encontrado (",
+                                         ")"};
+inline constexpr CallTexts post_comment{"Não foi possível postar comentário",
+                                        "Resposta de comentário inválida",
+                                        "Erro ao postar comentário (", ")"};
+inline constexpr CallTexts delete_comment{"Não foi possível remover comentário", "",
+                                          "Erro ao remover comentário (", ")"};
+inline constexpr CallTexts save_profile{
+    "Não foi possível conectar ao servidor para atualizar perfil", "Resposta de perfil inválida",
+    "Erro ao atualizar perfil (", ")"};
+inline constexpr CallTexts logout{"Não foi possível encerrar a sessão no servidor", "",
+                                  "Servidor recusou o logout (", ")"};
+inline constexpr CallTexts logout_all{"Não foi possível encerrar as sessões no servidor", "",
+                                      "Servidor recusou encerrar as sessões (", ")"};
+inline constexpr CallTexts sso_code{"Sem conexão com a API", "Resposta de SSO inválida",
+                                    "SSO indisponível (HTTP ", ")"};
+}  // namespace texts
+
+// POST /api/auth/login {login, password}.
+Result<AuthResponse> login(const AuthClient& client, std::string_view login,
+                           std::string_view password);
+
+// POST /api/auth/register {email, invite_code?, password, username}; the invite code is sent
+// trimmed, and only when it is not blank.
+Result<AuthResponse> register_account(const AuthClient& client, std::string_view username,
+                                      std::string_view email, std::string_view password,
+                                      std::optional<std::string_view> invite_code);
+
+// GET /api/users/me: the user, wrapped under "user" or bare.
+Result<AuthUserInfo> fetch_me(const AuthClient& client, std::string_view token);
+
+// GET /api/users/profile/<id>; the token is sent only when given.
+Result<FullProfileData> fetch_profile(const AuthClient& client,
+                                      std::optional<std::string_view> token,
+                                      std::string_view user_id);
+
+// POST /api/users/<id>/comments {content}.
+Result<FullProfileComment> post_profile_comment(const AuthClient& client, std::string_view token,
+                                                std::string_view user_id,
+                                                std::string_view content);
+
+// DELETE /api/users/comments/<id>; any 2xx is success, its body unread.
+Status delete_profile_comment(const AuthClient& client, std::string_view token,
+                              std::string_view comment_id);
+
+// PUT /api/users/profile with all four keys; an absent argument is sent as null.
+Result<FullProfileData> save_profile(const AuthClient& client, std::string_view token,
+                                     std::optional<std::string_view> display_name,
+                                     std::optional<std::string_view> bio,
+                                     std::optional<std::string_view> country,
+                                     std::optional<std::string_view> avatar_url);
+
+// POST /api/auth/logout and /api/auth/logout-all: 2xx and 401 are success; no body is read.
+Status logout_remote(const AuthClient& client, std::string_view token);
+Status logout_all_remote(const AuthClient& client, std::string_view token);
+
+// POST /api/auth/sso/code {target_origin}: the one-time web sign-in code. A 2xx body that is
+// not JSON fails with the reading failure itself.
+Result<std::string> request_sso_code(const AuthClient& client, std::string_view token,
+                                     std::string_view target_origin);
+
+}  // namespace halvolauncher::core::auth

@@ -1,0 +1,97 @@
+#include "core/auth/client.h"
+
+#include "core/text.h"
+
+namespace halvolauncher::core::auth {
+
+namespace {
+
+// The host part of an absolute URL ("[::1]" keeps its brackets); empty when there is none.
+std::string host_of(std::string_view url) {
+  auto sep = url.find("://");
+  if (sep == std::string_view::npos) return {};
+  std::string_view rest = url.substr(sep + 3);
+  rest = rest.substr(0, rest.find_first_of("/?#"));
+  if (auto at = rest.rfind('@'); at != std::string_view::npos) rest.remove_prefix(at + 1);
+  if (!rest.empty() && rest.front() == '[') return std::string(rest.substr(0, rest.find(']') + 1));
+  return std::string(rest.substr(0, rest.find(':')));
+}
+
+}  // namespace
+
+std::string encode_path_segment(std::string_view id) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  std::string_view trimmed = text::trim(id).substr(0, 128);
+  std::string out;
+  out.reserve(trimmed.size() * 3);
+  for (unsigned char c : trimmed) {
+    if (text::is_ascii_alnum(static_cast<char>(c)) || c == '-' || c == '.' || c == '_') {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back('%');
+      out.push_back(hex[c >> 4]);
+      out.push_back(hex[c & 15]);
+    }
+  }
+  return out;
+}
+
+std::string CallTexts::fallback(int status) const {
+  return std::string(fallback_prefix) + http::status_text(status) + std::string(fallback_suffix);
+}
+
+static std::string without_trailing_slashes(std::string_view url) {
+  while (!url.empty() && url.back() == '/') url.remove_suffix(1);
+  return std::string(url);
+}
+
+static http::Client make_http(const std::string& base_url, const ClientSettings& settings) {
+  http::ClientOptions options;
+  options.total_timeout = settings.timeout;
+  options.ca_file = settings.ca_file;
+  // Redirects may stay on plain http only when the backend itself is on loopback.
+  options.loopback = http::is_loopback_host(host_of(base_url));
+  return http::Client(std::move(options));
+}
+
+AuthClient::AuthClient(std::string_view base_url, ClientSettings settings)
+    : base_url_(without_trailing_slashes(base_url)),
+      settings_(std::move(settings)),
+      http_(make_http(base_url_, settings_)) {}
+
+Result<http::Response> AuthClient::send(const Call& call, std::string_view connection) const {
+  const std::string sentence(connection);
+  http::Request request;
+  request.method = call.method;
+  request.url = base_url_ + call.path;
+  // The HTTP client refuses a token holding a control character and a bearer header over
+  // plain http to anything but loopback; both fail here with the connection sentence.
+  if (call.token) request.bearer(*call.token);
+  if (call.body) {
+    auto text = json::write_compact(*call.body);
+    if (!text) return fail(sentence, text.error());
+    request.body = std::move(*text);
+    request.headers.set("content-type", "application/json");
+  } else if (call.raw_body) {
+    request.body = *call.raw_body;
+    request.headers.set("content-type", "application/octet-stream");
+  }
+  auto response = http_.send(std::move(request));
+  if (!response) return fail(sentence, response.error());
+  return response;
+}
+
+Error refusal(const http::Response& response, const CallTexts& texts) {
+  if (response.body) {
+    auto body = json::read<ApiErrorResponse>(*response.body);
+    if (body && body->error) return Error(*body->error);
+  }
+  return Error(texts.fallback(response.status));
+}
+
+Status read_empty_answer(const http::Response& response, const CallTexts& texts) {
+  if (!response.success()) return std::unexpected(refusal(response, texts));
+  return {};
+}
+
+}  // namespace halvolauncher::core::auth

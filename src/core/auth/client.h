@@ -1,0 +1,95 @@
+#pragma once
+
+// The backend client of the account calls: the configured base address (every trailing "/"
+// removed) and an HTTP client with a 35 s total time-out. It holds no token: each call passes
+// the session token, sent as "authorization: Bearer <token>". Build one per operation.
+//
+// Safety rules of every call made through it:
+// - a token holding a control character, or a bearer call to a base address that is neither
+//   https nor loopback, fails before anything is sent (the call's connection sentence);
+// - redirects go only to https (plain http only between loopback addresses), and the
+//   Authorization header never follows a redirect to another origin;
+// - nothing here logs; the token never appears in an error.
+//
+// Thread safety: a plain value; use it from one task. Calls block their thread (blocking pool).
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/auth/records.h"
+#include "core/error.h"
+#include "core/http.h"
+#include "core/json.h"
+
+namespace halvolauncher::core::auth {
+
+inline constexpr std::chrono::milliseconds kRequestTimeout{35'000};
+
+struct ClientSettings {
+  std::chrono::milliseconds timeout = kRequestTimeout;  // total, connection to end of body
+  std::optional<std::filesystem::path> ca_file;         // trusted CAs instead of the system's
+};
+
+// Percent-encodes an identifier as one path segment: trimmed of white space, cut to 128 bytes,
+// every byte except ASCII letters, digits, "-", "." and "_" as "%XX" (upper-case hex).
+std::string encode_path_segment(std::string_view id);
+
+// The sentences of one call: connection failure, invalid 2xx answer, and the fallback for a
+// refusal without an error text (prefix, the status text such as "404 Not Found", suffix).
+struct CallTexts {
+  std::string_view connection;
+  std::string_view invalid_answer;
+  std::string_view fallback_prefix;
+  std::string_view fallback_suffix;
+
+  std::string fallback(int status) const;
+};
+
+// One backend request.
+struct Call {
+  std::string method = "GET";
+  std::string path;                  // "/api/..."; identifiers already encoded
+  std::optional<std::string> token;  // sent as bearer when given
+  std::optional<nlohmann::json> body;  // sent as a JSON object (keys in ascending byte order)
+  std::optional<std::string> raw_body;  // sent as application/octet-stream
+};
+
+class AuthClient {
+ public:
+  explicit AuthClient(std::string_view base_url, ClientSettings settings = {});
+
+  const std::string& base_url() const { return base_url_; }
+  const ClientSettings& settings() const { return settings_; }
+
+  // Sends the call. Fails (with `connection` as the sentence and the lower failure as the
+  // cause) when the request cannot be built or sent, or no status arrives in time.
+  Result<http::Response> send(const Call& call, std::string_view connection) const;
+
+ private:
+  std::string base_url_;
+  ClientSettings settings_;
+  http::Client http_;
+};
+
+// The answer rule for a status outside 200-299: the error body's `error` text when it reads as
+// ApiErrorResponse and has one, else the call's fallback sentence.
+Error refusal(const http::Response& response, const CallTexts& texts);
+
+// The answer rule: a 2xx body read as T (invalid-answer sentence over the reading failure), or
+// the refusal above.
+template <class T>
+Result<T> read_answer(const http::Response& response, const CallTexts& texts) {
+  if (!response.success()) return std::unexpected(refusal(response, texts));
+  if (!response.body) return fail(std::string(texts.invalid_answer), response.body.error());
+  auto record = json::read<T>(*response.body);
+  if (!record) return fail(std::string(texts.invalid_answer), record.error());
+  return record;
+}
+
+// A 2xx status is success, whatever the body; anything else is the refusal above.
+Status read_empty_answer(const http::Response& response, const CallTexts& texts);
+
+}  // namespace halvolauncher::core::auth

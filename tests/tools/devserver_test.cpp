@@ -1,0 +1,296 @@
+// The local backend as the launcher's tests and the demo use it: a real server process with
+// real state and switchable faults.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "support/devserver.h"
+#include "support/temp_dir.h"
+
+using halvotest::DevServer;
+using halvotest::DevServerOptions;
+using nlohmann::json;
+
+namespace {
+
+const std::string kJson = "Content-Type: application/json";
+
+std::string auth(const std::string& token) { return "Authorization: Bearer " + token; }
+
+json body_of(const DevServer::Reply& r) { return json::parse(r.body); }
+
+std::string png_bytes() { return std::string("\x89PNG\r\n\x1a\n", 8) + std::string(100, '\x01'); }
+
+class DevServerTest : public ::testing::Test {
+ protected:
+  DevServer server;
+};
+
+}  // namespace
+
+TEST(DevServerProcess, ReportsItsAddressAndExitsCleanlyOnSigterm) {
+  DevServer server;
+  EXPECT_TRUE(server.base_url().starts_with("http://127.0.0.1:")) << server.base_url();
+  EXPECT_EQ(server.call("GET", "/api/store/catalog").status, 200);
+  EXPECT_EQ(server.stop(), 0);
+}
+
+TEST(DevServerProcess, MissingDataFolderIsAStartFailure) {
+  halvotest::TempDir dir;
+  DevServerOptions options;
+  options.data_dir = dir / "missing";
+  EXPECT_THROW(DevServer{options}, std::runtime_error);
+}
+
+TEST(DevServerProcess, ServesOverTlsWithTheTestCa) {
+  DevServerOptions options;
+  options.tls = true;
+  DevServer server(options);
+  ASSERT_TRUE(server.base_url().starts_with("https://127.0.0.1:"));
+  std::string token = server.login("alice", "alice123");
+  auto me = server.call("GET", "/api/users/me", "", {auth(token)});
+  EXPECT_EQ(me.status, 200) << me.error;
+  EXPECT_EQ(body_of(me)["user"]["username"], "alice");
+}
+
+TEST_F(DevServerTest, LoginChecksThePassword) {
+  struct Case {
+    std::string login, password;
+    long status;
+  } cases[] = {
+      {"alice", "alice123", 200},
+      {"ALICE@halvo.test", "alice123", 200},  // e-mail, any case
+      {"alice", "alice124", 401},
+      {"alice", "", 401},
+      {"nobody", "alice123", 401},
+      {"davi", "davi1234", 403},  // banned
+  };
+  for (const auto& c : cases) {
+    auto r = server.call("POST", "/api/auth/login", json{{"login", c.login}, {"password", c.password}}.dump(), {kJson});
+    EXPECT_EQ(r.status, c.status) << c.login << " / " << c.password;
+    if (r.status == 200) {
+      auto body = body_of(r);
+      EXPECT_EQ(body["user"]["username"], "alice");
+      EXPECT_EQ(body["token"].get<std::string>().size(), 64u);
+    } else {
+      EXPECT_TRUE(body_of(r)["error"].is_string());
+    }
+  }
+  EXPECT_EQ(server.call("POST", "/api/auth/login", "not json", {kJson}).status, 400);
+}
+
+TEST_F(DevServerTest, TokensAreRandomAndStopWorkingAfterLogout) {
+  std::string a = server.login("alice", "alice123");
+  std::string b = server.login("alice", "alice123");
+  std::string c = server.login("alice", "alice123");
+  EXPECT_NE(a, b);
+  EXPECT_EQ(server.call("GET", "/api/users/me", "", {auth(a)}).status, 200);
+
+  EXPECT_EQ(server.call("POST", "/api/auth/logout", "", {auth(a)}).status, 200);
+  EXPECT_EQ(server.call("GET", "/api/users/me", "", {auth(a)}).status, 401);
+  EXPECT_EQ(server.call("POST", "/api/auth/logout", "", {auth(a)}).status, 401);
+  EXPECT_EQ(server.call("GET", "/api/users/me", "", {auth(b)}).status, 200);
+
+  EXPECT_EQ(server.call("POST", "/api/auth/logout-all", "", {auth(b)}).status, 200);
+  EXPECT_EQ(server.call("GET", "/api/users/me", "", {auth(b)}).status, 401);
+  EXPECT_EQ(server.call("GET", "/api/users/me", "", {auth(c)}).status, 401);
+  EXPECT_EQ(server.call("GET", "/api/users/me").status, 401);
+}
+
+TEST_F(DevServerTest, RegistrationCreatesAnAccountThatCanSignIn) {
+  auto r = server.call("POST", "/api/auth/register",
+                       json{{"username", "erica"}, {"email", "erica@halvo.test"}, {"password", "segredo1"}}.dump(), {kJson});
+  ASSERT_EQ(r.status, 201) << r.body;
+  auto user = body_of(r)["user"];
+  EXPECT_EQ(user["username"], "erica");
+  EXPECT_TRUE(user["display_name"].is_null());
+  EXPECT_EQ(user.size(), 12u);
+  EXPECT_EQ(server.call("GET", "/api/users/me", "", {auth(body_of(r)["token"])}).status, 200);
+  EXPECT_FALSE(server.login("erica", "segredo1").empty());
+
+  struct Case {
+    json body;
+    long status;
+  } cases[] = {
+      {{{"username", "Erica"}, {"email", "x@halvo.test"}, {"password", "segredo1"}}, 409},
+      {{{"username", "outra"}, {"email", "ERICA@halvo.test"}, {"password", "segredo1"}}, 409},
+      {{{"username", "a b"}, {"email", "y@halvo.test"}, {"password", "segredo1"}}, 400},
+      {{{"username", "fabio"}, {"email", "sem-arroba"}, {"password", "segredo1"}}, 400},
+      {{{"username", "fabio"}, {"email", "f@halvo.test"}, {"password", "12345"}}, 400},
+      {{{"username", "fabio"}, {"email", "f@halvo.test"}}, 400},
+      {{{"username", "fabio"}, {"email", "f@halvo.test"}, {"password", "segredo1"}, {"invite_code", nullptr}}, 400},
+  };
+  for (const auto& c : cases) {
+    auto rr = server.call("POST", "/api/auth/register", c.body.dump(), {kJson});
+    EXPECT_EQ(rr.status, c.status) << c.body.dump();
+    EXPECT_TRUE(body_of(rr)["error"].is_string()) << rr.body;
+  }
+}
+
+TEST_F(DevServerTest, ProfilesDependOnWhoAsks) {
+  std::string alice = server.login("alice", "alice123");
+  auto me = body_of(server.call("GET", "/api/users/me", "", {auth(alice)}))["user"];
+  auto own = body_of(server.call("GET", "/api/users/profile/" + me["id"].get<std::string>(), "", {auth(alice)}));
+  EXPECT_TRUE(own["is_own_profile"].get<bool>());
+  EXPECT_EQ(own["email"], "alice@halvo.test");
+  EXPECT_EQ(own["friends_count"], 2);
+  EXPECT_EQ(own["mutual_friends"].size(), 0u);
+  EXPECT_EQ(own["total_playtime_seconds"], 45300 + 7200);
+
+  auto bruno = body_of(server.call("GET", "/api/users/profile/bruno", "", {auth(alice)}));
+  EXPECT_FALSE(bruno["is_own_profile"].get<bool>());
+  EXPECT_TRUE(bruno["email"].is_null());
+  ASSERT_EQ(bruno["mutual_friends"].size(), 1u);  // carla is a friend of both
+  EXPECT_EQ(bruno["mutual_friends"][0]["username"], "carla");
+  EXPECT_EQ(bruno["mutual_friends"][0]["display_name"], "carla");  // falls back to the user name
+
+  auto anonymous = server.call("GET", "/api/users/profile/bruno");
+  EXPECT_EQ(anonymous.status, 200);
+  EXPECT_FALSE(body_of(anonymous)["comments"][0]["can_delete"].get<bool>());
+  EXPECT_EQ(server.call("GET", "/api/users/profile/bruno", "", {auth("expired")}).status, 401);
+
+  // An encoded "/" stays inside the identifier.
+  auto odd = server.call("GET", "/api/users/profile/bruno%2Fx");
+  EXPECT_EQ(odd.status, 404);
+  EXPECT_EQ(body_of(odd)["error"], "Usuário não encontrado");
+}
+
+TEST_F(DevServerTest, ProfileEditsPersist) {
+  std::string alice = server.login("alice", "alice123");
+  auto put = [&](json body) { return server.call("PUT", "/api/users/profile", body.dump(), {kJson, auth(alice)}); };
+  auto r = put({{"display_name", "Alice R."}, {"bio", ""}, {"country", nullptr}, {"avatar_url", nullptr}});
+  ASSERT_EQ(r.status, 200) << r.body;
+  EXPECT_EQ(body_of(r)["display_name"], "Alice R.");
+  EXPECT_TRUE(body_of(r)["bio"].is_null());  // "" clears
+  EXPECT_EQ(body_of(r)["country"], "Brasil");  // null keeps
+  auto me = body_of(server.call("GET", "/api/users/me", "", {auth(alice)}))["user"];
+  EXPECT_EQ(me["display_name"], "Alice R.");
+  EXPECT_TRUE(me["bio"].is_null());
+
+  EXPECT_EQ(put({{"display_name", std::string(33, 'x')}}).status, 400);
+  EXPECT_EQ(put({{"bio", 5}}).status, 400);
+  EXPECT_EQ(server.call("PUT", "/api/users/profile", "{}", {kJson}).status, 401);
+  EXPECT_EQ(body_of(server.call("GET", "/api/users/me", "", {auth(alice)}))["user"]["display_name"], "Alice R.");
+}
+
+TEST_F(DevServerTest, CommentsArePostedAndRemovedByAuthorOrOwnerOnly) {
+  std::string alice = server.login("alice", "alice123");
+  std::string bruno = server.login("bruno", "bruno123");
+  std::string carla = server.login("carla", "carla123");
+  auto posted = server.call("POST", "/api/users/bruno/comments", json{{"content", "Oi, Bruno!"}}.dump(), {kJson, auth(alice)});
+  ASSERT_EQ(posted.status, 201) << posted.body;
+  auto comment = body_of(posted);
+  EXPECT_EQ(comment["author_username"], "alice");
+  EXPECT_TRUE(comment["can_delete"].get<bool>());
+  std::string id = comment["id"];
+
+  auto profile = body_of(server.call("GET", "/api/users/profile/bruno", "", {auth(bruno)}));
+  EXPECT_EQ(profile["comments"][0]["id"], id);  // newest first
+  EXPECT_TRUE(profile["comments"][0]["can_delete"].get<bool>());  // the owner may remove it
+
+  EXPECT_EQ(server.call("DELETE", "/api/users/comments/" + id, "", {auth(carla)}).status, 403);
+  EXPECT_EQ(server.call("DELETE", "/api/users/comments/" + id, "", {auth(bruno)}).status, 204);
+  EXPECT_EQ(server.call("DELETE", "/api/users/comments/" + id, "", {auth(alice)}).status, 404);
+
+  EXPECT_EQ(server.call("POST", "/api/users/bruno/comments", json{{"content", "  "}}.dump(), {kJson, auth(alice)}).status, 400);
+  EXPECT_EQ(server.call("POST", "/api/users/nobody/comments", json{{"content", "x"}}.dump(), {kJson, auth(alice)}).status, 404);
+  EXPECT_EQ(server.call("POST", "/api/users/bruno/comments", json{{"content", "x"}}.dump(), {kJson}).status, 401);
+}
+
+TEST_F(DevServerTest, AvatarUploadStoresAndServesTheBytes) {
+  std::string alice = server.login("alice", "alice123");
+  std::string png = png_bytes();
+  auto r = server.call("PUT", "/api/users/me/avatar", png, {"Content-Type: application/octet-stream", auth(alice)});
+  ASSERT_EQ(r.status, 200) << r.body;
+  std::string url = body_of(r)["avatar_url"];
+  ASSERT_TRUE(url.starts_with(server.base_url() + "/api/avatars/")) << url;
+  auto image = server.call("GET", url.substr(server.base_url().size()));
+  EXPECT_EQ(image.status, 200);
+  EXPECT_EQ(image.content_type, "image/png");
+  EXPECT_EQ(image.body, png);
+  EXPECT_EQ(body_of(server.call("GET", "/api/users/me", "", {auth(alice)}))["user"]["avatar_url"], url);
+
+  EXPECT_EQ(server.call("PUT", "/api/users/me/avatar", "GIF89a....", {auth(alice)}).status, 415);
+  EXPECT_EQ(server.call("PUT", "/api/users/me/avatar", png + std::string(2 * 1024 * 1024, 'x'), {auth(alice)}).status, 413);
+
+  EXPECT_EQ(server.call("DELETE", "/api/users/me/avatar", "", {auth(alice)}).status, 204);
+  EXPECT_TRUE(body_of(server.call("GET", "/api/users/me", "", {auth(alice)}))["user"]["avatar_url"].is_null());
+  EXPECT_EQ(server.call("GET", url.substr(server.base_url().size())).status, 404);  // no one uses it any more
+  EXPECT_EQ(server.call("GET", "/api/avatars/bruno.png").status, 200);                // seeded images stay
+}
+
+TEST_F(DevServerTest, SsoCodeNeedsASessionAndAnOrigin) {
+  std::string alice = server.login("alice", "alice123");
+  auto r = server.call("POST", "/api/auth/sso/code", json{{"target_origin", "https://loja.halvo.test"}}.dump(), {kJson, auth(alice)});
+  ASSERT_EQ(r.status, 200);
+  EXPECT_TRUE(body_of(r)["code"].is_string());
+  EXPECT_EQ(server.call("POST", "/api/auth/sso/code", "{}", {kJson, auth(alice)}).status, 400);
+  EXPECT_EQ(server.call("POST", "/api/auth/sso/code", json{{"target_origin", "x"}}.dump(), {kJson}).status, 401);
+}
+
+TEST_F(DevServerTest, UnknownRoutesAndMethods) {
+  EXPECT_EQ(server.call("GET", "/api/nothing").status, 404);
+  EXPECT_EQ(server.call("DELETE", "/api/auth/login").status, 405);
+}
+
+TEST_F(DevServerTest, FaultRulesChangeAnswers) {
+  server.add_fault({{"path", "/api/store/catalog"}, {"status", 503}, {"times", 1}});
+  EXPECT_EQ(server.call("GET", "/api/store/catalog").status, 503);
+  EXPECT_EQ(server.call("GET", "/api/store/catalog").status, 200);  // only once
+
+  server.add_fault({{"path", "/api/auth/*"}, {"method", "POST"}, {"html", true}});
+  auto html = server.call("POST", "/api/auth/login", json{{"login", "alice"}, {"password", "x"}}.dump());
+  EXPECT_EQ(html.status, 401);  // the handler's own status, with an HTML page
+  EXPECT_TRUE(html.body.starts_with("<!DOCTYPE html>"));
+  EXPECT_NE(html.body.find("401 Unauthorized"), std::string::npos);
+  server.clear_faults();
+
+  server.add_fault({{"path", "/api/store/catalog"}, {"trailing", "garbage"}});
+  auto trailing = server.call("GET", "/api/store/catalog");
+  EXPECT_TRUE(trailing.body.ends_with("]garbage"));
+  server.clear_faults();
+
+  server.add_fault({{"path", "/api/users/me"}, {"body", "{\"id\":\"x\"}"}, {"status", 201}});
+  auto canned = server.call("GET", "/api/users/me");
+  EXPECT_EQ(canned.status, 201);
+  EXPECT_EQ(canned.body, "{\"id\":\"x\"}");
+  server.clear_faults();
+
+  server.add_fault({{"path", "/api/store/catalog"}, {"close_after", 10}});
+  auto closed = server.call("GET", "/api/store/catalog");
+  EXPECT_EQ(closed.status, 0);
+  EXPECT_FALSE(closed.error.empty());
+  server.clear_faults();
+
+  server.add_fault({{"path", "/api/store/catalog"}, {"drop", true}, {"times", 1}});
+  EXPECT_EQ(server.call("GET", "/api/store/catalog").status, 0);
+
+  server.add_fault({{"path", "/api/store/catalog"}, {"stall_after", 5}, {"stall_ms", 200}, {"times", 1}});
+  auto start = std::chrono::steady_clock::now();
+  auto stalled = server.call("GET", "/api/store/catalog");
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+  EXPECT_EQ(stalled.status, 200);
+  EXPECT_EQ(stalled.body, server.call("GET", "/api/store/catalog").body);
+
+  EXPECT_EQ(server.call("POST", "/__devserver/faults", json{{"rules", {{{"path", 3}}}}}.dump()).status, 400);
+  EXPECT_EQ(server.call("POST", "/__devserver/faults", json{{"rules", {{{"path", "/x"}, {"bogus", 1}}}}}.dump()).status, 400);
+}
+
+TEST_F(DevServerTest, LatencyDelaysEveryAnswerButTheControls) {
+  server.set_latency(150);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(server.call("GET", "/api/store/catalog").status, 200);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+  server.clear_faults();
+}
+
+TEST_F(DevServerTest, RecordsRequestsForTests) {
+  server.clear_requests();
+  server.call("POST", "/api/auth/login", "{\"login\":\"a\"}", {kJson, "X-Test: 1"});
+  auto log = server.requests();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0]["method"], "POST");
+  EXPECT_EQ(log[0]["path"], "/api/auth/login");
+  EXPECT_EQ(log[0]["headers"]["x-test"], "1");
+  EXPECT_EQ(log[0]["body"], "{\"login\":\"a\"}");
+}

@@ -1,0 +1,101 @@
+// devserver: the local backend for tests and the demo run.
+//   devserver --data DIR [--port N] [--tls-cert FILE --tls-key FILE]
+//             [--latency-ms N] [--fault RULE_JSON]...
+//   devserver --hash-password        reads a password line on stdin, prints its stored form
+// Prints "listening on <base URL>" once it accepts connections; serves until SIGTERM.
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "credentials.h"
+#include "modules.h"
+#include "server.h"
+
+using namespace devserver;
+
+namespace {
+
+int usage(const std::string& why) {
+  std::cerr << "devserver: " << why << "\n"
+            << "usage: devserver --data DIR [--port N] [--tls-cert FILE --tls-key FILE]"
+               " [--latency-ms N] [--fault RULE_JSON]...\n"
+            << "       devserver --hash-password < password\n";
+  return 2;
+}
+
+bool parse_count(const std::string& text, long max, long& out) {
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  out = std::stol(text);
+  return out <= max;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ServerOptions options;
+  std::optional<std::filesystem::path> data;
+  Faults faults;
+  RequestLog requests;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    auto value = [&]() -> std::optional<std::string> {
+      if (i + 1 >= argc) return std::nullopt;
+      return std::string(argv[++i]);
+    };
+    if (arg == "--hash-password") {
+      std::string password;
+      std::getline(std::cin, password);
+      std::cout << hash_password(password) << std::endl;
+      return 0;
+    }
+    auto v = value();
+    if (!v) return usage("missing value after " + arg);
+    long n = 0;
+    if (arg == "--data") data = *v;
+    else if (arg == "--port") {
+      if (!parse_count(*v, 65535, n)) return usage("bad port: " + *v);
+      options.port = static_cast<std::uint16_t>(n);
+    } else if (arg == "--tls-cert") options.tls_cert = *v;
+    else if (arg == "--tls-key") options.tls_key = *v;
+    else if (arg == "--latency-ms") {
+      if (!parse_count(*v, 600000, n)) return usage("bad latency: " + *v);
+      faults.set_latency(static_cast<int>(n));
+    } else if (arg == "--fault") {
+      std::string why;
+      auto rule = FaultRule::from_json(json::parse(*v, nullptr, false), &why);
+      if (!rule) return usage("bad fault rule: " + why);
+      faults.add(std::move(*rule));
+    } else {
+      return usage("unknown option " + arg);
+    }
+  }
+  if (!data) return usage("--data is required");
+
+  try {
+    State state;
+    Router router;
+    Context ctx{router, state, faults, requests};
+    Server server(options, [&](Request& req) -> Outcome {
+      if (req.path.rfind("/__devserver/", 0) == 0) return {router.dispatch(req), {}};
+      requests.record(req);
+      auto match = faults.take(req.method, req.path);
+      std::optional<Response> res;
+      if (match.rule) res = canned_response(*match.rule);
+      if (!res) res = router.dispatch(req);
+      if (match.rule) apply_body_faults(*match.rule, *res);
+      return {std::move(*res), match.wire};
+    });
+    std::string base = server.listen();
+    state.load(*data, base);
+    install_modules(ctx);
+    server.run_until_signal([&] {
+      std::cout << "listening on " << base << std::endl;
+    });
+  } catch (const std::exception& e) {
+    std::cerr << "devserver: " << e.what() << std::endl;
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,22 @@
+#include "modules.h"
+
+namespace devserver {
+
+void install_control(Context&);
+void install_accounts(Context&);
+void install_profiles(Context&);
+void install_store(Context&);
+
+void install_modules(Context& ctx) {
+  for (auto install : {install_control, install_accounts, install_profiles, install_store})
+    install(ctx);
+}
+
+User* signed_in_user(State& state, const Request& req) {
+  auto token = req.bearer();
+  return token ? state.user_for_token(*token) : nullptr;
+}
+
+Response session_required() { return error_response(401, "Sessão inválida ou expirada"); }
+
+}  // namespace devserver

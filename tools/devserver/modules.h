@@ -1,0 +1,43 @@
+#pragma once
+
+// The server's areas. Each area is one .cpp file with an install function that registers its
+// routes (and may seed its own state from state.data_dir); adding an area is adding its file
+// and one line to the list in modules.cpp.
+
+#include <deque>
+#include <mutex>
+
+#include "faults.h"
+#include "router.h"
+#include "state.h"
+
+namespace devserver {
+
+// The last requests the server received (the control area's "/__devserver/requests").
+class RequestLog {
+ public:
+  void record(const Request& req);
+  json to_json() const;
+  void clear();
+
+ private:
+  mutable std::mutex mutex_;
+  std::deque<json> entries_;
+};
+
+struct Context {
+  Router& router;
+  State& state;
+  Faults& faults;
+  RequestLog& requests;
+};
+
+// Registers every area; throws std::runtime_error when an area's data does not load.
+void install_modules(Context& ctx);
+
+// Locks nothing: the signed-in user of the request's bearer token, or nullptr.
+User* signed_in_user(State& state, const Request& req);
+// The 401 answer of a call that needs a session.
+Response session_required();
+
+}  // namespace devserver

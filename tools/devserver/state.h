@@ -1,0 +1,120 @@
+#pragma once
+
+// The server's one in-memory state: seeded from the data folder at start, changed by requests,
+// gone at exit. Every area locks `mutex` for the whole of a request's work on it.
+//
+// Data folder (see demo/README.md): users.json, friends.json, comments.json, avatars/*,
+// store/catalog.json. Later areas keep their own data beside these and their own state in
+// area<T>().
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "http_types.h"
+
+namespace devserver {
+
+struct RecentGame {
+  std::string game_id;
+  std::string title;
+  long long playtime_seconds = 0;
+  std::string last_played_at;
+};
+
+struct User {
+  std::string id;
+  int account_id = 0;
+  std::string username;
+  std::string email;
+  std::string password_hash;
+  std::optional<std::string> display_name;
+  std::optional<std::string> avatar_url;
+  std::optional<bool> is_admin;
+  std::optional<bool> is_banned;
+  int wallet_balance_cents = 0;
+  std::vector<std::string> owned_game_ids;
+  std::optional<std::string> bio;
+  std::optional<std::string> country;
+  std::string status = "offline";  // presence
+  std::optional<std::string> current_game_id;
+  std::optional<std::string> rich_presence;
+  std::vector<RecentGame> recent_games;
+};
+
+struct Comment {
+  std::string id;
+  std::string profile_id;  // whose profile it is on
+  std::string author_id;
+  std::string content;
+  std::string created_at;  // RFC 3339
+};
+
+struct Friendship {
+  std::string requester_id;
+  std::string addressee_id;
+  std::string status;  // "accepted" or "pending"
+  std::string since;
+};
+
+struct StoredFile {
+  std::string content_type;
+  std::string bytes;
+};
+
+class State {
+ public:
+  std::mutex mutex;
+
+  std::string base_url;  // e.g. "https://127.0.0.1:41234", no trailing "/"
+  std::filesystem::path data_dir;
+
+  std::vector<User> users;
+  std::map<std::string, std::string> sessions;  // token -> user id
+  std::vector<Comment> comments;
+  std::vector<Friendship> friendships;
+  std::map<std::string, StoredFile> avatars;  // file name -> image
+  json store_games = json::array();           // StoreGame objects
+
+  // Loads the data folder; throws std::runtime_error naming the file and the problem.
+  void load(const std::filesystem::path& dir, const std::string& base);
+
+  User* find_user(const std::string& id);
+  // By user name or e-mail, ASCII case-insensitive.
+  User* find_by_login(const std::string& login);
+  User* user_for_token(const std::string& token);
+  std::string issue_token(const std::string& user_id);
+  // Signs one token out; false when it was not signed in.
+  bool revoke(const std::string& token);
+  void revoke_all(const std::string& user_id);
+
+  std::vector<std::string> friend_ids(const std::string& user_id) const;
+  std::string avatar_url_for(const std::string& file_name) const;
+  int next_account_id() const;
+
+  // Per-area extension state, created on first use; call with `mutex` held.
+  template <class T>
+  T& area() {
+    auto& slot = areas_[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_shared<T>();
+    return *static_cast<T*>(slot.get());
+  }
+
+ private:
+  std::unordered_map<std::type_index, std::shared_ptr<void>> areas_;
+};
+
+// The signed-in user record (all twelve keys, null for none).
+json user_info_json(const User& u);
+// The current time as RFC 3339 UTC with seconds ("2025-01-31T12:00:00Z").
+std::string now_rfc3339();
+// A JSON file of the data folder; throws std::runtime_error when it cannot be read.
+json read_json_file(const std::filesystem::path& file);
+
+}  // namespace devserver
