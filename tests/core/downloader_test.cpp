@@ -276,7 +276,9 @@ TEST(ChunkAssembly, ReusesLocalChunksAndFetchesTheRest) {
   ASSERT_TRUE(r.status.has_value()) << r.status.error().chain();
   EXPECT_EQ(read_bytes(dir / "staging/pak.bin"), new_data);
   EXPECT_EQ(server.received().size(), expected_fetches + (map->contains(f.chunks->back().sha256) ? 0 : 1));
-  if (!r.records.empty()) EXPECT_LE(r.records.back().bytes_done, to_fetch);
+  if (!r.records.empty()) {
+    EXPECT_LE(r.records.back().bytes_done, to_fetch);
+  }
 
   // In place already: nothing fetched, no record.
   auto before = server.received().size();
