@@ -6,9 +6,10 @@ void install_control(Context&);
 void install_accounts(Context&);
 void install_profiles(Context&);
 void install_store(Context&);
+void install_content(Context&);
 
 void install_modules(Context& ctx) {
-  for (auto install : {install_control, install_accounts, install_profiles, install_store})
+  for (auto install : {install_control, install_accounts, install_profiles, install_store, install_content})
     install(ctx);
 }
 
