@@ -8,6 +8,7 @@
 //   --key-file FILE [--key-version V]    encrypt with the AES-256 key in FILE (64 hex digits)
 //   --signing-key FILE         Ed25519 seed (64 hex digits) that signs the manifest
 //   --no-chunks                list every file without chunks
+//   --no-chunks-for PATH       list this file without chunks (repeatable)
 //   --whole-objects            also write whole-file objects of chunked files
 //   --exec-windows X --exec-linux X --exec-macos X --min-launcher-version V
 //   --segment-size N           HCE1 segment size in bytes (default 1 MiB)
@@ -25,7 +26,7 @@ int usage(const std::string& why) {
   std::cerr << "contentpack: " << why << "\n"
             << "usage: contentpack SOURCE_DIR OUT_DIR --game-id ID --version V [--game-name N] [--base-url URL]\n"
                "       [--platform KEY] [--compress LEVEL | --no-compress] [--key-file FILE [--key-version V]]\n"
-               "       [--signing-key FILE] [--no-chunks] [--whole-objects] [--exec-linux X] [--exec-windows X]\n"
+               "       [--signing-key FILE] [--no-chunks] [--no-chunks-for PATH] [--whole-objects] [--exec-linux X] [--exec-windows X]\n"
                "       [--exec-macos X] [--min-launcher-version V] [--segment-size N]\n";
   return 2;
 }
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
     else if (a == "--game-name") o.game_name = *v;
     else if (a == "--base-url") o.base_url = *v;
     else if (a == "--platform") o.platform = *v;
+    else if (a == "--no-chunks-for") o.unchunked.push_back(*v);
     else if (a == "--key-version") o.key_version = *v;
     else if (a == "--exec-windows") o.exec_windows = *v;
     else if (a == "--exec-linux") o.exec_linux = *v;

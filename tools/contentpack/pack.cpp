@@ -118,7 +118,8 @@ struct Packer {
     f.size = fs::file_size(src, ec);
     if (ec) return core::fail("Falha ao ler " + src.string(), ec.message());
     summary.bytes_in += f.size;
-    bool chunked = o.chunks && f.size >= halvolauncher::core::patcher::kMinChunk;
+    bool chunked = o.chunks && f.size >= halvolauncher::core::patcher::kMinChunk &&
+                   std::find(o.unchunked.begin(), o.unchunked.end(), rel) == o.unchunked.end();
     const std::string zst = o.zstd_level ? ".zst" : "";
     if (chunked) {
       auto in = core::byte_io::FileReader::open(src);

@@ -30,6 +30,7 @@ struct PackOptions {
   std::optional<std::vector<std::uint8_t>> signing_key;  // Ed25519 seed; none = unsigned
   bool chunks = true;               // list files >= the minimum chunk with their chunks
   bool whole_objects = false;       // also write whole-file objects of chunked files
+  std::vector<std::string> unchunked;  // paths listed without chunks whatever their size
   std::string exec_windows, exec_linux, exec_macos;
   std::optional<std::string> min_launcher_version;
   std::uint32_t segment_size = halvolauncher::core::content_crypto::kDefaultSegmentSize;
