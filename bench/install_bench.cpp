@@ -2,6 +2,7 @@
 // against fetching the same objects with curl to disk in the same run; and the install's peak
 // memory (VmHWM of this process, reset before the install).
 #include <chrono>
+#include <map>
 #include <fstream>
 #include <sstream>
 
@@ -85,17 +86,41 @@ void Install(benchmark::State& state) {
     fs::remove_all(staging);
     std::ofstream("/proc/self/clear_refs") << "5";  // restart the peak-memory count
     auto start = std::chrono::steady_clock::now();
+    auto lap = [last = std::chrono::steady_clock::now()](const char* what) mutable {
+      auto now = std::chrono::steady_clock::now();
+      std::printf("  step %s: %.2f s\n", what, std::chrono::duration<double>(now - last).count());
+      last = now;
+    };
     auto report = dl::verify_local_files(e.manifest, game, false);
+    lap("plan");
     e.bytes = report.bytes_to_fetch;
     auto plan = dl::stage_plan(std::move(report.planned), staging, game);
     dl::Downloader d;
     dl::DownloadSource src{std::nullopt, signer_for(*plan), e.key};
-    auto s = dl::download_files(d, src, *plan, e.bytes, {});
+    // Time per kind of file, from the first record of a file to the first of the next.
+    std::map<std::string, double> per_kind;
+    std::uint64_t current = 0;
+    std::string kind;
+    auto mark = std::chrono::steady_clock::now();
+    auto note = [&](const dl::DownloadProgress& p) {
+      if (p.file_index == current) return;
+      auto now = std::chrono::steady_clock::now();
+      if (current) per_kind[kind] += std::chrono::duration<double>(now - mark).count();
+      else per_kind["(before the first record)"] += std::chrono::duration<double>(now - mark).count();
+      mark = now;
+      current = p.file_index;
+      kind = p.file_name.starts_with("small/") ? "small files" : p.file_name;
+    };
+    auto s = dl::download_files(d, src, *plan, e.bytes, note);
+    if (current) per_kind[kind] += std::chrono::duration<double>(std::chrono::steady_clock::now() - mark).count();
+    for (const auto& [k, v] : per_kind) std::printf("  %s: %.2f s\n", k.c_str(), v);
     if (!s) {
       state.SkipWithError(s.error().chain().c_str());
       return;
     }
+    lap("download");
     if (!installer::commit_staging(staging, game, e.manifest)) state.SkipWithError("commit failed");
+    lap("commit");
     e.install_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     e.peak_kib = vm_hwm_kib();
     fs::remove_all(game);
@@ -145,3 +170,4 @@ int main(int argc, char** argv) {
   int mem = e.peak_kib / 1024.0 <= 300 ? 0 : 1;
   return halvobench::report_ratio("install_e2e", ours / curl, ">=", 0.8) | mem;
 }
+
