@@ -108,6 +108,7 @@ FileWriter::~FileWriter() {
 }
 
 Status FileWriter::write(const std::uint8_t* src, std::size_t n) {
+  if (n == 0) return {};
   if (used_ + n > cap_) {
     if (auto s = flush(); !s) return s;
     if (n >= cap_) {

@@ -81,6 +81,7 @@ TEST(ZstdStream, StreamsWithCap) {
   };
   EXPECT_EQ(*drain(plain.size()), plain);
   EXPECT_FALSE(drain(plain.size() - 1).has_value());
-  byte_io::MemoryReader big(frame_with_window(20));
+  auto frame = frame_with_window(20);
+  byte_io::MemoryReader big(frame);
   EXPECT_FALSE(ZstdReader::open(big, 10).has_value());
 }

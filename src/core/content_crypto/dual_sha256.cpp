@@ -124,7 +124,7 @@ struct State {
   }
   // Takes bytes until the buffer is empty again; returns how many it took.
   std::size_t top_up(const std::uint8_t* d, std::size_t n) {
-    if (used == 0) return 0;
+    if (used == 0 || n == 0) return 0;
     std::size_t k = std::min(n, 64 - used);
     std::memcpy(buf + used, d, k);
     used += k;
@@ -136,6 +136,7 @@ struct State {
     return k;
   }
   void tail(const std::uint8_t* d, std::size_t n) {
+    if (n == 0) return;
     std::memcpy(buf + used, d, n);
     used += n;
     total += n;
