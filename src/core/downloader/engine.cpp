@@ -337,21 +337,40 @@ Result<Outcome> transfer_raw(EngineState& st, const PlannedFile& f, const std::s
   return Outcome::Done;
 }
 
+// Creates the destination's parent folders; true when the destination already holds the file.
+Result<bool> prepare_destination(const PlannedFile& f) {
+  std::error_code ec;
+  fs::create_directories(f.dest.parent_path(), ec);
+  if (ec) return fail("Falha ao criar diretório pai: " + f.dest.parent_path().string(), ec.message());
+  auto size_now = fs::file_size(f.dest, ec);
+  if (ec || size_now != f.file.size) return false;
+  auto d = file_sha256_hex(f.dest);  // a failure to hash counts as a mismatch
+  return d && content_crypto::digest_text_equal(d->sha256, f.file.sha256);
+}
+
+// The finished output becomes the destination when its digest matches; otherwise it is removed.
+Status take_final_name(const PlannedFile& f, const fs::path& output, const std::string& digest) {
+  std::error_code ec;
+  if (!content_crypto::digest_text_equal(digest, f.file.sha256)) {
+    fs::remove(output, ec);
+    return fail("Falha na verificação de hash do arquivo: " + f.file.path + "\nEsperado: " + f.file.sha256 +
+                "\nObtido: " + digest);
+  }
+  fs::rename(output, f.dest, ec);
+  if (ec) return fail("Falha ao renomear " + output.string() + " para " + f.dest.string(), ec.message());
+  return {};
+}
+
 Status whole_file(EngineState& st, const PlannedFile& f) {
   const auto& file = f.file;
   const std::string remote = remote_object_path(file);
   std::error_code ec;
-  fs::create_directories(f.dest.parent_path(), ec);
-  if (ec) return fail("Falha ao criar diretório pai: " + f.dest.parent_path().string(), ec.message());
-
-  auto size_now = fs::file_size(f.dest, ec);
-  if (!ec && size_now == file.size) {
-    auto d = file_sha256_hex(f.dest);
-    if (d && content_crypto::digest_text_equal(d->sha256, file.sha256)) {
-      st.bytes_done += transfer_size(file);
-      st.send(st.record("verifying", file.path, 0, 0, false, st.bytes_done));
-      return {};
-    }
+  auto in_place = prepare_destination(f);
+  if (!in_place) return std::unexpected(in_place.error());
+  if (*in_place) {
+    st.bytes_done += transfer_size(file);
+    st.send(st.record("verifying", file.path, 0, 0, false, st.bytes_done));
+    return {};
   }
 
   const bool compressed = ends_with_zst(remote);
@@ -407,14 +426,7 @@ Status whole_file(EngineState& st, const PlannedFile& f) {
   }
   // The check ran while the bytes were written: its throughput is that of the step.
   st.send(st.record("verifying", file.path, 0, throughput(file.size, hash_start), false, st.bytes_done));
-  if (!content_crypto::digest_text_equal(digest->sha256, file.sha256)) {
-    fs::remove(output, ec);
-    return fail("Falha na verificação de hash do arquivo: " + file.path + "\nEsperado: " + file.sha256 +
-                "\nObtido: " + digest->sha256);
-  }
-  fs::rename(output, f.dest, ec);
-  if (ec) return fail("Falha ao renomear " + output.string() + " para " + f.dest.string(), ec.message());
-  return {};
+  return take_final_name(f, output, digest->sha256);
 }
 
 }  // namespace
@@ -427,13 +439,9 @@ Status small_whole_file_in_memory(EngineState& st, const PlannedFile& f) {
   const auto& file = f.file;
   const std::string remote = remote_object_path(file);
   std::error_code ec;
-  fs::create_directories(f.dest.parent_path(), ec);
-  if (ec) return fail("Falha ao criar diretório pai: " + f.dest.parent_path().string(), ec.message());
-  auto size_now = fs::file_size(f.dest, ec);
-  if (!ec && size_now == file.size) {
-    auto d = file_sha256_hex(f.dest);
-    if (d && content_crypto::digest_text_equal(d->sha256, file.sha256)) return {};
-  }
+  auto in_place = prepare_destination(f);
+  if (!in_place) return std::unexpected(in_place.error());
+  if (*in_place) return {};
   auto stop = [&st] { return st.downloader.paused->load() || st.downloader.cancelled->load(); };
   std::string body;
   for (int attempt = 0;; ++attempt) {
@@ -463,14 +471,7 @@ Status small_whole_file_in_memory(EngineState& st, const PlannedFile& f) {
   auto digest = decode_stream(std::make_unique<byte_io::MemoryReader>(bytes), body.size(), output,
                               st.source.content_key, remote, ends_with_zst(remote), file.size);
   if (!digest) return std::unexpected(digest.error());
-  if (!content_crypto::digest_text_equal(digest->sha256, file.sha256)) {
-    fs::remove(output, ec);
-    return fail("Falha na verificação de hash do arquivo: " + file.path + "\nEsperado: " + file.sha256 +
-                "\nObtido: " + digest->sha256);
-  }
-  fs::rename(output, f.dest, ec);
-  if (ec) return fail("Falha ao renomear " + output.string() + " para " + f.dest.string(), ec.message());
-  return {};
+  return take_final_name(f, output, digest->sha256);
 }
 
 }  // namespace
