@@ -37,6 +37,7 @@ FileReader::~FileReader() { std::fclose(f_); }
 
 Result<std::size_t> FileReader::read(std::uint8_t* dst, std::size_t n) {
   if (n == 0) return 0;
+  std::clearerr(f_);  // a file that grew after an end of file reads on
   for (;;) {
     errno = 0;
     std::size_t got = std::fread(dst, 1, n, f_);
@@ -89,7 +90,7 @@ Status VectorWriter::write(const std::uint8_t* src, std::size_t n) {
 }
 
 FileWriter::FileWriter(std::FILE* f, fs::path path, std::size_t buffer_size)
-    : f_(f), path_(std::move(path)), buf_(buffer_size) {}
+    : f_(f), path_(std::move(path)), buf_(raw_buffer(buffer_size)), cap_(buffer_size) {}
 
 Result<std::unique_ptr<FileWriter>> FileWriter::open(const fs::path& path, OpenMode mode,
                                                      std::size_t buffer_size) {
@@ -108,15 +109,15 @@ FileWriter::~FileWriter() {
 
 Status FileWriter::write(const std::uint8_t* src, std::size_t n) {
   if (n == 0) return {};
-  if (used_ + n > buf_.size()) {
+  if (used_ + n > cap_) {
     if (auto s = flush(); !s) return s;
-    if (n >= buf_.size()) {
+    if (n >= cap_) {
       errno = 0;
       if (std::fwrite(src, 1, n, f_) != n) return std::unexpected(os_error("Erro ao gravar " + path_.string()));
       return {};
     }
   }
-  std::memcpy(buf_.data() + used_, src, n);
+  std::memcpy(buf_.get() + used_, src, n);
   used_ += n;
   return {};
 }
@@ -126,7 +127,7 @@ Status FileWriter::flush() {
     errno = 0;
     std::size_t n = used_;
     used_ = 0;
-    if (std::fwrite(buf_.data(), 1, n, f_) != n) return std::unexpected(os_error("Erro ao gravar " + path_.string()));
+    if (std::fwrite(buf_.get(), 1, n, f_) != n) return std::unexpected(os_error("Erro ao gravar " + path_.string()));
   }
   return {};
 }

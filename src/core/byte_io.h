@@ -107,9 +107,13 @@ class FileWriter final : public ByteWriter {
   FileWriter(std::FILE* f, std::filesystem::path path, std::size_t buffer_size);
   std::FILE* f_;
   std::filesystem::path path_;
-  std::vector<std::uint8_t> buf_;
+  std::unique_ptr<std::uint8_t[]> buf_;  // not value-initialised: small files stay cheap
+  std::size_t cap_;
   std::size_t used_ = 0;
 };
+
+// A buffer of `n` bytes that are not zeroed first.
+inline std::unique_ptr<std::uint8_t[]> raw_buffer(std::size_t n) { return std::unique_ptr<std::uint8_t[]>(new std::uint8_t[n]); }
 
 // Reads a whole file into memory (small files only).
 Result<Bytes> read_whole_file(const std::filesystem::path& path);

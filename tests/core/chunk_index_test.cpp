@@ -187,3 +187,21 @@ TEST(PlanPatch, Cases) {
   EXPECT_FALSE(wc->up_to_date);
   EXPECT_EQ(wc->bytes_to_fetch, 77u);
 }
+
+#include "core/content_crypto/dual_sha256.h"
+
+TEST(DualSha256, MatchesOpenSslForEverySplit) {
+  auto data = noise(5000, 9);
+  for (std::size_t first : {0u, 1u, 55u, 56u, 63u, 64u, 65u, 127u, 128u, 1000u}) {
+    for (std::size_t cut : {0u, 1u, 63u, 64u, 100u, 777u}) {
+      content_crypto::DualSha256 d;
+      // The first digest sees everything; the second starts over at `first`.
+      d.update(std::span(data).first(first));
+      (void)d.finish_second();
+      d.update(std::span(data).subspan(first, cut));
+      d.update(std::span(data).subspan(first + cut));
+      EXPECT_EQ(content_crypto::to_hex(d.finish_second()), content_crypto::sha256_hex(std::span(data).subspan(first)));
+      EXPECT_EQ(content_crypto::to_hex(d.finish_first()), content_crypto::sha256_hex(data));
+    }
+  }
+}

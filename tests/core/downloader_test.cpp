@@ -276,7 +276,9 @@ TEST(ChunkAssembly, ReusesLocalChunksAndFetchesTheRest) {
   ASSERT_TRUE(r.status.has_value()) << r.status.error().chain();
   EXPECT_EQ(read_bytes(dir / "staging/pak.bin"), new_data);
   EXPECT_EQ(server.received().size(), expected_fetches + (map->contains(f.chunks->back().sha256) ? 0 : 1));
-  if (!r.records.empty()) EXPECT_LE(r.records.back().bytes_done, to_fetch);
+  if (!r.records.empty()) {
+    EXPECT_LE(r.records.back().bytes_done, to_fetch);
+  }
 
   // In place already: nothing fetched, no record.
   auto before = server.received().size();
@@ -395,4 +397,33 @@ TEST(DeltaPatch, RangeRequestsAndFailures) {
   ASSERT_TRUE(z.status.has_value()) << z.status.error().chain();
   EXPECT_FALSE(server.received().back().has_header("range"));
   EXPECT_EQ(read_bytes(dir / "s/w.bin"), data);
+}
+
+TEST(DownloadEngine, SmallFilesRunTogetherAndReportTheFirstFailure) {
+  HttpServer server;
+  TempDir dir;
+  std::vector<PlannedFile> plan;
+  std::vector<Bytes> contents;
+  for (int i = 0; i < 12; ++i) {
+    auto data = noise_bytes(1000 + i, 20 + i);
+    auto f = manifest_entry("s/" + std::to_string(i) + ".bin", data, false);
+    if (i != 5) server.route("/s/" + std::to_string(i) + ".bin", text_reply(str(data)));
+    plan.push_back(whole(f, dir / f.path));
+    contents.push_back(data);
+  }
+  Downloader d;
+  DownloadSource src{server.base_url(), nullptr, std::nullopt};
+  auto r = run(d, src, plan, 0);
+  ASSERT_FALSE(r.status.has_value());
+  EXPECT_EQ(r.status.error().message(), "Erro HTTP 404 ao baixar s/5.bin");
+  for (const auto& rec : r.records) EXPECT_LT(rec.file_index, 6u);  // records only up to the failure, in order
+  for (std::size_t i = 1; i < r.records.size(); ++i) EXPECT_GT(r.records[i].file_index, r.records[i - 1].file_index);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(read_bytes(dir / ("s/" + std::to_string(i) + ".bin")), contents[i]);
+  // Once the object is there, the next attempt completes the set.
+  auto five = contents[5];
+  server.route("/s/5.bin", text_reply(str(five)));
+  r = run(d, src, plan, 0);
+  ASSERT_TRUE(r.status.has_value()) << r.status.error().chain();
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(read_bytes(dir / ("s/" + std::to_string(i) + ".bin")), contents[i]);
+  EXPECT_EQ(r.records.size(), 12u);
 }

@@ -81,7 +81,7 @@ TEST(ZstdStream, StreamsWithCap) {
   };
   EXPECT_EQ(*drain(plain.size()), plain);
   EXPECT_FALSE(drain(plain.size() - 1).has_value());
-  const Bytes big_frame = frame_with_window(20);
-  byte_io::MemoryReader big(big_frame);
+  auto frame = frame_with_window(20);
+  byte_io::MemoryReader big(frame);
   EXPECT_FALSE(ZstdReader::open(big, 10).has_value());
 }

@@ -135,12 +135,12 @@ Result<std::unique_ptr<EncryptedContentReader>> open_encrypted(const ContentKey&
   return r;
 }
 
-Result<Bytes> decrypt_chunk(const ContentKey& key, std::string_view name, std::span<const std::uint8_t> object) {
+Result<std::size_t> decrypt_chunk_into(const ContentKey& key, std::string_view name,
+                                       std::span<const std::uint8_t> object, std::span<std::uint8_t> out) {
   if (object.size() < kHeaderSize + kTagSize) return fail("Arquivo criptografado truncado: " + std::string(name));
   EncryptedContentReader r;
   if (auto s = ReaderSetup::setup(r, key, name, object.data(), object.size()); !s) return std::unexpected(s.error());
   r.memory_ = object.subspan(kHeaderSize);
-  Bytes out(object.size());  // the plaintext is always shorter
   std::size_t used = 0;
   for (;;) {
     auto n = r.read(out.data() + used, out.size() - used);
@@ -148,7 +148,15 @@ Result<Bytes> decrypt_chunk(const ContentKey& key, std::string_view name, std::s
     if (*n == 0) break;
     used += *n;
   }
-  out.resize(used);
+  if (!r.finished_) return fail("Falha ao descriptografar bloco", "output buffer too small");
+  return used;
+}
+
+Result<Bytes> decrypt_chunk(const ContentKey& key, std::string_view name, std::span<const std::uint8_t> object) {
+  Bytes out(object.size());  // the plaintext is always shorter
+  auto n = decrypt_chunk_into(key, name, object, out);
+  if (!n) return std::unexpected(n.error());
+  out.resize(*n);
   return out;
 }
 

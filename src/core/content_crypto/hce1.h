@@ -47,7 +47,8 @@ class EncryptedContentReader final : public byte_io::ByteReader {
   friend Result<std::unique_ptr<EncryptedContentReader>> open_encrypted(const ContentKey&, std::string_view,
                                                                         std::unique_ptr<byte_io::ByteReader>,
                                                                         std::uint64_t);
-  friend Result<Bytes> decrypt_chunk(const ContentKey&, std::string_view, std::span<const std::uint8_t>);
+  friend Result<std::size_t> decrypt_chunk_into(const ContentKey&, std::string_view, std::span<const std::uint8_t>,
+                                                std::span<std::uint8_t>);
   friend struct ReaderSetup;
   EncryptedContentReader() = default;
   Status open_next(std::uint8_t* direct, std::size_t room, std::size_t& written);
@@ -75,6 +76,10 @@ Result<std::unique_ptr<EncryptedContentReader>> open_encrypted(const ContentKey&
 
 // Decrypts one object held in memory; errors of the segments become "Falha ao descriptografar bloco".
 Result<Bytes> decrypt_chunk(const ContentKey& key, std::string_view name, std::span<const std::uint8_t> object);
+// The same into the caller's buffer (no copy of either side); `out` must hold the plaintext
+// (at most the object's length). Returns the plaintext's length.
+Result<std::size_t> decrypt_chunk_into(const ContentKey& key, std::string_view name,
+                                       std::span<const std::uint8_t> object, std::span<std::uint8_t> out);
 
 // The writing side (contentpack, tests). A random nonce prefix per object; reserved byte 0.
 Result<Bytes> encrypt_object(const ContentKey& key, std::string_view name, std::span<const std::uint8_t> plain,

@@ -56,8 +56,11 @@ Result<FetchedChunk> fetch_chunk_until(const FileChunk& chunk, const std::option
                                        const std::atomic<bool>* abandon) {
   if (local) {
     auto bytes = read_local_range(local->path, local->offset, local->length);
-    if (bytes && content_crypto::digest_text_equal(content_crypto::sha256_hex(*bytes), chunk.sha256))
-      return FetchedChunk{chunk, std::move(*bytes), false};
+    if (bytes) {
+      auto digest = content_crypto::sha256_hex(*bytes);
+      if (content_crypto::digest_text_equal(digest, chunk.sha256))
+        return FetchedChunk{chunk, std::move(*bytes), false, std::move(digest)};
+    }
   }
   if (!chunk.chunk_url) return fail("Bloco sem objeto no servidor");
   for (int attempt = 0;; ++attempt) {
@@ -80,7 +83,8 @@ Result<FetchedChunk> fetch_chunk_until(const FileChunk& chunk, const std::option
     auto body = std::span(reinterpret_cast<const std::uint8_t*>(r->body->data()), r->body->size());
     auto plain = decode_fetched_chunk(*chunk.chunk_url, body, source.content_key, chunk.size);
     if (!plain) return std::unexpected(plain.error());
-    return FetchedChunk{chunk, std::move(*plain), true};
+    auto digest = content_crypto::sha256_hex(*plain);
+    return FetchedChunk{chunk, std::move(*plain), true, std::move(digest)};
   }
 }
 
@@ -192,8 +196,7 @@ Status assemble_file(EngineState& st, const PlannedFile& f) {
         return std::unexpected(r.error());
       }
       const auto& c = chunks[i];
-      if (r->data.size() != c.size ||
-          !content_crypto::digest_text_equal(content_crypto::sha256_hex(r->data), c.sha256)) {
+      if (r->data.size() != c.size || !content_crypto::digest_text_equal(r->data_sha256, c.sha256)) {
         out->reset();
         fs::remove(part, ec);
         return fail("Falha de integridade no bloco " + c.sha256 + " de " + file.path);

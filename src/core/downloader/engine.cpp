@@ -1,7 +1,11 @@
 #include "core/downloader/engine.h"
 
 #include <algorithm>
+#include <map>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <system_error>
 #include <unordered_set>
 
@@ -174,16 +178,99 @@ Status drop_prefix(const fs::path& path, std::uint64_t from) {
   return (*out)->close();
 }
 
+// Decodes (or, for plain files, only hashes) the raw download file while it is being written, so
+// the download, the decoding and the check overlap instead of reading the file three times.
+class TailDecoder {
+ public:
+  TailDecoder(fs::path raw, std::optional<fs::path> output, const DownloadSource& source, std::string name,
+              bool zstd, std::uint64_t max_size, std::uint64_t object_length)
+      : raw_(std::move(raw)), output_(std::move(output)), key_(source.content_key), name_(std::move(name)),
+        zstd_(zstd), max_size_(max_size), length_(object_length) {}
+  ~TailDecoder() { finish(false); }
+
+  void start() {
+    thread_ = std::thread([this] { run(); });
+  }
+  // Ends the wait for more bytes: `complete` when the raw file holds the whole object.
+  void finish(bool complete) {
+    {
+      std::lock_guard lock(mu_);
+      if (!done_) {
+        done_ = true;
+        complete_ = complete;
+      }
+    }
+    cv_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+  const Result<FileDigest>& result() const { return result_; }
+  double seconds() const { return seconds_; }
+
+ private:
+  // Reads the raw file as it grows; at its end waits for more until the transfer is over.
+  class Growing final : public byte_io::ByteReader {
+   public:
+    Growing(TailDecoder& owner, std::unique_ptr<byte_io::FileReader> file) : owner_(owner), file_(std::move(file)) {}
+    Result<std::size_t> read(std::uint8_t* dst, std::size_t n) override {
+      for (;;) {
+        auto r = file_->read(dst, n);
+        if (!r || *r > 0) return r;
+        std::unique_lock lock(owner_.mu_);
+        if (owner_.done_) {
+          lock.unlock();
+          if (!owner_.complete_) return fail("transfer ended");
+          return file_->read(dst, n);  // the bytes of the last flush
+        }
+        owner_.cv_.wait_for(lock, std::chrono::milliseconds(2));
+      }
+    }
+
+   private:
+    TailDecoder& owner_;
+    std::unique_ptr<byte_io::FileReader> file_;
+  };
+
+  void run() {
+    auto start = Clock::now();
+    auto file = byte_io::FileReader::open(raw_);
+    if (!file) {
+      result_ = fail("Falha ao abrir " + raw_.string(), file.error());
+      return;
+    }
+    result_ = decode_stream(std::make_unique<Growing>(*this, std::move(*file)), length_, output_, key_, name_, zstd_,
+                            max_size_);
+    seconds_ = std::chrono::duration<double>(Clock::now() - start).count();
+  }
+
+  fs::path raw_;
+  std::optional<fs::path> output_;
+  std::optional<content_crypto::ContentKey> key_;
+  std::string name_;
+  bool zstd_;
+  std::uint64_t max_size_;
+  std::uint64_t length_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool done_ = false;
+  bool complete_ = false;
+  std::thread thread_;
+  Result<FileDigest> result_ = fail("not run");
+  double seconds_ = 0;
+};
+
 // Steps 5 to 10 of the whole-file path: one transfer into the raw download file.
-Result<Outcome> transfer_raw(EngineState& st, const PlannedFile& f, const std::string& url, const fs::path& raw) {
+Result<Outcome> transfer_raw(EngineState& st, const PlannedFile& f, const std::string& url, const fs::path& raw,
+                             TailDecoder* tail) {
   const std::uint64_t size = transfer_size(f.file);
   std::error_code ec;
   std::uint64_t offset = 0;
   auto existing = fs::file_size(raw, ec);
   bool resume = !ec && existing < size;
   if (resume) offset = existing;
-  auto out = byte_io::FileWriter::open(raw, resume ? byte_io::OpenMode::Append : byte_io::OpenMode::Truncate, 262144);
+  auto out = byte_io::FileWriter::open(raw, resume ? byte_io::OpenMode::Append : byte_io::OpenMode::Truncate,
+                                       static_cast<std::size_t>(std::clamp<std::uint64_t>(size, 4096, 262144)));
   if (!out) return std::unexpected(out.error());
+  if (tail) tail->start();
 
   http::Request req;
   req.url = url;
@@ -241,7 +328,8 @@ Result<Outcome> transfer_raw(EngineState& st, const PlannedFile& f, const std::s
   }
   if (auto s = (*out)->close(); !s) return std::unexpected(s.error());
   if (r->status != 206 && offset != 0) {
-    // The server ignored the range: the body is the whole object.
+    // The server ignored the range: the body is the whole object (decoded again afterwards).
+    if (tail) tail->finish(false);
     if (auto s = drop_prefix(raw, offset); !s) return std::unexpected(s.error());
     st.bytes_done = start_done + received;
   }
@@ -249,21 +337,40 @@ Result<Outcome> transfer_raw(EngineState& st, const PlannedFile& f, const std::s
   return Outcome::Done;
 }
 
+// Creates the destination's parent folders; true when the destination already holds the file.
+Result<bool> prepare_destination(const PlannedFile& f) {
+  std::error_code ec;
+  fs::create_directories(f.dest.parent_path(), ec);
+  if (ec) return fail("Falha ao criar diretório pai: " + f.dest.parent_path().string(), ec.message());
+  auto size_now = fs::file_size(f.dest, ec);
+  if (ec || size_now != f.file.size) return false;
+  auto d = file_sha256_hex(f.dest);  // a failure to hash counts as a mismatch
+  return d && content_crypto::digest_text_equal(d->sha256, f.file.sha256);
+}
+
+// The finished output becomes the destination when its digest matches; otherwise it is removed.
+Status take_final_name(const PlannedFile& f, const fs::path& output, const std::string& digest) {
+  std::error_code ec;
+  if (!content_crypto::digest_text_equal(digest, f.file.sha256)) {
+    fs::remove(output, ec);
+    return fail("Falha na verificação de hash do arquivo: " + f.file.path + "\nEsperado: " + f.file.sha256 +
+                "\nObtido: " + digest);
+  }
+  fs::rename(output, f.dest, ec);
+  if (ec) return fail("Falha ao renomear " + output.string() + " para " + f.dest.string(), ec.message());
+  return {};
+}
+
 Status whole_file(EngineState& st, const PlannedFile& f) {
   const auto& file = f.file;
   const std::string remote = remote_object_path(file);
   std::error_code ec;
-  fs::create_directories(f.dest.parent_path(), ec);
-  if (ec) return fail("Falha ao criar diretório pai: " + f.dest.parent_path().string(), ec.message());
-
-  auto size_now = fs::file_size(f.dest, ec);
-  if (!ec && size_now == file.size) {
-    auto d = file_sha256_hex(f.dest);
-    if (d && content_crypto::digest_text_equal(d->sha256, file.sha256)) {
-      st.bytes_done += transfer_size(file);
-      st.send(st.record("verifying", file.path, 0, 0, false, st.bytes_done));
-      return {};
-    }
+  auto in_place = prepare_destination(f);
+  if (!in_place) return std::unexpected(in_place.error());
+  if (*in_place) {
+    st.bytes_done += transfer_size(file);
+    st.send(st.record("verifying", file.path, 0, 0, false, st.bytes_done));
+    return {};
   }
 
   const bool compressed = ends_with_zst(remote);
@@ -272,36 +379,171 @@ Status whole_file(EngineState& st, const PlannedFile& f) {
   raw += key ? ".dl.part" : compressed ? ".zst.part" : ".part";
   output += ".part";
 
+  const bool decode = compressed || key;
+  // The encrypted reader needs the object's length up front: without encrypted_size the object
+  // is decoded after its download.
+  // Small objects are decoded after their download: a decoding thread would cost more than it saves.
+  const bool streaming = (!key || file.encrypted_size.has_value()) && transfer_size(file) >= (4u << 20);
+  std::unique_ptr<TailDecoder> tail;
   for (int attempt = 0;; ++attempt) {
     auto url = resolve_object_url(st.source, remote);
     if (!url) return std::unexpected(url.error());
-    auto outcome = transfer_raw(st, f, *url, raw);
+    tail.reset();
+    if (streaming)
+      tail = std::make_unique<TailDecoder>(raw, decode ? std::optional<fs::path>(output) : std::nullopt, st.source,
+                                           remote, compressed, file.size, transfer_size(file));
+    auto outcome = transfer_raw(st, f, *url, raw, tail.get());
     if (!outcome) return std::unexpected(outcome.error());
     if (*outcome == Outcome::Done) break;
     if (attempt > 0) return fail(std::string(kUrlRejectedText));
     kLog.info("Presigned URL rejected; re-signing", {{"path", remote}});
     if (st.source.signer) st.source.signer->invalidate(remote);
   }
+  if (tail) tail->finish(true);
+  bool tail_ok = tail && tail->result().has_value();
 
-  if (compressed || key) {
+  Result<FileDigest> digest = fail("not hashed");
+  if (decode) {
     st.send(st.record("decompressing", file.path, 0, 0, false, st.bytes_done));
     auto start = Clock::now();
-    if (auto s = decode_whole_file(raw, output, st.source.content_key, remote, compressed, file.size); !s) return s;
+    if (tail_ok) {
+      digest = tail->result();
+    } else {
+      // Decoded again from the start: also reports the decoder's error with its own text.
+      if (auto s = decode_whole_file(raw, output, st.source.content_key, remote, compressed, file.size); !s) return s;
+      digest = file_sha256_hex(output);
+      if (!digest) return std::unexpected(digest.error());
+    }
     fs::remove(raw, ec);
-    st.send(st.record("decompressing", file.path, 0, throughput(file.size, start), false, st.bytes_done));
+    double secs = tail_ok ? tail->seconds() : std::chrono::duration<double>(Clock::now() - start).count();
+    st.send(st.record("decompressing", file.path, 0, secs <= 0.05 ? file.size : to_rate(double(file.size) / secs),
+                      false, st.bytes_done));
   }
-  auto start = Clock::now();
-  auto digest = file_sha256_hex(output);
+  auto hash_start = Clock::now();
+  if (!decode) {
+    digest = tail_ok ? tail->result() : file_sha256_hex(output);
+    if (!digest) return std::unexpected(digest.error());
+  }
+  // The check ran while the bytes were written: its throughput is that of the step.
+  st.send(st.record("verifying", file.path, 0, throughput(file.size, hash_start), false, st.bytes_done));
+  return take_final_name(f, output, digest->sha256);
+}
+
+}  // namespace
+
+namespace {
+
+// A small whole file: the object is received into memory (a restart costs little, so there is no
+// raw file to resume from), decoded and hashed on the way to `dest` + ".part", then renamed.
+Status small_whole_file_in_memory(EngineState& st, const PlannedFile& f) {
+  const auto& file = f.file;
+  const std::string remote = remote_object_path(file);
+  std::error_code ec;
+  auto in_place = prepare_destination(f);
+  if (!in_place) return std::unexpected(in_place.error());
+  if (*in_place) return {};
+  auto stop = [&st] { return st.downloader.paused->load() || st.downloader.cancelled->load(); };
+  std::string body;
+  for (int attempt = 0;; ++attempt) {
+    auto url = resolve_object_url(st.source, remote);
+    if (!url) return std::unexpected(url.error());
+    http::Request req;
+    req.url = *url;
+    req.max_body_bytes = transfer_size(file) + (1u << 16);
+    req.progress = [&](const http::Progress&) { return !stop(); };
+    auto r = st.downloader.http.send(std::move(req));
+    if (auto why = st.stop_requested()) return std::unexpected(*why);
+    if (!r) return fail("Erro ao conectar ao servidor de download (" + file.path + ")", r.error());
+    if (r->status == 403) {
+      if (attempt > 0) return fail(std::string(kUrlRejectedText));
+      kLog.info("Presigned URL rejected; re-signing", {{"path", remote}});
+      if (st.source.signer) st.source.signer->invalidate(remote);
+      continue;
+    }
+    if (!r->success()) return fail("Erro HTTP " + std::to_string(r->status) + " ao baixar " + file.path);
+    if (!r->body) return fail("Erro ao receber pedaço do download", r->body.error());
+    body = std::move(*r->body);
+    break;
+  }
+  fs::path output = f.dest;
+  output += ".part";
+  auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(body.data()), body.size());
+  auto digest = decode_stream(std::make_unique<byte_io::MemoryReader>(bytes), body.size(), output,
+                              st.source.content_key, remote, ends_with_zst(remote), file.size);
   if (!digest) return std::unexpected(digest.error());
-  st.send(st.record("verifying", file.path, 0, throughput(file.size, start), false, st.bytes_done));
-  if (!content_crypto::digest_text_equal(digest->sha256, file.sha256)) {
-    fs::remove(output, ec);
-    return fail("Falha na verificação de hash do arquivo: " + file.path + "\nEsperado: " + file.sha256 +
-                "\nObtido: " + digest->sha256);
+  return take_final_name(f, output, digest->sha256);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr std::uint64_t kSmallFile = 4u << 20;
+constexpr std::size_t kSmallFileWorkers = 8;
+
+bool small_whole_file(const PlannedFile& f) {
+  return (std::holds_alternative<file_action::Missing>(f.action) ||
+          std::holds_alternative<file_action::Replace>(f.action)) &&
+         transfer_size(f.file) <= kSmallFile;
+}
+
+// A run of small whole files, several at a time: per-file latency (request, file creation,
+// rename) dominates them, not bandwidth. Each finished file adds its transfer size and sends
+// its "verifying" record from the engine's thread; the error of the first file (in plan order)
+// that failed is the result.
+Status small_files(EngineState& st, const std::vector<PlannedFile>& plan, std::size_t first, std::size_t end) {
+  std::mutex mu;
+  std::condition_variable cv;
+  std::size_t next = first;
+  bool failed = false;
+  std::map<std::size_t, Status> done;  // finished, not yet reported
+  auto worker = [&] {
+    for (;;) {
+      std::size_t k;
+      {
+        std::lock_guard lock(mu);
+        if (failed || next >= end) return;
+        k = next++;
+      }
+      ProgressCallback quiet;
+      EngineState local{st.downloader, st.source, quiet, 0, st.bytes_total, k + 1, st.file_count, {}, {}};
+      Status s = local.stop_requested() ? Status(std::unexpected(*local.stop_requested()))
+                                        : small_whole_file_in_memory(local, plan[k]);
+      std::lock_guard lock(mu);
+      if (!s) failed = true;
+      done.emplace(k, std::move(s));
+      cv.notify_all();
+    }
+  };
+  std::vector<std::thread> workers;
+  for (std::size_t i = 0; i < std::min(kSmallFileWorkers, end - first); ++i) workers.emplace_back(worker);
+  Status result;
+  std::unique_lock lock(mu);
+  for (std::size_t k = first; k < end; ++k) {
+    cv.wait(lock, [&] { return done.contains(k) || (failed && next <= k); });
+    auto it = done.find(k);
+    if (it == done.end()) break;  // never started: an earlier failure stopped the run
+    if (!it->second) {
+      result = std::move(it->second);
+      failed = true;
+      break;
+    }
+    st.file_index = k + 1;
+    st.bytes_done += transfer_size(plan[k].file);
+    st.send(st.record("verifying", plan[k].file.path, 0, 0, false, st.bytes_done));
+    done.erase(it);
   }
-  fs::rename(output, f.dest, ec);
-  if (ec) return fail("Falha ao renomear " + output.string() + " para " + f.dest.string(), ec.message());
-  return {};
+  if (result) {
+    // A failure after the last reported file (another worker's) is the result.
+    for (auto& [k, s] : done)
+      if (!s) {
+        result = std::move(s);
+        break;
+      }
+  }
+  lock.unlock();
+  for (auto& w : workers) w.join();
+  return result;
 }
 
 }  // namespace
@@ -313,6 +555,13 @@ Status download_files(Downloader& downloader, const DownloadSource& source, cons
     st.file_index = i + 1;
     if (auto why = st.stop_requested()) return std::unexpected(*why);
     const auto& f = plan[i];
+    if (small_whole_file(f) && i + 1 < plan.size() && small_whole_file(plan[i + 1])) {
+      std::size_t end = i;
+      while (end < plan.size() && small_whole_file(plan[end])) ++end;
+      if (auto s = small_files(st, plan, i, end); !s) return s;
+      i = end - 1;
+      continue;
+    }
     Status s;
     if (auto* patch = std::get_if<file_action::Patch>(&f.action)) {
       bool chunk_without_object = std::any_of(patch->missing_chunks.begin(), patch->missing_chunks.end(),

@@ -115,6 +115,7 @@ struct FetchedChunk {
   FileChunk chunk;
   std::vector<std::uint8_t> data;
   bool downloaded = false;
+  std::string data_sha256;  // digest of `data` (lowercase hex), computed by the fetching thread
 };
 struct LocalRange {
   std::filesystem::path path;

@@ -1,5 +1,6 @@
 #include "core/downloader/hashing.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "core/byte_io.h"
@@ -10,15 +11,18 @@ namespace halvolauncher::core::downloader {
 Result<FileDigest> file_sha256_hex(const std::filesystem::path& path) {
   auto in = byte_io::FileReader::open(path);
   if (!in) return fail("Não foi possível abrir arquivo: " + path.string(), in.error());
-  std::vector<std::uint8_t> buf(1 << 20);
+  auto length = (*in)->size();
+  const std::size_t buf_size =
+      static_cast<std::size_t>(std::clamp<std::uint64_t>(length ? *length + 1 : 1 << 20, 4096, 1 << 20));
+  auto buf = byte_io::raw_buffer(buf_size);
   content_crypto::Sha256 sha;
   FileDigest out;
   for (;;) {
-    auto n = (*in)->read(buf.data(), buf.size());
+    auto n = (*in)->read(buf.get(), buf_size);
     if (!n) return std::unexpected(n.error());
     if (*n == 0) break;
     // Hash in 64 KiB pieces while they are still in the cache.
-    for (std::size_t off = 0; off < *n; off += 65536) sha.update(buf.data() + off, std::min<std::size_t>(65536, *n - off));
+    for (std::size_t off = 0; off < *n; off += 65536) sha.update(buf.get() + off, std::min<std::size_t>(65536, *n - off));
     out.size += *n;
   }
   out.sha256 = content_crypto::to_hex(sha.finish());

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "core/content_crypto/digest.h"
+#include "core/content_crypto/dual_sha256.h"
 #include "core/downloader/hashing.h"
 #include "core/patcher/fastcdc.h"
 
@@ -12,22 +13,17 @@ namespace fs = std::filesystem;
 
 Result<LocalChunkIndex> chunk_stream(byte_io::ByteReader& in) {
   FastCdcStream stream(in);
-  content_crypto::Sha256 whole, part;
+  content_crypto::DualSha256 sha;  // the whole file's digest and the chunk's, in one pass
   LocalChunkIndex index;
   for (;;) {
     auto chunk = stream.next();
     if (!chunk) return fail("Falha ao dividir arquivo em blocos", chunk.error());
     if (chunk->empty()) break;
-    // Both digests walk the chunk in 64 KiB pieces, so the second pass reads from the cache.
-    for (std::size_t off = 0; off < chunk->size(); off += 65536) {
-      std::size_t n = std::min<std::size_t>(65536, chunk->size() - off);
-      whole.update(chunk->data() + off, n);
-      part.update(chunk->data() + off, n);
-    }
-    index.chunks.push_back({content_crypto::to_hex(part.finish()), index.total_size, chunk->size()});
+    sha.update(*chunk);
+    index.chunks.push_back({content_crypto::to_hex(sha.finish_second()), index.total_size, chunk->size()});
     index.total_size += chunk->size();
   }
-  index.file_sha256 = content_crypto::to_hex(whole.finish());
+  index.file_sha256 = content_crypto::to_hex(sha.finish_first());
   return index;
 }
 

@@ -60,7 +60,7 @@ Result<Bytes> decode_chunk(std::span<const std::uint8_t> data, std::uint64_t max
 }
 
 ZstdReader::ZstdReader(byte_io::ByteReader& in, std::uint64_t max_output)
-    : in_(in), inbuf_(1 << 20), left_(max_output) {}
+    : in_(in), inbuf_(ZSTD_DStreamInSize()), left_(max_output) {}
 
 ZstdReader::~ZstdReader() { ZSTD_freeDCtx(ctx_); }
 
@@ -85,7 +85,7 @@ Status ZstdReader::refill() {
     if (!n) return std::unexpected(n.error());
     if (*n == 0) in_eof_ = true;
     in_end_ += *n;
-    if (in_end_ >= 1 << 16) break;
+    if (in_end_ >= inbuf_.size() / 2) break;
   }
   return {};
 }

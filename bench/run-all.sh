@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds and runs every benchmark one after the other (never in parallel) and prints the ratio
+# line of each. The first run builds the shared benchmark release into build/<preset>/bench-data.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+preset=${PRESET:-default}
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" -j 8 --target contentpack devserver chunk_index_bench hce1_bench verify_bench install_bench
+bin=build/$preset/bin
+status=0
+summary=()
+for b in chunk_index_bench hce1_bench verify_bench install_bench; do
+  echo "== $b"
+  out=$("$bin/$b" --benchmark_color=false 2>&1) || status=1
+  echo "$out"
+  summary+=("$(echo "$out" | tail -n 1)")
+done
+echo "== summary"
+printf '%s\n' "${summary[@]}"
+exit $status

@@ -1,0 +1,140 @@
+// Content API client: batch signing with the URL cache and its expiry, plain fetches, branches.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "core/content_api.h"
+#include "core/downloader/engine.h"
+#include "support/http_server.h"
+
+using namespace halvolauncher::core;
+using namespace halvolauncher::core::content_api;
+using halvotest::HttpServer;
+using halvotest::ReceivedRequest;
+using halvotest::text_reply;
+
+namespace {
+
+// A signing endpoint that answers every requested path and records the batches.
+struct SignServer {
+  HttpServer server;
+  std::vector<std::vector<std::string>> batches;
+  std::uint64_t expires_in = 3600;
+  std::mutex mu;
+  bool drop_requested = false;
+  int status = 200;
+  SignServer() {
+    server.route("/api/content/g/windows/urls", [this](const ReceivedRequest& q) {
+      std::lock_guard lock(mu);
+      if (status != 200) return text_reply("{}", status);
+      auto body = nlohmann::json::parse(q.body);
+      std::vector<std::string> paths = body["paths"];
+      batches.push_back(paths);
+      nlohmann::json urls = nlohmann::json::object();
+      for (std::size_t i = 0; i < paths.size(); ++i)
+        if (!(drop_requested && i == 0)) urls[paths[i]] = "https://store/" + paths[i] + "?b=" + std::to_string(batches.size());
+      return text_reply(nlohmann::json{{"urls", urls}, {"expires_in", expires_in}}.dump());
+    });
+  }
+};
+
+std::vector<std::string> many(std::size_t n) {
+  std::vector<std::string> p;
+  for (std::size_t i = 0; i < n; ++i) p.push_back("chunks/" + std::to_string(i));
+  return p;
+}
+
+}  // namespace
+
+TEST(UrlSigner, BatchesOfAThousandAndTheCache) {
+  SignServer s;
+  UrlSigner signer(ContentApiClient(s.server.base_url() + "//", "tok"), "g", "windows", many(2500));
+  ASSERT_TRUE(signer.sign("chunks/0").has_value());
+  ASSERT_EQ(s.batches.size(), 1u);
+  EXPECT_EQ(s.batches[0].size(), 1000u);
+  EXPECT_EQ(s.batches[0].front(), "chunks/0");
+  EXPECT_EQ(s.server.received()[0].path, "/api/content/g/windows/urls");
+  EXPECT_EQ(s.server.received()[0].header("authorization"), "Bearer tok");
+  ASSERT_TRUE(signer.sign("chunks/1000").has_value());
+  EXPECT_EQ(s.batches[1].front(), "chunks/1000");
+  EXPECT_EQ(s.batches[1].back(), "chunks/1999");
+  ASSERT_TRUE(signer.sign("chunks/1500").has_value());
+  EXPECT_EQ(s.batches.size(), 2u);  // from the cache
+  // Paths of the window with a valid URL are left out.
+  ASSERT_TRUE(signer.sign("chunks/1999").has_value());
+  EXPECT_EQ(s.batches.size(), 2u);
+  ASSERT_TRUE(signer.sign("chunks/2400").has_value());
+  EXPECT_EQ(s.batches[2].size(), 100u);
+  // A path outside the list is signed alone; invalidate forces a new request.
+  ASSERT_TRUE(signer.sign("other").has_value());
+  EXPECT_EQ(s.batches[3], std::vector<std::string>{"other"});
+  signer.invalidate("chunks/5");
+  auto url = signer.sign("chunks/5");
+  EXPECT_EQ(s.batches.size(), 5u);
+  EXPECT_EQ(s.batches[4], std::vector<std::string>{"chunks/5"});
+  EXPECT_EQ(*url, "https://store/chunks/5?b=5");
+}
+
+TEST(UrlSigner, ShortLifetimeIsStoredExpired) {
+  SignServer s;
+  s.expires_in = 300;
+  UrlSigner signer(ContentApiClient(s.server.base_url(), "tok"), "g", "windows", many(3));
+  EXPECT_TRUE(signer.sign("chunks/0").has_value());
+  EXPECT_TRUE(signer.sign("chunks/1").has_value());
+  ASSERT_EQ(s.batches.size(), 2u);
+  EXPECT_EQ(s.batches[1].size(), 2u);
+}
+
+TEST(UrlSigner, Errors) {
+  SignServer s;
+  UrlSigner signer(ContentApiClient(s.server.base_url(), "tok"), "g", "windows", many(3));
+  s.drop_requested = true;
+  auto r = signer.sign("chunks/0");
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().message(), "A API não autorizou o download de chunks/0");
+  EXPECT_EQ(s.batches.size(), 1u);
+  EXPECT_TRUE(signer.sign("chunks/1").has_value());  // cached from the failed answer
+  EXPECT_EQ(s.batches.size(), 1u);
+  struct Case {
+    int status;
+    const char* text;
+  } cases[] = {{401, "Sessão expirada. Faça login novamente."},
+               {403, "Você não possui este jogo"},
+               {429, "Limite de downloads atingido. Tente novamente mais tarde."},
+               {500, "Falha ao autorizar download (HTTP 500)"}};
+  for (const auto& c : cases) {
+    s.status = c.status;
+    EXPECT_EQ(signer.sign("x").error().message(), c.text);
+  }
+  s.status = 200;
+  s.server.route("/api/content/g/windows/urls", text_reply(R"({"urls": {}, "expires_in": -1})"));
+  EXPECT_EQ(signer.sign("y").error().message(), "Resposta inválida ao assinar URLs");
+}
+
+TEST(ContentApi, FetchBytesBranchesAndHelpers) {
+  HttpServer server;
+  server.route("/ok", text_reply("body"));
+  server.route("/gone", text_reply("", 404));
+  server.route("/no", text_reply("", 403));
+  server.route("/boom", text_reply("", 500));
+  server.route("/api/content/g/branches", text_reply(R"([{"name": "beta", "description": null}, {"name": "x", "version": "2"}])"));
+  ContentApiClient client(server.base_url(), "t");
+  EXPECT_EQ(**fetch_bytes(client, server.url("/ok")), "body");
+  EXPECT_FALSE(fetch_bytes(client, server.url("/gone"))->has_value());
+  EXPECT_FALSE(fetch_bytes(client, server.url("/no"))->has_value());
+  EXPECT_EQ(fetch_bytes(client, server.url("/boom")).error().message(), "Servidor de conteúdo retornou HTTP 500");
+  EXPECT_FALSE(server.received()[0].has_header("authorization"));
+  auto branches = list_branches(client, "g");
+  ASSERT_TRUE(branches.has_value()) << branches.error().chain();
+  ASSERT_EQ(branches->size(), 2u);
+  EXPECT_EQ((*branches)[1].version, "2");
+  EXPECT_EQ(list_branches(client, "h").error().message(), "Falha ao listar betas (HTTP 404)");
+
+  EXPECT_EQ(downloader::bearer_headers("a\nb").error().message(), "Token inválido para cabeçalho HTTP");
+  EXPECT_EQ(downloader::bearer_headers("a\tb")->get("Authorization"), "Bearer a\tb");
+  downloader::DownloadSource slash{"https://cdn/base/", nullptr, std::nullopt};
+  downloader::DownloadSource plain{"https://cdn/base", nullptr, std::nullopt};
+  EXPECT_EQ(*downloader::resolve_object_url(slash, "a/b"), "https://cdn/base/a/b");
+  EXPECT_EQ(*downloader::resolve_object_url(plain, "a/b"), "https://cdn/base/a/b");
+  EXPECT_EQ(downloader::resolve_object_url({}, "a").error().message(), "Fonte de download não configurada");
+}
