@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
+
 #include "support/ui/harness.h"
 #include "ui/row_model.h"
 #include "ui/svg_icon.h"
@@ -257,6 +259,48 @@ TEST(Components, InputBoxPlaceholderFocusSetTextAndUtf8Selection) {
   auto* ph = host.item("input_box_placeholder");
   EXPECT_TRUE(ph->property("truncated").toBool());
   EXPECT_EQ(ph->property("lineCount").toInt(), 1);
+}
+
+// The box's input as accessibility sees it: an editable text with the two actions, which go
+// through the box's own handlers (a set value is an edit; a range is in characters).
+TEST(Components, InputBoxAccessibleValueAndActions) {
+  h::ComponentHost host(QStringLiteral("components/InputBox.qml"), {{"placeholder", "Código"}}, {200, 34});
+  auto* box = host.root();
+  auto* input = host.item("input_box_input");
+  auto* node = host.item("input_box_node");
+  QSignalSpy edited(box, SIGNAL(edited()));
+  auto* iface = QAccessible::queryAccessibleInterface(node);
+  ASSERT_NE(iface, nullptr);
+  EXPECT_EQ(iface->role(), QAccessible::EditableText);
+  EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("Código"));
+  EXPECT_EQ(iface->text(QAccessible::Description), QString());
+  EXPECT_EQ(iface->actionInterface(), nullptr);  // no press, toggle or other action
+  // The toolkit input is not a second node: the tree holds one editable text, the box's.
+  std::function<int(QAccessibleInterface*)> editables = [&](QAccessibleInterface* at) {
+    int n = at->role() == QAccessible::EditableText ? 1 : 0;
+    for (int i = 0; i < at->childCount(); ++i) n += editables(at->child(i));
+    return n;
+  };
+  EXPECT_EQ(editables(QAccessible::queryAccessibleInterface(host.window())), 1);
+  EXPECT_EQ(iface->parent(), QAccessible::queryAccessibleInterface(host.window()));
+  iface->setText(QAccessible::Value, QString::fromUtf8("aéb"));
+  EXPECT_EQ(box->property("text").toString(), QString::fromUtf8("aéb"));
+  EXPECT_EQ(edited.count(), 1);
+  EXPECT_EQ(iface->text(QAccessible::Value), QString::fromUtf8("aéb"));
+  auto* text = iface->textInterface();
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->characterCount(), 3);
+  text->setSelection(0, 1, 3);  // characters "éb"
+  EXPECT_EQ(input->property("selectedText").toString(), QString::fromUtf8("éb"));
+  int start = -1, end = -1;
+  text->selection(0, &start, &end);
+  EXPECT_EQ(start, 1);
+  EXPECT_EQ(end, 3);
+  text->addSelection(0, 99);  // clamped to the text
+  EXPECT_EQ(input->property("selectedText").toString(), QString::fromUtf8("aéb"));
+  EXPECT_FALSE(iface->state().focused);
+  h::click(box);
+  EXPECT_TRUE(iface->state().focused);
 }
 
 TEST(Components, InfoRowColumns) {

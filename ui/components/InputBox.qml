@@ -3,7 +3,7 @@ import Halvo
 
 // The compact single-line text box of the dark theme. `edited` follows every user change;
 // set_text() replaces the text and raises `edited`; select_range() selects between two UTF-8
-// byte offsets.
+// byte offsets. Accessibility reaches both through the box's text-input node.
 Rectangle {
     id: box
     property alias text: input.text
@@ -54,10 +54,23 @@ Rectangle {
             selectByMouse: true
             clip: true
             onTextEdited: box.edited()
+            Accessible.ignored: true
+        }
 
+        // The input as accessibility sees it: an editable text named by the placeholder whose
+        // two actions, setting the value and selecting a range, go to set_text() and
+        // select_range().
+        TextInputNode {
+            objectName: "input_box_node"
+            x: input.x
+            y: input.y
+            width: input.width
+            height: input.height
+            input: input
+            name: box.placeholder
             Accessible.role: Accessible.EditableText
-            Accessible.name: box.placeholder
-            Accessible.description: ""
+            onSet_text_requested: (value) => box.set_text(value)
+            onSelect_range_requested: (start, end) => box.select_range(start, end)
         }
 
         Loader {
