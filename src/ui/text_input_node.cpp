@@ -136,15 +136,30 @@ void TextInputNode::set_password(bool password) {
   emit password_changed();
 }
 
-QString TextInputNode::value() const {
-  if (password_ || input_ == nullptr) return {};
-  return input_->property("text").toString();
+QString TextInputNode::value() const { return password_ ? QString() : input_text(); }
+
+QString TextInputNode::input_text() const {
+  return input_ != nullptr ? input_->property("text").toString() : QString();
 }
 
 int TextInputNode::byte_offset(int character_offset) const {
-  const QString text = input_ != nullptr ? input_->property("text").toString() : QString();
+  const QString text = input_text();
   const auto n = std::clamp<qsizetype>(character_offset, 0, text.size());
   return int(text.left(n).toUtf8().size());
+}
+
+int TextInputNode::character_index(int byte_offset) const {
+  if (byte_offset < 1) return 0;
+  const QString text = input_text();
+  qsizetype i = 0;
+  int bytes = 0;
+  while (i < text.size() && bytes < byte_offset) {
+    const bool pair = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+    const char32_t cp = pair ? QChar::surrogateToUcs4(text[i], text[i + 1]) : text[i].unicode();
+    bytes += cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
+    i += pair ? 2 : 1;
+  }
+  return int(i);
 }
 
 }  // namespace halvolauncher::ui

@@ -40,8 +40,11 @@ class TextInputNode : public QQuickItem {
 
   // What accessibility reads; empty for a password node.
   QString value() const;
-  // UTF-8 byte offset of a character offset into value() (clamped to the text).
+  // UTF-8 byte offset of a character (UTF-16) offset into the input's text, clamped to it.
   int byte_offset(int character_offset) const;
+  // The character offset of a UTF-8 byte offset into the input's text: offsets below 1 give 0,
+  // others move forward to the next character boundary and are limited to the text's length.
+  Q_INVOKABLE int character_index(int byte_offset) const;
 
   // Installs the accessibility factory for this type (once per process; later factories win).
   static void install_accessibility();
@@ -54,6 +57,8 @@ class TextInputNode : public QQuickItem {
   void select_range_requested(int start, int end);
 
  private:
+  QString input_text() const;
+
   QString name_;
   QPointer<QQuickItem> input_;
   bool password_ = false;

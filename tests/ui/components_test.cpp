@@ -113,18 +113,31 @@ TEST(Primitives, PasswordFieldNeverReportsItsValue) {
   input->forceActiveFocus();
   for (char c : std::string("hunter2")) QTest::keyClick(host.window(), c);
   ASSERT_EQ(field->property("password").toString(), QStringLiteral("hunter2"));
-  auto* iface = QAccessible::queryAccessibleInterface(field);
+  auto* iface = QAccessible::queryAccessibleInterface(host.item("password_node"));
   ASSERT_NE(iface, nullptr);
   EXPECT_EQ(iface->role(), QAccessible::EditableText);
   EXPECT_TRUE(iface->state().passwordEdit);
+  EXPECT_TRUE(iface->state().focused);
+  EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("Senha"));  // the name is there
   for (auto kind : {QAccessible::Name, QAccessible::Value, QAccessible::Description})
     EXPECT_FALSE(iface->text(kind).contains(QStringLiteral("hunter2"))) << kind;
-  if (auto* text = iface->textInterface()) {
-    EXPECT_FALSE(text->text(0, text->characterCount()).contains("hunter2"));
-  }
-  // The real input is not in the accessible tree.
-  for (int i = 0; i < iface->childCount(); ++i)
-    EXPECT_FALSE(iface->child(i)->text(QAccessible::Value).contains(QStringLiteral("hunter2")));
+  auto* text = iface->textInterface();
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->text(0, 100), QString());
+  EXPECT_EQ(text->characterCount(), 0);
+  // Nothing else in the window's accessible tree reports the password.
+  std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* at) {
+    for (auto kind : {QAccessible::Name, QAccessible::Value, QAccessible::Description})
+      EXPECT_FALSE(at->text(kind).contains(QStringLiteral("hunter2"))) << at->role();
+    for (int i = 0; i < at->childCount(); ++i) walk(at->child(i));
+  };
+  walk(QAccessible::queryAccessibleInterface(host.window()));
+  // The two actions work on the field without reading it back.
+  iface->setText(QAccessible::Value, QStringLiteral("s3cret"));
+  EXPECT_EQ(field->property("password").toString(), QStringLiteral("s3cret"));
+  text->setSelection(0, 1, 3);
+  EXPECT_EQ(input->property("selectionStart").toInt(), 1);
+  EXPECT_EQ(input->property("selectionEnd").toInt(), 3);
 }
 
 TEST(Components, WindowTitleBarLayoutStatesAndCallbacks) {

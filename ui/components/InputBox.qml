@@ -21,22 +21,8 @@ Rectangle {
         box.edited()
     }
 
-    // UTF-8 byte offset -> index in the string, moved forward to the next character boundary.
-    function _index_of_byte(offset) {
-        if (offset < 1) return 0
-        let bytes = 0
-        let i = 0
-        const s = input.text
-        while (i < s.length && bytes < offset) {
-            const cp = s.codePointAt(i)
-            bytes += cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4
-            i += cp > 0xffff ? 2 : 1
-        }
-        return i
-    }
-
     function select_range(start, end) {
-        input.select(_index_of_byte(start), _index_of_byte(end))
+        input.select(node.character_index(start), node.character_index(end))
     }
 
     Item {
@@ -61,6 +47,7 @@ Rectangle {
         // two actions, setting the value and selecting a range, go to set_text() and
         // select_range().
         TextInputNode {
+            id: node
             objectName: "input_box_node"
             x: input.x
             y: input.y
