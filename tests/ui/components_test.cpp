@@ -368,7 +368,11 @@ TEST(Components, LoginWindowFrameTitleBar) {
   EXPECT_NEAR(badge->width(), host.item("login_badge_text")->implicitWidth() + 12, 1);
   EXPECT_EQ(h::text_of(host.item("login_badge_text")), QStringLiteral("AUTENTICAÇÃO"));
   EXPECT_EQ(h::color_of(host.item("login_product_name")), QColor("#60a5fa"));
-  EXPECT_DOUBLE_EQ(host.item("login_logo")->width(), 22);
+  auto* logo = host.item("login_logo");
+  EXPECT_DOUBLE_EQ(logo->width(), 22);  // the 256 x 256 picture in its 22 x 22 box
+  EXPECT_DOUBLE_EQ(logo->height(), 22);
+  EXPECT_EQ(logo->property("sourceSize").toSize(), QSize(256, 256));
+  EXPECT_EQ(h::accessible_role(logo), QAccessible::Graphic);
   EXPECT_GT(host.item("login_drag_area")->width(), 0);
 }
 
