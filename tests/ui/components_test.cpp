@@ -138,6 +138,11 @@ TEST(Primitives, PasswordFieldNeverReportsItsValue) {
   text->setSelection(0, 1, 3);
   EXPECT_EQ(input->property("selectionStart").toInt(), 1);
   EXPECT_EQ(input->property("selectionEnd").toInt(), 3);
+  // The standard field is drawn dark whatever the system's scheme.
+  auto* palette = input->property("palette").value<QObject*>();
+  ASSERT_NE(palette, nullptr);
+  EXPECT_EQ(palette->property("base").value<QColor>(), QColor("#151515"));
+  EXPECT_EQ(palette->property("text").value<QColor>(), QColor("#ffffff"));
 }
 
 TEST(Components, WindowTitleBarLayoutStatesAndCallbacks) {
