@@ -1,6 +1,7 @@
 #include "ui/engine.h"
 
 #include <QGuiApplication>
+#include <QPalette>
 #include <QPointer>
 #include <QQmlEngine>
 
@@ -9,12 +10,46 @@
 void qml_register_types_Halvo();
 
 namespace halvolauncher::ui {
+namespace {
+
+// The standard widgets (text fields, scroll bars) are drawn dark whatever the system's scheme.
+QPalette dark_palette() {
+  QPalette p;
+  const QColor surface("#151515"), raised("#1b1b1b"), line("#222222"), border("#383838");
+  const QColor text("#ffffff"), muted("#6f6f6f"), idle("#a3a3a3");
+  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    const bool off = group == QPalette::Disabled;
+    p.setColor(group, QPalette::Window, surface);
+    p.setColor(group, QPalette::WindowText, off ? muted : text);
+    p.setColor(group, QPalette::Base, surface);
+    p.setColor(group, QPalette::AlternateBase, raised);
+    p.setColor(group, QPalette::Text, off ? muted : text);
+    p.setColor(group, QPalette::PlaceholderText, muted);
+    p.setColor(group, QPalette::Button, line);
+    p.setColor(group, QPalette::ButtonText, off ? muted : text);
+    p.setColor(group, QPalette::BrightText, text);
+    p.setColor(group, QPalette::Light, border);
+    p.setColor(group, QPalette::Midlight, border);
+    p.setColor(group, QPalette::Mid, idle);
+    p.setColor(group, QPalette::Dark, line);
+    p.setColor(group, QPalette::Shadow, QColor("#000000"));
+    p.setColor(group, QPalette::Highlight, QColor("#2563eb"));
+    p.setColor(group, QPalette::HighlightedText, text);
+    p.setColor(group, QPalette::ToolTipBase, raised);
+    p.setColor(group, QPalette::ToolTipText, text);
+    p.setColor(group, QPalette::Link, QColor("#60a5fa"));
+  }
+  return p;
+}
+
+}  // namespace
 
 QQmlEngine& engine() {
   static QPointer<QQmlEngine> shared;
   if (!shared) {
     qml_register_types_Halvo();
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    QGuiApplication::setPalette(dark_palette());
     shared = new QQmlEngine(QCoreApplication::instance());
     shared->addImportPath(QStringLiteral("qrc:/qt/qml"));
   }

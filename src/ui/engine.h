@@ -5,7 +5,8 @@
 // engine() creates it on first use (the Qt application object must exist); it imports the
 // launcher's own QML module "Halvo", compiled into the binary, and is destroyed with the
 // application object. Creating it also stops the application from quitting when its last window
-// closes: closing a window through the window manager only hides it. UI thread only.
+// closes: closing a window through the window manager only hides it, and gives the standard
+// widgets of every window a dark palette instead of the system's scheme. UI thread only.
 
 class QQmlEngine;
 

@@ -1,5 +1,6 @@
 #include "ui/window_host.h"
 
+#include <QIcon>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -37,6 +38,11 @@ core::Status WindowHost::load(const QString& url, QObject* state) {
     return core::fail("Falha ao criar a janela.", url.toStdString() + ": the root is not a Window");
   }
   QQmlEngine::setObjectOwnership(window, QQmlEngine::CppOwnership);
+  // A window names its icon, a picture of the module, in `window_icon`.
+  const QUrl icon = window->property("window_icon").toUrl();
+  if (!icon.isEmpty())
+    window->setIcon(QIcon(icon.scheme() == QLatin1String("qrc") ? QLatin1Char(':') + icon.path()
+                                                               : icon.toLocalFile()));
   window_ = window;
   return {};
 }

@@ -22,7 +22,8 @@ class WindowHost {
   WindowHost& operator=(const WindowHost&) = delete;
 
   // Loads the QML file at url, whose root must be a Window with `required property var state`
-  // (or a typed one). The window is not shown. On failure the error carries every QML error
+  // (or a typed one); a `window_icon` URL property on the root becomes the window's icon. The
+  // window is not shown. On failure the error carries every QML error
   // ("file:line: message") and no object is left behind.
   core::Status load(const QString& url, QObject* state);
 

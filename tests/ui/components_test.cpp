@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
+
 #include "support/ui/harness.h"
 #include "ui/row_model.h"
 #include "ui/svg_icon.h"
@@ -111,18 +113,36 @@ TEST(Primitives, PasswordFieldNeverReportsItsValue) {
   input->forceActiveFocus();
   for (char c : std::string("hunter2")) QTest::keyClick(host.window(), c);
   ASSERT_EQ(field->property("password").toString(), QStringLiteral("hunter2"));
-  auto* iface = QAccessible::queryAccessibleInterface(field);
+  auto* iface = QAccessible::queryAccessibleInterface(host.item("password_node"));
   ASSERT_NE(iface, nullptr);
   EXPECT_EQ(iface->role(), QAccessible::EditableText);
   EXPECT_TRUE(iface->state().passwordEdit);
+  EXPECT_TRUE(iface->state().focused);
+  EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("Senha"));  // the name is there
   for (auto kind : {QAccessible::Name, QAccessible::Value, QAccessible::Description})
     EXPECT_FALSE(iface->text(kind).contains(QStringLiteral("hunter2"))) << kind;
-  if (auto* text = iface->textInterface()) {
-    EXPECT_FALSE(text->text(0, text->characterCount()).contains("hunter2"));
-  }
-  // The real input is not in the accessible tree.
-  for (int i = 0; i < iface->childCount(); ++i)
-    EXPECT_FALSE(iface->child(i)->text(QAccessible::Value).contains(QStringLiteral("hunter2")));
+  auto* text = iface->textInterface();
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->text(0, 100), QString());
+  EXPECT_EQ(text->characterCount(), 0);
+  // Nothing else in the window's accessible tree reports the password.
+  std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* at) {
+    for (auto kind : {QAccessible::Name, QAccessible::Value, QAccessible::Description})
+      EXPECT_FALSE(at->text(kind).contains(QStringLiteral("hunter2"))) << at->role();
+    for (int i = 0; i < at->childCount(); ++i) walk(at->child(i));
+  };
+  walk(QAccessible::queryAccessibleInterface(host.window()));
+  // The two actions work on the field without reading it back.
+  iface->setText(QAccessible::Value, QStringLiteral("s3cret"));
+  EXPECT_EQ(field->property("password").toString(), QStringLiteral("s3cret"));
+  text->setSelection(0, 1, 3);
+  EXPECT_EQ(input->property("selectionStart").toInt(), 1);
+  EXPECT_EQ(input->property("selectionEnd").toInt(), 3);
+  // The standard field is drawn dark whatever the system's scheme.
+  auto* palette = input->property("palette").value<QObject*>();
+  ASSERT_NE(palette, nullptr);
+  EXPECT_EQ(palette->property("base").value<QColor>(), QColor("#151515"));
+  EXPECT_EQ(palette->property("text").value<QColor>(), QColor("#ffffff"));
 }
 
 TEST(Components, WindowTitleBarLayoutStatesAndCallbacks) {
@@ -259,6 +279,48 @@ TEST(Components, InputBoxPlaceholderFocusSetTextAndUtf8Selection) {
   EXPECT_EQ(ph->property("lineCount").toInt(), 1);
 }
 
+// The box's input as accessibility sees it: an editable text with the two actions, which go
+// through the box's own handlers (a set value is an edit; a range is in characters).
+TEST(Components, InputBoxAccessibleValueAndActions) {
+  h::ComponentHost host(QStringLiteral("components/InputBox.qml"), {{"placeholder", "Código"}}, {200, 34});
+  auto* box = host.root();
+  auto* input = host.item("input_box_input");
+  auto* node = host.item("input_box_node");
+  QSignalSpy edited(box, SIGNAL(edited()));
+  auto* iface = QAccessible::queryAccessibleInterface(node);
+  ASSERT_NE(iface, nullptr);
+  EXPECT_EQ(iface->role(), QAccessible::EditableText);
+  EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("Código"));
+  EXPECT_EQ(iface->text(QAccessible::Description), QString());
+  EXPECT_EQ(iface->actionInterface(), nullptr);  // no press, toggle or other action
+  // The toolkit input is not a second node: the tree holds one editable text, the box's.
+  std::function<int(QAccessibleInterface*)> editables = [&](QAccessibleInterface* at) {
+    int n = at->role() == QAccessible::EditableText ? 1 : 0;
+    for (int i = 0; i < at->childCount(); ++i) n += editables(at->child(i));
+    return n;
+  };
+  EXPECT_EQ(editables(QAccessible::queryAccessibleInterface(host.window())), 1);
+  EXPECT_EQ(iface->parent(), QAccessible::queryAccessibleInterface(host.window()));
+  iface->setText(QAccessible::Value, QString::fromUtf8("aéb"));
+  EXPECT_EQ(box->property("text").toString(), QString::fromUtf8("aéb"));
+  EXPECT_EQ(edited.count(), 1);
+  EXPECT_EQ(iface->text(QAccessible::Value), QString::fromUtf8("aéb"));
+  auto* text = iface->textInterface();
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->characterCount(), 3);
+  text->setSelection(0, 1, 3);  // characters "éb"
+  EXPECT_EQ(input->property("selectedText").toString(), QString::fromUtf8("éb"));
+  int start = -1, end = -1;
+  text->selection(0, &start, &end);
+  EXPECT_EQ(start, 1);
+  EXPECT_EQ(end, 3);
+  text->addSelection(0, 99);  // clamped to the text
+  EXPECT_EQ(input->property("selectedText").toString(), QString::fromUtf8("aéb"));
+  EXPECT_FALSE(iface->state().focused);
+  h::click(box);
+  EXPECT_TRUE(iface->state().focused);
+}
+
 TEST(Components, InfoRowColumns) {
   h::ComponentHost host(QStringLiteral("components/InfoRow.qml"),
                         {{"label", "Tamanho em disco muito longo demais"}, {"value", QString(300, 'v')}}, {400, 26});
@@ -311,7 +373,11 @@ TEST(Components, LoginWindowFrameTitleBar) {
   EXPECT_NEAR(badge->width(), host.item("login_badge_text")->implicitWidth() + 12, 1);
   EXPECT_EQ(h::text_of(host.item("login_badge_text")), QStringLiteral("AUTENTICAÇÃO"));
   EXPECT_EQ(h::color_of(host.item("login_product_name")), QColor("#60a5fa"));
-  EXPECT_DOUBLE_EQ(host.item("login_logo")->width(), 22);
+  auto* logo = host.item("login_logo");
+  EXPECT_DOUBLE_EQ(logo->width(), 22);  // the 256 x 256 picture in its 22 x 22 box
+  EXPECT_DOUBLE_EQ(logo->height(), 22);
+  EXPECT_EQ(logo->property("sourceSize").toSize(), QSize(256, 256));
+  EXPECT_EQ(h::accessible_role(logo), QAccessible::Graphic);
   EXPECT_GT(host.item("login_drag_area")->width(), 0);
 }
 

@@ -2,6 +2,8 @@
 // relays, top bar states, badges, avatar, wallet chip, bottom bar and download pill.
 #include <gtest/gtest.h>
 
+#include <QIcon>
+#include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -42,6 +44,16 @@ TEST_F(MainWindowFrame, StartsOnTheLibraryWithNoDialogOrMenu) {
   EXPECT_EQ(win->window()->title(), QStringLiteral("HalvoLauncher - "));
   win->set_selected_game_name("Halvo Quest");
   EXPECT_EQ(win->window()->title(), QStringLiteral("HalvoLauncher - Halvo Quest"));
+  // The icon: the 256 x 256 picture, a light-blue "H" on the blue square, transparent corners.
+  const QIcon icon = win->window()->icon();
+  ASSERT_FALSE(icon.isNull());
+  const QImage picture = icon.pixmap(256, 256).toImage();
+  ASSERT_EQ(picture.size(), QSize(256, 256));
+  EXPECT_EQ(picture.pixelColor(0, 0).alpha(), 0);
+  EXPECT_EQ(picture.pixelColor(90, 128), QColor("#60a5fa"));
+  const QColor square = picture.pixelColor(128, 40);
+  EXPECT_EQ(square.alpha(), 255);
+  EXPECT_GT(square.blue(), square.red() + 80);
 }
 
 TEST_F(MainWindowFrame, PageSwitchCreatesAFreshPageEachTimeAndShowsNothingOutOfRange) {

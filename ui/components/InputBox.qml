@@ -3,7 +3,7 @@ import Halvo
 
 // The compact single-line text box of the dark theme. `edited` follows every user change;
 // set_text() replaces the text and raises `edited`; select_range() selects between two UTF-8
-// byte offsets.
+// byte offsets. Accessibility reaches both through the box's text-input node.
 Rectangle {
     id: box
     property alias text: input.text
@@ -21,22 +21,8 @@ Rectangle {
         box.edited()
     }
 
-    // UTF-8 byte offset -> index in the string, moved forward to the next character boundary.
-    function _index_of_byte(offset) {
-        if (offset < 1) return 0
-        let bytes = 0
-        let i = 0
-        const s = input.text
-        while (i < s.length && bytes < offset) {
-            const cp = s.codePointAt(i)
-            bytes += cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4
-            i += cp > 0xffff ? 2 : 1
-        }
-        return i
-    }
-
     function select_range(start, end) {
-        input.select(_index_of_byte(start), _index_of_byte(end))
+        input.select(node.character_index(start), node.character_index(end))
     }
 
     Item {
@@ -54,10 +40,24 @@ Rectangle {
             selectByMouse: true
             clip: true
             onTextEdited: box.edited()
+            Accessible.ignored: true
+        }
 
+        // The input as accessibility sees it: an editable text named by the placeholder whose
+        // two actions, setting the value and selecting a range, go to set_text() and
+        // select_range().
+        TextInputNode {
+            id: node
+            objectName: "input_box_node"
+            x: input.x
+            y: input.y
+            width: input.width
+            height: input.height
+            input: input
+            name: box.placeholder
             Accessible.role: Accessible.EditableText
-            Accessible.name: box.placeholder
-            Accessible.description: ""
+            onSet_text_requested: (value) => box.set_text(value)
+            onSelect_range_requested: (start, end) => box.select_range(start, end)
         }
 
         Loader {

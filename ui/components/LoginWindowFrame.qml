@@ -32,12 +32,16 @@ Rectangle {
             objectName: "login_brand"
             spacing: 8
             Layout.alignment: Qt.AlignVCenter
-            HalvoLogo {
+            // The product's PNG logo, shown 22 x 22 whatever its natural size.
+            GraphicImage {
                 objectName: "login_logo"
+                source: Qt.resolvedUrl("../icons/halvo_launcher.png")
                 Layout.preferredWidth: 22
+                Layout.minimumWidth: 22
+                Layout.maximumWidth: 22
                 Layout.preferredHeight: 22
-                letterSize: 13
-                radius: 5
+                fillMode: Image.PreserveAspectFit
+                mipmap: true
             }
             PlainText {
                 objectName: "login_product_name"

@@ -1,11 +1,11 @@
 import QtQuick
 import QtQuick.Controls
+import Halvo
 
 // A password input. Qt's text fields hand their text to accessibility (value and text
-// interface) even in password mode, and an editable-text node answers with any `text` property
-// it has. So the field itself is hidden from accessibility and this item stands in for it: an
-// editable-text, password-edit node named by `accessibleName`, whose value is never the
-// password. The typed text is `password` (deliberately not `text`).
+// interface) even in password mode, so the field is hidden from accessibility and a text-input
+// node stands in for it: an editable-text, password-edit node named by `accessibleName` whose
+// value is never the password. The typed text is `password` (deliberately not `text`).
 FocusScope {
     id: field
     property alias password: input.text
@@ -17,12 +17,6 @@ FocusScope {
     implicitWidth: input.implicitWidth
     implicitHeight: input.implicitHeight
 
-    Accessible.role: Accessible.EditableText
-    Accessible.name: accessibleName
-    Accessible.passwordEdit: true
-    Accessible.focusable: true
-    Accessible.focused: input.activeFocus
-
     TextField {
         id: input
         objectName: "password_input"
@@ -31,5 +25,16 @@ FocusScope {
         echoMode: TextInput.Password
         Accessible.ignored: true
         onAccepted: field.accepted()
+    }
+
+    TextInputNode {
+        objectName: "password_node"
+        anchors.fill: parent
+        input: input
+        password: true
+        name: field.accessibleName
+        Accessible.role: Accessible.EditableText
+        onSet_text_requested: (value) => input.text = value
+        onSelect_range_requested: (start, end) => input.select(character_index(start), character_index(end))
     }
 }

@@ -15,6 +15,8 @@ Window {
     property alias top_bar: topBar
     readonly property real content_side_margin: root.width > 1280 ? (root.width - 1280) / 2 : 0
     readonly property real page_area_height: pageArea.height
+    // The window icon (set by the window host): the rounded blue square with the "H".
+    readonly property url window_icon: Qt.resolvedUrl("../icons/halvo_launcher.png")
 
     flags: Qt.Window | Qt.FramelessWindowHint
     width: 1040
