@@ -288,7 +288,9 @@ asio::awaitable<bool> send_text(auto& ws, const WsClientMessage& message) {
 
 // Publishes "offline" and closes; failures are of no interest any more.
 asio::awaitable<void> say_goodbye(auto& ws) {
-  co_await send_text(ws, outgoing::SetPresence{"offline", {}, {}, {}});
+  // A named message: g++ 12 destroys a temporary bound across co_await twice.
+  const WsClientMessage offline = outgoing::SetPresence{"offline", {}, {}, {}};
+  co_await send_text(ws, offline);
   beast::error_code ec;
   co_await ws.async_close(websocket::close_reason(), asio::redirect_error(asio::use_awaitable, ec));
 }
@@ -317,7 +319,8 @@ template <class WS>
 asio::awaitable<End> serve(std::shared_ptr<Shared> s, WS& ws) {
   s->connected = true;
   kLog.info(std::string(kConnectedLog));
-  co_await send_text(ws, s->first_message());
+  const WsClientMessage first = s->first_message();
+  co_await send_text(ws, first);
 
   bool reader_done = false;
   asio::steady_timer done_timer(s->strand);
@@ -347,7 +350,8 @@ asio::awaitable<End> serve(std::shared_ptr<Shared> s, WS& ws) {
       continue;
     }
     if (Clock::now() >= next_ping) {
-      if (!co_await send_text(ws, outgoing::Ping{})) break;
+      const WsClientMessage ping = outgoing::Ping{};
+      if (!co_await send_text(ws, ping)) break;
       next_ping += s->settings.ping_interval;
       continue;
     }
@@ -388,7 +392,10 @@ asio::awaitable<Attempt> handshake_and_serve(std::shared_ptr<Shared> s, WS& ws,
   }
   beast::get_lowest_layer(ws).expires_never();
   ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
-  co_return Attempt{co_await serve(s, ws), {}};
+  // The awaited value is named first: g++ 12 mishandles co_await inside an aggregate
+  // initialiser (the temporary is destroyed twice).
+  const End end = co_await serve(s, ws);
+  co_return Attempt{end, {}};
 }
 
 asio::awaitable<Attempt> connect_once(std::shared_ptr<Shared> s, const Endpoint& e,
@@ -404,7 +411,8 @@ asio::awaitable<Attempt> connect_once(std::shared_ptr<Shared> s, const Endpoint&
     co_await beast::get_lowest_layer(ws).async_connect(
         results, asio::redirect_error(asio::use_awaitable, ec));
     if (ec) co_return Attempt{End::failed, ec.message()};
-    co_return co_await handshake_and_serve(s, ws, e);
+    Attempt attempt = co_await handshake_and_serve(s, ws, e);
+    co_return attempt;
   }
   websocket::stream<beast::ssl_stream<beast::tcp_stream>> ws(s->strand, *tls);
   beast::get_lowest_layer(ws).expires_after(s->settings.handshake_timeout);
@@ -419,7 +427,8 @@ asio::awaitable<Attempt> connect_once(std::shared_ptr<Shared> s, const Endpoint&
   co_await ws.next_layer().async_handshake(ssl::stream_base::client,
                                            asio::redirect_error(asio::use_awaitable, ec));
   if (ec) co_return Attempt{End::failed, ec.message()};
-  co_return co_await handshake_and_serve(s, ws, e);
+  Attempt attempt = co_await handshake_and_serve(s, ws, e);
+  co_return attempt;
 }
 
 asio::awaitable<void> run_socket(std::shared_ptr<Shared> s) {
