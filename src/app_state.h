@@ -8,6 +8,7 @@
 // their own. The only allowed nesting: a window slot or the pending-invite slot before AppState.
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "core/downloader/engine.h"
 #include "core/downloader/plan.h"
 #include "core/downloader/records.h"
+#include "core/updater.h"
 
 namespace halvolauncher {
 
@@ -26,6 +28,9 @@ namespace halvolauncher {
 struct RunningGame {
   std::string game_id;
   std::string ipc_token;  // handed to the game; the legacy port compares HOSTING lines with it
+  std::string title = {};
+  std::optional<std::string> rich_presence = {};  // none: presence shows "Jogando " and the title
+  std::uint64_t app_id = 0;
 };
 
 // action_state values set by the library and game-session services.
@@ -116,11 +121,7 @@ struct PendingInvite {
 };
 
 // A launcher update that was found and not yet installed.
-struct LauncherUpdateInfo {
-  std::string version;
-  std::string notes;
-  bool operator==(const LauncherUpdateInfo&) const = default;
-};
+using LauncherUpdateInfo = core::updater::LauncherUpdateInfo;
 
 // The initially selected game: the launch id when given; otherwise the configured id when the
 // catalog (and the stored user's owned games, when known and not empty) hold it; otherwise the

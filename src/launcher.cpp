@@ -20,11 +20,15 @@
 #include "core/runtime.h"
 #include "core/updater.h"
 #include "handler_context.h"
+#include "handlers/library/play.h"
 #include "handlers/window/notices.h"
 #include "lifecycle/lifecycle.h"
+#include "lifecycle/update_checks.h"
 #include "main_wiring.h"
 #include "platform/keys.h"
 #include "platform/qt/quit_signals.h"
+#include "presence_link.h"
+#include "session_host.h"
 #include "startup_tasks.h"
 #include "tray_icon.h"
 #include "ui/post.h"
@@ -164,6 +168,8 @@ int run(int argc, char** argv) {
   ctx.friends_client = make_backend_client(cfg.api_url);
   ctx.chat_client = make_backend_client(cfg.api_url);
   auto services = std::make_shared<Services>();
+  lifecycle::wire_update_services(*services, *runtime, ctx.main_window);
+  wire_presence_service(*services, *runtime);
   ctx.services = services;
 
   main_window->set_launcher_version(std::string("v") + kVersion);
@@ -192,6 +198,7 @@ int run(int argc, char** argv) {
   start_game_notification_listener(state);
 
   main_window->on_request_instance_restore([] { lifecycle::restore(std::nullopt); });
+  handlers::library::register_play_callback(*main_window, ctx, make_session_host(ctx));
   main_window->on_open_logs_from_help([] {
     kLogger.info("Opening logs directory from Help menu");
     open_url(QUrl::fromLocalFile(QString::fromStdString(logging::logs_dir().string())).toString().toStdString());
@@ -207,9 +214,8 @@ int run(int argc, char** argv) {
     main_window->set_logged_in(signed_in);
     if (!hidden) lifecycle::show_main_window(request.launch_id);
     if (!hidden && request.updated) kLogger.info("Started right after a self-update");
-    if (services->background_update_check) services->background_update_check();
   }
-  if (services->periodic_update_check) services->periodic_update_check();
+  lifecycle::start_update_checks(*services, cfg.setup_completed);
 
   const int status = QApplication::exec();
   ui::stop_accepting_posts();

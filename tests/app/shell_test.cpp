@@ -332,7 +332,9 @@ TEST_F(Shell, RestoreInstallsAPendingUpdateOnlyWhenAllowed) {
   sign_in();
   std::vector<std::string> flows;
   services->start_update_flow = [&](const hl::LauncherUpdateInfo& u) { flows.push_back(u.version); };
-  ctx.pending_update_slot->set({"0.4.0", ""});
+  hl::LauncherUpdateInfo update;
+  update.version = "0.4.0";
+  ctx.pending_update_slot->set(update);
 
   ctx.app_state->with([](hl::AppStateData& d) { d.config.auto_update = false; });
   lifecycle::restore(std::nullopt);

@@ -1,0 +1,54 @@
+#pragma once
+
+// The library's play action ("JOGAR", MainWindow::on_play_game): starts the selected game when
+// it is installed in its library folder (its installed marker is present). The executable is
+// the `exec_linux` of the selected game's manifest: the one the library's manifest check stored
+// in the AppState, else the game's signed manifest fetched through the content API (and then
+// stored there). Nothing happens while the game is launching or running, or while its download
+// runs.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "core/downloader/records.h"
+#include "core/error.h"
+#include "core/http.h"
+#include "game_session/types.h"
+#include "handler_context.h"
+
+namespace halvolauncher::handlers::library {
+
+inline constexpr std::string_view kLog = "halvolauncher::handlers::library";
+
+// What the play action needs of the selected game.
+struct PlayTarget {
+  std::string game_id;
+  std::string title;  // the catalog's name; empty when the catalog has none
+  std::uint64_t app_id = 0;
+  std::filesystem::path install_dir;
+  std::optional<core::downloader::GameManifest> manifest;
+  // For fetching the manifest: the backend, the session token and the game's branch.
+  std::string api_url;
+  std::string token;
+  std::string branch;
+  std::optional<std::string> branch_code;
+};
+
+// Under the AppState lock: the selected game's target, or none when nothing can be played now
+// (no selection, a game launching or running, a download under way, no install folder).
+std::optional<PlayTarget> play_target(const AppStateData& data);
+
+// The game's verified manifest for this platform from the content API. Blocking.
+core::Result<core::downloader::GameManifest> fetch_game_manifest(const PlayTarget& target,
+                                                                 const core::http::ClientOptions& options = {});
+
+// UI thread: the handler of the play callback.
+void play_selected_game(const HandlerContext& ctx, const game_session::Host& host,
+                        const core::http::ClientOptions& options = {});
+
+// UI thread, at start-up: registers the play callback of the main window.
+void register_play_callback(const ui::MainWindow& main, const HandlerContext& ctx, game_session::Host host,
+                            core::http::ClientOptions options = {});
+
+}  // namespace halvolauncher::handlers::library

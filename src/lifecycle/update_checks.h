@@ -1,0 +1,53 @@
+#pragma once
+
+// The launcher update checks that run without the user asking, and what a found update leads
+// to: the one-shot check (at start-up when setup is completed, and on a restore when the last
+// check is old), the hourly check (first one an hour after start-up), the background install of
+// a found update when automatic updates are on and the launcher is idle in the background, and
+// otherwise the main window's update button and a notice the first time a version is found.
+//
+// The checks never show anything on failure; they log, stamp the time of the check and hand a
+// found update to lifecycle::set_pending_update.
+
+#include <chrono>
+#include <string_view>
+
+#include "core/runtime.h"
+#include "core/updater.h"
+#include "handler_context.h"
+
+namespace halvolauncher::lifecycle {
+
+inline constexpr std::chrono::seconds kUpdateCheckPeriod{3600};
+
+// Notice of an update found by a background check.
+inline constexpr std::string_view kUpdateFoundTitle = "Atualização Disponível";
+inline constexpr std::string_view kUpdateFoundDetail = "Clique em \"Atualizar\" no launcher quando quiser instalar.";
+
+// Where the checks and installs fetch from (the publisher's endpoint unless changed). Any thread.
+void set_update_source(core::updater::UpdateSource source);
+core::updater::UpdateSource update_source();
+
+// The one-shot check. Blocking.
+void background_update_check();
+// One tick of the hourly check: nothing once shut-down is requested or without a lifecycle
+// context. Blocking.
+void periodic_update_tick();
+// The hourly ticker: the first tick one period from now, each tick a check on the blocking pool.
+core::runtime::Timer start_periodic_update_check(core::runtime::Runtime& runtime,
+                                                 std::chrono::steady_clock::duration period = kUpdateCheckPeriod);
+// Starts the background install of `update` (download, verification, swap, restart hidden);
+// a failure lets a later attempt start again, success asks for the shut-down. Any thread.
+bool start_background_install(core::runtime::Runtime& runtime, const LauncherUpdateInfo& update);
+// UI thread, posted by set_pending_update: install in the background when allowed, otherwise
+// show the update on the main window's button and, for a version new to the user, a notice.
+void show_available_update(const ui::Weak<ui::MainWindow>& main, const LauncherUpdateInfo& update, bool is_new);
+
+// Fills the update entries of `services` with the functions above on `runtime`.
+void wire_update_services(Services& services, core::runtime::Runtime& runtime, ui::Weak<ui::MainWindow> main,
+                          std::chrono::steady_clock::duration period = kUpdateCheckPeriod);
+// The start-up's update checks: the one-shot check only when setup is completed, the hourly one
+// always.
+void start_update_checks(const Services& services, bool setup_completed);
+
+}  // namespace halvolauncher::lifecycle

@@ -1,0 +1,600 @@
+// The subsystems as start-up wires them, in one process against the local backend: "JOGAR"
+// through the main window's facade starts the installed game with the session environment, the
+// launcher update checks and their outcomes, and the presence channel of a stored session.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QObject>
+
+#include <cstdlib>
+#include <regex>
+#include <thread>
+
+#include "app_state.h"
+#include "core/config/store.h"
+#include "core/downloader/marker.h"
+#include "core/runtime.h"
+#include "game_session/process.h"
+#include "game_session/session.h"
+#include "handlers/library/play.h"
+#include "lifecycle/lifecycle.h"
+#include "lifecycle/update_checks.h"
+#include "presence_link.h"
+#include "session_host.h"
+#include "startup_tasks.h"
+#include "support/devserver.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
+#include "support/temp_home.h"
+#include "support/ui/harness.h"
+#include "ui/windows/main_window.h"
+
+namespace hl = halvolauncher;
+namespace ui = halvolauncher::ui;
+namespace gs = halvolauncher::game_session;
+namespace core = halvolauncher::core;
+namespace lifecycle = halvolauncher::lifecycle;
+namespace library = halvolauncher::handlers::library;
+namespace h = halvotest::ui;
+namespace fs = std::filesystem;
+using halvotest::read_file;
+using halvotest::ScopedEnv;
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
+
+namespace {
+
+const fs::path kKeys = fs::path(HALVO_SOURCE_DIR) / "tools/devserver/dev-keys";
+constexpr const char* kGame = "wired";
+
+// The local backend serving one game whose release holds the test game as "bin/game".
+struct GameServer {
+  halvotest::TempDir dir;
+  std::unique_ptr<halvotest::DevServer> server;
+
+  GameServer() {
+    const fs::path data = dir / "data";
+    fs::copy(halvotest::demo_data_dir(), data, fs::copy_options::recursive);
+    fs::create_directories(dir / "src/bin");
+    fs::copy_file(fs::path(HALVO_BIN_DIR) / "halvo_test_game", dir / "src/bin/game");
+    const std::string cmd = std::string(HALVO_BIN_DIR) + "/contentpack '" + (dir / "src").string() + "' '" +
+                            (dir / "release").string() + "' --game-id " + kGame +
+                            " --game-name 'Jogo do Manifesto' --version 1.0.0 --exec-linux bin/game --key-file '" +
+                            (kKeys / "content-v1.key").string() + "' --signing-key '" +
+                            (kKeys / "publisher.key").string() + "' > /dev/null";
+    if (std::system(cmd.c_str()) != 0) throw std::runtime_error("contentpack failed");
+    fs::create_directories(data / "content");
+    halvotest::write_file(data / "content/games.json",
+                          json::array({{{"id", kGame},
+                                        {"name", "Jogo Ligado"},
+                                        {"description", "d"},
+                                        {"release", (dir / "release").string()},
+                                        {"key_version", "v1"},
+                                        {"content_key_file", (kKeys / "content-v1.key").string()}}})
+                              .dump());
+    halvotest::DevServerOptions options;
+    options.data_dir = data;
+    server = std::make_unique<halvotest::DevServer>(options);
+  }
+};
+
+core::auth::AuthUserInfo me(const halvotest::DevServer& server, const std::string& token) {
+  auto body = json::parse(server.call("GET", "/api/users/me", "", {"Authorization: Bearer " + token}).body);
+  if (body.contains("user")) body = body["user"];
+  core::auth::AuthUserInfo user;
+  user.id = body["id"];
+  user.username = body["username"];
+  user.email = body["email"];
+  return user;
+}
+
+std::optional<std::string> env_of(const std::string& log, const std::string& name) {
+  std::smatch m;
+  if (std::regex_search(log, m, std::regex("env " + name + "=([^\n]*)\n"))) return m[1].str();
+  return std::nullopt;
+}
+
+int count_requests(const halvotest::DevServer& server, const std::string& path) {
+  int n = 0;
+  for (const auto& r : server.requests())
+    if (r["path"] == path) ++n;
+  return n;
+}
+
+// The launcher's state and main window as start-up builds them, without QML.
+class Wired : public ::testing::Test {
+ protected:
+  halvotest::TempHome home;
+  ScopedEnv no_vault{"HALVOLAUNCHER_DISABLE_VAULT", "1"};
+  ScopedEnv no_profile{"HALVOLAUNCHER_PROFILE", nullptr};
+  std::unique_ptr<halvotest::LogCapture> log = std::make_unique<halvotest::LogCapture>();
+  core::runtime::Runtime runtime{core::runtime::Options{.worker_threads = 2}};
+  std::optional<ui::MainWindow> main;
+  hl::HandlerContext ctx;
+  std::shared_ptr<hl::Services> services = std::make_shared<hl::Services>();
+
+  void SetUp() override {
+    lifecycle::reset_for_testing();
+    main.emplace(ui::MainWindow::create_without_ui());
+    ctx.main_window = main->as_weak();
+    ctx.runtime = &runtime;
+    ctx.services = services;
+  }
+  void TearDown() override {
+    runtime.shutdown(5s);
+    lifecycle::reset_for_testing();
+    lifecycle::set_update_source({});
+  }
+  void make_state(core::config::LauncherConfig cfg, core::downloader::GameCatalog catalog = {}) {
+    ctx.app_state = hl::make_app_state(std::move(cfg), std::move(catalog), kGame);
+  }
+  void init_lifecycle(bool has_tray) {
+    lifecycle::init({ctx.main_window, ctx.app_state, ctx.presence_slot, ctx.pending_update_slot, has_tray, false,
+                     services});
+  }
+  static bool wait_for(const std::function<bool()>& done, int ms = 20000) { return h::wait_until(done, ms); }
+};
+
+class Play : public Wired {
+ protected:
+  static void SetUpTestSuite() { server_ = new GameServer(); }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  const halvotest::DevServer& server() const { return *server_->server; }
+
+  fs::path library_dir = home.root() / "library";
+  fs::path game_dir = library_dir / kGame;
+  gs::Host host;
+  // Every panel state the session posted, as "title|message|label|enabled".
+  std::vector<std::string> panels;
+
+  void SetUp() override {
+    Wired::SetUp();
+    server().clear_requests();
+  }
+
+  core::config::LauncherConfig signed_in_config() {
+    auto cfg = core::config::default_config();
+    cfg.api_url = server().base_url();
+    const std::string token = server().login("alice", "alice123");
+    cfg.auth_token = token;
+    cfg.auth_user = me(server(), token);
+    cfg.install_dir = library_dir;
+    cfg.library_folders = {{library_dir, "Biblioteca", true}};
+    return cfg;
+  }
+  static core::downloader::GameCatalog catalog() {
+    core::downloader::GameCatalog c;
+    core::downloader::GameEntry e;
+    e.id = kGame;
+    e.name = "Jogo Ligado";
+    e.app_id = 77;
+    c.games.push_back(e);
+    return c;
+  }
+  // The release's files in the library folder with the engine's installed marker.
+  void install() {
+    fs::create_directories(library_dir);
+    fs::copy(server_->dir / "src", game_dir, fs::copy_options::recursive);
+    core::downloader::write_installed_marker(game_dir, "1.0.0");
+  }
+  void wire(core::config::LauncherConfig cfg) {
+    make_state(std::move(cfg), catalog());
+    host = hl::main::make_session_host(ctx);
+    auto to_window = host->post_panel;
+    host->post_panel = [this, to_window](const gs::GamePanelState& p) {
+      ui::post([this, p] {
+        panels.push_back(p.title + "|" + p.message + "|" + (p.action ? p.action->first : "-") + "|" +
+                         (p.action ? (p.action->second ? "on" : "off") : "-"));
+      });
+      to_window(p);
+    };
+    library::register_play_callback(*main, ctx, host);
+  }
+  // The window shows what was posted last.
+  std::string window_panel() const {
+    const auto& w = main->state();
+    return w.game_status_title().toStdString() + "|" + w.game_status_message().toStdString() + "|" +
+           w.game_action_label().toStdString() + "|" + (w.game_action_enabled() ? "on" : "off");
+  }
+  bool ended() const {
+    return !panels.empty() && panels.back() == "Pronto para jogar||JOGAR|on" && window_panel() == panels.back();
+  }
+  std::string game_log() const { return read_file(gs::game_log_path(kGame)); }
+
+  static GameServer* server_;
+};
+GameServer* Play::server_ = nullptr;
+
+TEST_F(Play, PlayStartsTheInstalledGameWithTheSessionAndReportsItsEnd) {
+  install();
+  wire(signed_in_config());
+  main->invoke_play_game();
+  ASSERT_TRUE(wait_for([&] { return ended(); })) << testing::PrintToString(panels);
+
+  EXPECT_EQ(panels, (std::vector<std::string>{"Iniciando jogo...|Preparando sessão segura|INICIANDO...|off",
+                                              "Sincronizando saves na nuvem...||-|-",
+                                              "Jogo em execução|Divirta-se!|JOGANDO...|off",
+                                              "Pronto para jogar||JOGAR|on"}));
+  const std::string out = game_log();
+  EXPECT_NE(out.find("cwd=" + game_dir.string()), std::string::npos) << out;
+  EXPECT_EQ(env_of(out, "HALVO_GAME_ID"), kGame);
+  EXPECT_EQ(env_of(out, "HALVO_API_URL"), server().base_url());
+  EXPECT_EQ(env_of(out, "HALVO_USERNAME"), "alice");
+  EXPECT_TRUE(std::regex_match(env_of(out, "HALVO_LAUNCHER_IPC_TOKEN").value_or(""), std::regex("[0-9a-f]{64}")));
+  auto ticket = env_of(out, "HALVO_SESSION_TICKET");
+  ASSERT_TRUE(ticket.has_value()) << out;
+  EXPECT_EQ(json::parse(server().call("GET", "/__devserver/tickets").body).back()["game_id"], kGame);
+
+  // The manifest came from the content API once and is kept for the selected game; the session
+  // ran through the shared state and saved its playtime to the configuration file.
+  EXPECT_EQ(count_requests(server(), std::string("/api/content/") + kGame + "/linux/manifest"), 1);
+  ctx.app_state->with([](hl::AppStateData& d) {
+    ASSERT_TRUE(d.selected_manifest.has_value());
+    EXPECT_EQ(d.selected_manifest->exec_linux, "bin/game");
+    EXPECT_FALSE(d.running_game.has_value());
+    EXPECT_EQ(d.action_state, hl::action_state::ready);
+    EXPECT_EQ(d.config.playtime_seconds[kGame], 1u);
+  });
+  EXPECT_EQ(core::config::load().playtime_seconds[kGame], 1u);
+  EXPECT_EQ(main->state().selected_game_last_played().toStdString(), "< 1 min jogado");
+
+  // A session of a minute or more is reported with the session's own credentials.
+  const auto before = json::parse(server().call("GET", "/__devserver/playtime").body).size();
+  gs::submit_playtime(host, kGame, 90);
+  ASSERT_TRUE(wait_for([&] { return json::parse(server().call("GET", "/__devserver/playtime").body).size() > before; }));
+  auto report = json::parse(server().call("GET", "/__devserver/playtime").body).back();
+  EXPECT_EQ(report["game_id"], kGame);
+  EXPECT_EQ(report["seconds"], 90);
+
+  // The second play uses the kept manifest.
+  panels.clear();
+  main->invoke_play_game();
+  ASSERT_TRUE(wait_for([&] { return ended(); })) << testing::PrintToString(panels);
+  EXPECT_EQ(count_requests(server(), std::string("/api/content/") + kGame + "/linux/manifest"), 1);
+}
+
+TEST_F(Play, TheRunningGameIsPublishedWithItsTokenAndASecondPressIsIgnored) {
+  ScopedEnv sleep("TEST_GAME_SLEEP_MS", "1500");
+  install();
+  wire(signed_in_config());
+  main->invoke_play_game();
+  ASSERT_TRUE(wait_for([&] { return !panels.empty() && panels.back() == "Jogo em execução|Divirta-se!|JOGANDO...|off"; }));
+  ctx.app_state->with([](hl::AppStateData& d) {
+    ASSERT_TRUE(d.running_game.has_value());
+    EXPECT_EQ(d.running_game->game_id, kGame);
+    EXPECT_EQ(d.running_game->title, "Jogo Ligado");
+    EXPECT_EQ(d.running_game->rich_presence, "Jogando Jogo Ligado");
+    EXPECT_EQ(d.running_game->app_id, 77u);
+    EXPECT_EQ(d.running_game->ipc_token.size(), 64u);
+    EXPECT_EQ(d.action_state, hl::action_state::running);
+    EXPECT_TRUE(hl::is_busy(d));
+  });
+  main->invoke_play_game();  // while it runs: nothing
+  ASSERT_TRUE(wait_for([&] { return ended(); }));
+  EXPECT_EQ(count_requests(server(), "/api/tickets"), 1);
+  EXPECT_EQ(env_of(game_log(), "HALVO_LAUNCHER_IPC_TOKEN").value_or("").size(), 64u);
+}
+
+TEST_F(Play, NothingStartsWithoutAnInstalledMarkerOrASelection) {
+  fs::create_directories(game_dir);
+  fs::copy(server_->dir / "src", game_dir, fs::copy_options::recursive);
+  wire(signed_in_config());
+  main->invoke_play_game();
+  h::settle(200);
+  EXPECT_TRUE(panels.empty()) << testing::PrintToString(panels);
+  EXPECT_EQ(window_panel(), "Pronto para jogar||JOGAR|on");
+  EXPECT_EQ(log->count("Play ignored: the selected game is not installed"), 1);
+
+  core::downloader::write_installed_marker(game_dir, "1.0.0");
+  ctx.app_state->with([](hl::AppStateData& d) { d.selected_game_id.clear(); });
+  main->invoke_play_game();
+  h::settle(200);
+  EXPECT_TRUE(panels.empty());
+  EXPECT_EQ(count_requests(server(), "/api/tickets"), 0);
+}
+
+TEST_F(Play, AManifestThatCannotBeFetchedEndsAtTheStartFailurePanel) {
+  install();
+  auto cfg = signed_in_config();
+  cfg.auth_token = "not-a-session";
+  wire(cfg);
+  main->invoke_play_game();
+  ASSERT_TRUE(wait_for([&] { return window_panel().starts_with("Erro"); }));
+  EXPECT_EQ(window_panel(), "Erro ao abrir jogo|Não foi possível obter o manifesto do jogo (HTTP 401 Unauthorized)|JOGAR|on");
+  EXPECT_TRUE(panels.empty());  // the session never started
+  EXPECT_EQ(log->count("Failed to launch game: "), 1);
+  ctx.app_state->with([](hl::AppStateData& d) {
+    EXPECT_FALSE(d.selected_manifest.has_value());
+    EXPECT_FALSE(d.running_game.has_value());
+  });
+}
+
+TEST_F(Play, AKnownManifestPlaysOfflineWithoutTheBackend) {
+  install();
+  auto cfg = signed_in_config();
+  cfg.offline_mode = true;
+  wire(cfg);
+  core::downloader::GameManifest manifest;
+  manifest.game_name = "Jogo do Manifesto";
+  manifest.exec_linux = "bin/game";
+  ctx.app_state->with([&](hl::AppStateData& d) {
+    d.selected_manifest = manifest;
+    d.catalog.games.clear();  // the title falls back to the manifest's name
+  });
+  server().clear_requests();
+  main->invoke_play_game();
+  ASSERT_TRUE(wait_for([&] { return ended(); })) << testing::PrintToString(panels);
+  EXPECT_EQ(server().requests().size(), 0u);
+  const std::string out = game_log();
+  EXPECT_EQ(env_of(out, "HALVO_USERNAME"), "alice");
+  EXPECT_FALSE(env_of(out, "HALVO_SESSION_TICKET").has_value());
+}
+
+TEST(SessionHostMapping, ActionStatesMapToTheSessionsTwoValues) {
+  using A = gs::GameAction;
+  EXPECT_EQ(hl::main::game_action_of(hl::action_state::ready), A::ReadyToPlay);
+  EXPECT_EQ(hl::main::game_action_of(hl::action_state::running), A::Launching);
+  EXPECT_EQ(hl::main::game_action_of(hl::action_state::downloading), A::Other);
+  EXPECT_EQ(hl::main::action_state_of(A::ReadyToPlay, hl::action_state::running), hl::action_state::ready);
+  EXPECT_EQ(hl::main::action_state_of(A::Launching, hl::action_state::idle), hl::action_state::running);
+  EXPECT_EQ(hl::main::action_state_of(A::Other, hl::action_state::paused), hl::action_state::paused);
+}
+
+}  // namespace
+
+namespace {
+
+// The update server over TLS with a release of the update stub; the install target is a file
+// of the test's own.
+class Updates : public Wired {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = new halvotest::DevServer(
+        halvotest::DevServerOptions{.data_dir = halvotest::demo_data_dir(), .tls = true, .extra_args = {}});
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+
+  halvotest::TempDir tmp;
+  fs::path target = tmp / "halvolauncher";
+  fs::path stub_out = tmp / "stub-runs.txt";
+  ScopedEnv stub_env{"HALVO_UPDATE_STUB_OUT", stub_out.c_str()};
+
+  void SetUp() override {
+    Wired::SetUp();
+    server_->clear_requests();
+    server_->clear_faults();
+    server_->call("DELETE", "/__devserver/launcher-release");
+    core::updater::UpdateSource source;
+    source.base_url = server_->base_url();
+    source.ca_file = server_->ca_file();
+    source.loopback = true;
+    source.stall_time = 1s;
+    source.target = target;
+    lifecycle::set_update_source(source);
+    halvotest::write_file(target, "#!/bin/sh\necho previous launcher\n");
+    fs::permissions(target, fs::perms::owner_all);
+    auto cfg = core::config::default_config();
+    cfg.auto_update = false;
+    make_state(cfg);
+    lifecycle::wire_update_services(*services, runtime, ctx.main_window, 300ms);
+  }
+  void publish(const std::string& version, const std::string& fault = "none") {
+    json body{{"version", version},
+              {"package_file", (fs::path(HALVO_BIN_DIR) / "update_stub").string()},
+              {"fault", fault}};
+    ASSERT_EQ(server_->call("POST", "/__devserver/launcher-release", body.dump()).status, 204);
+  }
+  int manifest_requests() const { return count_requests(*server_, "/launcher/version.json"); }
+  std::string update_text() const { return main->state().update_text().toStdString(); }
+  std::string notice() const {
+    const auto& s = main->state();
+    return s.notice_title().toStdString() + "|" + s.notice_message().toStdString() + "|" +
+           s.notice_detail().toStdString() + "|" + s.notice_kind().toStdString();
+  }
+
+  static halvotest::DevServer* server_;
+};
+halvotest::DevServer* Updates::server_ = nullptr;
+
+TEST_F(Updates, AFoundUpdateIsPendingShownOnTheButtonAndAnnouncedOnce) {
+  init_lifecycle(true);
+  publish("0.3.20");
+  lifecycle::set_last_update_check_age_for_testing(std::nullopt);
+  services->background_update_check();
+  ASSERT_TRUE(wait_for([&] { return update_text() == "Atualizar (v0.3.20)"; }));
+  EXPECT_TRUE(main->state().update_available());
+  ASSERT_TRUE(ctx.pending_update_slot->get().has_value());
+  EXPECT_EQ(ctx.pending_update_slot->get()->version, "0.3.20");
+  EXPECT_EQ(notice(), "Atualização Disponível|HalvoLauncher v0.3.20 está disponível.|"
+                      "Clique em \"Atualizar\" no launcher quando quiser instalar.|info");
+
+  // Announced once: a later check of the same version changes the button only; a failing check
+  // logs and keeps the pending update.
+  main->set_notice_title("");
+  services->background_update_check();
+  ASSERT_TRUE(wait_for([&] { return manifest_requests() == 2; }));
+  h::settle(200);
+  EXPECT_EQ(main->state().notice_title().toStdString(), "");
+  publish("0.3.21", "unsigned");
+  services->background_update_check();
+  ASSERT_TRUE(wait_for([&] { return manifest_requests() == 3; }));
+  h::settle(200);
+  EXPECT_EQ(ctx.pending_update_slot->get()->version, "0.3.20");
+  EXPECT_FALSE(fs::exists(stub_out));  // auto-update off: nothing installed
+  EXPECT_EQ(read_file(target), "#!/bin/sh\necho previous launcher\n");
+  EXPECT_EQ(log->count("Background launcher update check failed: A versão 0.3.21 publicada não possui assinatura digital"), 1);
+}
+
+TEST_F(Updates, RestoreChecksAgainOnlyWhenTheLastCheckIsOld) {
+  init_lifecycle(true);
+  lifecycle::set_last_update_check_age_for_testing(300s);
+  lifecycle::restore(std::nullopt);
+  h::settle(300);
+  EXPECT_EQ(manifest_requests(), 0);
+  lifecycle::set_last_update_check_age_for_testing(600s);
+  lifecycle::restore(std::nullopt);
+  ASSERT_TRUE(wait_for([&] { return manifest_requests() == 1; }));
+  h::settle(200);                    // the check stamps its time when its answer is in
+  lifecycle::restore(std::nullopt);  // the check just ran
+  h::settle(300);
+  EXPECT_EQ(manifest_requests(), 1);
+}
+
+TEST_F(Updates, StartUpRunsTheOneShotCheckOnlyAfterSetupAndTheHourlyCheckAfterOnePeriod) {
+  init_lifecycle(true);
+  std::vector<std::string> started;
+  hl::Services recorder;
+  recorder.background_update_check = [&] { started.push_back("once"); };
+  recorder.periodic_update_check = [&] { started.push_back("hourly"); };
+  lifecycle::start_update_checks(recorder, false);
+  EXPECT_EQ(started, (std::vector<std::string>{"hourly"}));
+  started.clear();
+  lifecycle::start_update_checks(recorder, true);
+  EXPECT_EQ(started, (std::vector<std::string>{"once", "hourly"}));
+
+  publish("0.3.20");
+  services->periodic_update_check();
+  services->periodic_update_check();  // one ticker only
+  h::settle(150);
+  EXPECT_EQ(manifest_requests(), 0);  // no check at start
+  ASSERT_TRUE(wait_for([&] { return manifest_requests() >= 1; }));
+  ASSERT_TRUE(wait_for([&] { return update_text() == "Atualizar (v0.3.20)"; }));
+  EXPECT_EQ(log->count("Periodic check found a launcher update"), 1);
+  ASSERT_TRUE(wait_for([&] { return manifest_requests() >= 2; }));
+  EXPECT_LE(manifest_requests(), 3);
+
+  // After the shut-down request the ticks stop checking.
+  lifecycle::request_shutdown("test");
+  h::settle(100);  // a check already under way finishes
+  const int seen = manifest_requests();
+  h::settle(800);
+  EXPECT_EQ(manifest_requests(), seen);
+}
+
+TEST_F(Updates, WithAutoUpdateAnIdleBackgroundLauncherInstallsAndRestartsHidden) {
+  ctx.app_state->with([](hl::AppStateData& d) { d.config.auto_update = true; });
+  init_lifecycle(true);
+  publish("0.3.20", "bad_hash");
+  services->background_update_check();
+  // The rejected download leaves nothing beside the target.
+  ASSERT_TRUE(wait_for([&] { return count_requests(*server_, "/launcher/packages/halvolauncher-0.3.20") == 1 &&
+                                    !fs::exists(tmp / "halvolauncher.new"); }));
+  h::settle(200);
+  EXPECT_FALSE(lifecycle::shutdown_requested());
+  EXPECT_EQ(read_file(target), "#!/bin/sh\necho previous launcher\n");
+
+  // The failure lets the next found update install.
+  publish("0.3.20");
+  services->background_update_check();
+  ASSERT_TRUE(wait_for([&] { return lifecycle::shutdown_requested(); }));
+  ASSERT_TRUE(wait_for([&] { return fs::exists(stub_out) && !read_file(stub_out).empty(); }));
+  const std::string runs = read_file(stub_out);
+  EXPECT_NE(runs.find("--updated"), std::string::npos) << runs;
+  EXPECT_NE(runs.find("--silent"), std::string::npos) << runs;
+  const std::string logged = log->text();
+  EXPECT_NE(logged.find("Background launcher update failed: Atualização rejeitada"), std::string::npos) << logged;
+  EXPECT_NE(logged.find("launcher update applied in background; restarting"), std::string::npos);
+  EXPECT_FALSE(main->state().update_available());
+}
+
+TEST_F(Updates, WithAutoUpdateABusyLauncherOnlyShowsTheUpdate) {
+  ctx.app_state->with([](hl::AppStateData& d) {
+    d.config.auto_update = true;
+    d.running_game = hl::RunningGame{"a", "token"};
+  });
+  init_lifecycle(true);
+  publish("0.3.20");
+  services->background_update_check();
+  ASSERT_TRUE(wait_for([&] { return update_text() == "Atualizar (v0.3.20)"; }));
+  h::settle(200);
+  EXPECT_FALSE(fs::exists(stub_out));
+  EXPECT_FALSE(lifecycle::shutdown_requested());
+}
+
+// The presence channel of a stored session, started by the start-up tasks.
+class Presence : public Wired {
+ protected:
+  halvotest::DevServer server;
+  std::string token = server.login("alice", "alice123");
+  std::string user_id = me(server, token).id;
+
+  void SetUp() override {
+    Wired::SetUp();
+    core::presence::Settings settings;
+    settings.reconnect_delay = 200ms;
+    hl::main::wire_presence_service(*services, runtime, settings);
+  }
+  core::config::LauncherConfig stored_session(bool offline) {
+    auto cfg = core::config::default_config();
+    cfg.api_url = server.base_url();
+    cfg.auth_token = token;
+    cfg.auth_user = me(server, token);
+    cfg.offline_mode = offline;
+    return cfg;
+  }
+  int sockets() const {
+    auto open = json::parse(server.call("GET", "/__devserver/presence").body);
+    return open.contains(user_id) ? open[user_id].get<int>() : 0;
+  }
+  const hl::main::CorePresence* presence() const {
+    auto handle = ctx.presence_slot->get();
+    return handle ? dynamic_cast<const hl::main::CorePresence*>(handle->get()) : nullptr;
+  }
+};
+
+TEST_F(Presence, AStoredSessionConnectsAndTheShutDownDisconnects) {
+  auto cfg = stored_session(false);
+  make_state(cfg);
+  init_lifecycle(true);
+  hl::main::spawn_startup_tasks(ctx, cfg);
+  ASSERT_NE(presence(), nullptr);
+  ASSERT_TRUE(wait_for([&] { return sockets() == 1; }));
+  EXPECT_TRUE(presence()->handle().connected());
+  lifecycle::request_shutdown("test");
+  ASSERT_TRUE(wait_for([&] { return sockets() == 0; }));
+  EXPECT_TRUE(presence()->handle().offline_requested());
+}
+
+TEST_F(Presence, OfflineModeStaysDisconnected) {
+  auto cfg = stored_session(true);
+  make_state(cfg);
+  hl::main::spawn_startup_tasks(ctx, cfg);
+  ASSERT_NE(presence(), nullptr);
+  ASSERT_TRUE(wait_for([&] { return presence()->handle().offline_requested(); }));
+  h::settle(600);  // longer than the reconnect delay: it stays down
+  EXPECT_EQ(sockets(), 0);
+  EXPECT_FALSE(presence()->handle().connected());
+}
+
+TEST_F(Presence, WithoutAStoredSessionNothingStarts) {
+  auto cfg = core::config::default_config();
+  cfg.api_url = server.base_url();
+  make_state(cfg);
+  hl::main::spawn_startup_tasks(ctx, cfg);
+  EXPECT_FALSE(ctx.presence_slot->has_value());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Presence, ARefusedStoredSessionEndsTheChannel) {
+  auto cfg = stored_session(false);
+  make_state(cfg);
+  server.add_fault({{"path", "/api/users/me"}, {"status", 401}});
+  hl::main::spawn_startup_tasks(ctx, cfg);
+  ASSERT_TRUE(wait_for([&] { return !ctx.app_state->with([](hl::AppStateData& d) { return d.config.auth_token.has_value(); }); }));
+  EXPECT_FALSE(ctx.presence_slot->has_value());
+  ASSERT_TRUE(wait_for([&] { return sockets() == 0; }));
+  server.clear_faults();
+}
+
+}  // namespace
