@@ -2,23 +2,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/header_value.h"
 #include "core/path_segment.h"
 
 namespace halvolauncher::core::chat {
 
 namespace {
 
-bool valid_header_value(std::string_view v) {
-  for (unsigned char c : v)
-    if ((c < 0x20 && c != '\t') || c == 0x7f) return false;
-  return true;
-}
-
 // One call: the request, then the status check with the failure prefix and the body text.
 template <class T>
 Result<T> call(const http::Client& client, std::string_view token, http::Request req,
                std::string_view connect_text, std::string_view failed_prefix) {
-  if (!valid_header_value(token)) return fail(std::string(kInvalidTokenText));
+  if (!header_value::is_valid_header_value(token)) return fail(std::string(kInvalidTokenText));
   req.bearer(token);
   auto response = client.send(std::move(req));
   if (!response) return fail(std::string(connect_text), response.error());

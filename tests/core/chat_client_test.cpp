@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/chat.h"
+#include "support/api_client.h"
 #include "support/devserver.h"
 
 using namespace halvolauncher::core;
@@ -17,17 +18,11 @@ const std::string kBruno = "7a1d9b40-5e2f-4a8c-b3d6-1c2e3f4a5b62";
 
 class ChatClient : public ::testing::Test {
  protected:
-  ChatClient() {
-    http::ClientOptions o;
-    o.base_url = server.base_url();
-    o.loopback = true;
-    client = http::Client(o);
-  }
-  void fault(const std::string& path, int status, const std::string& body) {
+    void fault(const std::string& path, int status, const std::string& body) {
     server.add_fault(nlohmann::json{{"path", path}, {"status", status}, {"body", body}, {"times", 1}});
   }
   halvotest::DevServer server;
-  http::Client client;
+  http::Client client = halvotest::loopback_client(server.base_url());
   std::string alice = server.login("alice", "alice123");
   std::string bruno = server.login("bruno", "bruno123");
 };
@@ -82,10 +77,7 @@ TEST_F(ChatClient, FailureTexts) {
   fault("/api/chat/unread", 200, R"([{"sender_id":"s","unread_count":-1}])");
   EXPECT_EQ(load_unread_counts(client, alice)->at(0).unread_count, -1);
 
-  http::ClientOptions o;
-  o.base_url = "http://127.0.0.1:1";
-  o.loopback = true;
-  http::Client dead(o);
+  http::Client dead = halvotest::loopback_client("http://127.0.0.1:1");
   auto no_answer = load_history(dead, alice, kBruno);
   EXPECT_EQ(no_answer.error().message(), kLoadConnectText);
   EXPECT_FALSE(no_answer.error().causes().empty());

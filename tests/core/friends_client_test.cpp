@@ -6,6 +6,7 @@
 
 #include "core/friends.h"
 #include "core/path_segment.h"
+#include "support/api_client.h"
 #include "support/devserver.h"
 
 using namespace halvolauncher::core;
@@ -19,13 +20,7 @@ const std::string kCarla = "c2e4f6a8-0b1d-4e3f-8a5c-7d9e1f2a3b83";
 
 class FriendsClient : public ::testing::Test {
  protected:
-  FriendsClient() {
-    http::ClientOptions o;
-    o.base_url = server.base_url();
-    o.loopback = true;
-    client = http::Client(o);
-  }
-  void fault(const std::string& method, const std::string& path, int status, const std::string& body) {
+    void fault(const std::string& method, const std::string& path, int status, const std::string& body) {
     server.add_fault(nlohmann::json{{"path", path}, {"method", method}, {"status", status}, {"body", body}, {"times", 1}});
   }
   std::string last_target() {
@@ -34,7 +29,7 @@ class FriendsClient : public ::testing::Test {
   }
 
   halvotest::DevServer server;
-  http::Client client;
+  http::Client client = halvotest::loopback_client(server.base_url());
   std::string alice = server.login("alice", "alice123");
   std::string bruno = server.login("bruno", "bruno123");
 };
@@ -142,10 +137,7 @@ TEST_F(FriendsClient, TextsOfUnusualAnswers) {
     EXPECT_EQ(list.error().message(), kListInvalidText);
   }
 
-  halvolauncher::core::http::ClientOptions o;
-  o.base_url = "http://127.0.0.1:1";
-  o.loopback = true;
-  http::Client dead(o);
+  http::Client dead = halvotest::loopback_client("http://127.0.0.1:1");
   EXPECT_EQ(fetch_friends(dead, alice).error().message(), kListConnectText);
   EXPECT_EQ(send_request(dead, alice, "x").error().message(), kRequestConnectText);
 }

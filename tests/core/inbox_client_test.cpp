@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/inbox/client.h"
+#include "support/api_client.h"
 #include "support/devserver.h"
 
 using namespace halvolauncher::core;
@@ -16,20 +17,14 @@ const std::string kAlice = "3f0c2a8e-1b7d-4c55-9e21-0a6b1d2c3e41";
 
 class InboxClient : public ::testing::Test {
  protected:
-  InboxClient() {
-    http::ClientOptions o;
-    o.base_url = server.base_url();
-    o.loopback = true;
-    client = http::Client(o);
-  }
-  void fault(const std::string& method, const std::string& path, int status, const std::string& body) {
+    void fault(const std::string& method, const std::string& path, int status, const std::string& body) {
     server.add_fault(nlohmann::json{{"path", path}, {"method", method}, {"status", status}, {"body", body}, {"times", 1}});
   }
   void control(const std::string& path, const nlohmann::json& body) {
     server.call("POST", path, body.dump(), {"Content-Type: application/json"});
   }
   halvotest::DevServer server;
-  http::Client client;
+  http::Client client = halvotest::loopback_client(server.base_url());
   std::string alice = server.login("alice", "alice123");
 };
 
@@ -98,10 +93,7 @@ TEST_F(InboxClient, FailedAnswersAndBodies) {
   fault("GET", "/api/announcements", 200, R"({"items":[{"id":"a","title":"t","created_at":"2025-03-01T10:00:00"}],"unread":0})");
   EXPECT_EQ(fetch_announcements(client, alice).error().message(), kFetchAnnouncementsInvalid);
 
-  http::ClientOptions o;
-  o.base_url = "http://127.0.0.1:1";
-  o.loopback = true;
-  http::Client dead(o);
+  http::Client dead = halvotest::loopback_client("http://127.0.0.1:1");
   EXPECT_EQ(fetch_notifications(dead, alice).error().message(), kFetchNotificationsConnect);
   EXPECT_EQ(send_announcements_read(dead, alice).error().message(), kReadAnnouncementsConnect);
 }

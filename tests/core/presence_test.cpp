@@ -8,6 +8,7 @@
 #include "core/http.h"
 #include "core/presence/connection.h"
 #include "core/runtime.h"
+#include "support/api_client.h"
 #include "support/devserver.h"
 #include "support/notification_sink.h"
 
@@ -20,13 +21,6 @@ namespace {
 
 const std::string kAlice = "3f0c2a8e-1b7d-4c55-9e21-0a6b1d2c3e41";
 const std::string kBruno = "7a1d9b40-5e2f-4a8c-b3d6-1c2e3f4a5b62";
-
-http::Client api_client(const std::string& base) {
-  http::ClientOptions o;
-  o.base_url = base;
-  o.loopback = true;
-  return http::Client(o);
-}
 
 }  // namespace
 
@@ -224,7 +218,7 @@ TEST_F(PresenceConnection, PublishesPresenceAndReceivesWhatTheServerPushes) {
   EXPECT_EQ(signal->payload["sdp"], "v=0");
 
   // A chat message sent over REST arrives live.
-  http::Client api = api_client(server.base_url());
+  http::Client api = halvotest::loopback_client(server.base_url());
   ASSERT_TRUE(chat::send_message(api, bruno, kAlice, "olá, Alice"));
   auto dm = a.wait_for<incoming::DirectMessage>(5s);
   ASSERT_TRUE(dm);
@@ -323,7 +317,7 @@ TEST_F(PresenceConnection, DroppingTheHandleEndsTheTaskAndItsEvents) {
   ASSERT_TRUE(eventually([&] { return open_sockets(kAlice) == 0; }));
   const std::size_t seen = old_session.size();
 
-  http::Client api = api_client(server.base_url());
+  http::Client api = halvotest::loopback_client(server.base_url());
   ASSERT_TRUE(chat::send_message(api, bruno, kAlice, "ainda aí?"));
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(old_session.size(), seen);

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "core/asio.h"
+#include "core/header_value.h"
 #include "core/http.h"
 #include "core/logging.h"
 #include "core/text.h"
@@ -116,12 +117,6 @@ Result<Endpoint> parse_endpoint(const std::string& url) {
   e.host_header = (e.host.find(':') != std::string::npos ? "[" + e.host + "]" : e.host);
   if (!port.empty()) e.host_header += ":" + e.port;
   return e;
-}
-
-bool valid_header_value(std::string_view v) {
-  for (unsigned char c : v)
-    if ((c < 0x20 && c != '\t') || c == 0x7f) return false;
-  return true;
 }
 
 }  // namespace
@@ -383,7 +378,7 @@ asio::awaitable<Attempt> handshake_and_serve(std::shared_ptr<Shared> s, WS& ws,
                                              const Endpoint& e) {
   const std::string status = s->header_status();
   std::optional<std::string> auth;
-  if (valid_header_value(s->token)) auth = "Bearer " + s->token;
+  if (header_value::is_valid_header_value(s->token)) auth = "Bearer " + s->token;
   ws.set_option(websocket::stream_base::decorator([auth, status](websocket::request_type& req) {
     if (auth) req.set(beast::http::field::authorization, *auth);
     req.set("X-Halvo-Presence", status);
