@@ -13,10 +13,8 @@ namespace halvolauncher::core::path_segment {
 // The user text of a refused id.
 inline constexpr std::string_view kEmptyIdText = "Identificador inválido";
 
-// Every byte except the unreserved ones (letters, digits, "-", ".", "_", "~") as "%XX".
-std::string encode_path_segment(std::string_view id);
-
-// "/" followed by the encoded id; an error (kEmptyIdText) for an empty id.
+// "/" followed by the id encoded as one segment (auth::encode_path_segment); an error
+// (kEmptyIdText) for an id that is empty or blank.
 Result<std::string> id_segment(std::string_view id);
 
 }  // namespace halvolauncher::core::path_segment

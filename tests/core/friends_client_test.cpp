@@ -143,8 +143,9 @@ TEST_F(FriendsClient, TextsOfUnusualAnswers) {
 }
 
 TEST_F(FriendsClient, IdsAreOnePathSegmentAndEmptyIdsAreRefused) {
-  EXPECT_EQ(path_segment::encode_path_segment("a/b?c=d#e f%"), "a%2Fb%3Fc%3Dd%23e%20f%25");
-  EXPECT_EQ(path_segment::encode_path_segment("Az09-._~"), "Az09-._~");
+  EXPECT_EQ(*path_segment::id_segment("a/b?c=d#e f%"), "/a%2Fb%3Fc%3Dd%23e%20f%25");
+  EXPECT_EQ(*path_segment::id_segment("Az09-._~"), "/Az09-._%7E");
+  EXPECT_FALSE(path_segment::id_segment("  ").has_value());
   server.clear_requests();
   auto removed = remove_friend(client, alice, "../block/x?y=1");
   ASSERT_FALSE(removed);
