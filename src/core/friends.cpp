@@ -16,7 +16,8 @@ http::Request make_request(std::string method, std::string path, std::string_vie
   req.bearer(token);
   if (body) {
     req.headers.set("content-type", "application/json");
-    req.body = body->dump();  // keys in ascending order
+    // Keys in ascending order; text that is not UTF-8 is replaced rather than thrown over.
+    req.body = body->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   }
   return req;
 }

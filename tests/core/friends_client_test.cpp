@@ -137,6 +137,10 @@ TEST_F(FriendsClient, TextsOfUnusualAnswers) {
     EXPECT_EQ(list.error().message(), kListInvalidText);
   }
 
+  // A target that is not UTF-8 still makes a request (the bytes replaced), never an exception.
+  fault("POST", "/api/friends/request", 200, "{}");
+  EXPECT_EQ(send_request(client, alice, "\xff@davi").value(), kRequestSentText);
+
   http::Client dead = halvotest::loopback_client("http://127.0.0.1:1");
   EXPECT_EQ(fetch_friends(dead, alice).error().message(), kListConnectText);
   EXPECT_EQ(send_request(dead, alice, "x").error().message(), kRequestConnectText);
