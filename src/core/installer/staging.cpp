@@ -112,6 +112,9 @@ Status commit_staging(const fs::path& staging, const fs::path& game, const downl
     }
     if (!exec.empty() && relative_text(rel) == exec) make_executable(target);
   }
+  // A failed step of the walk ends it as if it were complete: without this check the staging
+  // folder, with the files not yet moved, would be deleted and the commit reported done.
+  if (ec) return fail("Erro ao iterar arquivos do staging para commit", ec.message());
   fs::remove_all(staging, ec);
   return {};
 }
