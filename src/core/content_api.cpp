@@ -98,11 +98,14 @@ Result<std::string> UrlSigner::sign(const std::string& path) {
   if (!r->body) return fail("Resposta inválida ao assinar URLs", r->body.error());
   auto answer = json::read<SignedUrls>(*r->body);
   if (!answer) return fail("Resposta inválida ao assinar URLs", answer.error());
-  auto lifetime = std::chrono::seconds(answer->expires_in > 300 ? answer->expires_in - 300 : 0);
+  const std::uint64_t lifetime = answer->expires_in > 300 ? answer->expires_in - 300 : 0;
   auto stored = std::chrono::steady_clock::now();
-  // A lifetime too large for the clock counts as not expiring during the download.
+  // A lifetime too large for the clock counts as not expiring during the download (compared
+  // unsigned: a lifetime beyond the signed range of seconds must not wrap into the past).
   auto limit = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::time_point::max() - stored);
-  auto expires_at = lifetime >= limit ? std::chrono::steady_clock::time_point::max() : stored + lifetime;
+  auto expires_at = lifetime >= static_cast<std::uint64_t>(limit.count())
+                        ? std::chrono::steady_clock::time_point::max()
+                        : stored + std::chrono::seconds(static_cast<std::int64_t>(lifetime));
   for (auto& [p, u] : answer->urls) cache_[p] = CachedUrl{std::move(u), expires_at};
   if (auto it = cache_.find(path); it != cache_.end()) return it->second.url;
   return fail("A API não autorizou o download de " + path);

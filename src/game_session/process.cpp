@@ -35,13 +35,13 @@ std::string sdk_endpoint_name() {
   return "halvolauncher-sdk-" + user;
 }
 
-core::Result<SpawnedGame> spawn_game_process(GameProcessSpec spec) {
+core::Result<SpawnedGame> spawn_game_process(GameProcessSpec launch) {
   std::error_code ec;
-  const fs::path exe = fs::absolute(spec.install_dir / spec.exec, ec).lexically_normal();
+  const fs::path exe = fs::absolute(launch.install_dir / launch.exec, ec).lexically_normal();
   if (ec || !fs::exists(fs::status(exe, ec))) return core::fail(std::string(kExecutableNotFound) + exe.string());
 
   platform::process::SpawnOptions options;
-  auto& wrapper = spec.launch_options.wrapper;
+  auto& wrapper = launch.launch_options.wrapper;
   if (!wrapper.empty()) {
     options.program = wrapper.front();
     options.args.assign(wrapper.begin() + 1, wrapper.end());
@@ -49,17 +49,17 @@ core::Result<SpawnedGame> spawn_game_process(GameProcessSpec spec) {
   } else {
     options.program = exe.string();
   }
-  options.args.insert(options.args.end(), spec.args.begin(), spec.args.end());
-  options.args.insert(options.args.end(), spec.launch_options.launch_args.begin(),
-                      spec.launch_options.launch_args.end());
-  options.working_dir = spec.install_dir;
-  options.env = std::move(spec.launch_options.launch_envs);
-  options.env.insert(options.env.end(), spec.session_env.begin(), spec.session_env.end());
+  options.args.insert(options.args.end(), launch.args.begin(), launch.args.end());
+  options.args.insert(options.args.end(), launch.launch_options.launch_args.begin(),
+                      launch.launch_options.launch_args.end());
+  options.working_dir = launch.install_dir;
+  options.env = std::move(launch.launch_options.launch_envs);
+  options.env.insert(options.env.end(), launch.session_env.begin(), launch.session_env.end());
 
   std::optional<fs::path> log_path;
   std::optional<platform::process::OutputFile> log;
-  if (!spec.show_console) {
-    log_path = game_log_path(spec.game_id);
+  if (!launch.show_console) {
+    log_path = game_log_path(launch.game_id);
     fs::create_directories(log_path->parent_path(), ec);
     if (ec) return core::fail(ec.message());
     if (fs::exists(fs::symlink_status(*log_path, ec))) fs::rename(*log_path, previous_log_path(*log_path), ec);

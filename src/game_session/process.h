@@ -40,7 +40,7 @@ struct SpawnedGame {
 // options' arguments. Environment: the launcher's, then the launch options' pairs, then the
 // session's (which win). Without the console option standard output and error go to the game
 // log (the old log moved aside first) and standard input is /dev/null.
-core::Result<SpawnedGame> spawn_game_process(GameProcessSpec spec);
+core::Result<SpawnedGame> spawn_game_process(GameProcessSpec launch);
 
 // <logs>/games/<id>.log, every character of the id but ASCII letters, digits and "-" as "_".
 std::filesystem::path game_log_path(std::string_view game_id);

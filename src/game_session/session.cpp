@@ -195,15 +195,15 @@ void run_game(LaunchRequest request, Host host) {
   auto ipc_token = make_ipc_token();
   if (!ipc_token) return fail_start(ipc_token.error());
 
-  GameProcessSpec spec;
-  spec.game_id = request.game_id;
-  spec.install_dir = request.install_dir;
-  spec.exec = request.exec;
-  spec.args = game_arguments(snap.extra_args, snap.user, request.extra_args);
-  spec.session_env = session_environment(
+  GameProcessSpec launch;
+  launch.game_id = request.game_id;
+  launch.install_dir = request.install_dir;
+  launch.exec = request.exec;
+  launch.args = game_arguments(snap.extra_args, snap.user, request.extra_args);
+  launch.session_env = session_environment(
       SessionIdentity{request.game_id, snap.api_url, *ipc_token, snap.user, ticket}, request.extra_envs);
-  spec.launch_options = options;
-  spec.show_console = snap.settings.show_console;
+  launch.launch_options = options;
+  launch.show_console = snap.settings.show_console;
 
   // Arguments and variable values may hold the user's secrets: counts and names only.
   kLog.info("Launching game process", {{"game_id", request.game_id},
@@ -212,10 +212,10 @@ void run_game(LaunchRequest request, Host host) {
                                        {"install_dir", request.install_dir},
                                        {"wrapper", options.wrapper.size()},
                                        {"launch_args", options.launch_args.size()},
-                                       {"args", spec.args.size()},
+                                       {"args", launch.args.size()},
                                        {"launch_envs", join_names(options.launch_envs)},
-                                       {"show_console", spec.show_console}});
-  auto spawned = spawn_game_process(std::move(spec));
+                                       {"show_console", launch.show_console}});
+  auto spawned = spawn_game_process(std::move(launch));
   if (!spawned) return fail_start(spawned.error());
 
   if (spawned->log_path)

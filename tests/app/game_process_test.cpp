@@ -26,7 +26,7 @@ struct GameProcess : ::testing::Test {
     fs::copy_file(fs::path(HALVO_BIN_DIR) / "halvo_test_game", install / "bin/game");
   }
 
-  gs::GameProcessSpec spec(std::string game_id = "test-game") {
+  gs::GameProcessSpec launch(std::string game_id = "test-game") {
     gs::GameProcessSpec s;
     s.game_id = std::move(game_id);
     s.install_dir = install;
@@ -61,7 +61,7 @@ TEST_F(GameProcess, LogNamesAndEndpoint) {
 }
 
 TEST_F(GameProcess, ArgumentsEnvironmentFolderAndLog) {
-  auto s = spec();
+  auto s = launch();
   s.args = {"--username", "alice"};
   s.launch_options.launch_envs = {{"FOO", "1"}, {"LAUNCH_ONLY", "x y"}};
   s.launch_options.launch_args = {"-fps", "60"};
@@ -86,7 +86,7 @@ TEST_F(GameProcess, ArgumentsEnvironmentFolderAndLog) {
 
 TEST_F(GameProcess, LogRotatesOneSessionBack) {
   for (const char* text : {"first", "second", "third"}) {
-    auto s = spec();
+    auto s = launch();
     s.args = {text};
     auto game = gs::spawn_game_process(s);
     ASSERT_TRUE(game.has_value()) << game.error().chain();
@@ -99,7 +99,7 @@ TEST_F(GameProcess, LogRotatesOneSessionBack) {
 }
 
 TEST_F(GameProcess, ConsoleModeWritesNoLog) {
-  auto s = spec();
+  auto s = launch();
   s.show_console = true;
   auto game = gs::spawn_game_process(s);
   ASSERT_TRUE(game.has_value()) << game.error().chain();
@@ -109,14 +109,14 @@ TEST_F(GameProcess, ConsoleModeWritesNoLog) {
 }
 
 TEST_F(GameProcess, StartFailures) {
-  auto missing = spec();
+  auto missing = launch();
   missing.exec = "bin/nope";
   auto got = gs::spawn_game_process(missing);
   ASSERT_FALSE(got.has_value());
   EXPECT_EQ(got.error().message(), "Executável não encontrado em: " + (install / "bin/nope").string());
   EXPECT_FALSE(fs::exists(tmp.path() / "logs/games"));
 
-  auto bad_wrapper = spec();
+  auto bad_wrapper = launch();
   bad_wrapper.launch_options.wrapper = {"no-such-wrapper-program"};
   got = gs::spawn_game_process(bad_wrapper);
   ASSERT_FALSE(got.has_value());
@@ -126,7 +126,7 @@ TEST_F(GameProcess, StartFailures) {
 
 TEST_F(GameProcess, ExitIsNoticedWhileWaiting) {
   ScopedEnv sleep("TEST_GAME_SLEEP_MS", "300");
-  auto game = gs::spawn_game_process(spec());
+  auto game = gs::spawn_game_process(launch());
   ASSERT_TRUE(game.has_value());
   EXPECT_FALSE(game->child.wait_for(std::chrono::milliseconds(10)).has_value());
   auto start = std::chrono::steady_clock::now();

@@ -85,6 +85,20 @@ TEST(UrlSigner, ShortLifetimeIsStoredExpired) {
   EXPECT_EQ(s.batches[1].size(), 2u);
 }
 
+// Lifetimes at the top of the unsigned range never expire during the download (none wraps
+// into the past and makes every fetch sign again).
+TEST(UrlSigner, HugeLifetimesStayCached) {
+  for (std::uint64_t expires_in : {std::uint64_t(1) << 63, (std::uint64_t(1) << 63) + 300, ~std::uint64_t(0)}) {
+    SCOPED_TRACE(expires_in);
+    SignServer s;
+    s.expires_in = expires_in;
+    UrlSigner signer(ContentApiClient(s.server.base_url(), "tok"), "g", "windows", many(3));
+    EXPECT_TRUE(signer.sign("chunks/0").has_value());
+    EXPECT_TRUE(signer.sign("chunks/1").has_value());
+    EXPECT_EQ(s.batches.size(), 1u);
+  }
+}
+
 TEST(UrlSigner, Errors) {
   SignServer s;
   UrlSigner signer(ContentApiClient(s.server.base_url(), "tok"), "g", "windows", many(3));

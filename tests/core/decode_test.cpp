@@ -45,6 +45,10 @@ TEST(DecodeWholeFile, EncryptedCompressedPlainAndCaps) {
     auto s = downloader::decode_whole_file(dir / c.src, out, k, c.name, c.zstd, plain.size());
     ASSERT_TRUE(s.has_value()) << s.error().chain();
     EXPECT_EQ(*byte_io::read_whole_file(out), plain);
+    // The largest size a manifest may give is no limit at all.
+    auto largest = downloader::decode_whole_file(dir / c.src, out, k, c.name, c.zstd, ~std::uint64_t(0));
+    ASSERT_TRUE(largest.has_value()) << largest.error().chain();
+    EXPECT_EQ(*byte_io::read_whole_file(out), plain);
     // One byte less allowed: refused.
     auto capped = downloader::decode_whole_file(dir / c.src, out, k, c.name, c.zstd, plain.size() - 1);
     EXPECT_FALSE(capped.has_value());

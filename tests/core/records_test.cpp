@@ -69,6 +69,36 @@ TEST(ContentRecords, CatalogRules) {
   EXPECT_FALSE(read_catalog(R"({"games": null})"));
 }
 
+// A record may also come as a JSON array of its values in field order; it may stop early only
+// where every field left out has a default.
+TEST(ContentRecords, ArrayForms) {
+  const std::string m9 = R"(["D", "1", "b", "", "", "", [], null, null)";
+  struct Case {
+    std::string text;
+    bool ok;
+  } catalogs[] = {
+      {R"({"games": [["g", null, "G", "d", null]]})", true},
+      {R"({"games": [["g", 7, "G", "d", null, {"windows": ["m"]}]]})", true},
+      {R"({"games": [["g", null, "G", "d"]]})", false},
+      {R"({"games": [["g", null, "G", "d", null, {}, 1]]})", false},
+      {R"([[["g", null, "G", "d", null]]])", true},
+  }, manifests[] = {
+      {m9 + ", null]", true},
+      {m9 + "]", false},
+      {m9 + R"(, null, 1])", false},
+      {R"(["D", "1", "b", "", "", "", [["a", 1, "x", null, null, [[0, 1, "y", null, null, null]], null]], null, null, null])", true},
+      {R"(["D", "1", "b", "", "", "", [["a", 1, "x", null, null, null]], null, null, null])", false},
+      {R"(["D", "1", "b", "", "", "", [["a", 1, "x", null, null, [[0, 1, "y", null, null]], null]], null, null, null])", false},
+  };
+  for (const auto& c : catalogs) EXPECT_EQ(read_catalog(c.text).has_value(), c.ok) << c.text;
+  for (const auto& c : manifests) EXPECT_EQ(read_manifest(c.text).has_value(), c.ok) << c.text;
+  auto entry = read_catalog(catalogs[0].text);
+  ASSERT_TRUE(entry.has_value());
+  EXPECT_TRUE(entry->games[0].platforms.empty());
+  EXPECT_EQ(read_installed_marker(R"(["1.2.0"])")->version, "1.2.0");
+  EXPECT_FALSE(read_installed_marker("[]"));
+}
+
 TEST(ContentRecords, MarkerForm) {
   auto text = write_installed_marker_text({"1.2.0"});
   ASSERT_TRUE(text.has_value());

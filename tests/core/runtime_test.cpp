@@ -248,10 +248,12 @@ TEST(Runtime, ShutdownAbandonsAStuckTaskWithinTheLimit) {
       while (!release) std::this_thread::sleep_for(1ms);
     });
     // A worker stuck inside a handler, too.
+    std::atomic<bool> worker_started{false};
     auto stuck_worker = r.spawn([&] {
+      worker_started = true;
       while (!release) std::this_thread::sleep_for(1ms);
     });
-    while (!started) std::this_thread::sleep_for(1ms);
+    while (!started || !worker_started) std::this_thread::sleep_for(1ms);
     queued = r.spawn_blocking([] { return 1; });  // waits behind the stuck one: dropped
     auto forever = []() -> asio::awaitable<void> { co_await rt::sleep_for(1h); };
     auto pending = r.spawn(forever());

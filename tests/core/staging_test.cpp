@@ -43,6 +43,30 @@ TEST(Commit, MovesStagedFilesAndSkipsOnlyTheEnginesTemporaries) {
   EXPECT_FALSE(fs::exists(s));
 }
 
+TEST(Commit, TheGameExecutableBecomesExecutable) {
+  halvotest::TempDir dir;
+  auto s = dir / "downloading/g", g = dir / "games/g";
+  auto m = manifest_of({"bin/game", "bin/tool", "data.pak", "private.bin"});
+  m.exec_linux = "bin/game";
+  m.exec_windows = "data.pak";
+  for (const char* p : {"bin/game", "bin/tool", "data.pak"}) {
+    write_file(s / p, "bytes");
+    fs::permissions(s / p, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  }
+  ASSERT_TRUE(installer::commit_staging(s, g, m).has_value());
+  const auto x = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+  EXPECT_EQ(fs::status(g / "bin/game").permissions() & x, fs::perms::owner_exec | fs::perms::group_exec);
+  EXPECT_EQ(fs::status(g / "bin/tool").permissions() & x, fs::perms::none);
+  EXPECT_EQ(fs::status(g / "data.pak").permissions() & x, fs::perms::none);
+
+  // A manifest without an executable for this platform leaves every mode alone.
+  m.exec_linux.clear();
+  write_file(s / "bin/game", "new bytes");
+  fs::permissions(s / "bin/game", fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_TRUE(installer::commit_staging(s, g, m).has_value());
+  EXPECT_EQ(fs::status(g / "bin/game").permissions() & x, fs::perms::none);
+}
+
 TEST(Commit, NoStagingFolderIsSuccessWithoutCreatingTheGame) {
   halvotest::TempDir dir;
   ASSERT_TRUE(installer::commit_staging(dir / "none", dir / "game", manifest_of({})).has_value());

@@ -28,6 +28,9 @@ TEST(ZstdChunk, DecodesUpToItsSizeAndNotOneByteMore) {
   auto ok = decode_chunk(z, plain.size());
   ASSERT_TRUE(ok.has_value()) << ok.error().chain();
   EXPECT_EQ(*ok, plain);
+  auto largest = decode_chunk(z, ~std::uint64_t(0));  // the largest size a manifest may give
+  ASSERT_TRUE(largest.has_value()) << largest.error().chain();
+  EXPECT_EQ(*largest, plain);
   auto over = decode_chunk(z, plain.size() - 1);
   ASSERT_FALSE(over.has_value());
   EXPECT_TRUE(over.error().message().starts_with("Erro ao descompactar chunk Zstd: ")) << over.error().message();
@@ -81,6 +84,7 @@ TEST(ZstdStream, StreamsWithCap) {
   };
   EXPECT_EQ(*drain(plain.size()), plain);
   EXPECT_FALSE(drain(plain.size() - 1).has_value());
+  EXPECT_EQ(*drain(~std::uint64_t(0)), plain);  // the largest size a manifest may give
   auto frame = frame_with_window(20);
   byte_io::MemoryReader big(frame);
   EXPECT_FALSE(ZstdReader::open(big, 10).has_value());

@@ -12,6 +12,7 @@
 #include "halvo_sdk/framing.h"
 #include "halvo_sdk/handshake.h"
 #include "halvo_sdk/local_socket.h"
+#include "platform/local_socket.h"
 #include "support/temp_dir.h"
 
 using namespace halvo_sdk;
@@ -266,6 +267,8 @@ TEST(SdkClient, ATooLongLineEndsTheConnection) {
 
 TEST(SdkClient, ConnectsFromTheGameEnvironment) {
   TestLauncher launcher("halvolauncher-sdk-alice");
+  // A runtime folder counts only when it is private, as the launcher's own endpoints require.
+  std::filesystem::permissions(launcher.path().parent_path(), std::filesystem::perms(0700));
   halvotest::ScopedEnv runtime("XDG_RUNTIME_DIR", launcher.path().parent_path().c_str());
   halvotest::ScopedEnv endpoint("HALVO_SDK_ENDPOINT", "halvolauncher-sdk-alice");
   {
@@ -284,4 +287,24 @@ TEST(SdkClient, ConnectsFromTheGameEnvironment) {
 
   EXPECT_EQ(halvo_sdk::endpoint_name("dir/x.sock").value(), std::filesystem::path("dir/x.sock"));
   EXPECT_FALSE(halvo_sdk::endpoint_name(""));
+}
+
+// A game must find the socket the launcher binds, whichever folder the launcher's rules pick: an
+// $XDG_RUNTIME_DIR open to other users is passed over for the private temporary folder.
+TEST(SdkClient, FindsTheEndpointTheLauncherBinds) {
+  halvotest::TempDir tmp, open_runtime;
+  std::filesystem::permissions(open_runtime.path(), std::filesystem::perms(0755));
+  std::filesystem::permissions(tmp.path(), std::filesystem::perms(0700));
+  halvotest::ScopedEnv tmpdir("TMPDIR", tmp.path().c_str());
+  for (const char* runtime : {open_runtime.path().c_str(), "relative/run", tmp.path().c_str()}) {
+    SCOPED_TRACE(runtime);
+    halvotest::ScopedEnv xdg("XDG_RUNTIME_DIR", runtime);
+    auto listener = halvolauncher::platform::local_socket::Listener::create("halvolauncher-sdk-t");
+    ASSERT_TRUE(listener) << listener.error().chain();
+    auto path = endpoint_name("halvolauncher-sdk-t");
+    ASSERT_TRUE(path) << path.error().chain();
+    EXPECT_EQ(*path, listener->path());
+    EXPECT_TRUE(LocalStream::connect(*path));
+  }
+  EXPECT_FALSE(endpoint_name(".."));
 }

@@ -281,16 +281,16 @@ Reply ranged(const ReceivedRequest& request, const std::string& content) {
     return u;
   };
   if (!range.starts_with("bytes=") || range.find(',') != std::string::npos) return unsatisfiable();
-  std::string_view spec(range);
-  spec.remove_prefix(6);
-  auto dash = spec.find('-');
+  std::string_view bounds(range);
+  bounds.remove_prefix(6);
+  auto dash = bounds.find('-');
   if (dash == std::string_view::npos) return unsatisfiable();
   auto num = [](std::string_view s, std::uint64_t& v) {
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
     return !s.empty() && ec == std::errc() && p == s.data() + s.size();
   };
   std::uint64_t first = 0, last = content.empty() ? 0 : content.size() - 1;
-  auto a = spec.substr(0, dash), b = spec.substr(dash + 1);
+  auto a = bounds.substr(0, dash), b = bounds.substr(dash + 1);
   if (a.empty()) {
     std::uint64_t n = 0;
     if (!num(b, n) || n == 0) return unsatisfiable();

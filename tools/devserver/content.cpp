@@ -105,12 +105,12 @@ Response serve_file(const fs::path& root, const std::string& rel, const Request&
   std::uint64_t first = 0, last = size ? size - 1 : 0;
   bool ranged = false;
   if (auto range = req.header("range"); range && range->starts_with("bytes=")) {
-    std::string spec = range->substr(6);
-    auto dash = spec.find('-');
+    std::string bounds = range->substr(6);
+    auto dash = bounds.find('-');
     try {
       if (dash == std::string::npos || dash == 0) throw std::invalid_argument("range");
-      first = std::stoull(spec.substr(0, dash));
-      if (dash + 1 < spec.size()) last = std::min<std::uint64_t>(std::stoull(spec.substr(dash + 1)), last);
+      first = std::stoull(bounds.substr(0, dash));
+      if (dash + 1 < bounds.size()) last = std::min<std::uint64_t>(std::stoull(bounds.substr(dash + 1)), last);
     } catch (const std::exception&) {
       first = size;
     }

@@ -26,7 +26,7 @@ std::string start_status(const std::optional<std::string>& header) {
 
 struct Connection {
   std::string user_id;
-  std::shared_ptr<WebSocketPeer> peer;
+  std::weak_ptr<WebSocketPeer> peer;
 };
 
 json error_frame(std::string_view message) { return json{{"type", "error"}, {"message", message}}; }
@@ -36,7 +36,9 @@ void on_frame(State& state, Connection& c, const std::string& text) {
   std::lock_guard lock(state.mutex);
   User* me = state.find_user(c.user_id);
   if (!me) return;
-  auto reply = [&](const json& frame) { c.peer->send_text(frame.dump()); };
+  auto reply = [&](const json& frame) {
+    if (auto peer = c.peer.lock()) peer->send_text(frame.dump());
+  };
   if (!msg.is_object() || !msg.contains("type") || !msg["type"].is_string())
     return reply(error_frame("Mensagem inválida"));
   const std::string type = msg["type"];
@@ -94,7 +96,7 @@ void forget(State& state, const Connection& c) {
   std::lock_guard lock(state.mutex);
   auto& sockets = social(state).sockets;
   for (auto it = sockets.begin(); it != sockets.end(); ++it) {
-    if (it->second == c.peer) {
+    if (!it->second.owner_before(c.peer) && !c.peer.owner_before(it->second)) {
       sockets.erase(it);
       break;
     }
@@ -123,13 +125,13 @@ void install_presence(Context& ctx) {
     auto upgrade = req.header("upgrade");
     if (!upgrade || ascii_lower(*upgrade) != "websocket")
       return error_response(400, "Esta rota aceita apenas WebSocket");
-    auto conn = std::make_shared<Connection>(Connection{user_id, nullptr});
+    auto conn = std::make_shared<Connection>(Connection{user_id, {}});
     const std::string status = start_status(req.header("x-halvo-presence"));
     auto session = std::make_shared<WebSocketSession>();
     session->on_open = [&state, conn, status](std::shared_ptr<WebSocketPeer> peer) {
-      conn->peer = std::move(peer);
+      conn->peer = peer;
       std::lock_guard lock(state.mutex);
-      social(state).sockets.emplace(conn->user_id, conn->peer);
+      social(state).sockets.emplace(conn->user_id, peer);
       if (User* me = state.find_user(conn->user_id)) {
         me->status = status;
         broadcast_presence(state, *me);
@@ -154,7 +156,8 @@ void install_presence(Context& ctx) {
     auto only = body ? string_member(*body, "user_id") : std::nullopt;
     std::lock_guard lock(state.mutex);
     for (const auto& [id, peer] : social(state).sockets)
-      if (!only || *only == id) peer->close();
+      if (!only || *only == id)
+        if (auto p = peer.lock()) p->close();
     return empty_response(204);
   });
 

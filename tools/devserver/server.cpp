@@ -75,7 +75,7 @@ class WsConnection : public WebSocketPeer, public std::enable_shared_from_this<W
       self->queue_.push_back(std::move(text));
       if (!self->writing_) {
         self->writing_ = true;
-        asio::co_spawn(self->ws_.get_executor(), self->write_loop(), asio::detached);
+        asio::co_spawn(self->ws_.get_executor(), write_loop(self), asio::detached);
       }
     });
   }
@@ -103,20 +103,20 @@ class WsConnection : public WebSocketPeer, public std::enable_shared_from_this<W
   }
 
  private:
-  asio::awaitable<void> write_loop() {
-    auto self = this->shared_from_this();
-    while (!queue_.empty()) {
-      std::string text = std::move(queue_.front());
-      queue_.pop_front();
+  // The coroutine owns the connection: it starts after the posting handler has let go of it.
+  static asio::awaitable<void> write_loop(std::shared_ptr<WsConnection> self) {
+    while (!self->queue_.empty()) {
+      std::string text = std::move(self->queue_.front());
+      self->queue_.pop_front();
       beast::error_code ec;
-      ws_.text(true);
-      co_await ws_.async_write(asio::buffer(text), asio::redirect_error(asio::use_awaitable, ec));
+      self->ws_.text(true);
+      co_await self->ws_.async_write(asio::buffer(text), asio::redirect_error(asio::use_awaitable, ec));
       if (ec) {
-        queue_.clear();
+        self->queue_.clear();
         break;
       }
     }
-    writing_ = false;
+    self->writing_ = false;
   }
 
   beast::websocket::stream<Stream> ws_;

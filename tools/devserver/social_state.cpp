@@ -37,7 +37,8 @@ std::string visible_status(const User& u) { return u.status == "invisible" ? "of
 void push_to(State& state, const std::string& user_id, const json& notification) {
   const std::string text = notification.dump();
   auto [first, last] = social(state).sockets.equal_range(user_id);
-  for (auto it = first; it != last; ++it) it->second->send_text(text);
+  for (auto it = first; it != last; ++it)
+    if (auto peer = it->second.lock()) peer->send_text(text);
 }
 
 static json opt(const std::optional<std::string>& v) { return v ? json(*v) : json(nullptr); }

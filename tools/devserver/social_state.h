@@ -44,7 +44,9 @@ struct StoredAnnouncement {
 };
 
 struct Social {
-  std::multimap<std::string, std::shared_ptr<WebSocketPeer>> sockets;  // user id -> socket
+  // User id -> open socket. Weak: the transport owns its connections, which must go before the
+  // io_context does, while this state lives until the end of main.
+  std::multimap<std::string, std::weak_ptr<WebSocketPeer>> sockets;
   std::map<std::pair<std::string, std::string>, std::string> friendship_ids;
   std::vector<std::pair<std::string, std::string>> blocks;  // (blocker, blocked)
   std::vector<ChatMessage> chat;

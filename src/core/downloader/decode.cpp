@@ -19,16 +19,18 @@ Result<FileDigest> decode_stream(std::unique_ptr<byte_io::ByteReader> input, std
     if (!dec) return std::unexpected(dec.error());
     input = std::move(*dec);
   }
+  // One byte past the limit, without wrapping when the limit is the largest size.
+  const std::uint64_t past_limit = max_size == ~std::uint64_t(0) ? max_size : max_size + 1;
   std::unique_ptr<byte_io::FileWriter> out;
   if (target) {
     auto w = byte_io::FileWriter::open(*target, byte_io::OpenMode::Truncate,
-                                       static_cast<std::size_t>(std::min<std::uint64_t>(1 << 20, max_size + 1)));
+                                       static_cast<std::size_t>(std::min<std::uint64_t>(1 << 20, past_limit)));
     if (!w) return fail("Falha ao criar " + target->string(), w.error());
     out = std::move(*w);
   }
   content_crypto::Sha256 sha;
   FileDigest digest;
-  const std::size_t buf_size = static_cast<std::size_t>(std::clamp<std::uint64_t>(max_size + 1, 4096, 1 << 20));
+  const std::size_t buf_size = static_cast<std::size_t>(std::clamp<std::uint64_t>(past_limit, 4096, 1 << 20));
   auto buf = byte_io::raw_buffer(buf_size);
   auto emit = [&](std::size_t n) -> Status {
     sha.update(buf.get(), n);

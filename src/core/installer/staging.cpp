@@ -6,6 +6,7 @@
 
 #include "core/logging.h"
 #include "core/text.h"
+#include "platform/keys.h"
 
 namespace halvolauncher::core::installer {
 
@@ -46,6 +47,26 @@ bool kept(const std::string& key) {
          key.starts_with("screenshots/") || key.starts_with("crash/");
 }
 
+// The manifest's executable for this build's platform.
+const std::string& platform_exec(const downloader::GameManifest& m) {
+  const std::string_view field = platform::keys::kExecField;
+  return field == "exec_windows" ? m.exec_windows : field == "exec_macos" ? m.exec_macos : m.exec_linux;
+}
+
+// Manifests carry no file modes, and downloads are written as plain data files: the game's
+// executable gets execute permission for whoever may read it, so that it can be started.
+void make_executable(const fs::path& file) {
+  std::error_code ec;
+  auto perms = fs::status(file, ec).permissions();
+  if (ec) return;
+  auto add = fs::perms::none;
+  if ((perms & fs::perms::owner_read) != fs::perms::none) add |= fs::perms::owner_exec;
+  if ((perms & fs::perms::group_read) != fs::perms::none) add |= fs::perms::group_exec;
+  if ((perms & fs::perms::others_read) != fs::perms::none) add |= fs::perms::others_exec;
+  fs::permissions(file, add, fs::perm_options::add, ec);
+  if (ec) kLog.warn("Could not set execute permission on the game executable", {{"path", file}, {"error", ec.message()}});
+}
+
 }  // namespace
 
 Status commit_staging(const fs::path& staging, const fs::path& game, const downloader::GameManifest& manifest) {
@@ -56,6 +77,7 @@ Status commit_staging(const fs::path& staging, const fs::path& game, const downl
   if (ec) return fail("Falha ao criar diretório do jogo " + game.string(), ec.message());
 
   auto listed = manifest_paths(manifest);
+  const std::string exec = path_key(platform_exec(manifest));
   std::unordered_set<std::string> temporary;
   for (const auto& p : listed)
     for (const char* suffix : kTempSuffixes)
@@ -88,7 +110,11 @@ Status commit_staging(const fs::path& staging, const fs::path& game, const downl
         return fail("Falha ao mover arquivo do staging " + src.string() + " para " + target.string(), ec.message());
       fs::remove(src, ec);
     }
+    if (!exec.empty() && relative_text(rel) == exec) make_executable(target);
   }
+  // A failed step of the walk ends it as if it were complete: without this check the staging
+  // folder, with the files not yet moved, would be deleted and the commit reported done.
+  if (ec) return fail("Erro ao iterar arquivos do staging para commit", ec.message());
   fs::remove_all(staging, ec);
   return {};
 }

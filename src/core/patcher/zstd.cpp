@@ -20,6 +20,10 @@ std::string check_frame_header(std::span<const std::uint8_t> data) {
   return {};
 }
 
+// The limit plus the one byte that tells "exactly the limit" from "more"; a limit at the top of
+// the range (a size read from a manifest) must not wrap to a room of 0.
+std::uint64_t one_past(std::uint64_t limit) { return limit == ~std::uint64_t(0) ? limit : limit + 1; }
+
 ZSTD_DCtx* new_dctx() {
   ZSTD_DCtx* ctx = ZSTD_createDCtx();
   if (ctx) ZSTD_DCtx_setParameter(ctx, ZSTD_d_windowLogMax, kMaxWindowLog);
@@ -35,7 +39,7 @@ Result<Bytes> decode_chunk(std::span<const std::uint8_t> data, std::uint64_t max
   if (!ctx) return fail("Erro ao inicializar descompressor Zstd de chunk: out of memory");
   // One byte of room beyond the limit tells "exactly the limit" from "more".
   unsigned long long declared = ZSTD_getFrameContentSize(data.data(), data.size());
-  std::uint64_t room = max_size + 1;
+  std::uint64_t room = one_past(max_size);
   if (declared != ZSTD_CONTENTSIZE_UNKNOWN && declared != ZSTD_CONTENTSIZE_ERROR)
     room = std::min<std::uint64_t>(room, declared + 1);
   Bytes out(static_cast<std::size_t>(std::min<std::uint64_t>(room, 8u << 20)));
@@ -44,7 +48,7 @@ Result<Bytes> decode_chunk(std::span<const std::uint8_t> data, std::uint64_t max
   std::size_t r = 0;
   for (;;) {
     if (o.pos == o.size) {
-      out.resize(static_cast<std::size_t>(std::min<std::uint64_t>(max_size + 1, out.size() * 2 + 1)));
+      out.resize(static_cast<std::size_t>(std::min<std::uint64_t>(one_past(max_size), out.size() * 2 + 1)));
       o.dst = out.data();
       o.size = out.size();
     }
@@ -93,7 +97,7 @@ Status ZstdReader::refill() {
 Result<std::size_t> ZstdReader::read(std::uint8_t* dst, std::size_t n) {
   if (finished_ || n == 0) return 0;
   // Ask for one byte more than allowed so that an over-long stream is noticed.
-  std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(n, left_ + 1));
+  std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(n, one_past(left_)));
   for (;;) {
     if (in_pos_ == in_end_ && !output_pending_) {
       if (auto s = refill(); !s) return std::unexpected(s.error());

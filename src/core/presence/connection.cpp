@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "core/asio.h"
+#include "core/header_value.h"
 #include "core/http.h"
 #include "core/logging.h"
 #include "core/text.h"
@@ -116,12 +117,6 @@ Result<Endpoint> parse_endpoint(const std::string& url) {
   e.host_header = (e.host.find(':') != std::string::npos ? "[" + e.host + "]" : e.host);
   if (!port.empty()) e.host_header += ":" + e.port;
   return e;
-}
-
-bool valid_header_value(std::string_view v) {
-  for (unsigned char c : v)
-    if ((c < 0x20 && c != '\t') || c == 0x7f) return false;
-  return true;
 }
 
 }  // namespace
@@ -277,20 +272,26 @@ struct Attempt {
   std::string error;
 };
 
-asio::awaitable<bool> send_text(auto& ws, const WsClientMessage& message) {
+// The frame text of a message; empty when it cannot be written (text that is not UTF-8).
+std::string frame_of(const WsClientMessage& message) {
   auto text = write_client_message(message);
-  if (!text) co_return false;
+  return text ? std::move(*text) : std::string();
+}
+
+// Coroutine arguments are plain references to the caller's named locals: g++ 12 mishandles
+// temporaries converted into coroutine parameters.
+asio::awaitable<bool> write_frame(auto& ws, const std::string& text) {
+  if (text.empty()) co_return false;
   ws.text(true);
   beast::error_code ec;
-  co_await ws.async_write(asio::buffer(*text), asio::redirect_error(asio::use_awaitable, ec));
+  co_await ws.async_write(asio::buffer(text), asio::redirect_error(asio::use_awaitable, ec));
   co_return !ec;
 }
 
 // Publishes "offline" and closes; failures are of no interest any more.
 asio::awaitable<void> say_goodbye(auto& ws) {
-  // A named message: g++ 12 destroys a temporary bound across co_await twice.
-  const WsClientMessage offline = outgoing::SetPresence{"offline", {}, {}, {}};
-  co_await send_text(ws, offline);
+  const std::string offline = frame_of(outgoing::SetPresence{"offline", {}, {}, {}});
+  co_await write_frame(ws, offline);
   beast::error_code ec;
   co_await ws.async_close(websocket::close_reason(), asio::redirect_error(asio::use_awaitable, ec));
 }
@@ -319,8 +320,8 @@ template <class WS>
 asio::awaitable<End> serve(std::shared_ptr<Shared> s, WS& ws) {
   s->connected = true;
   kLog.info(std::string(kConnectedLog));
-  const WsClientMessage first = s->first_message();
-  co_await send_text(ws, first);
+  const std::string first = frame_of(s->first_message());
+  co_await write_frame(ws, first);
 
   bool reader_done = false;
   asio::steady_timer done_timer(s->strand);
@@ -346,12 +347,15 @@ asio::awaitable<End> serve(std::shared_ptr<Shared> s, WS& ws) {
         s->offline_requested = false;
         continue;
       }
-      if (!co_await send_text(ws, *command)) break;
+      const std::string text = frame_of(*command);
+      const bool sent = co_await write_frame(ws, text);
+      if (!sent) break;
       continue;
     }
     if (Clock::now() >= next_ping) {
-      const WsClientMessage ping = outgoing::Ping{};
-      if (!co_await send_text(ws, ping)) break;
+      static const std::string ping = frame_of(outgoing::Ping{});
+      const bool sent = co_await write_frame(ws, ping);
+      if (!sent) break;
       next_ping += s->settings.ping_interval;
       continue;
     }
@@ -374,7 +378,7 @@ asio::awaitable<Attempt> handshake_and_serve(std::shared_ptr<Shared> s, WS& ws,
                                              const Endpoint& e) {
   const std::string status = s->header_status();
   std::optional<std::string> auth;
-  if (valid_header_value(s->token)) auth = "Bearer " + s->token;
+  if (header_value::is_valid_header_value(s->token)) auth = "Bearer " + s->token;
   ws.set_option(websocket::stream_base::decorator([auth, status](websocket::request_type& req) {
     if (auth) req.set(beast::http::field::authorization, *auth);
     req.set("X-Halvo-Presence", status);
@@ -392,8 +396,6 @@ asio::awaitable<Attempt> handshake_and_serve(std::shared_ptr<Shared> s, WS& ws,
   }
   beast::get_lowest_layer(ws).expires_never();
   ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
-  // The awaited value is named first: g++ 12 mishandles co_await inside an aggregate
-  // initialiser (the temporary is destroyed twice).
   const End end = co_await serve(s, ws);
   co_return Attempt{end, {}};
 }
@@ -447,12 +449,7 @@ asio::awaitable<void> run_socket(std::shared_ptr<Shared> s) {
   }
   for (;;) {
     if (s->closed()) break;
-    Attempt attempt;
-    try {
-      attempt = co_await connect_once(s, *endpoint, tls ? &*tls : nullptr);
-    } catch (const std::exception& e) {
-      attempt = Attempt{End::failed, e.what()};
-    }
+    Attempt attempt = co_await connect_once(s, *endpoint, tls ? &*tls : nullptr);
     s->connected = false;
     if (attempt.end == End::closed) break;
     if (attempt.end == End::refused) {
@@ -464,7 +461,9 @@ asio::awaitable<void> run_socket(std::shared_ptr<Shared> s) {
     if (attempt.end == End::by_request) {
       // Held down: only a reconnect request brings the connection back.
       bool resume = false;
-      while (auto command = co_await s->next_command()) {
+      for (;;) {
+        std::optional<WsClientMessage> command = co_await s->next_command();
+        if (!command) break;
         if (std::holds_alternative<outgoing::Reconnect>(*command)) {
           s->offline_requested = false;
           resume = true;
@@ -474,7 +473,8 @@ asio::awaitable<void> run_socket(std::shared_ptr<Shared> s) {
       if (!resume) break;
       continue;
     }
-    if (!co_await s->wait_or_close(s->settings.reconnect_delay)) break;
+    const bool waited = co_await s->wait_or_close(s->settings.reconnect_delay);
+    if (!waited) break;
   }
   s->end_task();
 }

@@ -3,9 +3,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cstdlib>
-
 #include "core/asio.h"
+#include "platform/local_socket.h"
 
 namespace halvo_sdk {
 
@@ -16,10 +15,10 @@ using local = asio::local::stream_protocol;
 Result<std::filesystem::path> endpoint_name(std::string_view endpoint) {
   if (endpoint.empty()) return fail("Endereço do launcher vazio");
   if (endpoint.find('/') != std::string_view::npos) return std::filesystem::path(endpoint);
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
-    return std::filesystem::path(runtime) / endpoint;
-  return std::filesystem::temp_directory_path() /
-         ("halvolauncher-" + std::to_string(::getuid())) / endpoint;
+  // The launcher binds its names through the same folder rules, so both ends meet.
+  auto path = halvolauncher::platform::local_socket::endpoint_path(endpoint);
+  if (!path) return fail("Endereço do launcher inválido", path.error().message());
+  return *path;
 }
 
 struct LocalStream::Impl {

@@ -21,8 +21,8 @@ namespace halvo_sdk {
 using halvolauncher::core::Result;
 
 // Where an endpoint text points: a text with "/" anywhere is a file-system path; any other text
-// is a name in the per-user socket folder ($XDG_RUNTIME_DIR, else a 0700 folder
-// "halvolauncher-<uid>" in the temporary folder). Fails for an empty text.
+// is a name in this user's private socket folder, the one the launcher's listeners use
+// (platform::local_socket::endpoint_path). Fails for an empty or unusable name.
 Result<std::filesystem::path> endpoint_name(std::string_view endpoint);
 
 class LocalStream {

@@ -1,0 +1,38 @@
+#pragma once
+
+// The inbox calls of the backend: notifications (list, mark read, clear) and announcements
+// (list, mark read). Each call blocks its thread and returns the value or an error value; the
+// inbox logs failures and shows no error text.
+//
+// `client` is the signed-in user's backend client (base URL without a trailing "/").
+
+#include <string_view>
+
+#include "core/error.h"
+#include "core/http.h"
+#include "core/inbox/records.h"
+
+namespace halvolauncher::core::inbox {
+
+inline constexpr std::string_view kFetchNotificationsConnect = "Não foi possível carregar as notificações";
+inline constexpr std::string_view kFetchNotificationsInvalid = "Resposta inválida das notificações";
+inline constexpr std::string_view kReadNotificationsConnect = "Não foi possível atualizar as notificações";
+inline constexpr std::string_view kClearNotificationsConnect = "Não foi possível limpar as notificações";
+inline constexpr std::string_view kFetchAnnouncementsConnect = "Não foi possível carregar os avisos";
+inline constexpr std::string_view kFetchAnnouncementsInvalid = "Resposta inválida dos avisos";
+inline constexpr std::string_view kReadAnnouncementsConnect = "Não foi possível atualizar os avisos";
+inline constexpr std::string_view kDecodeText = "Não foi possível decodificar a resposta do servidor";
+
+// A 2xx response passes unchanged; otherwise the error body's `error` text exactly, or
+// "Erro ao " + action + " (HTTP " + status + ")".
+Result<http::Response> read_api_response(http::Response response, std::string_view action);
+
+Result<Page<NotificationItem>> fetch_notifications(const http::Client& client,
+                                                   std::string_view token);
+Result<UnreadResponse> send_notifications_read(const http::Client& client, std::string_view token);
+Status clear_notifications(const http::Client& client, std::string_view token);
+Result<Page<AnnouncementItem>> fetch_announcements(const http::Client& client,
+                                                   std::string_view token);
+Status send_announcements_read(const http::Client& client, std::string_view token);
+
+}  // namespace halvolauncher::core::inbox

@@ -1,0 +1,340 @@
+// The presence channel: its two message sets (exact bytes out, strict reading in), the address
+// and presence rules, and the connection task against the local backend's real WebSocket.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "core/chat.h"
+#include "core/http.h"
+#include "core/presence/connection.h"
+#include "core/runtime.h"
+#include "support/api_client.h"
+#include "support/devserver.h"
+#include "support/notification_sink.h"
+
+using namespace halvolauncher::core;
+using namespace halvolauncher::core::presence;
+using namespace std::chrono_literals;
+using halvotest::eventually;
+
+namespace {
+
+const std::string kAlice = "3f0c2a8e-1b7d-4c55-9e21-0a6b1d2c3e41";
+const std::string kBruno = "7a1d9b40-5e2f-4a8c-b3d6-1c2e3f4a5b62";
+
+}  // namespace
+
+// ---- messages ----
+
+TEST(PresenceMessages, ClientMessagesWriteExactBytes) {
+  struct Case {
+    WsClientMessage message;
+    const char* text;
+  };
+  const Case cases[] = {
+      {outgoing::SetPresence{"online", {}, {}, {}}, R"({"type":"set_presence","status":"online"})"},
+      {outgoing::SetPresence{"in_game", "g1", -5, "Jogando \"X\"\n"},
+       R"({"type":"set_presence","status":"in_game","game_id":"g1","app_id":-5,"rich_presence":"Jogando \"X\"\n"})"},
+      {outgoing::SetPresence{"away", {}, 7, {}}, R"({"type":"set_presence","status":"away","app_id":7})"},
+      {outgoing::SendInvite{"bruno", "g1", "Space Miners", "p2p:u1"},
+       R"({"type":"send_invite","target_username":"bruno","game_id":"g1","game_name":"Space Miners","connect_string":"p2p:u1"})"},
+      {outgoing::Typing{"u2", false}, R"({"type":"typing","target_user_id":"u2","is_typing":false})"},
+      {outgoing::P2pSignal{"u2", "s1", nlohmann::json{{"type", "offer"}, {"sdp", "v=0"}, {"a", {{"z", 1}, {"b", nullptr}}}}},
+       R"({"type":"p2p_signal","target_user_id":"u2","session_id":"s1","payload":{"a":{"b":null,"z":1},"sdp":"v=0","type":"offer"}})"},
+      {outgoing::P2pSignal{"u2", "s1", nullptr}, R"({"type":"p2p_signal","target_user_id":"u2","session_id":"s1","payload":null})"},
+      {outgoing::Ping{}, R"({"type":"ping"})"},
+  };
+  for (const auto& c : cases) {
+    auto text = write_client_message(c.message);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, c.text);
+    auto back = read_client_message(c.text);
+    ASSERT_TRUE(back) << back.error().chain();
+    EXPECT_EQ(*back, c.message);
+  }
+}
+
+TEST(PresenceMessages, NotificationsReadStrictly) {
+  const std::string item =
+      R"({"id":"n1","kind":"purchase","title":"Compra","created_at":"2025-01-01T10:00:00-03:00"})";
+  struct Case {
+    std::string frame;
+    bool reads;
+  };
+  const Case cases[] = {
+      {R"({"type":"game_invite","from_user_id":"u","from_username":"n","game_id":"g","game_name":"G","connect_string":"p2p:u","sent_at":"t"})", true},
+      {R"({"type":"game_invite","from_user_id":"u","from_username":"n","game_id":"g","game_name":"G","connect_string":"p2p:u"})", false},
+      {R"({"user_id":"u","username":"n","status":"in_game","current_game_id":null,"type":"presence_update"})", true},
+      {R"({"type":"presence_update","user_id":"u","username":"n","status":"online"})", true},
+      {R"({"type":"friend_request_received","friendship_id":"f","from_user_id":"u","from_username":"n","from_display_name":"N","from_avatar_url":"","sent_at":"t"})", true},
+      {R"({"type":"friend_request_received","friendship_id":"f","from_user_id":"u","from_username":"n","from_display_name":"N","from_account_id":3000000000,"from_avatar_url":"","sent_at":"t"})", false},
+      {R"({"type":"friend_request_received","friendship_id":"f","from_user_id":"u","from_username":"n","from_display_name":"N","from_account_id":1.5,"from_avatar_url":"","sent_at":"t"})", false},
+      {R"({"type":"friend_request_received","friendship_id":"f","from_user_id":"u","from_username":"n","from_display_name":"N","sent_at":"t"})", false},
+      {R"({"type":"friend_request_accepted","friendship_id":"f","by_user_id":"u","by_username":"n","by_display_name":"N","by_account_id":-3,"by_avatar_url":"","accepted_at":"t"})", true},
+      {R"({"type":"direct_message","id":"m","sender_id":"s","sender_username":"n","sender_display_name":"N","sender_avatar_letter":"N","recipient_id":"r","content":"c","created_at":"t","is_me":true})", true},
+      {R"({"type":"user_typing","sender_id":"s","is_typing":"true"})", false},
+      {R"({"type":"p2p_signal","from_user_id":"u","session_id":"s","payload":null})", true},
+      {R"({"type":"p2p_signal","from_user_id":"u","session_id":"s"})", false},
+      {R"({"type":"notification","notification":)" + item + "}", true},
+      {R"({"type":"notification","notification":{"id":"n1","title":"t","created_at":"2025-01-01T10:00:00Z"}})", false},
+      {R"({"type":"notification","notification":{"id":"n1","kind":"k","title":"t","created_at":"2025-01-01T10:00:00"}})", false},
+      {R"({"type":"announcement","announcement":{"id":"a","title":"t","game_id":null,"created_at":"2025-01-01T10:00:00Z"}})", true},
+      {R"({"type":"error","message":"m"})", true},
+      {R"({"type":"pong","extra":[1,2]})", true},
+      {R"({"type":"brand_new_kind"})", false},
+      {R"({"type":"pong"} x)", false},
+      {R"( {"type":"pong"} )", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(bool(read_notification(c.frame)), c.reads) << c.frame;
+
+  auto signal = read_notification(R"({"type":"p2p_signal","from_user_id":"u","session_id":"s","payload":{"type":"bye"}})");
+  ASSERT_TRUE(signal);
+  auto& p = std::get<incoming::P2pSignal>(*signal);
+  EXPECT_EQ(p.from_username, "");
+  EXPECT_EQ(p.payload, (nlohmann::json{{"type", "bye"}}));
+
+  auto n = read_notification(R"({"type":"notification","notification":)" + item + "}");
+  ASSERT_TRUE(n);
+  const auto& got = std::get<incoming::Notification>(*n).notification;
+  EXPECT_EQ(got.body, "");
+  EXPECT_EQ(got.actor_username, std::nullopt);
+  EXPECT_FALSE(got.read);
+  EXPECT_EQ(got.created_at.unix_seconds, 1735736400);  // 13:00 UTC
+  EXPECT_EQ(got.created_at.offset_seconds, 0);
+}
+
+TEST(PresenceRules, AddressStatusAndOwnPresence) {
+  EXPECT_EQ(websocket_url("https://api.halvo.gg//"), "wss://api.halvo.gg/ws");
+  EXPECT_EQ(websocket_url("http://127.0.0.1:8080/"), "ws://127.0.0.1:8080/ws");
+  EXPECT_EQ(websocket_url("HTTPS://api.halvo.gg"), "wss://api.halvo.gg/ws");
+  EXPECT_EQ(websocket_url("Http://localhost"), "ws://localhost/ws");
+  EXPECT_EQ(websocket_url("wss://x"), "wss://x/ws");
+  EXPECT_EQ(websocket_url("WS://127.0.0.1"), "ws://127.0.0.1/ws");
+  EXPECT_EQ(websocket_url("api.halvo.gg"), "wss://api.halvo.gg/ws");
+  EXPECT_EQ(websocket_url(""), "wss:///ws");
+
+  EXPECT_EQ(normalize_status("away"), "away");
+  EXPECT_EQ(normalize_status("in_game"), "in_game");
+  EXPECT_EQ(normalize_status("offline"), "online");
+  EXPECT_EQ(normalize_status("Away"), "online");
+  EXPECT_EQ(normalize_status(""), "online");
+
+  const PresenceActivity game{"g1", "Space Miners", "Fase 3", 12};
+  const PresenceActivity plain{"g1", "Space Miners", std::nullopt, std::nullopt};
+  EXPECT_EQ(own_presence("online", true, game), (OwnPresence{"offline", {}, {}, {}}));
+  EXPECT_EQ(own_presence("offline", false, game), (OwnPresence{"offline", {}, {}, {}}));
+  EXPECT_EQ(own_presence("invisible", false, game), (OwnPresence{"invisible", {}, {}, {}}));
+  EXPECT_EQ(own_presence("away", false, game), (OwnPresence{"in_game", "g1", "Jogando Space Miners (Ausente)", 12}));
+  EXPECT_EQ(own_presence("online", false, game), (OwnPresence{"in_game", "g1", "Fase 3", 12}));
+  EXPECT_EQ(own_presence("busy", false, plain), (OwnPresence{"in_game", "g1", "Jogando Space Miners", {}}));
+  EXPECT_EQ(own_presence("away", false, std::nullopt), (OwnPresence{"away", {}, {}, {}}));
+  EXPECT_EQ(own_presence("busy", false, std::nullopt), (OwnPresence{"online", {}, {}, {}}));
+}
+
+// ---- the connection ----
+
+namespace {
+
+class PresenceConnection : public ::testing::Test {
+ protected:
+  Settings fast() {
+    Settings s;
+    s.ping_interval = 10s;
+    s.reconnect_delay = 100ms;
+    return s;
+  }
+
+  int ws_requests(const std::string& token) {
+    int n = 0;
+    for (const auto& r : server.requests())
+      if (r["path"] == "/ws" && r["headers"].value("authorization", "") == "Bearer " + token) ++n;
+    return n;
+  }
+  int open_sockets(const std::string& user) {
+    auto reply = server.call("GET", "/__devserver/presence");
+    return nlohmann::json::parse(reply.body).value(user, 0);
+  }
+  auto presence_of(const std::string& user, const std::string& status) {
+    return [user, status](const incoming::PresenceUpdate& u) { return u.user_id == user && u.status == status; };
+  }
+
+  halvotest::DevServer server;
+  runtime::Runtime rt{runtime::Options{.worker_threads = 2}};
+  std::string alice = server.login("alice", "alice123");
+  std::string bruno = server.login("bruno", "bruno123");
+};
+
+}  // namespace
+
+TEST_F(PresenceConnection, ConnectsWithHeadersSendsPresenceFirstAndPings) {
+  halvotest::NotificationSink sink;
+  Settings s = fast();
+  s.ping_interval = 50ms;
+  auto handle = start(rt, server.base_url() + "/", alice, "away", sink.handler(), s);
+  ASSERT_TRUE(eventually([&] { return handle.connected(); }));
+  // The server echoes the first message (the stored presence) to the user's own socket.
+  EXPECT_TRUE(sink.wait_for<incoming::PresenceUpdate>(5s, presence_of(kAlice, "away")));
+  // The first ping is due at once, then one every interval.
+  ASSERT_TRUE(eventually([&] { return sink.count<incoming::Pong>() >= 4; }, 5s));
+
+  auto requests = server.requests();
+  auto ws = std::find_if(requests.begin(), requests.end(), [](auto& r) { return r["path"] == "/ws"; });
+  ASSERT_NE(ws, requests.end());
+  EXPECT_EQ((*ws)["headers"]["x-halvo-presence"], "away");
+  EXPECT_EQ((*ws)["headers"]["authorization"], "Bearer " + alice);
+  EXPECT_EQ(handle.last_presence(), (outgoing::SetPresence{"away", {}, {}, {}}));
+}
+
+TEST_F(PresenceConnection, PublishesPresenceAndReceivesWhatTheServerPushes) {
+  halvotest::NotificationSink a, b;
+  auto alice_handle = start(rt, server.base_url(), alice, "online", a.handler(), fast());
+  auto bruno_handle = start(rt, server.base_url(), bruno, "online", b.handler(), fast());
+  ASSERT_TRUE(eventually([&] { return alice_handle.connected() && bruno_handle.connected(); }));
+
+  send_set_presence(bruno_handle, "in_game", "space-miners", 42, "Hospedando um mundo");
+  auto update = a.wait_for<incoming::PresenceUpdate>(5s, presence_of(kBruno, "in_game"));
+  ASSERT_TRUE(update);
+  EXPECT_EQ(update->current_game_id, "space-miners");
+  EXPECT_EQ(update->rich_presence, "Hospedando um mundo");
+  EXPECT_EQ(bruno_handle.last_presence().app_id, 42);
+
+  send_typing(bruno_handle, kAlice, true);
+  auto typing = a.wait_for<incoming::UserTyping>(5s);
+  ASSERT_TRUE(typing);
+  EXPECT_EQ(typing->sender_id, kBruno);
+  EXPECT_TRUE(typing->is_typing);
+
+  send_invite(bruno_handle, "alice", "space-miners", "Space Miners", "p2p:" + kBruno);
+  auto invite = a.wait_for<incoming::GameInvite>(5s);
+  ASSERT_TRUE(invite);
+  EXPECT_EQ(invite->from_username, "bruno");
+  EXPECT_EQ(invite->connect_string, "p2p:" + kBruno);
+
+  send_p2p_signal(bruno_handle, kAlice, "sess-1", nlohmann::json{{"type", "offer"}, {"sdp", "v=0"}});
+  auto signal = a.wait_for<incoming::P2pSignal>(5s);
+  ASSERT_TRUE(signal);
+  EXPECT_EQ(signal->from_user_id, kBruno);
+  EXPECT_EQ(signal->session_id, "sess-1");
+  EXPECT_EQ(signal->payload["sdp"], "v=0");
+
+  // A chat message sent over REST arrives live.
+  http::Client api = halvotest::loopback_client(server.base_url());
+  ASSERT_TRUE(chat::send_message(api, bruno, kAlice, "olá, Alice"));
+  auto dm = a.wait_for<incoming::DirectMessage>(5s);
+  ASSERT_TRUE(dm);
+  EXPECT_EQ(dm->content, "olá, Alice");
+  EXPECT_EQ(dm->sender_username, "bruno");
+
+  server.call("POST", "/__devserver/announce", R"({"title":"Manutenção","level":"warning"})",
+              {"Content-Type: application/json"});
+  auto announcement = a.wait_for<incoming::Announcement>(5s);
+  ASSERT_TRUE(announcement);
+  EXPECT_EQ(announcement->announcement.title, "Manutenção");
+  EXPECT_EQ(announcement->announcement.level, "warning");
+
+  server.call("POST", "/__devserver/notify",
+              R"({"user_id":")" + kAlice + R"(","kind":"purchase","title":"Compra concluída"})",
+              {"Content-Type: application/json"});
+  auto notification = a.wait_for<incoming::Notification>(5s);
+  ASSERT_TRUE(notification);
+  EXPECT_EQ(notification->notification.kind, "purchase");
+}
+
+TEST_F(PresenceConnection, ReconnectsAfterADrop) {
+  halvotest::NotificationSink sink;
+  auto handle = start(rt, server.base_url(), alice, "online", sink.handler(), fast());
+  ASSERT_TRUE(eventually([&] { return handle.connected(); }));
+  send_set_presence(handle, "busy", {}, {}, {});
+  ASSERT_TRUE(sink.wait_for<incoming::PresenceUpdate>(5s, presence_of(kAlice, "busy")));
+  server.call("POST", "/__devserver/presence/drop", "{}", {"Content-Type: application/json"});
+  ASSERT_TRUE(eventually([&] { return ws_requests(alice) == 2 && handle.connected(); }));
+  // The new connection announces the latest presence first.
+  EXPECT_TRUE(sink.wait_for<incoming::PresenceUpdate>(5s, presence_of(kAlice, "busy")));
+}
+
+TEST_F(PresenceConnection, RefusedSessionEndsTheTask) {
+  halvotest::NotificationSink sink;
+  auto handle = start(rt, server.base_url(), "not-a-session", "online", sink.handler(), fast());
+  ASSERT_TRUE(eventually([&] { return ws_requests("not-a-session") == 1; }));
+  std::this_thread::sleep_for(400ms);  // four reconnect delays
+  EXPECT_EQ(ws_requests("not-a-session"), 1);
+  EXPECT_FALSE(handle.connected());
+  send_set_presence(handle, "away", {}, {}, {});  // a no-op now
+  EXPECT_EQ(sink.size(), 0u);
+}
+
+TEST_F(PresenceConnection, UnreachableBackendIsRetried) {
+  halvotest::NotificationSink sink;
+  std::string url = server.base_url();
+  server.stop();
+  auto handle = start(rt, url, alice, "online", sink.handler(), fast());
+  std::this_thread::sleep_for(350ms);
+  EXPECT_FALSE(handle.connected());
+}
+
+TEST_F(PresenceConnection, DisconnectAndReconnectCommands) {
+  halvotest::NotificationSink a, b;
+  auto watcher = start(rt, server.base_url(), bruno, "online", b.handler(), fast());
+  ASSERT_TRUE(eventually([&] { return watcher.connected(); }));
+  auto handle = start(rt, server.base_url(), alice, "online", a.handler(), fast());
+  ASSERT_TRUE(eventually([&] { return handle.connected(); }));
+
+  send_disconnect(handle, true);
+  ASSERT_TRUE(b.wait_for<incoming::PresenceUpdate>(5s, presence_of(kAlice, "offline")));
+  ASSERT_TRUE(eventually([&] { return !handle.connected() && open_sockets(kAlice) == 0; }));
+  EXPECT_TRUE(handle.offline_requested());
+  send_set_presence(handle, "away", {}, {}, {});  // discarded while down, but remembered
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(ws_requests(alice), 1);
+
+  send_disconnect(handle, false);
+  ASSERT_TRUE(eventually([&] { return handle.connected(); }));
+  EXPECT_FALSE(handle.offline_requested());
+  EXPECT_EQ(ws_requests(alice), 2);
+  EXPECT_TRUE(b.wait_for<incoming::PresenceUpdate>(5s, presence_of(kAlice, "away")));
+
+  // A reconnect request while connected changes nothing.
+  send_disconnect(handle, false);
+  std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(handle.connected());
+  EXPECT_EQ(ws_requests(alice), 2);
+}
+
+TEST_F(PresenceConnection, DroppingTheHandleEndsTheTaskAndItsEvents) {
+  halvotest::NotificationSink old_session, watcher_sink;
+  auto watcher = start(rt, server.base_url(), bruno, "online", watcher_sink.handler(), fast());
+  ASSERT_TRUE(eventually([&] { return watcher.connected(); }));
+  std::optional<PresenceHandle> slot =
+      start(rt, server.base_url(), alice, "online", old_session.handler(), fast());
+  ASSERT_TRUE(eventually([&] { return slot->connected(); }));
+  auto copy = *slot;  // copies share the connection: only the last one ends it
+  slot.reset();
+  send_typing(copy, kBruno, true);
+  ASSERT_TRUE(watcher_sink.wait_for<incoming::UserTyping>(5s));
+
+  copy = start(rt, server.base_url(), bruno, "online", nullptr, fast());  // the replaced slot
+  ASSERT_TRUE(watcher_sink.wait_for<incoming::PresenceUpdate>(5s, presence_of(kAlice, "offline")));
+  ASSERT_TRUE(eventually([&] { return open_sockets(kAlice) == 0; }));
+  const std::size_t seen = old_session.size();
+
+  http::Client api = halvotest::loopback_client(server.base_url());
+  ASSERT_TRUE(chat::send_message(api, bruno, kAlice, "ainda aí?"));
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(old_session.size(), seen);
+  EXPECT_EQ(ws_requests(alice), 1);
+}
+
+TEST(PresenceTls, ConnectsOverWssWithTheTestCa) {
+  halvotest::DevServerOptions options;
+  options.tls = true;
+  halvotest::DevServer server(options);
+  runtime::Runtime rt{runtime::Options{.worker_threads = 1}};
+  halvotest::NotificationSink sink;
+  Settings s;
+  s.ca_file = server.ca_file();
+  s.ping_interval = 50ms;
+  auto handle = start(rt, server.base_url(), server.login("alice", "alice123"), "online",
+                      sink.handler(), s);
+  ASSERT_TRUE(eventually([&] { return handle.connected(); }));
+  EXPECT_TRUE(sink.wait_for<incoming::Pong>(5s));
+}

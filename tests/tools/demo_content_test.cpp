@@ -1,0 +1,194 @@
+// The demo run's content: tools/demo/make-demo-content.py builds a data folder once per set of
+// inputs; the local backend serves its games to the demo users, and a demo game installs with the
+// launcher's own content calls and engine, verifies and runs.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "core/auth/calls.h"
+#include "core/config/catalog.h"
+#include "core/content_api.h"
+#include "core/content_crypto/signature.h"
+#include "core/downloader/engine.h"
+#include "core/downloader/manifest.h"
+#include "core/downloader/marker.h"
+#include "core/downloader/verify.h"
+#include "core/installer/staging.h"
+#include "support/content_fixture.h"
+#include "support/devserver.h"
+#include "support/temp_dir.h"
+
+using namespace halvolauncher::core;
+using namespace halvotest;
+namespace fs = std::filesystem;
+namespace dl = halvolauncher::core::downloader;
+
+namespace {
+
+struct Run {
+  int status = -1;
+  std::string output;  // standard output and error
+};
+
+Run run(const std::string& command) {
+  Run r;
+  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return r;
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) r.output.append(buf, n);
+  r.status = ::pclose(pipe);
+  return r;
+}
+
+Run make_demo_content(const fs::path& data) {
+  return run("python3 '" + std::string(HALVO_SOURCE_DIR) + "/tools/demo/make-demo-content.py' '" + data.string() +
+             "' --bin-dir '" + HALVO_BIN_DIR + "'");
+}
+
+std::string text_of(const Bytes& b) { return std::string(b.begin(), b.end()); }
+
+// One built data folder and the backend serving it, shared by the suite.
+class DemoContent : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new TempDir;
+    auto built = make_demo_content(data());
+    ASSERT_EQ(built.status, 0) << built.output;
+    ASSERT_NE(built.output.find("Demo content built"), std::string::npos) << built.output;
+    DevServerOptions options;
+    options.data_dir = data();
+    server_ = new DevServer(options);
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    delete dir_;
+    server_ = nullptr;
+    dir_ = nullptr;
+  }
+  static fs::path data() { return *dir_ / "demo/data"; }
+
+  static std::string sign_in(const std::string& user, const std::string& password) {
+    auto r = auth::login(auth::AuthClient(server_->base_url()), user, password);
+    EXPECT_TRUE(r.has_value()) << r.error().chain();
+    return r ? r->token : std::string();
+  }
+
+  static dl::GameManifest manifest(const content_api::ContentApiClient& c, const std::string& game) {
+    auto urls = content_api::get_json(c, "/api/content/" + game + "/linux/manifest");
+    EXPECT_EQ(urls->status, 200) << game;
+    auto loc = json::read<content_api::ManifestUrls>(*urls->body);
+    auto bytes = content_api::fetch_bytes(c, loc->manifest_url);
+    auto sig = content_api::fetch_bytes(c, loc->signature_url);
+    EXPECT_TRUE(bytes.has_value() && bytes->has_value() && sig.has_value() && sig->has_value()) << game;
+    auto m = dl::parse_verified_manifest(game, "linux", **bytes, sig->value_or(""));
+    EXPECT_TRUE(m.has_value()) << game << ": " << m.error().chain();
+    return m.value_or(dl::GameManifest{});
+  }
+
+  static inline TempDir* dir_ = nullptr;
+  static inline DevServer* server_ = nullptr;
+};
+
+TEST_F(DemoContent, RebuildsOnlyWhenItsInputsChange) {
+  auto stamp = data() / ".demo-content-stamp";
+  auto before = fs::last_write_time(stamp);
+  auto again = make_demo_content(data());
+  ASSERT_EQ(again.status, 0) << again.output;
+  EXPECT_NE(again.output.find("Demo content up to date"), std::string::npos) << again.output;
+  EXPECT_EQ(fs::last_write_time(stamp), before);
+
+  // Another stamp stands for other inputs: the folder is built afresh, in one piece.
+  std::ofstream(stamp) << "other inputs\n";
+  write_bytes(data() / "content/releases/pixel-harvest/manifest.json", {'x'});
+  auto rebuilt = make_demo_content(data());
+  ASSERT_EQ(rebuilt.status, 0) << rebuilt.output;
+  EXPECT_NE(rebuilt.output.find("Demo content built"), std::string::npos) << rebuilt.output;
+  EXPECT_NE(text_of(read_bytes(data() / "content/releases/pixel-harvest/manifest.json")), "x");
+  for (const auto& e : fs::directory_iterator(data().parent_path())) EXPECT_EQ(e.path(), data());
+}
+
+TEST_F(DemoContent, CatalogHoldsTheDemoUsersGamesWithSignedManifests) {
+  // The banned demo account stays refused.
+  auto banned = auth::login(auth::AuthClient(server_->base_url()), "davi", "davi1234");
+  ASSERT_FALSE(banned.has_value());
+  EXPECT_EQ(banned.error().message(), "Esta conta está suspensa");
+
+  auto me = auth::login(auth::AuthClient(server_->base_url()), "alice", "alice123");
+  ASSERT_TRUE(me.has_value()) << me.error().chain();
+  auto owned = me->user.owned_game_ids.value_or(std::vector<std::string>{});
+  ASSERT_EQ(owned.size(), 2u);
+
+  // "catalog.json" under the content base address the demo configuration uses.
+  const std::string server_url = server_->base_url() + "/";
+  auto body = http::Client().get(server_url + "catalog.json");
+  ASSERT_TRUE(body.has_value() && body->status == 200);
+  auto catalog = config::parse_catalog(*body->body);
+  ASSERT_TRUE(catalog.has_value()) << catalog.error().chain();
+  auto store = nlohmann::json::parse(text_of(read_bytes(data() / "store/catalog.json")));
+
+  content_api::ContentApiClient client(server_->base_url(), me->token);
+  for (const auto& id : owned) {
+    SCOPED_TRACE(id);
+    auto entry = std::ranges::find_if(catalog->games, [&](const auto& g) { return g.id == id; });
+    ASSERT_NE(entry, catalog->games.end());
+    auto in_store = std::ranges::find_if(store, [&](const auto& g) { return g["id"] == id; });
+    ASSERT_NE(in_store, store.end());
+    EXPECT_EQ(entry->name, (*in_store)["title"]);
+    EXPECT_TRUE(in_store->value("supports_linux", false));
+    EXPECT_FALSE(entry->description.empty());
+    auto url = config::platform_manifest_url(*entry, server_url);
+    ASSERT_TRUE(url.has_value());
+    EXPECT_EQ(*url, server_->base_url() + "/content/" + id + "/default/manifest.json");
+
+    auto m = manifest(client, id);
+    EXPECT_EQ(m.game_name, entry->name);
+    ASSERT_TRUE(m.encryption.has_value());
+    EXPECT_EQ(m.encryption->key_version, "v1");
+    EXPECT_TRUE(m.chunking.has_value());
+    EXPECT_TRUE(std::ranges::any_of(m.files, [&](const auto& f) { return f.path == m.exec_linux; }))
+        << m.exec_linux;
+    std::uint64_t total = 0;
+    std::size_t chunked = 0;
+    for (const auto& f : m.files) {
+      total += f.size;
+      chunked += f.chunks && f.chunks->size() >= 2;
+    }
+    EXPECT_GE(total, 2u << 20);
+    EXPECT_GE(chunked, 1u);
+  }
+}
+
+TEST_F(DemoContent, DemoGameInstallsVerifiesAndRuns) {
+  content_api::ContentApiClient client(server_->base_url(), sign_in("alice", "alice123"));
+  auto m = manifest(client, "pixel-harvest");
+  auto key_answer = content_api::get_json(client, "/api/content/pixel-harvest/keys/v1");
+  ASSERT_TRUE(key_answer.has_value() && key_answer->status == 200);
+  auto raw = content_crypto::base64_decode(json::read<content_api::KeyResponse>(*key_answer->body)->key);
+  ASSERT_TRUE(raw.has_value() && raw->size() == 32);
+  content_crypto::ContentKey key;
+  std::copy(raw->begin(), raw->end(), key.begin());
+
+  auto game = *dir_ / "games/pixel-harvest", staging = *dir_ / "games/downloading/pixel-harvest";
+  auto report = dl::verify_local_files(m, game, false);
+  auto plan = dl::stage_plan(std::move(report.planned), staging, game);
+  ASSERT_TRUE(plan.has_value()) << plan.error().chain();
+  std::vector<std::string> paths;
+  for (const auto& p : *plan)
+    for (auto& o : dl::object_paths(p)) paths.push_back(o);
+  auto signer = std::make_shared<content_api::UrlSigner>(client, "pixel-harvest", "linux", paths);
+  dl::Downloader downloader;
+  auto s = dl::download_files(downloader, {std::nullopt, signer, key}, *plan, report.bytes_to_fetch, {});
+  ASSERT_TRUE(s.has_value()) << s.error().chain();
+  ASSERT_TRUE(installer::commit_staging(staging, game, m).has_value());
+  dl::write_installed_marker(game, m.version);
+
+  EXPECT_EQ(dl::read_installed_version(game), "0.9.3");
+  EXPECT_TRUE(dl::verify_local_files(m, game, true).planned.empty());
+  EXPECT_EQ(fs::file_size(game / "assets/farm.pak"), (2u << 20) + 4099);
+  auto played = run("'" + (game / m.exec_linux).string() + "' 0");
+  EXPECT_EQ(played.status, 0) << played.output;
+  EXPECT_NE(played.output.find("Pixel Harvest 0.9.3 (demo)"), std::string::npos) << played.output;
+}
+
+}  // namespace
