@@ -15,7 +15,4 @@ std::optional<std::string> text(const char* name);
 // A switch: set with any value, even empty or not valid text.
 bool is_set(const char* name);
 
-// Strict UTF-8 check (no overlong forms, no surrogates, nothing above U+10FFFF).
-bool is_valid_utf8(std::string_view bytes);
-
 }  // namespace halvolauncher::core::env

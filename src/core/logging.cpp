@@ -21,6 +21,7 @@
 #include "core/env.h"
 #include "core/log_file.h"
 #include "core/profile.h"
+#include "core/text.h"
 #include "platform/crash_signals.h"
 #include "platform/dirs.h"
 #include "version.h"
@@ -324,7 +325,7 @@ std::optional<Filter> Filter::parse(std::string_view text) {
 }
 
 Filter Filter::from_env_value(const char* value) {
-  if (value != nullptr && env::is_valid_utf8(value))
+  if (value != nullptr && text::is_valid_utf8(value))
     if (auto f = parse(value)) return *f;
   return default_filter();
 }

@@ -1,6 +1,7 @@
 #include "platform/desktop_entry.h"
 
 #include "core/env.h"
+#include "core/text.h"
 #include "platform/atomic_file.h"
 
 namespace halvolauncher::platform::desktop_entry {
@@ -11,7 +12,7 @@ core::Status check_text(std::string_view s) {
   for (unsigned char c : s) {
     if (c < 0x20 || c == 0x7f) return core::fail("control character in \"" + std::string(s) + "\"");
   }
-  if (!core::env::is_valid_utf8(s)) return core::fail("text is not valid UTF-8");
+  if (!core::text::is_valid_utf8(s)) return core::fail("text is not valid UTF-8");
   return {};
 }
 
