@@ -6,8 +6,8 @@
 #include "bench_support.h"
 #include "core/byte_io.h"
 #include "core/content_crypto/digest.h"
-#include "core/patcher/chunk_index.h"
-#include "core/patcher/fastcdc.h"
+#include "core/content/chunk_index.h"
+#include "core/content/fastcdc.h"
 
 using namespace halvolauncher::core;
 
@@ -44,7 +44,7 @@ void ChunkIndex(benchmark::State& state) {
   const auto& d = data();
   for (auto _ : state) {
     byte_io::MemoryReader in(d);
-    auto index = patcher::chunk_stream(in);
+    auto index = content::chunk_stream(in);
     benchmark::DoNotOptimize(index);
   }
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(d.size()));
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
 namespace {
 void CutOnly(benchmark::State& state) {
   const auto& d = data();
-  for (auto _ : state) benchmark::DoNotOptimize(patcher::fastcdc_chunks(d));
+  for (auto _ : state) benchmark::DoNotOptimize(content::fastcdc_chunks(d));
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(d.size()));
 }
 BENCHMARK(CutOnly)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -7,11 +7,12 @@
 #include <sstream>
 
 #include "bench_data.h"
+#include "core/encoding.h"
 #include "bench_support.h"
 #include "core/content_api.h"
 #include "core/content_crypto/digest.h"
 #include "core/downloader/engine.h"
-#include "core/downloader/manifest.h"
+#include "core/content/manifest.h"
 #include "core/downloader/verify.h"
 #include "core/installer/staging.h"
 #include "support/devserver.h"
@@ -20,6 +21,7 @@
 using namespace halvolauncher::core;
 namespace fs = std::filesystem;
 namespace dl = halvolauncher::core::downloader;
+namespace content = halvolauncher::core::content;
 
 namespace {
 
@@ -27,7 +29,7 @@ struct Env {
   halvotest::TempDir dir;
   std::unique_ptr<halvotest::DevServer> server;
   std::string token;
-  dl::GameManifest manifest;
+  content::GameManifest manifest;
   content_crypto::ContentKey key{};
   std::uint64_t bytes = 0;  // transfer bytes of the whole release
   double install_seconds = 0, curl_seconds = 0;
@@ -61,12 +63,12 @@ void setup() {
   e.token = e.server->login("alice", "alice123");
   auto bytes = byte_io::read_whole_file(halvobench::release_dir() / "manifest.json");
   auto sig = byte_io::read_whole_file(halvobench::release_dir() / "manifest.json.sig");
-  e.manifest = *dl::parse_verified_manifest("demo", "linux", std::string(bytes->begin(), bytes->end()),
+  e.manifest = *content::parse_verified_manifest("demo", "linux", std::string(bytes->begin(), bytes->end()),
                                             std::string(sig->begin(), sig->end()));
   std::ifstream k(halvobench::dev_keys() / "content-v1.key");
   std::string hex;
   k >> hex;
-  auto raw = content_crypto::from_hex(hex);
+  auto raw = encoding::from_hex(hex);
   std::copy(raw->begin(), raw->end(), e.key.begin());
 }
 

@@ -5,18 +5,18 @@
 #include "bench_data.h"
 #include "bench_support.h"
 #include "core/byte_io.h"
-#include "core/downloader/hashing.h"
-#include "core/downloader/records.h"
+#include "core/content/hashing.h"
+#include "core/content/records.h"
 #include "core/downloader/verify.h"
 
 using namespace halvolauncher::core;
 
 namespace {
 
-downloader::GameManifest& manifest() {
-  static downloader::GameManifest m = [] {
+content::GameManifest& manifest() {
+  static content::GameManifest m = [] {
     auto bytes = byte_io::read_whole_file(halvobench::release_dir() / "manifest.json");
-    return *downloader::read_manifest(std::string(bytes->begin(), bytes->end()));
+    return *content::read_manifest(std::string(bytes->begin(), bytes->end()));
   }();
   return m;
 }
@@ -25,7 +25,7 @@ void ParallelSha256(benchmark::State& state) {
   const auto& m = manifest();
   for (auto _ : state) {
     tbb::parallel_for(std::size_t(0), m.files.size(), [&](std::size_t i) {
-      auto d = downloader::file_sha256_hex(halvobench::source_dir() / m.files[i].path);
+      auto d = content::file_sha256_hex(halvobench::source_dir() / m.files[i].path);
       benchmark::DoNotOptimize(d);
     });
   }

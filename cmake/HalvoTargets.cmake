@@ -1,10 +1,7 @@
-# halvo_sources(VAR DIR [EXCLUDE regex]): every .cpp below DIR, picked up at configure time
-# and again when files are added (CONFIGURE_DEPENDS).
-function(halvo_sources out dir)
-  cmake_parse_arguments(ARG "" "EXCLUDE" "" ${ARGN})
-  file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.cpp)
-  if(ARG_EXCLUDE)
-    list(FILTER found EXCLUDE REGEX "${ARG_EXCLUDE}")
+# halvo_warnings(TARGET): the warnings of our own targets; errors with HALVO_WERROR.
+function(halvo_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(HALVO_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
   endif()
-  set(${out} ${found} PARENT_SCOPE)
 endfunction()

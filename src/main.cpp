@@ -1,3 +1,3 @@
-#include "launcher.h"
+#include "app/launcher.h"
 
 int main(int argc, char** argv) { return halvolauncher::main::run(argc, argv); }

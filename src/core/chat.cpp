@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/header_value.h"
-#include "core/path_segment.h"
+#include "core/encoding.h"
 
 namespace halvolauncher::core::chat {
 
@@ -26,7 +26,7 @@ Result<T> call(const http::Client& client, std::string_view token, http::Request
 }
 
 Result<std::string> chat_path(std::string_view user_id, std::string_view connect_text) {
-  auto segment = path_segment::id_segment(user_id);
+  auto segment = encoding::id_segment(user_id);
   if (!segment) return fail(std::string(connect_text), segment.error());
   return "/api/chat" + *segment;
 }

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/path_segment.h"
+#include "core/encoding.h"
 
 namespace halvolauncher::core::friends {
 
@@ -42,7 +42,7 @@ Result<std::string> action(const http::Client& client, http::Request req,
 
 Result<std::string> id_path(std::string_view base, std::string_view id,
                             std::string_view connect_text) {
-  auto segment = path_segment::id_segment(id);
+  auto segment = encoding::id_segment(id);
   if (!segment) return fail(std::string(connect_text), segment.error());
   return std::string(base) + *segment;
 }
@@ -83,7 +83,7 @@ Result<std::string> send_request(const http::Client& client, std::string_view to
 Result<std::string> respond_request(const http::Client& client, std::string_view token,
                                     std::string_view friendship_id, std::string_view action_name) {
   if (friendship_id.empty())
-    return fail(std::string(kRespondConnectText), path_segment::id_segment(friendship_id).error());
+    return fail(std::string(kRespondConnectText), encoding::id_segment(friendship_id).error());
   return action(client,
                 make_request("POST", "/api/friends/respond", token,
                              nlohmann::json{{"friendship_id", friendship_id}, {"action", action_name}}),
@@ -101,7 +101,7 @@ Result<std::string> remove_friend(const http::Client& client, std::string_view t
 Result<std::string> set_blocked(const http::Client& client, std::string_view token,
                                 std::string_view user_id, bool unblock) {
   if (!unblock) {
-    if (user_id.empty()) return fail(std::string(kBlockConnectText), path_segment::id_segment(user_id).error());
+    if (user_id.empty()) return fail(std::string(kBlockConnectText), encoding::id_segment(user_id).error());
     return action(client,
                   make_request("POST", "/api/friends/block", token,
                                nlohmann::json{{"target", user_id}}),

@@ -20,7 +20,7 @@
 
 #include "core/env.h"
 #include "core/log_file.h"
-#include "core/profile.h"
+#include "core/run_profile.h"
 #include "core/text.h"
 #include "platform/crash_signals.h"
 #include "platform/dirs.h"
@@ -461,7 +461,7 @@ std::filesystem::path logs_dir() {
   if (auto v = env::text(kLogsDirEnv)) return std::filesystem::path(*v);
   if (auto dirs = platform::dirs::program()) {
     auto dir = dirs->data_dir / "logs";
-    if (const auto& name = profile::active()) dir = dir / "profiles" / *name;
+    if (const auto& name = run_profile::active()) dir = dir / "profiles" / *name;
     return dir;
   }
   return std::filesystem::path("./logs");

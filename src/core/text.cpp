@@ -1,5 +1,8 @@
 #include "core/text.h"
 
+#include <locale.h>
+#include <wctype.h>
+
 #include <array>
 #include <charconv>
 #include <ctime>
@@ -419,6 +422,13 @@ std::string format_disk_size(std::uint64_t n) {
   while (k < 4 && n >= (std::uint64_t{1} << (10 * (k + 1)))) ++k;
   return format_fixed(static_cast<double>(n) / static_cast<double>(std::uint64_t{1} << (10 * k)), 1) +
          kUnits[k - 1];
+}
+
+char32_t to_lower_simple(char32_t c) {
+  static locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c;
+  if (utf8 == static_cast<locale_t>(0)) return c;
+  return static_cast<char32_t>(::towlower_l(static_cast<wint_t>(c), utf8));
 }
 
 }  // namespace halvolauncher::core::text

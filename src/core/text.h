@@ -148,4 +148,8 @@ std::string format_size(std::uint64_t bytes);
 // with 1024^k <= n, one decimal + " KB" / " MB" / " GB" / " TB": 1099511627775 -> "1024.0 GB".
 std::string format_disk_size(std::uint64_t bytes);
 
+// Lower-cases one Unicode scalar value by the C library's simple case mapping (C.UTF-8); values
+// the tables do not know are returned unchanged.
+char32_t to_lower_simple(char32_t c);
+
 }  // namespace halvolauncher::core::text

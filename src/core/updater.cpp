@@ -4,11 +4,12 @@
 #include <system_error>
 
 #include "core/content_crypto/digest.h"
+#include "core/encoding.h"
 #include "core/content_crypto/signature.h"
-#include "core/downloader/version_compare.h"
+#include "core/content/version_compare.h"
 #include "core/http.h"
 #include "core/logging.h"
-#include "core/profile.h"
+#include "core/run_profile.h"
 #include "core/text.h"
 #include "platform/atomic_file.h"
 #include "platform/executable.h"
@@ -65,7 +66,7 @@ http::Client make_client(const UpdateSource& source, std::optional<std::chrono::
 Status verify_package(const LauncherUpdateInfo& update, std::uint64_t received, const crypto::Digest& digest) {
   if (update.size != 0 && received != update.size)
     return fail("tamanho inesperado (" + std::to_string(received) + " bytes, esperado " + std::to_string(update.size) + ")");
-  if (!crypto::digest_text_equal(crypto::to_hex(digest), text::trim(update.sha256))) return fail(std::string(kHashMismatch));
+  if (!crypto::digest_text_equal(encoding::to_hex(digest), text::trim(update.sha256))) return fail(std::string(kHashMismatch));
   return crypto::verify_signature(crypto::launcher_update_label(), {update.platform, update.version}, digest,
                                   update.signature);
 }
@@ -85,7 +86,7 @@ Result<std::optional<LauncherUpdateInfo>> judge_manifest(std::string_view body, 
   auto manifest = json::read<LauncherVersionManifest>(body);
   if (!manifest) return fail(std::string(kReadManifestError), manifest.error());
   const std::string published = strip_lower_v(manifest->version);
-  if (!downloader::version_is_older(running_version, published)) return std::optional<LauncherUpdateInfo>();
+  if (!content::version_is_older(running_version, published)) return std::optional<LauncherUpdateInfo>();
   const auto& entry = manifest->linux_x86_64;
   static_assert(std::string_view(platform::keys::kLauncherUpdate) == "linux_x86_64");
   if (!entry) return std::optional<LauncherUpdateInfo>();
@@ -97,7 +98,7 @@ Result<std::optional<LauncherUpdateInfo>> judge_manifest(std::string_view body, 
 }
 
 Result<std::optional<LauncherUpdateInfo>> fetch_manifest(const UpdateSource& source) {
-  if (profile::active()) return std::optional<LauncherUpdateInfo>();
+  if (run_profile::active()) return std::optional<LauncherUpdateInfo>();
   auto client = make_client(source, std::chrono::duration_cast<std::chrono::milliseconds>(kManifestTimeout));
   auto response = client.get(source.base_url + std::string(kManifestPath));
   if (!response) return std::unexpected(response.error());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/encoding.h"
 #include "core/auth/client.h"
 #include "core/content_crypto/digest.h"
 #include "core/logging.h"
@@ -87,7 +88,7 @@ void launch_game(LaunchRequest request, Host host) {
 core::Result<std::string> make_ipc_token() {
   auto bytes = platform::process::random_bytes(32);
   if (!bytes) return core::fail(std::string(kNoIpcToken), bytes.error());
-  return core::content_crypto::to_hex(*bytes);
+  return core::encoding::to_hex(*bytes);
 }
 
 core::Result<std::string> request_ticket(const std::string& api_url, const std::string& token,

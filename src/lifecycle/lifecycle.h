@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "handler_context.h"
+#include "app/handler_context.h"
 
 namespace halvolauncher::lifecycle {
 

@@ -14,7 +14,7 @@
 
 #include "core/runtime.h"
 #include "core/updater.h"
-#include "handler_context.h"
+#include "app/handler_context.h"
 
 namespace halvolauncher::lifecycle {
 

@@ -66,23 +66,25 @@ std::optional<path> roaming_data() { return xdg_or_home("XDG_CONFIG_HOME", ".con
 std::optional<path> local_data() { return xdg_or_home("XDG_DATA_HOME", ".local/share"); }
 std::optional<path> cache() { return xdg_or_home("XDG_CACHE_HOME", ".cache"); }
 
-std::optional<path> known_desktop() {
+// The last valid assignment of `key` ("XDG_DESKTOP_DIR=") in <roaming>/user-dirs.dirs, as when
+// the file is sourced by a shell.
+static std::optional<path> user_dir(std::string_view key) {
   auto home_dir = home();
   auto config = roaming_data();
   if (!home_dir || !config) return std::nullopt;
   std::ifstream in(*config / "user-dirs.dirs");
   std::optional<path> found;
   std::string line;
-  constexpr std::string_view kKey = "XDG_DESKTOP_DIR=";
   while (std::getline(in, line)) {
     std::string_view l(line);
     while (!l.empty() && (l.front() == ' ' || l.front() == '\t')) l.remove_prefix(1);
-    if (!l.starts_with(kKey)) continue;
-    // The last valid assignment wins, as when the file is sourced by a shell.
-    if (auto p = parse_user_dir_value(l.substr(kKey.size()), *home_dir)) found = std::move(p);
+    if (!l.starts_with(key)) continue;
+    if (auto p = parse_user_dir_value(l.substr(key.size()), *home_dir)) found = std::move(p);
   }
   return found;
 }
+
+std::optional<path> known_desktop() { return user_dir("XDG_DESKTOP_DIR="); }
 
 std::optional<path> desktop() {
   if (auto d = known_desktop()) return d;
@@ -115,5 +117,7 @@ std::optional<ProgramDirs> program() {
   auto cache_root = cache().value_or(*local);
   return ProgramDirs{*roaming / sub / "config", *local / sub / "data", cache_root / sub / "cache"};
 }
+
+std::optional<path> documents() { return user_dir("XDG_DOCUMENTS_DIR="); }
 
 }  // namespace halvolauncher::platform::dirs

@@ -47,4 +47,8 @@ struct ProgramDirs {
 };
 std::optional<ProgramDirs> program();
 
+// The user's documents folder for cloud-save rules: XDG_DOCUMENTS_DIR of
+// <roaming>/user-dirs.dirs ("$HOME/..." expanded); none when not set there.
+std::optional<path> documents();
+
 }  // namespace halvolauncher::platform::dirs

@@ -3,9 +3,9 @@
 // answer or no answer at all keep the session.
 #include <gtest/gtest.h>
 
-#include "app_state.h"
+#include "app/app_state.h"
 #include "core/runtime.h"
-#include "startup_tasks.h"
+#include "app/startup_tasks.h"
 #include "support/devserver.h"
 #include "support/ui/harness.h"
 

@@ -14,14 +14,14 @@
 
 #include <atomic>
 
-#include "app_state.h"
+#include "app/app_state.h"
 #include "handlers/window/notices.h"
 #include "lifecycle/lifecycle.h"
-#include "main_wiring.h"
+#include "app/main_wiring.h"
 #include "platform/qt/user_attention.h"
 #include "support/log_capture.h"
 #include "support/ui/harness.h"
-#include "tray_icon.h"
+#include "app/tray_icon.h"
 #include "ui/windows/main_window.h"
 #include "ui/windows/toast_window.h"
 
@@ -31,8 +31,8 @@ namespace notices = halvolauncher::handlers::window;
 namespace lifecycle = halvolauncher::lifecycle;
 namespace h = halvotest::ui;
 using hl::core::config::LauncherConfig;
-using hl::core::downloader::GameCatalog;
-using hl::core::downloader::GameEntry;
+using hl::core::content::GameCatalog;
+using hl::core::content::GameEntry;
 
 int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
 

@@ -10,18 +10,18 @@
 #include <regex>
 #include <thread>
 
-#include "app_state.h"
+#include "app/app_state.h"
 #include "core/config/store.h"
-#include "core/downloader/marker.h"
+#include "core/content/marker.h"
 #include "core/runtime.h"
 #include "game_session/process.h"
 #include "game_session/session.h"
 #include "handlers/library/play.h"
 #include "lifecycle/lifecycle.h"
 #include "lifecycle/update_checks.h"
-#include "presence_link.h"
-#include "session_host.h"
-#include "startup_tasks.h"
+#include "app/presence_link.h"
+#include "app/session_host.h"
+#include "app/startup_tasks.h"
 #include "support/devserver.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
@@ -127,7 +127,7 @@ class Wired : public ::testing::Test {
     lifecycle::reset_for_testing();
     lifecycle::set_update_source({});
   }
-  void make_state(core::config::LauncherConfig cfg, core::downloader::GameCatalog catalog = {}) {
+  void make_state(core::config::LauncherConfig cfg, core::content::GameCatalog catalog = {}) {
     ctx.app_state = hl::make_app_state(std::move(cfg), std::move(catalog), kGame);
   }
   void init_lifecycle(bool has_tray) {
@@ -167,9 +167,9 @@ class Play : public Wired {
     cfg.library_folders = {{library_dir, "Biblioteca", true}};
     return cfg;
   }
-  static core::downloader::GameCatalog catalog() {
-    core::downloader::GameCatalog c;
-    core::downloader::GameEntry e;
+  static core::content::GameCatalog catalog() {
+    core::content::GameCatalog c;
+    core::content::GameEntry e;
     e.id = kGame;
     e.name = "Jogo Ligado";
     e.app_id = 77;
@@ -180,7 +180,7 @@ class Play : public Wired {
   void install() {
     fs::create_directories(library_dir);
     fs::copy(server_->dir / "src", game_dir, fs::copy_options::recursive);
-    core::downloader::write_installed_marker(game_dir, "1.0.0");
+    core::content::write_installed_marker(game_dir, "1.0.0");
   }
   void wire(core::config::LauncherConfig cfg) {
     make_state(std::move(cfg), catalog());
@@ -290,7 +290,7 @@ TEST_F(Play, NothingStartsWithoutAnInstalledMarkerOrASelection) {
   EXPECT_EQ(window_panel(), "Pronto para jogar||JOGAR|on");
   EXPECT_EQ(log->count("Play ignored: the selected game is not installed"), 1);
 
-  core::downloader::write_installed_marker(game_dir, "1.0.0");
+  core::content::write_installed_marker(game_dir, "1.0.0");
   ctx.app_state->with([](hl::AppStateData& d) { d.selected_game_id.clear(); });
   main->invoke_play_game();
   h::settle(200);
@@ -319,7 +319,7 @@ TEST_F(Play, AKnownManifestPlaysOfflineWithoutTheBackend) {
   auto cfg = signed_in_config();
   cfg.offline_mode = true;
   wire(cfg);
-  core::downloader::GameManifest manifest;
+  core::content::GameManifest manifest;
   manifest.game_name = "Jogo do Manifesto";
   manifest.exec_linux = "bin/game";
   ctx.app_state->with([&](hl::AppStateData& d) {

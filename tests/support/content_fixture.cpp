@@ -4,12 +4,12 @@
 #include <iterator>
 
 #include "core/content_crypto/digest.h"
-#include "core/patcher/fastcdc.h"
+#include "core/content/fastcdc.h"
 
 namespace halvotest {
 
 namespace cc = halvolauncher::core::content_crypto;
-namespace dl = halvolauncher::core::downloader;
+namespace content = halvolauncher::core::content;
 
 Bytes noise_bytes(std::size_t n, std::uint64_t seed) {
   Bytes b(n);
@@ -36,16 +36,16 @@ Bytes text_bytes(std::size_t n, std::uint64_t seed) {
   return b;
 }
 
-dl::ManifestFile manifest_entry(const std::string& path, const Bytes& data, bool chunked, bool zst) {
-  dl::ManifestFile f;
+content::ManifestFile manifest_entry(const std::string& path, const Bytes& data, bool chunked, bool zst) {
+  content::ManifestFile f;
   f.path = path;
   f.size = data.size();
   f.sha256 = cc::sha256_hex(data);
   if (chunked) {
-    std::vector<dl::FileChunk> chunks;
+    std::vector<content::FileChunk> chunks;
     std::uint64_t off = 0;
-    for (auto n : halvolauncher::core::patcher::fastcdc_chunks(data)) {
-      dl::FileChunk c;
+    for (auto n : halvolauncher::core::content::fastcdc_chunks(data)) {
+      content::FileChunk c;
       c.offset = off;
       c.size = n;
       c.sha256 = cc::sha256_hex(std::span(data).subspan(off, n));

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/downloader/records.h"
+#include "core/content/records.h"
 
 namespace halvotest {
 
@@ -20,7 +20,7 @@ Bytes text_bytes(std::size_t n, std::uint64_t seed);
 
 // A manifest entry for `data` at `path`; with `chunked`, its FastCDC chunks named
 // "chunks/<sha256>" (+ ".zst" when `zst`).
-halvolauncher::core::downloader::ManifestFile manifest_entry(const std::string& path, const Bytes& data,
+halvolauncher::core::content::ManifestFile manifest_entry(const std::string& path, const Bytes& data,
                                                              bool chunked, bool zst = false);
 
 void write_bytes(const std::filesystem::path& p, const Bytes& data);

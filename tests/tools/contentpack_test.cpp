@@ -6,10 +6,11 @@
 #include <cstdlib>
 
 #include "core/byte_io.h"
+#include "core/encoding.h"
 #include "core/content_crypto/signature.h"
-#include "core/downloader/marker.h"
+#include "core/content/marker.h"
 #include "core/downloader/engine.h"
-#include "core/downloader/manifest.h"
+#include "core/content/manifest.h"
 #include "core/downloader/verify.h"
 #include "core/installer/staging.h"
 #include "support/content_fixture.h"
@@ -20,6 +21,7 @@ using namespace halvolauncher::core;
 using namespace halvotest;
 namespace fs = std::filesystem;
 namespace dl = halvolauncher::core::downloader;
+namespace content = halvolauncher::core::content;
 
 namespace {
 
@@ -45,21 +47,21 @@ void serve(HttpServer& server, const fs::path& out) {
 
 content_crypto::ContentKey dev_content_key() {
   auto text = read_bytes(kKeys / "content-v1.key");
-  auto key = content_crypto::from_hex(std::string(text.begin(), text.begin() + 64));
+  auto key = encoding::from_hex(std::string(text.begin(), text.begin() + 64));
   content_crypto::ContentKey k;
   std::copy(key->begin(), key->end(), k.begin());
   return k;
 }
 
-Result<dl::GameManifest> accept(const fs::path& out) {
+Result<content::GameManifest> accept(const fs::path& out) {
   auto bytes = read_bytes(out / "manifest.json");
   auto sig = read_bytes(out / "manifest.json.sig");
-  return dl::parse_verified_manifest("demo", "linux", std::string(bytes.begin(), bytes.end()),
+  return content::parse_verified_manifest("demo", "linux", std::string(bytes.begin(), bytes.end()),
                                      std::string(sig.begin(), sig.end()));
 }
 
 // Verification, engine, commit, prune and marker, as the download task runs them.
-Status install(const dl::GameManifest& m, HttpServer& server, const fs::path& game, const fs::path& staging) {
+Status install(const content::GameManifest& m, HttpServer& server, const fs::path& game, const fs::path& staging) {
   auto report = dl::verify_local_files(m, game, false);
   auto plan = dl::stage_plan(std::move(report.planned), staging, game);
   if (!plan) return std::unexpected(plan.error());
@@ -68,7 +70,7 @@ Status install(const dl::GameManifest& m, HttpServer& server, const fs::path& ga
   if (auto s = dl::download_files(d, src, *plan, report.bytes_to_fetch, {}); !s) return s;
   if (auto s = installer::commit_staging(staging, game, m); !s) return s;
   installer::prune_orphans(game, m);
-  dl::write_installed_marker(game, m.version);
+  content::write_installed_marker(game, m.version);
   return {};
 }
 
@@ -76,9 +78,9 @@ Status install(const dl::GameManifest& m, HttpServer& server, const fs::path& ga
 
 TEST(ContentPack, DevKeyPairMatchesTheBuildDefault) {
   auto seed = read_bytes(kKeys / "publisher.key");
-  auto pub = content_crypto::ed25519_public_key(*content_crypto::from_hex(std::string(seed.begin(), seed.begin() + 64)));
+  auto pub = content_crypto::ed25519_public_key(*encoding::from_hex(std::string(seed.begin(), seed.begin() + 64)));
   ASSERT_TRUE(pub.has_value());
-  EXPECT_EQ(content_crypto::to_hex(*pub), content_crypto::publisher_public_key_hex());
+  EXPECT_EQ(encoding::to_hex(*pub), content_crypto::publisher_public_key_hex());
 }
 
 TEST(ContentPack, ReleaseInstallsAndUpdateReusesChunks) {
@@ -125,7 +127,7 @@ TEST(ContentPack, ReleaseInstallsAndUpdateReusesChunks) {
   for (const auto& r : s2.received()) chunk_requests += r.path.starts_with("/chunks/");
   EXPECT_GE(chunk_requests, 1u);
   EXPECT_LE(chunk_requests, 2u);  // only the chunk(s) around the insertion
-  EXPECT_EQ(dl::read_installed_version(game), "2.0.0");
+  EXPECT_EQ(content::read_installed_version(game), "2.0.0");
 }
 
 TEST(ContentPack, RefusesBadArguments) {

@@ -7,12 +7,13 @@
 #include <fstream>
 
 #include "core/auth/calls.h"
-#include "core/config/catalog.h"
+#include "core/encoding.h"
+#include "core/content/catalog.h"
 #include "core/content_api.h"
 #include "core/content_crypto/signature.h"
 #include "core/downloader/engine.h"
-#include "core/downloader/manifest.h"
-#include "core/downloader/marker.h"
+#include "core/content/manifest.h"
+#include "core/content/marker.h"
 #include "core/downloader/verify.h"
 #include "core/installer/staging.h"
 #include "support/content_fixture.h"
@@ -23,6 +24,7 @@ using namespace halvolauncher::core;
 using namespace halvotest;
 namespace fs = std::filesystem;
 namespace dl = halvolauncher::core::downloader;
+namespace content = halvolauncher::core::content;
 
 namespace {
 
@@ -74,16 +76,16 @@ class DemoContent : public testing::Test {
     return r ? r->token : std::string();
   }
 
-  static dl::GameManifest manifest(const content_api::ContentApiClient& c, const std::string& game) {
+  static content::GameManifest manifest(const content_api::ContentApiClient& c, const std::string& game) {
     auto urls = content_api::get_json(c, "/api/content/" + game + "/linux/manifest");
     EXPECT_EQ(urls->status, 200) << game;
     auto loc = json::read<content_api::ManifestUrls>(*urls->body);
     auto bytes = content_api::fetch_bytes(c, loc->manifest_url);
     auto sig = content_api::fetch_bytes(c, loc->signature_url);
     EXPECT_TRUE(bytes.has_value() && bytes->has_value() && sig.has_value() && sig->has_value()) << game;
-    auto m = dl::parse_verified_manifest(game, "linux", **bytes, sig->value_or(""));
+    auto m = content::parse_verified_manifest(game, "linux", **bytes, sig->value_or(""));
     EXPECT_TRUE(m.has_value()) << game << ": " << m.error().chain();
-    return m.value_or(dl::GameManifest{});
+    return m.value_or(content::GameManifest{});
   }
 
   static inline TempDir* dir_ = nullptr;
@@ -123,7 +125,7 @@ TEST_F(DemoContent, CatalogHoldsTheDemoUsersGamesWithSignedManifests) {
   const std::string server_url = server_->base_url() + "/";
   auto body = http::Client().get(server_url + "catalog.json");
   ASSERT_TRUE(body.has_value() && body->status == 200);
-  auto catalog = config::parse_catalog(*body->body);
+  auto catalog = content::parse_catalog(*body->body);
   ASSERT_TRUE(catalog.has_value()) << catalog.error().chain();
   auto store = nlohmann::json::parse(text_of(read_bytes(data() / "store/catalog.json")));
 
@@ -137,7 +139,7 @@ TEST_F(DemoContent, CatalogHoldsTheDemoUsersGamesWithSignedManifests) {
     EXPECT_EQ(entry->name, (*in_store)["title"]);
     EXPECT_TRUE(in_store->value("supports_linux", false));
     EXPECT_FALSE(entry->description.empty());
-    auto url = config::platform_manifest_url(*entry, server_url);
+    auto url = content::platform_manifest_url(*entry, server_url);
     ASSERT_TRUE(url.has_value());
     EXPECT_EQ(*url, server_->base_url() + "/content/" + id + "/default/manifest.json");
 
@@ -164,7 +166,7 @@ TEST_F(DemoContent, DemoGameInstallsVerifiesAndRuns) {
   auto m = manifest(client, "pixel-harvest");
   auto key_answer = content_api::get_json(client, "/api/content/pixel-harvest/keys/v1");
   ASSERT_TRUE(key_answer.has_value() && key_answer->status == 200);
-  auto raw = content_crypto::base64_decode(json::read<content_api::KeyResponse>(*key_answer->body)->key);
+  auto raw = encoding::base64_decode(json::read<content_api::KeyResponse>(*key_answer->body)->key);
   ASSERT_TRUE(raw.has_value() && raw->size() == 32);
   content_crypto::ContentKey key;
   std::copy(raw->begin(), raw->end(), key.begin());
@@ -181,9 +183,9 @@ TEST_F(DemoContent, DemoGameInstallsVerifiesAndRuns) {
   auto s = dl::download_files(downloader, {std::nullopt, signer, key}, *plan, report.bytes_to_fetch, {});
   ASSERT_TRUE(s.has_value()) << s.error().chain();
   ASSERT_TRUE(installer::commit_staging(staging, game, m).has_value());
-  dl::write_installed_marker(game, m.version);
+  content::write_installed_marker(game, m.version);
 
-  EXPECT_EQ(dl::read_installed_version(game), "0.9.3");
+  EXPECT_EQ(content::read_installed_version(game), "0.9.3");
   EXPECT_TRUE(dl::verify_local_files(m, game, true).planned.empty());
   EXPECT_EQ(fs::file_size(game / "assets/farm.pak"), (2u << 20) + 4099);
   auto played = run("'" + (game / m.exec_linux).string() + "' 0");

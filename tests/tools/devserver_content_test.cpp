@@ -6,10 +6,11 @@
 #include <cstdlib>
 
 #include "core/content_api.h"
+#include "core/encoding.h"
 #include "core/content_crypto/signature.h"
 #include "core/downloader/engine.h"
-#include "core/downloader/manifest.h"
-#include "core/downloader/marker.h"
+#include "core/content/manifest.h"
+#include "core/content/marker.h"
 #include "core/downloader/verify.h"
 #include "core/installer/staging.h"
 #include "support/content_fixture.h"
@@ -20,6 +21,7 @@ using namespace halvolauncher::core;
 using namespace halvotest;
 namespace fs = std::filesystem;
 namespace dl = halvolauncher::core::downloader;
+namespace content = halvolauncher::core::content;
 
 namespace {
 
@@ -57,14 +59,14 @@ struct Fixture {
 
   content_api::ContentApiClient client() const { return content_api::ContentApiClient(server->base_url(), token); }
 
-  dl::GameManifest manifest() const {
+  content::GameManifest manifest() const {
     auto c = client();
     auto urls = content_api::get_json(c, "/api/content/demo/linux/manifest");
     EXPECT_EQ(urls->status, 200);
     auto loc = json::read<content_api::ManifestUrls>(*urls->body);
     auto bytes = content_api::fetch_bytes(c, loc->manifest_url);
     auto sig = content_api::fetch_bytes(c, loc->signature_url);
-    auto m = dl::parse_verified_manifest("demo", "linux", **bytes, *sig);
+    auto m = content::parse_verified_manifest("demo", "linux", **bytes, *sig);
     EXPECT_TRUE(m.has_value()) << m.error().chain();
     return *m;
   }
@@ -72,7 +74,7 @@ struct Fixture {
   content_crypto::ContentKey key() const {
     auto r = content_api::get_json(client(), "/api/content/demo/keys/v1");
     auto k = json::read<content_api::KeyResponse>(*r->body);
-    auto raw = content_crypto::base64_decode(k->key);
+    auto raw = encoding::base64_decode(k->key);
     content_crypto::ContentKey out;
     std::copy(raw->begin(), raw->end(), out.begin());
     return out;
@@ -95,7 +97,7 @@ struct Fixture {
 TEST(DevserverContent, CatalogManifestKeyAndBranches) {
   Fixture f;
   auto cat = f.server->call("GET", "/catalog.json");
-  auto catalog = dl::read_catalog(cat.body);
+  auto catalog = content::read_catalog(cat.body);
   ASSERT_TRUE(catalog.has_value()) << catalog.error().chain();
   EXPECT_EQ(catalog->games.at(0).id, "demo");
   EXPECT_TRUE(catalog->games[0].platforms.contains("linux"));
@@ -103,7 +105,7 @@ TEST(DevserverContent, CatalogManifestKeyAndBranches) {
   EXPECT_EQ(m.version, "1.0.0");
   auto key = f.key();
   auto key_file = read_bytes(kKeys / "content-v1.key");
-  auto expected = content_crypto::from_hex(std::string(key_file.begin(), key_file.begin() + 64));
+  auto expected = encoding::from_hex(std::string(key_file.begin(), key_file.begin() + 64));
   EXPECT_TRUE(std::equal(key.begin(), key.end(), expected->begin()));
   auto branches = content_api::list_branches(f.client(), "demo");
   ASSERT_TRUE(branches.has_value());
@@ -168,7 +170,7 @@ TEST(DevserverContent, ResumeWithRangeAndStall) {
   f.server->clear_requests();
   dl::Downloader d;
   dl::DownloadSource src{std::nullopt, signer, f.key()};
-  auto s = dl::download_files(d, src, {p}, dl::transfer_size(file), {});
+  auto s = dl::download_files(d, src, {p}, content::transfer_size(file), {});
   ASSERT_TRUE(s.has_value()) << s.error().chain();
   EXPECT_EQ(read_bytes(staging / "small.txt"), f.small);
   auto reqs = f.server->requests();
@@ -181,6 +183,6 @@ TEST(DevserverContent, ResumeWithRangeAndStall) {
   o.stall_time = std::chrono::seconds(1);
   dl::Downloader slow(o);
   fs::remove(staging / "small.txt");
-  auto e = dl::download_files(slow, src, {p}, dl::transfer_size(file), {});
+  auto e = dl::download_files(slow, src, {p}, content::transfer_size(file), {});
   ASSERT_FALSE(e.has_value());
 }

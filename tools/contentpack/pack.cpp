@@ -6,12 +6,13 @@
 
 #include "core/byte_io.h"
 #include "core/content_crypto/digest.h"
+#include "core/encoding.h"
 #include "core/content_crypto/signature.h"
-#include "core/downloader/paths.h"
-#include "core/downloader/records.h"
+#include "core/content/paths.h"
+#include "core/content/records.h"
 #include "core/json.h"
-#include "core/patcher/fastcdc.h"
-#include "core/patcher/zstd.h"
+#include "core/content/fastcdc.h"
+#include "core/content/zstd.h"
 #include "core/text.h"
 
 namespace contentpack {
@@ -19,7 +20,8 @@ namespace contentpack {
 namespace fs = std::filesystem;
 namespace core = halvolauncher::core;
 namespace cc = halvolauncher::core::content_crypto;
-namespace dl = halvolauncher::core::downloader;
+namespace encoding = halvolauncher::core::encoding;
+namespace content = halvolauncher::core::content;
 using core::Result;
 using core::Status;
 using Bytes = std::vector<std::uint8_t>;
@@ -28,7 +30,7 @@ Result<Bytes> read_hex_key_file(const fs::path& path) {
   auto bytes = core::byte_io::read_whole_file(path);
   if (!bytes) return std::unexpected(bytes.error());
   std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-  auto key = cc::from_hex(core::text::trim(text));
+  auto key = encoding::from_hex(core::text::trim(text));
   if (!key || key->size() != 32) return core::fail("Chave inválida em " + path.string(), "expected 64 hexadecimal digits");
   return *key;
 }
@@ -46,7 +48,7 @@ struct Packer {
     Bytes z;
     std::span<const std::uint8_t> data = plain;
     if (o.zstd_level) {
-      auto c = core::patcher::compress(plain, *o.zstd_level);
+      auto c = core::content::compress(plain, *o.zstd_level);
       if (!c) return std::unexpected(c.error());
       z = std::move(*c);
       compressed = z.size();
@@ -60,7 +62,7 @@ struct Packer {
       encrypted = e.size();
       data = e;
     }
-    auto target = dl::safe_join(o.out, name);
+    auto target = content::safe_join(o.out, name);
     if (!target) return std::unexpected(target.error());
     std::error_code ec;
     fs::create_directories(target->parent_path(), ec);
@@ -70,8 +72,8 @@ struct Packer {
   }
 
   // A whole file streamed into its object (large files never sit in memory).
-  Status write_whole_stream(const fs::path& src, const std::string& name, dl::ManifestFile& f) {
-    auto target = dl::safe_join(o.out, name);
+  Status write_whole_stream(const fs::path& src, const std::string& name, content::ManifestFile& f) {
+    auto target = content::safe_join(o.out, name);
     if (!target) return std::unexpected(target.error());
     std::error_code ec;
     fs::create_directories(target->parent_path(), ec);
@@ -83,7 +85,7 @@ struct Packer {
       if (!in) return std::unexpected(in.error());
       auto out = core::byte_io::FileWriter::open(stage, core::byte_io::OpenMode::Truncate);
       if (!out) return std::unexpected(out.error());
-      if (auto s = core::patcher::compress_stream(**in, **out, *o.zstd_level); !s) return s;
+      if (auto s = core::content::compress_stream(**in, **out, *o.zstd_level); !s) return s;
       if (auto s = (*out)->close(); !s) return s;
       f.compressed_size = fs::file_size(stage);
       encoded = stage;
@@ -111,29 +113,29 @@ struct Packer {
     return {};
   }
 
-  Result<dl::ManifestFile> add_file(const fs::path& src, const std::string& rel) {
-    dl::ManifestFile f;
+  Result<content::ManifestFile> add_file(const fs::path& src, const std::string& rel) {
+    content::ManifestFile f;
     f.path = rel;
     std::error_code ec;
     f.size = fs::file_size(src, ec);
     if (ec) return core::fail("Falha ao ler " + src.string(), ec.message());
     summary.bytes_in += f.size;
-    bool chunked = o.chunks && f.size >= halvolauncher::core::patcher::kMinChunk &&
+    bool chunked = o.chunks && f.size >= halvolauncher::core::content::kMinChunk &&
                    std::find(o.unchunked.begin(), o.unchunked.end(), rel) == o.unchunked.end();
     const std::string zst = o.zstd_level ? ".zst" : "";
     if (chunked) {
       auto in = core::byte_io::FileReader::open(src);
       if (!in) return std::unexpected(in.error());
-      core::patcher::FastCdcStream stream(**in);
+      core::content::FastCdcStream stream(**in);
       cc::Sha256 whole;
-      std::vector<dl::FileChunk> chunks;
+      std::vector<content::FileChunk> chunks;
       std::uint64_t offset = 0;
       for (;;) {
         auto chunk = stream.next();
         if (!chunk) return std::unexpected(chunk.error());
         if (chunk->empty()) break;
         whole.update(*chunk);
-        dl::FileChunk c;
+        content::FileChunk c;
         c.offset = offset;
         c.size = chunk->size();
         c.sha256 = cc::sha256_hex(*chunk);
@@ -145,7 +147,7 @@ struct Packer {
         c.encrypted_size = sizes->second;
         chunks.push_back(std::move(c));
       }
-      f.sha256 = cc::to_hex(whole.finish());
+      f.sha256 = encoding::to_hex(whole.finish());
       f.chunks = std::move(chunks);
       if (!o.whole_objects) return f;
     }
@@ -161,7 +163,7 @@ struct Packer {
         if (*n == 0) break;
         sha.update(buf.data(), *n);
       }
-      f.sha256 = cc::to_hex(sha.finish());
+      f.sha256 = encoding::to_hex(sha.finish());
     }
     f.download_path = "files/" + rel + zst;
     if (auto s = write_whole_stream(src, *f.download_path, f); !s) return std::unexpected(s.error());
@@ -194,7 +196,7 @@ Result<PackSummary> pack(const PackOptions& o) {
        it.increment(ec)) {
     if (!it->is_regular_file() || it->is_symlink()) continue;
     std::string rel = it->path().lexically_relative(o.source).generic_string();
-    auto checked = dl::normalise_relative_path(rel);
+    auto checked = content::normalise_relative_path(rel);
     if (!checked) return std::unexpected(checked.error());
     files.emplace_back(it->path(), *checked);
   }
@@ -202,7 +204,7 @@ Result<PackSummary> pack(const PackOptions& o) {
   std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
 
   Packer packer{o, {}, {}};
-  dl::GameManifest m;
+  content::GameManifest m;
   m.game_name = o.game_name.empty() ? o.game_id : o.game_name;
   m.version = o.version;
   m.base_url = o.base_url;
@@ -210,11 +212,11 @@ Result<PackSummary> pack(const PackOptions& o) {
   m.exec_linux = o.exec_linux;
   m.exec_macos = o.exec_macos;
   m.min_launcher_version = o.min_launcher_version;
-  if (o.key) m.encryption = dl::ManifestEncryption{std::string(dl::kEncryptionScheme), o.key_version};
+  if (o.key) m.encryption = content::ManifestEncryption{std::string(content::kEncryptionScheme), o.key_version};
   for (const auto& [src, rel] : files) {
     auto f = packer.add_file(src, rel);
     if (!f) return std::unexpected(f.error());
-    if (f->chunks) m.chunking = std::string(halvolauncher::core::patcher::kChunkingScheme);
+    if (f->chunks) m.chunking = std::string(halvolauncher::core::content::kChunkingScheme);
     m.files.push_back(std::move(*f));
   }
   packer.summary.files = m.files.size();

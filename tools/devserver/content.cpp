@@ -26,13 +26,15 @@
 #include <random>
 
 #include "core/content_crypto/digest.h"
-#include "core/downloader/paths.h"
+#include "core/encoding.h"
+#include "core/content/paths.h"
 #include "modules.h"
 
 namespace devserver {
 
 namespace fs = std::filesystem;
 namespace cc = halvolauncher::core::content_crypto;
+namespace encoding = halvolauncher::core::encoding;
 
 namespace {
 
@@ -98,7 +100,7 @@ std::string query_value(const std::string& query, const std::string& key) {
 
 // A file of a release folder, honouring "Range: bytes=a-b" and "bytes=a-".
 Response serve_file(const fs::path& root, const std::string& rel, const Request& req) {
-  auto path = halvolauncher::core::downloader::safe_join(root, rel);
+  auto path = halvolauncher::core::content::safe_join(root, rel);
   std::error_code ec;
   if (!path || !fs::is_regular_file(*path, ec)) return error_response(404, "Objeto não encontrado");
   std::uint64_t size = fs::file_size(*path, ec);
@@ -156,7 +158,7 @@ void load(ContentArea& area, const fs::path& data) {
       std::ifstream in(resolve(data, g["content_key_file"].get<std::string>()));
       std::string hex;
       in >> hex;
-      auto key = cc::from_hex(hex);
+      auto key = encoding::from_hex(hex);
       if (!key || key->size() != 32) throw std::runtime_error(file.string() + ": bad content key of " + game.id);
       game.key = std::string(key->begin(), key->end());
     }
@@ -251,7 +253,7 @@ void install_content(Context& ctx) {
     for (const auto& p : (*body)["paths"]) {
       if (!p.is_string()) continue;
       std::string path = p.get<std::string>();
-      if (!halvolauncher::core::downloader::normalise_relative_path(path)) continue;
+      if (!halvolauncher::core::content::normalise_relative_path(path)) continue;
       ++area.signed_paths;
       urls[path] = state.base_url + "/store/" + g->id + "/" + path + "?exp=" + std::to_string(exp) +
                    "&sig=" + url_sig(area.secret, g->id, path, exp);
@@ -292,7 +294,7 @@ void install_content(Context& ctx) {
     const auto* g = state.area<ContentArea>().find(req.param("game"));
     if (!g || !g->key || g->key_version != req.param("version")) return error_response(404, "Chave não encontrada");
     auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(g->key->data()), g->key->size());
-    return json_response(200, json{{"key", cc::base64_encode(bytes)}});
+    return json_response(200, json{{"key", encoding::base64_encode(bytes)}});
   });
 
   r.add("GET", "/api/content/{game}/branches", [&state](Request& req) {

@@ -18,12 +18,14 @@
 #include <sstream>
 
 #include "core/content_crypto/digest.h"
+#include "core/encoding.h"
 #include "core/content_crypto/signature.h"
 #include "modules.h"
 
 namespace devserver {
 
 namespace crypto = halvolauncher::core::content_crypto;
+namespace encoding = halvolauncher::core::encoding;
 
 namespace {
 
@@ -48,10 +50,10 @@ std::optional<std::string> read_whole(const std::filesystem::path& p) {
 }
 
 std::optional<crypto::Bytes> dev_private_key() {
-  auto text = read_whole(std::filesystem::path(__FILE__).parent_path() / "dev-keys" / "publisher.key");
+  auto text = read_whole(std::filesystem::path(HALVO_DEV_KEYS_DIR) / "publisher.key");
   if (!text) return std::nullopt;
   while (!text->empty() && (text->back() == '\n' || text->back() == '\r')) text->pop_back();
-  return crypto::from_hex(*text);
+  return encoding::from_hex(*text);
 }
 
 Response manifest_of(const Release& r) {
@@ -66,7 +68,7 @@ Response manifest_of(const Release& r) {
   json entry = {{"url", url},
                 {"size", r.package.size() + (r.fault == "bad_size" ? 1 : 0)},
                 {"sha256", r.fault == "bad_hash" ? crypto::sha256_hex(crypto::as_bytes(r.package + "x"))
-                                                 : crypto::to_hex(digest)}};
+                                                 : encoding::to_hex(digest)}};
   entry["signature"] = r.fault == "unsigned" ? json(nullptr) : json(*signature);
   return json_response(200, json{{"version", "v" + r.version}, {kPlatform, entry}});
 }

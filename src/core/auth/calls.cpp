@@ -1,5 +1,6 @@
 #include "core/auth/calls.h"
 
+#include "core/encoding.h"
 #include "core/text.h"
 
 namespace halvolauncher::core::auth {
@@ -83,37 +84,37 @@ Result<AuthUserInfo> fetch_me(const AuthClient& client, std::string_view token) 
   return fail(std::string(texts::kMeCorrupt));
 }
 
-Result<FullProfileData> fetch_profile(const AuthClient& client,
+Result<community::FullProfileData> fetch_profile(const AuthClient& client,
                                       std::optional<std::string_view> token,
                                       std::string_view user_id) {
-  Call call{"GET", "/api/users/profile/" + encode_path_segment(user_id),
+  Call call{"GET", "/api/users/profile/" + encoding::encode_path_segment(user_id),
             token ? std::optional<std::string>(std::string(*token)) : std::nullopt, std::nullopt,
             std::nullopt};
   auto sent = client.send(call, texts::fetch_profile.connection);
   if (!sent) return std::unexpected(sent.error());
-  return read_answer<FullProfileData>(*sent, texts::fetch_profile);
+  return read_answer<community::FullProfileData>(*sent, texts::fetch_profile);
 }
 
-Result<FullProfileComment> post_profile_comment(const AuthClient& client, std::string_view token,
+Result<community::FullProfileComment> post_profile_comment(const AuthClient& client, std::string_view token,
                                                 std::string_view user_id,
                                                 std::string_view content) {
-  Call call{"POST", "/api/users/" + encode_path_segment(user_id) + "/comments", std::string(token),
+  Call call{"POST", "/api/users/" + encoding::encode_path_segment(user_id) + "/comments", std::string(token),
             Json{{"content", std::string(content)}}, std::nullopt};
   auto sent = client.send(call, texts::post_comment.connection);
   if (!sent) return std::unexpected(sent.error());
-  return read_answer<FullProfileComment>(*sent, texts::post_comment);
+  return read_answer<community::FullProfileComment>(*sent, texts::post_comment);
 }
 
 Status delete_profile_comment(const AuthClient& client, std::string_view token,
                               std::string_view comment_id) {
-  Call call{"DELETE", "/api/users/comments/" + encode_path_segment(comment_id), std::string(token),
+  Call call{"DELETE", "/api/users/comments/" + encoding::encode_path_segment(comment_id), std::string(token),
             std::nullopt, std::nullopt};
   auto sent = client.send(call, texts::delete_comment.connection);
   if (!sent) return std::unexpected(sent.error());
   return read_empty_answer(*sent, texts::delete_comment);
 }
 
-Result<FullProfileData> save_profile(const AuthClient& client, std::string_view token,
+Result<community::FullProfileData> save_profile(const AuthClient& client, std::string_view token,
                                      std::optional<std::string_view> display_name,
                                      std::optional<std::string_view> bio,
                                      std::optional<std::string_view> country,
@@ -125,7 +126,7 @@ Result<FullProfileData> save_profile(const AuthClient& client, std::string_view 
   Call call{"PUT", "/api/users/profile", std::string(token), std::move(body), std::nullopt};
   auto sent = client.send(call, texts::save_profile.connection);
   if (!sent) return std::unexpected(sent.error());
-  return read_answer<FullProfileData>(*sent, texts::save_profile);
+  return read_answer<community::FullProfileData>(*sent, texts::save_profile);
 }
 
 Status logout_remote(const AuthClient& client, std::string_view token) {

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "core/auth/client.h"
-#include "core/auth/profile.h"
+#include "core/community/profile.h"
 #include "core/auth/records.h"
 
 namespace halvolauncher::core::auth {
@@ -58,12 +58,12 @@ Result<AuthResponse> register_account(const AuthClient& client, std::string_view
 Result<AuthUserInfo> fetch_me(const AuthClient& client, std::string_view token);
 
 // GET /api/users/profile/<id>; the token is sent only when given.
-Result<FullProfileData> fetch_profile(const AuthClient& client,
+Result<community::FullProfileData> fetch_profile(const AuthClient& client,
                                       std::optional<std::string_view> token,
                                       std::string_view user_id);
 
 // POST /api/users/<id>/comments {content}.
-Result<FullProfileComment> post_profile_comment(const AuthClient& client, std::string_view token,
+Result<community::FullProfileComment> post_profile_comment(const AuthClient& client, std::string_view token,
                                                 std::string_view user_id,
                                                 std::string_view content);
 
@@ -72,7 +72,7 @@ Status delete_profile_comment(const AuthClient& client, std::string_view token,
                               std::string_view comment_id);
 
 // PUT /api/users/profile with all four keys; an absent argument is sent as null.
-Result<FullProfileData> save_profile(const AuthClient& client, std::string_view token,
+Result<community::FullProfileData> save_profile(const AuthClient& client, std::string_view token,
                                      std::optional<std::string_view> display_name,
                                      std::optional<std::string_view> bio,
                                      std::optional<std::string_view> country,

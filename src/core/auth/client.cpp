@@ -19,23 +19,6 @@ std::string host_of(std::string_view url) {
 
 }  // namespace
 
-std::string encode_path_segment(std::string_view id) {
-  static constexpr char hex[] = "0123456789ABCDEF";
-  std::string_view trimmed = text::trim(id).substr(0, 128);
-  std::string out;
-  out.reserve(trimmed.size() * 3);
-  for (unsigned char c : trimmed) {
-    if (text::is_ascii_alnum(static_cast<char>(c)) || c == '-' || c == '.' || c == '_') {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back('%');
-      out.push_back(hex[c >> 4]);
-      out.push_back(hex[c & 15]);
-    }
-  }
-  return out;
-}
-
 std::string CallTexts::fallback(int status) const {
   return std::string(fallback_prefix) + http::status_text(status) + std::string(fallback_suffix);
 }

@@ -33,9 +33,6 @@ struct ClientSettings {
   std::optional<std::filesystem::path> ca_file;         // trusted CAs instead of the system's
 };
 
-// Percent-encodes an identifier as one path segment: trimmed of white space, cut to 128 bytes,
-// every byte except ASCII letters, digits, "-", "." and "_" as "%XX" (upper-case hex).
-std::string encode_path_segment(std::string_view id);
 
 // The sentences of one call: connection failure, invalid 2xx answer, and the fallback for a
 // refusal without an error text (prefix, the status text such as "404 Not Found", suffix).

@@ -4,12 +4,12 @@
 #include <fstream>
 #include <system_error>
 
+#include "core/encoding.h"
 #include "core/content_crypto/digest.h"
 #include "core/json.h"
 #include "core/text.h"
-#include "platform/beneath.h"
+#include "platform/no_follow.h"
 #include "platform/dirs.h"
-#include "platform/known_folders.h"
 #include "platform/private_file.h"
 
 namespace halvolauncher::core::cloud_sync {
@@ -62,7 +62,7 @@ std::u32string lower_chars(std::string_view s) {
   std::u32string out;
   for (std::size_t pos = 0; pos < s.size();) {
     auto d = text::decode_next(s, pos);
-    out.push_back(platform::known_folders::to_lower(d.code_point));
+    out.push_back(text::to_lower_simple(d.code_point));
     pos += d.length;
   }
   return out;
@@ -126,7 +126,7 @@ struct Walk {
     auto digest = hash.finish();
     LocalFile lf;
     lf.path = entry.path();
-    lf.sha256 = content_crypto::to_hex(digest);
+    lf.sha256 = encoding::to_hex(digest);
     lf.size = size;
     std::error_code ec;
     auto mtime = entry.last_write_time(ec);
@@ -180,7 +180,7 @@ KnownFolders known_folders() {
   out.home = platform::dirs::home();
   out.config = platform::dirs::roaming_data();
   out.data = platform::dirs::local_data();
-  out.documents = platform::known_folders::documents();
+  out.documents = platform::dirs::documents();
   return out;
 }
 
@@ -242,7 +242,7 @@ std::optional<path> local_path_for_key(const std::vector<CloudRule>& rules, std:
 }
 
 std::optional<std::string> refused_destination(const KeyPlace& place, const KnownFolders& folders) {
-  if (platform::beneath::has_symlink_component(place.root, place.rel))
+  if (platform::no_follow::has_symlink_component(place.root, place.rel))
     return "symbolic link in the path";
   const path file = place.full();
   std::optional<path> home_config, home_bin, home_local_bin;
@@ -273,7 +273,7 @@ std::optional<std::string> refused_destination(const KeyPlace& place, const Know
   for (auto ending : kProgramEndings)
     if (name.ends_with(ending)) return "executable location";
   if (name.find(".so.") != std::string::npos) return "executable location";
-  if (platform::beneath::is_executable(file)) return "executable location";
+  if (platform::no_follow::is_executable(file)) return "executable location";
   return std::nullopt;
 }
 
@@ -307,7 +307,7 @@ LocalIndex scan_local_files(const std::vector<CloudRule>& rules, const path& ins
   for (std::uint64_t i = 0; i < rules.size(); ++i) {
     auto place = rule_place(rules, i, install_dir, folders);
     if (!place) continue;
-    if (platform::beneath::has_symlink_component(place->root, place->rel)) continue;
+    if (platform::no_follow::has_symlink_component(place->root, place->rel)) continue;
     std::error_code ec;
     const path dir = place->dir();
     auto st = fs::status(dir, ec);
@@ -329,7 +329,7 @@ bool locally_absent(const LocalIndex& index, const std::vector<CloudRule>& rules
   if (index.files.contains(k) || index.unreadable.contains(k)) return false;
   auto placed = place_key(rules, key, install_dir, known_folders());
   if (!placed || !index.walked_rules.contains(placed->rule)) return false;
-  return !platform::beneath::exists_no_follow(placed->place.dir() / join(placed->parts));
+  return !platform::no_follow::exists_no_follow(placed->place.dir() / join(placed->parts));
 }
 
 std::string safe_name(std::string_view text) {

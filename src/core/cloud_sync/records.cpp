@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/encoding.h"
 #include "core/auth/client.h"
 #include "core/text.h"
 
@@ -55,7 +56,7 @@ CloudClient::CloudClient(std::string_view base_url, std::string token, http::Cli
 std::string CloudClient::url(std::string_view game_id, std::string_view action) const {
   // The game id goes in as one path segment: a plain id is unchanged, anything that could
   // change the path ("/", "?", "..") is percent-encoded.
-  std::string out = base_url_ + "/api/cloud/" + auth::encode_path_segment(game_id);
+  std::string out = base_url_ + "/api/cloud/" + encoding::encode_path_segment(game_id);
   if (!action.empty()) out += "/" + std::string(action);
   return out;
 }

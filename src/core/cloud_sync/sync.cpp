@@ -4,7 +4,7 @@
 #include <system_error>
 #include <unordered_map>
 
-#include "platform/beneath.h"
+#include "platform/no_follow.h"
 #include "core/text.h"
 #include "platform/private_file.h"
 
@@ -40,7 +40,7 @@ Status copy_to_backup(const LocalFile& file, const fs::path& target) {
   std::error_code ec;
   fs::create_directories(target.parent_path(), ec);
   if (ec) return fail("cannot create " + target.parent_path().string(), ec.message());
-  auto bytes = platform::beneath::read_file(file.path);
+  auto bytes = platform::no_follow::read_file(file.path);
   if (!bytes) return fail("cannot read " + file.path.string(), bytes.error());
   return platform::write_synced(target, *bytes, false);
 }
@@ -102,7 +102,7 @@ Result<std::optional<DownloadOutcome>> download_saves(const CloudClient& client,
           out.refused.push_back(item.key);
           removed = false;
         } else {
-          removed = platform::beneath::remove_file(place->root, place->rel).has_value();
+          removed = platform::no_follow::remove_file(place->root, place->rel).has_value();
         }
       }
       // A file that is still there keeps its entry: it is not taken for a new local save.
@@ -131,7 +131,7 @@ Result<std::optional<DownloadOutcome>> download_saves(const CloudClient& client,
     if (!body) return std::unexpected(std::move(body.error()));
     if (sha256_hex(*body) != remote->second->sha256) return fail(std::string(kCorruptDownload) + item.key);
     std::string temp = fs::path(place->rel.filename()).replace_extension(kTempExtension).string();
-    if (auto w = platform::beneath::write_file(place->root, place->rel, temp, *body); !w)
+    if (auto w = platform::no_follow::write_file(place->root, place->rel, temp, *body); !w)
       return fail("cannot write " + place->full().string(), w.error());
     state[item.key] = remote->second->sha256;
     ++out.downloaded;
@@ -182,7 +182,7 @@ Result<std::optional<UploadSummary>> upload_saves(const CloudClient& client,
       summary.unsent.push_back(key);
       continue;
     }
-    auto bytes = platform::beneath::read_file(f.path);
+    auto bytes = platform::no_follow::read_file(f.path);
     if (!bytes) return fail(std::string(kReading) + f.path.string(), bytes.error());
     if (sha256_hex(*bytes) != f.sha256) return fail(std::string(kChangedDuringSync) + key);
     http::Request put;

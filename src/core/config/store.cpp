@@ -12,7 +12,7 @@
 #include "core/env.h"
 #include "core/logging.h"
 #include "core/playtime.h"
-#include "core/profile.h"
+#include "core/run_profile.h"
 #include "core/secrets.h"
 #include "platform/dirs.h"
 
@@ -118,7 +118,7 @@ void repair(LauncherConfig& config) {
 
 }  // namespace
 
-std::optional<std::string> active_profile() { return profile::active(); }
+std::optional<std::string> active_profile() { return run_profile::active(); }
 
 path config_path() {
   if (auto value = env::text("HALVOLAUNCHER_CONFIG_PATH")) return path(*value);

@@ -1,6 +1,6 @@
 #pragma once
 
-// SHA-256, hexadecimal and strict base64 helpers of the content pipeline (OpenSSL EVP).
+// SHA-256 and random bytes of the content pipeline (OpenSSL EVP).
 // Digest texts are 64 lowercase hexadecimal digits; manifest digests are compared with
 // digest_text_equal (same length, ASCII letter case ignored).
 
@@ -45,16 +45,8 @@ inline std::span<const std::uint8_t> as_bytes(std::string_view s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
-std::string to_hex(std::span<const std::uint8_t> data);
-// Lowercase or uppercase digits, even length; none otherwise.
-std::optional<Bytes> from_hex(std::string_view text);
-
 // Same length and equal ignoring ASCII letter case.
 bool digest_text_equal(std::string_view a, std::string_view b);
-
-std::string base64_encode(std::span<const std::uint8_t> data);
-// Standard alphabet, "=" padding required and canonical, unused bits of the last digit zero.
-Result<Bytes> base64_decode(std::string_view text);
 
 // Cryptographically strong random bytes.
 Result<Bytes> random_bytes(std::size_t n);

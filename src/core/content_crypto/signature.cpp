@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "core/encoding.h"
 #include "core/text.h"
 
 #ifndef HALVO_PUBLISHER_PUBLIC_KEY
@@ -72,12 +73,12 @@ Status verify_signature(std::string_view label, const std::vector<std::string>& 
 Status verify_signature_with_key(std::string_view public_key_hex, std::string_view label,
                                  const std::vector<std::string>& fields, const Digest& digest,
                                  std::string_view signature) {
-  auto key = from_hex(public_key_hex);
+  auto key = encoding::from_hex(public_key_hex);
   if (!key || key->size() != 32) return fail(std::string(kBadPublicKey));
   Pkey pkey(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key->data(), key->size()));
   if (!pkey) return fail(std::string(kBadPublicKey), openssl_error());
 
-  auto sig = base64_decode(text::trim(signature));
+  auto sig = encoding::base64_decode(text::trim(signature));
   if (!sig) return fail(std::string(kBadSignatureFormat), sig.error());
   if (sig->size() != 64) return fail(std::string(kBadSignatureFormat));
 
@@ -122,7 +123,7 @@ Result<std::string> sign_detached(const Bytes& private_key, std::string_view lab
   if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1 ||
       EVP_DigestSign(ctx.get(), sig.data(), &len, message.data(), message.size()) != 1 || len != 64)
     return fail("Falha ao assinar", openssl_error());
-  return base64_encode(sig);
+  return encoding::base64_encode(sig);
 }
 
 }  // namespace halvolauncher::core::content_crypto

@@ -8,10 +8,11 @@
 #include <thread>
 
 #include "core/byte_io.h"
+#include "core/encoding.h"
 #include "core/content_crypto/digest.h"
 #include "core/downloader/engine.h"
-#include "core/downloader/hashing.h"
-#include "core/patcher/zstd.h"
+#include "core/content/hashing.h"
+#include "core/content/zstd.h"
 
 namespace halvolauncher::core::downloader {
 
@@ -44,14 +45,14 @@ Result<std::vector<std::uint8_t>> decode_fetched_chunk(const std::string& object
     plain = std::move(*d);
     data = plain;
   }
-  if (object_path.ends_with(".zst")) return patcher::decode_chunk(data, max_size);
+  if (object_path.ends_with(".zst")) return content::decode_chunk(data, max_size);
   if (key) return plain;
   return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
 namespace {
 
-Result<FetchedChunk> fetch_chunk_until(const FileChunk& chunk, const std::optional<LocalRange>& local,
+Result<FetchedChunk> fetch_chunk_until(const content::FileChunk& chunk, const std::optional<LocalRange>& local,
                                        Downloader& downloader, const DownloadSource& source,
                                        const std::atomic<bool>* abandon) {
   if (local) {
@@ -68,7 +69,7 @@ Result<FetchedChunk> fetch_chunk_until(const FileChunk& chunk, const std::option
     if (!url) return std::unexpected(url.error());
     http::Request req;
     req.url = *url;
-    req.max_body_bytes = transfer_size(chunk) + (1u << 16);
+    req.max_body_bytes = content::transfer_size(chunk) + (1u << 16);
     req.progress = [&downloader, abandon](const http::Progress&) {
       return !downloader.paused->load() && !downloader.cancelled->load() && !(abandon && abandon->load());
     };
@@ -90,7 +91,7 @@ Result<FetchedChunk> fetch_chunk_until(const FileChunk& chunk, const std::option
 
 }  // namespace
 
-Result<FetchedChunk> fetch_chunk(const FileChunk& chunk, const std::optional<LocalRange>& local,
+Result<FetchedChunk> fetch_chunk(const content::FileChunk& chunk, const std::optional<LocalRange>& local,
                                  Downloader& downloader, const DownloadSource& source) {
   return fetch_chunk_until(chunk, local, downloader, source, nullptr);
 }
@@ -100,7 +101,7 @@ namespace {
 // Fetches a chunk list with a bounded window of workers and hands results over in list order.
 class OrderedFetcher {
  public:
-  OrderedFetcher(const std::vector<FileChunk>& chunks, const file_action::Assemble& a, Downloader& d,
+  OrderedFetcher(const std::vector<content::FileChunk>& chunks, const file_action::Assemble& a, Downloader& d,
                  const DownloadSource& source)
       : chunks_(chunks), assemble_(a), downloader_(d), source_(source) {
     std::size_t n = std::min<std::size_t>(std::max<std::size_t>(d.chunk_fetches, 1), chunks.size());
@@ -149,7 +150,7 @@ class OrderedFetcher {
     }
   }
 
-  const std::vector<FileChunk>& chunks_;
+  const std::vector<content::FileChunk>& chunks_;
   const file_action::Assemble& assemble_;
   Downloader& downloader_;
   const DownloadSource& source_;
@@ -171,7 +172,7 @@ Status assemble_file(EngineState& st, const PlannedFile& f) {
   std::error_code ec;
   auto existing = fs::file_size(f.dest, ec);
   if (!ec && existing == file.size) {
-    auto d = file_sha256_hex(f.dest);
+    auto d = content::file_sha256_hex(f.dest);
     if (d && content_crypto::digest_text_equal(d->sha256, file.sha256)) return {};
   }
   fs::create_directories(f.dest.parent_path(), ec);
@@ -182,7 +183,7 @@ Status assemble_file(EngineState& st, const PlannedFile& f) {
   if (!out) return std::unexpected(out.error());
   content_crypto::Sha256 sha;
   auto last = Clock::now();
-  const std::vector<FileChunk> chunks = file.chunks ? *file.chunks : std::vector<FileChunk>{};
+  const std::vector<content::FileChunk> chunks = file.chunks ? *file.chunks : std::vector<content::FileChunk>{};
   {
     OrderedFetcher fetcher(chunks, a, st.downloader, st.source);
     for (std::size_t i = 0; i < chunks.size(); ++i) {
@@ -204,8 +205,8 @@ Status assemble_file(EngineState& st, const PlannedFile& f) {
       if (auto s = (*out)->write(r->data.data(), r->data.size()); !s) return s;
       sha.update(r->data);
       if (r->downloaded) {
-        st.bytes_done += transfer_size(c);
-        st.receive.add(transfer_size(c));
+        st.bytes_done += content::transfer_size(c);
+        st.receive.add(content::transfer_size(c));
       }
       auto now = Clock::now();
       if (now - last >= std::chrono::milliseconds(100)) {
@@ -216,7 +217,7 @@ Status assemble_file(EngineState& st, const PlannedFile& f) {
     }
   }
   if (auto s = (*out)->close(); !s) return s;
-  std::string digest = content_crypto::to_hex(sha.finish());
+  std::string digest = encoding::to_hex(sha.finish());
   auto length = fs::file_size(part, ec);
   if (ec) return fail("Falha ao ler o tamanho de " + part.string(), ec.message());
   if (length != file.size || !content_crypto::digest_text_equal(digest, file.sha256)) {

@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/encoding.h"
 #include "core/content_crypto/digest.h"
-#include "core/patcher/zstd.h"
+#include "core/content/zstd.h"
 
 namespace halvolauncher::core::downloader {
 
 namespace fs = std::filesystem;
 
-Result<FileDigest> decode_stream(std::unique_ptr<byte_io::ByteReader> input, std::uint64_t length,
+Result<content::FileDigest> decode_stream(std::unique_ptr<byte_io::ByteReader> input, std::uint64_t length,
                                  const std::optional<fs::path>& target,
                                  const std::optional<content_crypto::ContentKey>& key, std::string_view object_name,
                                  bool zstd, std::uint64_t max_size) {
@@ -29,7 +30,7 @@ Result<FileDigest> decode_stream(std::unique_ptr<byte_io::ByteReader> input, std
     out = std::move(*w);
   }
   content_crypto::Sha256 sha;
-  FileDigest digest;
+  content::FileDigest digest;
   const std::size_t buf_size = static_cast<std::size_t>(std::clamp<std::uint64_t>(past_limit, 4096, 1 << 20));
   auto buf = byte_io::raw_buffer(buf_size);
   auto emit = [&](std::size_t n) -> Status {
@@ -38,7 +39,7 @@ Result<FileDigest> decode_stream(std::unique_ptr<byte_io::ByteReader> input, std
     return out ? out->write(buf.get(), n) : Status{};
   };
   if (zstd) {
-    auto z = patcher::ZstdReader::open(*input, max_size);
+    auto z = content::ZstdReader::open(*input, max_size);
     if (!z) return fail("Erro ao inicializar descompressor Zstd: " + z.error().chain());
     for (;;) {
       auto n = (*z)->read(buf.get(), buf_size);
@@ -59,7 +60,7 @@ Result<FileDigest> decode_stream(std::unique_ptr<byte_io::ByteReader> input, std
   }
   if (out)
     if (auto s = out->close(); !s) return std::unexpected(s.error());
-  digest.sha256 = content_crypto::to_hex(sha.finish());
+  digest.sha256 = encoding::to_hex(sha.finish());
   return digest;
 }
 

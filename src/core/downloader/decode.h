@@ -12,7 +12,7 @@
 
 #include "core/byte_io.h"
 #include "core/content_crypto/hce1.h"
-#include "core/downloader/hashing.h"
+#include "core/content/hashing.h"
 #include "core/error.h"
 
 namespace halvolauncher::core::downloader {
@@ -25,7 +25,7 @@ Status decode_whole_file(const std::filesystem::path& source, const std::filesys
 
 // The same over any reader of an object of `length` bytes; without a target the decoded bytes
 // are only hashed. Returns the SHA-256 and length of the decoded bytes.
-Result<FileDigest> decode_stream(std::unique_ptr<byte_io::ByteReader> input, std::uint64_t length,
+Result<content::FileDigest> decode_stream(std::unique_ptr<byte_io::ByteReader> input, std::uint64_t length,
                                  const std::optional<std::filesystem::path>& target,
                                  const std::optional<content_crypto::ContentKey>& key, std::string_view object_name,
                                  bool zstd, std::uint64_t max_size);

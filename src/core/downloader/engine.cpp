@@ -12,10 +12,10 @@
 #include "core/byte_io.h"
 #include "core/content_crypto/digest.h"
 #include "core/downloader/decode.h"
-#include "core/downloader/hashing.h"
-#include "core/downloader/paths.h"
+#include "core/content/hashing.h"
+#include "core/content/paths.h"
 #include "core/logging.h"
-#include "core/patcher/delta.h"
+#include "core/downloader/delta.h"
 
 namespace halvolauncher::core::downloader {
 
@@ -93,10 +93,10 @@ Result<http::Headers> bearer_headers(std::string_view token) {
 Result<std::vector<PlannedFile>> stage_plan(std::vector<PlannedFile> plan, const fs::path& staging,
                                             const fs::path& game) {
   for (auto& p : plan) {
-    auto in_staging = safe_join(staging, p.file.path);
+    auto in_staging = content::safe_join(staging, p.file.path);
     if (!in_staging) return std::unexpected(in_staging.error());
     if (std::holds_alternative<file_action::Patch>(p.action)) {
-      auto in_game = safe_join(game, p.file.path);
+      auto in_game = content::safe_join(game, p.file.path);
       std::error_code ec;
       if (in_game && !fs::exists(*in_staging, ec) && fs::exists(*in_game, ec)) {
         fs::create_directories(in_staging->parent_path(), ec);
@@ -126,7 +126,7 @@ std::vector<std::string> object_paths(const PlannedFile& p) {
         if (c.chunk_url) out.push_back(*c.chunk_url);
       }
   } else {
-    out.push_back(remote_object_path(p.file));
+    out.push_back(content::remote_object_path(p.file));
   }
   return out;
 }
@@ -203,7 +203,7 @@ class TailDecoder {
     cv_.notify_all();
     if (thread_.joinable()) thread_.join();
   }
-  const Result<FileDigest>& result() const { return result_; }
+  const Result<content::FileDigest>& result() const { return result_; }
   double seconds() const { return seconds_; }
 
  private:
@@ -254,14 +254,14 @@ class TailDecoder {
   bool done_ = false;
   bool complete_ = false;
   std::thread thread_;
-  Result<FileDigest> result_ = fail("not run");
+  Result<content::FileDigest> result_ = fail("not run");
   double seconds_ = 0;
 };
 
 // Steps 5 to 10 of the whole-file path: one transfer into the raw download file.
 Result<Outcome> transfer_raw(EngineState& st, const PlannedFile& f, const std::string& url, const fs::path& raw,
                              TailDecoder* tail) {
-  const std::uint64_t size = transfer_size(f.file);
+  const std::uint64_t size = content::transfer_size(f.file);
   std::error_code ec;
   std::uint64_t offset = 0;
   auto existing = fs::file_size(raw, ec);
@@ -344,7 +344,7 @@ Result<bool> prepare_destination(const PlannedFile& f) {
   if (ec) return fail("Falha ao criar diretório pai: " + f.dest.parent_path().string(), ec.message());
   auto size_now = fs::file_size(f.dest, ec);
   if (ec || size_now != f.file.size) return false;
-  auto d = file_sha256_hex(f.dest);  // a failure to hash counts as a mismatch
+  auto d = content::file_sha256_hex(f.dest);  // a failure to hash counts as a mismatch
   return d && content_crypto::digest_text_equal(d->sha256, f.file.sha256);
 }
 
@@ -363,17 +363,17 @@ Status take_final_name(const PlannedFile& f, const fs::path& output, const std::
 
 Status whole_file(EngineState& st, const PlannedFile& f) {
   const auto& file = f.file;
-  const std::string remote = remote_object_path(file);
+  const std::string remote = content::remote_object_path(file);
   std::error_code ec;
   auto in_place = prepare_destination(f);
   if (!in_place) return std::unexpected(in_place.error());
   if (*in_place) {
-    st.bytes_done += transfer_size(file);
+    st.bytes_done += content::transfer_size(file);
     st.send(st.record("verifying", file.path, 0, 0, false, st.bytes_done));
     return {};
   }
 
-  const bool compressed = ends_with_zst(remote);
+  const bool compressed = content::ends_with_zst(remote);
   const bool key = st.source.content_key.has_value();
   fs::path raw = f.dest, output = f.dest;
   raw += key ? ".dl.part" : compressed ? ".zst.part" : ".part";
@@ -383,7 +383,7 @@ Status whole_file(EngineState& st, const PlannedFile& f) {
   // The encrypted reader needs the object's length up front: without encrypted_size the object
   // is decoded after its download.
   // Small objects are decoded after their download: a decoding thread would cost more than it saves.
-  const bool streaming = (!key || file.encrypted_size.has_value()) && transfer_size(file) >= (4u << 20);
+  const bool streaming = (!key || file.encrypted_size.has_value()) && content::transfer_size(file) >= (4u << 20);
   std::unique_ptr<TailDecoder> tail;
   for (int attempt = 0;; ++attempt) {
     auto url = resolve_object_url(st.source, remote);
@@ -391,7 +391,7 @@ Status whole_file(EngineState& st, const PlannedFile& f) {
     tail.reset();
     if (streaming)
       tail = std::make_unique<TailDecoder>(raw, decode ? std::optional<fs::path>(output) : std::nullopt, st.source,
-                                           remote, compressed, file.size, transfer_size(file));
+                                           remote, compressed, file.size, content::transfer_size(file));
     auto outcome = transfer_raw(st, f, *url, raw, tail.get());
     if (!outcome) return std::unexpected(outcome.error());
     if (*outcome == Outcome::Done) break;
@@ -402,7 +402,7 @@ Status whole_file(EngineState& st, const PlannedFile& f) {
   if (tail) tail->finish(true);
   bool tail_ok = tail && tail->result().has_value();
 
-  Result<FileDigest> digest = fail("not hashed");
+  Result<content::FileDigest> digest = fail("not hashed");
   if (decode) {
     st.send(st.record("decompressing", file.path, 0, 0, false, st.bytes_done));
     auto start = Clock::now();
@@ -411,7 +411,7 @@ Status whole_file(EngineState& st, const PlannedFile& f) {
     } else {
       // Decoded again from the start: also reports the decoder's error with its own text.
       if (auto s = decode_whole_file(raw, output, st.source.content_key, remote, compressed, file.size); !s) return s;
-      digest = file_sha256_hex(output);
+      digest = content::file_sha256_hex(output);
       if (!digest) return std::unexpected(digest.error());
     }
     fs::remove(raw, ec);
@@ -421,7 +421,7 @@ Status whole_file(EngineState& st, const PlannedFile& f) {
   }
   auto hash_start = Clock::now();
   if (!decode) {
-    digest = tail_ok ? tail->result() : file_sha256_hex(output);
+    digest = tail_ok ? tail->result() : content::file_sha256_hex(output);
     if (!digest) return std::unexpected(digest.error());
   }
   // The check ran while the bytes were written: its throughput is that of the step.
@@ -437,7 +437,7 @@ namespace {
 // raw file to resume from), decoded and hashed on the way to `dest` + ".part", then renamed.
 Status small_whole_file_in_memory(EngineState& st, const PlannedFile& f) {
   const auto& file = f.file;
-  const std::string remote = remote_object_path(file);
+  const std::string remote = content::remote_object_path(file);
   std::error_code ec;
   auto in_place = prepare_destination(f);
   if (!in_place) return std::unexpected(in_place.error());
@@ -449,7 +449,7 @@ Status small_whole_file_in_memory(EngineState& st, const PlannedFile& f) {
     if (!url) return std::unexpected(url.error());
     http::Request req;
     req.url = *url;
-    req.max_body_bytes = transfer_size(file) + (1u << 16);
+    req.max_body_bytes = content::transfer_size(file) + (1u << 16);
     req.progress = [&](const http::Progress&) { return !stop(); };
     auto r = st.downloader.http.send(std::move(req));
     if (auto why = st.stop_requested()) return std::unexpected(*why);
@@ -469,7 +469,7 @@ Status small_whole_file_in_memory(EngineState& st, const PlannedFile& f) {
   output += ".part";
   auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(body.data()), body.size());
   auto digest = decode_stream(std::make_unique<byte_io::MemoryReader>(bytes), body.size(), output,
-                              st.source.content_key, remote, ends_with_zst(remote), file.size);
+                              st.source.content_key, remote, content::ends_with_zst(remote), file.size);
   if (!digest) return std::unexpected(digest.error());
   return take_final_name(f, output, digest->sha256);
 }
@@ -484,7 +484,7 @@ constexpr std::size_t kSmallFileWorkers = 8;
 bool small_whole_file(const PlannedFile& f) {
   return (std::holds_alternative<file_action::Missing>(f.action) ||
           std::holds_alternative<file_action::Replace>(f.action)) &&
-         transfer_size(f.file) <= kSmallFile;
+         content::transfer_size(f.file) <= kSmallFile;
 }
 
 // A run of small whole files, several at a time: per-file latency (request, file creation,
@@ -529,7 +529,7 @@ Status small_files(EngineState& st, const std::vector<PlannedFile>& plan, std::s
       break;
     }
     st.file_index = k + 1;
-    st.bytes_done += transfer_size(plan[k].file);
+    st.bytes_done += content::transfer_size(plan[k].file);
     st.send(st.record("verifying", plan[k].file.path, 0, 0, false, st.bytes_done));
     done.erase(it);
   }
@@ -565,15 +565,15 @@ Status download_files(Downloader& downloader, const DownloadSource& source, cons
     Status s;
     if (auto* patch = std::get_if<file_action::Patch>(&f.action)) {
       bool chunk_without_object = std::any_of(patch->missing_chunks.begin(), patch->missing_chunks.end(),
-                                              [](const FileChunk& c) { return !c.chunk_url; });
+                                              [](const content::FileChunk& c) { return !c.chunk_url; });
       // Byte ranges of a compressed or encrypted whole-file object are not the file's bytes.
-      bool whole = chunk_without_object && (source.content_key || ends_with_zst(remote_object_path(f.file)));
+      bool whole = chunk_without_object && (source.content_key || content::ends_with_zst(content::remote_object_path(f.file)));
       if (whole) {
         s = whole_file(st, f);
       } else {
-        patcher::DeltaPatcher patcher(downloader);
+        downloader::DeltaPatcher patcher(downloader);
         std::uint64_t base = st.bytes_done;
-        s = patcher::apply_delta(patcher, source, f, [&](const patcher::DeltaReport& r) {
+        s = downloader::apply_delta(patcher, source, f, [&](const downloader::DeltaReport& r) {
           std::string name = f.file.path + " [Delta: Bloco " + std::to_string(r.k) + "/" + std::to_string(r.n) + "]";
           if (r.verifying)
             st.send(st.record("verifying", name, 0, 0, false, base + patch->bytes_to_fetch));

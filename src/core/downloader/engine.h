@@ -112,7 +112,7 @@ struct EngineState {
 };
 
 struct FetchedChunk {
-  FileChunk chunk;
+  content::FileChunk chunk;
   std::vector<std::uint8_t> data;
   bool downloaded = false;
   std::string data_sha256;  // digest of `data` (lowercase hex), computed by the fetching thread
@@ -131,7 +131,7 @@ Result<std::vector<std::uint8_t>> decode_fetched_chunk(const std::string& object
                                                        std::span<const std::uint8_t> bytes,
                                                        const std::optional<content_crypto::ContentKey>& key,
                                                        std::uint64_t max_size);
-Result<FetchedChunk> fetch_chunk(const FileChunk& chunk, const std::optional<LocalRange>& local,
+Result<FetchedChunk> fetch_chunk(const content::FileChunk& chunk, const std::optional<LocalRange>& local,
                                  Downloader& downloader, const DownloadSource& source);
 
 // The chunk assembly of one Assemble file.

@@ -9,8 +9,8 @@
 #include <variant>
 #include <vector>
 
-#include "core/downloader/records.h"
-#include "core/patcher/chunk_index.h"
+#include "core/content/records.h"
+#include "core/content/chunk_index.h"
 
 namespace halvolauncher::core::downloader {
 
@@ -21,13 +21,13 @@ struct Missing {};
 struct Replace {};
 // The local copy stays; the listed chunks are rewritten at their offsets.
 struct Patch {
-  std::vector<FileChunk> missing_chunks;
+  std::vector<content::FileChunk> missing_chunks;
   std::uint64_t bytes_to_fetch = 0;
 };
 // The file is rebuilt from chunks found in the local copy plus fetched chunks.
 struct Assemble {
   std::optional<std::filesystem::path> local_source;
-  std::shared_ptr<const patcher::ChunkMap> local_chunks;  // shared, read-only
+  std::shared_ptr<const content::ChunkMap> local_chunks;  // shared, read-only
   std::uint64_t bytes_to_fetch = 0;
 };
 }  // namespace file_action
@@ -35,7 +35,7 @@ struct Assemble {
 using FileAction = std::variant<file_action::Missing, file_action::Replace, file_action::Patch, file_action::Assemble>;
 
 struct PlannedFile {
-  ManifestFile file;
+  content::ManifestFile file;
   std::filesystem::path dest;  // the game folder's file; the staging folder's after stage_plan
   FileAction action;
 };

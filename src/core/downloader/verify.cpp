@@ -7,9 +7,9 @@
 #include <unordered_set>
 
 #include "core/content_crypto/digest.h"
-#include "core/downloader/hashing.h"
-#include "core/downloader/marker.h"
-#include "core/downloader/paths.h"
+#include "core/content/hashing.h"
+#include "core/content/marker.h"
+#include "core/content/paths.h"
 
 namespace halvolauncher::core::downloader {
 
@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 std::uint64_t bytes_to_transfer(const PlannedFile& p) {
   if (auto* patch = std::get_if<file_action::Patch>(&p.action)) return patch->bytes_to_fetch;
   if (auto* assemble = std::get_if<file_action::Assemble>(&p.action)) return assemble->bytes_to_fetch;
-  return transfer_size(p.file);
+  return content::transfer_size(p.file);
 }
 
 namespace {
@@ -33,33 +33,33 @@ std::optional<std::uint64_t> file_length(const fs::path& p) {
 
 // Files of a chunked build are rebuilt from chunks; a file listed without chunks (smaller than
 // the minimum chunk) has nothing to assemble from and takes the whole-file path.
-bool assemblable(const GameManifest& m, const ManifestFile& f) {
+bool assemblable(const content::GameManifest& m, const content::ManifestFile& f) {
   return m.chunking && f.chunks && !f.chunks->empty();
 }
 
-PlannedFile planned(const ManifestFile& f, const fs::path& dest, FileAction action) {
+PlannedFile planned(const content::ManifestFile& f, const fs::path& dest, FileAction action) {
   return PlannedFile{f, dest, std::move(action)};
 }
 
 // The local path of a manifest file; manifests are checked on acceptance, so a refused path
 // only shows up for hand-made manifests and plans the file without a local copy.
-std::optional<fs::path> local_path(const fs::path& game, const ManifestFile& f) {
-  auto p = safe_join(game, f.path);
+std::optional<fs::path> local_path(const fs::path& game, const content::ManifestFile& f) {
+  auto p = content::safe_join(game, f.path);
   if (!p) return std::nullopt;
   return *p;
 }
 
-std::optional<PlannedFile> check_file(const GameManifest& m, const fs::path& game, const ManifestFile& f) {
+std::optional<PlannedFile> check_file(const content::GameManifest& m, const fs::path& game, const content::ManifestFile& f) {
   auto p = local_path(game, f);
   if (!p) return planned(f, game / "invalid-path", file_action::Replace{});
   if (assemblable(m, f)) return plan_assemble(f, *p);
   auto length = file_length(*p);
   if (!length) return planned(f, *p, file_action::Missing{});
   if (*length != f.size) return planned(f, *p, file_action::Replace{});
-  auto digest = file_sha256_hex(*p);
+  auto digest = content::file_sha256_hex(*p);
   if (digest && content_crypto::digest_text_equal(digest->sha256, f.sha256)) return std::nullopt;
   if (f.chunks && !f.chunks->empty()) {
-    auto check = patcher::plan_patch(f, *p);
+    auto check = content::plan_patch(f, *p);
     // The whole file is known to differ: chunks that all match cannot repair it.
     if (check && !check->up_to_date && !check->missing_chunks.empty())
       return planned(f, *p, file_action::Patch{check->missing_chunks, check->bytes_to_fetch});
@@ -67,7 +67,7 @@ std::optional<PlannedFile> check_file(const GameManifest& m, const fs::path& gam
   return planned(f, *p, file_action::Replace{});
 }
 
-std::optional<PlannedFile> quick_check(const GameManifest& m, const fs::path& game, const ManifestFile& f) {
+std::optional<PlannedFile> quick_check(const content::GameManifest& m, const fs::path& game, const content::ManifestFile& f) {
   auto p = local_path(game, f);
   if (!p) return planned(f, game / "invalid-path", file_action::Replace{});
   auto length = file_length(*p);
@@ -78,7 +78,7 @@ std::optional<PlannedFile> quick_check(const GameManifest& m, const fs::path& ga
   if (!length) return planned(f, *p, file_action::Missing{});
   if (*length == f.size) return std::nullopt;
   if (f.chunks && !f.chunks->empty()) {
-    auto check = patcher::plan_patch(f, *p);
+    auto check = content::plan_patch(f, *p);
     if (!check) return planned(f, *p, file_action::Replace{});
     if (check->up_to_date) return std::nullopt;
     return planned(f, *p, file_action::Patch{check->missing_chunks, check->bytes_to_fetch});
@@ -88,31 +88,31 @@ std::optional<PlannedFile> quick_check(const GameManifest& m, const fs::path& ga
 
 }  // namespace
 
-std::optional<PlannedFile> plan_assemble(const ManifestFile& f, const fs::path& local) {
-  std::optional<patcher::LocalChunkIndex> index;
+std::optional<PlannedFile> plan_assemble(const content::ManifestFile& f, const fs::path& local) {
+  std::optional<content::LocalChunkIndex> index;
   if (file_length(local)) {
-    auto r = patcher::chunk_local_file(local);
+    auto r = content::chunk_local_file(local);
     if (r) index = std::move(*r);
   }
   if (index && index->total_size == f.size && content_crypto::digest_text_equal(index->file_sha256, f.sha256))
     return std::nullopt;
-  auto map = index ? patcher::build_chunk_map(*index) : std::make_shared<const patcher::ChunkMap>();
+  auto map = index ? content::build_chunk_map(*index) : std::make_shared<const content::ChunkMap>();
   std::uint64_t bytes = 0;
   std::unordered_set<std::string> counted;
   if (f.chunks)
     for (const auto& c : *f.chunks) {
       if (map->contains(c.sha256) || !counted.insert(c.sha256).second) continue;
-      bytes += transfer_size(c);
+      bytes += content::transfer_size(c);
     }
   std::optional<fs::path> source;
   if (index) source = local;
   return PlannedFile{f, local, file_action::Assemble{source, map, bytes}};
 }
 
-VerifyReport verify_local_files(const GameManifest& m, const fs::path& game, bool deep, const VerifyProgress& progress) {
+VerifyReport verify_local_files(const content::GameManifest& m, const fs::path& game, bool deep, const VerifyProgress& progress) {
   const std::size_t n = m.files.size();
   std::vector<std::optional<PlannedFile>> results(n);
-  auto installed = read_installed_version(game);
+  auto installed = content::read_installed_version(game);
   if (installed && *installed == m.version && !deep) {
     for (std::size_t i = 0; i < n; ++i) {
       if (progress) progress(i + 1, n, m.files[i].path);
@@ -136,7 +136,7 @@ VerifyReport verify_local_files(const GameManifest& m, const fs::path& game, boo
     report.planned.push_back(std::move(*r));
   }
   std::error_code ec;
-  if (report.planned.empty() && fs::is_directory(game, ec)) write_installed_marker(game, m.version);
+  if (report.planned.empty() && fs::is_directory(game, ec)) content::write_installed_marker(game, m.version);
   return report;
 }
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/downloader/plan.h"
-#include "core/downloader/records.h"
+#include "core/content/records.h"
 
 namespace halvolauncher::core::downloader {
 
@@ -27,10 +27,10 @@ using VerifyProgress = std::function<void(std::size_t current, std::size_t total
 // Quick pass when the marker names the manifest's version and `deep` is false (sizes trusted),
 // else the full pass by content. Never fails: unreadable files become Missing or Replace. Writes
 // the installed marker when nothing is to be fetched and the folder exists.
-VerifyReport verify_local_files(const GameManifest& manifest, const std::filesystem::path& game, bool deep,
+VerifyReport verify_local_files(const content::GameManifest& manifest, const std::filesystem::path& game, bool deep,
                                 const VerifyProgress& progress = {});
 
 // Up to date (none) or an Assemble plan from the file's local copy.
-std::optional<PlannedFile> plan_assemble(const ManifestFile& file, const std::filesystem::path& local);
+std::optional<PlannedFile> plan_assemble(const content::ManifestFile& file, const std::filesystem::path& local);
 
 }  // namespace halvolauncher::core::downloader

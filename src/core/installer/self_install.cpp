@@ -6,7 +6,7 @@
 
 #include "core/config/library.h"
 #include "core/config/store.h"
-#include "core/downloader/marker.h"
+#include "core/content/marker.h"
 #include "core/logging.h"
 #include "platform/autostart.h"
 #include "platform/dirs.h"
@@ -190,11 +190,11 @@ Status apply_installer_options(std::span<const std::string> args) {
   return {};
 }
 
-void refresh_installed_games(const config::LauncherConfig& config, const downloader::GameCatalog& catalog) {
+void refresh_installed_games(const config::LauncherConfig& config, const content::GameCatalog& catalog) {
   for (const auto& game : catalog.games) {
     auto dir = config::game_dir(config, game.id);
     if (!dir) continue;
-    if (auto version = downloader::read_installed_version(*dir))
+    if (auto version = content::read_installed_version(*dir))
       kLog.debug("Installed game found", {{"game_id", game.id}, {"version", *version}, {"path", *dir}});
   }
 }

@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "core/config/file.h"
-#include "core/downloader/records.h"
+#include "core/content/records.h"
 #include "core/error.h"
 
 namespace halvolauncher::core::installer {
@@ -88,7 +88,7 @@ Status apply_installer_options(std::span<const std::string> args);
 
 // Start-up and post-download look-ups: each installed game's marker and the launcher path.
 // They write nothing on this platform.
-void refresh_installed_games(const config::LauncherConfig& config, const downloader::GameCatalog& catalog);
+void refresh_installed_games(const config::LauncherConfig& config, const content::GameCatalog& catalog);
 void refresh_launcher_entry();
 
 }  // namespace halvolauncher::core::installer

@@ -26,7 +26,7 @@ std::string path_key(std::string_view p) {
   return s.substr(i);
 }
 
-std::unordered_set<std::string> manifest_paths(const downloader::GameManifest& m) {
+std::unordered_set<std::string> manifest_paths(const content::GameManifest& m) {
   std::unordered_set<std::string> set;
   for (const auto& f : m.files) set.insert(path_key(f.path));
   return set;
@@ -48,7 +48,7 @@ bool kept(const std::string& key) {
 }
 
 // The manifest's executable for this build's platform.
-const std::string& platform_exec(const downloader::GameManifest& m) {
+const std::string& platform_exec(const content::GameManifest& m) {
   const std::string_view field = platform::keys::kExecField;
   return field == "exec_windows" ? m.exec_windows : field == "exec_macos" ? m.exec_macos : m.exec_linux;
 }
@@ -69,7 +69,7 @@ void make_executable(const fs::path& file) {
 
 }  // namespace
 
-Status commit_staging(const fs::path& staging, const fs::path& game, const downloader::GameManifest& manifest) {
+Status commit_staging(const fs::path& staging, const fs::path& game, const content::GameManifest& manifest) {
   std::error_code ec;
   (void)fs::symlink_status(staging, ec);
   if (ec) return {};
@@ -128,7 +128,7 @@ Status remove_staging(const fs::path& staging) {
   return {};
 }
 
-std::uint64_t prune_orphans(const fs::path& game, const downloader::GameManifest& manifest) {
+std::uint64_t prune_orphans(const fs::path& game, const content::GameManifest& manifest) {
   std::error_code ec;
   (void)fs::status(game, ec);
   if (ec) return 0;

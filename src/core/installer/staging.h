@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/downloader/records.h"
+#include "core/content/records.h"
 #include "core/error.h"
 
 namespace halvolauncher::core::installer {
@@ -20,7 +20,7 @@ inline constexpr const char* kTempSuffixes[] = {".dl.part", ".zst.part", ".part"
 // deletes the staging folder. Skips only the engine's own temporary files of the manifest's files.
 // No staging folder: success, nothing done.
 Status commit_staging(const std::filesystem::path& staging, const std::filesystem::path& game,
-                      const downloader::GameManifest& manifest);
+                      const content::GameManifest& manifest);
 
 // Deletes a staging folder with everything in it; a missing one is success.
 Status remove_staging(const std::filesystem::path& staging);
@@ -28,7 +28,7 @@ Status remove_staging(const std::filesystem::path& staging);
 // Deletes the files of `game` that the manifest does not list, except launcher files, temporary
 // files, saves, worlds, settings, logs, screenshots and crash reports; then removes folders left
 // empty. Returns the number of files deleted.
-std::uint64_t prune_orphans(const std::filesystem::path& game, const downloader::GameManifest& manifest);
+std::uint64_t prune_orphans(const std::filesystem::path& game, const content::GameManifest& manifest);
 
 // Removes empty folders below `dir` (never `dir` itself, never logs/saves/worlds/screenshots).
 void remove_empty_dirs(const std::filesystem::path& dir);

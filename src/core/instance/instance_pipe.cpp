@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "core/logging.h"
-#include "core/profile.h"
+#include "core/run_profile.h"
 #include "core/text.h"
 
 namespace halvolauncher::core::instance {
@@ -55,7 +55,7 @@ Result<std::string> pipe_name_for(const std::optional<std::string>& profile) {
   return name;
 }
 
-Result<std::string> pipe_name() { return pipe_name_for(profile::active()); }
+Result<std::string> pipe_name() { return pipe_name_for(run_profile::active()); }
 
 bool acquire(std::span<const std::string> args, const AcquireTiming& timing) {
   std::lock_guard lock(slot_mutex);

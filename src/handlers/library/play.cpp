@@ -5,8 +5,8 @@
 
 #include "core/config/library.h"
 #include "core/content_api.h"
-#include "core/downloader/manifest.h"
-#include "core/downloader/marker.h"
+#include "core/content/manifest.h"
+#include "core/content/marker.h"
 #include "core/logging.h"
 #include "core/secrets.h"
 #include "game_session/session.h"
@@ -16,7 +16,7 @@ namespace halvolauncher::handlers::library {
 namespace {
 
 namespace gs = game_session;
-namespace dl = core::downloader;
+namespace content = core::content;
 constexpr core::logging::Logger kLogger{kLog};
 
 constexpr std::string_view kManifestUnavailable = "Não foi possível obter o manifesto do jogo";
@@ -36,7 +36,7 @@ std::string query_escape(std::string_view text) {
   return out;
 }
 
-void launch(const PlayTarget& target, const dl::GameManifest& manifest, const gs::Host& host) {
+void launch(const PlayTarget& target, const content::GameManifest& manifest, const gs::Host& host) {
   const std::string title = target.title.empty() ? manifest.game_name : target.title;
   gs::launch_game(gs::play_request(target.game_id, title, target.install_dir, manifest.exec_linux, target.app_id),
                   host);
@@ -60,7 +60,7 @@ std::optional<PlayTarget> play_target(const AppStateData& d) {
   PlayTarget t;
   t.game_id = d.selected_game_id;
   t.install_dir = std::move(*dir);
-  auto entry = std::ranges::find(d.catalog.games, t.game_id, &dl::GameEntry::id);
+  auto entry = std::ranges::find(d.catalog.games, t.game_id, &content::GameEntry::id);
   if (entry != d.catalog.games.end()) {
     t.title = entry->name;
     t.app_id = entry->app_id && *entry->app_id > 0 ? static_cast<std::uint64_t>(*entry->app_id) : 0;
@@ -75,7 +75,7 @@ std::optional<PlayTarget> play_target(const AppStateData& d) {
   return t;
 }
 
-core::Result<dl::GameManifest> fetch_game_manifest(const PlayTarget& target, const core::http::ClientOptions& options) {
+core::Result<content::GameManifest> fetch_game_manifest(const PlayTarget& target, const core::http::ClientOptions& options) {
   if (!core::config::is_safe_game_id(target.game_id))
     return core::fail(std::string(kManifestUnavailable) + ": " + target.game_id);
   core::content_api::ContentApiClient client(target.api_url, target.token, options);
@@ -97,13 +97,13 @@ core::Result<dl::GameManifest> fetch_game_manifest(const PlayTarget& target, con
   if (!*bytes) return core::fail(std::string(kManifestUnavailable) + ": manifest.json");
   auto signature = core::content_api::fetch_bytes(client, urls->signature_url);
   if (!signature) return core::fail(std::string(kManifestUnavailable), signature.error());
-  return dl::parse_verified_manifest(target.game_id, platform::keys::kContent, **bytes, *signature);
+  return content::parse_verified_manifest(target.game_id, platform::keys::kContent, **bytes, *signature);
 }
 
 void play_selected_game(const HandlerContext& ctx, const gs::Host& host, const core::http::ClientOptions& options) {
   auto target = ctx.app_state->with([](AppStateData& d) { return play_target(d); });
   if (!target) return;
-  if (!dl::read_installed_version(target->install_dir)) {
+  if (!content::read_installed_version(target->install_dir)) {
     kLogger.info("Play ignored: the selected game is not installed", {{"game_id", target->game_id}});
     return;
   }

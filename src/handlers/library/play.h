@@ -11,11 +11,11 @@
 #include <optional>
 #include <string>
 
-#include "core/downloader/records.h"
+#include "core/content/records.h"
 #include "core/error.h"
 #include "core/http.h"
 #include "game_session/types.h"
-#include "handler_context.h"
+#include "app/handler_context.h"
 
 namespace halvolauncher::handlers::library {
 
@@ -27,7 +27,7 @@ struct PlayTarget {
   std::string title;  // the catalog's name; empty when the catalog has none
   std::uint64_t app_id = 0;
   std::filesystem::path install_dir;
-  std::optional<core::downloader::GameManifest> manifest;
+  std::optional<core::content::GameManifest> manifest;
   // For fetching the manifest: the backend, the session token and the game's branch.
   std::string api_url;
   std::string token;
@@ -40,7 +40,7 @@ struct PlayTarget {
 std::optional<PlayTarget> play_target(const AppStateData& data);
 
 // The game's verified manifest for this platform from the content API. Blocking.
-core::Result<core::downloader::GameManifest> fetch_game_manifest(const PlayTarget& target,
+core::Result<core::content::GameManifest> fetch_game_manifest(const PlayTarget& target,
                                                                  const core::http::ClientOptions& options = {});
 
 // UI thread: the handler of the play callback.

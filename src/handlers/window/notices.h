@@ -12,7 +12,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app_state.h"
+#include "app/app_state.h"
 #include "ui/post.h"
 #include "ui/windows/main_window.h"
 #include "ui/windows/toast_window.h"

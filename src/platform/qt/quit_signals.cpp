@@ -8,7 +8,6 @@
 #include <QSocketNotifier>
 #include <cerrno>
 
-#include "core/logging.h"
 
 namespace halvolauncher::platform::qt {
 
@@ -35,15 +34,14 @@ bool catch_termination_signals() {
   return ::sigaction(SIGTERM, &sa, nullptr) == 0 && ::sigaction(SIGINT, &sa, nullptr) == 0;
 }
 
-void quit_on_termination_signals() {
+void quit_on_termination_signals(std::function<void(int signal)> on_signal) {
   if (g_fds[1] < 0 || QCoreApplication::instance() == nullptr) return;
   auto* notifier = new QSocketNotifier(g_fds[1], QSocketNotifier::Read, QCoreApplication::instance());
-  QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
+  QObject::connect(notifier, &QSocketNotifier::activated, notifier, [on_signal = std::move(on_signal)] {
     char buf[16];
     const ssize_t n = ::read(g_fds[1], buf, sizeof buf);
     if (n <= 0) return;
-    HLOG_INFO("halvolauncher", "Termination signal received; quitting",
-              {{"signal", static_cast<int>(buf[0])}});
+    if (on_signal) on_signal(static_cast<int>(buf[0]));
     QCoreApplication::quit();
   });
 }

@@ -7,6 +7,8 @@
 // calls QCoreApplication::quit() on the UI thread. A signal that arrives between the two steps
 // waits in the socket pair and quits the loop as soon as it runs.
 
+#include <functional>
+
 namespace halvolauncher::platform::qt {
 
 // Step 1, early in main: from now on SIGTERM and SIGINT only record a quit request. Returns
@@ -14,7 +16,7 @@ namespace halvolauncher::platform::qt {
 bool catch_termination_signals();
 
 // Step 2, on the UI thread once the application object exists: a recorded or later request
-// quits the event loop.
-void quit_on_termination_signals();
+// quits the event loop, after `on_signal` (if any) was told the signal number on the UI thread.
+void quit_on_termination_signals(std::function<void(int signal)> on_signal = {});
 
 }  // namespace halvolauncher::platform::qt

@@ -1,0 +1,49 @@
+#include "app/app_state.h"
+
+#include <algorithm>
+
+namespace halvolauncher {
+namespace {
+
+bool catalog_holds(const core::content::GameCatalog& catalog, const std::string& id) {
+  return std::ranges::any_of(catalog.games, [&](const auto& g) { return g.id == id; });
+}
+
+}  // namespace
+
+std::string initial_selected_game(const std::optional<std::string>& launch_id,
+                                  const core::config::LauncherConfig& config,
+                                  const core::content::GameCatalog& catalog) {
+  if (launch_id) return *launch_id;
+  const std::string& configured = config.selected_game_id;
+  const bool configured_known = catalog_holds(catalog, configured);
+  if (!config.auth_user || !config.auth_user->owned_game_ids) {
+    if (configured_known) return configured;
+    return catalog.games.empty() ? std::string() : catalog.games.front().id;
+  }
+  const auto& owned = *config.auth_user->owned_game_ids;
+  if (owned.empty()) return configured_known ? configured : std::string();
+  if (configured_known && std::ranges::find(owned, configured) != owned.end()) return configured;
+  return owned.front();
+}
+
+SharedAppState make_app_state(core::config::LauncherConfig config, core::content::GameCatalog catalog,
+                              std::string selected_game_id) {
+  auto state = std::make_shared<AppState>();
+  state->data.persona_status = config.offline_mode ? std::string("offline") : config.persona_status;
+  state->data.config = std::move(config);
+  state->data.catalog = std::move(catalog);
+  state->data.selected_game_id = std::move(selected_game_id);
+  return state;
+}
+
+bool has_stored_session(const core::config::LauncherConfig& config) {
+  return config.auth_token.has_value() && config.auth_user.has_value();
+}
+
+bool is_busy(const AppStateData& data) {
+  return data.running_game.has_value() || data.action_state == action_state::resolving ||
+         data.action_state == action_state::downloading;
+}
+
+}  // namespace halvolauncher

@@ -1,0 +1,143 @@
+#pragma once
+
+// The launcher's shared live state and the small shared objects built at start-up.
+//
+// AppState is one record behind one mutex, shared by std::shared_ptr: a clone is a new reference,
+// never a copy. Lock it briefly (copy out or write in, then release); never across a backend
+// call, a co_await or a call back into the UI. Slots are one optional value behind a mutex of
+// their own. The only allowed nesting: a window slot or the pending-invite slot before AppState.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/config/file.h"
+#include "core/downloader/engine.h"
+#include "core/downloader/plan.h"
+#include "core/content/records.h"
+#include "core/updater.h"
+
+namespace halvolauncher {
+
+// The game the launcher started and still runs.
+struct RunningGame {
+  std::string game_id;
+  std::string ipc_token;  // handed to the game; the legacy port compares HOSTING lines with it
+  std::string title = {};
+  std::optional<std::string> rich_presence = {};  // none: presence shows "Jogando " and the title
+  std::uint64_t app_id = 0;
+};
+
+// action_state values set by the library and game-session services.
+namespace action_state {
+inline constexpr int idle = 0;
+inline constexpr int resolving = 1;
+inline constexpr int can_install = 2;
+inline constexpr int downloading = 3;
+inline constexpr int paused = 4;
+inline constexpr int ready = 5;
+inline constexpr int running = 6;
+inline constexpr int unavailable = 7;
+inline constexpr int failed = 8;
+}  // namespace action_state
+
+struct AppStateData {
+  core::config::LauncherConfig config;
+  core::content::GameCatalog catalog;
+  std::string selected_game_id;
+  std::vector<core::downloader::PlannedFile> download_plan;
+  std::string persona_status;  // the effective status: "offline" in offline mode
+  std::optional<core::content::GameManifest> selected_manifest;
+  std::optional<RunningGame> running_game;
+  std::shared_ptr<std::atomic<bool>> download_flag = std::make_shared<std::atomic<bool>>(false);
+  // The running download's control (its pause and cancel flags).
+  std::shared_ptr<core::downloader::Downloader> active_download;
+  int manifest_flag = 0;
+  int action_state = action_state::idle;
+};
+
+struct AppState {
+  std::mutex mutex;
+  AppStateData data;
+
+  // Runs fn(data) under the lock and returns its result.
+  template <class F>
+  auto with(F&& fn) {
+    std::lock_guard lock(mutex);
+    return std::forward<F>(fn)(data);
+  }
+};
+using SharedAppState = std::shared_ptr<AppState>;
+
+// One optional value behind its own mutex.
+template <class T>
+class Slot {
+ public:
+  void set(T value) {
+    std::lock_guard lock(mutex_);
+    value_ = std::move(value);
+  }
+  // Empties the slot and returns what it held.
+  std::optional<T> take() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(value_, std::nullopt);
+  }
+  std::optional<T> get() const {
+    std::lock_guard lock(mutex_);
+    return value_;
+  }
+  void clear() { take(); }
+  bool has_value() const {
+    std::lock_guard lock(mutex_);
+    return value_.has_value();
+  }
+  // Runs fn(std::optional<T>&) under the slot's lock.
+  template <class F>
+  auto with(F&& fn) {
+    std::lock_guard lock(mutex_);
+    return std::forward<F>(fn)(value_);
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::optional<T> value_;
+};
+template <class T>
+using SharedSlot = std::shared_ptr<Slot<T>>;
+
+// A game invitation received through presence and not yet answered.
+struct PendingInvite {
+  std::string from_user_id;
+  std::string from_username;
+  std::string game_id;
+  std::string game_name;
+  std::string connect_string;
+  bool operator==(const PendingInvite&) const = default;
+};
+
+// A launcher update that was found and not yet installed.
+using LauncherUpdateInfo = core::updater::LauncherUpdateInfo;
+
+// The initially selected game: the launch id when given; otherwise the configured id when the
+// catalog (and the stored user's owned games, when known and not empty) hold it; otherwise the
+// first owned game, or the first catalog game for a user without an owned list.
+std::string initial_selected_game(const std::optional<std::string>& launch_id,
+                                  const core::config::LauncherConfig& config,
+                                  const core::content::GameCatalog& catalog);
+
+// The AppState as start-up builds it from the loaded configuration.
+SharedAppState make_app_state(core::config::LauncherConfig config, core::content::GameCatalog catalog,
+                              std::string selected_game_id);
+
+// Signed in for the windows: both auth_token and auth_user are stored.
+bool has_stored_session(const core::config::LauncherConfig& config);
+
+// Busy for launcher updates: a game runs, or the selected game is being resolved or downloaded.
+bool is_busy(const AppStateData& data);
+
+}  // namespace halvolauncher

@@ -1,0 +1,102 @@
+#pragma once
+
+// The shared handles that start-up builds once and hands to every handler module, the
+// lifecycle and the start-up tasks, plus the seams of the services that plug into start-up.
+//
+// Services: each member is one entry point of a neighbouring subsystem (presence, store,
+// inventory, friends, inbox, library, account windows, SDK server, bridge, updater). An unset
+// member does nothing; start-up sets the ones whose subsystem is built in. Members are called on
+// the thread their comment names.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "core/http.h"
+#include "core/runtime.h"
+#include "ui/post.h"
+#include "ui/windows/main_window.h"
+
+namespace halvolauncher {
+
+// The command channel of a running presence connection; dropping the last reference ends it.
+class PresenceHandle {
+ public:
+  virtual ~PresenceHandle() = default;
+  // Queues the disconnect command (true) or the reconnect command (false). Any thread.
+  virtual void send_disconnect(bool disconnect) = 0;
+};
+using PresenceSlot = SharedSlot<std::shared_ptr<PresenceHandle>>;
+
+// A plain backend client: the configured api_url without trailing "/" and an HTTP client.
+struct BackendClient {
+  std::string base_url;
+  core::http::Client http;
+};
+std::shared_ptr<BackendClient> make_backend_client(const std::string& api_url);
+
+struct Services {
+  // Runtime worker or blocking thread.
+  std::function<std::shared_ptr<PresenceHandle>(const std::string& api_url, const std::string& token,
+                                                const std::string& persona_status)>
+      presence_start;
+  // Blocking pool: fetch the store catalog and post it to the main window with the owned ids.
+  std::function<void(const BackendClient& client, std::vector<std::string> owned_ids,
+                     ui::Weak<ui::MainWindow> main)>
+      load_store_catalog;
+  // Blocking pool: fetch the inventory with the token and post it to the main window.
+  std::function<void(const BackendClient& client, const std::string& token, ui::Weak<ui::MainWindow> main)>
+      load_inventory;
+  // Blocking pool, after a valid session: friends list and inbox.
+  std::function<void(const std::string& api_url, ui::Weak<ui::MainWindow> main)> friends_sync;
+  std::function<void(const std::string& api_url, const std::string& token, ui::Weak<ui::MainWindow> main)>
+      inbox_refresh;
+  // UI thread: the main window's account properties from the configuration.
+  std::function<void(const ui::MainWindow& main, const core::config::LauncherConfig& config, bool signed_in)>
+      apply_account_state;
+  // UI thread, under the AppState lock: the library list and the selected game's panel.
+  std::function<void(const ui::MainWindow& main, const AppStateData& data)> refresh_library_view;
+  // UI thread: fetch "catalog.json" from the content base URL into the AppState.
+  std::function<void(const SharedAppState& state, ui::Weak<ui::MainWindow> main)> reload_catalog;
+  // UI thread: the account windows.
+  std::function<void()> open_login_window;
+  std::function<void()> show_setup_wizard;
+  std::function<void()> hide_login_window;
+  std::function<void()> hide_friends_windows;
+  // UI thread: joining a friend's game from an accepted invitation.
+  std::function<void(const PendingInvite& invite, const std::string& host, ui::Weak<ui::MainWindow> main)>
+      join_peer_game;
+  std::function<void(const PendingInvite& invite, ui::Weak<ui::MainWindow> main)> join_server_game;
+  // Start-up, UI thread: the service threads and the other modules' MainWindow callbacks.
+  std::function<void(const SharedAppState& state, const PresenceSlot& presence, ui::Weak<ui::MainWindow> main)>
+      start_sdk_server;
+  std::function<void(const SharedAppState& state, const PresenceSlot& presence)> net_bridge_init;
+  // Launcher updates: the checks run on the runtime; the flows on the UI thread.
+  std::function<void()> background_update_check;
+  std::function<void()> periodic_update_check;
+  std::function<void(const LauncherUpdateInfo& update)> start_update_flow;
+  std::function<bool(const LauncherUpdateInfo& update)> start_background_install;
+  std::function<bool()> updater_window_open;
+  // UI thread: a found update handed to the windows (is_new: not announced before).
+  std::function<void(const LauncherUpdateInfo& update, bool is_new)> announce_update;
+};
+
+// Everything start-up hands to the modules' callback registrations.
+struct HandlerContext {
+  ui::Weak<ui::MainWindow> main_window;
+  SharedAppState app_state;
+  PresenceSlot presence_slot = std::make_shared<Slot<std::shared_ptr<PresenceHandle>>>();
+  SharedSlot<PendingInvite> pending_invite_slot = std::make_shared<Slot<PendingInvite>>();
+  std::shared_ptr<BackendClient> store_client;
+  std::shared_ptr<BackendClient> account_client;
+  std::shared_ptr<BackendClient> friends_client;
+  std::shared_ptr<BackendClient> chat_client;
+  SharedSlot<LauncherUpdateInfo> pending_update_slot = std::make_shared<Slot<LauncherUpdateInfo>>();
+  core::runtime::Runtime* runtime = nullptr;
+  std::shared_ptr<const Services> services = std::make_shared<Services>();
+};
+
+}  // namespace halvolauncher

@@ -1,0 +1,231 @@
+#include "app/launcher.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QUrl>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "app/app_state.h"
+#include "core/content/catalog.h"
+#include "core/config/store.h"
+#include "core/installer/self_install.h"
+#include "core/game_link/legacy_port.h"
+#include "core/instance/instance_pipe.h"
+#include "core/logging.h"
+#include "core/runtime.h"
+#include "core/updater.h"
+#include "app/handler_context.h"
+#include "handlers/library/play.h"
+#include "handlers/window/notices.h"
+#include "lifecycle/lifecycle.h"
+#include "lifecycle/update_checks.h"
+#include "app/main_wiring.h"
+#include "platform/keys.h"
+#include "platform/qt/quit_signals.h"
+#include "app/presence_link.h"
+#include "app/session_host.h"
+#include "app/startup_tasks.h"
+#include "app/tray_icon.h"
+#include "ui/post.h"
+#include "ui/windows/main_window.h"
+#include "ui/windows/toast_window.h"
+#include "version.h"
+
+namespace halvolauncher::main {
+namespace {
+
+namespace logging = core::logging;
+namespace config = core::config;
+namespace instance = core::instance;
+namespace content = core::content;
+namespace game_link = core::game_link;
+constexpr logging::Logger kLogger{"halvolauncher"};
+
+bool has_arg(std::span<const std::string> args, std::string_view what) {
+  return std::ranges::find(args.subspan(args.empty() ? 0 : 1), what) != args.end();
+}
+
+// The service threads that start-up starts and shut-down stops.
+struct ServiceThreads {
+  std::shared_ptr<platform::local_socket::Listener> instance_listener;
+  std::thread instance_thread;
+
+  ~ServiceThreads() {
+    if (instance_listener) instance_listener->shutdown();
+    if (instance_thread.joinable()) instance_thread.join();
+  }
+};
+
+void start_instance_commands(ServiceThreads& threads) {
+  auto listener = instance::take_listener();
+  if (!listener) return;
+  threads.instance_listener = std::make_shared<platform::local_socket::Listener>(std::move(*listener));
+  instance::CommandHandlers handlers{
+      [] { ui::post([] { lifecycle::restore(std::nullopt); }); },
+      [](const std::string& id) { ui::post([id] { lifecycle::restore(id); }); },
+  };
+  try {
+    threads.instance_thread = std::thread([listener = threads.instance_listener, handlers] {
+      instance::serve_commands(*listener, handlers);
+    });
+  } catch (const std::system_error& e) {
+    logging::panic(std::string("failed to start the instance-command thread: ") + e.what());
+  }
+}
+
+void start_game_notification_listener(const SharedAppState& state) {
+  game_link::GameNotificationHooks hooks;
+  hooks.running_game = [state]() -> std::optional<game_link::RunningGameInfo> {
+    return state->with([](AppStateData& d) -> std::optional<game_link::RunningGameInfo> {
+      if (!d.running_game) return std::nullopt;
+      return game_link::RunningGameInfo{d.running_game->game_id, d.running_game->ipc_token};
+    });
+  };
+  hooks.on_hosting = [](const std::string&, const std::string&) {};
+  try {
+    // It serves for the whole run and ends with the process.
+    std::thread([hooks] { game_link::serve_game_notifications(hooks); }).detach();
+  } catch (const std::system_error& e) {
+    logging::panic(std::string("failed to start the game-notification listener: ") + e.what());
+  }
+}
+
+}  // namespace
+
+bool started_hidden(std::span<const std::string> args) {
+  return has_arg(args, "--minimized") || has_arg(args, "--silent");
+}
+
+int run(int argc, char** argv) {
+  auto log_guard = logging::init();
+  platform::qt::catch_termination_signals();
+  kLogger.info(std::string("Starting HalvoLauncher v") + kVersion);
+
+  std::vector<std::string> args(argv, argv + argc);
+  if (has_arg(args, "--overlay-ui-host")) {
+    kLogger.error("The overlay UI host is not part of this build");
+    return 1;
+  }
+  if (has_arg(args, "--apply-installer-options")) {
+    if (auto applied = core::installer::apply_installer_options(args); !applied)
+      kLogger.error("Failed to apply installer options: " + applied.error().chain());
+    return 0;
+  }
+
+  core::updater::remove_previous_executable();
+  if (!instance::acquire(args)) {
+    kLogger.warn("Another instance of HalvoLauncher is already running. Notified and exiting gracefully.");
+    return 0;
+  }
+
+  auto runtime = std::make_unique<core::runtime::Runtime>();
+
+  config::LauncherConfig cfg = config::load();
+  if (has_arg(args, "--from-installer") && !cfg.setup_completed) {
+    cfg.setup_completed = true;
+    (void)config::save(cfg);
+  }
+
+  QApplication app(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  QApplication::setWindowIcon(QIcon(QString::fromLatin1(kAppIconResource)));
+  platform::qt::quit_on_termination_signals([](int signal) {
+    HLOG_INFO("halvolauncher", "Termination signal received; quitting", {{"signal", signal}});
+  });
+
+  auto main_window = ui::MainWindow::create();
+  if (!main_window) {
+    logging::write("halvolauncher", logging::Level::error, main_window.error().chain());
+    return 1;
+  }
+  auto toast = ui::ToastWindow::create();
+  if (!toast) {
+    logging::write("halvolauncher", logging::Level::error, toast.error().chain());
+    return 1;
+  }
+  handlers::window::set_toast_window(toast->as_weak());
+
+  auto catalog = content::builtin_catalog();
+  if (auto profile = config::active_profile()) {
+    kLogger.warn("Running a side-by-side test profile (own accounts/config/logs, no system integration, no self-update)",
+                 {{"profile", *profile}});
+  } else if (cfg.setup_completed) {
+    core::installer::sync_autostart(cfg.start_with_system);
+    core::installer::refresh_installed_games(cfg, catalog);
+  }
+
+  const instance::StartRequest request = instance::read_command_line(args);
+  const bool hidden = started_hidden(args);
+  auto state = make_app_state(cfg, catalog, initial_selected_game(request.launch_id, cfg, catalog));
+
+  HandlerContext ctx;
+  ctx.main_window = main_window->as_weak();
+  ctx.app_state = state;
+  ctx.runtime = runtime.get();
+  ctx.store_client = make_backend_client(cfg.api_url);
+  ctx.account_client = make_backend_client(cfg.api_url);
+  ctx.friends_client = make_backend_client(cfg.api_url);
+  ctx.chat_client = make_backend_client(cfg.api_url);
+  auto services = std::make_shared<Services>();
+  lifecycle::wire_update_services(*services, *runtime, ctx.main_window);
+  wire_presence_service(*services, *runtime);
+  ctx.services = services;
+
+  main_window->set_launcher_version(std::string("v") + kVersion);
+  main_window->set_platform_name(platform::keys::kContent);
+  if (services->refresh_library_view) {
+    std::lock_guard lock(state->mutex);
+    services->refresh_library_view(*main_window, state->data);
+  }
+  apply_account_state(*main_window, cfg, false);
+
+  spawn_startup_tasks(ctx, cfg);
+
+  std::unique_ptr<TrayIcon> tray;
+  if (auto created = create_tray_icon()) tray = std::move(*created);
+
+  lifecycle::init({ctx.main_window, state, ctx.presence_slot, ctx.pending_update_slot, tray != nullptr,
+                   request.updated, services});
+
+  UiTimers timers = wire_main_window(*main_window, ctx, tray.get());
+
+  if (services->start_sdk_server) services->start_sdk_server(state, ctx.presence_slot, ctx.main_window);
+  if (services->net_bridge_init) services->net_bridge_init(state, ctx.presence_slot);
+
+  ServiceThreads threads;
+  start_instance_commands(threads);
+  start_game_notification_listener(state);
+
+  main_window->on_request_instance_restore([] { lifecycle::restore(std::nullopt); });
+  handlers::library::register_play_callback(*main_window, ctx, make_session_host(ctx));
+  main_window->on_open_logs_from_help([] {
+    kLogger.info("Opening logs directory from Help menu");
+    open_url(QUrl::fromLocalFile(QString::fromStdString(logging::logs_dir().string())).toString().toStdString());
+  });
+
+  if (services->reload_catalog) services->reload_catalog(state, ctx.main_window);
+
+  const bool signed_in = has_stored_session(cfg);
+  if (!cfg.setup_completed && services->show_setup_wizard) {
+    main_window->set_logged_in(false);
+    if (!hidden) services->show_setup_wizard();
+  } else {
+    main_window->set_logged_in(signed_in);
+    if (!hidden) lifecycle::show_main_window(request.launch_id);
+    if (!hidden && request.updated) kLogger.info("Started right after a self-update");
+  }
+  lifecycle::start_update_checks(*services, cfg.setup_completed);
+
+  const int status = QApplication::exec();
+  ui::stop_accepting_posts();
+  kLogger.info("Event loop stopped; shutting down HalvoLauncher");
+  runtime->shutdown(kRuntimeShutdownLimit);
+  return status;
+}
+
+}  // namespace halvolauncher::main

@@ -1,0 +1,83 @@
+#include "app/session_host.h"
+
+#include "handlers/window/notices.h"
+
+namespace halvolauncher::main {
+
+namespace gs = game_session;
+
+gs::GameAction game_action_of(int action_state) {
+  if (action_state == action_state::ready) return gs::GameAction::ReadyToPlay;
+  if (action_state == action_state::running) return gs::GameAction::Launching;
+  return gs::GameAction::Other;
+}
+
+int action_state_of(gs::GameAction action, int previous) {
+  switch (action) {
+    case gs::GameAction::ReadyToPlay:
+      return action_state::ready;
+    case gs::GameAction::Launching:
+      return action_state::running;
+    case gs::GameAction::Other:
+      break;
+  }
+  return previous;
+}
+
+gs::Host make_session_host(const HandlerContext& ctx, core::http::ClientOptions http) {
+  auto host = std::make_shared<gs::SessionHost>();
+  SharedAppState state = ctx.app_state;
+  ui::Weak<ui::MainWindow> weak = ctx.main_window;
+
+  host->with_state = [state](const std::function<void(gs::SessionFields&)>& fn) {
+    std::lock_guard lock(state->mutex);
+    AppStateData& d = state->data;
+    std::optional<gs::RunningGame> running;
+    std::optional<std::string> token;
+    if (d.running_game) {
+      running = gs::RunningGame{d.running_game->game_id, d.running_game->title, d.running_game->rich_presence,
+                                d.running_game->app_id};
+      token = d.running_game->ipc_token;
+    }
+    const gs::GameAction before = game_action_of(d.action_state);
+    gs::GameAction action = before;
+    gs::SessionFields fields{d.config, running, token, action, d.selected_game_id};
+    fn(fields);
+    if (running)
+      d.running_game = RunningGame{running->game_id, token.value_or(std::string()), running->title,
+                                   running->rich_presence, running->app_id};
+    else
+      d.running_game.reset();
+    if (action != before) d.action_state = action_state_of(action, d.action_state);
+  };
+
+  host->post_panel = [weak](const gs::GamePanelState& panel) {
+    ui::post_to(weak, [panel](const ui::MainWindow& w) {
+      w.set_game_status_title(panel.title);
+      w.set_game_status_message(panel.message);
+      if (panel.action) {
+        w.set_game_action_label(panel.action->first);
+        w.set_game_action_enabled(panel.action->second);
+        w.set_game_action_kind("play");
+      }
+    });
+  };
+  host->post_notice = [weak](const std::string& title, const std::string& message, const std::string& detail) {
+    ui::post_to(weak, [title, message, detail](const ui::MainWindow& w) {
+      handlers::window::show_notification(w, title, message, detail, handlers::window::kind::system,
+                                          kSessionNoticeIcon);
+    });
+  };
+  host->post_playtime_text = [weak](const std::string& text) {
+    ui::post_to(weak, [text](const ui::MainWindow& w) { w.set_selected_game_last_played(text); });
+  };
+  // Presence, the SDK server and achievements plug in here when they are built in; until then
+  // the session runs without them.
+  host->sync_presence = [] {};
+  host->end_sdk_session = [] {};
+  host->runtime = ctx.runtime;
+  host->http_options = std::move(http);
+  return host;
+}
+
+}  // namespace halvolauncher::main

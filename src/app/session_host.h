@@ -1,0 +1,25 @@
+#pragma once
+
+// The game session's host built from the launcher's shared state: the session reads and writes
+// the AppState under its mutex (the action state mapped to the session's two values, the
+// running game with its IPC token), saves with config::save, and reaches the main window only
+// through ui::post and its weak handle. Start-up builds one host; every session shares it and
+// its cloud-save gate.
+
+#include "core/http.h"
+#include "game_session/types.h"
+#include "app/handler_context.h"
+
+namespace halvolauncher::main {
+
+// The icon of the session's notices (cloud saves).
+inline constexpr std::string_view kSessionNoticeIcon = "☁";
+
+game_session::GameAction game_action_of(int action_state);
+int action_state_of(game_session::GameAction action, int previous);
+
+// Any thread may use the returned host. `http` carries extra settings of the session's backend
+// calls (a test CA).
+game_session::Host make_session_host(const HandlerContext& ctx, core::http::ClientOptions http = {});
+
+}  // namespace halvolauncher::main

@@ -1,0 +1,176 @@
+#include "app/startup_tasks.h"
+
+#include <algorithm>
+
+#include "core/auth/calls.h"
+#include "core/config/store.h"
+#include "core/json.h"
+#include "core/logging.h"
+#include "core/text.h"
+
+namespace halvolauncher::main {
+namespace {
+
+constexpr core::logging::Logger kLogger{"halvolauncher"};
+namespace auth = core::auth;
+
+std::vector<std::string> owned_ids(const core::config::LauncherConfig& config) {
+  if (config.auth_user && config.auth_user->owned_game_ids) return *config.auth_user->owned_game_ids;
+  return {};
+}
+
+void post_account_state(const HandlerContext& ctx, core::config::LauncherConfig config, bool signed_in,
+                        bool refresh_library) {
+  auto services = ctx.services;
+  auto state = ctx.app_state;
+  ui::post_to(ctx.main_window, [services, state, config = std::move(config), signed_in,
+                                refresh_library](const ui::MainWindow& w) {
+    if (services->apply_account_state) services->apply_account_state(w, config, signed_in);
+    else apply_account_state(w, config, signed_in);
+    if (refresh_library && services->refresh_library_view) {
+      std::lock_guard lock(state->mutex);
+      services->refresh_library_view(w, state->data);
+    }
+  });
+}
+
+template <class F>
+void spawn_blocking(const HandlerContext& ctx, F fn) {
+  if (ctx.runtime != nullptr) (void)ctx.runtime->spawn_blocking(std::move(fn));
+}
+
+}  // namespace
+
+SessionCheck check_session(const auth::AuthClient& client, const std::string& token) {
+  auth::Call call{"GET", "/api/users/me", token, std::nullopt, std::nullopt};
+  auto sent = client.send(call, auth::texts::fetch_me.connection);
+  if (!sent) return {SessionVerdict::unknown, std::nullopt, sent.error().chain()};
+  if (sent->status == 401 || sent->status == 403)
+    return {SessionVerdict::refused, std::nullopt, core::http::status_text(sent->status)};
+  if (!sent->success() || !sent->body)
+    return {SessionVerdict::unknown, std::nullopt, core::http::status_text(sent->status)};
+  const std::string body = core::text::decode_utf8_lossy(*sent->body);
+  if (auto wrapped = core::json::read<auth::MeWrapper>(body)) return {SessionVerdict::valid, std::move(wrapped->user), {}};
+  if (auto bare = core::json::read<auth::AuthUserInfo>(body)) return {SessionVerdict::valid, std::move(*bare), {}};
+  return {SessionVerdict::unknown, std::nullopt, std::string(auth::texts::kMeCorrupt)};
+}
+
+void validate_session_at_start(const HandlerContext& ctx, const std::string& api_url, const std::string& token,
+                               auth::ClientSettings settings) {
+  auth::AuthClient client(api_url, std::move(settings));
+  SessionCheck check = check_session(client, token);
+  if (check.verdict == SessionVerdict::unknown) {
+    kLogger.warn("Session check at start-up gave no verdict; keeping the stored session",
+                 {{"error", check.problem}});
+    return;
+  }
+  if (check.verdict == SessionVerdict::refused) {
+    auto config = ctx.app_state->with([](AppStateData& d) {
+      d.config.auth_token.reset();
+      d.config.auth_user.reset();
+      (void)core::config::save(d.config);
+      return d.config;
+    });
+    ctx.presence_slot->clear();
+    kLogger.info("Stored session was refused by the backend; signed out", {{"status", check.problem}});
+    post_account_state(ctx, std::move(config), false, false);
+    return;
+  }
+
+  auto owned = check.user->owned_game_ids.value_or(std::vector<std::string>{});
+  auto config = ctx.app_state->with([&](AppStateData& d) {
+    if (!owned.empty() && std::ranges::find(owned, d.selected_game_id) == owned.end()) {
+      d.selected_game_id = owned.front();
+      d.config.selected_game_id = owned.front();
+    }
+    d.config.auth_user = *check.user;
+    (void)core::config::save(d.config);
+    return d.config;
+  });
+  const bool offline = config.offline_mode;
+  post_account_state(ctx, config, !offline, true);
+
+  auto services = ctx.services;
+  auto weak = ctx.main_window;
+  if (services->load_store_catalog) {
+    auto client_for_catalog = make_backend_client(api_url);
+    spawn_blocking(ctx, [services, client_for_catalog, owned, weak] {
+      services->load_store_catalog(*client_for_catalog, owned, weak);
+    });
+  }
+  if (!offline && services->inbox_refresh)
+    spawn_blocking(ctx, [services, api_url, token, weak] { services->inbox_refresh(api_url, token, weak); });
+  if (services->friends_sync)
+    spawn_blocking(ctx, [services, api_url, weak] { services->friends_sync(api_url, weak); });
+}
+
+void spawn_startup_tasks(const HandlerContext& ctx, const core::config::LauncherConfig& config) {
+  auto services = ctx.services;
+  auto weak = ctx.main_window;
+  if (!config.auth_token) {
+    if (services->load_store_catalog) {
+      auto client = ctx.store_client;
+      auto state = ctx.app_state;
+      spawn_blocking(ctx, [services, client, state, weak] {
+        auto owned = state->with([](AppStateData& d) { return owned_ids(d.config); });
+        services->load_store_catalog(*client, std::move(owned), weak);
+      });
+    }
+    return;
+  }
+  const std::string token = *config.auth_token;
+  if (services->presence_start) {
+    auto handle = services->presence_start(config.api_url, token, config.persona_status);
+    if (handle && config.offline_mode) handle->send_disconnect(true);
+    if (handle) ctx.presence_slot->set(std::move(handle));
+  }
+  if (auto main = weak.upgrade()) {
+    if (services->apply_account_state) services->apply_account_state(*main, config, !config.offline_mode);
+    else apply_account_state(*main, config, !config.offline_mode);
+  }
+  if (services->load_inventory) {
+    auto client = ctx.account_client;
+    spawn_blocking(ctx, [services, client, token, weak] { services->load_inventory(*client, token, weak); });
+  }
+  if (config.offline_mode) return;
+  HandlerContext copy = ctx;
+  const std::string api_url = config.api_url;
+  spawn_blocking(ctx, [copy, api_url, token] { validate_session_at_start(copy, api_url, token); });
+}
+
+void apply_account_state(const ui::MainWindow& main, const core::config::LauncherConfig& config, bool signed_in) {
+  const auth::AuthUserInfo* user = signed_in && config.auth_user ? &*config.auth_user : nullptr;
+  main.set_logged_in(user != nullptr);
+  if (user == nullptr) {
+    main.set_user_name("");
+    main.set_user_display_name("");
+    main.set_user_email("");
+    main.set_user_initial("H");
+    main.set_user_account_id(0);
+    main.set_wallet_balance_cents(0);
+    main.set_wallet_text(core::text::format_reais(0));
+  } else {
+    const std::string display =
+        user->display_name && !user->display_name->empty() ? *user->display_name : user->username;
+    main.set_user_name(user->username);
+    main.set_user_display_name(display);
+    main.set_user_email(user->email);
+    // The first character (whole UTF-8 sequence), upper-cased for ASCII letters.
+    std::string initial = display.empty() ? std::string("H") : display.substr(0, 1);
+    if (!display.empty() && (static_cast<unsigned char>(display[0]) & 0x80) != 0) {
+      std::size_t n = 1;
+      while (n < display.size() && (static_cast<unsigned char>(display[n]) & 0xC0) == 0x80) ++n;
+      initial = display.substr(0, n);
+    } else if (!initial.empty() && initial[0] >= 'a' && initial[0] <= 'z') {
+      initial[0] = static_cast<char>(initial[0] - 'a' + 'A');
+    }
+    main.set_user_initial(initial);
+    main.set_user_account_id(user->account_id.value_or(0));
+    const int cents = user->wallet_balance_cents.value_or(0);
+    main.set_wallet_balance_cents(cents);
+    main.set_wallet_text(core::text::format_reais(cents));
+  }
+  kLogger.debug("Account state applied", {{"signed_in", user != nullptr}});
+}
+
+}  // namespace halvolauncher::main

@@ -1,0 +1,29 @@
+#include "core/content/marker.h"
+
+#include "core/byte_io.h"
+#include "core/content_crypto/digest.h"
+#include "core/content/records.h"
+#include "core/text.h"
+
+namespace halvolauncher::core::content {
+
+void write_installed_marker(const std::filesystem::path& game, std::string_view version) {
+  auto text = write_installed_marker_text(InstalledMarker{std::string(version)});
+  if (!text) return;
+  auto out = byte_io::FileWriter::open(game / kInstalledMarkerName, byte_io::OpenMode::Truncate, 1);
+  if (!out) return;
+  (void)(*out)->write(reinterpret_cast<const std::uint8_t*>(text->data()), text->size());
+  (void)(*out)->close();
+}
+
+std::optional<std::string> read_installed_version(const std::filesystem::path& game) {
+  auto bytes = byte_io::read_whole_file(game / kInstalledMarkerName);
+  if (!bytes) return std::nullopt;
+  std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  if (!text::is_valid_utf8(text)) return std::nullopt;
+  auto marker = read_installed_marker(text);
+  if (!marker) return std::nullopt;
+  return marker->version;
+}
+
+}  // namespace halvolauncher::core::content

@@ -1,0 +1,26 @@
+#pragma once
+
+// Safety of the relative paths that come from manifests (file paths, chunk and object names).
+// Refused: empty text, absolute paths, drive or root names, "." and ".." components, empty
+// components and control characters. "\" is read as "/". A joined path must stay inside its base
+// folder, also through links that already exist there.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "core/content/records.h"
+#include "core/error.h"
+
+namespace halvolauncher::core::content {
+
+// The checked path with "/" separators, or "Caminho inválido no manifesto: " + text.
+Result<std::string> normalise_relative_path(std::string_view text);
+
+// `base` joined with the checked `rel`.
+Result<std::filesystem::path> safe_join(const std::filesystem::path& base, std::string_view rel);
+
+// Checks every path, download path and chunk name of a manifest.
+Status check_manifest_paths(const GameManifest& manifest);
+
+}  // namespace halvolauncher::core::content

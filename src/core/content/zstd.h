@@ -1,0 +1,54 @@
+#pragma once
+
+// Zstandard for content objects. Decoding is capped: frames that need a window above 128 MiB are
+// refused, and output beyond the caller's limit (a chunk's or a file's declared size) is an error,
+// so a decompression bomb fails cleanly instead of filling memory or disk.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "core/byte_io.h"
+#include "core/error.h"
+
+typedef struct ZSTD_DCtx_s ZSTD_DCtx;
+
+namespace halvolauncher::core::content {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline constexpr int kMaxWindowLog = 27;  // 128 MiB
+
+// Decodes one downloaded chunk held in memory into at most `max_size` bytes.
+Result<Bytes> decode_chunk(std::span<const std::uint8_t> data, std::uint64_t max_size);
+
+// A streaming decoder over another reader; at most `max_output` bytes come out.
+class ZstdReader final : public byte_io::ByteReader {
+ public:
+  // Reads the first frame header at once; a bad header or a window over 128 MiB fails here
+  // with the decoder's text.
+  static Result<std::unique_ptr<ZstdReader>> open(byte_io::ByteReader& in, std::uint64_t max_output);
+  ~ZstdReader() override;
+  Result<std::size_t> read(std::uint8_t* dst, std::size_t n) override;
+
+ private:
+  ZstdReader(byte_io::ByteReader& in, std::uint64_t max_output);
+  Status refill();
+  byte_io::ByteReader& in_;
+  ZSTD_DCtx* ctx_ = nullptr;
+  Bytes inbuf_;
+  std::size_t in_pos_ = 0;
+  std::size_t in_end_ = 0;
+  bool in_eof_ = false;
+  bool frame_done_ = true;  // between frames
+  bool output_pending_ = false;  // the last call filled its output: more may be buffered
+  std::uint64_t left_;
+  bool finished_ = false;
+};
+
+// Compression for the content tools.
+Result<Bytes> compress(std::span<const std::uint8_t> data, int level);
+Status compress_stream(byte_io::ByteReader& in, byte_io::ByteWriter& out, int level);
+
+}  // namespace halvolauncher::core::content

@@ -1,0 +1,114 @@
+#include "core/downloader/delta.h"
+
+#include <system_error>
+
+#include "core/byte_io.h"
+#include "core/content_crypto/digest.h"
+#include "core/content/hashing.h"
+#include "core/content/zstd.h"
+
+namespace halvolauncher::core::downloader {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+http::ClientOptions patcher_options(http::ClientOptions o) {
+  o.user_agent = "HalvoLauncher/0.1.5 (Delta-Patcher)";
+  return o;
+}
+}  // namespace
+
+DeltaPatcher::DeltaPatcher(downloader::Downloader& d) : downloader(d), http(patcher_options(d.http.options())) {}
+
+Status apply_delta(DeltaPatcher& patcher, const downloader::DownloadSource& source,
+                   const downloader::PlannedFile& planned, const std::function<void(const DeltaReport&)>& report) {
+  const auto& patch = std::get<downloader::file_action::Patch>(planned.action);
+  const auto& file = planned.file;
+  const std::uint64_t n = patch.missing_chunks.size();
+  if (n == 0) return {};
+  std::error_code ec;
+  fs::create_directories(planned.dest.parent_path(), ec);
+  if (ec) return fail("Falha ao criar diretório " + planned.dest.parent_path().string(), ec.message());
+  auto start = Clock::now();
+  auto out = byte_io::FileWriter::open(planned.dest, byte_io::OpenMode::ReadWrite, 1);
+  if (!out) return fail("Falha ao abrir arquivo alvo para gravação delta: " + planned.dest.string(), out.error());
+
+  auto& flags = patcher.downloader;
+  auto stopped = [&flags]() -> std::optional<Error> {
+    if (flags.paused->load()) return Error(std::string(downloader::kPausedText));
+    if (flags.cancelled->load()) return Error("Download delta cancelado pelo usuário");
+    return std::nullopt;
+  };
+  std::uint64_t done = 0;
+  std::uint64_t k = 0;
+  for (const auto& c : patch.missing_chunks) {
+    ++k;
+    if (auto why = stopped()) return std::unexpected(*why);
+    http::Request req;
+    req.progress = [&flags](const http::Progress&) { return !flags.paused->load() && !flags.cancelled->load(); };
+    req.max_body_bytes = content::transfer_size(c) + (1u << 16);
+    std::string what;
+    std::vector<std::uint8_t> bytes;
+    if (c.chunk_url) {
+      auto url = downloader::resolve_object_url(source, *c.chunk_url);
+      if (!url) return std::unexpected(url.error());
+      req.url = *url;
+      auto r = patcher.http.send(std::move(req));
+      if (auto why = stopped()) return std::unexpected(*why);
+      if (!r) return fail("Falha ao baixar chunk: " + *c.chunk_url, r.error());
+      if (!r->success()) return fail("Erro HTTP " + std::to_string(r->status) + " ao baixar chunk de " + *c.chunk_url);
+      if (!r->body) return std::unexpected(r->body.error());
+      bytes.assign(r->body->begin(), r->body->end());
+      if (source.content_key) {
+        auto plain = content_crypto::decrypt_chunk(*source.content_key, *c.chunk_url, bytes);
+        if (!plain) return std::unexpected(plain.error());
+        bytes = std::move(*plain);
+      }
+    } else {
+      if (source.content_key) return fail("Bloco delta sem objeto próprio em conteúdo criptografado");
+      const auto& remote = content::remote_object_path(file);
+      auto url = downloader::resolve_object_url(source, remote);
+      if (!url) return std::unexpected(url.error());
+      std::string range = "bytes=" + std::to_string(c.offset) + "-" + std::to_string(c.offset + c.size - 1);
+      req.url = *url;
+      req.max_body_bytes = c.size + (1u << 16);
+      req.range = http::Range{c.offset, c.offset + c.size - 1};
+      auto r = patcher.http.send(std::move(req));
+      if (auto why = stopped()) return std::unexpected(*why);
+      if (!r) return fail("Falha na requisição HTTP Range (" + range + ") para " + remote, r.error());
+      if (r->status != 206 && r->status != 200)
+        return fail("Servidor não aceitou HTTP Range para chunk delta (HTTP " + std::to_string(r->status) + ") em " +
+                    remote);
+      if (!r->body) return std::unexpected(r->body.error());
+      bytes.assign(r->body->begin(), r->body->end());
+    }
+    if (c.chunk_url && content::ends_with_zst(*c.chunk_url)) {
+      auto plain = content::decode_chunk(bytes, c.size);
+      if (!plain) return std::unexpected(plain.error());
+      bytes = std::move(*plain);
+    }
+    auto digest = content_crypto::sha256_hex(bytes);
+    if (!content_crypto::digest_text_equal(digest, c.sha256))
+      return fail("Falha de integridade no bloco delta offset " + std::to_string(c.offset) + "\nEsperado: " +
+                  c.sha256 + "\nObtido: " + digest);
+    if (auto s = (*out)->write_at(c.offset, bytes); !s) return s;
+    done += content::transfer_size(c);
+    double secs = std::chrono::duration<double>(Clock::now() - start).count();
+    if (report) report({k, n, done, secs > 0 ? std::uint64_t(double(done) / secs) : 0, false});
+  }
+  if (auto s = (*out)->truncate(file.size); !s) return s;
+  if (auto s = (*out)->close(); !s) return s;
+  if (report) report({n, n, patch.bytes_to_fetch, 0, true});
+  auto digest = content::file_sha256_hex(planned.dest);
+  if (!digest) return std::unexpected(digest.error());
+  if (!content_crypto::digest_text_equal(digest->sha256, file.sha256)) {
+    // A copy that cannot become the file is dropped: the next attempt starts from a fresh copy.
+    fs::remove(planned.dest, ec);
+    return fail("Falha na validação final do arquivo após aplicar patch delta: " + file.path + "\nEsperado: " +
+                file.sha256 + "\nObtido: " + digest->sha256);
+  }
+  return {};
+}
+
+}  // namespace halvolauncher::core::downloader

@@ -1,0 +1,77 @@
+#pragma once
+
+// The legacy game-notification port: games made before the SDK channel announce a hosted world
+// by connecting to TCP 127.0.0.1:47829 and sending one line
+//   "HOSTING <game id> <host:port> [<IPC token>]"
+// An accepted line is handed to the peer-to-peer bridge. The line must name the running game;
+// with a token, the token must be the running game's. A line without a token is accepted only
+// from a process of this user and only with a valid host:port address.
+//
+// One plain thread binds and serves, one connection at a time.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/error.h"
+#include "platform/loopback_tcp.h"
+
+namespace halvolauncher::core::game_link {
+
+inline constexpr std::uint16_t kGameNotificationPort = 47829;
+inline constexpr std::size_t kNotificationReadLimit = 256;
+inline constexpr std::size_t kHostedAddressLimit = 64;
+
+// The running game's id and IPC token, as copied from the shared state.
+struct RunningGameInfo {
+  std::string game_id;
+  std::optional<std::string> ipc_token;
+};
+
+struct GameNotificationHooks {
+  // A copy of the running game (taken under the shared state's lock), none when no game runs.
+  std::function<std::optional<RunningGameInfo>()> running_game;
+  // The bridge's hosting hand-off (game id, hosted address), called on the serving thread.
+  std::function<void(const std::string&, const std::string&)> on_hosting;
+};
+
+struct GamePortTiming {
+  int bind_attempts = 60;
+  std::chrono::milliseconds bind_pause{2000};
+  std::chrono::milliseconds receive_timeout{2000};
+};
+
+// What became of one connection.
+enum class HostingOutcome {
+  accepted,                // with the running game's token
+  accepted_without_token,  // legacy line from this user with a valid address
+  dropped,                 // not a HOSTING line, too few words, address too long: no log line
+  not_running,             // names no running game
+  bad_token,               // a token that is not the running game's
+  foreign_sender,          // no token, and the sender is not a process of this user
+  bad_address,             // no token, and the address is not host:port
+};
+
+// "host:port": a host name, dotted IPv4 address or bracketed IPv6 address, and a port 1-65535.
+bool is_host_port(std::string_view address);
+
+// Binds 127.0.0.1:`port`, retrying a busy port (`bind_attempts` in all, `bind_pause` apart) with
+// the launcher's log lines; an error once every attempt failed.
+Result<platform::loopback_tcp::Listener> bind_game_port(std::uint16_t port, const GamePortTiming& timing = {});
+
+// Reads and judges one connection's line, calls the bridge when accepted, and closes it.
+HostingOutcome handle_game_notification(platform::loopback_tcp::Connection& connection,
+                                        const GameNotificationHooks& hooks, const GamePortTiming& timing = {});
+
+// Accepts and handles connections until the listener is shut down.
+void serve_game_port(platform::loopback_tcp::Listener& listener, const GameNotificationHooks& hooks,
+                     const GamePortTiming& timing = {});
+
+// The thread body: bind, then serve. Returns only when binding failed for good.
+void serve_game_notifications(const GameNotificationHooks& hooks, std::uint16_t port = kGameNotificationPort,
+                              const GamePortTiming& timing = {});
+
+}  // namespace halvolauncher::core::game_link

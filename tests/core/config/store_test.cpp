@@ -1,0 +1,877 @@
+// "config.json": reading rules, the exact written form, the writer's file handling and token
+// placement (against the real keyring), and the store's load, repairs and account operations.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <functional>
+#include <nlohmann/json.hpp>
+
+#include "core/content/catalog.h"
+#include "core/config/file.h"
+#include "core/config/store.h"
+#include "core/secrets.h"
+#include "platform/vault.h"
+#include "support/keyring.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
+
+namespace config = halvolauncher::core::config;
+namespace content = halvolauncher::core::content;
+namespace secrets = halvolauncher::core::secrets;
+namespace json = halvolauncher::core::json;
+using config::GameLaunchSettings;
+using config::LauncherConfig;
+using config::LibraryFolder;
+using config::SavedAccount;
+using halvolauncher::core::auth::AuthUserInfo;
+using halvotest::read_file;
+using halvotest::ScopedEnv;
+using halvotest::write_file;
+namespace fs = std::filesystem;
+
+namespace {
+
+AuthUserInfo user(std::string id, std::string name = "") {
+  AuthUserInfo u;
+  u.id = id;
+  u.username = name.empty() ? "user-" + id : name;
+  u.email = u.username + "@example.com";
+  return u;
+}
+
+unsigned mode_of(const fs::path& p) {
+  struct stat st {};
+  if (::stat(p.c_str(), &st) != 0) return 0;
+  return st.st_mode & 07777;
+}
+
+// A private home with XDG folders, no environment overrides, and the unavailable vault unless a
+// test chooses another.
+class ConfigTest : public ::testing::Test {
+ protected:
+  void SetUp() override { secrets::use_vault(halvolauncher::platform::make_unavailable_vault()); }
+  void TearDown() override { secrets::use_vault(nullptr); }
+
+  // The config file of the per-user folders of this home.
+  fs::path user_config_file() const {
+    return home_.path() / ".config/halvolauncher/halvolauncher/config/config.json";
+  }
+  LauncherConfig sample() const {
+    LauncherConfig c = config::default_config();
+    c.install_dir = "/srv/games";
+    c.library_folders = {LibraryFolder{"/srv/games", "Biblioteca Padrão", true}};
+    return c;
+  }
+
+  halvotest::TempDir home_;
+  ScopedEnv home_env_{"HOME", home_.path().c_str()};
+  ScopedEnv xdg_config_{"XDG_CONFIG_HOME", (home_.path() / ".config").c_str()};
+  ScopedEnv xdg_data_{"XDG_DATA_HOME", (home_.path() / ".local/share").c_str()};
+  ScopedEnv xdg_cache_{"XDG_CACHE_HOME", (home_.path() / ".cache").c_str()};
+  ScopedEnv config_path_{"HALVOLAUNCHER_CONFIG_PATH", nullptr};
+  ScopedEnv test_env_{"HALVOLAUNCHER_TEST_ENV", nullptr};
+  ScopedEnv disable_{"HALVOLAUNCHER_DISABLE_VAULT", nullptr};
+};
+
+// ---- Reading ------------------------------------------------------------------------------
+
+TEST_F(ConfigTest, DefaultsAreTheReadingOfAnEmptyRecord) {
+  auto defaults = config::default_config();
+  EXPECT_EQ(defaults.install_dir,
+            home_.path() / ".local/share/halvolauncher/halvolauncher/data/games");
+  ASSERT_EQ(defaults.library_folders.size(), 1u);
+  EXPECT_EQ(defaults.library_folders[0],
+            (LibraryFolder{defaults.install_dir, "Biblioteca Padrão", true}));
+  EXPECT_EQ(config::read_config("{}").value(), defaults);
+  EXPECT_EQ(config::read_config(" [ ]\r\n\t").value(), defaults);
+}
+
+TEST_F(ConfigTest, ReadingRules) {
+  const std::string user_obj = R"({"id":"u1","username":"ana","email":"a@x"})";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::function<void(const LauncherConfig&)> check;  // null: the reading must fail
+    const char* error_mentions = "";
+  };
+  const std::vector<Case> cases = {
+      {"manifest_url is read as server_url", R"({"manifest_url":"https://m/"})",
+       [](const LauncherConfig& c) { EXPECT_EQ(c.server_url, "https://m/"); }},
+      {"server_url and its alias together", R"({"server_url":"a","manifest_url":"b"})", nullptr,
+       "server_url"},
+      {"repeated key", R"({"language":"pt-BR","language":"pt-BR"})", nullptr, "language"},
+      {"null in a defaulted field", R"({"selected_game_id":null})", nullptr},
+      {"null server_url", R"({"server_url":null})", nullptr},
+      {"null branch", R"({"game_settings":{"g":{"branch":null}}})", nullptr},
+      {"null session", R"({"auth_token":null,"auth_user":null})",
+       [](const LauncherConfig& c) {
+         EXPECT_EQ(c.auth_token, std::nullopt);
+         EXPECT_EQ(c.auth_user, std::nullopt);
+       }},
+      {"saved account without user", R"({"saved_accounts":[{"token":"t"}]})", nullptr, "user"},
+      {"user without email", R"({"saved_accounts":[{"user":{"id":"1","username":"a"}}]})",
+       nullptr, "email"},
+      {"saved account defaults", R"({"saved_accounts":[{"user":)" + user_obj + "}]}",
+       [](const LauncherConfig& c) {
+         ASSERT_EQ(c.saved_accounts.size(), 1u);
+         EXPECT_EQ(c.saved_accounts[0].token, "");
+         EXPECT_EQ(c.saved_accounts[0].last_used, 0u);
+       }},
+      {"saved account as array", R"({"saved_accounts":[["tok",)" + user_obj + "]]}",
+       [](const LauncherConfig& c) { EXPECT_EQ(c.saved_accounts.at(0).token, "tok"); }},
+      {"saved account array too short", R"({"saved_accounts":[["tok"]]})", nullptr},
+      {"library folder without label", R"({"library_folders":[{"path":"/g"}]})", nullptr,
+       "label"},
+      {"library folder without is_default", R"({"library_folders":[{"path":"/g","label":"G"}]})",
+       [](const LauncherConfig& c) { EXPECT_FALSE(c.library_folders.at(0).is_default); }},
+      {"playtime -1", R"({"playtime_seconds":{"g":-1}})", nullptr},
+      {"playtime 1.5", R"({"playtime_seconds":{"g":1.5}})", nullptr},
+      {"playtime 1e3", R"({"playtime_seconds":{"g":1e3}})", nullptr},
+      {"playtime max", R"({"playtime_seconds":{"g":18446744073709551615}})",
+       [](const LauncherConfig& c) {
+         EXPECT_EQ(c.playtime_seconds.at("g"), 18446744073709551615ull);
+       }},
+      {"map member repeated: last wins", R"({"playtime_seconds":{"g":1,"g":2}})",
+       [](const LauncherConfig& c) { EXPECT_EQ(c.playtime_seconds.at("g"), 2u); }},
+      {"byte-order mark", "\xEF\xBB\xBF{}", nullptr},
+      {"second value", "{} {}", nullptr},
+      {"string in place of the record", R"("config")", nullptr, "struct LauncherConfig"},
+      {"string in place of a folder", R"({"library_folders":["x"]})", nullptr,
+       "struct LibraryFolder"},
+      {"number as text", R"({"language":5})", nullptr},
+      {"whole record as an array",
+       R"(["s","a",[],null,null,"/i",[],{},"g","pt",true,false,true,true,[],"away",{},{},true])",
+       [](const LauncherConfig& c) {
+         EXPECT_EQ(c.server_url, "s");
+         EXPECT_EQ(c.install_dir, "/i");
+         EXPECT_TRUE(c.library_folders.empty());
+         EXPECT_TRUE(c.setup_completed);
+         EXPECT_FALSE(c.start_with_system);
+         EXPECT_TRUE(c.offline_mode);
+       }},
+      {"array longer than the table",
+       R"(["s","a",[],null,null,"/i",[],{},"g","pt",true,false,true,true,[],"away",{},{},true,0])",
+       nullptr},
+      {"deep nesting", R"({"x":)" + std::string(130, '[') + std::string(130, ']') + "}", nullptr},
+      {"unknown keys anywhere are skipped",
+       R"({"extra":[{"a":1}],"saved_accounts":[{"user":)" + user_obj +
+           R"(,"x":1}],"library_folders":[{"path":"/g","label":"G","y":[]}],)"
+           R"("game_settings":{"g":{"z":{},"show_console":true}}})",
+       [](const LauncherConfig& c) {
+         EXPECT_EQ(c.saved_accounts.size(), 1u);
+         EXPECT_EQ(c.library_folders.at(0).label, "G");
+         EXPECT_TRUE(c.game_settings.at("g").show_console);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto read = config::read_config(c.text);
+    if (c.check) {
+      ASSERT_TRUE(read.has_value()) << read.error().chain();
+      c.check(*read);
+    } else {
+      ASSERT_FALSE(read.has_value());
+      EXPECT_NE(read.error().chain().find(c.error_mentions), std::string::npos)
+          << read.error().chain();
+    }
+  }
+}
+
+// ---- Written form ---------------------------------------------------------------------------
+
+TEST_F(ConfigTest, ExactWrittenForm) {
+  AuthUserInfo full = user("u1", "ana");
+  full.display_name = "Ana \"A\" \\ Souza\tçé";
+  full.is_admin = false;
+  full.account_id = -2147483647 - 1;
+  full.wallet_balance_cents = 1250;
+  full.owned_game_ids = std::vector<std::string>{"stonewake"};
+  LauncherConfig one_game = sample();
+  one_game.game_settings["g"] = GameLaunchSettings{"-w", true, "beta", ""};
+  one_game.playtime_seconds["g"] = 42;
+  one_game.game_locations["g"] = "/mnt/lib";
+
+  struct Case {
+    const char* name;
+    std::function<halvolauncher::core::Result<std::string>()> write;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"defaults", [&] { return config::config_text(sample()); },
+       R"({
+  "server_url": "https://content.halvo.games/",
+  "api_url": "https://api.halvo.games",
+  "saved_accounts": [],
+  "auth_token": null,
+  "auth_user": null,
+  "install_dir": "/srv/games",
+  "library_folders": [
+    {
+      "path": "/srv/games",
+      "label": "Biblioteca Padrão",
+      "is_default": true
+    }
+  ],
+  "game_locations": {},
+  "selected_game_id": "the-mirehold",
+  "language": "pt-BR",
+  "setup_completed": false,
+  "start_with_system": true,
+  "auto_update": true,
+  "menu_shortcut": true,
+  "extra_args": [],
+  "persona_status": "online",
+  "game_settings": {},
+  "playtime_seconds": {},
+  "offline_mode": false
+})"},
+      {"maps with one entry", [&] { return config::config_text(one_game); },
+       R"({
+  "server_url": "https://content.halvo.games/",
+  "api_url": "https://api.halvo.games",
+  "saved_accounts": [],
+  "auth_token": null,
+  "auth_user": null,
+  "install_dir": "/srv/games",
+  "library_folders": [
+    {
+      "path": "/srv/games",
+      "label": "Biblioteca Padrão",
+      "is_default": true
+    }
+  ],
+  "game_locations": {
+    "g": "/mnt/lib"
+  },
+  "selected_game_id": "the-mirehold",
+  "language": "pt-BR",
+  "setup_completed": false,
+  "start_with_system": true,
+  "auto_update": true,
+  "menu_shortcut": true,
+  "extra_args": [],
+  "persona_status": "online",
+  "game_settings": {
+    "g": {
+      "launch_options": "-w",
+      "show_console": true,
+      "branch": "beta"
+    }
+  },
+  "playtime_seconds": {
+    "g": 42
+  },
+  "offline_mode": false
+})"},
+      {"launch settings without branch",
+       [] { return json::write_pretty(GameLaunchSettings{}); },
+       "{\n  \"launch_options\": \"\",\n  \"show_console\": false\n}"},
+      {"launch settings with both texts",
+       [] { return json::write_pretty(GameLaunchSettings{"", false, "b", "c"}); },
+       "{\n  \"launch_options\": \"\",\n  \"show_console\": false,\n  \"branch\": \"b\",\n"
+       "  \"branch_code_fallback\": \"c\"\n}"},
+      {"saved account with a minimal user",
+       [] { return json::write_pretty(SavedAccount{"", user("7", "bo"), 9}); },
+       R"({
+  "token": "",
+  "user": {
+    "id": "7",
+    "username": "bo",
+    "email": "bo@example.com",
+    "display_name": null,
+    "avatar_url": null,
+    "is_admin": null,
+    "is_banned": null,
+    "account_id": null,
+    "wallet_balance_cents": null,
+    "owned_game_ids": null,
+    "bio": null,
+    "country": null
+  },
+  "last_used": 9
+})"},
+      {"full user, escapes and accents", [&] { return json::write_pretty(full); },
+       R"({
+  "id": "u1",
+  "username": "ana",
+  "email": "ana@example.com",
+  "display_name": "Ana \"A\" \\ Souza\tçé",
+  "avatar_url": null,
+  "is_admin": false,
+  "is_banned": null,
+  "account_id": -2147483648,
+  "wallet_balance_cents": 1250,
+  "owned_game_ids": [
+    "stonewake"
+  ],
+  "bio": null,
+  "country": null
+})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto text = c.write();
+    ASSERT_TRUE(text.has_value()) << text.error().chain();
+    EXPECT_EQ(*text, c.expected);
+  }
+}
+
+TEST_F(ConfigTest, RoundTripThroughTheFile) {
+  LauncherConfig full = sample();
+  full.server_url = "https://cdn.example/";
+  full.saved_accounts = {SavedAccount{"tok-a", user("a"), 5}, SavedAccount{"tok-b", user("b"), 6}};
+  full.auth_token = "tok-a";
+  full.auth_user = user("a");
+  full.game_locations = {{"g1", "/lib/one"}, {"g2", "/lib/two"}};
+  full.library_folders.push_back(LibraryFolder{"/lib/one", "Um", false});
+  full.extra_args = {"-x", "--fast"};
+  full.game_settings["g1"] = GameLaunchSettings{"%command% -v", true, "", "code"};
+  full.playtime_seconds = {{"g1", 3600}, {"g2", 18446744073709551615ull}};
+  full.persona_status = "away";
+  full.offline_mode = true;
+  for (const LauncherConfig& record : {config::default_config(), full}) {
+    fs::path file = home_.path() / "rt/config.json";
+    ASSERT_TRUE(config::save_to(record, file).has_value());
+    auto back = config::read_config(read_file(file));
+    ASSERT_TRUE(back.has_value()) << back.error().chain();
+    EXPECT_EQ(*back, record);
+  }
+}
+
+TEST_F(ConfigTest, ManifestUrlIsRewrittenAsServerUrl) {
+  auto read = config::read_config(R"({"manifest_url":"https://old/"})");
+  ASSERT_TRUE(read);
+  auto text = config::config_text(*read).value();
+  EXPECT_NE(text.find("\"server_url\": \"https://old/\""), std::string::npos);
+  EXPECT_EQ(text.find("manifest_url"), std::string::npos);
+}
+
+// ---- The writer's file handling ---------------------------------------------------------------
+
+TEST_F(ConfigTest, TemporaryFileNames) {
+  const std::vector<std::pair<fs::path, fs::path>> cases = {
+      {"/a/config.json", "/a/config.json.tmp"},
+      {"/a/launcher_config.json", "/a/launcher_config.json.tmp"},
+      {"/a/settings", "/a/settings.json.tmp"},
+      {"/a/x.y.txt", "/a/x.y.json.tmp"},
+      {"/a/.hidden", "/a/.hidden.json.tmp"},
+      {"config.json", "config.json.tmp"},
+  };
+  for (const auto& [target, temp] : cases) EXPECT_EQ(config::temp_path_for(target), temp) << target;
+}
+
+TEST_F(ConfigTest, SaveCreatesTheFolderAndLeavesOnlyTheFile) {
+  fs::path folder = home_.path() / "new/deeper";
+  ASSERT_TRUE(config::save_to(sample(), folder / "config.json").has_value());
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"config.json"});
+  EXPECT_EQ(read_file(folder / "config.json"), config::config_text(sample()).value());
+}
+
+TEST_F(ConfigTest, PathThatIsNotTextFailsBeforeTouchingTheFile) {
+  fs::path file = home_.path() / "config.json";
+  write_file(file, "previous");
+  for (int where = 0; where < 3; ++where) {
+    SCOPED_TRACE(where);
+    LauncherConfig c = sample();
+    fs::path bad = "/games/\xff\xfe";
+    if (where == 0) c.install_dir = bad;
+    if (where == 1) c.library_folders.push_back(LibraryFolder{bad, "x", false});
+    if (where == 2) c.game_locations["g"] = bad;
+    auto saved = config::save_to(c, file);
+    ASSERT_FALSE(saved.has_value());
+    EXPECT_EQ(saved.error().message(), "Não foi possível salvar a configuração");
+    EXPECT_EQ(read_file(file), "previous");
+    EXPECT_FALSE(fs::exists(config::temp_path_for(file)));
+  }
+}
+
+TEST_F(ConfigTest, FileIsPrivateAndSoIsItsFolderWhileTokensStayInIt) {
+  fs::path folder = user_config_file().parent_path();
+  fs::create_directories(folder);
+  fs::permissions(folder, fs::perms(0755));
+  LauncherConfig c = sample();
+  ASSERT_TRUE(config::save_to(c, folder / "config.json").has_value());
+  EXPECT_EQ(mode_of(folder / "config.json"), 0600u);
+  EXPECT_EQ(mode_of(folder), 0755u) << "no secret in the file: the folder is left as it is";
+
+  c.auth_token = "plain-token";  // no vault: the token stays in the file
+  c.auth_user = user("p");
+  ASSERT_TRUE(config::save_to(c, folder / "config.json").has_value());
+  EXPECT_NE(read_file(folder / "config.json").find("plain-token"), std::string::npos);
+  EXPECT_EQ(mode_of(folder / "config.json"), 0600u);
+  EXPECT_EQ(mode_of(folder), 0700u);
+
+  // A beta code kept in the file counts too.
+  fs::path other = folder / "profiles" / "p2";
+  fs::create_directories(other);
+  fs::permissions(other, fs::perms(0755));
+  LauncherConfig beta = sample();
+  beta.game_settings["g"].branch_code_fallback = "SECRET";
+  ASSERT_TRUE(config::save_to(beta, other / "config.json").has_value());
+  EXPECT_EQ(mode_of(other), 0700u);
+
+  // A file the user placed elsewhere (here straight in the home folder) is private by its own
+  // mode; the user's folder keeps its permissions.
+  fs::permissions(home_.path(), fs::perms(0755));
+  ASSERT_TRUE(config::save_to(c, home_.path() / "launcher.json").has_value());
+  EXPECT_EQ(mode_of(home_.path() / "launcher.json"), 0600u);
+  EXPECT_EQ(mode_of(home_.path()), 0755u);
+}
+
+TEST_F(ConfigTest, TemporaryFileThatIsALinkIsNotFollowed) {
+  fs::path folder = home_.path() / "cfg";
+  fs::create_directories(folder);
+  write_file(home_.path() / "elsewhere", "untouched");
+  fs::create_symlink(home_.path() / "elsewhere", folder / "config.json.tmp");
+  EXPECT_FALSE(config::save_to(sample(), folder / "config.json").has_value());
+  EXPECT_EQ(read_file(home_.path() / "elsewhere"), "untouched");
+  EXPECT_FALSE(fs::exists(folder / "config.json"));
+}
+
+TEST_F(ConfigTest, CrashBeforeTheRenameLeavesTheOldFile) {
+  // The child is a plain fork, so it writes to this test's folder.
+  GTEST_FLAG_SET(death_test_style, "fast");
+  fs::path file = home_.path() / "config.json";
+  const std::string old_text = config::config_text(sample()).value();
+  write_file(file, old_text);
+  LauncherConfig changed = sample();
+  changed.language = "en-US";
+  EXPECT_EXIT(
+      {
+        config::testing::set_before_rename_hook([] { std::abort(); });
+        (void)config::save_to(changed, file);
+      },
+      ::testing::KilledBySignal(SIGABRT), "");
+  EXPECT_EQ(read_file(file), old_text);
+  // The temporary file was complete: only the rename was missing.
+  EXPECT_EQ(read_file(config::temp_path_for(file)), config::config_text(changed).value());
+  // The next save recovers.
+  ASSERT_TRUE(config::save_to(changed, file).has_value());
+  EXPECT_EQ(read_file(file), config::config_text(changed).value());
+  EXPECT_FALSE(fs::exists(config::temp_path_for(file)));
+}
+
+// ---- Token placement, against the real keyring ------------------------------------------------
+
+using halvotest::VaultKind;
+
+class TokenPlacement : public ConfigTest, public ::testing::WithParamInterface<VaultKind> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == VaultKind::secret_service) HALVO_REQUIRE_KEYRING();
+    raw_ = halvotest::make_vault(GetParam());
+    secrets::use_vault(raw_);
+    prefix_ = halvotest::unique_name("acct");
+  }
+  void TearDown() override {
+    for (const auto& id : used_) (void)raw_->remove("session:" + id);
+    ConfigTest::TearDown();
+  }
+  bool works() const { return GetParam() == VaultKind::secret_service; }
+  std::string id(const std::string& s) {
+    used_.push_back(prefix_ + "-" + s);
+    return used_.back();
+  }
+  std::optional<std::string> in_vault(const std::string& account) {
+    auto r = raw_->read("session:" + account);
+    return r ? *r : std::nullopt;
+  }
+  nlohmann::json saved_file(const LauncherConfig& c) {
+    fs::path file = home_.path() / "config.json";
+    auto saved = config::save_to(c, file);
+    EXPECT_TRUE(saved.has_value());
+    return nlohmann::json::parse(read_file(file));
+  }
+
+  std::shared_ptr<halvolauncher::platform::Vault> raw_;
+  std::string prefix_;
+  std::vector<std::string> used_;
+};
+
+TEST_P(TokenPlacement, WhereEachTokenGoes) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> saved;  // account, token
+    std::optional<std::string> session_user;
+    std::optional<std::string> session_token;
+    // With a working vault: the file's saved tokens, the file's auth_token, what the vault holds.
+    std::vector<std::string> file_saved_with_vault;
+    nlohmann::json file_session_with_vault;
+    std::vector<std::pair<std::string, std::optional<std::string>>> vault_holds;
+  };
+  const std::vector<Case> cases = {
+      {"two saved accounts and a third signed-in user",
+       {{"a", "tok-a"}, {"b", "tok-b"}}, "c", "tok-c", {"", ""}, nullptr,
+       {{"a", "tok-a"}, {"b", "tok-b"}, {"c", "tok-c"}}},
+      {"session token without a user stays in the file", {}, std::nullopt, "tok-lone", {},
+       "tok-lone", {}},
+      {"signed-in user who is also saved", {{"a", "tok-a"}}, "a", "tok-a", {""}, nullptr,
+       {{"a", "tok-a"}}},
+      {"blank saved token stores nothing", {{"a", ""}}, std::nullopt, std::nullopt, {""}, nullptr,
+       {{"a", std::nullopt}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    secrets::use_vault(raw_);
+    std::string case_prefix = std::to_string(&c - cases.data()) + "-";
+    LauncherConfig record = sample();
+    for (const auto& [account, token] : c.saved)
+      record.saved_accounts.push_back(SavedAccount{token, user(id(case_prefix + account)), 1});
+    if (c.session_user) record.auth_user = user(id(case_prefix + *c.session_user));
+    record.auth_token = c.session_token;
+
+    nlohmann::json file = saved_file(record);
+    std::vector<std::string> file_saved;
+    for (const auto& a : file["saved_accounts"]) file_saved.push_back(a["token"]);
+    if (works()) {
+      EXPECT_EQ(file_saved, c.file_saved_with_vault);
+      EXPECT_EQ(file["auth_token"], c.file_session_with_vault);
+      for (const auto& [account, token] : c.vault_holds)
+        EXPECT_EQ(in_vault(prefix_ + "-" + case_prefix + account), token) << account;
+    } else {
+      // Without a vault every token is written as it stands.
+      std::vector<std::string> as_given;
+      for (const auto& a : record.saved_accounts) as_given.push_back(a.token);
+      EXPECT_EQ(file_saved, as_given);
+      EXPECT_EQ(file["auth_token"], record.auth_token ? nlohmann::json(*record.auth_token)
+                                                      : nlohmann::json(nullptr));
+    }
+    // The record given to the writer is never changed.
+    for (const auto& a : record.saved_accounts) EXPECT_EQ(a.user.id.rfind(prefix_, 0), 0u);
+  }
+}
+
+TEST_P(TokenPlacement, RemovedAccountLosesItsEntryAtTheNextSave) {
+  std::string a = id("a"), b = id("b"), untouched = id("untouched");
+  (void)raw_->store("session:" + untouched, "tok-u");  // not read in this run: left alone
+  LauncherConfig record = sample();
+  record.saved_accounts = {SavedAccount{"tok-a", user(a), 1}, SavedAccount{"tok-b", user(b), 2}};
+  (void)saved_file(record);
+  EXPECT_EQ(in_vault(b), works() ? std::optional<std::string>("tok-b") : std::nullopt);
+
+  record.saved_accounts.pop_back();
+  nlohmann::json file = saved_file(record);
+  EXPECT_EQ(in_vault(b), std::nullopt);
+  EXPECT_EQ(in_vault(a), works() ? std::optional<std::string>("tok-a") : std::nullopt);
+  EXPECT_EQ(file["saved_accounts"].size(), 1u);
+  if (works()) {
+    EXPECT_EQ(in_vault(untouched), std::optional<std::string>("tok-u"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Vaults, TokenPlacement, HALVO_VAULT_KINDS, halvotest::vault_kind_name);
+
+// ---- The store --------------------------------------------------------------------------------
+
+TEST_F(ConfigTest, ConfigPathChoices) {
+  EXPECT_EQ(config::config_path(), user_config_file());
+  EXPECT_TRUE(fs::is_directory(user_config_file().parent_path()));
+  {
+    ScopedEnv path("HALVOLAUNCHER_CONFIG_PATH", "/nowhere/at/all/cfg.json");
+    EXPECT_EQ(config::config_path(), "/nowhere/at/all/cfg.json");
+    EXPECT_FALSE(fs::exists("/nowhere/at/all"));
+  }
+  {
+    ScopedEnv path("HALVOLAUNCHER_CONFIG_PATH", "/x/\xff.json");  // not text: ignored
+    EXPECT_EQ(config::config_path(), user_config_file());
+  }
+  {
+    ScopedEnv no_home("HOME", nullptr);
+    ScopedEnv no_config("XDG_CONFIG_HOME", nullptr);
+    ScopedEnv no_data("XDG_DATA_HOME", nullptr);
+    // Without any per-user folder the path is relative to the working directory (the password
+    // database may still know a home; then the per-user path stands).
+    auto p = config::config_path();
+    EXPECT_TRUE(p == "launcher_config.json" || p.filename() == "config.json") << p;
+  }
+}
+
+TEST_F(ConfigTest, ProfileSeparatesTheConfiguration) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The profile is decided once per process: check it in a fresh one.
+  fs::path expected = user_config_file().parent_path() / "profiles/sideB-2/config.json";
+  EXPECT_EXIT(
+      {
+        ::setenv("HALVOLAUNCHER_PROFILE", "side B-2!", 1);
+        std::exit(config::config_path() == expected && config::active_profile() == "sideB-2"
+                      ? 0
+                      : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(ConfigTest, LoadWithoutFileWritesTheDefaults) {
+  LauncherConfig loaded = config::load();
+  EXPECT_EQ(loaded, config::default_config());
+  EXPECT_EQ(config::read_config(read_file(user_config_file())).value(), loaded);
+}
+
+TEST_F(ConfigTest, TestEnvWritesNothing) {
+  ScopedEnv test_env("HALVOLAUNCHER_TEST_ENV", "");
+  EXPECT_EQ(config::load(), config::default_config());
+  EXPECT_FALSE(fs::exists(user_config_file()));
+  // A record with its own save path is still written there.
+  LauncherConfig own = sample();
+  own.own_save_path = home_.path() / "own.json";
+  EXPECT_TRUE(config::save(own).has_value());
+  EXPECT_TRUE(fs::exists(home_.path() / "own.json"));
+}
+
+TEST_F(ConfigTest, UnreadableFileIsMovedAsideWithAWarning) {
+  for (const std::string bad : {"not json", R"({"language": 5})", "\xEF\xBB\xBF{}"}) {
+    SCOPED_TRACE(bad);
+    fs::remove_all(user_config_file().parent_path());
+    write_file(user_config_file(), bad);
+    halvotest::LogCapture log;
+    LauncherConfig loaded = config::load();
+    EXPECT_EQ(loaded, config::default_config());
+    EXPECT_EQ(config::read_config(read_file(user_config_file())).value(), loaded);
+    std::vector<fs::path> aside;
+    for (const auto& e : fs::directory_iterator(user_config_file().parent_path()))
+      if (e.path().filename().string().starts_with("config.json.bad-")) aside.push_back(e.path());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(read_file(aside[0]), bad);
+    // "config.json.bad-" + yyyymmdd-hhmmss
+    EXPECT_EQ(aside[0].filename().string().size(), std::string("config.json.bad-").size() + 15);
+    EXPECT_EQ(log.count("moved it aside"), 1);
+  }
+}
+
+TEST_F(ConfigTest, LoadRepairs) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::function<void(const LauncherConfig&)> check;
+  };
+  const std::string u = R"({"id":"s1","username":"ana","email":"a@x"})";
+  const std::vector<Case> cases = {
+      {"development URLs", R"({"manifest_url":"http://localhost:8080/manifest.json",)"
+                           R"("api_url":"http://localhost:8080"})",
+       [](const LauncherConfig& c) {
+         EXPECT_EQ(c.server_url, config::kDefaultServerUrl);
+         EXPECT_EQ(c.api_url, config::kDefaultApiUrl);
+       }},
+      {"empty api_url", R"({"api_url":""})",
+       [](const LauncherConfig& c) { EXPECT_EQ(c.api_url, config::kDefaultApiUrl); }},
+      {"api_url with a path stays", R"({"api_url":"http://localhost:8080/v2"})",
+       [](const LauncherConfig& c) { EXPECT_EQ(c.api_url, "http://localhost:8080/v2"); }},
+      {"session without saved accounts", R"({"auth_token":"t1","auth_user":)" + u + "}",
+       [](const LauncherConfig& c) {
+         ASSERT_EQ(c.saved_accounts.size(), 1u);
+         EXPECT_EQ(c.saved_accounts[0].token, "t1");
+         EXPECT_EQ(c.saved_accounts[0].user.id, "s1");
+         EXPECT_EQ(c.saved_accounts[0].last_used, 1u);
+       }},
+      {"two folders, none default",
+       R"({"install_dir":"/old","library_folders":[{"path":"/a","label":"A"},{"path":"/b","label":"B"}]})",
+       [](const LauncherConfig& c) {
+         EXPECT_TRUE(c.library_folders[0].is_default);
+         EXPECT_FALSE(c.library_folders[1].is_default);
+         EXPECT_EQ(c.install_dir, "/a");
+       }},
+      {"no folders", R"({"install_dir":"/only","library_folders":[]})",
+       [](const LauncherConfig& c) {
+         EXPECT_EQ(c.library_folders,
+                   (std::vector<LibraryFolder>{{"/only", "Biblioteca Padrão", true}}));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(user_config_file(), c.file);
+    LauncherConfig loaded = config::load();
+    c.check(loaded);
+    // Every repair is saved.
+    auto on_disk = config::read_config(read_file(user_config_file()));
+    ASSERT_TRUE(on_disk);
+    c.check(*on_disk);
+  }
+}
+
+TEST_F(ConfigTest, BlankTokenAccountsStayWhileTheVaultIsUnavailable) {
+  for (const char* disable : {static_cast<const char*>(nullptr), ""}) {
+    ScopedEnv off("HALVOLAUNCHER_DISABLE_VAULT", disable);
+    secrets::use_vault(disable ? halvolauncher::platform::make_secret_service_vault()
+                               : halvolauncher::platform::make_unavailable_vault());
+    write_file(user_config_file(),
+               R"({"saved_accounts":[{"token":"","user":{"id":"k1","username":"k","email":"k@x"}},)"
+               R"({"token":"plain","user":{"id":"k2","username":"l","email":"l@x"}}],)"
+               R"("auth_token":null,"auth_user":{"id":"k1","username":"k","email":"k@x"}})");
+    LauncherConfig loaded = config::load();
+    ASSERT_EQ(loaded.saved_accounts.size(), 2u) << "accounts needing a new sign-in are kept";
+    EXPECT_EQ(loaded.saved_accounts[0].token, "");
+    EXPECT_EQ(loaded.saved_accounts[1].token, "plain");
+    EXPECT_EQ(loaded.auth_token, std::nullopt);
+  }
+}
+
+class StoreWithKeyring : public ConfigTest {
+ protected:
+  void SetUp() override {
+    HALVO_REQUIRE_KEYRING();
+    raw_ = halvolauncher::platform::make_secret_service_vault();
+    secrets::use_vault(raw_);
+    a_ = halvotest::unique_name("acct-a");
+    b_ = halvotest::unique_name("acct-b");
+  }
+  void TearDown() override {
+    if (raw_)
+      for (const auto& id : {a_, b_}) (void)raw_->remove("session:" + id);
+    ConfigTest::TearDown();
+  }
+  std::string account_json(const std::string& id, const std::string& token) {
+    return R"({"token":")" + token + R"(","user":{"id":")" + id +
+           R"(","username":")" + id + R"(","email":"e"},"last_used":3})";
+  }
+  std::shared_ptr<halvolauncher::platform::Vault> raw_;
+  std::string a_, b_;
+};
+
+TEST_F(StoreWithKeyring, LoadFillsTokensBackAndDropsAccountsTheVaultLost) {
+  ASSERT_TRUE(raw_->store("session:" + a_, "vault-tok-a").has_value());
+  write_file(user_config_file(),
+             R"({"saved_accounts":[)" + account_json(a_, "") + "," + account_json(b_, "") +
+                 R"(],"auth_token":null,"auth_user":{"id":")" + a_ +
+                 R"(","username":"x","email":"e"}})");
+  LauncherConfig loaded = config::load();
+  ASSERT_EQ(loaded.saved_accounts.size(), 1u);
+  EXPECT_EQ(loaded.saved_accounts[0].user.id, a_);
+  EXPECT_EQ(loaded.saved_accounts[0].token, "vault-tok-a");
+  EXPECT_EQ(loaded.auth_token, std::optional<std::string>("vault-tok-a"));
+}
+
+TEST_F(StoreWithKeyring, PlainTokensMigrateIntoTheVault) {
+  halvotest::LogCapture log;
+  write_file(user_config_file(), R"({"saved_accounts":[)" + account_json(a_, "plain-a") + "]}");
+  LauncherConfig loaded = config::load();
+  EXPECT_EQ(loaded.saved_accounts.at(0).token, "plain-a");
+  EXPECT_EQ(raw_->read("session:" + a_).value(), std::optional<std::string>("plain-a"));
+  auto file = nlohmann::json::parse(read_file(user_config_file()));
+  EXPECT_EQ(file["saved_accounts"][0]["token"], "");
+  EXPECT_EQ(log.count("Migrating session tokens from config file to the OS credential vault"), 1);
+  EXPECT_EQ(log.text().find("plain-a"), std::string::npos);
+}
+
+// ---- Accounts and texts -----------------------------------------------------------------------
+
+TEST_F(ConfigTest, SavedAccountOperations) {
+  LauncherConfig c = sample();
+  c.own_save_path = home_.path() / "acc.json";
+  c.saved_accounts = {SavedAccount{"t1", user("1", "ana"), 5}, SavedAccount{"t2", user("2", "bia"), 6}};
+
+  // Upsert: the first account matching by id or user name is replaced.
+  AuthUserInfo newcomer = user("2", "ana");
+  ASSERT_TRUE(config::upsert_saved_account(c, "t-new", newcomer).has_value());
+  ASSERT_EQ(c.saved_accounts.size(), 2u);
+  EXPECT_EQ(c.saved_accounts[0].user, newcomer);
+  EXPECT_EQ(c.saved_accounts[0].token, "t-new");
+  EXPECT_GT(c.saved_accounts[0].last_used, 1'600'000'000u);
+  EXPECT_EQ(c.saved_accounts[1].token, "t2");
+  EXPECT_EQ(c.auth_token, "t-new");
+  EXPECT_EQ(c.auth_user, newcomer);
+  ASSERT_TRUE(config::upsert_saved_account(c, "t3", user("3", "cai")).has_value());
+  EXPECT_EQ(c.saved_accounts.size(), 3u);
+  EXPECT_EQ(config::read_config(read_file(home_.path() / "acc.json")).value().saved_accounts.size(),
+            3u);
+
+  // Activate: the first account of that id becomes the session.
+  EXPECT_EQ(config::activate_saved_account(c, "nobody"), std::nullopt);
+  EXPECT_EQ(c.auth_token, "t3");
+  auto active = config::activate_saved_account(c, "2");
+  ASSERT_TRUE(active);
+  EXPECT_EQ(active->token, "t-new");
+  EXPECT_EQ(c.auth_token, "t-new");
+  EXPECT_EQ(c.auth_user->id, "2");
+  EXPECT_EQ(c.saved_accounts[0].last_used, active->last_used);
+
+  // Remove: another account leaves the session; the signed-in id ends it and every account of
+  // that id goes (the upserted one took id "2" as well).
+  ASSERT_TRUE(config::remove_saved_account(c, "3").has_value());
+  EXPECT_EQ(c.auth_token, "t-new");
+  ASSERT_TRUE(config::remove_saved_account(c, "2").has_value());
+  EXPECT_EQ(c.auth_token, std::nullopt);
+  EXPECT_EQ(c.auth_user, std::nullopt);
+  EXPECT_TRUE(c.saved_accounts.empty());
+}
+
+TEST_F(ConfigTest, PlaytimeText) {
+  LauncherConfig c = sample();
+  c.playtime_seconds = {{"zero", 0}, {"s", 59}, {"m", 60}, {"mm", 3599}, {"h", 3600}, {"hh", 5400}};
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"absent", "Nunca jogado"}, {"zero", "Nunca jogado"},      {"s", "< 1 min jogado"},
+      {"m", "1 min jogados"},     {"mm", "59 min jogados"},      {"h", "1.0 h jogadas"},
+      {"hh", "1.5 h jogadas"},
+  };
+  for (const auto& [game, text] : cases) EXPECT_EQ(config::playtime_text(c, game), text) << game;
+}
+
+// ---- Catalog helpers ---------------------------------------------------------------------------
+
+TEST_F(ConfigTest, BuiltinCatalog) {
+  auto catalog = content::builtin_catalog();
+  ASSERT_EQ(catalog.games.size(), 2u);
+  const auto& first = catalog.games[0];
+  const auto& second = catalog.games[1];
+  EXPECT_EQ(first.id, "the-mirehold");
+  EXPECT_EQ(first.app_id, 1001);
+  EXPECT_EQ(first.name, "The Mirehold");
+  EXPECT_EQ(first.banner_url, std::nullopt);
+  EXPECT_EQ(first.platforms.size(), 1u);
+  EXPECT_EQ(first.platforms.at("windows").manifest, "the-mirehold/manifest-windows.json");
+  EXPECT_EQ(second.id, "stonewake");
+  EXPECT_EQ(second.app_id, 1002);
+  EXPECT_EQ(second.platforms.at("linux").manifest, "stonewake/manifest-linux.json");
+  EXPECT_EQ(second.platforms.at("macos").manifest, "stonewake/manifest-macos.json");
+  EXPECT_EQ(second.description,
+            "Um mundo procedural de exploração, sobrevivência e construção cooperativa para "
+            "Linux, Windows e macOS.");
+  EXPECT_EQ(content::builtin_catalog(), catalog);
+}
+
+TEST_F(ConfigTest, PlatformManifestUrl) {
+  using halvolauncher::core::content::GameEntry;
+  using halvolauncher::core::content::GamePlatformInfo;
+  auto entry = [](std::string manifest) {
+    GameEntry e;
+    e.id = "g";
+    e.platforms["linux"] = GamePlatformInfo{std::move(manifest)};
+    return e;
+  };
+  struct Case {
+    GameEntry entry;
+    std::string base;
+    std::optional<std::string> url;
+  };
+  const std::vector<Case> cases = {
+      {entry("g/manifest-linux.json"), "https://cdn.example/c", "https://cdn.example/c/g/manifest-linux.json"},
+      {entry("g/m.json"), "https://cdn.example/c/", "https://cdn.example/c/g/m.json"},
+      {entry("/g/m.json"), "https://cdn.example/c", "https://cdn.example/c//g/m.json"},
+      {entry("https://other.example/m.json"), "https://cdn.example/", "https://other.example/m.json"},
+      {entry("http://x/m.json"), "https://cdn.example/", "http://x/m.json"},
+      {entry("https:/"), "https://b", "https://b/https:/"},
+      {content::builtin_catalog().games[0], "https://b/", std::nullopt},
+      {content::builtin_catalog().games[1], std::string(config::kDefaultServerUrl),
+       std::string(config::kDefaultServerUrl) + "stonewake/manifest-linux.json"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(content::platform_manifest_url(c.entry, c.base), c.url) << c.base;
+    EXPECT_EQ(content::has_platform_entry(c.entry), c.url.has_value());
+  }
+}
+
+TEST_F(ConfigTest, ParseCatalog) {
+  auto ok = content::parse_catalog(
+      R"({"games":[{"id":"a","name":"A","description":"d","platforms":{"linux":{"manifest":"a/m.json"}}}]})");
+  ASSERT_TRUE(ok.has_value()) << ok.error().chain();
+  EXPECT_EQ(ok->games.at(0).platforms.at("linux").manifest, "a/m.json");
+  for (std::string bad : {"not json", R"({"games":5})", "[]"}) {
+    auto failed = content::parse_catalog(bad);
+    ASSERT_FALSE(failed.has_value()) << bad;
+    EXPECT_EQ(failed.error().message(), "Falha ao analisar catalog.json");
+    EXPECT_FALSE(failed.error().causes().empty());
+  }
+}
+
+}  // namespace

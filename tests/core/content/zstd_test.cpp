@@ -1,0 +1,91 @@
+// Zstandard decoding with output caps and the 128 MiB window limit.
+#include <gtest/gtest.h>
+
+#include "core/byte_io.h"
+#include "core/content/zstd.h"
+
+using namespace halvolauncher::core;
+using namespace halvolauncher::core::content;
+
+namespace {
+
+Bytes text(std::size_t n) {
+  Bytes b(n);
+  for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>("halvo content "[i % 14] + (i / 7919) % 3);
+  return b;
+}
+
+// A frame with no content whose header declares a window of 2^(10 + exponent) bytes.
+Bytes frame_with_window(int exponent) {
+  return {0x28, 0xb5, 0x2f, 0xfd, 0x00, static_cast<std::uint8_t>(exponent << 3), 0x01, 0x00, 0x00};
+}
+
+}  // namespace
+
+TEST(ZstdChunk, DecodesUpToItsSizeAndNotOneByteMore) {
+  auto plain = text(300000);
+  auto z = *compress(plain, 3);
+  auto ok = decode_chunk(z, plain.size());
+  ASSERT_TRUE(ok.has_value()) << ok.error().chain();
+  EXPECT_EQ(*ok, plain);
+  auto largest = decode_chunk(z, ~std::uint64_t(0));  // the largest size a manifest may give
+  ASSERT_TRUE(largest.has_value()) << largest.error().chain();
+  EXPECT_EQ(*largest, plain);
+  auto over = decode_chunk(z, plain.size() - 1);
+  ASSERT_FALSE(over.has_value());
+  EXPECT_TRUE(over.error().message().starts_with("Erro ao descompactar chunk Zstd: ")) << over.error().message();
+}
+
+TEST(ZstdChunk, BombFailsFastWithinTheCap) {
+  Bytes zeros(256u << 20, 0);
+  auto z = *compress(zeros, 1);
+  zeros.clear();
+  zeros.shrink_to_fit();
+  ASSERT_LT(z.size(), 1u << 20);
+  auto r = decode_chunk(z, 4u << 20);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_TRUE(r.error().message().starts_with("Erro ao descompactar chunk Zstd: "));
+}
+
+TEST(ZstdChunk, WindowLimitAndBadFrames) {
+  EXPECT_TRUE(decode_chunk(frame_with_window(17), 10).has_value());  // 128 MiB: accepted
+  auto big = decode_chunk(frame_with_window(18), 10);                 // 256 MiB: refused
+  ASSERT_FALSE(big.has_value());
+  EXPECT_TRUE(big.error().message().starts_with("Erro ao inicializar descompressor Zstd de chunk: "));
+  Bytes junk = {1, 2, 3, 4, 5, 6, 7, 8};
+  EXPECT_TRUE(decode_chunk(junk, 10).error().message().starts_with("Erro ao inicializar descompressor Zstd de chunk: "));
+  auto z = *compress(text(100000), 3);
+  z.resize(z.size() / 2);
+  auto cut = decode_chunk(z, 100000);
+  ASSERT_FALSE(cut.has_value());
+  EXPECT_TRUE(cut.error().message().starts_with("Erro ao descompactar chunk Zstd: "));
+}
+
+TEST(ZstdStream, StreamsWithCap) {
+  auto plain = text(3u << 20);
+  Bytes z;
+  {
+    byte_io::MemoryReader in(plain);
+    byte_io::VectorWriter out(z);
+    ASSERT_TRUE(compress_stream(in, out, 3).has_value());
+  }
+  auto drain = [&](std::uint64_t cap) -> Result<Bytes> {
+    byte_io::MemoryReader in(z);
+    auto r = ZstdReader::open(in, cap);
+    if (!r) return std::unexpected(r.error());
+    Bytes out(70000);
+    Bytes all;
+    for (;;) {
+      auto n = (*r)->read(out.data(), out.size());
+      if (!n) return std::unexpected(n.error());
+      if (*n == 0) return all;
+      all.insert(all.end(), out.begin(), out.begin() + *n);
+    }
+  };
+  EXPECT_EQ(*drain(plain.size()), plain);
+  EXPECT_FALSE(drain(plain.size() - 1).has_value());
+  EXPECT_EQ(*drain(~std::uint64_t(0)), plain);  // the largest size a manifest may give
+  auto frame = frame_with_window(20);
+  byte_io::MemoryReader big(frame);
+  EXPECT_FALSE(ZstdReader::open(big, 10).has_value());
+}

@@ -1,0 +1,430 @@
+// The download engine against a real loopback server: whole files with resume (206 and 200),
+// 403 once then re-sign, encrypted and compressed objects, pause inside a transfer, stalls,
+// chunk assembly with local reuse, the delta patch.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+
+#include "core/content_crypto/hce1.h"
+#include "core/downloader/engine.h"
+#include "core/content/zstd.h"
+#include "support/content_fixture.h"
+#include "support/http_server.h"
+#include "support/temp_dir.h"
+
+using namespace halvolauncher::core;
+using namespace halvolauncher::core::downloader;
+using namespace halvolauncher::core::content;
+using namespace halvotest;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string str(const Bytes& b) { return std::string(b.begin(), b.end()); }
+
+struct Outcome {
+  std::vector<DownloadProgress> records;
+  Status status;
+};
+
+Outcome run(Downloader& d, const DownloadSource& src, const std::vector<PlannedFile>& plan, std::uint64_t total) {
+  Outcome r;
+  r.status = download_files(d, src, plan, total, [&](DownloadProgress p) { r.records.push_back(std::move(p)); });
+  return r;
+}
+
+PlannedFile whole(const ManifestFile& f, const fs::path& dest, bool replace = false) {
+  if (replace) return {f, dest, file_action::Replace{}};
+  return {f, dest, file_action::Missing{}};
+}
+
+content_crypto::ContentKey test_key() {
+  content_crypto::ContentKey k;
+  for (std::size_t i = 0; i < k.size(); ++i) k[i] = static_cast<std::uint8_t>(i * 3 + 1);
+  return k;
+}
+
+std::size_t count_path(const HttpServer& s, const std::string& path) {
+  std::size_t n = 0;
+  for (const auto& r : s.received()) n += r.path == path;
+  return n;
+}
+
+}  // namespace
+
+TEST(DownloadEngine, EmptyPlanSendsNothing) {
+  Downloader d;
+  DownloadSource src;
+  auto r = run(d, src, {}, 0);
+  EXPECT_TRUE(r.status.has_value());
+  EXPECT_TRUE(r.records.empty());
+}
+
+TEST(DownloadEngine, WholeFileAndAlreadyInPlace) {
+  HttpServer server;
+  TempDir dir;
+  auto data = noise_bytes(300000, 1);
+  server.route("/c/data/a.bin", text_reply(str(data)));
+  auto f = manifest_entry("data/a.bin", data, false);
+  Downloader d;
+  DownloadSource src{server.url("/c"), nullptr, std::nullopt};
+  auto r = run(d, src, {whole(f, dir / "data/a.bin")}, data.size());
+  ASSERT_TRUE(r.status.has_value()) << r.status.error().chain();
+  EXPECT_EQ(read_bytes(dir / "data/a.bin"), data);
+  ASSERT_FALSE(r.records.empty());
+  EXPECT_EQ(r.records.back().phase, "verifying");
+  EXPECT_EQ(r.records.back().bytes_done, data.size());
+  EXPECT_FLOAT_EQ(r.records.back().fraction, 1.0f);
+
+  // Second run: nothing requested, one "verifying" record.
+  auto before = server.received().size();
+  r = run(d, src, {whole(f, dir / "data/a.bin")}, data.size());
+  ASSERT_TRUE(r.status.has_value());
+  EXPECT_EQ(server.received().size(), before);
+  ASSERT_EQ(r.records.size(), 1u);
+  EXPECT_EQ(r.records[0].phase, "verifying");
+
+  // A digest mismatch removes the output and names both digests.
+  auto bad = f;
+  bad.sha256 = std::string(64, 'A');
+  auto e = run(d, src, {whole(bad, dir / "b.bin")}, data.size());
+  ASSERT_FALSE(e.status.has_value());
+  EXPECT_TRUE(e.status.error().message().starts_with("Falha na verificação de hash do arquivo: data/a.bin\nEsperado: "));
+  EXPECT_FALSE(fs::exists(dir / "b.bin.part"));
+  EXPECT_FALSE(fs::exists(dir / "b.bin"));
+}
+
+TEST(DownloadEngine, ResumesWithRange206And200) {
+  TempDir dir;
+  auto data = noise_bytes(100, 2);
+  auto f = manifest_entry("obj.bin", data, false);
+  for (bool honour : {true, false}) {
+    SCOPED_TRACE(honour);
+    HttpServer server;
+    server.route("/obj.bin", [&](const ReceivedRequest& q) { return honour ? ranged(q, str(data)) : text_reply(str(data)); });
+    auto dest = dir / (honour ? "a" : "b") / "obj.bin";
+    fs::path raw = dest;
+    raw += ".part";
+    write_bytes(raw, Bytes(data.begin(), data.begin() + 10));
+    Downloader d;
+    DownloadSource src{server.base_url(), nullptr, std::nullopt};
+    auto r = run(d, src, {whole(f, dest)}, 100);
+    ASSERT_TRUE(r.status.has_value()) << r.status.error().chain();
+    EXPECT_EQ(server.received().at(0).header("range"), "bytes=10-");
+    EXPECT_EQ(read_bytes(dest), data);
+    for (const auto& rec : r.records) EXPECT_LE(rec.bytes_done, 100u);
+    EXPECT_EQ(r.records.back().bytes_done, 100u);
+  }
+  // A raw file as long as the object starts over without a Range header.
+  HttpServer server;
+  server.route("/obj.bin", text_reply(str(data)));
+  auto dest = dir / "c/obj.bin";
+  fs::path raw = dest;
+  raw += ".part";
+  write_bytes(raw, noise_bytes(150, 9));
+  Downloader d;
+  auto r = run(d, {server.base_url(), nullptr, std::nullopt}, {whole(f, dest)}, 100);
+  ASSERT_TRUE(r.status.has_value());
+  EXPECT_FALSE(server.received().at(0).has_header("range"));
+  EXPECT_EQ(read_bytes(dest), data);
+}
+
+TEST(DownloadEngine, Url403OnceThenResigned) {
+  HttpServer server;
+  TempDir dir;
+  auto data = noise_bytes(5000, 3);
+  std::atomic<int> signs{0}, gets{0};
+  int refusals = 1;
+  server.route("/api/content/g/windows/urls", [&](const ReceivedRequest&) {
+    int n = ++signs;
+    return text_reply(R"({"urls": {"f.bin": ")" + server.url("/store/f.bin") + "?sig=" + std::to_string(n) +
+                      R"("}, "expires_in": 3600})");
+  });
+  server.route("/store/f.bin", [&](const ReceivedRequest&) {
+    return ++gets <= refusals ? text_reply("expired", 403) : text_reply(str(data));
+  });
+  auto signer = std::make_shared<content_api::UrlSigner>(content_api::ContentApiClient(server.base_url(), "tok"), "g",
+                                                         "windows", std::vector<std::string>{"f.bin"});
+  auto f = manifest_entry("f.bin", data, false);
+  Downloader d;
+  DownloadSource src{std::nullopt, signer, std::nullopt};
+  auto r = run(d, src, {whole(f, dir / "f.bin")}, data.size());
+  ASSERT_TRUE(r.status.has_value()) << r.status.error().chain();
+  EXPECT_EQ(signs.load(), 2);
+  EXPECT_EQ(read_bytes(dir / "f.bin"), data);
+
+  // Refused twice: the error of a rejected URL.
+  refusals = 100;
+  auto e = run(d, src, {whole(f, dir / "g.bin")}, data.size());
+  ASSERT_FALSE(e.status.has_value());
+  EXPECT_EQ(e.status.error().message(), kUrlRejectedText);
+}
+
+TEST(DownloadEngine, EncryptedCompressedWholeFile) {
+  HttpServer server;
+  TempDir dir;
+  auto data = text_bytes(2u << 20, 4);
+  auto f = manifest_entry("big.bin", data, false);
+  f.download_path = "big.bin.zst";
+  auto object = *content_crypto::encrypt_object(test_key(), "big.bin.zst", *content::compress(data, 3));
+  f.encrypted_size = object.size();
+  server.route("/big.bin.zst", text_reply(str(object)));
+  Downloader d;
+  DownloadSource src{server.base_url(), nullptr, test_key()};
+  auto r = run(d, src, {whole(f, dir / "big.bin")}, object.size());
+  ASSERT_TRUE(r.status.has_value()) << r.status.error().chain();
+  EXPECT_EQ(read_bytes(dir / "big.bin"), data);
+  EXPECT_FALSE(fs::exists(dir / "big.bin.dl.part"));
+  bool saw_decompressing = false;
+  for (const auto& rec : r.records) saw_decompressing |= rec.phase == "decompressing";
+  EXPECT_TRUE(saw_decompressing);
+}
+
+TEST(DownloadEngine, PauseStopsInsideTheTransferAndResumes) {
+  HttpServer server;
+  TempDir dir;
+  auto data = noise_bytes(400000, 5);
+  server.route("/slow.bin", [&](const ReceivedRequest& q) {
+    Reply r = ranged(q, str(data));
+    r.chunk_size = 20000;
+    r.chunk_delay = std::chrono::milliseconds(15);
+    return r;
+  });
+  auto f = manifest_entry("slow.bin", data, false);
+  Downloader d;
+  DownloadSource src{server.base_url(), nullptr, std::nullopt};
+  Outcome r;
+  r.status = download_files(d, src, {whole(f, dir / "slow.bin")}, data.size(), [&](DownloadProgress p) {
+    if (p.phase == "downloading" && p.bytes_done > 0) *d.paused = true;
+    r.records.push_back(p);
+  });
+  ASSERT_FALSE(r.status.has_value());
+  EXPECT_EQ(r.status.error().message(), kPausedText);
+  auto kept = fs::file_size(dir / "slow.bin.part");
+  EXPECT_GT(kept, 0u);
+  EXPECT_LT(kept, data.size());
+
+  *d.paused = false;
+  auto again = run(d, src, {whole(f, dir / "slow.bin")}, data.size());
+  ASSERT_TRUE(again.status.has_value()) << again.status.error().chain();
+  EXPECT_EQ(server.received().back().header("range"), "bytes=" + std::to_string(kept) + "-");
+  EXPECT_EQ(read_bytes(dir / "slow.bin"), data);
+
+  // Both flags set before a file: the pause text.
+  *d.paused = true;
+  *d.cancelled = true;
+  EXPECT_EQ(run(d, src, {whole(f, dir / "x.bin")}, 1).status.error().message(), kPausedText);
+}
+
+TEST(DownloadEngine, StalledTransferEnds) {
+  HttpServer server;
+  TempDir dir;
+  auto data = noise_bytes(100000, 6);
+  server.route("/stall.bin", [&](const ReceivedRequest&) {
+    Reply r = text_reply(str(data));
+    r.stall_after = 1000;
+    return r;
+  });
+  http::ClientOptions o;
+  o.stall_time = std::chrono::seconds(1);
+  Downloader d(o);
+  auto r = run(d, {server.base_url(), nullptr, std::nullopt}, {whole(manifest_entry("stall.bin", data, false), dir / "stall.bin")},
+               data.size());
+  ASSERT_FALSE(r.status.has_value());
+  EXPECT_EQ(r.status.error().message(), "Erro ao receber pedaço do download");
+}
+
+TEST(ChunkAssembly, ReusesLocalChunksAndFetchesTheRest) {
+  HttpServer server;
+  TempDir dir;
+  auto old_data = noise_bytes(9u << 20, 7);
+  auto new_data = old_data;
+  auto insert = noise_bytes(5000, 8);
+  new_data.insert(new_data.begin() + 3000000, insert.begin(), insert.end());
+  auto f = manifest_entry("pak.bin", new_data, true, true);
+  // Chunk objects: compressed, then encrypted under their own names.
+  std::mutex mu;
+  for (auto& c : *f.chunks) {
+    auto plain = Bytes(new_data.begin() + c.offset, new_data.begin() + c.offset + c.size);
+    auto obj = *content_crypto::encrypt_object(test_key(), *c.chunk_url, *content::compress(plain, 1));
+    c.encrypted_size = obj.size();
+    std::string path = "/" + *c.chunk_url;
+    bool refuse_first = &c == &f.chunks->back();
+    auto refused = std::make_shared<std::atomic<bool>>(false);
+    server.route(path, [obj = str(obj), refuse_first, refused](const ReceivedRequest&) {
+      if (refuse_first && !refused->exchange(true)) return text_reply("no", 403);
+      return text_reply(obj);
+    });
+  }
+  auto game = dir / "game/pak.bin";
+  write_bytes(game, old_data);
+  auto index = *content::chunk_local_file(game);
+  auto map = content::build_chunk_map(index);
+  std::uint64_t to_fetch = 0;
+  std::size_t expected_fetches = 0;
+  for (const auto& c : *f.chunks)
+    if (!map->contains(c.sha256)) {
+      to_fetch += *c.encrypted_size;
+      ++expected_fetches;
+    }
+  ASSERT_GT(expected_fetches, 0u);
+  ASSERT_LT(expected_fetches, f.chunks->size());
+  PlannedFile p{f, dir / "staging/pak.bin", file_action::Assemble{game, map, to_fetch}};
+  Downloader d;
+  d.chunk_fetches = 3;
+  auto r = run(d, {server.base_url(), nullptr, test_key()}, {p}, to_fetch);
+  ASSERT_TRUE(r.status.has_value()) << r.status.error().chain();
+  EXPECT_EQ(read_bytes(dir / "staging/pak.bin"), new_data);
+  EXPECT_EQ(server.received().size(), expected_fetches + (map->contains(f.chunks->back().sha256) ? 0 : 1));
+  if (!r.records.empty()) {
+    EXPECT_LE(r.records.back().bytes_done, to_fetch);
+  }
+
+  // In place already: nothing fetched, no record.
+  auto before = server.received().size();
+  auto again = run(d, {server.base_url(), nullptr, test_key()}, {p}, to_fetch);
+  ASSERT_TRUE(again.status.has_value());
+  EXPECT_EQ(server.received().size(), before);
+  EXPECT_TRUE(again.records.empty());
+
+  // A chunk with the right digest but another length is an integrity failure.
+  auto wrong = f;
+  (*wrong.chunks)[0].size += 1;
+  PlannedFile w{wrong, dir / "staging/w.bin", file_action::Assemble{game, map, 0}};
+  auto e = run(d, {server.base_url(), nullptr, test_key()}, {w}, 0);
+  ASSERT_FALSE(e.status.has_value());
+  EXPECT_TRUE(e.status.error().message().starts_with("Falha de integridade no bloco ")) << e.status.error().message();
+  EXPECT_FALSE(fs::exists(dir / "staging/w.bin.asm.part"));
+}
+
+TEST(ChunkFetch, ErrorsAndRetry) {
+  HttpServer server;
+  server.route("/c/404", text_reply("no", 404));
+  server.route("/c/403", text_reply("no", 403));
+  Downloader d;
+  DownloadSource src{server.url("/c"), nullptr, std::nullopt};
+  FileChunk c;
+  c.sha256 = "abc";
+  c.size = 2;
+  EXPECT_EQ(fetch_chunk(c, std::nullopt, d, src).error().message(), "Bloco sem objeto no servidor");
+  c.chunk_url = "404";
+  EXPECT_EQ(fetch_chunk(c, std::nullopt, d, src).error().message(), "Erro HTTP 404 ao baixar bloco abc");
+  c.chunk_url = "403";
+  EXPECT_EQ(fetch_chunk(c, std::nullopt, d, src).error().message(), "Erro HTTP 403 ao baixar bloco abc");
+  EXPECT_EQ(count_path(server, "/c/403"), 2u);
+  EXPECT_EQ(count_path(server, "/c/404"), 1u);
+  // Upper-case ".ZST" is not decompressed.
+  server.route("/c/x.ZST", text_reply("hi"));
+  c.chunk_url = "x.ZST";
+  EXPECT_EQ(str(fetch_chunk(c, std::nullopt, d, src)->data), "hi");
+}
+
+TEST(DeltaPatch, PatchesChangedChunksInPlace) {
+  HttpServer server;
+  TempDir dir;
+  auto new_data = noise_bytes(5u << 20, 10);
+  auto f = manifest_entry("game.pak", new_data, true, false);
+  auto old_data = new_data;
+  old_data[(*f.chunks)[1].offset + 7] ^= 0xff;
+  old_data.resize(old_data.size() + 123);  // longer than the new size: cut at the end
+  for (const auto& c : *f.chunks)
+    server.route("/" + *c.chunk_url, text_reply(str(Bytes(new_data.begin() + c.offset, new_data.begin() + c.offset + c.size))));
+  write_bytes(dir / "game/game.pak", old_data);
+  std::vector<FileChunk> missing{(*f.chunks)[1]};
+  PlannedFile p{f, dir / "game/game.pak", file_action::Patch{missing, missing[0].size}};
+  auto staged = stage_plan({p}, dir / "staging", dir / "game");
+  ASSERT_TRUE(staged.has_value());
+  EXPECT_EQ((*staged)[0].dest, dir / "staging/game.pak");
+  Downloader d;
+  auto r = run(d, {server.base_url(), nullptr, std::nullopt}, *staged, missing[0].size);
+  ASSERT_TRUE(r.status.has_value()) << r.status.error().chain();
+  EXPECT_EQ(read_bytes(dir / "staging/game.pak"), new_data);
+  ASSERT_EQ(r.records.size(), 2u);
+  EXPECT_EQ(r.records[0].phase, "downloading_chunks");
+  EXPECT_EQ(r.records[0].file_name, "game.pak [Delta: Bloco 1/1]");
+  EXPECT_EQ(r.records[1].phase, "verifying");
+  EXPECT_EQ(r.records[1].bytes_done, missing[0].size);
+}
+
+TEST(DeltaPatch, RangeRequestsAndFailures) {
+  HttpServer server;
+  TempDir dir;
+  auto data = noise_bytes(3000, 11);
+  auto f = manifest_entry("w.bin", data, false);
+  FileChunk c;
+  c.offset = 1000;
+  c.size = 500;
+  c.sha256 = content_crypto::sha256_hex(std::span(data).subspan(1000, 500));
+  f.chunks = std::vector<FileChunk>{c};
+  bool honour = true;
+  server.route("/w.bin", [&](const ReceivedRequest& q) { return honour ? ranged(q, str(data)) : text_reply(str(data)); });
+  auto old_data = data;
+  old_data[1200] ^= 1;
+  write_bytes(dir / "s/w.bin", old_data);
+  PlannedFile p{f, dir / "s/w.bin", file_action::Patch{{c}, 500}};
+  Downloader d;
+  DownloadSource src{server.base_url(), nullptr, std::nullopt};
+  auto r = run(d, src, {p}, 500);
+  ASSERT_TRUE(r.status.has_value()) << r.status.error().chain();
+  EXPECT_EQ(server.received().back().header("range"), "bytes=1000-1499");
+  EXPECT_EQ(read_bytes(dir / "s/w.bin"), data);
+
+  // The whole object in answer to the range: the chunk's digest differs.
+  honour = false;
+  write_bytes(dir / "s/w.bin", old_data);
+  auto e = run(d, src, {p}, 500);
+  ASSERT_FALSE(e.status.has_value());
+  EXPECT_TRUE(e.status.error().message().starts_with("Falha de integridade no bloco delta offset 1000")) << e.status.error().message();
+
+  // A final digest mismatch removes the staged copy.
+  honour = true;
+  auto bad = p;
+  bad.file.sha256 = std::string(64, '0');
+  write_bytes(dir / "s/w.bin", old_data);
+  auto m = run(d, src, {bad}, 500);
+  ASSERT_FALSE(m.status.has_value());
+  EXPECT_TRUE(m.status.error().message().starts_with("Falha na validação final do arquivo após aplicar patch delta: w.bin"));
+  EXPECT_FALSE(fs::exists(dir / "s/w.bin"));
+
+  // With a content key, or a compressed whole-file object, a chunk without its own object takes
+  // the whole-file path (no byte ranges of encoded objects).
+  auto zf = f;
+  zf.download_path = "w.bin.zst";
+  server.route("/w.bin.zst", text_reply(str(*content::compress(data, 3))));
+  write_bytes(dir / "s/w.bin", old_data);
+  PlannedFile zp{zf, dir / "s/w.bin", file_action::Patch{{c}, 500}};
+  auto z = run(d, src, {zp}, 500);
+  ASSERT_TRUE(z.status.has_value()) << z.status.error().chain();
+  EXPECT_FALSE(server.received().back().has_header("range"));
+  EXPECT_EQ(read_bytes(dir / "s/w.bin"), data);
+}
+
+TEST(DownloadEngine, SmallFilesRunTogetherAndReportTheFirstFailure) {
+  HttpServer server;
+  TempDir dir;
+  std::vector<PlannedFile> plan;
+  std::vector<Bytes> contents;
+  for (int i = 0; i < 12; ++i) {
+    auto data = noise_bytes(1000 + i, 20 + i);
+    auto f = manifest_entry("s/" + std::to_string(i) + ".bin", data, false);
+    if (i != 5) server.route("/s/" + std::to_string(i) + ".bin", text_reply(str(data)));
+    plan.push_back(whole(f, dir / f.path));
+    contents.push_back(data);
+  }
+  Downloader d;
+  DownloadSource src{server.base_url(), nullptr, std::nullopt};
+  auto r = run(d, src, plan, 0);
+  ASSERT_FALSE(r.status.has_value());
+  EXPECT_EQ(r.status.error().message(), "Erro HTTP 404 ao baixar s/5.bin");
+  for (const auto& rec : r.records) EXPECT_LT(rec.file_index, 6u);  // records only up to the failure, in order
+  for (std::size_t i = 1; i < r.records.size(); ++i) EXPECT_GT(r.records[i].file_index, r.records[i - 1].file_index);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(read_bytes(dir / ("s/" + std::to_string(i) + ".bin")), contents[i]);
+  // Once the object is there, the next attempt completes the set.
+  auto five = contents[5];
+  server.route("/s/5.bin", text_reply(str(five)));
+  r = run(d, src, plan, 0);
+  ASSERT_TRUE(r.status.has_value()) << r.status.error().chain();
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(read_bytes(dir / ("s/" + std::to_string(i) + ".bin")), contents[i]);
+  EXPECT_EQ(r.records.size(), 12u);
+}

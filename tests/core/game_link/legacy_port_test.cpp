@@ -1,0 +1,214 @@
+// The legacy game-notification port over real loopback TCP: the accept/refuse table, the
+// same-user rule for lines without a token, the serving loop and the busy-port retries.
+#include "core/game_link/legacy_port.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <mutex>
+#include <thread>
+
+#include "core/logging.h"
+#include "support/child.h"
+#include "support/loopback_client.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+namespace game_link = halvolauncher::core::game_link;
+namespace logging = halvolauncher::core::logging;
+namespace tcp = halvolauncher::platform::loopback_tcp;
+using Outcome = game_link::HostingOutcome;
+using namespace std::chrono_literals;
+
+namespace {
+
+using halvotest::connect_loopback;
+
+std::string read_logs(const fs::path& dir) {
+  std::string all;
+  for (const auto& e : fs::directory_iterator(dir)) all += halvotest::read_file(e.path());
+  return all;
+}
+
+class GamePort : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto l = tcp::Listener::bind(0);
+    ASSERT_TRUE(l) << l.error().chain();
+    listener_ = std::move(*l);
+    hooks_.running_game = [this] { return running_; };
+    hooks_.on_hosting = [this](const std::string& id, const std::string& address) {
+      std::lock_guard lock(mutex_);
+      hosted_.push_back(id + " " + address);
+    };
+  }
+  void TearDown() override { logging::shutdown(); }
+
+  // Sends `bytes` from a fresh connection (then closes it) and handles that connection.
+  Outcome send(const std::string& bytes, bool close_after = true) {
+    int fd = connect_loopback(listener_.port());
+    EXPECT_GE(fd, 0);
+    if (!bytes.empty()) {
+      EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    if (close_after) shutdown(fd, SHUT_WR);
+    auto c = listener_.accept();
+    EXPECT_TRUE(c);
+    Outcome o = game_link::handle_game_notification(*c, hooks_, timing_);
+    close(fd);
+    return o;
+  }
+
+  std::vector<std::string> hosted() {
+    std::lock_guard lock(mutex_);
+    return hosted_;
+  }
+
+  halvotest::TempDir logs_;
+  halvotest::ScopedEnv logs_env_{"HALVOLAUNCHER_LOGS_DIR", logs_.path().c_str()};
+  tcp::Listener listener_;
+  std::optional<game_link::RunningGameInfo> running_;
+  game_link::GameNotificationHooks hooks_;
+  game_link::GamePortTiming timing_{.bind_attempts = 3, .bind_pause = 5ms, .receive_timeout = 100ms};
+  std::mutex mutex_;
+  std::vector<std::string> hosted_;
+};
+
+TEST_F(GamePort, AcceptRefuseTable) {
+  const std::string addr64 = "h" + std::string(58, 'x') + ".a:77";  // 64 bytes
+  ASSERT_EQ(addr64.size(), 64u);
+  struct Case {
+    const char* what;
+    std::optional<game_link::RunningGameInfo> running;
+    std::string line;
+    Outcome outcome;
+    std::string hosted;  // "" = bridge not called
+  };
+  const game_link::RunningGameInfo with_token{"jogo1", "tok-123"};
+  const game_link::RunningGameInfo no_token{"jogo1", std::nullopt};
+  const Case cases[] = {
+      {"right token", with_token, "HOSTING jogo1 127.0.0.1:7777 tok-123\n", Outcome::accepted, "jogo1 127.0.0.1:7777"},
+      {"words after the token are ignored", with_token, "HOSTING jogo1 h:1 tok-123 extra\n", Outcome::accepted, "jogo1 h:1"},
+      {"tabs and runs of spaces", with_token, "  HOSTING \t jogo1 \t\t10.0.0.5:9  tok-123 \r\n", Outcome::accepted, "jogo1 10.0.0.5:9"},
+      {"token passes an opaque address on", with_token, "HOSTING jogo1 sala-42 tok-123", Outcome::accepted, "jogo1 sala-42"},
+      {"64-byte address", with_token, "HOSTING jogo1 " + addr64 + " tok-123", Outcome::accepted, "jogo1 " + addr64},
+      {"65-byte address", with_token, "HOSTING jogo1 " + addr64 + "7 tok-123", Outcome::dropped, ""},
+      {"wrong token", with_token, "HOSTING jogo1 h:1 tok-124\n", Outcome::bad_token, ""},
+      {"token prefix", with_token, "HOSTING jogo1 h:1 tok-12\n", Outcome::bad_token, ""},
+      {"token but none recorded", no_token, "HOSTING jogo1 h:1 tok-123\n", Outcome::bad_token, ""},
+      {"no token, this user, host:port", with_token, "HOSTING jogo1 192.168.0.10:27015\n", Outcome::accepted_without_token, "jogo1 192.168.0.10:27015"},
+      {"no token, bracketed IPv6", no_token, "HOSTING jogo1 [::1]:27015\n", Outcome::accepted_without_token, "jogo1 [::1]:27015"},
+      {"no token, not host:port", with_token, "HOSTING jogo1 sala-42\n", Outcome::bad_address, ""},
+      {"no token, port 0", with_token, "HOSTING jogo1 h:0\n", Outcome::bad_address, ""},
+      {"no token, port too big", with_token, "HOSTING jogo1 h:65536\n", Outcome::bad_address, ""},
+      {"other game", with_token, "HOSTING jogo2 h:1 tok-123\n", Outcome::not_running, ""},
+      {"no game running", std::nullopt, "HOSTING jogo1 h:1\n", Outcome::not_running, ""},
+      {"game id only", with_token, "HOSTING jogo1\n", Outcome::dropped, ""},
+      {"tab right after HOSTING", with_token, "HOSTING\tjogo1 h:1 tok-123\n", Outcome::dropped, ""},
+      {"lower case", with_token, "hosting jogo1 h:1 tok-123\n", Outcome::dropped, ""},
+      {"other line", with_token, "PING\n", Outcome::dropped, ""},
+      {"nothing sent", with_token, "", Outcome::dropped, ""},
+      {"invalid UTF-8 in the id", with_token, "HOSTING jogo\xff h:1 tok-123\n", Outcome::not_running, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    running_ = c.running;
+    hosted_.clear();
+    EXPECT_EQ(send(c.line), c.outcome);
+    EXPECT_EQ(hosted(), c.hosted.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.hosted});
+  }
+}
+
+TEST_F(GamePort, ASilentClientIsDroppedAfterTheReceiveTimeOut) {
+  running_ = game_link::RunningGameInfo{"jogo1", std::nullopt};
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(send("", false), Outcome::dropped);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 90ms);
+}
+
+TEST_F(GamePort, LineWithoutTokenFromAnotherUserIsRefused) {
+  if (getuid() != 0) GTEST_SKIP() << "needs root to run a process as another user";
+  running_ = game_link::RunningGameInfo{"jogo1", "tok"};
+  const std::uint16_t port = listener_.port();
+  int done[2];
+  ASSERT_EQ(pipe(done), 0);
+  pid_t pid = halvotest::fork_child([&] {
+    if (setgid(halvotest::kOtherUid) != 0 || setuid(halvotest::kOtherUid) != 0) return 2;
+    int fd = connect_loopback(port);
+    if (fd < 0) return 3;
+    const char line[] = "HOSTING jogo1 127.0.0.1:7777\n";
+    (void)!write(fd, line, sizeof line - 1);
+    char c;
+    (void)!read(done[0], &c, 1);
+    return 0;
+  });
+  auto c = listener_.accept();
+  ASSERT_TRUE(c);
+  EXPECT_EQ(game_link::handle_game_notification(*c, hooks_, timing_), Outcome::foreign_sender);
+  (void)!write(done[1], "x", 1);
+  EXPECT_EQ(halvotest::wait_exit(pid, 5s), 0);
+  close(done[0]);
+  close(done[1]);
+  EXPECT_TRUE(hosted().empty());
+}
+
+TEST_F(GamePort, LogLinesOfTheChecks) {
+  {
+    auto guard = logging::init();
+    running_ = game_link::RunningGameInfo{"jogo1", "tok"};
+    send("HOSTING jogo1 h:1 tok\n");
+    send("HOSTING jogo1 h:1 bad\n");
+    send("HOSTING jogo1 h:1\n");
+    send("HOSTING jogo1 sala\n");
+    send("HOSTING jogo9 h:1\n");
+    send("HOSTING jogo1\n");
+  }
+  const std::string text = read_logs(logs_.path());
+  EXPECT_NE(text.find("halvolauncher: Ignoring HOSTING notification: invalid launcher IPC token game_id=\"jogo1\""), std::string::npos) << text;
+  EXPECT_NE(text.find("halvolauncher: Accepting legacy HOSTING notification without IPC token game_id=\"jogo1\""), std::string::npos);
+  EXPECT_NE(text.find("Ignoring legacy HOSTING notification without IPC token: address is not host:port game_id=\"jogo1\""), std::string::npos);
+  EXPECT_NE(text.find("halvolauncher: Ignoring HOSTING notification: that game is not running game_id=\"jogo9\""), std::string::npos);
+  // The first log line and one per refused or legacy line; accepted and dropped lines log nothing.
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 5);
+}
+
+TEST_F(GamePort, ServingLoopHandsAcceptedLinesToTheBridgeUntilShutDown) {
+  running_ = game_link::RunningGameInfo{"jogo1", "tok"};
+  std::thread server([&] { game_link::serve_game_port(listener_, hooks_, timing_); });
+  for (const char* line : {"junk\n", "HOSTING jogo1 10.1.1.1:5000 tok\n"}) {
+    int fd = connect_loopback(listener_.port());
+    ASSERT_EQ(write(fd, line, strlen(line)), static_cast<ssize_t>(strlen(line)));
+    close(fd);
+  }
+  EXPECT_TRUE(halvotest::wait_until([&] { return !hosted().empty(); }, 5s));
+  listener_.shutdown();
+  server.join();
+  EXPECT_EQ(hosted(), std::vector<std::string>{"jogo1 10.1.1.1:5000"});
+}
+
+TEST_F(GamePort, BusyPortIsRetriedThenGivenUp) {
+  {
+    auto guard = logging::init();
+    const auto start = std::chrono::steady_clock::now();
+    game_link::serve_game_notifications(hooks_, listener_.port(), timing_);  // returns: the port stays taken
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 15ms);
+  }
+  const std::string text = read_logs(logs_.path());
+  const std::string address = "127.0.0.1:" + std::to_string(listener_.port());
+  EXPECT_NE(text.find("halvolauncher::core::instance: Game notification port busy (Address already in use); retrying in background"), std::string::npos) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);  // the busy line is written once
+  EXPECT_NE(text.find("Legacy game notification port " + address + " unavailable; games use the SDK channel"), std::string::npos);
+}
+
+TEST(GamePortAddress, HostPort) {
+  for (const char* good : {"127.0.0.1:1", "host:65535", "a-b.example.com:27015", "[::1]:80", "[fe80::1]:9"})
+    EXPECT_TRUE(game_link::is_host_port(good)) << good;
+  for (const char* bad : {"", "host", ":80", "host:", "host:0", "host:65536", "host:+80", "host:8a", "-h:1",
+                          "h-:1", "a..b:1", "[::1:80", "[]:80", "[zz]:80", "a b:1", "h\xc3\xa9:1", "h:1:2"})
+    EXPECT_FALSE(game_link::is_host_port(bad)) << bad;
+}
+
+}  // namespace

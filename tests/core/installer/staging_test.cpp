@@ -1,0 +1,119 @@
+// Staging commit, orphan pruning, the installed marker, on real folders.
+#include <gtest/gtest.h>
+
+#include "core/content/marker.h"
+#include "core/installer/staging.h"
+#include "support/temp_dir.h"
+
+using namespace halvolauncher::core;
+namespace fs = std::filesystem;
+using halvotest::read_file;
+using halvotest::write_file;
+
+namespace {
+content::GameManifest manifest_of(std::initializer_list<const char*> paths) {
+  content::GameManifest m;
+  for (const char* p : paths) {
+    content::ManifestFile f;
+    f.path = p;
+    m.files.push_back(f);
+  }
+  return m;
+}
+}  // namespace
+
+TEST(Commit, MovesStagedFilesAndSkipsOnlyTheEnginesTemporaries) {
+  halvotest::TempDir dir;
+  auto s = dir / "downloading/g", g = dir / "games/g";
+  auto m = manifest_of({"data/a.bin", "data/b.bin", "notes.part", "c.bin"});
+  write_file(s / "data/a.bin", "new a");
+  write_file(s / "data/b.bin.asm.part", "half");
+  write_file(s / "c.bin.dl.part", "raw");
+  write_file(s / "notes.part", "listed file named .part");
+  write_file(s / "extra/patch.part", "not one of ours");
+  write_file(s / ".part", "odd name");
+  write_file(g / "data/a.bin", "old a");
+  ASSERT_TRUE(installer::commit_staging(s, g, m).has_value());
+  EXPECT_EQ(read_file(g / "data/a.bin"), "new a");
+  EXPECT_FALSE(fs::exists(g / "data/b.bin.asm.part"));
+  EXPECT_FALSE(fs::exists(g / "c.bin.dl.part"));
+  EXPECT_EQ(read_file(g / "notes.part"), "listed file named .part");
+  EXPECT_EQ(read_file(g / "extra/patch.part"), "not one of ours");
+  EXPECT_TRUE(fs::exists(g / ".part"));
+  EXPECT_FALSE(fs::exists(s));
+}
+
+TEST(Commit, TheGameExecutableBecomesExecutable) {
+  halvotest::TempDir dir;
+  auto s = dir / "downloading/g", g = dir / "games/g";
+  auto m = manifest_of({"bin/game", "bin/tool", "data.pak", "private.bin"});
+  m.exec_linux = "bin/game";
+  m.exec_windows = "data.pak";
+  for (const char* p : {"bin/game", "bin/tool", "data.pak"}) {
+    write_file(s / p, "bytes");
+    fs::permissions(s / p, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  }
+  ASSERT_TRUE(installer::commit_staging(s, g, m).has_value());
+  const auto x = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+  EXPECT_EQ(fs::status(g / "bin/game").permissions() & x, fs::perms::owner_exec | fs::perms::group_exec);
+  EXPECT_EQ(fs::status(g / "bin/tool").permissions() & x, fs::perms::none);
+  EXPECT_EQ(fs::status(g / "data.pak").permissions() & x, fs::perms::none);
+
+  // A manifest without an executable for this platform leaves every mode alone.
+  m.exec_linux.clear();
+  write_file(s / "bin/game", "new bytes");
+  fs::permissions(s / "bin/game", fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_TRUE(installer::commit_staging(s, g, m).has_value());
+  EXPECT_EQ(fs::status(g / "bin/game").permissions() & x, fs::perms::none);
+}
+
+TEST(Commit, NoStagingFolderIsSuccessWithoutCreatingTheGame) {
+  halvotest::TempDir dir;
+  ASSERT_TRUE(installer::commit_staging(dir / "none", dir / "game", manifest_of({})).has_value());
+  EXPECT_FALSE(fs::exists(dir / "game"));
+  EXPECT_TRUE(installer::remove_staging(dir / "none").has_value());
+  write_file(dir / "st/x", "1");
+  EXPECT_TRUE(installer::remove_staging(dir / "st").has_value());
+  EXPECT_FALSE(fs::exists(dir / "st"));
+}
+
+TEST(Prune, KeepsPlayerDataAndLauncherFiles) {
+  halvotest::TempDir dir;
+  auto g = dir / "game";
+  const char* keep[] = {"Saves/Slot1.dat", "screenshots/x.png", "crash/dump.txt", "debug.log", "a/b/c.log",
+                        "options.txt", "world_data", "download.tmp", ".halvolauncher_installed.json",
+                        "data/new.pak", "sub/x.part", "data/keep\\me.bin"};
+  for (const char* k : keep) write_file(g / k, "k");
+  write_file(g / "Data/old.pak", "o");
+  write_file(g / "data/saves/a.dat", "o");
+  write_file(g / "maps/m/old.map", "o");
+  fs::create_directories(g / "logs");
+  fs::create_directories(g / "Saves/empty");
+  auto m2 = manifest_of({"data/new.pak", "/data/keep\\me.bin"});
+  EXPECT_EQ(installer::prune_orphans(g, m2), 3u);
+  for (const char* k : keep) EXPECT_TRUE(fs::exists(g / k)) << k;
+  EXPECT_FALSE(fs::exists(g / "Data/old.pak"));
+  EXPECT_FALSE(fs::exists(g / "data/saves/a.dat"));
+  EXPECT_FALSE(fs::exists(g / "maps"));
+  EXPECT_TRUE(fs::exists(g / "logs"));
+  EXPECT_TRUE(fs::exists(g / "Saves/empty"));
+  EXPECT_EQ(installer::prune_orphans(dir / "missing", m2), 0u);
+  // The game folder itself stays even when it ends empty.
+  write_file(dir / "g2/x/y.bin", "o");
+  EXPECT_EQ(installer::prune_orphans(dir / "g2", manifest_of({})), 1u);
+  EXPECT_TRUE(fs::exists(dir / "g2"));
+  EXPECT_FALSE(fs::exists(dir / "g2/x"));
+}
+
+TEST(Marker, WriteAndRead) {
+  halvotest::TempDir dir;
+  content::write_installed_marker(dir.path(), "1.2.0");
+  EXPECT_EQ(read_file(dir / ".halvolauncher_installed.json"), "{\n  \"version\": \"1.2.0\"\n}");
+  EXPECT_EQ(content::read_installed_version(dir.path()), "1.2.0");
+  write_file(dir / ".halvolauncher_installed.json", "");
+  EXPECT_FALSE(content::read_installed_version(dir.path()).has_value());
+  write_file(dir / ".halvolauncher_installed.json", "not json");
+  EXPECT_FALSE(content::read_installed_version(dir.path()).has_value());
+  EXPECT_FALSE(content::read_installed_version(dir / "none").has_value());
+  content::write_installed_marker(dir / "none", "1");  // silent
+}
