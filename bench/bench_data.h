@@ -34,8 +34,10 @@ inline void write_content(const fs::path& p, std::uint64_t size, std::uint64_t s
       s ^= s << 13;
       s ^= s >> 7;
       s ^= s << 17;
-      if ((i >> 12) & 1) std::memcpy(&block[i], &s, 8);
-      else std::memcpy(&block[i], text + (i % 56), 8);
+      if ((i >> 12) & 1)
+        std::memcpy(&block[i], &s, 8);
+      else
+        std::memcpy(&block[i], text + (i % 56), 8);
     }
     std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), size - done));
     out.write(block.data(), static_cast<std::streamsize>(n));
@@ -56,9 +58,10 @@ inline bool ensure_release() {
     write_content(source_dir() / name, 1024 + (std::uint64_t(i) * 7919) % (64 * 1024), 100 + i);
   }
   std::string cmd = std::string(HALVO_BIN_DIR) + "/contentpack '" + source_dir().string() + "' '" +
-                    release_dir().string() + "' --game-id demo --version 1.0.0 --compress 1 --no-chunks-for big.bin" +
-                    " --key-file '" + (dev_keys() / "content-v1.key").string() + "' --signing-key '" +
-                    (dev_keys() / "publisher.key").string() + "'";
+                    release_dir().string() +
+                    "' --game-id demo --version 1.0.0 --compress 1 --no-chunks-for big.bin" +
+                    " --key-file '" + (dev_keys() / "content-v1.key").string() +
+                    "' --signing-key '" + (dev_keys() / "publisher.key").string() + "'";
   return std::system(cmd.c_str()) == 0;
 }
 

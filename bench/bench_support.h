@@ -3,11 +3,11 @@
 // Shared by the benchmark programs: a console reporter that remembers each benchmark's time per
 // iteration, and the closing ratio line "<name>: ratio <r> (target <op> <t>)".
 
-#include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <map>
 #include <string>
+
+#include <benchmark/benchmark.h>
 
 namespace halvobench {
 
@@ -16,7 +16,8 @@ class RecordingReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const auto& r : runs)
-      if (r.iterations > 0) seconds[r.run_name.function_name] = r.real_accumulated_time / double(r.iterations);
+      if (r.iterations > 0)
+        seconds[r.run_name.function_name] = r.real_accumulated_time / double(r.iterations);
   }
   std::map<std::string, double> seconds;
 };

@@ -5,9 +5,9 @@
 
 #include "bench_support.h"
 #include "core/byte_io.h"
-#include "core/content_crypto/digest.h"
 #include "core/content/chunk_index.h"
 #include "core/content/fastcdc.h"
+#include "core/content_crypto/digest.h"
 
 using namespace halvolauncher::core;
 
@@ -58,8 +58,8 @@ BENCHMARK(ChunkIndex)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime(
 int main(int argc, char** argv) {
   auto t = halvobench::run_all(argc, argv);
   double ratio = t["TwoSha256"] / t["ChunkIndex"];
-  std::printf("two SHA-256: %.0f MB/s, chunk index: %.0f MB/s\n", data().size() / t["TwoSha256"] / 1e6,
-              data().size() / t["ChunkIndex"] / 1e6);
+  std::printf("two SHA-256: %.0f MB/s, chunk index: %.0f MB/s\n",
+              data().size() / t["TwoSha256"] / 1e6, data().size() / t["ChunkIndex"] / 1e6);
   return halvobench::report_ratio("chunk_index", ratio, ">=", 0.8);
 }
 
@@ -80,4 +80,4 @@ void OneShaPieces(benchmark::State& state) {
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(d.size()));
 }
 BENCHMARK(OneShaPieces)->Unit(benchmark::kMillisecond)->UseRealTime();
-}
+}  // namespace

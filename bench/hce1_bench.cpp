@@ -1,9 +1,9 @@
 // HCE1 decryption of one object (1 MiB segments) against raw OpenSSL AES-256-GCM decryption of
 // the same bytes in one operation.
-#include <openssl/evp.h>
-
 #include <cstring>
 #include <vector>
+
+#include <openssl/evp.h>
 
 #include "bench_support.h"
 #include "core/content_crypto/hce1.h"
@@ -23,14 +23,16 @@ content_crypto::ContentKey key() {
 const std::vector<std::uint8_t>& plain() {
   static std::vector<std::uint8_t> p = [] {
     std::vector<std::uint8_t> b(kSize);
-    for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<std::uint8_t>(i * 2654435761u >> 13);
+    for (std::size_t i = 0; i < b.size(); ++i)
+      b[i] = static_cast<std::uint8_t>(i * 2654435761u >> 13);
     return b;
   }();
   return p;
 }
 
 const std::vector<std::uint8_t>& object() {
-  static std::vector<std::uint8_t> o = *content_crypto::encrypt_object(key(), "chunks/bench", plain());
+  static std::vector<std::uint8_t> o =
+      *content_crypto::encrypt_object(key(), "chunks/bench", plain());
   return o;
 }
 
@@ -94,6 +96,7 @@ int main(int argc, char** argv) {
   object();
   raw();
   auto t = halvobench::run_all(argc, argv);
-  std::printf("raw AES-256-GCM: %.0f MB/s, HCE1: %.0f MB/s\n", kSize / t["RawAesGcm"] / 1e6, kSize / t["Hce1Decrypt"] / 1e6);
+  std::printf("raw AES-256-GCM: %.0f MB/s, HCE1: %.0f MB/s\n", kSize / t["RawAesGcm"] / 1e6,
+              kSize / t["Hce1Decrypt"] / 1e6);
   return halvobench::report_ratio("hce1_decrypt", t["RawAesGcm"] / t["Hce1Decrypt"], ">=", 0.8);
 }

@@ -2,18 +2,18 @@
 // against fetching the same objects with curl to disk in the same run; and the install's peak
 // memory (VmHWM of this process, reset before the install).
 #include <chrono>
-#include <map>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "bench_data.h"
-#include "core/encoding.h"
 #include "bench_support.h"
+#include "core/content/manifest.h"
 #include "core/content_api.h"
 #include "core/content_crypto/digest.h"
 #include "core/downloader/engine.h"
-#include "core/content/manifest.h"
 #include "core/downloader/verify.h"
+#include "core/encoding.h"
 #include "core/installer/staging.h"
 #include "support/devserver.h"
 #include "support/temp_dir.h"
@@ -54,17 +54,18 @@ void setup() {
   fs::copy(halvotest::demo_data_dir(), e.dir / "data", fs::copy_options::recursive);
   fs::create_directories(e.dir / "data/content");
   std::ofstream(e.dir / "data/content/games.json")
-      << R"([{"id": "demo", "name": "Demo", "description": "benchmark", "release": ")" << halvobench::release_dir().string()
-      << R"(", "key_version": "v1", "content_key_file": ")" << (halvobench::dev_keys() / "content-v1.key").string()
-      << R"("}])";
+      << R"([{"id": "demo", "name": "Demo", "description": "benchmark", "release": ")"
+      << halvobench::release_dir().string() << R"(", "key_version": "v1", "content_key_file": ")"
+      << (halvobench::dev_keys() / "content-v1.key").string() << R"("}])";
   halvotest::DevServerOptions o;
   o.data_dir = e.dir / "data";
   e.server = std::make_unique<halvotest::DevServer>(o);
   e.token = e.server->login("alice", "alice123");
   auto bytes = byte_io::read_whole_file(halvobench::release_dir() / "manifest.json");
   auto sig = byte_io::read_whole_file(halvobench::release_dir() / "manifest.json.sig");
-  e.manifest = *content::parse_verified_manifest("demo", "linux", std::string(bytes->begin(), bytes->end()),
-                                            std::string(sig->begin(), sig->end()));
+  e.manifest =
+      *content::parse_verified_manifest("demo", "linux", std::string(bytes->begin(), bytes->end()),
+                                        std::string(sig->begin(), sig->end()));
   std::ifstream k(halvobench::dev_keys() / "content-v1.key");
   std::string hex;
   k >> hex;
@@ -76,8 +77,8 @@ std::shared_ptr<content_api::UrlSigner> signer_for(const std::vector<dl::Planned
   std::vector<std::string> paths;
   for (const auto& p : plan)
     for (auto& o : dl::object_paths(p)) paths.push_back(o);
-  return std::make_shared<content_api::UrlSigner>(content_api::ContentApiClient(env().server->base_url(), env().token),
-                                                  "demo", "linux", paths);
+  return std::make_shared<content_api::UrlSigner>(
+      content_api::ContentApiClient(env().server->base_url(), env().token), "demo", "linux", paths);
 }
 
 void Install(benchmark::State& state) {
@@ -107,14 +108,18 @@ void Install(benchmark::State& state) {
     auto note = [&](const dl::DownloadProgress& p) {
       if (p.file_index == current) return;
       auto now = std::chrono::steady_clock::now();
-      if (current) per_kind[kind] += std::chrono::duration<double>(now - mark).count();
-      else per_kind["(before the first record)"] += std::chrono::duration<double>(now - mark).count();
+      if (current)
+        per_kind[kind] += std::chrono::duration<double>(now - mark).count();
+      else
+        per_kind["(before the first record)"] += std::chrono::duration<double>(now - mark).count();
       mark = now;
       current = p.file_index;
       kind = p.file_name.starts_with("small/") ? "small files" : p.file_name;
     };
     auto s = dl::download_files(d, src, *plan, e.bytes, note);
-    if (current) per_kind[kind] += std::chrono::duration<double>(std::chrono::steady_clock::now() - mark).count();
+    if (current)
+      per_kind[kind] +=
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - mark).count();
     for (const auto& [k, v] : per_kind) std::printf("  %s: %.2f s\n", k.c_str(), v);
     if (!s) {
       state.SkipWithError(s.error().chain().c_str());
@@ -123,7 +128,8 @@ void Install(benchmark::State& state) {
     lap("download");
     if (!installer::commit_staging(staging, game, e.manifest)) state.SkipWithError("commit failed");
     lap("commit");
-    e.install_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    e.install_seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     e.peak_kib = vm_hwm_kib();
     fs::remove_all(game);
   }
@@ -139,7 +145,8 @@ void CurlToDisk(benchmark::State& state) {
   std::size_t n = 0;
   for (const auto& p : plan)
     for (const auto& o : dl::object_paths(p)) {
-      cfg << "url = \"" << *signer->sign(o) << "\"\noutput = \"" << (out / std::to_string(n++)).string() << "\"\n";
+      cfg << "url = \"" << *signer->sign(o) << "\"\noutput = \""
+          << (out / std::to_string(n++)).string() << "\"\n";
     }
   std::ofstream(e.dir / "curl.cfg") << cfg.str();
   for (auto _ : state) {
@@ -148,7 +155,8 @@ void CurlToDisk(benchmark::State& state) {
     auto start = std::chrono::steady_clock::now();
     std::string cmd = "curl -s -f -K '" + (e.dir / "curl.cfg").string() + "'";
     if (std::system(cmd.c_str()) != 0) state.SkipWithError("curl failed");
-    e.curl_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    e.curl_seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     fs::remove_all(out);
   }
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(e.bytes));
@@ -166,10 +174,10 @@ int main(int argc, char** argv) {
   (void)t;
   auto& e = env();
   double ours = e.bytes / e.install_seconds / 1e6, curl = e.bytes / e.curl_seconds / 1e6;
-  std::printf("release: %.0f MiB to transfer; install %.2f s (%.0f MB/s), curl %.2f s (%.0f MB/s)\n",
-              e.bytes / 1048576.0, e.install_seconds, ours, e.curl_seconds, curl);
+  std::printf(
+      "release: %.0f MiB to transfer; install %.2f s (%.0f MB/s), curl %.2f s (%.0f MB/s)\n",
+      e.bytes / 1048576.0, e.install_seconds, ours, e.curl_seconds, curl);
   std::printf("install peak memory: %.0f MiB (target <= 300)\n", e.peak_kib / 1024.0);
   int mem = e.peak_kib / 1024.0 <= 300 ? 0 : 1;
   return halvobench::report_ratio("install_e2e", ours / curl, ">=", 0.8) | mem;
 }
-

@@ -48,7 +48,8 @@ int main(int argc, char** argv) {
   if (!halvobench::ensure_release()) return 2;
   manifest();
   auto t = halvobench::run_all(argc, argv);
-  std::printf("files: %zu, parallel SHA-256: %.0f ms, full verification: %.0f ms\n", manifest().files.size(),
-              t["ParallelSha256"] * 1e3, t["FullVerification"] * 1e3);
-  return halvobench::report_ratio("verify_full", t["FullVerification"] / t["ParallelSha256"], "<=", 2.5);
+  std::printf("files: %zu, parallel SHA-256: %.0f ms, full verification: %.0f ms\n",
+              manifest().files.size(), t["ParallelSha256"] * 1e3, t["FullVerification"] * 1e3);
+  return halvobench::report_ratio("verify_full", t["FullVerification"] / t["ParallelSha256"],
+                                  "<=", 2.5);
 }

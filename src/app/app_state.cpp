@@ -27,8 +27,8 @@ std::string initial_selected_game(const std::optional<std::string>& launch_id,
   return owned.front();
 }
 
-SharedAppState make_app_state(core::config::LauncherConfig config, core::content::GameCatalog catalog,
-                              std::string selected_game_id) {
+SharedAppState make_app_state(core::config::LauncherConfig config,
+                              core::content::GameCatalog catalog, std::string selected_game_id) {
   auto state = std::make_shared<AppState>();
   state->data.persona_status = config.offline_mode ? std::string("offline") : config.persona_status;
   state->data.config = std::move(config);

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "core/config/file.h"
+#include "core/content/records.h"
 #include "core/downloader/engine.h"
 #include "core/downloader/plan.h"
-#include "core/content/records.h"
 #include "core/updater.h"
 
 namespace halvolauncher {
@@ -131,8 +131,8 @@ std::string initial_selected_game(const std::optional<std::string>& launch_id,
                                   const core::content::GameCatalog& catalog);
 
 // The AppState as start-up builds it from the loaded configuration.
-SharedAppState make_app_state(core::config::LauncherConfig config, core::content::GameCatalog catalog,
-                              std::string selected_game_id);
+SharedAppState make_app_state(core::config::LauncherConfig config,
+                              core::content::GameCatalog catalog, std::string selected_game_id);
 
 // Signed in for the windows: both auth_token and auth_user are stored.
 bool has_stored_session(const core::config::LauncherConfig& config);

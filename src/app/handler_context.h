@@ -40,22 +40,25 @@ std::shared_ptr<BackendClient> make_backend_client(const std::string& api_url);
 
 struct Services {
   // Runtime worker or blocking thread.
-  std::function<std::shared_ptr<PresenceHandle>(const std::string& api_url, const std::string& token,
-                                                const std::string& persona_status)>
+  std::function<std::shared_ptr<PresenceHandle>(
+      const std::string& api_url, const std::string& token, const std::string& persona_status)>
       presence_start;
   // Blocking pool: fetch the store catalog and post it to the main window with the owned ids.
   std::function<void(const BackendClient& client, std::vector<std::string> owned_ids,
                      ui::Weak<ui::MainWindow> main)>
       load_store_catalog;
   // Blocking pool: fetch the inventory with the token and post it to the main window.
-  std::function<void(const BackendClient& client, const std::string& token, ui::Weak<ui::MainWindow> main)>
+  std::function<void(const BackendClient& client, const std::string& token,
+                     ui::Weak<ui::MainWindow> main)>
       load_inventory;
   // Blocking pool, after a valid session: friends list and inbox.
   std::function<void(const std::string& api_url, ui::Weak<ui::MainWindow> main)> friends_sync;
-  std::function<void(const std::string& api_url, const std::string& token, ui::Weak<ui::MainWindow> main)>
+  std::function<void(const std::string& api_url, const std::string& token,
+                     ui::Weak<ui::MainWindow> main)>
       inbox_refresh;
   // UI thread: the main window's account properties from the configuration.
-  std::function<void(const ui::MainWindow& main, const core::config::LauncherConfig& config, bool signed_in)>
+  std::function<void(const ui::MainWindow& main, const core::config::LauncherConfig& config,
+                     bool signed_in)>
       apply_account_state;
   // UI thread, under the AppState lock: the library list and the selected game's panel.
   std::function<void(const ui::MainWindow& main, const AppStateData& data)> refresh_library_view;
@@ -67,11 +70,13 @@ struct Services {
   std::function<void()> hide_login_window;
   std::function<void()> hide_friends_windows;
   // UI thread: joining a friend's game from an accepted invitation.
-  std::function<void(const PendingInvite& invite, const std::string& host, ui::Weak<ui::MainWindow> main)>
+  std::function<void(const PendingInvite& invite, const std::string& host,
+                     ui::Weak<ui::MainWindow> main)>
       join_peer_game;
   std::function<void(const PendingInvite& invite, ui::Weak<ui::MainWindow> main)> join_server_game;
   // Start-up, UI thread: the service threads and the other modules' MainWindow callbacks.
-  std::function<void(const SharedAppState& state, const PresenceSlot& presence, ui::Weak<ui::MainWindow> main)>
+  std::function<void(const SharedAppState& state, const PresenceSlot& presence,
+                     ui::Weak<ui::MainWindow> main)>
       start_sdk_server;
   std::function<void(const SharedAppState& state, const PresenceSlot& presence)> net_bridge_init;
   // Launcher updates: the checks run on the runtime; the flows on the UI thread.

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QIcon>
 #include <QUrl>
-
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -11,26 +10,26 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "core/content/catalog.h"
-#include "core/config/store.h"
-#include "core/installer/self_install.h"
-#include "core/game_link/legacy_port.h"
-#include "core/instance/instance_pipe.h"
-#include "core/logging.h"
-#include "core/runtime.h"
-#include "core/updater.h"
 #include "app/handler_context.h"
-#include "handlers/library/play.h"
-#include "handlers/window/notices.h"
-#include "lifecycle/lifecycle.h"
-#include "lifecycle/update_checks.h"
 #include "app/main_wiring.h"
-#include "platform/keys.h"
-#include "platform/qt/quit_signals.h"
 #include "app/presence_link.h"
 #include "app/session_host.h"
 #include "app/startup_tasks.h"
 #include "app/tray_icon.h"
+#include "core/config/store.h"
+#include "core/content/catalog.h"
+#include "core/game_link/legacy_port.h"
+#include "core/installer/self_install.h"
+#include "core/instance/instance_pipe.h"
+#include "core/logging.h"
+#include "core/runtime.h"
+#include "core/updater.h"
+#include "handlers/library/play.h"
+#include "handlers/window/notices.h"
+#include "lifecycle/lifecycle.h"
+#include "lifecycle/update_checks.h"
+#include "platform/keys.h"
+#include "platform/qt/quit_signals.h"
 #include "ui/post.h"
 #include "ui/windows/main_window.h"
 #include "ui/windows/toast_window.h"
@@ -64,7 +63,8 @@ struct ServiceThreads {
 void start_instance_commands(ServiceThreads& threads) {
   auto listener = instance::take_listener();
   if (!listener) return;
-  threads.instance_listener = std::make_shared<platform::local_socket::Listener>(std::move(*listener));
+  threads.instance_listener =
+      std::make_shared<platform::local_socket::Listener>(std::move(*listener));
   instance::CommandHandlers handlers{
       [] { ui::post([] { lifecycle::restore(std::nullopt); }); },
       [](const std::string& id) { ui::post([id] { lifecycle::restore(id); }); },
@@ -119,7 +119,8 @@ int run(int argc, char** argv) {
 
   core::updater::remove_previous_executable();
   if (!instance::acquire(args)) {
-    kLogger.warn("Another instance of HalvoLauncher is already running. Notified and exiting gracefully.");
+    kLogger.warn(
+        "Another instance of HalvoLauncher is already running. Notified and exiting gracefully.");
     return 0;
   }
 
@@ -152,8 +153,10 @@ int run(int argc, char** argv) {
 
   auto catalog = content::builtin_catalog();
   if (auto profile = config::active_profile()) {
-    kLogger.warn("Running a side-by-side test profile (own accounts/config/logs, no system integration, no self-update)",
-                 {{"profile", *profile}});
+    kLogger.warn(
+        "Running a side-by-side test profile (own accounts/config/logs, no system integration, no "
+        "self-update)",
+        {{"profile", *profile}});
   } else if (cfg.setup_completed) {
     core::installer::sync_autostart(cfg.start_with_system);
     core::installer::refresh_installed_games(cfg, catalog);
@@ -189,12 +192,13 @@ int run(int argc, char** argv) {
   std::unique_ptr<TrayIcon> tray;
   if (auto created = create_tray_icon()) tray = std::move(*created);
 
-  lifecycle::init({ctx.main_window, state, ctx.presence_slot, ctx.pending_update_slot, tray != nullptr,
-                   request.updated, services});
+  lifecycle::init({ctx.main_window, state, ctx.presence_slot, ctx.pending_update_slot,
+                   tray != nullptr, request.updated, services});
 
   UiTimers timers = wire_main_window(*main_window, ctx, tray.get());
 
-  if (services->start_sdk_server) services->start_sdk_server(state, ctx.presence_slot, ctx.main_window);
+  if (services->start_sdk_server)
+    services->start_sdk_server(state, ctx.presence_slot, ctx.main_window);
   if (services->net_bridge_init) services->net_bridge_init(state, ctx.presence_slot);
 
   ServiceThreads threads;
@@ -205,7 +209,9 @@ int run(int argc, char** argv) {
   handlers::library::register_play_callback(*main_window, ctx, make_session_host(ctx));
   main_window->on_open_logs_from_help([] {
     kLogger.info("Opening logs directory from Help menu");
-    open_url(QUrl::fromLocalFile(QString::fromStdString(logging::logs_dir().string())).toString().toStdString());
+    open_url(QUrl::fromLocalFile(QString::fromStdString(logging::logs_dir().string()))
+                 .toString()
+                 .toStdString());
   });
 
   if (services->reload_catalog) services->reload_catalog(state, ctx.main_window);

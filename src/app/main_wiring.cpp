@@ -3,7 +3,6 @@
 #include <QDesktopServices>
 #include <QQuickWindow>
 #include <QUrl>
-
 #include <chrono>
 #include <mutex>
 
@@ -45,8 +44,10 @@ void toggle_maximize(const ui::MainWindow& w) {
   QQuickWindow* win = w.window();
   if (win == nullptr) return;
   const bool maximize = !(win->windowStates() & Qt::WindowMaximized);
-  if (maximize) win->showMaximized();
-  else win->showNormal();
+  if (maximize)
+    win->showMaximized();
+  else
+    win->showNormal();
   w.set_maximized(maximize);
 }
 
@@ -64,7 +65,8 @@ void change_status(const ui::MainWindow& w, const HandlerContext& ctx, const std
   ctx.app_state->with([&](AppStateData& d) {
     d.config.offline_mode = status == "offline";
     d.persona_status = status;
-    if (status == "away" || status == "invisible" || status == "online") d.config.persona_status = status;
+    if (status == "away" || status == "invisible" || status == "online")
+      d.config.persona_status = status;
     (void)core::config::save(d.config);
   });
   const bool offline = status == "offline";
@@ -73,8 +75,9 @@ void change_status(const ui::MainWindow& w, const HandlerContext& ctx, const std
   });
   w.set_presence_status(offline ? "offline" : status);
   if (offline)
-    notices::show_window_notice(w, "MODO OFFLINE", "Você entrou no Modo Offline.",
-                                "Jogos instalados continuam jogáveis. Presença e chat desconectados.", "X");
+    notices::show_window_notice(
+        w, "MODO OFFLINE", "Você entrou no Modo Offline.",
+        "Jogos instalados continuam jogáveis. Presença e chat desconectados.", "X");
   else
     notices::show_window_notice(w, "STATUS ATUALIZADO", "Status alterado para " + status,
                                 "Sincronizado com os servidores e lista de amigos.", "✓");
@@ -87,7 +90,9 @@ std::optional<ui::Weak<ui::MainWindow>> main_window_handle() {
   return main_slot().main;
 }
 
-void open_url(const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); }
+void open_url(const std::string& url) {
+  QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+}
 
 void on_toast_accept(const ui::ToastWindow& toast, const ui::Weak<ui::MainWindow>& main) {
   notices::hide_toast(toast);
@@ -116,7 +121,8 @@ void accept_game_invite(const ui::Weak<ui::MainWindow>& main, const HandlerConte
   if (kind != notices::kind::invite) return;
   auto invite = ctx.pending_invite_slot->take();
   if (!invite) return;
-  auto dir = ctx.app_state->with([&](AppStateData& d) { return core::config::game_dir(d.config, invite->game_id); });
+  auto dir = ctx.app_state->with(
+      [&](AppStateData& d) { return core::config::game_dir(d.config, invite->game_id); });
   if (!dir || !core::content::read_installed_version(*dir)) {
     w->set_game_status_title("Jogo não instalado");
     w->set_game_status_message("Instale " + invite->game_name + " para aceitar o convite");
@@ -168,8 +174,9 @@ UiTimers wire_main_window(const ui::MainWindow& main, const HandlerContext& ctx,
   }));
 
   timers.notice_tick = std::make_unique<QTimer>();
-  QObject::connect(timers.notice_tick.get(), &QTimer::timeout,
-                   [weak, invites = ctx.pending_invite_slot] { notices::tick_notice_countdown(weak, invites); });
+  QObject::connect(
+      timers.notice_tick.get(), &QTimer::timeout,
+      [weak, invites = ctx.pending_invite_slot] { notices::tick_notice_countdown(weak, invites); });
   timers.notice_tick->start(kNoticeTickMs);
 
   if (auto toast = notices::live_toast()) {
@@ -196,12 +203,14 @@ UiTimers wire_main_window(const ui::MainWindow& main, const HandlerContext& ctx,
   }));
   store_main_window_once(weak);
 
-  main.on_change_status(weak_handler(weak, [ctx](const ui::MainWindow& w, const std::string& status) {
-    change_status(w, ctx, status);
-  }));
+  main.on_change_status(
+      weak_handler(weak, [ctx](const ui::MainWindow& w, const std::string& status) {
+        change_status(w, ctx, status);
+      }));
   main.on_show_recent_players(weak_handler(weak, [](const ui::MainWindow& w) {
     notices::show_window_notice(w, "JOGADORES", "Nenhum jogador recente encontrado na sessão.",
-                                "Entre em uma partida multiplayer para ver jogadores recentes.", "J");
+                                "Entre em uma partida multiplayer para ver jogadores recentes.",
+                                "J");
   }));
   main.on_show_server_browser(weak_handler(weak, [](const ui::MainWindow& w) {
     notices::show_window_notice(w, "SERVIDORES", "Navegador de Servidores Halvo",
@@ -209,7 +218,8 @@ UiTimers wire_main_window(const ui::MainWindow& main, const HandlerContext& ctx,
   }));
   main.on_open_support(weak_handler(weak, [](const ui::MainWindow& w) {
     open_url(std::string(kWebShopOrigin) + "/support");
-    notices::show_window_notice(w, "SUPORTE HALVO", "Abrindo a central de suporte no navegador, já com a sua conta.",
+    notices::show_window_notice(w, "SUPORTE HALVO",
+                                "Abrindo a central de suporte no navegador, já com a sua conta.",
                                 "Abra um ticket e acompanhe as respostas por lá.", "?");
   }));
   struct SitePage {
@@ -219,9 +229,12 @@ UiTimers wire_main_window(const ui::MainWindow& main, const HandlerContext& ctx,
     const char* icon;
   };
   const SitePage pages[] = {
-      {&ui::MainWindow::on_open_legal_info, "INFORMAÇÕES LEGAIS", "Abrindo informações legais e direitos autorais.", "L"},
-      {&ui::MainWindow::on_open_privacy_policy, "POLÍTICA DE PRIVACIDADE", "Abrindo termos de privacidade no navegador.", "P"},
-      {&ui::MainWindow::on_open_subscriber_agreement, "ACORDO DE ASSINATURA", "Abrindo contrato de assinatura no navegador.", "A"},
+      {&ui::MainWindow::on_open_legal_info, "INFORMAÇÕES LEGAIS",
+       "Abrindo informações legais e direitos autorais.", "L"},
+      {&ui::MainWindow::on_open_privacy_policy, "POLÍTICA DE PRIVACIDADE",
+       "Abrindo termos de privacidade no navegador.", "P"},
+      {&ui::MainWindow::on_open_subscriber_agreement, "ACORDO DE ASSINATURA",
+       "Abrindo contrato de assinatura no navegador.", "A"},
   };
   for (const auto& page : pages) {
     (main.*page.setter)([weak, page] {
@@ -233,9 +246,12 @@ UiTimers wire_main_window(const ui::MainWindow& main, const HandlerContext& ctx,
     });
   }
   auto open_logs = [](const ui::MainWindow& w) {
-    open_url(QUrl::fromLocalFile(QString::fromStdString(core::logging::logs_dir().string())).toString().toStdString());
-    notices::show_window_notice(w, "RELATÓRIO DO SISTEMA", "Pasta de logs e diagnósticos aberta com sucesso.",
-                                "Os arquivos de log contêm o relatório técnico detalhado da sua sessão.", "R");
+    open_url(QUrl::fromLocalFile(QString::fromStdString(core::logging::logs_dir().string()))
+                 .toString()
+                 .toStdString());
+    notices::show_window_notice(
+        w, "RELATÓRIO DO SISTEMA", "Pasta de logs e diagnósticos aberta com sucesso.",
+        "Os arquivos de log contêm o relatório técnico detalhado da sua sessão.", "R");
   };
   main.on_open_logs_folder(weak_handler(weak, open_logs));
   return timers;

@@ -5,7 +5,6 @@
 // tray icon) and the notice countdown every 200 ms. UI thread only.
 
 #include <QTimer>
-
 #include <memory>
 #include <optional>
 #include <string>

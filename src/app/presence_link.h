@@ -7,16 +7,18 @@
 #include <memory>
 #include <string>
 
+#include "app/handler_context.h"
 #include "core/presence/connection.h"
 #include "core/runtime.h"
-#include "app/handler_context.h"
 
 namespace halvolauncher::main {
 
 class CorePresence final : public PresenceHandle {
  public:
   explicit CorePresence(core::presence::PresenceHandle handle) : handle_(std::move(handle)) {}
-  void send_disconnect(bool disconnect) override { core::presence::send_disconnect(handle_, disconnect); }
+  void send_disconnect(bool disconnect) override {
+    core::presence::send_disconnect(handle_, disconnect);
+  }
   const core::presence::PresenceHandle& handle() const { return handle_; }
 
  private:
@@ -24,8 +26,9 @@ class CorePresence final : public PresenceHandle {
 };
 
 // Any thread.
-std::shared_ptr<PresenceHandle> start_presence(core::runtime::Runtime& runtime, const std::string& api_url,
-                                               const std::string& token, const std::string& persona_status,
+std::shared_ptr<PresenceHandle> start_presence(core::runtime::Runtime& runtime,
+                                               const std::string& api_url, const std::string& token,
+                                               const std::string& persona_status,
                                                core::presence::Settings settings = {});
 
 // Sets services.presence_start to start_presence on `runtime`.

@@ -35,8 +35,8 @@ gs::Host make_session_host(const HandlerContext& ctx, core::http::ClientOptions 
     std::optional<gs::RunningGame> running;
     std::optional<std::string> token;
     if (d.running_game) {
-      running = gs::RunningGame{d.running_game->game_id, d.running_game->title, d.running_game->rich_presence,
-                                d.running_game->app_id};
+      running = gs::RunningGame{d.running_game->game_id, d.running_game->title,
+                                d.running_game->rich_presence, d.running_game->app_id};
       token = d.running_game->ipc_token;
     }
     const gs::GameAction before = game_action_of(d.action_state);
@@ -62,7 +62,8 @@ gs::Host make_session_host(const HandlerContext& ctx, core::http::ClientOptions 
       }
     });
   };
-  host->post_notice = [weak](const std::string& title, const std::string& message, const std::string& detail) {
+  host->post_notice = [weak](const std::string& title, const std::string& message,
+                             const std::string& detail) {
     ui::post_to(weak, [title, message, detail](const ui::MainWindow& w) {
       handlers::window::show_notification(w, title, message, detail, handlers::window::kind::system,
                                           kSessionNoticeIcon);

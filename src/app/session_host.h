@@ -6,9 +6,9 @@
 // through ui::post and its weak handle. Start-up builds one host; every session shares it and
 // its cloud-save gate.
 
+#include "app/handler_context.h"
 #include "core/http.h"
 #include "game_session/types.h"
-#include "app/handler_context.h"
 
 namespace halvolauncher::main {
 
@@ -20,6 +20,7 @@ int action_state_of(game_session::GameAction action, int previous);
 
 // Any thread may use the returned host. `http` carries extra settings of the session's backend
 // calls (a test CA).
-game_session::Host make_session_host(const HandlerContext& ctx, core::http::ClientOptions http = {});
+game_session::Host make_session_host(const HandlerContext& ctx,
+                                     core::http::ClientOptions http = {});
 
 }  // namespace halvolauncher::main

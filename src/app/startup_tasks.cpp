@@ -15,18 +15,21 @@ constexpr core::logging::Logger kLogger{"halvolauncher"};
 namespace auth = core::auth;
 
 std::vector<std::string> owned_ids(const core::config::LauncherConfig& config) {
-  if (config.auth_user && config.auth_user->owned_game_ids) return *config.auth_user->owned_game_ids;
+  if (config.auth_user && config.auth_user->owned_game_ids)
+    return *config.auth_user->owned_game_ids;
   return {};
 }
 
-void post_account_state(const HandlerContext& ctx, core::config::LauncherConfig config, bool signed_in,
-                        bool refresh_library) {
+void post_account_state(const HandlerContext& ctx, core::config::LauncherConfig config,
+                        bool signed_in, bool refresh_library) {
   auto services = ctx.services;
   auto state = ctx.app_state;
   ui::post_to(ctx.main_window, [services, state, config = std::move(config), signed_in,
                                 refresh_library](const ui::MainWindow& w) {
-    if (services->apply_account_state) services->apply_account_state(w, config, signed_in);
-    else apply_account_state(w, config, signed_in);
+    if (services->apply_account_state)
+      services->apply_account_state(w, config, signed_in);
+    else
+      apply_account_state(w, config, signed_in);
     if (refresh_library && services->refresh_library_view) {
       std::lock_guard lock(state->mutex);
       services->refresh_library_view(w, state->data);
@@ -50,13 +53,15 @@ SessionCheck check_session(const auth::AuthClient& client, const std::string& to
   if (!sent->success() || !sent->body)
     return {SessionVerdict::unknown, std::nullopt, core::http::status_text(sent->status)};
   const std::string body = core::text::decode_utf8_lossy(*sent->body);
-  if (auto wrapped = core::json::read<auth::MeWrapper>(body)) return {SessionVerdict::valid, std::move(wrapped->user), {}};
-  if (auto bare = core::json::read<auth::AuthUserInfo>(body)) return {SessionVerdict::valid, std::move(*bare), {}};
+  if (auto wrapped = core::json::read<auth::MeWrapper>(body))
+    return {SessionVerdict::valid, std::move(wrapped->user), {}};
+  if (auto bare = core::json::read<auth::AuthUserInfo>(body))
+    return {SessionVerdict::valid, std::move(*bare), {}};
   return {SessionVerdict::unknown, std::nullopt, std::string(auth::texts::kMeCorrupt)};
 }
 
-void validate_session_at_start(const HandlerContext& ctx, const std::string& api_url, const std::string& token,
-                               auth::ClientSettings settings) {
+void validate_session_at_start(const HandlerContext& ctx, const std::string& api_url,
+                               const std::string& token, auth::ClientSettings settings) {
   auth::AuthClient client(api_url, std::move(settings));
   SessionCheck check = check_session(client, token);
   if (check.verdict == SessionVerdict::unknown) {
@@ -72,7 +77,8 @@ void validate_session_at_start(const HandlerContext& ctx, const std::string& api
       return d.config;
     });
     ctx.presence_slot->clear();
-    kLogger.info("Stored session was refused by the backend; signed out", {{"status", check.problem}});
+    kLogger.info("Stored session was refused by the backend; signed out",
+                 {{"status", check.problem}});
     post_account_state(ctx, std::move(config), false, false);
     return;
   }
@@ -99,7 +105,8 @@ void validate_session_at_start(const HandlerContext& ctx, const std::string& api
     });
   }
   if (!offline && services->inbox_refresh)
-    spawn_blocking(ctx, [services, api_url, token, weak] { services->inbox_refresh(api_url, token, weak); });
+    spawn_blocking(
+        ctx, [services, api_url, token, weak] { services->inbox_refresh(api_url, token, weak); });
   if (services->friends_sync)
     spawn_blocking(ctx, [services, api_url, weak] { services->friends_sync(api_url, weak); });
 }
@@ -125,12 +132,15 @@ void spawn_startup_tasks(const HandlerContext& ctx, const core::config::Launcher
     if (handle) ctx.presence_slot->set(std::move(handle));
   }
   if (auto main = weak.upgrade()) {
-    if (services->apply_account_state) services->apply_account_state(*main, config, !config.offline_mode);
-    else apply_account_state(*main, config, !config.offline_mode);
+    if (services->apply_account_state)
+      services->apply_account_state(*main, config, !config.offline_mode);
+    else
+      apply_account_state(*main, config, !config.offline_mode);
   }
   if (services->load_inventory) {
     auto client = ctx.account_client;
-    spawn_blocking(ctx, [services, client, token, weak] { services->load_inventory(*client, token, weak); });
+    spawn_blocking(
+        ctx, [services, client, token, weak] { services->load_inventory(*client, token, weak); });
   }
   if (config.offline_mode) return;
   HandlerContext copy = ctx;
@@ -138,7 +148,8 @@ void spawn_startup_tasks(const HandlerContext& ctx, const core::config::Launcher
   spawn_blocking(ctx, [copy, api_url, token] { validate_session_at_start(copy, api_url, token); });
 }
 
-void apply_account_state(const ui::MainWindow& main, const core::config::LauncherConfig& config, bool signed_in) {
+void apply_account_state(const ui::MainWindow& main, const core::config::LauncherConfig& config,
+                         bool signed_in) {
   const auth::AuthUserInfo* user = signed_in && config.auth_user ? &*config.auth_user : nullptr;
   main.set_logged_in(user != nullptr);
   if (user == nullptr) {

@@ -10,9 +10,9 @@
 #include <optional>
 #include <string>
 
+#include "app/handler_context.h"
 #include "core/auth/client.h"
 #include "core/auth/records.h"
-#include "app/handler_context.h"
 
 namespace halvolauncher::main {
 
@@ -20,7 +20,7 @@ enum class SessionVerdict { valid, refused, unknown };
 struct SessionCheck {
   SessionVerdict verdict = SessionVerdict::unknown;
   std::optional<core::auth::AuthUserInfo> user;  // with valid
-  std::string problem;                            // with refused or unknown, for the log
+  std::string problem;                           // with refused or unknown, for the log
 };
 // GET /api/users/me with the token. Blocking.
 SessionCheck check_session(const core::auth::AuthClient& client, const std::string& token);
@@ -29,8 +29,8 @@ SessionCheck check_session(const core::auth::AuthClient& client, const std::stri
 // from the configuration (saved) and presence is stopped; a valid one stores the fresh user,
 // moves the selection to an owned game when needed, and starts the signed-in catalog load, the
 // inbox refresh and the friends sync. The UI side is posted to the main window.
-void validate_session_at_start(const HandlerContext& ctx, const std::string& api_url, const std::string& token,
-                               core::auth::ClientSettings settings = {});
+void validate_session_at_start(const HandlerContext& ctx, const std::string& api_url,
+                               const std::string& token, core::auth::ClientSettings settings = {});
 
 // Spawns the tasks of a start with a stored token (presence, inventory, session check) or
 // without one (the signed-out store catalog). UI thread.
@@ -38,6 +38,7 @@ void spawn_startup_tasks(const HandlerContext& ctx, const core::config::Launcher
 
 // The account properties of the main window: signed in, the stored user's names, initial and
 // wallet; signed out, their defaults. UI thread.
-void apply_account_state(const ui::MainWindow& main, const core::config::LauncherConfig& config, bool signed_in);
+void apply_account_state(const ui::MainWindow& main, const core::config::LauncherConfig& config,
+                         bool signed_in);
 
 }  // namespace halvolauncher::main

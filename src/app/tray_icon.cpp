@@ -5,7 +5,6 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QSystemTrayIcon>
-
 #include <utility>
 
 #include "lifecycle/lifecycle.h"
@@ -16,7 +15,8 @@ TrayIcon::~TrayIcon() = default;
 
 core::Result<std::unique_ptr<TrayIcon>> create_tray_icon(bool require_system_tray) {
   QImage image(QString::fromLatin1(kAppIconResource));
-  if (image.isNull()) return core::fail(std::string(kTrayDecodeFailed), "the embedded PNG could not be read");
+  if (image.isNull())
+    return core::fail(std::string(kTrayDecodeFailed), "the embedded PNG could not be read");
   image = image.convertToFormat(QImage::Format_RGBA8888);
   QPixmap pixmap = QPixmap::fromImage(image);
   if (pixmap.isNull() || pixmap.width() != image.width() || pixmap.height() != image.height())
@@ -26,9 +26,11 @@ core::Result<std::unique_ptr<TrayIcon>> create_tray_icon(bool require_system_tra
 
   std::unique_ptr<TrayIcon> tray(new TrayIcon());
   tray->menu_ = std::make_unique<QMenu>();
-  tray->open_ = tray->menu_->addAction(QString::fromUtf8(kTrayOpen.data(), qsizetype(kTrayOpen.size())));
+  tray->open_ =
+      tray->menu_->addAction(QString::fromUtf8(kTrayOpen.data(), qsizetype(kTrayOpen.size())));
   tray->menu_->addSeparator();
-  tray->exit_ = tray->menu_->addAction(QString::fromUtf8(kTrayExit.data(), qsizetype(kTrayExit.size())));
+  tray->exit_ =
+      tray->menu_->addAction(QString::fromUtf8(kTrayExit.data(), qsizetype(kTrayExit.size())));
   tray->icon_ = std::make_unique<QSystemTrayIcon>(QIcon(pixmap));
   tray->icon_->setToolTip(QString::fromUtf8(kTrayTooltip.data(), qsizetype(kTrayTooltip.size())));
   tray->icon_->setContextMenu(tray->menu_.get());
@@ -41,8 +43,9 @@ core::Result<std::unique_ptr<TrayIcon>> create_tray_icon(bool require_system_tra
   // Qt reports a click (Trigger) when the left button is released over the icon.
   QObject::connect(raw->icon_.get(), &QSystemTrayIcon::activated, raw->icon_.get(),
                    [raw](QSystemTrayIcon::ActivationReason why) {
-                     raw->icon_events_.push_back(why == QSystemTrayIcon::Trigger ? TrayIcon::IconEvent::left_click
-                                                                                 : TrayIcon::IconEvent::other);
+                     raw->icon_events_.push_back(why == QSystemTrayIcon::Trigger
+                                                     ? TrayIcon::IconEvent::left_click
+                                                     : TrayIcon::IconEvent::other);
                    });
   tray->icon_->show();
   return tray;
@@ -50,8 +53,10 @@ core::Result<std::unique_ptr<TrayIcon>> create_tray_icon(bool require_system_tra
 
 void poll_tray_events(TrayIcon& tray) {
   for (auto event : tray.take_menu_events()) {
-    if (event == TrayIcon::MenuEvent::open) lifecycle::restore(std::nullopt);
-    else lifecycle::request_shutdown(lifecycle::reason::tray_exit);
+    if (event == TrayIcon::MenuEvent::open)
+      lifecycle::restore(std::nullopt);
+    else
+      lifecycle::request_shutdown(lifecycle::reason::tray_exit);
   }
   for (auto event : tray.take_icon_events())
     if (event == TrayIcon::IconEvent::left_click) lifecycle::restore(std::nullopt);

@@ -5,7 +5,6 @@
 // are queued and handled by poll_tray_events() every 150 ms. UI thread only.
 
 #include <QObject>
-
 #include <deque>
 #include <memory>
 #include <string_view>
@@ -25,7 +24,8 @@ inline constexpr const char* kAppIconResource = ":/halvo/halvo_launcher.png";
 
 inline constexpr std::string_view kTrayDecodeFailed = "Falha ao decodificar imagem para a bandeja";
 inline constexpr std::string_view kTrayImageFailed = "Falha ao criar ícone da bandeja";
-inline constexpr std::string_view kTrayInitFailed = "Falha ao inicializar o ícone na bandeja do sistema";
+inline constexpr std::string_view kTrayInitFailed =
+    "Falha ao inicializar o ícone na bandeja do sistema";
 
 class TrayIcon {
  public:

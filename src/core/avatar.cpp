@@ -12,8 +12,7 @@ Result<auth::AvatarResponse> upload_avatar(const auth::AuthClient& client, std::
 }
 
 Status remove_avatar(const auth::AuthClient& client, std::string_view token) {
-  auth::Call call{"DELETE", "/api/users/me/avatar", std::string(token), std::nullopt,
-                  std::nullopt};
+  auth::Call call{"DELETE", "/api/users/me/avatar", std::string(token), std::nullopt, std::nullopt};
   auto sent = client.send(call, texts::remove.connection);
   if (!sent) return std::unexpected(sent.error());
   if (!sent->success()) return fail(texts::remove.fallback(sent->status));

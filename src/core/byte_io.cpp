@@ -52,15 +52,18 @@ Result<std::size_t> FileReader::read(std::uint8_t* dst, std::size_t n) {
 }
 
 Status FileReader::seek(std::uint64_t offset) {
-  if (std::fseek(f_, static_cast<long>(offset), SEEK_SET) != 0) return std::unexpected(os_error("Erro ao posicionar no arquivo"));
+  if (std::fseek(f_, static_cast<long>(offset), SEEK_SET) != 0)
+    return std::unexpected(os_error("Erro ao posicionar no arquivo"));
   return {};
 }
 
 Result<std::uint64_t> FileReader::size() {
   long here = std::ftell(f_);
-  if (here < 0 || std::fseek(f_, 0, SEEK_END) != 0) return std::unexpected(os_error("Erro ao medir o arquivo"));
+  if (here < 0 || std::fseek(f_, 0, SEEK_END) != 0)
+    return std::unexpected(os_error("Erro ao medir o arquivo"));
   long end = std::ftell(f_);
-  if (end < 0 || std::fseek(f_, here, SEEK_SET) != 0) return std::unexpected(os_error("Erro ao medir o arquivo"));
+  if (end < 0 || std::fseek(f_, here, SEEK_SET) != 0)
+    return std::unexpected(os_error("Erro ao medir o arquivo"));
   return static_cast<std::uint64_t>(end);
 }
 
@@ -98,9 +101,11 @@ Result<std::unique_ptr<FileWriter>> FileWriter::open(const fs::path& path, OpenM
   errno = 0;
   std::FILE* f = std::fopen(path.c_str(), m);
   if (!f && mode == OpenMode::ReadWrite && errno == ENOENT) f = std::fopen(path.c_str(), "w+b");
-  if (!f) return std::unexpected(os_error("Não foi possível abrir " + path.string() + " para gravação"));
+  if (!f)
+    return std::unexpected(os_error("Não foi possível abrir " + path.string() + " para gravação"));
   std::setvbuf(f, nullptr, _IONBF, 0);
-  return std::unique_ptr<FileWriter>(new FileWriter(f, path, std::max<std::size_t>(buffer_size, 1)));
+  return std::unique_ptr<FileWriter>(
+      new FileWriter(f, path, std::max<std::size_t>(buffer_size, 1)));
 }
 
 FileWriter::~FileWriter() {
@@ -113,7 +118,8 @@ Status FileWriter::write(const std::uint8_t* src, std::size_t n) {
     if (auto s = flush(); !s) return s;
     if (n >= cap_) {
       errno = 0;
-      if (std::fwrite(src, 1, n, f_) != n) return std::unexpected(os_error("Erro ao gravar " + path_.string()));
+      if (std::fwrite(src, 1, n, f_) != n)
+        return std::unexpected(os_error("Erro ao gravar " + path_.string()));
       return {};
     }
   }
@@ -127,7 +133,8 @@ Status FileWriter::flush() {
     errno = 0;
     std::size_t n = used_;
     used_ = 0;
-    if (std::fwrite(buf_.get(), 1, n, f_) != n) return std::unexpected(os_error("Erro ao gravar " + path_.string()));
+    if (std::fwrite(buf_.get(), 1, n, f_) != n)
+      return std::unexpected(os_error("Erro ao gravar " + path_.string()));
   }
   return {};
 }
@@ -147,7 +154,8 @@ Status FileWriter::truncate(std::uint64_t length) {
   if (std::fflush(f_) != 0) return std::unexpected(os_error("Erro ao gravar " + path_.string()));
   std::error_code ec;
   fs::resize_file(path_, length, ec);
-  if (ec) return std::unexpected(Error("Erro ao ajustar o tamanho de " + path_.string(), ec.message()));
+  if (ec)
+    return std::unexpected(Error("Erro ao ajustar o tamanho de " + path_.string(), ec.message()));
   return {};
 }
 
@@ -189,7 +197,8 @@ Status write_file_atomic(const fs::path& path, std::span<const std::uint8_t> dat
   if (ec) {
     std::string why = ec.message();
     fs::remove(tmp, ec);
-    return std::unexpected(Error("Falha ao renomear " + tmp.string() + " para " + path.string(), why));
+    return std::unexpected(
+        Error("Falha ao renomear " + tmp.string() + " para " + path.string(), why));
   }
   return {};
 }

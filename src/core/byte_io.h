@@ -113,7 +113,9 @@ class FileWriter final : public ByteWriter {
 };
 
 // A buffer of `n` bytes that are not zeroed first.
-inline std::unique_ptr<std::uint8_t[]> raw_buffer(std::size_t n) { return std::unique_ptr<std::uint8_t[]>(new std::uint8_t[n]); }
+inline std::unique_ptr<std::uint8_t[]> raw_buffer(std::size_t n) {
+  return std::unique_ptr<std::uint8_t[]>(new std::uint8_t[n]);
+}
 
 // Reads a whole file into memory (small files only).
 Result<Bytes> read_whole_file(const std::filesystem::path& path);

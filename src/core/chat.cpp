@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/header_value.h"
 #include "core/encoding.h"
+#include "core/header_value.h"
 
 namespace halvolauncher::core::chat {
 
@@ -33,8 +33,7 @@ Result<std::string> chat_path(std::string_view user_id, std::string_view connect
 
 }  // namespace
 
-Result<std::vector<ChatMessageDto>> load_history(const http::Client& client,
-                                                 std::string_view token,
+Result<std::vector<ChatMessageDto>> load_history(const http::Client& client, std::string_view token,
                                                  std::string_view user_id) {
   auto path = chat_path(user_id, kLoadConnectText);
   if (!path) return fail(path.error());
@@ -58,7 +57,7 @@ Result<ChatMessageDto> send_message(const http::Client& client, std::string_view
 }
 
 Result<std::vector<UnreadChatCountDto>> load_unread_counts(const http::Client& client,
-                                                          std::string_view token) {
+                                                           std::string_view token) {
   http::Request req;
   req.url = "/api/chat/unread";
   return call<std::vector<UnreadChatCountDto>>(client, token, std::move(req), kLoadConnectText,

@@ -60,15 +60,15 @@ inline constexpr std::string_view kLoadConnectText = "Falha ao conectar com o se
 inline constexpr std::string_view kLoadFailedPrefix = "Erro ao carregar mensagens: ";
 inline constexpr std::string_view kSendConnectText = "Falha ao enviar mensagem";
 inline constexpr std::string_view kSendFailedPrefix = "Erro ao enviar mensagem: ";
-inline constexpr std::string_view kDecodeText = "Não foi possível decodificar a resposta do servidor";
+inline constexpr std::string_view kDecodeText =
+    "Não foi possível decodificar a resposta do servidor";
 
-Result<std::vector<ChatMessageDto>> load_history(const http::Client& client,
-                                                 std::string_view token,
+Result<std::vector<ChatMessageDto>> load_history(const http::Client& client, std::string_view token,
                                                  std::string_view user_id);
 // `content` as the caller passes it (the caller trims it).
 Result<ChatMessageDto> send_message(const http::Client& client, std::string_view token,
                                     std::string_view user_id, std::string_view content);
 Result<std::vector<UnreadChatCountDto>> load_unread_counts(const http::Client& client,
-                                                          std::string_view token);
+                                                           std::string_view token);
 
 }  // namespace halvolauncher::core::chat

@@ -14,8 +14,11 @@ http::Client make_client(http::ClientOptions options) {
 
 }  // namespace
 
-ContentApiClient::ContentApiClient(std::string base_url, std::string token, http::ClientOptions options)
-    : base_url_(std::move(base_url)), token_(std::move(token)), http_(make_client(std::move(options))) {
+ContentApiClient::ContentApiClient(std::string base_url, std::string token,
+                                   http::ClientOptions options)
+    : base_url_(std::move(base_url)),
+      token_(std::move(token)),
+      http_(make_client(std::move(options))) {
   while (!base_url_.empty() && base_url_.back() == '/') base_url_.pop_back();
 }
 
@@ -26,7 +29,8 @@ Result<http::Response> get_json(const ContentApiClient& client, std::string_view
   return client.http().send(std::move(req));
 }
 
-Result<std::optional<std::string>> fetch_bytes(const ContentApiClient& client, std::string_view url) {
+Result<std::optional<std::string>> fetch_bytes(const ContentApiClient& client,
+                                               std::string_view url) {
   auto r = client.http().get(url);
   if (!r) return std::unexpected(r.error());
   if (r->success()) {
@@ -37,7 +41,8 @@ Result<std::optional<std::string>> fetch_bytes(const ContentApiClient& client, s
   return fail("Servidor de conteúdo retornou HTTP " + std::to_string(r->status));
 }
 
-Result<std::vector<BranchInfo>> list_branches(const ContentApiClient& client, std::string_view game_id) {
+Result<std::vector<BranchInfo>> list_branches(const ContentApiClient& client,
+                                              std::string_view game_id) {
   auto r = get_json(client, "/api/content/" + std::string(game_id) + "/branches");
   if (!r) return std::unexpected(r.error());
   if (!r->success()) return fail("Falha ao listar betas (HTTP " + std::to_string(r->status) + ")");
@@ -47,7 +52,10 @@ Result<std::vector<BranchInfo>> list_branches(const ContentApiClient& client, st
 
 UrlSigner::UrlSigner(ContentApiClient client, std::string game_id, std::string platform,
                      std::vector<std::string> paths)
-    : client_(std::move(client)), game_id_(std::move(game_id)), platform_(std::move(platform)), paths_(std::move(paths)) {
+    : client_(std::move(client)),
+      game_id_(std::move(game_id)),
+      platform_(std::move(platform)),
+      paths_(std::move(paths)) {
   for (std::size_t i = 0; i < paths_.size(); ++i) path_index_[paths_[i]] = i;
 }
 
@@ -64,7 +72,8 @@ void UrlSigner::invalidate(const std::string& path) {
 Result<std::string> UrlSigner::sign(const std::string& path) {
   std::lock_guard lock(mu_);  // held across the request: one signing request at a time
   auto now = std::chrono::steady_clock::now();
-  if (auto it = cache_.find(path); it != cache_.end() && now < it->second.expires_at) return it->second.url;
+  if (auto it = cache_.find(path); it != cache_.end() && now < it->second.expires_at)
+    return it->second.url;
 
   std::vector<std::string> batch;
   if (auto it = path_index_.find(path); it != path_index_.end()) {
@@ -89,10 +98,14 @@ Result<std::string> UrlSigner::sign(const std::string& path) {
   if (!r) return std::unexpected(r.error());
   if (!r->success()) {
     switch (r->status) {
-      case 401: return fail("Sessão expirada. Faça login novamente.");
-      case 403: return fail("Você não possui este jogo");
-      case 429: return fail("Limite de downloads atingido. Tente novamente mais tarde.");
-      default: return fail("Falha ao autorizar download (HTTP " + std::to_string(r->status) + ")");
+      case 401:
+        return fail("Sessão expirada. Faça login novamente.");
+      case 403:
+        return fail("Você não possui este jogo");
+      case 429:
+        return fail("Limite de downloads atingido. Tente novamente mais tarde.");
+      default:
+        return fail("Falha ao autorizar download (HTTP " + std::to_string(r->status) + ")");
     }
   }
   if (!r->body) return fail("Resposta inválida ao assinar URLs", r->body.error());
@@ -102,7 +115,8 @@ Result<std::string> UrlSigner::sign(const std::string& path) {
   auto stored = std::chrono::steady_clock::now();
   // A lifetime too large for the clock counts as not expiring during the download (compared
   // unsigned: a lifetime beyond the signed range of seconds must not wrap into the past).
-  auto limit = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::time_point::max() - stored);
+  auto limit = std::chrono::duration_cast<std::chrono::seconds>(
+      std::chrono::steady_clock::time_point::max() - stored);
   auto expires_at = lifetime >= static_cast<std::uint64_t>(limit.count())
                         ? std::chrono::steady_clock::time_point::max()
                         : stored + std::chrono::seconds(static_cast<std::int64_t>(lifetime));
@@ -111,6 +125,8 @@ Result<std::string> UrlSigner::sign(const std::string& path) {
   return fail("A API não autorizou o download de " + path);
 }
 
-Result<std::string> sign_urls(UrlSigner& signer, const std::string& path) { return signer.sign(path); }
+Result<std::string> sign_urls(UrlSigner& signer, const std::string& path) {
+  return signer.sign(path);
+}
 
 }  // namespace halvolauncher::core::content_api

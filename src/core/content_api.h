@@ -46,7 +46,8 @@ struct SignedUrls {
   static constexpr auto json_record() {
     using S = SignedUrls;
     namespace j = core::json;
-    return j::record<S>("SignedUrls", j::field("urls", &S::urls), j::field("expires_in", &S::expires_in));
+    return j::record<S>("SignedUrls", j::field("urls", &S::urls),
+                        j::field("expires_in", &S::expires_in));
   }
 };
 
@@ -57,8 +58,8 @@ struct BranchInfo {
   static constexpr auto json_record() {
     using S = BranchInfo;
     namespace j = core::json;
-    return j::record<S>("BranchInfo", j::field("name", &S::name), j::field("description", &S::description),
-                        j::field("version", &S::version));
+    return j::record<S>("BranchInfo", j::field("name", &S::name),
+                        j::field("description", &S::description), j::field("version", &S::version));
   }
 };
 
@@ -82,13 +83,16 @@ class ContentApiClient {
 // Authorised GET of base_url + path; the response whatever its status.
 Result<http::Response> get_json(const ContentApiClient& client, std::string_view path);
 // Plain GET of a full URL: the body on 2xx, none on 403/404, an error otherwise.
-Result<std::optional<std::string>> fetch_bytes(const ContentApiClient& client, std::string_view url);
-Result<std::vector<BranchInfo>> list_branches(const ContentApiClient& client, std::string_view game_id);
+Result<std::optional<std::string>> fetch_bytes(const ContentApiClient& client,
+                                               std::string_view url);
+Result<std::vector<BranchInfo>> list_branches(const ContentApiClient& client,
+                                              std::string_view game_id);
 
 // Presigned URLs of one download, shared by all its object fetches.
 class UrlSigner {
  public:
-  UrlSigner(ContentApiClient client, std::string game_id, std::string platform, std::vector<std::string> paths);
+  UrlSigner(ContentApiClient client, std::string game_id, std::string platform,
+            std::vector<std::string> paths);
   // The presigned URL of `path`: from the cache while it is valid, else by one signing request
   // for up to 1000 paths from the path's place in the download's list. One request at a time.
   Result<std::string> sign(const std::string& path);

@@ -32,7 +32,6 @@ std::optional<Bytes> from_hex(std::string_view text) {
   return out;
 }
 
-
 static constexpr char kB64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 std::string base64_encode(std::span<const std::uint8_t> data) {
@@ -86,7 +85,9 @@ Result<Bytes> base64_decode(std::string_view text) {
       }
       if (pad) return fail("base64 inválido", "data after padding");
       v[j] = value(c);
-      if (v[j] < 0) return fail("base64 inválido", std::string("invalid character at ") + std::to_string(i + j));
+      if (v[j] < 0)
+        return fail("base64 inválido",
+                    std::string("invalid character at ") + std::to_string(i + j));
     }
     std::uint32_t w = (v[0] << 18) | (v[1] << 12) | (v[2] << 6) | v[3];
     out.push_back(static_cast<std::uint8_t>(w >> 16));

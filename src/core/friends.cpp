@@ -74,20 +74,21 @@ Result<std::vector<FriendEntry>> fetch_friends(const http::Client& client, std::
 
 Result<std::string> send_request(const http::Client& client, std::string_view token,
                                  std::string_view target) {
-  return action(client,
-                make_request("POST", "/api/friends/request", token,
-                             nlohmann::json{{"target", target}}),
-                kRequestConnectText, kRequestSentText, kRequestFailedPrefix);
+  return action(
+      client,
+      make_request("POST", "/api/friends/request", token, nlohmann::json{{"target", target}}),
+      kRequestConnectText, kRequestSentText, kRequestFailedPrefix);
 }
 
 Result<std::string> respond_request(const http::Client& client, std::string_view token,
                                     std::string_view friendship_id, std::string_view action_name) {
   if (friendship_id.empty())
     return fail(std::string(kRespondConnectText), encoding::id_segment(friendship_id).error());
-  return action(client,
-                make_request("POST", "/api/friends/respond", token,
-                             nlohmann::json{{"friendship_id", friendship_id}, {"action", action_name}}),
-                kRespondConnectText, kRespondSentText, kRespondFailedPrefix);
+  return action(
+      client,
+      make_request("POST", "/api/friends/respond", token,
+                   nlohmann::json{{"friendship_id", friendship_id}, {"action", action_name}}),
+      kRespondConnectText, kRespondSentText, kRespondFailedPrefix);
 }
 
 Result<std::string> remove_friend(const http::Client& client, std::string_view token,
@@ -101,11 +102,12 @@ Result<std::string> remove_friend(const http::Client& client, std::string_view t
 Result<std::string> set_blocked(const http::Client& client, std::string_view token,
                                 std::string_view user_id, bool unblock) {
   if (!unblock) {
-    if (user_id.empty()) return fail(std::string(kBlockConnectText), encoding::id_segment(user_id).error());
-    return action(client,
-                  make_request("POST", "/api/friends/block", token,
-                               nlohmann::json{{"target", user_id}}),
-                  kBlockConnectText, kBlockedText, kBlockFailedPrefix);
+    if (user_id.empty())
+      return fail(std::string(kBlockConnectText), encoding::id_segment(user_id).error());
+    return action(
+        client,
+        make_request("POST", "/api/friends/block", token, nlohmann::json{{"target", user_id}}),
+        kBlockConnectText, kBlockedText, kBlockFailedPrefix);
   }
   auto path = id_path("/api/friends/block", user_id, kUnblockConnectText);
   if (!path) return fail(path.error());

@@ -73,13 +73,15 @@ struct ApiMessageResponse {
 };
 
 // Texts of the calls.
-inline constexpr std::string_view kListConnectText = "Não foi possível conectar ao servidor de amigos";
+inline constexpr std::string_view kListConnectText =
+    "Não foi possível conectar ao servidor de amigos";
 inline constexpr std::string_view kListInvalidText = "Resposta inválida da lista de amigos";
 inline constexpr std::string_view kListFailedPrefix = "Erro ao obter lista de amigos";
 inline constexpr std::string_view kRequestConnectText = "Não foi possível enviar pedido de amizade";
 inline constexpr std::string_view kRequestSentText = "Pedido de amizade enviado com sucesso!";
 inline constexpr std::string_view kRequestFailedPrefix = "Erro ao enviar pedido de amizade";
-inline constexpr std::string_view kRespondConnectText = "Não foi possível responder ao pedido de amizade";
+inline constexpr std::string_view kRespondConnectText =
+    "Não foi possível responder ao pedido de amizade";
 inline constexpr std::string_view kRespondSentText = "Resposta enviada com sucesso!";
 inline constexpr std::string_view kRespondFailedPrefix = "Erro ao responder pedido de amizade";
 inline constexpr std::string_view kRemoveConnectText = "Não foi possível remover amizade";

@@ -1,7 +1,5 @@
 #include "core/http.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -9,19 +7,23 @@
 #include <cstdlib>
 #include <mutex>
 
+#include <curl/curl.h>
+
 namespace halvolauncher::core::http {
 
 namespace {
 
 bool iequals(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
          });
 }
 
 std::string_view trim_ows(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+  while (!s.empty() &&
+         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
     s.remove_suffix(1);
   return s;
 }
@@ -59,7 +61,8 @@ struct Url {
 std::optional<Url> parse_url(const std::string& text, const std::string* base = nullptr) {
   std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> u(curl_url(), &curl_url_cleanup);
   if (!u) return std::nullopt;
-  if (base && curl_url_set(u.get(), CURLUPART_URL, base->c_str(), 0) != CURLUE_OK) return std::nullopt;
+  if (base && curl_url_set(u.get(), CURLUPART_URL, base->c_str(), 0) != CURLUE_OK)
+    return std::nullopt;
   if (curl_url_set(u.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return std::nullopt;
   auto part = [&](CURLUPart p, unsigned flags = 0) -> std::optional<std::string> {
     char* out = nullptr;
@@ -173,7 +176,8 @@ size_t on_header(char* data, size_t size, size_t n, void* user) {
   }
   auto colon = line.find(':');
   if (colon != std::string_view::npos && colon > 0)
-    t.headers.add(std::string(line.substr(0, colon)), std::string(trim_ows(line.substr(colon + 1))));
+    t.headers.add(std::string(line.substr(0, colon)),
+                  std::string(trim_ows(line.substr(colon + 1))));
   return line.size();
 }
 
@@ -232,7 +236,9 @@ struct SlistDeleter {
 
 // ---- Headers ----
 
-void Headers::add(std::string name, std::string value) { fields_.emplace_back(std::move(name), std::move(value)); }
+void Headers::add(std::string name, std::string value) {
+  fields_.emplace_back(std::move(name), std::move(value));
+}
 
 void Headers::set(std::string name, std::string value) {
   remove(name);
@@ -329,7 +335,8 @@ Result<Response> Client::send(Request req) const {
   for (const auto& [name, value] : req.headers) {
     if (!is_token(name)) return send_error(target, "invalid header name");
     if (!is_field_value(value))
-      return send_error(target, "invalid value for header '" + name + "': it holds a control character");
+      return send_error(target,
+                        "invalid value for header '" + name + "': it holds a control character");
   }
   auto url = parse_url(target);
   if (!url) return send_error(target, "invalid address");
@@ -353,12 +360,15 @@ Result<Response> Client::send(Request req) const {
   for (int hop = 0;; ++hop) {
     if (url->scheme != "https" && url->scheme != "http")
       return send_error(url->full, "unsupported scheme \"" + url->scheme + "\"");
-    if (url->scheme == "http" && req.headers.contains("authorization") && !is_loopback_host(url->host))
-      return send_error(url->full, "refusing to send an authorization header over plain http to " + url->host);
+    if (url->scheme == "http" && req.headers.contains("authorization") &&
+        !is_loopback_host(url->host))
+      return send_error(url->full,
+                        "refusing to send an authorization header over plain http to " + url->host);
 
     long timeout_ms = 0;
     if (deadline) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+      auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
       if (left <= 0) return send_error(url->full, "Operation timed out");
       timeout_ms = static_cast<long>(left);
     }
@@ -386,7 +396,8 @@ Result<Response> Client::send(Request req) const {
     if (timeout_ms > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeout_ms);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(o.connect_timeout.count()));
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(o.stall_bytes_per_second));
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max<std::int64_t>(1, o.stall_time.count())));
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME,
+                     static_cast<long>(std::max<std::int64_t>(1, o.stall_time.count())));
     if (!o.user_agent.empty()) curl_easy_setopt(h, CURLOPT_USERAGENT, o.user_agent.c_str());
 
     std::unique_ptr<curl_slist, SlistDeleter> list;
@@ -396,9 +407,11 @@ Result<Response> Client::send(Request req) const {
         list.reset(l);
       }
     };
-    for (const auto& [name, value] : req.headers) append(value.empty() ? name + ";" : name + ": " + value);
+    for (const auto& [name, value] : req.headers)
+      append(value.empty() ? name + ";" : name + ": " + value);
     if (!req.headers.contains("expect")) append("Expect:");
-    bool has_body = !req.body.empty() || req.method == "POST" || req.method == "PUT" || req.method == "PATCH";
+    bool has_body =
+        !req.body.empty() || req.method == "POST" || req.method == "PUT" || req.method == "PATCH";
     if (has_body && !req.headers.contains("content-type")) append("Content-Type:");
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, list.get());
 
@@ -413,7 +426,8 @@ Result<Response> Client::send(Request req) const {
     }
     std::string range;
     if (req.range) {
-      range = std::to_string(req.range->first) + "-" + (req.range->last ? std::to_string(*req.range->last) : "");
+      range = std::to_string(req.range->first) + "-" +
+              (req.range->last ? std::to_string(*req.range->last) : "");
       curl_easy_setopt(h, CURLOPT_RANGE, range.c_str());
     }
 
@@ -433,13 +447,15 @@ Result<Response> Client::send(Request req) const {
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
 
     if (rc != CURLE_OK) {
-      std::string cause = t.own_error ? *t.own_error : (errbuf[0] ? std::string(errbuf) : curl_easy_strerror(rc));
+      std::string cause =
+          t.own_error ? *t.own_error : (errbuf[0] ? std::string(errbuf) : curl_easy_strerror(rc));
       if (t.headers_done && !t.redirect) {
         Response r;
         r.status = t.status;
         r.headers = std::move(t.headers);
         r.url = url->full;
-        r.body = fail(Error("error reading response body from url (" + redact(url->full) + ")", cause));
+        r.body =
+            fail(Error("error reading response body from url (" + redact(url->full) + ")", cause));
         return r;
       }
       return send_error(url->full, std::move(cause));
@@ -457,17 +473,22 @@ Result<Response> Client::send(Request req) const {
     // Redirects are ours: only https (plain http to loopback for loopback clients), a few hops,
     // credentials only within the origin.
     if (hop + 1 > o.max_redirects)
-      return send_error(target, "too many redirects (more than " + std::to_string(o.max_redirects) + ")");
+      return send_error(target,
+                        "too many redirects (more than " + std::to_string(o.max_redirects) + ")");
     std::string location(*t.headers.get("location"));
     auto next = parse_url(location, &url->full);
     if (!next) return send_error(url->full, "invalid redirect location");
-    bool allowed = next->scheme == "https" || (next->scheme == "http" && o.loopback && is_loopback_host(next->host));
-    if (!allowed) return send_error(url->full, "redirect to a non-https address refused: " + redact(next->full));
+    bool allowed = next->scheme == "https" ||
+                   (next->scheme == "http" && o.loopback && is_loopback_host(next->host));
+    if (!allowed)
+      return send_error(url->full,
+                        "redirect to a non-https address refused: " + redact(next->full));
     if (!same_origin(*url, *next)) {
       req.headers.remove("authorization");
       req.headers.remove("cookie");
     }
-    bool to_get = (t.status == 303 && req.method != "HEAD") || ((t.status == 301 || t.status == 302) && req.method == "POST");
+    bool to_get = (t.status == 303 && req.method != "HEAD") ||
+                  ((t.status == 301 || t.status == 302) && req.method == "POST");
     if (to_get) {
       req.method = "GET";
       req.body.clear();
@@ -482,74 +503,138 @@ Result<Response> Client::send(Request req) const {
 
 std::string_view reason_phrase(int code) {
   switch (code) {
-    case 100: return "Continue";
-    case 101: return "Switching Protocols";
-    case 102: return "Processing";
-    case 200: return "OK";
-    case 201: return "Created";
-    case 202: return "Accepted";
-    case 203: return "Non-Authoritative Information";
-    case 204: return "No Content";
-    case 205: return "Reset Content";
-    case 206: return "Partial Content";
-    case 207: return "Multi-Status";
-    case 208: return "Already Reported";
-    case 226: return "IM Used";
-    case 300: return "Multiple Choices";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 303: return "See Other";
-    case 304: return "Not Modified";
-    case 305: return "Use Proxy";
-    case 307: return "Temporary Redirect";
-    case 308: return "Permanent Redirect";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 402: return "Payment Required";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 406: return "Not Acceptable";
-    case 407: return "Proxy Authentication Required";
-    case 408: return "Request Timeout";
-    case 409: return "Conflict";
-    case 410: return "Gone";
-    case 411: return "Length Required";
-    case 412: return "Precondition Failed";
-    case 413: return "Payload Too Large";
-    case 414: return "URI Too Long";
-    case 415: return "Unsupported Media Type";
-    case 416: return "Range Not Satisfiable";
-    case 417: return "Expectation Failed";
-    case 418: return "I'm a teapot";
-    case 421: return "Misdirected Request";
-    case 422: return "Unprocessable Entity";
-    case 423: return "Locked";
-    case 424: return "Failed Dependency";
-    case 426: return "Upgrade Required";
-    case 428: return "Precondition Required";
-    case 429: return "Too Many Requests";
-    case 431: return "Request Header Fields Too Large";
-    case 451: return "Unavailable For Legal Reasons";
-    case 500: return "Internal Server Error";
-    case 501: return "Not Implemented";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    case 504: return "Gateway Timeout";
-    case 505: return "HTTP Version Not Supported";
-    case 506: return "Variant Also Negotiates";
-    case 507: return "Insufficient Storage";
-    case 508: return "Loop Detected";
-    case 510: return "Not Extended";
-    case 511: return "Network Authentication Required";
-    default: return "<unknown status code>";
+    case 100:
+      return "Continue";
+    case 101:
+      return "Switching Protocols";
+    case 102:
+      return "Processing";
+    case 200:
+      return "OK";
+    case 201:
+      return "Created";
+    case 202:
+      return "Accepted";
+    case 203:
+      return "Non-Authoritative Information";
+    case 204:
+      return "No Content";
+    case 205:
+      return "Reset Content";
+    case 206:
+      return "Partial Content";
+    case 207:
+      return "Multi-Status";
+    case 208:
+      return "Already Reported";
+    case 226:
+      return "IM Used";
+    case 300:
+      return "Multiple Choices";
+    case 301:
+      return "Moved Permanently";
+    case 302:
+      return "Found";
+    case 303:
+      return "See Other";
+    case 304:
+      return "Not Modified";
+    case 305:
+      return "Use Proxy";
+    case 307:
+      return "Temporary Redirect";
+    case 308:
+      return "Permanent Redirect";
+    case 400:
+      return "Bad Request";
+    case 401:
+      return "Unauthorized";
+    case 402:
+      return "Payment Required";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 405:
+      return "Method Not Allowed";
+    case 406:
+      return "Not Acceptable";
+    case 407:
+      return "Proxy Authentication Required";
+    case 408:
+      return "Request Timeout";
+    case 409:
+      return "Conflict";
+    case 410:
+      return "Gone";
+    case 411:
+      return "Length Required";
+    case 412:
+      return "Precondition Failed";
+    case 413:
+      return "Payload Too Large";
+    case 414:
+      return "URI Too Long";
+    case 415:
+      return "Unsupported Media Type";
+    case 416:
+      return "Range Not Satisfiable";
+    case 417:
+      return "Expectation Failed";
+    case 418:
+      return "I'm a teapot";
+    case 421:
+      return "Misdirected Request";
+    case 422:
+      return "Unprocessable Entity";
+    case 423:
+      return "Locked";
+    case 424:
+      return "Failed Dependency";
+    case 426:
+      return "Upgrade Required";
+    case 428:
+      return "Precondition Required";
+    case 429:
+      return "Too Many Requests";
+    case 431:
+      return "Request Header Fields Too Large";
+    case 451:
+      return "Unavailable For Legal Reasons";
+    case 500:
+      return "Internal Server Error";
+    case 501:
+      return "Not Implemented";
+    case 502:
+      return "Bad Gateway";
+    case 503:
+      return "Service Unavailable";
+    case 504:
+      return "Gateway Timeout";
+    case 505:
+      return "HTTP Version Not Supported";
+    case 506:
+      return "Variant Also Negotiates";
+    case 507:
+      return "Insufficient Storage";
+    case 508:
+      return "Loop Detected";
+    case 510:
+      return "Not Extended";
+    case 511:
+      return "Network Authentication Required";
+    default:
+      return "<unknown status code>";
   }
 }
 
-std::string status_text(int code) { return std::to_string(code) + " " + std::string(reason_phrase(code)); }
+std::string status_text(int code) {
+  return std::to_string(code) + " " + std::string(reason_phrase(code));
+}
 
 bool is_loopback_host(std::string_view host) {
-  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+    host = host.substr(1, host.size() - 2);
   if (iequals(host, "localhost") || host == "::1") return true;
   if (!host.starts_with("127.")) return false;
   int parts = 0;
@@ -558,7 +643,9 @@ bool is_loopback_host(std::string_view host) {
     auto part = host.substr(0, dot);
     int v = -1;
     auto [p, ec] = std::from_chars(part.data(), part.data() + part.size(), v);
-    if (part.empty() || part.size() > 3 || ec != std::errc() || p != part.data() + part.size() || v > 255) return false;
+    if (part.empty() || part.size() > 3 || ec != std::errc() || p != part.data() + part.size() ||
+        v > 255)
+      return false;
     ++parts;
     host = dot == std::string_view::npos ? std::string_view() : host.substr(dot + 1);
     if (dot != std::string_view::npos && host.empty()) return false;
@@ -572,7 +659,8 @@ std::optional<ContentRange> parse_content_range(std::string_view value) {
   value.remove_prefix(6);
   auto dash = value.find('-');
   auto slash = value.find('/');
-  if (dash == std::string_view::npos || slash == std::string_view::npos || dash > slash) return std::nullopt;
+  if (dash == std::string_view::npos || slash == std::string_view::npos || dash > slash)
+    return std::nullopt;
   auto number = [](std::string_view s) -> std::optional<std::uint64_t> {
     std::uint64_t v = 0;
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);

@@ -6,13 +6,13 @@
 // a crash loses nothing already handed to the sink.
 // Thread-safe (spdlog's sink mutex); in the program only the log writer thread calls it.
 
-#include <spdlog/details/file_helper.h>
-#include <spdlog/sinks/base_sink.h>
-
 #include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <string>
+
+#include <spdlog/details/file_helper.h>
+#include <spdlog/sinks/base_sink.h>
 
 namespace halvolauncher::core::log_file {
 

@@ -1,10 +1,5 @@
 #include "core/logging.h"
 
-#include <spdlog/async_logger.h>
-#include <spdlog/details/thread_pool.h>
-#include <spdlog/pattern_formatter.h>
-#include <spdlog/sinks/ansicolor_sink.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -17,6 +12,10 @@
 #include <thread>
 
 #include <fmt/format.h>
+#include <spdlog/async_logger.h>
+#include <spdlog/details/thread_pool.h>
+#include <spdlog/pattern_formatter.h>
+#include <spdlog/sinks/ansicolor_sink.h>
 
 #include "core/env.h"
 #include "core/log_file.h"
@@ -38,8 +37,8 @@ constexpr size_t kQueueLines = 128000;
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return lower(x) == lower(y); });
 }
 
 std::string_view trim(std::string_view s) {
@@ -50,10 +49,18 @@ std::string_view trim(std::string_view s) {
 
 std::optional<Level> parse_level(std::string_view s) {
   static constexpr std::array<std::pair<std::string_view, Level>, 12> kNames{{
-      {"trace", Level::trace}, {"debug", Level::debug}, {"info", Level::info},
-      {"warn", Level::warn},   {"error", Level::error}, {"off", Level::off},
-      {"5", Level::trace},     {"4", Level::debug},     {"3", Level::info},
-      {"2", Level::warn},      {"1", Level::error},     {"0", Level::off},
+      {"trace", Level::trace},
+      {"debug", Level::debug},
+      {"info", Level::info},
+      {"warn", Level::warn},
+      {"error", Level::error},
+      {"off", Level::off},
+      {"5", Level::trace},
+      {"4", Level::debug},
+      {"3", Level::info},
+      {"2", Level::warn},
+      {"1", Level::error},
+      {"0", Level::off},
   }};
   for (const auto& [name, level] : kNames)
     if (iequals(s, name)) return level;
@@ -104,11 +111,21 @@ void append_escaped(std::string& out, std::string_view text) {
   for (char c : text) {
     const auto u = static_cast<unsigned char>(c);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (u < 0x20 || u == 0x7f)
           out += fmt::format("\\u{{{:x}}}", u);
@@ -161,21 +178,29 @@ void append_field(std::string& out, const Field& f) {
 
 std::string_view level_column(spdlog::level::level_enum l) {
   switch (l) {
-    case spdlog::level::trace: return "TRACE";
-    case spdlog::level::debug: return "DEBUG";
-    case spdlog::level::info: return " INFO";
-    case spdlog::level::warn: return " WARN";
-    default: return "ERROR";
+    case spdlog::level::trace:
+      return "TRACE";
+    case spdlog::level::debug:
+      return "DEBUG";
+    case spdlog::level::info:
+      return " INFO";
+    case spdlog::level::warn:
+      return " WARN";
+    default:
+      return "ERROR";
   }
 }
 
 class LevelFlag final : public spdlog::custom_flag_formatter {
  public:
-  void format(const spdlog::details::log_msg& msg, const std::tm&, spdlog::memory_buf_t& dest) override {
+  void format(const spdlog::details::log_msg& msg, const std::tm&,
+              spdlog::memory_buf_t& dest) override {
     auto text = level_column(msg.level);
     dest.append(text.data(), text.data() + text.size());
   }
-  std::unique_ptr<custom_flag_formatter> clone() const override { return std::make_unique<LevelFlag>(); }
+  std::unique_ptr<custom_flag_formatter> clone() const override {
+    return std::make_unique<LevelFlag>();
+  }
 };
 
 std::unique_ptr<spdlog::formatter> make_formatter(std::string pattern) {
@@ -191,12 +216,18 @@ constexpr const char* kStdoutPattern = "%Y-%m-%dT%H:%M:%S.%fZ %^%*%$ %v";
 
 spdlog::level::level_enum to_spdlog(Level l) {
   switch (l) {
-    case Level::trace: return spdlog::level::trace;
-    case Level::debug: return spdlog::level::debug;
-    case Level::info: return spdlog::level::info;
-    case Level::warn: return spdlog::level::warn;
-    case Level::error: return spdlog::level::err;
-    case Level::off: break;
+    case Level::trace:
+      return spdlog::level::trace;
+    case Level::debug:
+      return spdlog::level::debug;
+    case Level::info:
+      return spdlog::level::info;
+    case Level::warn:
+      return spdlog::level::warn;
+    case Level::error:
+      return spdlog::level::err;
+    case Level::off:
+      break;
   }
   return spdlog::level::off;
 }
@@ -268,12 +299,18 @@ void stop_writer(Writer w) {
 
 std::string_view level_name(Level level) {
   switch (level) {
-    case Level::trace: return "trace";
-    case Level::debug: return "debug";
-    case Level::info: return "info";
-    case Level::warn: return "warn";
-    case Level::error: return "error";
-    case Level::off: break;
+    case Level::trace:
+      return "trace";
+    case Level::debug:
+      return "debug";
+    case Level::info:
+      return "info";
+    case Level::warn:
+      return "warn";
+    case Level::error:
+      return "error";
+    case Level::off:
+      break;
   }
   return "off";
 }
@@ -281,8 +318,8 @@ std::string_view level_name(Level level) {
 // --- Filter ----------------------------------------------------------------------------------
 
 Filter Filter::default_filter() {
-  return *parse(fmt::format("info,halvolauncher=debug,{}=error,{}=error", kClipboardTarget,
-                            kIceAgentTarget));
+  return *parse(
+      fmt::format("info,halvolauncher=debug,{}=error,{}=error", kClipboardTarget, kIceAgentTarget));
 }
 
 std::optional<Filter> Filter::parse(std::string_view text) {
@@ -316,10 +353,12 @@ std::optional<Filter> Filter::parse(std::string_view text) {
   // Later directives for the same target replace earlier ones; longest target first.
   std::vector<Directive> unique;
   for (auto it = f.directives_.rbegin(); it != f.directives_.rend(); ++it)
-    if (std::none_of(unique.begin(), unique.end(), [&](const Directive& d) { return d.target == it->target; }))
+    if (std::none_of(unique.begin(), unique.end(),
+                     [&](const Directive& d) { return d.target == it->target; }))
       unique.push_back(*it);
-  std::stable_sort(unique.begin(), unique.end(),
-                   [](const Directive& a, const Directive& b) { return a.target.size() > b.target.size(); });
+  std::stable_sort(unique.begin(), unique.end(), [](const Directive& a, const Directive& b) {
+    return a.target.size() > b.target.size();
+  });
   f.directives_ = std::move(unique);
   return f;
 }
@@ -340,11 +379,12 @@ Level Filter::threshold(std::string_view target) const {
 
 bool is_secret_key(std::string_view key) {
   static constexpr std::array<std::string_view, 14> kSecretWords{
-      "token",  "tokens",      "password", "passwd",    "pwd",       "secret", "authorization",
-      "cookie", "credential",  "credentials", "apikey", "signature", "sig",    "ticket"};
+      "token",  "tokens",     "password",    "passwd", "pwd",       "secret", "authorization",
+      "cookie", "credential", "credentials", "apikey", "signature", "sig",    "ticket"};
   static constexpr std::array<std::string_view, 8> kKeyQualifiers{
       "api", "private", "product", "content", "secret", "session", "encryption", "access"};
-  static constexpr std::array<std::string_view, 3> kPlainCodes{"status_code", "exit_code", "error_code"};
+  static constexpr std::array<std::string_view, 3> kPlainCodes{"status_code", "exit_code",
+                                                               "error_code"};
 
   const auto words = key_words(key);
   for (size_t i = 0; i < words.size(); ++i) {
@@ -353,10 +393,12 @@ bool is_secret_key(std::string_view key) {
     if (w == "code") {
       std::string joined;
       for (size_t k = 0; k < words.size(); ++k) joined += (k ? "_" : "") + words[k];
-      if (std::find(kPlainCodes.begin(), kPlainCodes.end(), joined) == kPlainCodes.end()) return true;
+      if (std::find(kPlainCodes.begin(), kPlainCodes.end(), joined) == kPlainCodes.end())
+        return true;
     }
     if (w == "key" && i > 0 &&
-        std::find(kKeyQualifiers.begin(), kKeyQualifiers.end(), words[i - 1]) != kKeyQualifiers.end())
+        std::find(kKeyQualifiers.begin(), kKeyQualifiers.end(), words[i - 1]) !=
+            kKeyQualifiers.end())
       return true;
   }
   return false;
@@ -374,10 +416,12 @@ std::string redact_text(std::string_view text) {
   while (i < text.size()) {
     if (word_start(i) && is_alnum(text[i])) {
       size_t end = i;
-      while (end < text.size() && (is_alnum(text[end]) || text[end] == '_' || text[end] == '-')) ++end;
+      while (end < text.size() && (is_alnum(text[end]) || text[end] == '_' || text[end] == '-'))
+        ++end;
       const std::string_view word = text.substr(i, end - i);
       // "Bearer <credential>" / "Basic <credential>"
-      if ((iequals(word, "bearer") || iequals(word, "basic")) && end < text.size() && text[end] == ' ') {
+      if ((iequals(word, "bearer") || iequals(word, "basic")) && end < text.size() &&
+          text[end] == ' ') {
         size_t v = end + 1;
         size_t v_end = v;
         while (v_end < text.size() && is_token_char(text[v_end])) ++v_end;
@@ -389,7 +433,8 @@ std::string redact_text(std::string_view text) {
         }
       }
       // "Authorization: <credential>" without a scheme word
-      if (iequals(word, "authorization") && end < text.size() && (text[end] == ':' || text[end] == '=')) {
+      if (iequals(word, "authorization") && end < text.size() &&
+          (text[end] == ':' || text[end] == '=')) {
         size_t v = end + 1;
         while (v < text.size() && text[v] == ' ') ++v;
         size_t v_end = v;
@@ -442,7 +487,8 @@ void write(std::string_view target, Level level, std::string_view message, Field
   auto logger = g_logger.load(std::memory_order_acquire);
   if (!logger) return;
   const std::string line = render(target, message, fields);
-  logger->log(spdlog::source_loc{}, to_spdlog(level), spdlog::string_view_t(line.data(), line.size()));
+  logger->log(spdlog::source_loc{}, to_spdlog(level),
+              spdlog::string_view_t(line.data(), line.size()));
 }
 
 Guard& Guard::operator=(Guard&& other) noexcept {
@@ -487,14 +533,15 @@ Guard init() {
   } catch (const std::exception& e) {
     file_error = e.what();  // the program works without a log file: standard output only
   }
-  auto out = std::make_shared<spdlog::sinks::ansicolor_stdout_sink_mt>(spdlog::color_mode::automatic);
+  auto out =
+      std::make_shared<spdlog::sinks::ansicolor_stdout_sink_mt>(spdlog::color_mode::automatic);
   out->set_formatter(make_formatter(kStdoutPattern));
   sinks.push_back(out);
 
   auto pool = std::make_shared<spdlog::details::thread_pool>(
       kQueueLines, 1, [] { g_writer_thread.store(std::this_thread::get_id()); });
-  auto logger = std::make_shared<spdlog::async_logger>("halvolauncher", sinks.begin(), sinks.end(), pool,
-                                                        spdlog::async_overflow_policy::block);
+  auto logger = std::make_shared<spdlog::async_logger>("halvolauncher", sinks.begin(), sinks.end(),
+                                                       pool, spdlog::async_overflow_policy::block);
   logger->set_level(spdlog::level::trace);  // the target filter decides before events get here
 
   const char* filter_text = std::getenv(kFilterEnv);
@@ -518,7 +565,8 @@ Guard init() {
   write(kLoggingTarget, Level::info, "HalvoLauncher logging initialized successfully",
         {{"version", kVersion}, {"log_dir", dir}});
   if (!file_error.empty())
-    write(kLoggingTarget, Level::warn, "Failed to open the log file; logging to standard output only",
+    write(kLoggingTarget, Level::warn,
+          "Failed to open the log file; logging to standard output only",
           {{"log_dir", dir}, {"error", file_error}});
   return Guard(true);
 }
@@ -573,7 +621,8 @@ void crash_handler(std::string_view payload, std::string_view location) {
 
 void panic(std::string_view message, std::source_location where) {
   if (!g_crashing.exchange(true))
-    crash_handler(message, fmt::format("{}:{}:{}", where.file_name(), where.line(), where.column()));
+    crash_handler(message,
+                  fmt::format("{}:{}:{}", where.file_name(), where.line(), where.column()));
   std::abort();
 }
 

@@ -89,8 +89,8 @@ class Filter {
 // One named field of an event. The value is borrowed for the duration of the log call only.
 class Field {
  public:
-  using Value = std::variant<std::string_view, std::string, long long, unsigned long long, double,
-                             bool>;
+  using Value =
+      std::variant<std::string_view, std::string, long long, unsigned long long, double, bool>;
 
   template <class T>
   Field(std::string_view key, const T& value) : key_(key), value_(to_value(value)) {}
@@ -220,13 +220,13 @@ constexpr std::string_view target_of(const Logger& l) { return l.target(); }
 }  // namespace halvolauncher::core::logging
 
 // HLOG_<LEVEL>(target or Logger, message [, {{"name", value}, ...}])
-#define HLOG_AT(level, target, message, ...)                                                   \
-  do {                                                                                         \
-    const ::std::string_view hlog_target_ =                                                    \
-        ::halvolauncher::core::logging::detail::target_of(target);                             \
-    if (::halvolauncher::core::logging::enabled(hlog_target_, (level)))                        \
-      ::halvolauncher::core::logging::write(hlog_target_, (level), (message)__VA_OPT__(, )     \
-                                                __VA_ARGS__);                                  \
+#define HLOG_AT(level, target, message, ...)                                      \
+  do {                                                                            \
+    const ::std::string_view hlog_target_ =                                       \
+        ::halvolauncher::core::logging::detail::target_of(target);                \
+    if (::halvolauncher::core::logging::enabled(hlog_target_, (level)))           \
+      ::halvolauncher::core::logging::write(hlog_target_, (level),                \
+                                            (message)__VA_OPT__(, ) __VA_ARGS__); \
   } while (0)
 #define HLOG_TRACE(target, ...) \
   HLOG_AT(::halvolauncher::core::logging::Level::trace, target, __VA_ARGS__)

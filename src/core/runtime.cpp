@@ -99,8 +99,7 @@ void blocking_loop(const std::shared_ptr<Impl>& self, std::uint64_t id) {
 }  // namespace
 }  // namespace detail
 
-Runtime::Runtime(Options options)
-    : hub_(std::make_shared<detail::WaitHub>()), options_(options) {
+Runtime::Runtime(Options options) : hub_(std::make_shared<detail::WaitHub>()), options_(options) {
   std::size_t n = options_.worker_threads;
   if (n == 0) n = std::max(1u, std::thread::hardware_concurrency());
   options_.worker_threads = n;
@@ -146,7 +145,8 @@ bool Runtime::submit_blocking(std::move_only_function<void()> job) {
     impl_->queue.push_back(std::move(job));
     if (impl_->queue.size() > impl_->idle && impl_->blocking.size() < impl_->max_blocking) {
       auto id = impl_->next_id++;
-      impl_->blocking.emplace(id, std::thread([self = impl_, id] { detail::blocking_loop(self, id); }));
+      impl_->blocking.emplace(id,
+                              std::thread([self = impl_, id] { detail::blocking_loop(self, id); }));
     } else {
       impl_->job_ready.notify_one();
     }

@@ -29,7 +29,7 @@
 namespace halvolauncher::core::runtime {
 
 struct Options {
-  std::size_t worker_threads = 0;        // 0 = hardware concurrency (at least 1)
+  std::size_t worker_threads = 0;  // 0 = hardware concurrency (at least 1)
   std::size_t max_blocking_threads = 512;
   std::chrono::milliseconds blocking_idle_timeout{10'000};  // an idle blocking thread retires
   std::chrono::milliseconds drop_timeout{5'000};  // the limit used when dropped without shutdown()
@@ -37,10 +37,10 @@ struct Options {
 
 // The outcome of shutdown().
 struct ShutdownReport {
-  bool clean = true;                  // everything finished within the limit
-  std::size_t abandoned_workers = 0;  // io threads still inside a handler at the limit
-  std::size_t abandoned_blocking = 0; // blocking functions still running at the limit
-  std::size_t dropped_blocking = 0;   // blocking functions that never started
+  bool clean = true;                   // everything finished within the limit
+  std::size_t abandoned_workers = 0;   // io threads still inside a handler at the limit
+  std::size_t abandoned_blocking = 0;  // blocking functions still running at the limit
+  std::size_t dropped_blocking = 0;    // blocking functions that never started
 };
 
 namespace detail {
@@ -89,7 +89,8 @@ class Runtime {
   // Runs a function on a worker thread. Workers run async work: never block inside.
   template <class F>
   auto spawn(F&& fn) -> std::future<std::invoke_result_t<std::decay_t<F>&>>
-    requires std::invocable<std::decay_t<F>&>;
+  requires std::invocable < std::decay_t<F>
+  & > ;
 
   // Runs a coroutine on the workers. The future holds its result or its exception.
   template <class T>
@@ -175,10 +176,11 @@ class Interval {
 
 template <class F>
 auto Runtime::spawn(F&& fn) -> std::future<std::invoke_result_t<std::decay_t<F>&>>
-  requires std::invocable<std::decay_t<F>&>
-{
+requires std::invocable < std::decay_t<F>
+& > {
   using R = std::invoke_result_t<std::decay_t<F>&>;
-  static_assert(!detail::IsAwaitable<R>::value, "pass the coroutine's awaitable, not a function returning it");
+  static_assert(!detail::IsAwaitable<R>::value,
+                "pass the coroutine's awaitable, not a function returning it");
   std::packaged_task<R()> task(std::forward<F>(fn));
   auto fut = task.get_future();
   post_work([task = std::move(task)]() mutable { task(); });
@@ -190,7 +192,8 @@ std::future<T> Runtime::spawn(asio::awaitable<T> task) {
   auto promise = std::make_shared<std::promise<T>>();
   auto fut = promise->get_future();
   if (is_shut_down()) return fut;  // promise dropped: broken
-  auto wrapper = [](asio::awaitable<T> t, std::shared_ptr<std::promise<T>> p) -> asio::awaitable<void> {
+  auto wrapper = [](asio::awaitable<T> t,
+                    std::shared_ptr<std::promise<T>> p) -> asio::awaitable<void> {
     try {
       if constexpr (std::is_void_v<T>) {
         co_await std::move(t);
@@ -234,21 +237,22 @@ auto Runtime::run_blocking(F fn) -> asio::awaitable<std::invoke_result_t<F&>> {
   auto initiate = [this, fn = std::move(fn)](auto handler) mutable {
     auto ex = asio::get_associated_executor(handler, executor());
     auto work = asio::prefer(ex, asio::execution::outstanding_work.tracked);
-    submit_blocking([fn = std::move(fn), handler = std::move(handler), work = std::move(work)]() mutable {
-      Out out;
-      try {
-        if constexpr (std::is_void_v<R>) {
-          fn();
-        } else {
-          out.value.emplace(fn());
-        }
-      } catch (...) {
-        out.error = std::current_exception();
-      }
-      asio::post(work, [handler = std::move(handler), out = std::move(out)]() mutable {
-        std::move(handler)(std::move(out));
-      });
-    });
+    submit_blocking(
+        [fn = std::move(fn), handler = std::move(handler), work = std::move(work)]() mutable {
+          Out out;
+          try {
+            if constexpr (std::is_void_v<R>) {
+              fn();
+            } else {
+              out.value.emplace(fn());
+            }
+          } catch (...) {
+            out.error = std::current_exception();
+          }
+          asio::post(work, [handler = std::move(handler), out = std::move(out)]() mutable {
+            std::move(handler)(std::move(out));
+          });
+        });
   };
   Out out = co_await asio::async_initiate<decltype(asio::use_awaitable), void(Out)>(
       std::move(initiate), asio::use_awaitable);
@@ -263,7 +267,9 @@ BlockResult<T> Runtime::block_on(asio::awaitable<T> task) {
     detail::Outcome<T> out;
   };
   auto state = std::make_shared<State>();
-  auto shut_down = [] { return BlockResult<T>(fail("O serviço em segundo plano foi encerrado", kShutDownCause)); };
+  auto shut_down = [] {
+    return BlockResult<T>(fail("O serviço em segundo plano foi encerrado", kShutDownCause));
+  };
   if (is_shut_down()) return shut_down();
   auto wrapper = [](asio::awaitable<T> t, std::shared_ptr<State> s,
                     std::shared_ptr<detail::WaitHub> hub) -> asio::awaitable<void> {

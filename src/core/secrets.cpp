@@ -45,7 +45,8 @@ bool probe(platform::Vault& vault) {
   bool read = stored && vault.read(kProbeEntry).has_value();
   (void)vault.remove(kProbeEntry);
   if (stored && read) return true;
-  kLog.warn("OS credential vault unavailable; session tokens will be kept in the config file (0600)");
+  kLog.warn(
+      "OS credential vault unavailable; session tokens will be kept in the config file (0600)");
   return false;
 }
 

@@ -1,12 +1,12 @@
 #include "core/text.h"
 
-#include <locale.h>
-#include <wctype.h>
-
 #include <array>
 #include <charconv>
 #include <ctime>
 #include <limits>
+
+#include <locale.h>
+#include <wctype.h>
 
 namespace halvolauncher::core::text {
 
@@ -16,8 +16,14 @@ bool is_white_space(char32_t c) {
   if (c <= 0x20) return c == 0x20 || (c >= 0x09 && c <= 0x0D);
   if (c < 0x85) return false;
   switch (c) {
-    case 0x85: case 0xA0: case 0x1680:
-    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
       return true;
     default:
       return c >= 0x2000 && c <= 0x200A;
@@ -348,8 +354,7 @@ Result<Timestamp> parse_rfc3339(std::string_view s) {
     ++pos;
   } else if (pos < s.size() && (s[pos] == '+' || s[pos] == '-')) {
     const auto oh = digits(s, pos + 1, 2), om = digits(s, pos + 4, 2);
-    if (!oh || !om || s[pos + 3] != ':' || *oh > 23 || *om > 59)
-      return bad_timestamp(s, "offset");
+    if (!oh || !om || s[pos + 3] != ':' || *oh > 23 || *om > 59) return bad_timestamp(s, "offset");
     offset = (*oh * 3600 + *om * 60) * (s[pos] == '-' ? -1 : 1);
     pos += 6;
   } else {
@@ -359,8 +364,8 @@ Result<Timestamp> parse_rfc3339(std::string_view s) {
 
   const int sec = *second == 60 ? 59 : *second;  // a leap second is read as :59
   Timestamp t;
-  t.unix_seconds = days_from_civil(*year, *month, *day) * 86400 + *hour * 3600 + *minute * 60 +
-                   sec - offset;
+  t.unix_seconds =
+      days_from_civil(*year, *month, *day) * 86400 + *hour * 3600 + *minute * 60 + sec - offset;
   t.nanoseconds = nanos;
   t.offset_seconds = offset;
   return t;
@@ -420,7 +425,8 @@ std::string format_disk_size(std::uint64_t n) {
   if (n < 1024) return std::to_string(n) + " B";
   int k = 1;
   while (k < 4 && n >= (std::uint64_t{1} << (10 * (k + 1)))) ++k;
-  return format_fixed(static_cast<double>(n) / static_cast<double>(std::uint64_t{1} << (10 * k)), 1) +
+  return format_fixed(static_cast<double>(n) / static_cast<double>(std::uint64_t{1} << (10 * k)),
+                      1) +
          kUnits[k - 1];
 }
 

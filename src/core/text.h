@@ -103,12 +103,14 @@ std::optional<CivilTime> local_civil_from_unix(std::int64_t unix_seconds);
 
 // An instant read from an RFC 3339 text, with the offset it was written in.
 struct Timestamp {
-  std::int64_t unix_seconds = 0;  // whole seconds since 1970-01-01T00:00:00Z (floor)
-  std::uint32_t nanoseconds = 0;  // 0..999,999,999 after unix_seconds
+  std::int64_t unix_seconds = 0;    // whole seconds since 1970-01-01T00:00:00Z (floor)
+  std::uint32_t nanoseconds = 0;    // 0..999,999,999 after unix_seconds
   std::int32_t offset_seconds = 0;  // the written UTC offset, east positive
 
   static Timestamp from(std::chrono::system_clock::time_point t);
-  std::chrono::sys_seconds seconds_point() const { return std::chrono::sys_seconds(std::chrono::seconds(unix_seconds)); }
+  std::chrono::sys_seconds seconds_point() const {
+    return std::chrono::sys_seconds(std::chrono::seconds(unix_seconds));
+  }
   // The date and time as written (in the timestamp's own offset).
   CivilTime civil_in_own_offset() const { return civil_from_unix(unix_seconds + offset_seconds); }
 

@@ -3,10 +3,10 @@
 #include <atomic>
 #include <system_error>
 
-#include "core/content_crypto/digest.h"
-#include "core/encoding.h"
-#include "core/content_crypto/signature.h"
 #include "core/content/version_compare.h"
+#include "core/content_crypto/digest.h"
+#include "core/content_crypto/signature.h"
+#include "core/encoding.h"
 #include "core/http.h"
 #include "core/logging.h"
 #include "core/run_profile.h"
@@ -52,7 +52,8 @@ fs::path with_suffix(const fs::path& p, const char* suffix) {
   return out;
 }
 
-http::Client make_client(const UpdateSource& source, std::optional<std::chrono::milliseconds> total_timeout) {
+http::Client make_client(const UpdateSource& source,
+                         std::optional<std::chrono::milliseconds> total_timeout) {
   http::ClientOptions options;
   options.user_agent = user_agent();
   options.total_timeout = total_timeout;
@@ -63,12 +64,15 @@ http::Client make_client(const UpdateSource& source, std::optional<std::chrono::
 }
 
 // The checks of the downloaded file, first failure wins.
-Status verify_package(const LauncherUpdateInfo& update, std::uint64_t received, const crypto::Digest& digest) {
+Status verify_package(const LauncherUpdateInfo& update, std::uint64_t received,
+                      const crypto::Digest& digest) {
   if (update.size != 0 && received != update.size)
-    return fail("tamanho inesperado (" + std::to_string(received) + " bytes, esperado " + std::to_string(update.size) + ")");
-  if (!crypto::digest_text_equal(encoding::to_hex(digest), text::trim(update.sha256))) return fail(std::string(kHashMismatch));
-  return crypto::verify_signature(crypto::launcher_update_label(), {update.platform, update.version}, digest,
-                                  update.signature);
+    return fail("tamanho inesperado (" + std::to_string(received) + " bytes, esperado " +
+                std::to_string(update.size) + ")");
+  if (!crypto::digest_text_equal(encoding::to_hex(digest), text::trim(update.sha256)))
+    return fail(std::string(kHashMismatch));
+  return crypto::verify_signature(crypto::launcher_update_label(),
+                                  {update.platform, update.version}, digest, update.signature);
 }
 
 void remove_quietly(const fs::path& p) {
@@ -82,28 +86,34 @@ std::string user_agent() { return std::string("Halvolauncher/") + kVersion; }
 
 bool update_in_progress() { return busy.load(); }
 
-Result<std::optional<LauncherUpdateInfo>> judge_manifest(std::string_view body, std::string_view running_version) {
+Result<std::optional<LauncherUpdateInfo>> judge_manifest(std::string_view body,
+                                                         std::string_view running_version) {
   auto manifest = json::read<LauncherVersionManifest>(body);
   if (!manifest) return fail(std::string(kReadManifestError), manifest.error());
   const std::string published = strip_lower_v(manifest->version);
-  if (!content::version_is_older(running_version, published)) return std::optional<LauncherUpdateInfo>();
+  if (!content::version_is_older(running_version, published))
+    return std::optional<LauncherUpdateInfo>();
   const auto& entry = manifest->linux_x86_64;
   static_assert(std::string_view(platform::keys::kLauncherUpdate) == "linux_x86_64");
   if (!entry) return std::optional<LauncherUpdateInfo>();
   if (!entry->sha256 || !entry->signature)
-    return fail("A versão " + published + " publicada não possui assinatura digital; atualização ignorada por segurança");
+    return fail("A versão " + published +
+                " publicada não possui assinatura digital; atualização ignorada por segurança");
   if (!entry->url.starts_with("https://")) return fail(std::string(kInsecureUrlError));
-  return std::optional<LauncherUpdateInfo>(LauncherUpdateInfo{published, entry->url, platform::keys::kLauncherUpdate,
-                                                              *entry->sha256, *entry->signature, entry->size});
+  return std::optional<LauncherUpdateInfo>(
+      LauncherUpdateInfo{published, entry->url, platform::keys::kLauncherUpdate, *entry->sha256,
+                         *entry->signature, entry->size});
 }
 
 Result<std::optional<LauncherUpdateInfo>> fetch_manifest(const UpdateSource& source) {
   if (run_profile::active()) return std::optional<LauncherUpdateInfo>();
-  auto client = make_client(source, std::chrono::duration_cast<std::chrono::milliseconds>(kManifestTimeout));
+  auto client =
+      make_client(source, std::chrono::duration_cast<std::chrono::milliseconds>(kManifestTimeout));
   auto response = client.get(source.base_url + std::string(kManifestPath));
   if (!response) return std::unexpected(response.error());
   if (response->status == 404) return std::optional<LauncherUpdateInfo>();
-  if (!response->success()) return fail("Servidor de atualização retornou status " + std::to_string(response->status));
+  if (!response->success())
+    return fail("Servidor de atualização retornou status " + std::to_string(response->status));
   if (!response->body) return fail(std::string(kReadManifestError), response->body.error());
   return judge_manifest(*response->body, kVersion);
 }
@@ -172,7 +182,8 @@ Status download_and_apply(const LauncherUpdateInfo& update, const ProgressCallba
   }
   if (!response->success()) {
     discard();
-    return fail("Erro HTTP " + std::to_string(response->status) + " ao baixar atualização do launcher");
+    return fail("Erro HTTP " + std::to_string(response->status) +
+                " ao baixar atualização do launcher");
   }
   if (write_error) {
     discard();
@@ -189,10 +200,11 @@ Status download_and_apply(const LauncherUpdateInfo& update, const ProgressCallba
   if (prepared) prepared = file->set_mode(mode ? *mode : 0755);
   crypto::Sha256 sha;
   std::uint64_t on_disk = 0;
-  if (prepared) prepared = file->read_back([&](std::span<const std::uint8_t> bytes) {
-    sha.update(bytes);
-    on_disk += bytes.size();
-  });
+  if (prepared)
+    prepared = file->read_back([&](std::span<const std::uint8_t> bytes) {
+      sha.update(bytes);
+      on_disk += bytes.size();
+    });
   file->close();
   if (!prepared) {
     remove_quietly(new_path);
@@ -212,7 +224,9 @@ Status download_and_apply(const LauncherUpdateInfo& update, const ProgressCallba
   std::error_code ec;
   fs::rename(target, old_path, ec);
   if (ec)
-    return fail("Falha ao mover executável atual (" + target.string() + ") para " + old_path.string(), ec.message());
+    return fail(
+        "Falha ao mover executável atual (" + target.string() + ") para " + old_path.string(),
+        ec.message());
   fs::rename(new_path, target, ec);
   if (ec) {
     std::error_code ignored;
@@ -226,7 +240,8 @@ Status download_and_apply(const LauncherUpdateInfo& update, const ProgressCallba
   if (auto started = platform::executable::start_detached(target, args); !started) {
     std::error_code restore;
     fs::rename(old_path, target, restore);
-    if (restore) kLog.error("Could not restore the previous launcher", {{"error", restore.message()}});
+    if (restore)
+      kLog.error("Could not restore the previous launcher", {{"error", restore.message()}});
     return fail(std::string(kRestartError), started.error());
   }
   return {};

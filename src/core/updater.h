@@ -37,11 +37,14 @@ std::string user_agent();
 // Error texts (outer messages).
 inline constexpr std::string_view kReadManifestError = "Falha ao ler version.json do launcher";
 inline constexpr std::string_view kInsecureUrlError = "URL de atualização insegura (não HTTPS)";
-inline constexpr std::string_view kExecutablePathError = "Não foi possível identificar o caminho do executável atual";
+inline constexpr std::string_view kExecutablePathError =
+    "Não foi possível identificar o caminho do executável atual";
 inline constexpr std::string_view kDownloadError = "Erro ao baixar atualização do launcher";
-inline constexpr std::string_view kCreateTempError = "Falha ao criar arquivo temporário da atualização";
+inline constexpr std::string_view kCreateTempError =
+    "Falha ao criar arquivo temporário da atualização";
 inline constexpr std::string_view kReceiveError = "Erro ao receber dados da atualização";
-inline constexpr std::string_view kRejectedError = "Atualização rejeitada por falha de verificação de segurança: ";
+inline constexpr std::string_view kRejectedError =
+    "Atualização rejeitada por falha de verificação de segurança: ";
 inline constexpr std::string_view kHashMismatch = "hash SHA-256 não confere";
 inline constexpr std::string_view kActivateError = "Falha ao ativar novo executável do launcher: ";
 inline constexpr std::string_view kRestartError = "Falha ao reiniciar o launcher atualizado";
@@ -57,8 +60,9 @@ struct LauncherPlatformUpdate {
   static constexpr auto json_record() {
     using S = LauncherPlatformUpdate;
     namespace j = core::json;
-    return j::record<S>("LauncherPlatformUpdate", j::field("url", &S::url), j::field("size", &S::size).defaulted(),
-                        j::field("sha256", &S::sha256), j::field("signature", &S::signature))
+    return j::record<S>("LauncherPlatformUpdate", j::field("url", &S::url),
+                        j::field("size", &S::size).defaulted(), j::field("sha256", &S::sha256),
+                        j::field("signature", &S::signature))
         .array_min(1);
   }
 };
@@ -73,7 +77,8 @@ struct LauncherVersionManifest {
     using S = LauncherVersionManifest;
     namespace j = core::json;
     return j::record<S>("LauncherVersionManifest", j::field("version", &S::version),
-                        j::field("windows_x86_64", &S::windows_x86_64), j::field("linux_x86_64", &S::linux_x86_64),
+                        j::field("windows_x86_64", &S::windows_x86_64),
+                        j::field("linux_x86_64", &S::linux_x86_64),
                         j::field("macos_arm64", &S::macos_arm64))
         .array_min(1);
   }
@@ -103,7 +108,8 @@ struct UpdateSource {
 
 // Judges a manifest text for the running version: an update, none (not newer, no entry for
 // this platform), or an error (unreadable, unsigned, not https).
-Result<std::optional<LauncherUpdateInfo>> judge_manifest(std::string_view body, std::string_view running_version);
+Result<std::optional<LauncherUpdateInfo>> judge_manifest(std::string_view body,
+                                                         std::string_view running_version);
 
 // Fetches and judges the manifest. Nothing is fetched with a side-by-side profile active;
 // 404 is "no update".

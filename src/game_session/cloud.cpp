@@ -11,12 +11,14 @@ constexpr core::logging::Logger kLog{"halvolauncher::game_session"};
 
 void post_cloud_notice(const SessionHost& host, std::string_view title, std::string_view message,
                        std::string_view detail) {
-  if (host.post_notice) host.post_notice(std::string(title), std::string(message), std::string(detail));
+  if (host.post_notice)
+    host.post_notice(std::string(title), std::string(message), std::string(detail));
 }
 
 void download_cloud_saves(const Host& host, const CloudContext& cloud, const std::string& game_id,
                           const std::filesystem::path& install_dir) {
-  if (host->post_panel) host->post_panel(GamePanelState{std::string(kCloudSyncingTitle), "", std::nullopt});
+  if (host->post_panel)
+    host->post_panel(GamePanelState{std::string(kCloudSyncingTitle), "", std::nullopt});
   auto place = host->sync_gate->reserve(game_id);
   place.wait();
   core::cloud_sync::CloudClient client(cloud.api_url, cloud.token, host->http_options);
@@ -36,12 +38,14 @@ void download_cloud_saves(const Host& host, const CloudContext& cloud, const std
                                           {"conflicts", out.conflicts.size()}});
   if (!out.conflicts.empty()) {
     std::string folder = out.conflicts.front().parent_path().string();
-    post_cloud_notice(*host, kCloudNoticeTitle, kConflictMessage, std::string(kConflictDetailPrefix) + folder);
+    post_cloud_notice(*host, kCloudNoticeTitle, kConflictMessage,
+                      std::string(kConflictDetailPrefix) + folder);
   }
 }
 
 void upload_cloud_saves(const Host& host, const CloudContext& cloud, const std::string& game_id,
-                        const std::filesystem::path& install_dir, core::cloud_sync::SyncGate::Place place) {
+                        const std::filesystem::path& install_dir,
+                        core::cloud_sync::SyncGate::Place place) {
   place.wait();
   core::cloud_sync::CloudClient client(cloud.api_url, cloud.token, host->http_options);
   auto result = core::cloud_sync::upload_saves(client, cloud.user_id, game_id, install_dir);
@@ -53,8 +57,9 @@ void upload_cloud_saves(const Host& host, const CloudContext& cloud, const std::
   if (!*result) return;
   for (const auto& key : (*result)->unsent)
     kLog.warn("Cloud save not sent: no upload address", {{"game_id", game_id}, {"key", key}});
-  kLog.info("Cloud saves synced (up)",
-            {{"game_id", game_id}, {"uploaded", (*result)->uploaded}, {"deleted", (*result)->deleted}});
+  kLog.info(
+      "Cloud saves synced (up)",
+      {{"game_id", game_id}, {"uploaded", (*result)->uploaded}, {"deleted", (*result)->deleted}});
 }
 
 }  // namespace halvolauncher::game_session

@@ -16,9 +16,12 @@ inline constexpr std::string_view kCloudSyncingTitle = "Sincronizando saves na n
 inline constexpr std::string_view kConflictMessage =
     "Saves alterados em dois computadores: ficou a versão mais recente.";
 inline constexpr std::string_view kConflictDetailPrefix = "A outra cópia foi guardada em ";
-inline constexpr std::string_view kDownloadFailedMessage = "Não foi possível baixar seus saves da nuvem.";
-inline constexpr std::string_view kDownloadFailedDetail = "O jogo vai abrir com os saves deste computador.";
-inline constexpr std::string_view kUploadFailedMessage = "Não foi possível enviar seus saves para a nuvem.";
+inline constexpr std::string_view kDownloadFailedMessage =
+    "Não foi possível baixar seus saves da nuvem.";
+inline constexpr std::string_view kDownloadFailedDetail =
+    "O jogo vai abrir com os saves deste computador.";
+inline constexpr std::string_view kUploadFailedMessage =
+    "Não foi possível enviar seus saves para a nuvem.";
 inline constexpr std::string_view kUploadFailedDetail =
     "Eles continuam neste computador e serão enviados na próxima sessão.";
 

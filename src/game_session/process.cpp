@@ -38,7 +38,8 @@ std::string sdk_endpoint_name() {
 core::Result<SpawnedGame> spawn_game_process(GameProcessSpec launch) {
   std::error_code ec;
   const fs::path exe = fs::absolute(launch.install_dir / launch.exec, ec).lexically_normal();
-  if (ec || !fs::exists(fs::status(exe, ec))) return core::fail(std::string(kExecutableNotFound) + exe.string());
+  if (ec || !fs::exists(fs::status(exe, ec)))
+    return core::fail(std::string(kExecutableNotFound) + exe.string());
 
   platform::process::SpawnOptions options;
   auto& wrapper = launch.launch_options.wrapper;
@@ -62,7 +63,8 @@ core::Result<SpawnedGame> spawn_game_process(GameProcessSpec launch) {
     log_path = game_log_path(launch.game_id);
     fs::create_directories(log_path->parent_path(), ec);
     if (ec) return core::fail(ec.message());
-    if (fs::exists(fs::symlink_status(*log_path, ec))) fs::rename(*log_path, previous_log_path(*log_path), ec);
+    if (fs::exists(fs::symlink_status(*log_path, ec)))
+      fs::rename(*log_path, previous_log_path(*log_path), ec);
     auto file = platform::process::OutputFile::create(*log_path);
     if (!file) return core::fail(std::string(kCannotCreateLog) + log_path->string(), file.error());
     log.emplace(std::move(*file));

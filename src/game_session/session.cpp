@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "core/encoding.h"
 #include "core/auth/client.h"
 #include "core/content_crypto/digest.h"
+#include "core/encoding.h"
 #include "core/logging.h"
 #include "core/runtime.h"
 #include "game_session/cloud.h"
@@ -38,7 +38,8 @@ struct Snapshot {
 
 void post_panel(const SessionHost& host, std::string title, std::string message,
                 std::optional<std::pair<std::string, bool>> action) {
-  if (host.post_panel) host.post_panel(GamePanelState{std::move(title), std::move(message), std::move(action)});
+  if (host.post_panel)
+    host.post_panel(GamePanelState{std::move(title), std::move(message), std::move(action)});
 }
 
 void call(const std::function<void()>& fn) {
@@ -53,8 +54,9 @@ std::string join_names(const std::vector<EnvPair>& pairs) {
 
 }  // namespace
 
-LaunchRequest play_request(std::string game_id, std::string title, std::filesystem::path install_dir,
-                           std::string exec, std::uint64_t app_id) {
+LaunchRequest play_request(std::string game_id, std::string title,
+                           std::filesystem::path install_dir, std::string exec,
+                           std::uint64_t app_id) {
   LaunchRequest r;
   r.game_id = std::move(game_id);
   r.title = std::move(title);
@@ -111,14 +113,16 @@ core::Result<std::string> request_ticket(const std::string& api_url, const std::
   auto response = client.send(std::move(req));
   if (!response) return core::fail(std::string(kTicketUnreachable), response.error());
   if (!response->success())
-    return core::fail(std::string(kTicketRefused) + core::http::status_text(response->status) + ")");
+    return core::fail(std::string(kTicketRefused) + core::http::status_text(response->status) +
+                      ")");
   if (!response->body) return core::fail(std::string(kTicketInvalid), response->body.error());
   auto ticket = core::json::read<TicketResponse>(*response->body);
   if (!ticket) return core::fail(std::string(kTicketInvalid), ticket.error());
   return std::move(ticket->ticket);
 }
 
-std::vector<EnvPair> session_environment(const SessionIdentity& id, const std::vector<EnvPair>& extra) {
+std::vector<EnvPair> session_environment(const SessionIdentity& id,
+                                         const std::vector<EnvPair>& extra) {
   std::vector<EnvPair> env = {{"HALVO_GAME_ID", id.game_id},
                               {"HALVO_API_URL", id.api_url},
                               {"HALVO_LAUNCHER_IPC_TOKEN", id.ipc_token},
@@ -168,7 +172,8 @@ void run_game(LaunchRequest request, Host host) {
   if (auto parsed = core::launch_options::parse(snap.settings.launch_options)) {
     options = std::move(*parsed);
   } else {
-    kLog.warn("Invalid launch options ignored: " + parsed.error().message(), {{"game_id", request.game_id}});
+    kLog.warn("Invalid launch options ignored: " + parsed.error().message(),
+              {{"game_id", request.game_id}});
   }
 
   std::optional<std::string> ticket;
@@ -190,7 +195,8 @@ void run_game(LaunchRequest request, Host host) {
   auto fail_start = [&](const core::Error& error) {
     kLog.error("Failed to launch game: " + error.chain(), {{"game_id", request.game_id}});
     host->with_state([](SessionFields& s) { s.game_action = GameAction::ReadyToPlay; });
-    post_panel(*host, std::string(kStartFailedTitle), error.message(), std::pair{std::string(kPlayButton), true});
+    post_panel(*host, std::string(kStartFailedTitle), error.message(),
+               std::pair{std::string(kPlayButton), true});
   };
 
   auto ipc_token = make_ipc_token();
@@ -202,7 +208,8 @@ void run_game(LaunchRequest request, Host host) {
   launch.exec = request.exec;
   launch.args = game_arguments(snap.extra_args, snap.user, request.extra_args);
   launch.session_env = session_environment(
-      SessionIdentity{request.game_id, snap.api_url, *ipc_token, snap.user, ticket}, request.extra_envs);
+      SessionIdentity{request.game_id, snap.api_url, *ipc_token, snap.user, ticket},
+      request.extra_envs);
   launch.launch_options = options;
   launch.show_console = snap.settings.show_console;
 
@@ -223,11 +230,13 @@ void run_game(LaunchRequest request, Host host) {
     kLog.info("Game console output is written to the game log",
               {{"game_id", request.game_id}, {"log", *spawned->log_path}});
   host->with_state([&](SessionFields& s) {
-    s.running_game = RunningGame{request.game_id, request.title, request.playing_text, request.app_id};
+    s.running_game =
+        RunningGame{request.game_id, request.title, request.playing_text, request.app_id};
     s.game_ipc_token = *ipc_token;
   });
   call(host->sync_presence);
-  post_panel(*host, request.running_title, request.running_message, std::pair{std::string(kPlayingButton), false});
+  post_panel(*host, request.running_title, request.running_message,
+             std::pair{std::string(kPlayingButton), false});
 
   auto watch = std::make_shared<GameExitWatch>(
       GameExitWatch{std::move(*spawned), request.game_id, request.install_dir, cloud, host});
@@ -251,7 +260,8 @@ void submit_playtime(const Host& host, const std::string& game_id, std::uint64_t
   if (seconds < kMinPlaytimeReport) return;
   std::optional<std::pair<std::string, std::string>> creds;
   host->with_state([&](SessionFields& s) {
-    if (!s.config.offline_mode && s.config.auth_token) creds.emplace(s.config.api_url, *s.config.auth_token);
+    if (!s.config.offline_mode && s.config.auth_token)
+      creds.emplace(s.config.api_url, *s.config.auth_token);
   });
   if (!creds) return;
   host->runtime->spawn_blocking([creds = *creds, game_id, seconds, options = host->http_options] {
@@ -275,8 +285,10 @@ core::Status report_playtime(const std::string& api_url, const std::string& toke
   if (!response)
     result = std::unexpected(std::move(response.error()));
   else if (!response->success())
-    result = core::fail(std::string(kPlaytimeRefused) + core::http::status_text(response->status) + ")");
-  if (!result) kLog.warn("Playtime not reported: " + result.error().chain(), {{"game_id", game_id}});
+    result =
+        core::fail(std::string(kPlaytimeRefused) + core::http::status_text(response->status) + ")");
+  if (!result)
+    kLog.warn("Playtime not reported: " + result.error().chain(), {{"game_id", game_id}});
   return result;
 }
 
@@ -290,14 +302,16 @@ void on_game_exited(GameExitWatch watch) {
   };
   const auto step = std::chrono::duration_cast<clock::duration>(host->playtime_step);
   for (;;) {
-    auto until_step = std::chrono::duration_cast<std::chrono::milliseconds>(step - (clock::now() - last));
+    auto until_step =
+        std::chrono::duration_cast<std::chrono::milliseconds>(step - (clock::now() - last));
     if (watch.game.child.wait_for(std::max(until_step, std::chrono::milliseconds(0)))) break;
     if (clock::now() - last >= step) {
       (void)record_playtime(host, watch.game_id, whole_seconds(clock::now() - last));
       last = clock::now();
     }
   }
-  const std::string text = record_playtime(host, watch.game_id, std::max<std::uint64_t>(1, whole_seconds(clock::now() - last)));
+  const std::string text = record_playtime(
+      host, watch.game_id, std::max<std::uint64_t>(1, whole_seconds(clock::now() - last)));
   submit_playtime(host, watch.game_id, whole_seconds(clock::now() - start));
   kLog.info("Game process exited", {{"game_id", watch.game_id}});
 
@@ -315,7 +329,8 @@ void on_game_exited(GameExitWatch watch) {
   call(host->end_sdk_session);
   if (place) {
     host->runtime->spawn_blocking([host, cloud = *watch.cloud, game_id = watch.game_id,
-                                   install_dir = watch.install_dir, p = std::move(*place)]() mutable {
+                                   install_dir = watch.install_dir,
+                                   p = std::move(*place)]() mutable {
       upload_cloud_saves(host, cloud, game_id, install_dir, std::move(p));
     });
   }

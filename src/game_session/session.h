@@ -28,10 +28,13 @@ inline constexpr std::string_view kPlayButton = "JOGAR";
 inline constexpr std::string_view kStartFailedTitle = "Erro ao abrir jogo";
 inline constexpr std::string_view kReadyTitle = "Pronto para jogar";
 inline constexpr std::string_view kNoIpcToken = "Não foi possível gerar o token de sessão do jogo";
-inline constexpr std::string_view kTicketRefused = "Falha ao emitir ticket de sessão do jogo (HTTP ";
-inline constexpr std::string_view kTicketUnreachable = "Não foi possível emitir o ticket de sessão do jogo";
+inline constexpr std::string_view kTicketRefused =
+    "Falha ao emitir ticket de sessão do jogo (HTTP ";
+inline constexpr std::string_view kTicketUnreachable =
+    "Não foi possível emitir o ticket de sessão do jogo";
 inline constexpr std::string_view kTicketInvalid = "Resposta inválida do ticket de sessão do jogo";
-inline constexpr std::string_view kPlaytimeUnreachable = "Não foi possível registrar o tempo de jogo";
+inline constexpr std::string_view kPlaytimeUnreachable =
+    "Não foi possível registrar o tempo de jogo";
 inline constexpr std::string_view kPlaytimeRefused = "Erro ao registrar tempo de jogo (";
 inline constexpr std::uint64_t kMaxPlaytimeReport = 86400;
 inline constexpr std::uint64_t kMinPlaytimeReport = 60;
@@ -59,7 +62,8 @@ struct SessionIdentity {
   std::optional<core::auth::AuthUserInfo> user;
   std::optional<std::string> ticket;
 };
-std::vector<EnvPair> session_environment(const SessionIdentity& id, const std::vector<EnvPair>& extra);
+std::vector<EnvPair> session_environment(const SessionIdentity& id,
+                                         const std::vector<EnvPair>& extra);
 std::vector<std::string> game_arguments(const std::vector<std::string>& configured,
                                         const std::optional<core::auth::AuthUserInfo>& user,
                                         const std::vector<std::string>& extra);

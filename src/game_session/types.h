@@ -46,8 +46,9 @@ struct LaunchRequest {
 };
 
 // The request of the library's play action for a game.
-LaunchRequest play_request(std::string game_id, std::string title, std::filesystem::path install_dir,
-                           std::string exec, std::uint64_t app_id);
+LaunchRequest play_request(std::string game_id, std::string title,
+                           std::filesystem::path install_dir, std::string exec,
+                           std::uint64_t app_id);
 
 // Present exactly while a game process of this launcher is alive.
 struct RunningGame {
@@ -87,7 +88,8 @@ struct SessionHost {
   // Main-window updates (each posts to the UI thread itself, through a weak window handle).
   std::function<void(const GamePanelState&)> post_panel;
   // window::show_notification with kind "system" and icon "☁".
-  std::function<void(const std::string& title, const std::string& message, const std::string& detail)>
+  std::function<void(const std::string& title, const std::string& message,
+                     const std::string& detail)>
       post_notice;
   std::function<void(const std::string& playtime_text)> post_playtime_text;
   // The library's re-check of the selected game (library::refresh_selected_game).
@@ -102,7 +104,8 @@ struct SessionHost {
   // Where session work runs (the blocking pool). Required.
   core::runtime::Runtime* runtime = nullptr;
   // One sync at a time per game, shared by every session.
-  std::shared_ptr<core::cloud_sync::SyncGate> sync_gate = std::make_shared<core::cloud_sync::SyncGate>();
+  std::shared_ptr<core::cloud_sync::SyncGate> sync_gate =
+      std::make_shared<core::cloud_sync::SyncGate>();
   // Extra HTTP settings of the backend calls (a test CA).
   core::http::ClientOptions http_options;
   // How often the running game's playtime is added to the local counter.

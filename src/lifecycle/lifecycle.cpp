@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QTimer>
-
 #include <atomic>
 #include <mutex>
 
@@ -47,7 +46,9 @@ void call(const F& fn, auto&&... args) {
   if (fn) fn(std::forward<decltype(args)>(args)...);
 }
 
-void spawn_background_update_check(const LifecycleContext& ctx) { call(ctx.services->background_update_check); }
+void spawn_background_update_check(const LifecycleContext& ctx) {
+  call(ctx.services->background_update_check);
+}
 
 }  // namespace
 
@@ -77,8 +78,10 @@ void request_shutdown(std::string_view reason) {
     call(ctx.services->hide_friends_windows);
     call(ctx.services->hide_login_window);
   };
-  if (ui::on_ui_thread()) hide_windows();
-  else ui::post(hide_windows);
+  if (ui::on_ui_thread())
+    hide_windows();
+  else
+    ui::post(hide_windows);
 
   auto [download, game_running] = ctx->app_state->with([](AppStateData& d) {
     return std::pair{d.active_download, d.running_game.has_value()};
@@ -88,7 +91,9 @@ void request_shutdown(std::string_view reason) {
     download->paused->store(true);
   }
   if (game_running)
-    kLogger.warn("Launcher is quitting while a game is still running; playtime of this session will not be recorded");
+    kLogger.warn(
+        "Launcher is quitting while a game is still running; playtime of this session will not be "
+        "recorded");
 
   auto delay = std::chrono::milliseconds(0);
   ctx->presence_slot->with([&](std::optional<std::shared_ptr<PresenceHandle>>& handle) {
@@ -103,7 +108,8 @@ void request_shutdown(std::string_view reason) {
 void on_main_window_closed() {
   auto ctx = context();
   if (!ctx) return;
-  kLogger.info("MainWindow closed: launcher keeps running in background", {{"has_tray", ctx->has_tray}});
+  kLogger.info("MainWindow closed: launcher keeps running in background",
+               {{"has_tray", ctx->has_tray}});
   if (auto update = ctx->pending_update_slot->get()) {
     if (install_update_in_background(*update) || ctx->has_tray) return;
   } else if (ctx->has_tray) {
@@ -111,8 +117,9 @@ void on_main_window_closed() {
   }
   if (globals().background_notice_shown.exchange(true)) return;
   if (auto main = ctx->main_window.upgrade())
-    handlers::window::show_notification(*main, kBackgroundTitle, kBackgroundMessage, kBackgroundDetail,
-                                        handlers::window::kind::info, handlers::window::kLauncherIcon);
+    handlers::window::show_notification(*main, kBackgroundTitle, kBackgroundMessage,
+                                        kBackgroundDetail, handlers::window::kind::info,
+                                        handlers::window::kLauncherIcon);
 }
 
 bool is_busy() {
@@ -139,7 +146,8 @@ bool install_update_in_background(const LauncherUpdateInfo& update) {
   if (main && !main->is_hidden()) return false;
   if (!ctx->services->start_background_install) return false;
   if (globals().background_install_running.exchange(true)) return false;
-  kLogger.info("Installing launcher update in the background (auto-update on)", {{"version", update.version}});
+  kLogger.info("Installing launcher update in the background (auto-update on)",
+               {{"version", update.version}});
   if (!ctx->services->start_background_install(update)) {
     globals().background_install_running.store(false);
     return false;
@@ -152,7 +160,8 @@ void background_install_failed() { globals().background_install_running.store(fa
 void show_main_window(const std::optional<std::string>& launch_id) {
   auto ctx = context();
   if (!ctx) return;
-  const bool signed_in = ctx->app_state->with([](AppStateData& d) { return has_stored_session(d.config); });
+  const bool signed_in =
+      ctx->app_state->with([](AppStateData& d) { return has_stored_session(d.config); });
   // Without a login window in this build the main window is shown signed out: its account
   // dialog signs in.
   if (!signed_in && ctx->services->open_login_window) {
@@ -186,7 +195,8 @@ void restore(const std::optional<std::string>& launch_id) {
     auto update = ctx->pending_update_slot->get();
     if (main && main->is_hidden() && update && ctx->services->start_update_flow &&
         may_install_update(ctx->app_state)) {
-      kLogger.info("Installing pending launcher update on restore (auto-update on)", {{"version", update->version}});
+      kLogger.info("Installing pending launcher update on restore (auto-update on)",
+                   {{"version", update->version}});
       ctx->services->start_update_flow(*update);
       return;
     }
@@ -211,7 +221,8 @@ void set_pending_update(const LauncherUpdateInfo& update) {
     globals().announced_version = update.version;
   }
   if (ctx && ctx->services->announce_update)
-    ui::post([services = ctx->services, update, is_new] { services->announce_update(update, is_new); });
+    ui::post(
+        [services = ctx->services, update, is_new] { services->announce_update(update, is_new); });
 }
 
 void stamp_update_check() {
@@ -237,8 +248,10 @@ void reset_for_testing() {
 
 void set_last_update_check_age_for_testing(std::optional<std::chrono::seconds> age) {
   std::lock_guard lock(globals().check_mutex);
-  if (age) globals().last_update_check = std::chrono::steady_clock::now() - *age;
-  else globals().last_update_check.reset();
+  if (age)
+    globals().last_update_check = std::chrono::steady_clock::now() - *age;
+  else
+    globals().last_update_check.reset();
 }
 
 }  // namespace halvolauncher::lifecycle

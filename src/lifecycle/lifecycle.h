@@ -28,13 +28,16 @@ inline constexpr std::string_view login_closed = "login window closed";
 inline constexpr std::string_view setup_closed = "setup wizard closed before completion";
 inline constexpr std::string_view setup_without_launch = "setup finished without launching";
 inline constexpr std::string_view update_applied = "launcher update applied; restarting";
-inline constexpr std::string_view update_applied_background = "launcher update applied in background; restarting";
+inline constexpr std::string_view update_applied_background =
+    "launcher update applied in background; restarting";
 }  // namespace reason
 
 // The background notice shown the first time the main window is closed without a tray icon.
 inline constexpr std::string_view kBackgroundTitle = "HalvoLauncher";
-inline constexpr std::string_view kBackgroundMessage = "O HalvoLauncher continua em execução em segundo plano.";
-inline constexpr std::string_view kBackgroundDetail = "Para encerrar, use \"Sair\" no menu HalvoLauncher.";
+inline constexpr std::string_view kBackgroundMessage =
+    "O HalvoLauncher continua em execução em segundo plano.";
+inline constexpr std::string_view kBackgroundDetail =
+    "Para encerrar, use \"Sair\" no menu HalvoLauncher.";
 
 // How long the quit waits for the presence disconnect to go out.
 inline constexpr std::chrono::milliseconds kPresenceQuitDelay{400};

@@ -56,7 +56,8 @@ void periodic_update_tick() {
 core::runtime::Timer start_periodic_update_check(core::runtime::Runtime& runtime,
                                                  std::chrono::steady_clock::duration period) {
   // Ticks run on a worker; the check blocks, so it goes to the blocking pool.
-  return core::runtime::every(runtime, period, [&runtime] { (void)runtime.spawn_blocking(periodic_update_tick); });
+  return core::runtime::every(runtime, period,
+                              [&runtime] { (void)runtime.spawn_blocking(periodic_update_tick); });
 }
 
 bool start_background_install(core::runtime::Runtime& runtime, const LauncherUpdateInfo& update) {
@@ -74,7 +75,8 @@ bool start_background_install(core::runtime::Runtime& runtime, const LauncherUpd
   return true;
 }
 
-void show_available_update(const ui::Weak<ui::MainWindow>& main, const LauncherUpdateInfo& update, bool is_new) {
+void show_available_update(const ui::Weak<ui::MainWindow>& main, const LauncherUpdateInfo& update,
+                           bool is_new) {
   if (has_context() && install_update_in_background(update)) return;
   auto w = main.upgrade();
   if (!w) return;
@@ -82,12 +84,13 @@ void show_available_update(const ui::Weak<ui::MainWindow>& main, const LauncherU
   w->set_update_busy(false);
   w->set_update_text("Atualizar (v" + update.version + ")");
   if (is_new)
-    handlers::window::show_notification(*w, kUpdateFoundTitle, "HalvoLauncher v" + update.version + " está disponível.",
-                                        kUpdateFoundDetail, handlers::window::kind::info,
-                                        handlers::window::kLauncherIcon);
+    handlers::window::show_notification(
+        *w, kUpdateFoundTitle, "HalvoLauncher v" + update.version + " está disponível.",
+        kUpdateFoundDetail, handlers::window::kind::info, handlers::window::kLauncherIcon);
 }
 
-void wire_update_services(Services& services, core::runtime::Runtime& runtime, ui::Weak<ui::MainWindow> main,
+void wire_update_services(Services& services, core::runtime::Runtime& runtime,
+                          ui::Weak<ui::MainWindow> main,
                           std::chrono::steady_clock::duration period) {
   core::runtime::Runtime* rt = &runtime;
   services.background_update_check = [rt] { (void)rt->spawn_blocking(background_update_check); };
@@ -98,7 +101,8 @@ void wire_update_services(Services& services, core::runtime::Runtime& runtime, u
   services.start_background_install = [rt](const LauncherUpdateInfo& update) {
     return start_background_install(*rt, update);
   };
-  services.announce_update = [main = std::move(main)](const LauncherUpdateInfo& update, bool is_new) {
+  services.announce_update = [main = std::move(main)](const LauncherUpdateInfo& update,
+                                                      bool is_new) {
     show_available_update(main, update, is_new);
   };
 }

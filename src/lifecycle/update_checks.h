@@ -12,9 +12,9 @@
 #include <chrono>
 #include <string_view>
 
+#include "app/handler_context.h"
 #include "core/runtime.h"
 #include "core/updater.h"
-#include "app/handler_context.h"
 
 namespace halvolauncher::lifecycle {
 
@@ -22,7 +22,8 @@ inline constexpr std::chrono::seconds kUpdateCheckPeriod{3600};
 
 // Notice of an update found by a background check.
 inline constexpr std::string_view kUpdateFoundTitle = "Atualização Disponível";
-inline constexpr std::string_view kUpdateFoundDetail = "Clique em \"Atualizar\" no launcher quando quiser instalar.";
+inline constexpr std::string_view kUpdateFoundDetail =
+    "Clique em \"Atualizar\" no launcher quando quiser instalar.";
 
 // Where the checks and installs fetch from (the publisher's endpoint unless changed). Any thread.
 void set_update_source(core::updater::UpdateSource source);
@@ -34,17 +35,20 @@ void background_update_check();
 // context. Blocking.
 void periodic_update_tick();
 // The hourly ticker: the first tick one period from now, each tick a check on the blocking pool.
-core::runtime::Timer start_periodic_update_check(core::runtime::Runtime& runtime,
-                                                 std::chrono::steady_clock::duration period = kUpdateCheckPeriod);
+core::runtime::Timer start_periodic_update_check(
+    core::runtime::Runtime& runtime,
+    std::chrono::steady_clock::duration period = kUpdateCheckPeriod);
 // Starts the background install of `update` (download, verification, swap, restart hidden);
 // a failure lets a later attempt start again, success asks for the shut-down. Any thread.
 bool start_background_install(core::runtime::Runtime& runtime, const LauncherUpdateInfo& update);
 // UI thread, posted by set_pending_update: install in the background when allowed, otherwise
 // show the update on the main window's button and, for a version new to the user, a notice.
-void show_available_update(const ui::Weak<ui::MainWindow>& main, const LauncherUpdateInfo& update, bool is_new);
+void show_available_update(const ui::Weak<ui::MainWindow>& main, const LauncherUpdateInfo& update,
+                           bool is_new);
 
 // Fills the update entries of `services` with the functions above on `runtime`.
-void wire_update_services(Services& services, core::runtime::Runtime& runtime, ui::Weak<ui::MainWindow> main,
+void wire_update_services(Services& services, core::runtime::Runtime& runtime,
+                          ui::Weak<ui::MainWindow> main,
                           std::chrono::steady_clock::duration period = kUpdateCheckPeriod);
 // The start-up's update checks: the one-shot check only when setup is completed, the hourly one
 // always.

@@ -1,13 +1,13 @@
 #include "platform/atomic_file.h"
 
+#include <random>
+#include <utility>
+#include <vector>
+
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <random>
-#include <utility>
-#include <vector>
 
 #include "platform/socket_stream.h"
 
@@ -32,7 +32,8 @@ core::Status write_fd(int fd, const void* data, std::size_t size) {
 }
 
 void sync_parent(const fs::path& path) {
-  int dir = ::open(path.parent_path().empty() ? "." : path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dir = ::open(path.parent_path().empty() ? "." : path.parent_path().c_str(),
+                   O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);
     ::close(dir);
@@ -51,7 +52,9 @@ core::Status write_atomic(const fs::path& path, std::string_view content, unsign
     ::unlink(tmp.c_str());
     return core::fail("cannot write " + path.string(), e);
   };
-  if (auto ok = exclusive->write({reinterpret_cast<const std::uint8_t*>(content.data()), content.size()}); !ok)
+  if (auto ok =
+          exclusive->write({reinterpret_cast<const std::uint8_t*>(content.data()), content.size()});
+      !ok)
     return fail_with(ok.error());
   if (auto ok = exclusive->set_mode(mode); !ok) return fail_with(ok.error());
   if (auto ok = exclusive->sync(); !ok) return fail_with(ok.error());
@@ -63,7 +66,8 @@ core::Status write_atomic(const fs::path& path, std::string_view content, unsign
 
 core::Result<ExclusiveFile> ExclusiveFile::create(const fs::path& path, unsigned mode) {
   ExclusiveFile f;
-  f.fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
+  f.fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                 static_cast<mode_t>(mode));
   if (f.fd_ < 0) return core::fail("cannot create " + path.string(), errno_text(errno));
   f.path_ = path;
   return f;
@@ -105,7 +109,8 @@ core::Status ExclusiveFile::sync() {
   return {};
 }
 
-core::Status ExclusiveFile::read_back(const std::function<void(std::span<const std::uint8_t>)>& sink) {
+core::Status ExclusiveFile::read_back(
+    const std::function<void(std::span<const std::uint8_t>)>& sink) {
   if (fd_ < 0) return core::fail("file closed");
   // The descriptor is write-only; reopen this very inode for reading through /proc.
   int rfd = ::open(("/proc/self/fd/" + std::to_string(fd_)).c_str(), O_RDONLY | O_CLOEXEC);
@@ -127,8 +132,9 @@ core::Status ExclusiveFile::read_back(const std::function<void(std::span<const s
 }
 
 core::Result<unsigned> file_mode(const fs::path& path) {
-  struct stat st{};
-  if (::stat(path.c_str(), &st) != 0) return core::fail("cannot inspect " + path.string(), errno_text(errno));
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0)
+    return core::fail("cannot inspect " + path.string(), errno_text(errno));
   return static_cast<unsigned>(st.st_mode & 07777);
 }
 

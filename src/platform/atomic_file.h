@@ -16,7 +16,8 @@ namespace halvolauncher::platform::atomic_file {
 
 // Replaces `path` with `content` (mode `mode`, e.g. 0644). On failure the old file is untouched
 // and no temporary file is left behind.
-core::Status write_atomic(const std::filesystem::path& path, std::string_view content, unsigned mode);
+core::Status write_atomic(const std::filesystem::path& path, std::string_view content,
+                          unsigned mode);
 
 // A file created by this object alone (O_EXCL, no symbolic link followed), written in order.
 class ExclusiveFile {

@@ -1,15 +1,15 @@
 #include "platform/crash_signals.h"
 
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
-
-#include <array>
-#include <atomic>
-#include <cerrno>
-#include <cstring>
 
 namespace halvolauncher::platform::crash_signals {
 
@@ -176,7 +176,7 @@ void install(const std::filesystem::path& log_dir, std::string_view file_prefix,
   ss.ss_size = sizeof g_alt_stack;
   ::sigaltstack(&ss, nullptr);
 
-  struct sigaction sa{};
+  struct sigaction sa {};
   sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESETHAND | SA_ONSTACK | SA_NODEFER;
@@ -184,7 +184,7 @@ void install(const std::filesystem::path& log_dir, std::string_view file_prefix,
 }
 
 void uninstall() {
-  struct sigaction sa{};
+  struct sigaction sa {};
   sa.sa_handler = SIG_DFL;
   sigemptyset(&sa.sa_mask);
   for (const auto& s : kSignals) ::sigaction(s.number, &sa, nullptr);

@@ -21,8 +21,10 @@ std::string escape_string(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   for (char c : s) {
-    if (c == '\\') out += "\\\\";
-    else out += c;
+    if (c == '\\')
+      out += "\\\\";
+    else
+      out += c;
   }
   return out;
 }
@@ -41,8 +43,10 @@ core::Result<std::string> quote_argument(std::string_view arg) {
   return out;
 }
 
-core::Result<std::string> exec_value(const std::filesystem::path& program, std::span<const std::string> args) {
-  if (!program.is_absolute()) return core::fail("program path is not absolute: " + program.string());
+core::Result<std::string> exec_value(const std::filesystem::path& program,
+                                     std::span<const std::string> args) {
+  if (!program.is_absolute())
+    return core::fail("program path is not absolute: " + program.string());
   auto line = quote_argument(program.string());
   if (!line) return std::unexpected(line.error());
   std::string out = *line;

@@ -3,8 +3,8 @@
 // Desktop Entry files (freedesktop.org Desktop Entry format, version 1.5) written by the launcher:
 // menu and desktop shortcuts and the autostart entry. Exec lines are built from a program and
 // its arguments, never from shell text: each argument is double-quoted with the double quote,
-// backtick, dollar and backslash escaped, "%" doubled, and the whole value then escaped as a string value. Paths and
-// arguments holding control characters or invalid UTF-8 are refused.
+// backtick, dollar and backslash escaped, "%" doubled, and the whole value then escaped as a string
+// value. Paths and arguments holding control characters or invalid UTF-8 are refused.
 
 #include <filesystem>
 #include <span>
@@ -21,7 +21,8 @@ core::Result<std::string> quote_argument(std::string_view arg);
 
 // The Exec value as it is written in the file: the program and each argument quoted, separated
 // by spaces, string-value escaped.
-core::Result<std::string> exec_value(const std::filesystem::path& program, std::span<const std::string> args);
+core::Result<std::string> exec_value(const std::filesystem::path& program,
+                                     std::span<const std::string> args);
 
 struct Entry {
   std::string name;

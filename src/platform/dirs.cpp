@@ -1,15 +1,15 @@
 #include "platform/dirs.h"
 
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace halvolauncher::platform::dirs {
 
@@ -30,7 +30,8 @@ std::optional<path> xdg_or_home(const char* var, const char* below_home) {
 // One value of user-dirs.dirs: a double-quoted text that starts with "$HOME" or "/", with
 // backslash escapes. Anything else is not a usable entry.
 std::optional<path> parse_user_dir_value(std::string_view v, const path& home_dir) {
-  while (!v.empty() && (v.back() == ' ' || v.back() == '\t' || v.back() == '\r')) v.remove_suffix(1);
+  while (!v.empty() && (v.back() == ' ' || v.back() == '\t' || v.back() == '\r'))
+    v.remove_suffix(1);
   if (v.size() < 2 || v.front() != '"' || v.back() != '"') return std::nullopt;
   v = v.substr(1, v.size() - 2);
   std::string text;
@@ -101,7 +102,7 @@ std::optional<path> runtime() {
   if (auto p = absolute_env("XDG_RUNTIME_DIR")) return p;
   path dir = temp() / ("halvolauncher-" + std::to_string(getuid()));
   if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
-  struct stat st{};
+  struct stat st {};
   // lstat: a symbolic link planted under that name by someone else is refused, not followed.
   if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid())
     return std::nullopt;

@@ -1,12 +1,12 @@
 #include "platform/executable.h"
 
-#include <errno.h>
-#include <spawn.h>
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <system_error>
 #include <vector>
+
+#include <errno.h>
+#include <spawn.h>
+#include <sys/stat.h>
 
 #include "platform/socket_stream.h"
 
@@ -27,7 +27,7 @@ std::optional<fs::path> honoured_appimage() {
   const char* image = std::getenv("APPIMAGE");
   const char* appdir = std::getenv("APPDIR");
   if (!image || !appdir || image[0] != '/' || appdir[0] != '/') return std::nullopt;
-  struct stat st{};
+  struct stat st {};
   if (::stat(image, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   auto exe = running();
   if (!exe) return std::nullopt;

@@ -29,6 +29,7 @@ std::optional<std::filesystem::path> honoured_appimage();
 // Starts `program` with `args` (argv[0] is the program path), inheriting the environment,
 // working folder and standard streams; not waited for. Returns the child's process id.
 // An executable that cannot be started is an error.
-core::Result<int> start_detached(const std::filesystem::path& program, std::span<const std::string> args);
+core::Result<int> start_detached(const std::filesystem::path& program,
+                                 std::span<const std::string> args);
 
 }  // namespace halvolauncher::platform::executable

@@ -1,5 +1,11 @@
 #include "platform/local_socket.h"
 
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <utility>
+
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -7,12 +13,6 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
-#include <utility>
 
 #include "platform/dirs.h"
 
@@ -25,7 +25,7 @@ namespace {
 // Accepts `dir` only as a real folder of ours that nobody else can enter; a folder of ours
 // with a wider mode is narrowed when `fix_mode`.
 core::Status check_private_dir(const fs::path& dir, bool fix_mode) {
-  struct stat st{};
+  struct stat st {};
   if (::lstat(dir.c_str(), &st) != 0)
     return core::fail("cannot inspect " + dir.string(), errno_text(errno));
   if (!S_ISDIR(st.st_mode)) return core::fail(dir.string() + " is not a folder");
@@ -55,7 +55,7 @@ core::Result<std::uint32_t> socket_peer_uid(int fd) {
 
 // The socket file at `path`, if any, must be a socket of ours.
 core::Status check_socket_file(const fs::path& path, bool& exists) {
-  struct stat st{};
+  struct stat st {};
   exists = false;
   if (::lstat(path.c_str(), &st) != 0) {
     if (errno == ENOENT) return {};
@@ -110,11 +110,12 @@ core::Result<Listener> Listener::create(std::string_view name) {
   l.shut_down_ = std::make_shared<std::atomic<bool>>(false);
   l.lock_fd_ = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (l.lock_fd_ < 0) return core::fail("cannot open " + lock_path.string(), errno_text(errno));
-  struct stat st{};
+  struct stat st {};
   if (::fstat(l.lock_fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid())
     return core::fail(lock_path.string() + " is not a lock file of ours");
   if (::flock(l.lock_fd_, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EWOULDBLOCK) return core::fail("endpoint " + std::string(name) + " is owned by another process");
+    if (errno == EWOULDBLOCK)
+      return core::fail("endpoint " + std::string(name) + " is owned by another process");
     return core::fail("cannot lock " + lock_path.string(), errno_text(errno));
   }
 
@@ -170,7 +171,7 @@ Listener& Listener::operator=(Listener&& other) noexcept {
 void Listener::release() {
   if (fd_ >= 0) {
     // Remove the socket file only while it is still the one we bound.
-    struct stat st{};
+    struct stat st {};
     if (::lstat(path_.c_str(), &st) == 0 && st.st_ino == inode_) ::unlink(path_.c_str());
     ::close(fd_);
     fd_ = -1;
@@ -217,14 +218,18 @@ core::Result<Stream> connect(std::string_view name) {
   Stream stream(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!stream.is_open()) return core::fail("cannot create a socket", errno_text(errno));
   sockaddr_un addr = make_address(*path);
-  if (::connect(stream.native_handle(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return core::fail("cannot connect to " + path->string(), errno_text(errno));
+  if (::connect(stream.native_handle(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+    return core::fail("cannot connect to " + path->string(), errno_text(errno));
   auto uid = socket_peer_uid(stream.native_handle());
   if (!uid) return std::unexpected(uid.error());
   if (*uid != current_uid())
-    return core::fail(path->string() + " is served by another user (uid " + std::to_string(*uid) + ")");
+    return core::fail(path->string() + " is served by another user (uid " + std::to_string(*uid) +
+                      ")");
   return stream;
 }
 
-core::Result<std::uint32_t> peer_uid(const Stream& stream) { return socket_peer_uid(stream.native_handle()); }
+core::Result<std::uint32_t> peer_uid(const Stream& stream) {
+  return socket_peer_uid(stream.native_handle());
+}
 
 }  // namespace halvolauncher::platform::local_socket

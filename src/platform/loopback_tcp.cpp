@@ -1,16 +1,16 @@
 #include "platform/loopback_tcp.h"
 
-#include <arpa/inet.h>
-#include <errno.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <charconv>
 #include <fstream>
 #include <sstream>
 #include <utility>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <errno.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace halvolauncher::platform::loopback_tcp {
 
@@ -22,7 +22,9 @@ std::string to_string(const Endpoint& e) {
 
 namespace {
 
-Endpoint from_sockaddr(const sockaddr_in& a) { return {ntohl(a.sin_addr.s_addr), ntohs(a.sin_port)}; }
+Endpoint from_sockaddr(const sockaddr_in& a) {
+  return {ntohl(a.sin_addr.s_addr), ntohs(a.sin_port)};
+}
 
 std::optional<std::uint32_t> parse_hex32(std::string_view s) {
   std::uint32_t v = 0;
@@ -62,7 +64,8 @@ std::string read_all(const char* path) {
 
 }  // namespace
 
-std::optional<std::uint32_t> find_socket_owner(std::string_view table, bool ipv6, const Endpoint& socket_local,
+std::optional<std::uint32_t> find_socket_owner(std::string_view table, bool ipv6,
+                                               const Endpoint& socket_local,
                                                const Endpoint& socket_remote) {
   std::istringstream in{std::string(table)};
   std::string line;
@@ -70,7 +73,8 @@ std::optional<std::uint32_t> find_socket_owner(std::string_view table, bool ipv6
   while (std::getline(in, line)) {
     std::istringstream row(line);
     std::string slot, local, remote, state, queues, timer, retransmits, uid;
-    if (!(row >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid)) continue;
+    if (!(row >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid))
+      continue;
     auto l = parse_proc_endpoint(local, ipv6);
     auto r = parse_proc_endpoint(remote, ipv6);
     if (!l || !r || *l != socket_local || *r != socket_remote) continue;
@@ -100,10 +104,12 @@ core::Result<Listener> Listener::bind(std::uint16_t port) {
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   addr.sin_port = htons(port);
-  if (::bind(l.fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return core::fail(errno_text(errno));
+  if (::bind(l.fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+    return core::fail(errno_text(errno));
   if (::listen(l.fd_, 16) != 0) return core::fail(errno_text(errno));
   socklen_t len = sizeof addr;
-  if (::getsockname(l.fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) return core::fail(errno_text(errno));
+  if (::getsockname(l.fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+    return core::fail(errno_text(errno));
   l.port_ = ntohs(addr.sin_port);
   return l;
 }
@@ -113,7 +119,9 @@ Listener::~Listener() {
 }
 
 Listener::Listener(Listener&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), port_(other.port_), shut_down_(std::move(other.shut_down_)) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      port_(other.port_),
+      shut_down_(std::move(other.shut_down_)) {}
 
 Listener& Listener::operator=(Listener&& other) noexcept {
   if (this != &other) {

@@ -59,7 +59,8 @@ core::Result<std::uint32_t> peer_owner_uid(const Connection& connection);
 
 // The lookup on the text of a /proc/net/tcp (ipv6 false) or /proc/net/tcp6 (ipv6 true) table;
 // IPv6 rows match IPv4-mapped addresses.
-std::optional<std::uint32_t> find_socket_owner(std::string_view table, bool ipv6, const Endpoint& socket_local,
+std::optional<std::uint32_t> find_socket_owner(std::string_view table, bool ipv6,
+                                               const Endpoint& socket_local,
                                                const Endpoint& socket_remote);
 
 }  // namespace halvolauncher::platform::loopback_tcp

@@ -1,12 +1,12 @@
 #include "platform/no_follow.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace halvolauncher::platform::no_follow {
 namespace {
@@ -97,7 +97,8 @@ core::Status write_file(const path& root, const path& rel, std::string_view temp
   if (::fstatat(dir->get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
     return core::fail("a folder is in the place of " + name);
   (void)::unlinkat(dir->get(), temp.c_str(), 0);
-  Fd file(::openat(dir->get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+  Fd file(::openat(dir->get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                   0644));
   if (!file.ok()) return core::fail(os_error("cannot create " + temp, errno));
   const char* data = bytes.data();
   std::size_t left = bytes.size();

@@ -1,12 +1,12 @@
 #include "platform/private_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace halvolauncher::platform {
 namespace {
@@ -25,7 +25,8 @@ core::Status write_synced(const std::filesystem::path& file, std::string_view by
     ::close(fd);
     return core::fail(std::move(error));
   };
-  if (private_mode && ::fchmod(fd, 0600) != 0) return close_with(os_error("cannot protect", file, errno));
+  if (private_mode && ::fchmod(fd, 0600) != 0)
+    return close_with(os_error("cannot protect", file, errno));
   const char* data = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {

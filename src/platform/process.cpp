@@ -1,5 +1,12 @@
 #include "platform/process.h"
 
+#include <cerrno>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -8,13 +15,6 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <condition_variable>
-#include <cstdlib>
-#include <cstring>
-#include <mutex>
-#include <thread>
 
 extern char** environ;
 
@@ -75,7 +75,8 @@ std::optional<int> Child::wait_for(std::chrono::milliseconds limit) {
     pollfd p{s.pidfd, POLLIN, 0};
     auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
       int r = ::poll(&p, 1, static_cast<int>(std::max<long long>(0, left.count())));
       if (r < 0 && errno == EINTR) continue;
       if (r == 0) return std::nullopt;
@@ -149,7 +150,8 @@ core::Result<Child> spawn(const SpawnOptions& options) {
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
   pid_t pid = -1;
-  int err = ::posix_spawnp(&pid, options.program.c_str(), &actions, &attr, argv.data(), envp.data());
+  int err =
+      ::posix_spawnp(&pid, options.program.c_str(), &actions, &attr, argv.data(), envp.data());
   if (err != 0) return core::fail(std::strerror(err));
 
   auto state = std::make_unique<Child::State>();

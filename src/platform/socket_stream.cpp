@@ -1,14 +1,14 @@
 #include "platform/socket_stream.h"
 
+#include <cstring>
+#include <mutex>
+#include <utility>
+
 #include <errno.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
-
-#include <cstring>
-#include <mutex>
-#include <utility>
 
 namespace halvolauncher::platform {
 
@@ -95,7 +95,8 @@ core::Result<std::optional<std::string>> Stream::read_line(std::size_t cap) {
       buffer_.erase(0, nl + 1);
       return std::optional<std::string>(std::move(line));
     }
-    if (buffer_.size() > cap) return core::fail("line longer than " + std::to_string(cap) + " bytes");
+    if (buffer_.size() > cap)
+      return core::fail("line longer than " + std::to_string(cap) + " bytes");
     int err = 0;
     ssize_t n = receive_once(fd_, buffer_, 4096, err);
     if (n == 0 || (n < 0 && is_peer_gone(err))) {

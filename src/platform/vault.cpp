@@ -1,12 +1,12 @@
 #include "platform/vault.h"
 
-#include <libsecret/secret.h>
-#include <sys/stat.h>
-
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+
+#include <libsecret/secret.h>
+#include <sys/stat.h>
 
 namespace halvolauncher::platform {
 namespace {
@@ -15,15 +15,21 @@ using namespace std::string_literals;
 
 // Items are matched on their attributes only, so entries written by other tools with the same
 // two attributes (secret-tool, an earlier build) are found too.
-const SecretSchema kSchema = {
-    "org.halvo.Launcher.Credential",
-    SECRET_SCHEMA_DONT_MATCH_NAME,
-    {
-        {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-        {"username", SECRET_SCHEMA_ATTRIBUTE_STRING},
-        {nullptr, SecretSchemaAttributeType(0)},
-    },
-    0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+const SecretSchema kSchema = {"org.halvo.Launcher.Credential",
+                              SECRET_SCHEMA_DONT_MATCH_NAME,
+                              {
+                                  {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                  {"username", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                  {nullptr, SecretSchemaAttributeType(0)},
+                              },
+                              0,
+                              nullptr,
+                              nullptr,
+                              nullptr,
+                              nullptr,
+                              nullptr,
+                              nullptr,
+                              nullptr};
 
 bool valid_utf8(std::string_view s) {
   return g_utf8_validate(s.data(), static_cast<gssize>(s.size()), nullptr) &&
@@ -48,7 +54,8 @@ class Deadline {
   explicit Deadline(std::chrono::milliseconds timeout) : cancellable_(g_cancellable_new()) {
     watchdog_ = std::thread([this, timeout] {
       std::unique_lock lock(mutex_);
-      if (!cv_.wait_for(lock, timeout, [this] { return done_; })) g_cancellable_cancel(cancellable_);
+      if (!cv_.wait_for(lock, timeout, [this] { return done_; }))
+        g_cancellable_cancel(cancellable_);
     });
   }
   ~Deadline() {
@@ -112,8 +119,9 @@ class SecretServiceVault final : public Vault {
     std::string name(entry);
     Deadline deadline(timeout_);
     GError* error = nullptr;
-    gchar* secret = secret_password_lookup_sync(&kSchema, deadline.get(), &error, "service",
-                                                service_.c_str(), "username", name.c_str(), nullptr);
+    gchar* secret =
+        secret_password_lookup_sync(&kSchema, deadline.get(), &error, "service", service_.c_str(),
+                                    "username", name.c_str(), nullptr);
     if (error) {
       if (secret) secret_password_free(secret);
       return core::fail(take_error(error, g_cancellable_is_cancelled(deadline.get())));

@@ -40,9 +40,9 @@ inline constexpr std::string_view kVaultService = "halvolauncher";
 // The Secret Service of the current D-Bus session. Every call gives up after `timeout` (a missing
 // or hung keyring daemon, a prompt nobody answers), so start-up never hangs on it. Without a
 // session bus address the calls fail at once instead of auto-launching a bus.
-std::unique_ptr<Vault> make_secret_service_vault(std::string service = std::string(kVaultService),
-                                                 std::chrono::milliseconds timeout =
-                                                     std::chrono::milliseconds(3000));
+std::unique_ptr<Vault> make_secret_service_vault(
+    std::string service = std::string(kVaultService),
+    std::chrono::milliseconds timeout = std::chrono::milliseconds(3000));
 
 // A vault that holds nothing: every store and read fails. For systems without a credential store.
 std::unique_ptr<Vault> make_unavailable_vault();

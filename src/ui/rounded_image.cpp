@@ -2,7 +2,6 @@
 
 #include <QPainter>
 #include <QPainterPath>
-
 #include <algorithm>
 
 namespace halvolauncher::ui {
@@ -39,7 +38,8 @@ QRectF RoundedImageItem::target_rect() const {
   const qreal sy = box.height() / image_.height();
   const qreal s = fill_mode_ == Cover ? std::max(sx, sy) : std::min(sx, sy);
   const QSizeF size(image_.width() * s, image_.height() * s);
-  return QRectF(QPointF((box.width() - size.width()) / 2, (box.height() - size.height()) / 2), size);
+  return QRectF(QPointF((box.width() - size.width()) / 2, (box.height() - size.height()) / 2),
+                size);
 }
 
 void RoundedImageItem::paint(QPainter* painter) {

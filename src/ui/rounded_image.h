@@ -10,6 +10,7 @@
 
 #include <QImage>
 #include <QQuickPaintedItem>
+
 #include <QtQml/qqmlregistration.h>
 
 namespace halvolauncher::ui {

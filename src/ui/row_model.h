@@ -6,7 +6,8 @@
 //
 //   struct FriendItem { std::string id; std::string name; int unread = 0; };
 //   constexpr auto row_fields(std::type_identity<FriendItem>) {
-//     return std::tuple{ui::row_field("id", &FriendItem::id), ui::row_field("name", &FriendItem::name),
+//     return std::tuple{ui::row_field("id", &FriendItem::id), ui::row_field("name",
+//     &FriendItem::name),
 //                       ui::row_field("unread", &FriendItem::unread)};
 //   }
 //
@@ -24,7 +25,6 @@
 #include <QUrl>
 #include <QVariant>
 #include <QVariantMap>
-
 #include <algorithm>
 #include <cstddef>
 #include <functional>
@@ -108,8 +108,9 @@ class RowModel final : public RowModelBase {
   QHash<int, QByteArray> roleNames() const override {
     QHash<int, QByteArray> names;
     int i = 0;
-    std::apply([&](const auto&... f) { ((names.insert(first_role + i++, QByteArray(f.name))), ...); },
-               fields);
+    std::apply(
+        [&](const auto&... f) { ((names.insert(first_role + i++, QByteArray(f.name))), ...); },
+        fields);
     return names;
   }
 
@@ -175,8 +176,11 @@ class RowModel final : public RowModelBase {
   static QVariant field_value(const T& row, int field) {
     QVariant out;
     int k = 0;
-    std::apply([&](const auto&... f) { ((k++ == field ? void(out = row_value(row.*(f.member))) : void()), ...); },
-               fields);
+    std::apply(
+        [&](const auto&... f) {
+          ((k++ == field ? void(out = row_value(row.*(f.member))) : void()), ...);
+        },
+        fields);
     return out;
   }
 

@@ -11,9 +11,9 @@
 #include <QColor>
 #include <QQuickPaintedItem>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
-
 #include <memory>
+
+#include <QtQml/qqmlregistration.h>
 
 class QSvgRenderer;
 

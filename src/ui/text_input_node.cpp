@@ -3,7 +3,6 @@
 #include <QAccessible>
 #include <QAccessibleObject>
 #include <QQuickWindow>
-
 #include <algorithm>
 
 namespace halvolauncher::ui {
@@ -154,7 +153,8 @@ int TextInputNode::character_index(int byte_offset) const {
   qsizetype i = 0;
   int bytes = 0;
   while (i < text.size() && bytes < byte_offset) {
-    const bool pair = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+    const bool pair =
+        text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
     const char32_t cp = pair ? QChar::surrogateToUcs4(text[i], text[i + 1]) : text[i].unicode();
     bytes += cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
     i += pair ? 2 : 1;

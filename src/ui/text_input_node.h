@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QString>
+
 #include <QtQml/qqmlregistration.h>
 
 namespace halvolauncher::ui {

@@ -42,7 +42,7 @@ core::Status WindowHost::load(const QString& url, QObject* state) {
   const QUrl icon = window->property("window_icon").toUrl();
   if (!icon.isEmpty())
     window->setIcon(QIcon(icon.scheme() == QLatin1String("qrc") ? QLatin1Char(':') + icon.path()
-                                                               : icon.toLocalFile()));
+                                                                : icon.toLocalFile()));
   window_ = window;
   return {};
 }

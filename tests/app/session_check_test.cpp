@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "app/app_state.h"
-#include "core/runtime.h"
 #include "app/startup_tasks.h"
+#include "core/runtime.h"
 #include "support/devserver.h"
 #include "support/ui/harness.h"
 
@@ -58,7 +58,8 @@ TEST_F(SessionCheck, AValidTokenRefreshesTheUserAndTheSelection) {
   const auto owned = check.user->owned_game_ids.value_or(std::vector<std::string>{});
   if (!owned.empty()) {
     EXPECT_EQ(cfg.selected_game_id, owned.front());
-    EXPECT_EQ(ctx.app_state->with([](hl::AppStateData& d) { return d.selected_game_id; }), owned.front());
+    EXPECT_EQ(ctx.app_state->with([](hl::AppStateData& d) { return d.selected_game_id; }),
+              owned.front());
     // The saved file shows it.
     EXPECT_NE(halvotest::read_file(tmp / "config.json").find(owned.front()), std::string::npos);
   }
@@ -74,8 +75,10 @@ TEST_F(SessionCheck, OnlyARefusedTokenSignsOut) {
     SetUp();
     std::string url = server.base_url();
     server.clear_faults();
-    if (c.status != 0) server.add_fault({{"path", "/api/users/me"}, {"status", c.status}});
-    else url = "http://127.0.0.1:1";
+    if (c.status != 0)
+      server.add_fault({{"path", "/api/users/me"}, {"status", c.status}});
+    else
+      url = "http://127.0.0.1:1";
     m::validate_session_at_start(ctx, url, "stale");
     auto cfg = config();
     EXPECT_EQ(!cfg.auth_token.has_value(), c.signed_out) << c.status;

@@ -1,27 +1,26 @@
 // The application shell in one process, with the real windows offscreen: the initial game
 // selection, notices and the popup, the popup's buttons, closing to the background, restoring,
 // the orderly quit and the tray's menu.
-#include <gtest/gtest.h>
-
+#include <QAction>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QScreen>
-#include <QTimer>
-#include <QAction>
 #include <QMenu>
+#include <QScreen>
 #include <QSystemTrayIcon>
-
+#include <QTimer>
 #include <atomic>
 
+#include <gtest/gtest.h>
+
 #include "app/app_state.h"
+#include "app/main_wiring.h"
+#include "app/tray_icon.h"
 #include "handlers/window/notices.h"
 #include "lifecycle/lifecycle.h"
-#include "app/main_wiring.h"
 #include "platform/qt/user_attention.h"
 #include "support/log_capture.h"
 #include "support/ui/harness.h"
-#include "app/tray_icon.h"
 #include "ui/windows/main_window.h"
 #include "ui/windows/toast_window.h"
 
@@ -108,8 +107,8 @@ class Shell : public ::testing::Test {
     hl::platform::qt::set_user_notification_state(std::nullopt);
   }
   void init_lifecycle(bool has_tray) {
-    lifecycle::init({ctx.main_window, ctx.app_state, ctx.presence_slot, ctx.pending_update_slot, has_tray, false,
-                     services});
+    lifecycle::init({ctx.main_window, ctx.app_state, ctx.presence_slot, ctx.pending_update_slot,
+                     has_tray, false, services});
   }
   void sign_in() {
     ctx.app_state->with([](hl::AppStateData& d) {
@@ -119,8 +118,8 @@ class Shell : public ::testing::Test {
   }
   void invite_notice() {
     ctx.pending_invite_slot->set({"u1", "alice", "a", "Jogo A", "127.0.0.1:7777"});
-    notices::show_notification(*main, "CONVITE DE JOGO", "alice convidou você", "Jogo A", "invite", "🎮", true,
-                               "ACEITAR", "RECUSAR");
+    notices::show_notification(*main, "CONVITE DE JOGO", "alice convidou você", "Jogo A", "invite",
+                               "🎮", true, "ACEITAR", "RECUSAR");
   }
   // Runs the event loop until it quits; the time it took (ms), or -1 when it did not quit.
   static qint64 run_loop_until_quit(int limit_ms = 3000) {
@@ -214,7 +213,8 @@ TEST_F(Shell, ANoticeLastsSixtyOneTicksAndItsExpiryForgetsThePendingInvitation) 
 
 TEST_F(Shell, ASecondNoticeReplacesTheFirstAndRestartsTheCountdown) {
   notices::show_notification(*main, "A", "first", "", "info", "H");
-  for (int i = 0; i < 30; ++i) notices::tick_notice_countdown(ctx.main_window, ctx.pending_invite_slot);
+  for (int i = 0; i < 30; ++i)
+    notices::tick_notice_countdown(ctx.main_window, ctx.pending_invite_slot);
   notices::show_notification(*main, "B", "second", "", "warning", "H");
   EXPECT_EQ(main->state().notice_message(), QStringLiteral("second"));
   EXPECT_EQ(toast->get_message(), "second");
@@ -235,20 +235,23 @@ TEST_F(Shell, PopupButtonsActOnAnInvitationOnlyWhileTheyShowOne) {
   EXPECT_TRUE(main->get_notice_visible());
 
   // Decline on a popup that shows another kind of notice keeps the invitation.
-  notices::show_notification(*main, "MENSAGEM", "oi", "", "chat", "✉️", true, "RESPONDER", "FECHAR");
+  notices::show_notification(*main, "MENSAGEM", "oi", "", "chat", "✉️", true, "RESPONDER",
+                             "FECHAR");
   toast->state().raise_decline();
   EXPECT_TRUE(toast->is_hidden());
   EXPECT_TRUE(ctx.pending_invite_slot->has_value());
 
   // Accept on a chat notice opens the side panel and never consumes the invitation.
-  notices::show_notification(*main, "MENSAGEM", "oi", "", "chat", "✉️", true, "RESPONDER", "FECHAR");
+  notices::show_notification(*main, "MENSAGEM", "oi", "", "chat", "✉️", true, "RESPONDER",
+                             "FECHAR");
   toast->state().raise_accept();
   EXPECT_TRUE(main->get_friends_panel_visible());
   EXPECT_TRUE(ctx.pending_invite_slot->has_value());
   EXPECT_FALSE(main->get_notice_visible());
 
   // Accept on any other non-invitation notice does nothing with the invitation.
-  notices::show_notification(*main, "COMPRA", "ok", "", "system", "$", true, "IR PARA BIBLIOTECA", "FECHAR");
+  notices::show_notification(*main, "COMPRA", "ok", "", "system", "$", true, "IR PARA BIBLIOTECA",
+                             "FECHAR");
   toast->state().raise_accept();
   EXPECT_TRUE(ctx.pending_invite_slot->has_value());
   EXPECT_EQ(joins, 0);
@@ -272,7 +275,8 @@ TEST_F(Shell, AcceptingAnInvitationToAGameThatIsNotInstalledSaysSo) {
   toast->state().raise_accept();
   EXPECT_FALSE(ctx.pending_invite_slot->has_value());
   EXPECT_EQ(main->state().game_status_title(), QStringLiteral("Jogo não instalado"));
-  EXPECT_EQ(main->state().game_status_message(), QStringLiteral("Instale Jogo A para aceitar o convite"));
+  EXPECT_EQ(main->state().game_status_message(),
+            QStringLiteral("Instale Jogo A para aceitar o convite"));
 }
 
 TEST_F(Shell, ClosingWithoutATrayShowsTheBackgroundNoticeOnce) {
@@ -331,7 +335,9 @@ TEST_F(Shell, RestoreInstallsAPendingUpdateOnlyWhenAllowed) {
   init_lifecycle(true);
   sign_in();
   std::vector<std::string> flows;
-  services->start_update_flow = [&](const hl::LauncherUpdateInfo& u) { flows.push_back(u.version); };
+  services->start_update_flow = [&](const hl::LauncherUpdateInfo& u) {
+    flows.push_back(u.version);
+  };
   hl::LauncherUpdateInfo update;
   update.version = "0.4.0";
   ctx.pending_update_slot->set(update);

@@ -1,16 +1,18 @@
 // The subsystems as start-up wires them, in one process against the local backend: "JOGAR"
 // through the main window's facade starts the installed game with the session environment, the
 // launcher update checks and their outcomes, and the presence channel of a stored session.
-#include <gtest/gtest.h>
-
 #include <QCoreApplication>
 #include <QObject>
-
 #include <cstdlib>
 #include <regex>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 #include "app/app_state.h"
+#include "app/presence_link.h"
+#include "app/session_host.h"
+#include "app/startup_tasks.h"
 #include "core/config/store.h"
 #include "core/content/marker.h"
 #include "core/runtime.h"
@@ -19,9 +21,6 @@
 #include "handlers/library/play.h"
 #include "lifecycle/lifecycle.h"
 #include "lifecycle/update_checks.h"
-#include "app/presence_link.h"
-#include "app/session_host.h"
-#include "app/startup_tasks.h"
 #include "support/devserver.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
@@ -59,11 +58,12 @@ struct GameServer {
     fs::copy(halvotest::demo_data_dir(), data, fs::copy_options::recursive);
     fs::create_directories(dir / "src/bin");
     fs::copy_file(fs::path(HALVO_BIN_DIR) / "halvo_test_game", dir / "src/bin/game");
-    const std::string cmd = std::string(HALVO_BIN_DIR) + "/contentpack '" + (dir / "src").string() + "' '" +
-                            (dir / "release").string() + "' --game-id " + kGame +
-                            " --game-name 'Jogo do Manifesto' --version 1.0.0 --exec-linux bin/game --key-file '" +
-                            (kKeys / "content-v1.key").string() + "' --signing-key '" +
-                            (kKeys / "publisher.key").string() + "' > /dev/null";
+    const std::string cmd =
+        std::string(HALVO_BIN_DIR) + "/contentpack '" + (dir / "src").string() + "' '" +
+        (dir / "release").string() + "' --game-id " + kGame +
+        " --game-name 'Jogo do Manifesto' --version 1.0.0 --exec-linux bin/game --key-file '" +
+        (kKeys / "content-v1.key").string() + "' --signing-key '" +
+        (kKeys / "publisher.key").string() + "' > /dev/null";
     if (std::system(cmd.c_str()) != 0) throw std::runtime_error("contentpack failed");
     fs::create_directories(data / "content");
     halvotest::write_file(data / "content/games.json",
@@ -81,7 +81,8 @@ struct GameServer {
 };
 
 core::auth::AuthUserInfo me(const halvotest::DevServer& server, const std::string& token) {
-  auto body = json::parse(server.call("GET", "/api/users/me", "", {"Authorization: Bearer " + token}).body);
+  auto body =
+      json::parse(server.call("GET", "/api/users/me", "", {"Authorization: Bearer " + token}).body);
   if (body.contains("user")) body = body["user"];
   core::auth::AuthUserInfo user;
   user.id = body["id"];
@@ -131,10 +132,12 @@ class Wired : public ::testing::Test {
     ctx.app_state = hl::make_app_state(std::move(cfg), std::move(catalog), kGame);
   }
   void init_lifecycle(bool has_tray) {
-    lifecycle::init({ctx.main_window, ctx.app_state, ctx.presence_slot, ctx.pending_update_slot, has_tray, false,
-                     services});
+    lifecycle::init({ctx.main_window, ctx.app_state, ctx.presence_slot, ctx.pending_update_slot,
+                     has_tray, false, services});
   }
-  static bool wait_for(const std::function<bool()>& done, int ms = 20000) { return h::wait_until(done, ms); }
+  static bool wait_for(const std::function<bool()>& done, int ms = 20000) {
+    return h::wait_until(done, ms);
+  }
 };
 
 class Play : public Wired {
@@ -188,8 +191,8 @@ class Play : public Wired {
     auto to_window = host->post_panel;
     host->post_panel = [this, to_window](const gs::GamePanelState& p) {
       ui::post([this, p] {
-        panels.push_back(p.title + "|" + p.message + "|" + (p.action ? p.action->first : "-") + "|" +
-                         (p.action ? (p.action->second ? "on" : "off") : "-"));
+        panels.push_back(p.title + "|" + p.message + "|" + (p.action ? p.action->first : "-") +
+                         "|" + (p.action ? (p.action->second ? "on" : "off") : "-"));
       });
       to_window(p);
     };
@@ -202,7 +205,8 @@ class Play : public Wired {
            w.game_action_label().toStdString() + "|" + (w.game_action_enabled() ? "on" : "off");
   }
   bool ended() const {
-    return !panels.empty() && panels.back() == "Pronto para jogar||JOGAR|on" && window_panel() == panels.back();
+    return !panels.empty() && panels.back() == "Pronto para jogar||JOGAR|on" &&
+           window_panel() == panels.back();
   }
   std::string game_log() const { return read_file(gs::game_log_path(kGame)); }
 
@@ -216,19 +220,22 @@ TEST_F(Play, PlayStartsTheInstalledGameWithTheSessionAndReportsItsEnd) {
   main->invoke_play_game();
   ASSERT_TRUE(wait_for([&] { return ended(); })) << testing::PrintToString(panels);
 
-  EXPECT_EQ(panels, (std::vector<std::string>{"Iniciando jogo...|Preparando sessão segura|INICIANDO...|off",
-                                              "Sincronizando saves na nuvem...||-|-",
-                                              "Jogo em execução|Divirta-se!|JOGANDO...|off",
-                                              "Pronto para jogar||JOGAR|on"}));
+  EXPECT_EQ(panels,
+            (std::vector<std::string>{"Iniciando jogo...|Preparando sessão segura|INICIANDO...|off",
+                                      "Sincronizando saves na nuvem...||-|-",
+                                      "Jogo em execução|Divirta-se!|JOGANDO...|off",
+                                      "Pronto para jogar||JOGAR|on"}));
   const std::string out = game_log();
   EXPECT_NE(out.find("cwd=" + game_dir.string()), std::string::npos) << out;
   EXPECT_EQ(env_of(out, "HALVO_GAME_ID"), kGame);
   EXPECT_EQ(env_of(out, "HALVO_API_URL"), server().base_url());
   EXPECT_EQ(env_of(out, "HALVO_USERNAME"), "alice");
-  EXPECT_TRUE(std::regex_match(env_of(out, "HALVO_LAUNCHER_IPC_TOKEN").value_or(""), std::regex("[0-9a-f]{64}")));
+  EXPECT_TRUE(std::regex_match(env_of(out, "HALVO_LAUNCHER_IPC_TOKEN").value_or(""),
+                               std::regex("[0-9a-f]{64}")));
   auto ticket = env_of(out, "HALVO_SESSION_TICKET");
   ASSERT_TRUE(ticket.has_value()) << out;
-  EXPECT_EQ(json::parse(server().call("GET", "/__devserver/tickets").body).back()["game_id"], kGame);
+  EXPECT_EQ(json::parse(server().call("GET", "/__devserver/tickets").body).back()["game_id"],
+            kGame);
 
   // The manifest came from the content API once and is kept for the selected game; the session
   // ran through the shared state and saved its playtime to the configuration file.
@@ -246,7 +253,9 @@ TEST_F(Play, PlayStartsTheInstalledGameWithTheSessionAndReportsItsEnd) {
   // A session of a minute or more is reported with the session's own credentials.
   const auto before = json::parse(server().call("GET", "/__devserver/playtime").body).size();
   gs::submit_playtime(host, kGame, 90);
-  ASSERT_TRUE(wait_for([&] { return json::parse(server().call("GET", "/__devserver/playtime").body).size() > before; }));
+  ASSERT_TRUE(wait_for([&] {
+    return json::parse(server().call("GET", "/__devserver/playtime").body).size() > before;
+  }));
   auto report = json::parse(server().call("GET", "/__devserver/playtime").body).back();
   EXPECT_EQ(report["game_id"], kGame);
   EXPECT_EQ(report["seconds"], 90);
@@ -263,7 +272,9 @@ TEST_F(Play, TheRunningGameIsPublishedWithItsTokenAndASecondPressIsIgnored) {
   install();
   wire(signed_in_config());
   main->invoke_play_game();
-  ASSERT_TRUE(wait_for([&] { return !panels.empty() && panels.back() == "Jogo em execução|Divirta-se!|JOGANDO...|off"; }));
+  ASSERT_TRUE(wait_for([&] {
+    return !panels.empty() && panels.back() == "Jogo em execução|Divirta-se!|JOGANDO...|off";
+  }));
   ctx.app_state->with([](hl::AppStateData& d) {
     ASSERT_TRUE(d.running_game.has_value());
     EXPECT_EQ(d.running_game->game_id, kGame);
@@ -305,7 +316,9 @@ TEST_F(Play, AManifestThatCannotBeFetchedEndsAtTheStartFailurePanel) {
   wire(cfg);
   main->invoke_play_game();
   ASSERT_TRUE(wait_for([&] { return window_panel().starts_with("Erro"); }));
-  EXPECT_EQ(window_panel(), "Erro ao abrir jogo|Não foi possível obter o manifesto do jogo (HTTP 401 Unauthorized)|JOGAR|on");
+  EXPECT_EQ(window_panel(),
+            "Erro ao abrir jogo|Não foi possível obter o manifesto do jogo (HTTP 401 "
+            "Unauthorized)|JOGAR|on");
   EXPECT_TRUE(panels.empty());  // the session never started
   EXPECT_EQ(log->count("Failed to launch game: "), 1);
   ctx.app_state->with([](hl::AppStateData& d) {
@@ -340,9 +353,12 @@ TEST(SessionHostMapping, ActionStatesMapToTheSessionsTwoValues) {
   EXPECT_EQ(hl::main::game_action_of(hl::action_state::ready), A::ReadyToPlay);
   EXPECT_EQ(hl::main::game_action_of(hl::action_state::running), A::Launching);
   EXPECT_EQ(hl::main::game_action_of(hl::action_state::downloading), A::Other);
-  EXPECT_EQ(hl::main::action_state_of(A::ReadyToPlay, hl::action_state::running), hl::action_state::ready);
-  EXPECT_EQ(hl::main::action_state_of(A::Launching, hl::action_state::idle), hl::action_state::running);
-  EXPECT_EQ(hl::main::action_state_of(A::Other, hl::action_state::paused), hl::action_state::paused);
+  EXPECT_EQ(hl::main::action_state_of(A::ReadyToPlay, hl::action_state::running),
+            hl::action_state::ready);
+  EXPECT_EQ(hl::main::action_state_of(A::Launching, hl::action_state::idle),
+            hl::action_state::running);
+  EXPECT_EQ(hl::main::action_state_of(A::Other, hl::action_state::paused),
+            hl::action_state::paused);
 }
 
 }  // namespace
@@ -354,8 +370,8 @@ namespace {
 class Updates : public Wired {
  protected:
   static void SetUpTestSuite() {
-    server_ = new halvotest::DevServer(
-        halvotest::DevServerOptions{.data_dir = halvotest::demo_data_dir(), .tls = true, .extra_args = {}});
+    server_ = new halvotest::DevServer(halvotest::DevServerOptions{
+        .data_dir = halvotest::demo_data_dir(), .tls = true, .extra_args = {}});
   }
   static void TearDownTestSuite() {
     delete server_;
@@ -413,8 +429,9 @@ TEST_F(Updates, AFoundUpdateIsPendingShownOnTheButtonAndAnnouncedOnce) {
   EXPECT_TRUE(main->state().update_available());
   ASSERT_TRUE(ctx.pending_update_slot->get().has_value());
   EXPECT_EQ(ctx.pending_update_slot->get()->version, "0.3.20");
-  EXPECT_EQ(notice(), "Atualização Disponível|HalvoLauncher v0.3.20 está disponível.|"
-                      "Clique em \"Atualizar\" no launcher quando quiser instalar.|info");
+  EXPECT_EQ(notice(),
+            "Atualização Disponível|HalvoLauncher v0.3.20 está disponível.|"
+            "Clique em \"Atualizar\" no launcher quando quiser instalar.|info");
 
   // Announced once: a later check of the same version changes the button only; a failing check
   // logs and keeps the pending update.
@@ -430,7 +447,9 @@ TEST_F(Updates, AFoundUpdateIsPendingShownOnTheButtonAndAnnouncedOnce) {
   EXPECT_EQ(ctx.pending_update_slot->get()->version, "0.3.20");
   EXPECT_FALSE(fs::exists(stub_out));  // auto-update off: nothing installed
   EXPECT_EQ(read_file(target), "#!/bin/sh\necho previous launcher\n");
-  EXPECT_EQ(log->count("Background launcher update check failed: A versão 0.3.21 publicada não possui assinatura digital"), 1);
+  EXPECT_EQ(log->count("Background launcher update check failed: A versão 0.3.21 publicada não "
+                       "possui assinatura digital"),
+            1);
 }
 
 TEST_F(Updates, RestoreChecksAgainOnlyWhenTheLastCheckIsOld) {
@@ -485,8 +504,10 @@ TEST_F(Updates, WithAutoUpdateAnIdleBackgroundLauncherInstallsAndRestartsHidden)
   publish("0.3.20", "bad_hash");
   services->background_update_check();
   // The rejected download leaves nothing beside the target.
-  ASSERT_TRUE(wait_for([&] { return count_requests(*server_, "/launcher/packages/halvolauncher-0.3.20") == 1 &&
-                                    !fs::exists(tmp / "halvolauncher.new"); }));
+  ASSERT_TRUE(wait_for([&] {
+    return count_requests(*server_, "/launcher/packages/halvolauncher-0.3.20") == 1 &&
+           !fs::exists(tmp / "halvolauncher.new");
+  }));
   h::settle(200);
   EXPECT_FALSE(lifecycle::shutdown_requested());
   EXPECT_EQ(read_file(target), "#!/bin/sh\necho previous launcher\n");
@@ -500,7 +521,9 @@ TEST_F(Updates, WithAutoUpdateAnIdleBackgroundLauncherInstallsAndRestartsHidden)
   EXPECT_NE(runs.find("--updated"), std::string::npos) << runs;
   EXPECT_NE(runs.find("--silent"), std::string::npos) << runs;
   const std::string logged = log->text();
-  EXPECT_NE(logged.find("Background launcher update failed: Atualização rejeitada"), std::string::npos) << logged;
+  EXPECT_NE(logged.find("Background launcher update failed: Atualização rejeitada"),
+            std::string::npos)
+      << logged;
   EXPECT_NE(logged.find("launcher update applied in background; restarting"), std::string::npos);
   EXPECT_FALSE(main->state().update_available());
 }
@@ -591,7 +614,10 @@ TEST_F(Presence, ARefusedStoredSessionEndsTheChannel) {
   make_state(cfg);
   server.add_fault({{"path", "/api/users/me"}, {"status", 401}});
   hl::main::spawn_startup_tasks(ctx, cfg);
-  ASSERT_TRUE(wait_for([&] { return !ctx.app_state->with([](hl::AppStateData& d) { return d.config.auth_token.has_value(); }); }));
+  ASSERT_TRUE(wait_for([&] {
+    return !ctx.app_state->with(
+        [](hl::AppStateData& d) { return d.config.auth_token.has_value(); });
+  }));
   EXPECT_FALSE(ctx.presence_slot->has_value());
   ASSERT_TRUE(wait_for([&] { return sockets() == 0; }));
   server.clear_faults();

@@ -2,8 +2,6 @@
 // and a layer includes only the project headers of the layers below it. Logic below the UI never
 // reaches up into Qt, handlers, windows or the composition root, and only the OS layer includes
 // OS headers.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -11,13 +9,15 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 namespace fs = std::filesystem;
 
 namespace {
 
 // The base layer: files of src/core that the OS layer may use too.
-const std::vector<std::string> kBase = {"core/error.", "core/text.", "core/env.", "core/json.",
-                                        "core/encoding.", "core/header_value."};
+const std::vector<std::string> kBase = {"core/error.", "core/text.",     "core/env.",
+                                        "core/json.",  "core/encoding.", "core/header_value."};
 // The composition root's shared objects, which handlers and top-level modules are handed.
 const std::vector<std::string> kShared = {"app/app_state.h", "app/handler_context.h"};
 
@@ -57,7 +57,8 @@ std::vector<Layer> layers() {
 }
 
 bool starts_with_any(const std::string& s, const std::vector<std::string>& prefixes) {
-  return std::any_of(prefixes.begin(), prefixes.end(), [&](const auto& p) { return s.starts_with(p); });
+  return std::any_of(prefixes.begin(), prefixes.end(),
+                     [&](const auto& p) { return s.starts_with(p); });
 }
 
 // The layer of a file below src/: the one whose folder prefix matches longest.
@@ -128,15 +129,18 @@ TEST(Boundaries, QmlIncludesNoOsHeaders) {
 
 // The checker itself: a planted wrong include in a copy of a small tree is caught.
 TEST(Boundaries, PlantedWrongIncludesAreCaught) {
-  const fs::path root = fs::temp_directory_path() / ("halvo-boundaries-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  const fs::path root =
+      fs::temp_directory_path() /
+      ("halvo-boundaries-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
   fs::remove_all(root);
   auto write = [&](const std::string& rel, const std::string& text) {
     fs::create_directories((root / rel).parent_path());
     std::ofstream(root / rel) << text;
   };
-  write("core/text.h", "#include \"core/logging.h\"\n");             // base reaching into core
+  write("core/text.h", "#include \"core/logging.h\"\n");              // base reaching into core
   write("platform/vault.cpp", "#include \"core/config/store.h\"\n");  // platform reaching into core
-  write("core/config/store.cpp", "#include <QString>\n#include <unistd.h>\n#include \"ui/post.h\"\n");
+  write("core/config/store.cpp",
+        "#include <QString>\n#include <unistd.h>\n#include \"ui/post.h\"\n");
   write("ui/post.cpp", "#include \"handlers/window/notices.h\"\n");
   write("handlers/x/y.cpp", "#include \"app/launcher.h\"\n");
   write("stray/z.cpp", "\n");

@@ -1,10 +1,10 @@
 // The chat calls against the local backend: history, sending, unread counts, their texts, and
 // user ids that must stay one path segment.
-#include <gtest/gtest.h>
+#include "core/chat.h"
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "core/chat.h"
 #include "support/api_client.h"
 #include "support/devserver.h"
 
@@ -18,8 +18,9 @@ const std::string kBruno = "7a1d9b40-5e2f-4a8c-b3d6-1c2e3f4a5b62";
 
 class ChatClient : public ::testing::Test {
  protected:
-    void fault(const std::string& path, int status, const std::string& body) {
-    server.add_fault(nlohmann::json{{"path", path}, {"status", status}, {"body", body}, {"times", 1}});
+  void fault(const std::string& path, int status, const std::string& body) {
+    server.add_fault(
+        nlohmann::json{{"path", path}, {"status", status}, {"body", body}, {"times", 1}});
   }
   halvotest::DevServer server;
   http::Client client = halvotest::loopback_client(server.base_url());
@@ -55,11 +56,14 @@ TEST_F(ChatClient, SendsLoadsAndCountsUnread) {
 }
 
 TEST_F(ChatClient, FailureTexts) {
-  auto refused = send_message(client, alice, "e5f7a9b1-3c4d-4f6e-9b8a-2c1d0e9f8a04", "oi");  // not a friend
+  auto refused =
+      send_message(client, alice, "e5f7a9b1-3c4d-4f6e-9b8a-2c1d0e9f8a04", "oi");  // not a friend
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().message(), R"(Erro ao enviar mensagem: {"error":"Vocês não são amigos"})");
+  EXPECT_EQ(refused.error().message(),
+            R"(Erro ao enviar mensagem: {"error":"Vocês não são amigos"})");
   fault("/api/chat/*", 404, "not found");
-  EXPECT_EQ(load_history(client, alice, kBruno).error().message(), "Erro ao carregar mensagens: not found");
+  EXPECT_EQ(load_history(client, alice, kBruno).error().message(),
+            "Erro ao carregar mensagens: not found");
   fault("/api/chat/*", 500, "");
   EXPECT_EQ(load_history(client, alice, kBruno).error().message(), "Erro ao carregar mensagens: ");
   EXPECT_EQ(load_history(client, "tok\nen", kBruno).error().message(), kInvalidTokenText);
@@ -70,7 +74,9 @@ TEST_F(ChatClient, FailureTexts) {
   EXPECT_TRUE(load_history(client, alice, kBruno));
   fault("/api/chat/*", 200, "[" + message + "] x");
   EXPECT_EQ(load_history(client, alice, kBruno).error().message(), kDecodeText);
-  fault("/api/chat/*", 200, R"([{"id":"m","sender_id":"s","sender_username":"u","sender_display_name":"d","recipient_id":"r","content":"c","is_me":false,"created_at":"t"}])");
+  fault(
+      "/api/chat/*", 200,
+      R"([{"id":"m","sender_id":"s","sender_username":"u","sender_display_name":"d","recipient_id":"r","content":"c","is_me":false,"created_at":"t"}])");
   EXPECT_FALSE(load_history(client, alice, kBruno));
   fault("/api/chat/unread", 200, R"([{"sender_id":"s","unread_count":2.5}])");
   EXPECT_FALSE(load_unread_counts(client, alice));

@@ -1,9 +1,9 @@
 // Content API client: batch signing with the URL cache and its expiry, plain fetches, branches.
-#include <gtest/gtest.h>
+#include "core/content_api.h"
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "core/content_api.h"
 #include "core/downloader/engine.h"
 #include "support/http_server.h"
 
@@ -32,7 +32,8 @@ struct SignServer {
       batches.push_back(paths);
       nlohmann::json urls = nlohmann::json::object();
       for (std::size_t i = 0; i < paths.size(); ++i)
-        if (!(drop_requested && i == 0)) urls[paths[i]] = "https://store/" + paths[i] + "?b=" + std::to_string(batches.size());
+        if (!(drop_requested && i == 0))
+          urls[paths[i]] = "https://store/" + paths[i] + "?b=" + std::to_string(batches.size());
       return text_reply(nlohmann::json{{"urls", urls}, {"expires_in", expires_in}}.dump());
     });
   }
@@ -88,7 +89,8 @@ TEST(UrlSigner, ShortLifetimeIsStoredExpired) {
 // Lifetimes at the top of the unsigned range never expire during the download (none wraps
 // into the past and makes every fetch sign again).
 TEST(UrlSigner, HugeLifetimesStayCached) {
-  for (std::uint64_t expires_in : {std::uint64_t(1) << 63, (std::uint64_t(1) << 63) + 300, ~std::uint64_t(0)}) {
+  for (std::uint64_t expires_in :
+       {std::uint64_t(1) << 63, (std::uint64_t(1) << 63) + 300, ~std::uint64_t(0)}) {
     SCOPED_TRACE(expires_in);
     SignServer s;
     s.expires_in = expires_in;
@@ -131,12 +133,15 @@ TEST(ContentApi, FetchBytesBranchesAndHelpers) {
   server.route("/gone", text_reply("", 404));
   server.route("/no", text_reply("", 403));
   server.route("/boom", text_reply("", 500));
-  server.route("/api/content/g/branches", text_reply(R"([{"name": "beta", "description": null}, {"name": "x", "version": "2"}])"));
+  server.route(
+      "/api/content/g/branches",
+      text_reply(R"([{"name": "beta", "description": null}, {"name": "x", "version": "2"}])"));
   ContentApiClient client(server.base_url(), "t");
   EXPECT_EQ(**fetch_bytes(client, server.url("/ok")), "body");
   EXPECT_FALSE(fetch_bytes(client, server.url("/gone"))->has_value());
   EXPECT_FALSE(fetch_bytes(client, server.url("/no"))->has_value());
-  EXPECT_EQ(fetch_bytes(client, server.url("/boom")).error().message(), "Servidor de conteúdo retornou HTTP 500");
+  EXPECT_EQ(fetch_bytes(client, server.url("/boom")).error().message(),
+            "Servidor de conteúdo retornou HTTP 500");
   EXPECT_FALSE(server.received()[0].has_header("authorization"));
   auto branches = list_branches(client, "g");
   ASSERT_TRUE(branches.has_value()) << branches.error().chain();
@@ -144,11 +149,13 @@ TEST(ContentApi, FetchBytesBranchesAndHelpers) {
   EXPECT_EQ((*branches)[1].version, "2");
   EXPECT_EQ(list_branches(client, "h").error().message(), "Falha ao listar betas (HTTP 404)");
 
-  EXPECT_EQ(downloader::bearer_headers("a\nb").error().message(), "Token inválido para cabeçalho HTTP");
+  EXPECT_EQ(downloader::bearer_headers("a\nb").error().message(),
+            "Token inválido para cabeçalho HTTP");
   EXPECT_EQ(downloader::bearer_headers("a\tb")->get("Authorization"), "Bearer a\tb");
   downloader::DownloadSource slash{"https://cdn/base/", nullptr, std::nullopt};
   downloader::DownloadSource plain{"https://cdn/base", nullptr, std::nullopt};
   EXPECT_EQ(*downloader::resolve_object_url(slash, "a/b"), "https://cdn/base/a/b");
   EXPECT_EQ(*downloader::resolve_object_url(plain, "a/b"), "https://cdn/base/a/b");
-  EXPECT_EQ(downloader::resolve_object_url({}, "a").error().message(), "Fonte de download não configurada");
+  EXPECT_EQ(downloader::resolve_object_url({}, "a").error().message(),
+            "Fonte de download não configurada");
 }

@@ -1,10 +1,10 @@
 // The friends calls against the local backend: the list, requests and answers, removal,
 // blocking, the Portuguese texts of every outcome, and ids that must stay one path segment.
-#include <gtest/gtest.h>
+#include "core/friends.h"
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "core/friends.h"
 #include "core/encoding.h"
 #include "support/api_client.h"
 #include "support/devserver.h"
@@ -20,8 +20,10 @@ const std::string kCarla = "c2e4f6a8-0b1d-4e3f-8a5c-7d9e1f2a3b83";
 
 class FriendsClient : public ::testing::Test {
  protected:
-    void fault(const std::string& method, const std::string& path, int status, const std::string& body) {
-    server.add_fault(nlohmann::json{{"path", path}, {"method", method}, {"status", status}, {"body", body}, {"times", 1}});
+  void fault(const std::string& method, const std::string& path, int status,
+             const std::string& body) {
+    server.add_fault(nlohmann::json{
+        {"path", path}, {"method", method}, {"status", status}, {"body", body}, {"times", 1}});
   }
   std::string last_target() {
     auto requests = server.requests();
@@ -68,7 +70,8 @@ TEST_F(FriendsClient, RequestAnswerRemoveAndTheirTexts) {
   auto wrong = respond_request(client, alice, pending, "accept");
   ASSERT_FALSE(wrong);
   EXPECT_EQ(wrong.error().message(), "Pedido de amizade não encontrado");
-  EXPECT_EQ(server.requests().back()["body"], R"({"action":"accept","friendship_id":")" + pending + "\"}");
+  EXPECT_EQ(server.requests().back()["body"],
+            R"({"action":"accept","friendship_id":")" + pending + "\"}");
 
   auto removed = remove_friend(client, alice, kCarla);
   ASSERT_TRUE(removed);
@@ -128,9 +131,12 @@ TEST_F(FriendsClient, TextsOfUnusualAnswers) {
   ASSERT_TRUE(minimal) << minimal.error().chain();
   EXPECT_EQ((*minimal)[0].account_id, std::nullopt);
   EXPECT_EQ((*minimal)[0].current_game_id, std::nullopt);
-  for (const std::string& bad : std::vector<std::string>{"[" + entry + R"(,"account_id":3000000000})" + "]", "[" + entry + R"(,"avatar_url":null})" + "]",
-        R"([{"friendship_id":"f","user_id":"u","username":"n","display_name":"","avatar_url":"","status":"offline","friendship_status":"accepted"}])",
-        "[" + entry + "}] x"}) {
+  for (
+      const std::string& bad : std::vector<std::string>{
+          "[" + entry + R"(,"account_id":3000000000})" + "]",
+          "[" + entry + R"(,"avatar_url":null})" + "]",
+          R"([{"friendship_id":"f","user_id":"u","username":"n","display_name":"","avatar_url":"","status":"offline","friendship_status":"accepted"}])",
+          "[" + entry + "}] x"}) {
     fault("GET", "/api/friends", 200, bad);
     auto list = fetch_friends(client, alice);
     ASSERT_FALSE(list) << bad;

@@ -1,14 +1,13 @@
 #include "core/http.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <thread>
 
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
 #include "support/http_server.h"
 #include "support/temp_dir.h"
-
-#include <curl/curl.h>
 
 using namespace std::chrono_literals;
 namespace http = halvolauncher::core::http;
@@ -73,8 +72,8 @@ TEST(HttpStatus, ReasonPhrasesAndStatusTexts) {
 TEST(HttpHelpers, LoopbackHostsAndContentRanges) {
   for (const char* h : {"localhost", "LOCALHOST", "127.0.0.1", "127.1.2.3", "::1", "[::1]"})
     EXPECT_TRUE(http::is_loopback_host(h)) << h;
-  for (const char* h : {"example.com", "128.0.0.1", "127.0.0", "127.0.0.1.evil.com", "localhost.evil", "::2", "",
-                        "127.0.0.256"})
+  for (const char* h : {"example.com", "128.0.0.1", "127.0.0", "127.0.0.1.evil.com",
+                        "localhost.evil", "::2", "", "127.0.0.256"})
     EXPECT_FALSE(http::is_loopback_host(h)) << h;
 
   auto r = http::parse_content_range("bytes 2-5/10");
@@ -85,7 +84,8 @@ TEST(HttpHelpers, LoopbackHostsAndContentRanges) {
   auto star = http::parse_content_range("bytes 0-0/*");
   ASSERT_TRUE(star);
   EXPECT_FALSE(star->total);
-  for (const char* bad : {"bytes 5-2/10", "bytes 2-5/5", "items 0-1/2", "bytes */10", "bytes -1/2", "bytes 1-2"})
+  for (const char* bad :
+       {"bytes 5-2/10", "bytes 2-5/5", "items 0-1/2", "bytes */10", "bytes -1/2", "bytes 1-2"})
     EXPECT_FALSE(http::parse_content_range(bad)) << bad;
 }
 
@@ -137,8 +137,8 @@ TEST(HttpClient, SendsMethodsHeadersAndBodies) {
   struct Case {
     const char* method;
     std::string body;
-  } cases[] = {{"POST", R"({"a":1})"}, {"PUT", "put body"}, {"PATCH", "patch"}, {"DELETE", ""}, {"POST", big},
-               {"POST", ""}};
+  } cases[] = {{"POST", R"({"a":1})"}, {"PUT", "put body"}, {"PATCH", "patch"},
+               {"DELETE", ""},         {"POST", big},       {"POST", ""}};
   for (const auto& c : cases) {
     http::Request req;
     req.method = c.method;
@@ -243,7 +243,8 @@ TEST(HttpClient, BodySizeCapEndsTheTransfer) {
       ASSERT_TRUE(res) << path << ": " << res.error().chain();
       EXPECT_EQ(res->status, 200);
       ASSERT_FALSE(res->body) << path;
-      EXPECT_NE(causes(res->body.error()).find("exceeds the limit of 4096 bytes"), std::string::npos)
+      EXPECT_NE(causes(res->body.error()).find("exceeds the limit of 4096 bytes"),
+                std::string::npos)
           << causes(res->body.error());
       EXPECT_LE(sunk.size(), 4096u);
     }
@@ -269,7 +270,8 @@ TEST(HttpClient, SinkOrProgressCanAbort) {
   auto res = client.send(req);
   ASSERT_TRUE(res);
   ASSERT_FALSE(res->body);
-  EXPECT_NE(causes(res->body.error()).find("the body consumer stopped the transfer"), std::string::npos);
+  EXPECT_NE(causes(res->body.error()).find("the body consumer stopped the transfer"),
+            std::string::npos);
 
   // The progress callback says stop, mid-body.
   req.sink = nullptr;
@@ -314,7 +316,8 @@ TEST(HttpClient, StalledBodyEndsAfterTheStallTime) {
   EXPECT_EQ(res->status, 200);
   ASSERT_FALSE(res->body);
   EXPECT_NE(res->body.error().message().find("error reading response body"), std::string::npos);
-  EXPECT_NE(causes(res->body.error()).find("too slow"), std::string::npos) << causes(res->body.error());
+  EXPECT_NE(causes(res->body.error()).find("too slow"), std::string::npos)
+      << causes(res->body.error());
   EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
 }
 
@@ -366,13 +369,17 @@ TEST(HttpClient, ConnectionClosedEarlyIsABodyError) {
 TEST(HttpClient, RangeRequests) {
   HttpServer server;
   const std::string content = "0123456789";
-  server.route("/file", [&](const halvotest::ReceivedRequest& r) { return halvotest::ranged(r, content); });
+  server.route("/file",
+               [&](const halvotest::ReceivedRequest& r) { return halvotest::ranged(r, content); });
   http::Client client(loopback_options(server));
   struct Case {
     http::Range range;
     int status;
     std::string body;
-  } cases[] = {{{2, 5}, 206, "2345"}, {{7, std::nullopt}, 206, "789"}, {{0, 100}, 206, content}, {{10, 12}, 416, ""}};
+  } cases[] = {{{2, 5}, 206, "2345"},
+               {{7, std::nullopt}, 206, "789"},
+               {{0, 100}, 206, content},
+               {{10, 12}, 416, ""}};
   for (const auto& c : cases) {
     http::Request req;
     req.url = "/file";
@@ -449,7 +456,8 @@ TEST(HttpClient, RedirectsOnlyToHttpsAndCredentialsStayWithTheOrigin) {
 
   auto to_http = client.get("/to-http");
   ASSERT_FALSE(to_http);
-  EXPECT_NE(to_http.error().chain().find("non-https"), std::string::npos) << to_http.error().chain();
+  EXPECT_NE(to_http.error().chain().find("non-https"), std::string::npos)
+      << to_http.error().chain();
   EXPECT_TRUE(plain.received().empty());
 
   auto looping = client.get("/loop");
@@ -483,8 +491,9 @@ TEST(HttpClient, BearerRefusedOverPlainHttpExceptLoopback) {
   req.bearer("tok");
   auto refused = http::Client(remote).send(req);
   ASSERT_FALSE(refused);
-  EXPECT_NE(refused.error().chain().find("refusing to send an authorization header over plain http"),
-            std::string::npos);
+  EXPECT_NE(
+      refused.error().chain().find("refusing to send an authorization header over plain http"),
+      std::string::npos);
   EXPECT_EQ(refused.error().chain().find("tok"), std::string::npos);
 
   HttpServer server;
@@ -500,14 +509,16 @@ TEST(HttpClient, InvalidHeaderValueFailsBeforeSending) {
   HttpServer server;
   server.route("/x", Reply{});
   http::Client client(loopback_options(server));
-  const std::string tokens[] = {"abc\ndef", "abc\r\nX-Evil: 1", std::string("abc\0def", 7), "abc\x01", "abc\x7f"};
+  const std::string tokens[] = {"abc\ndef", "abc\r\nX-Evil: 1", std::string("abc\0def", 7),
+                                "abc\x01", "abc\x7f"};
   for (const auto& token : tokens) {
     http::Request req;
     req.url = "/x";
     req.bearer(token);
     auto res = client.send(req);
     ASSERT_FALSE(res);
-    EXPECT_NE(res.error().chain().find("invalid value for header 'authorization'"), std::string::npos);
+    EXPECT_NE(res.error().chain().find("invalid value for header 'authorization'"),
+              std::string::npos);
     EXPECT_EQ(res.error().chain().find("abc"), std::string::npos);  // the value never appears
   }
   http::Request bad_name;
@@ -534,14 +545,16 @@ TEST(HttpClient, ErrorsNameTheAddressWithoutItsQuery) {
   http::Client client;
   auto res = client.get("http://127.0.0.1:" + std::to_string(port) + "/obj?signature=secret-sig");
   ASSERT_FALSE(res);
-  EXPECT_NE(res.error().message().find("http://127.0.0.1:" + std::to_string(port) + "/obj"), std::string::npos);
+  EXPECT_NE(res.error().message().find("http://127.0.0.1:" + std::to_string(port) + "/obj"),
+            std::string::npos);
   EXPECT_EQ(res.error().chain().find("secret-sig"), std::string::npos) << res.error().chain();
   EXPECT_FALSE(res.error().causes().empty());
 }
 
 TEST(HttpClient, OneClientServesManyThreads) {
   HttpServer server;
-  server.route("/n", [](const halvotest::ReceivedRequest& r) { return halvotest::text_reply(r.target); });
+  server.route("/n",
+               [](const halvotest::ReceivedRequest& r) { return halvotest::text_reply(r.target); });
   http::Client client(loopback_options(server));
   std::atomic<int> ok{0};
   std::vector<std::thread> threads;

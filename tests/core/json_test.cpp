@@ -1,7 +1,5 @@
 #include "core/json.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -9,6 +7,8 @@
 #include <unordered_map>
 #include <variant>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace json = halvolauncher::core::json;
 

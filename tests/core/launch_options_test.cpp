@@ -75,8 +75,11 @@ TEST(LaunchOptionsParse, Table) {
       {"dash is no name", "A-B=x %command%", {{}, {"A-B=x"}, {}}},
       {"empty name", "=x %command%", {{}, {"=x"}, {}}},
       {"assignment after wrapper", "runner FOO=1 %command%", {{}, {"runner", "FOO=1"}, {}}},
-      {"lower-case halvo is ordinary", "halvo_api_url=x %command%", {{{"halvo_api_url", "x"}}, {}, {}}},
-      {"quoted marker counts", "A=1 gamemoderun '%command%' -fps 60",
+      {"lower-case halvo is ordinary",
+       "halvo_api_url=x %command%",
+       {{{"halvo_api_url", "x"}}, {}, {}}},
+      {"quoted marker counts",
+       "A=1 gamemoderun '%command%' -fps 60",
        {{{"A", "1"}}, {"gamemoderun"}, {"-fps", "60"}}},
       {"underscore name", "_X9=a\\ b %command% x", {{{"_X9", "a b"}}, {}, {"x"}}},
   };

@@ -2,29 +2,29 @@
 // redaction, flushing on shut-down and the fatal-error lines.
 #include "core/logging.h"
 
-#include <gtest/gtest.h>
-#include <spdlog/details/log_msg.h>
-#include <spdlog/pattern_formatter.h>
-
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <regex>
-#include <thread>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <spdlog/details/log_msg.h>
+#include <spdlog/pattern_formatter.h>
 
 #include "core/log_file.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 namespace logging = halvolauncher::core::logging;
-using logging::Level;
 using halvotest::ScopedEnv;
 using halvotest::TempDir;
+using logging::Level;
 
 namespace {
 
@@ -81,8 +81,10 @@ TEST(DailyUtcFileSink, ALineGoesToTheFileOfItsOwnUtcDayAndOldFilesAreKept) {
   log_at(utc(2030, 5, 2, 0, 0, 0) + std::chrono::milliseconds(100), "after midnight");
   log_at(utc(2030, 5, 2, 8), "morning");
 
-  EXPECT_EQ(halvotest::read_file(tmp / "halvolauncher.log.2030-05-01"), "earlier run\nbefore midnight\n");
-  EXPECT_EQ(halvotest::read_file(tmp / "halvolauncher.log.2030-05-02"), "after midnight\nmorning\n");
+  EXPECT_EQ(halvotest::read_file(tmp / "halvolauncher.log.2030-05-01"),
+            "earlier run\nbefore midnight\n");
+  EXPECT_EQ(halvotest::read_file(tmp / "halvolauncher.log.2030-05-02"),
+            "after midnight\nmorning\n");
 }
 
 // --- Filter ------------------------------------------------------------------------------------
@@ -131,9 +133,13 @@ TEST(Filter, ParsesDirectivesAndRejectsMalformedTexts) {
         {"halvolauncher::core::configx", Level::trace, true},
         {"halvolauncher::core::auth", Level::debug, false},
         {"halvolauncher::core::auth", Level::info, true}}},
-      {"halvolauncher=warn", {{"halvolauncher", Level::info, false}, {"halvolauncher", Level::warn, true},
-                              {"other", Level::warn, false}, {"other", Level::error, true}}},
-      {"warn,halvolauncher", {{"halvolauncher::x", Level::trace, true}, {"other", Level::info, false}}},
+      {"halvolauncher=warn",
+       {{"halvolauncher", Level::info, false},
+        {"halvolauncher", Level::warn, true},
+        {"other", Level::warn, false},
+        {"other", Level::error, true}}},
+      {"warn,halvolauncher",
+       {{"halvolauncher::x", Level::trace, true}, {"other", Level::info, false}}},
       {"halvolauncher=debug,halvolauncher::core=error,halvolauncher::core::json=trace",
        {{"halvolauncher::core::json", Level::trace, true},
         {"halvolauncher::core::http", Level::warn, false},
@@ -149,18 +155,20 @@ TEST(Filter, ParsesDirectivesAndRejectsMalformedTexts) {
     ASSERT_TRUE(f.has_value());
     check(*f, c.probes);
   }
-  for (const char* bad : {"", " ", ",", "not a filter!", "x=loud", "=info", "a b=info", "x[span]=info",
-                          "x=info=debug", "info,,x=nope", "x=", "héllo=info"}) {
+  for (const char* bad : {"", " ", ",", "not a filter!", "x=loud", "=info", "a b=info",
+                          "x[span]=info", "x=info=debug", "info,,x=nope", "x=", "héllo=info"}) {
     EXPECT_FALSE(logging::Filter::parse(bad).has_value()) << bad;
   }
 }
 
 TEST(Filter, FilterVariableReplacesTheDefaultOnlyWhenValid) {
   // Invalid, absent or non-UTF-8 values leave the default in force.
-  for (const char* value : {static_cast<const char*>(nullptr), "x=loud", "debug please", "\xff\xfe"}) {
+  for (const char* value :
+       {static_cast<const char*>(nullptr), "x=loud", "debug please", "\xff\xfe"}) {
     SCOPED_TRACE(value ? value : "(unset)");
-    check(logging::Filter::from_env_value(value),
-          {{"halvolauncher::a", Level::debug, true}, {"other", Level::info, true}, {"other", Level::debug, false}});
+    check(logging::Filter::from_env_value(value), {{"halvolauncher::a", Level::debug, true},
+                                                   {"other", Level::info, true},
+                                                   {"other", Level::debug, false}});
   }
   // A valid one replaces it completely: no debug for our targets any more.
   check(logging::Filter::from_env_value("warn"),
@@ -170,10 +178,26 @@ TEST(Filter, FilterVariableReplacesTheDefaultOnlyWhenValid) {
 // --- Secrets -----------------------------------------------------------------------------------
 
 TEST(Redaction, SecretFieldNames) {
-  for (const char* key : {"token", "auth_token", "accessToken", "ipc_token", "HALVO_LAUNCHER_IPC_TOKEN",
-                          "password", "new_password", "passwd", "client_secret", "Authorization",
-                          "code", "activation_code", "web_code", "cookie", "api_key", "content_key",
-                          "product_key", "signature", "session_ticket", "credentials"}) {
+  for (const char* key : {"token",
+                          "auth_token",
+                          "accessToken",
+                          "ipc_token",
+                          "HALVO_LAUNCHER_IPC_TOKEN",
+                          "password",
+                          "new_password",
+                          "passwd",
+                          "client_secret",
+                          "Authorization",
+                          "code",
+                          "activation_code",
+                          "web_code",
+                          "cookie",
+                          "api_key",
+                          "content_key",
+                          "product_key",
+                          "signature",
+                          "session_ticket",
+                          "credentials"}) {
     EXPECT_TRUE(logging::is_secret_key(key)) << key;
   }
   for (const char* key : {"path", "user_id", "status_code", "exit_code", "error_code", "key",
@@ -189,11 +213,13 @@ TEST(Redaction, CredentialsInsideTexts) {
   };
   const std::vector<Case> cases = {
       {"Authorization: Bearer eyJhbGciOi.x-y_z", "Authorization: Bearer [redacted]"},
-      {"header authorization: Basic dXNlcjpwYXNz== sent", "header authorization: Basic [redacted] sent"},
+      {"header authorization: Basic dXNlcjpwYXNz== sent",
+       "header authorization: Basic [redacted] sent"},
       {"Authorization: abc123", "Authorization: [redacted]"},
       {"https://cdn.example/c/1?expires=99&signature=abc%2F&token=t0k#frag",
        "https://cdn.example/c/1?expires=99&signature=[redacted]&token=[redacted]#frag"},
-      {"login failed for password=hunter2 user=bob", "login failed for password=[redacted] user=bob"},
+      {"login failed for password=hunter2 user=bob",
+       "login failed for password=[redacted] user=bob"},
       {"HTTP status_code=404 for /api/me", "HTTP status_code=404 for /api/me"},
       {"nothing secret here, token count 3", "nothing secret here, token count 3"},
       {"bearer", "bearer"},
@@ -204,22 +230,23 @@ TEST(Redaction, CredentialsInsideTexts) {
 TEST(Render, FieldsAsNameValueWithSecretsRedactedAndOneLine) {
   const std::string session = "s3cr3t-session";
   const halvolauncher::core::Error err("Falha ao salvar", "disco cheio");
-  EXPECT_EQ(logging::render("halvolauncher::core::auth", "Signed in\nok",
-                            {{"user_id", 42},
-                             {"auth_token", session},
-                             {"code", 123456},
-                             {"path", fs::path("/a b/c")},
-                             {"ok", true},
-                             {"ratio", 1.5},
-                             {"bytes", 18446744073709551615ull},
-                             {"text", "line1\nline2 \"q\" \\ \x1b"},
-                             {"header", "Bearer abc"},
-                             {"error", err},
-                             {"none", static_cast<const char*>(nullptr)}}),
-            "halvolauncher::core::auth: Signed in\\nok user_id=42 auth_token=[redacted] code=[redacted] "
-            "path=\"/a b/c\" ok=true ratio=1.5 bytes=18446744073709551615 "
-            "text=\"line1\\nline2 \\\"q\\\" \\\\ \\u{1b}\" header=\"Bearer [redacted]\" "
-            "error=\"Falha ao salvar: disco cheio\" none=\"(null)\"");
+  EXPECT_EQ(
+      logging::render("halvolauncher::core::auth", "Signed in\nok",
+                      {{"user_id", 42},
+                       {"auth_token", session},
+                       {"code", 123456},
+                       {"path", fs::path("/a b/c")},
+                       {"ok", true},
+                       {"ratio", 1.5},
+                       {"bytes", 18446744073709551615ull},
+                       {"text", "line1\nline2 \"q\" \\ \x1b"},
+                       {"header", "Bearer abc"},
+                       {"error", err},
+                       {"none", static_cast<const char*>(nullptr)}}),
+      "halvolauncher::core::auth: Signed in\\nok user_id=42 auth_token=[redacted] code=[redacted] "
+      "path=\"/a b/c\" ok=true ratio=1.5 bytes=18446744073709551615 "
+      "text=\"line1\\nline2 \\\"q\\\" \\\\ \\u{1b}\" header=\"Bearer [redacted]\" "
+      "error=\"Falha ao salvar: disco cheio\" none=\"(null)\"");
 }
 
 // --- The process-wide log ----------------------------------------------------------------------
@@ -256,14 +283,18 @@ TEST_F(LogRun, FirstLineCarriesVersionAndLogDirAndFileIsNamedByUtcDate) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(tmp.path())) names.push_back(e.path().filename());
   ASSERT_EQ(names.size(), 1u);
-  EXPECT_TRUE(names[0] == logging::log_file_name(before) || names[0] == logging::log_file_name(after))
+  EXPECT_TRUE(names[0] == logging::log_file_name(before) ||
+              names[0] == logging::log_file_name(after))
       << names[0];
 
   auto lines = lines_of(log_text());
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_TRUE(contains(lines[0], " INFO "));
-  EXPECT_TRUE(contains(lines[0], "halvolauncher::core::logging: HalvoLauncher logging initialized successfully "
-                                 "version=\"0.3.19\" log_dir=\"" + tmp.path().string() + "\""))
+  EXPECT_TRUE(
+      contains(lines[0],
+               "halvolauncher::core::logging: HalvoLauncher logging initialized successfully "
+               "version=\"0.3.19\" log_dir=\"" +
+                   tmp.path().string() + "\""))
       << lines[0];
   EXPECT_TRUE(contains(lines[1], "halvolauncher: second line"));
   // "YYYY-MM-DDTHH:MM:SS.ffffffZ"
@@ -273,13 +304,17 @@ TEST_F(LogRun, FirstLineCarriesVersionAndLogDirAndFileIsNamedByUtcDate) {
 
 TEST_F(LogRun, FilterDecidesWhatReachesTheFileAndSecretsNeverDo) {
   struct Case {
-    const char* filter_env;  // nullptr = unset
+    const char* filter_env;                              // nullptr = unset
     std::vector<std::pair<std::string, bool>> expected;  // text, present
   };
   const std::vector<Case> cases = {
       {nullptr,
-       {{"own debug", true}, {"own trace", false}, {"lib info", true}, {"lib debug", false},
-        {"clipboard warn", false}, {"clipboard error", true}}},
+       {{"own debug", true},
+        {"own trace", false},
+        {"lib info", true},
+        {"lib debug", false},
+        {"clipboard warn", false},
+        {"clipboard error", true}}},
       {"not a filter!",
        {{"own debug", true}, {"own trace", false}, {"lib info", true}, {"clipboard warn", false}}},
       {"trace", {{"own trace", true}, {"lib debug", true}, {"clipboard warn", true}}},
@@ -302,7 +337,8 @@ TEST_F(LogRun, FilterDecidesWhatReachesTheFileAndSecretsNeverDo) {
       HLOG_ERROR(logging::kClipboardTarget, "clipboard error");
     }
     const std::string text = log_text();
-    for (const auto& [needle, present] : c.expected) EXPECT_EQ(contains(text, needle), present) << needle;
+    for (const auto& [needle, present] : c.expected)
+      EXPECT_EQ(contains(text, needle), present) << needle;
     EXPECT_FALSE(contains(text, "hunter2"));
     EXPECT_FALSE(contains(text, "abc123"));
   }
@@ -376,9 +412,11 @@ TEST(LogsDir, ActiveProfileAddsProfilesAndItsName) {
   ScopedEnv data("XDG_DATA_HOME", "/srv/share");
   ScopedEnv unset("HALVOLAUNCHER_LOGS_DIR", nullptr);
   ScopedEnv profile("HALVOLAUNCHER_PROFILE", "qa run #2!");
-  EXPECT_EXIT(
-      std::exit(logging::logs_dir() == "/srv/share/halvolauncher/halvolauncher/data/logs/profiles/qarun2" ? 0 : 1),
-      testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(std::exit(logging::logs_dir() ==
+                                "/srv/share/halvolauncher/halvolauncher/data/logs/profiles/qarun2"
+                            ? 0
+                            : 1),
+              testing::ExitedWithCode(0), "");
   GTEST_FLAG_SET(death_test_style, style);
 }
 
@@ -398,9 +436,10 @@ TEST_F(Crash, UncaughtExceptionLogsOneFatalLineAfterEverythingQueuedBefore) {
   const std::string text = log_text();
   EXPECT_TRUE(contains(text, "queued before i=999"));
   EXPECT_TRUE(contains(text, "ERROR"));
-  EXPECT_TRUE(contains(text,
-                       " crash_handler: CRITICAL FATAL PANIC: Application encountered an unhandled panic at "
-                       "<unknown>: config exploded location=\"<unknown>\" payload=\"config exploded\""))
+  EXPECT_TRUE(contains(
+      text,
+      " crash_handler: CRITICAL FATAL PANIC: Application encountered an unhandled panic at "
+      "<unknown>: config exploded location=\"<unknown>\" payload=\"config exploded\""))
       << text;
   // The abort that follows is not reported a second time.
   EXPECT_EQ(count_of(text, "CRITICAL FATAL PANIC"), 1u);
@@ -424,7 +463,9 @@ TEST_F(Crash, PanicNamesFileLineAndColumnOfTheCaller) {
       },
       testing::KilledBySignal(SIGABRT), "");
   const std::string text = log_text();
-  EXPECT_TRUE(std::regex_search(text, std::regex(R"(unhandled panic at \S*logging_test\.cpp:\d+:\d+: bad state 7 location=")")))
+  EXPECT_TRUE(std::regex_search(
+      text,
+      std::regex(R"(unhandled panic at \S*logging_test\.cpp:\d+:\d+: bad state 7 location=")")))
       << text;
   EXPECT_EQ(count_of(text, "CRITICAL FATAL PANIC"), 1u);
 }
@@ -439,12 +480,15 @@ TEST_F(Crash, FatalSignalsWriteOneLineToFileAndStderrAndStillKill) {
           HLOG_INFO("halvolauncher", "before the signal");
           std::raise(sig);
         },
-        testing::KilledBySignal(sig), "CRITICAL FATAL PANIC: Application encountered an unhandled panic at signal SIG");
+        testing::KilledBySignal(sig),
+        "CRITICAL FATAL PANIC: Application encountered an unhandled panic at signal SIG");
     const std::string text = log_text();
     EXPECT_EQ(count_of(text, "CRITICAL FATAL PANIC"), 1u) << text;
     EXPECT_TRUE(contains(text, " ERROR ")) << text;
-    EXPECT_TRUE(contains(text, " crash_handler: CRITICAL FATAL PANIC: Application encountered an unhandled "
-                               "panic at signal SIG"))
+    EXPECT_TRUE(
+        contains(text,
+                 " crash_handler: CRITICAL FATAL PANIC: Application encountered an unhandled "
+                 "panic at signal SIG"))
         << text;
     EXPECT_TRUE(contains(text, "payload=\"Fatal signal SIG")) << text;
   }

@@ -1,9 +1,9 @@
 // Tokens from the OS random source: length, alphabet and no repeats.
-#include <gtest/gtest.h>
+#include "core/random_token.h"
 
 #include <set>
 
-#include "core/random_token.h"
+#include <gtest/gtest.h>
 
 using halvolauncher::core::random_token::random_hex;
 

@@ -1,12 +1,12 @@
 #include "core/relative_time.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace relative_time = halvolauncher::core::relative_time;
 namespace text = halvolauncher::core::text;
@@ -51,10 +51,10 @@ struct Case {
 
 TEST(RelativeTime, FormatRelativeBoundaries) {
   const std::vector<Case> cases = {
-      {0, "agora"},          {59, "agora"},          {60, "há 1 min"},       {119, "há 1 min"},
-      {3599, "há 59 min"},   {3600, "há 1 h"},       {86399, "há 23 h"},     {86400, "ontem"},
-      {90000, "ontem"},      {172799, "ontem"},      {172800, "há 2 dias"},  {518400, "há 6 dias"},
-      {604799, "há 6 dias"}, {-1, "agora"},          {-3600, "agora"},       {-90000000, "agora"},
+      {0, "agora"},          {59, "agora"},     {60, "há 1 min"},      {119, "há 1 min"},
+      {3599, "há 59 min"},   {3600, "há 1 h"},  {86399, "há 23 h"},    {86400, "ontem"},
+      {90000, "ontem"},      {172799, "ontem"}, {172800, "há 2 dias"}, {518400, "há 6 dias"},
+      {604799, "há 6 dias"}, {-1, "agora"},     {-3600, "agora"},      {-90000000, "agora"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(relative_time::format_relative(ago(c.elapsed), kNow), c.text) << c.elapsed;
@@ -62,12 +62,15 @@ TEST(RelativeTime, FormatRelativeBoundaries) {
 
 TEST(RelativeTime, FormatRelativeCountsWholeSeconds) {
   // 59.5 s is still "agora"; 60.5 s is one minute.
-  EXPECT_EQ(relative_time::format_relative(text::parse_rfc3339("2024-05-01T09:59:00.5Z").value(), kNow),
-            "agora");
-  EXPECT_EQ(relative_time::format_relative(text::parse_rfc3339("2024-05-01T09:58:59.5Z").value(), kNow),
-            "há 1 min");
+  EXPECT_EQ(
+      relative_time::format_relative(text::parse_rfc3339("2024-05-01T09:59:00.5Z").value(), kNow),
+      "agora");
+  EXPECT_EQ(
+      relative_time::format_relative(text::parse_rfc3339("2024-05-01T09:58:59.5Z").value(), kNow),
+      "há 1 min");
   // Only the instant matters, not the offset it was written in.
-  EXPECT_EQ(relative_time::format_relative(text::parse_rfc3339("2024-05-01T12:58:00+03:00").value(), kNow),
+  EXPECT_EQ(relative_time::format_relative(text::parse_rfc3339("2024-05-01T12:58:00+03:00").value(),
+                                           kNow),
             "há 2 min");
 }
 
@@ -94,9 +97,9 @@ TEST_F(LocalZone, FormatRelativeFromAWeekShowsLocalDayAndMonth) {
 
 TEST(RelativeTime, FormatRelativeTextBoundaries) {
   const std::vector<Case> cases = {
-      {0, "agora"},       {59, "agora"},        {60, "há 1 min"},   {3599, "há 59 min"},
-      {3600, "há 1 h"},   {86399, "há 23 h"},   {86400, "há 1 d"},  {90000, "há 1 d"},
-      {604800, "há 7 d"}, {2592000, "há 30 d"}, {-1, "agora"},      {-86400 * 400, "agora"},
+      {0, "agora"},       {59, "agora"},        {60, "há 1 min"},  {3599, "há 59 min"},
+      {3600, "há 1 h"},   {86399, "há 23 h"},   {86400, "há 1 d"}, {90000, "há 1 d"},
+      {604800, "há 7 d"}, {2592000, "há 30 d"}, {-1, "agora"},     {-86400 * 400, "agora"},
   };
   for (const auto& c : cases) {
     const system_clock::time_point instant = kNow - seconds(c.elapsed);

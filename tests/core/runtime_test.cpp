@@ -1,12 +1,12 @@
 #include "core/runtime.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
 #include <set>
 #include <string>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
 namespace rt = halvolauncher::core::runtime;
@@ -72,7 +72,8 @@ TEST(Runtime, SpawnBlockingGrowsThePoolForConcurrentBlockingWork) {
   }
   // Every task blocks until all of them run at once: only an elastic pool gets there.
   auto until = std::chrono::steady_clock::now() + 10s;
-  while (peak < kTasks && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
+  while (peak < kTasks && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(1ms);
   release = true;
   for (int i = 0; i < kTasks; ++i) EXPECT_EQ(futures[i].get(), i);
   EXPECT_EQ(peak.load(), kTasks);
@@ -143,7 +144,9 @@ TEST(Runtime, BlockOnGivesPlainThreadsTheResult) {
   ASSERT_FALSE(e.has_value());
   EXPECT_EQ(e.error().message(), "falhou");
 
-  auto blocking = [&]() -> asio::awaitable<int> { co_return co_await r.run_blocking([] { return 9; }); };
+  auto blocking = [&]() -> asio::awaitable<int> {
+    co_return co_await r.run_blocking([] { return 9; });
+  };
   EXPECT_EQ(r.block_on(blocking()).value_or(0), 9);
 
   auto nothing = []() -> asio::awaitable<void> { co_return; };
@@ -193,7 +196,9 @@ TEST(Runtime, TimersFireOnceOrRepeatedlyUntilCancelled) {
 
   // Dropping a timer before it fires cancels it.
   std::atomic<bool> dropped_fired{false};
-  { auto t3 = rt::after(r, 20ms, [&] { dropped_fired = true; }); }
+  {
+    auto t3 = rt::after(r, 20ms, [&] { dropped_fired = true; });
+  }
   std::this_thread::sleep_for(60ms);
   EXPECT_FALSE(dropped_fired.load());
 }

@@ -2,10 +2,10 @@
 // and the unavailable vault; plus the switches, the probe and what gets logged.
 #include "core/secrets.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "platform/vault.h"
 #include "support/keyring.h"
@@ -58,8 +58,8 @@ TEST_P(SecretsSuite, SessionTokenRoundTripAndIndex) {
   EXPECT_EQ(secrets::vault_available(), works());
   EXPECT_EQ(secrets::store_session_token(id_, "tok-1"), works());
   EXPECT_EQ(contains(secrets::cached_session_ids(), id_), works());
-  EXPECT_EQ(secrets::load_session_token(id_), works() ? std::optional<std::string>("tok-1")
-                                                      : std::nullopt);
+  EXPECT_EQ(secrets::load_session_token(id_),
+            works() ? std::optional<std::string>("tok-1") : std::nullopt);
   if (works()) {
     // Stored as "session:<id>" under the launcher's service.
     EXPECT_EQ(raw_->read("session:" + id_).value(), std::optional<std::string>("tok-1"));
@@ -107,8 +107,8 @@ TEST_P(SecretsSuite, Extras) {
   std::string key = id_;
   EXPECT_EQ(secrets::get_extra(key), std::nullopt);
   EXPECT_EQ(secrets::set_extra(key, "CODE-123"), works());
-  EXPECT_EQ(secrets::get_extra(key), works() ? std::optional<std::string>("CODE-123")
-                                             : std::nullopt);
+  EXPECT_EQ(secrets::get_extra(key),
+            works() ? std::optional<std::string>("CODE-123") : std::nullopt);
   // Extras are not session tokens: the index does not hold them.
   EXPECT_FALSE(contains(secrets::cached_session_ids(), key));
   // An entry holding the empty text reads as nothing.

@@ -1,12 +1,12 @@
 #include "core/text.h"
 
-#include <gtest/gtest.h>
-
 #include <clocale>
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace text = halvolauncher::core::text;
 
@@ -23,15 +23,15 @@ std::string utf8(char32_t c) {
 // ---- white space -----------------------------------------------------------------------------
 
 TEST(TextWhiteSpace, ExactlyTheWhiteSpaceSet) {
-  const std::vector<char32_t> members = {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x20, 0x85, 0xA0,
-                                         0x1680, 0x2000, 0x2005, 0x200A, 0x2028, 0x2029,
-                                         0x202F, 0x205F, 0x3000};
+  const std::vector<char32_t> members = {0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x20,
+                                         0x85,   0xA0,   0x1680, 0x2000, 0x2005, 0x200A,
+                                         0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
   for (char32_t c : members) EXPECT_TRUE(text::is_white_space(c)) << std::hex << unsigned(c);
   // Near misses: Mongolian vowel separator (no longer White_Space), zero-width space and joiners,
   // byte-order mark, word joiner, neighbours of the ranges.
-  const std::vector<char32_t> others = {0x00, 0x08, 0x0E, 0x1F, 0x21, 0x84, 0x86, 0x9F, 0xA1,
-                                        0x167F, 0x180E, 0x1FFF, 0x200B, 0x200C, 0x200D, 0x2027,
-                                        0x202A, 0x2060, 0x2FFF, 0x3001, 0xFEFF, 'a'};
+  const std::vector<char32_t> others = {
+      0x00,   0x08,   0x0E,   0x1F,   0x21,   0x84,   0x86,   0x9F,   0xA1,   0x167F, 0x180E,
+      0x1FFF, 0x200B, 0x200C, 0x200D, 0x2027, 0x202A, 0x2060, 0x2FFF, 0x3001, 0xFEFF, 'a'};
   for (char32_t c : others) EXPECT_FALSE(text::is_white_space(c)) << std::hex << unsigned(c);
 
   // The full code space agrees with the list above: exactly 25 members.
@@ -53,7 +53,8 @@ TEST(TextWhiteSpace, Trim) {
       {"\u0085a\u0085", "a", "a\u0085", "\u0085a"},
       {mvs + "x" + mvs, mvs + "x" + mvs, mvs + "x" + mvs, mvs + "x" + mvs},
       {"a\u200B", "a\u200B", "a\u200B", "a\u200B"},
-      {"\xEF\xBB\xBFx", "\xEF\xBB\xBFx", "\xEF\xBB\xBFx", "\xEF\xBB\xBFx"},  // BOM is not white space
+      {"\xEF\xBB\xBFx", "\xEF\xBB\xBFx", "\xEF\xBB\xBFx",
+       "\xEF\xBB\xBFx"},  // BOM is not white space
       // Invalid bytes are not white space and stay; a truncated sequence at the end too.
       {" \xFF ", "\xFF", "\xFF ", " \xFF"},
       {"a \xE2\x80", "a \xE2\x80", "a \xE2\x80", "a \xE2\x80"},
@@ -90,10 +91,18 @@ TEST(TextWhiteSpace, SplitContainsBlank) {
 // ---- UTF-8 -----------------------------------------------------------------------------------
 
 TEST(TextUtf8, Validation) {
-  const std::vector<std::string> valid = {
-      "", "abc", "\xC2\x80", "\xDF\xBF", "\xE0\xA0\x80", "\xED\x9F\xBF" /* U+D7FF */,
-      "\xEE\x80\x80" /* U+E000 */, "\xEF\xBF\xBF", "\xF0\x90\x80\x80", "\xF4\x8F\xBF\xBF",
-      "ação 日本 😀", std::string("a\0b", 3)};
+  const std::vector<std::string> valid = {"",
+                                          "abc",
+                                          "\xC2\x80",
+                                          "\xDF\xBF",
+                                          "\xE0\xA0\x80",
+                                          "\xED\x9F\xBF" /* U+D7FF */,
+                                          "\xEE\x80\x80" /* U+E000 */,
+                                          "\xEF\xBF\xBF",
+                                          "\xF0\x90\x80\x80",
+                                          "\xF4\x8F\xBF\xBF",
+                                          "ação 日本 😀",
+                                          std::string("a\0b", 3)};
   for (const auto& s : valid) EXPECT_TRUE(text::is_valid_utf8(s)) << s;
 
   const std::vector<std::string> invalid = {
@@ -109,12 +118,13 @@ TEST(TextUtf8, Validation) {
       "\xF0\x8F\xBF\xBF",  // overlong
       "\xF4\x90\x80\x80",  // above U+10FFFF
       "\xF5\x80\x80\x80",  //
-      "\xFE", "\xFF",      //
-      "\xC3",              // truncated
-      "\xE2\x82",          // truncated
-      "\xF0\x9F\x98",      // truncated
-      "ok\xE2\x82x",       // truncated in the middle
-      "\xC3\xA7\xC3",      // valid then truncated
+      "\xFE",
+      "\xFF",          //
+      "\xC3",          // truncated
+      "\xE2\x82",      // truncated
+      "\xF0\x9F\x98",  // truncated
+      "ok\xE2\x82x",   // truncated in the middle
+      "\xC3\xA7\xC3",  // valid then truncated
   };
   for (const auto& s : invalid) EXPECT_FALSE(text::is_valid_utf8(s)) << testing::PrintToString(s);
 }
@@ -130,11 +140,11 @@ TEST(TextUtf8, LossyDecodingReplacesMaximalSubparts) {
       // The example of the Unicode standard (U+FFFD substitution of maximal subparts).
       {"\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64",
        "a" + R + R + R + "b" + R + "c" + R + R + "d"},
-      {"\xC0\xAF", R + R},                 // C0 is never a lead byte
-      {"\xE0\x80\xAF", R + R + R},         // overlong: E0 alone, then two continuations
-      {"\xED\xA0\x80", R + R + R},         // surrogate
-      {"\xF4\x90\x80\x80", R + R + R + R}, // above U+10FFFF
-      {"\xE2\x82", R},                     // truncated at the end: one replacement
+      {"\xC0\xAF", R + R},                  // C0 is never a lead byte
+      {"\xE0\x80\xAF", R + R + R},          // overlong: E0 alone, then two continuations
+      {"\xED\xA0\x80", R + R + R},          // surrogate
+      {"\xF4\x90\x80\x80", R + R + R + R},  // above U+10FFFF
+      {"\xE2\x82", R},                      // truncated at the end: one replacement
       {"\xE2\x82x", R + "x"},
       {"\xF0\x9F\x98!", R + "!"},
       {"\xF0\x9F\x98\x80", "😀"},
@@ -181,7 +191,7 @@ TEST(TextUtf8, FirstCharacterAndInitial) {
   const std::vector<Case> cases = {
       {"ana", "U", "A"}, {"zé", "U", "Z"},   {"Bruno", "U", "B"}, {"élio", "U", "é"},
       {"ñ", "H", "ñ"},   {"1abc", "U", "1"}, {"", "U", "U"},      {"", "V", "V"},
-      {"😀x", "U", "😀"}, {"_x", "U", "_"},
+      {"😀x", "U", "😀"},  {"_x", "U", "_"},
   };
   for (const auto& c : cases) EXPECT_EQ(text::initial(c.name, c.fallback), c.out) << c.name;
 }
@@ -242,19 +252,40 @@ TEST(TextRfc3339, ValidTimestamps) {
 
 TEST(TextRfc3339, InvalidTimestamps) {
   const std::vector<std::string> bad = {
-      "", "agora", "2024-05-01", "2024-05-01T10:00:00",  // no offset
-      "2024-05-01T10:00Z",                             // no seconds
-      "2024-5-01T10:00:00Z", "24-05-01T10:00:00Z", "2024-05-1T10:00:00Z",
-      "2024/05/01T10:00:00Z", "2024-05-01X10:00:00Z", "2024-05-01T10-00-00Z",
+      "",
+      "agora",
+      "2024-05-01",
+      "2024-05-01T10:00:00",  // no offset
+      "2024-05-01T10:00Z",    // no seconds
+      "2024-5-01T10:00:00Z",
+      "24-05-01T10:00:00Z",
+      "2024-05-1T10:00:00Z",
+      "2024/05/01T10:00:00Z",
+      "2024-05-01X10:00:00Z",
+      "2024-05-01T10-00-00Z",
       "2023-02-29T00:00:00Z",  // not a leap year
       "1900-02-29T00:00:00Z",  // century, not a leap year
-      "2024-04-31T00:00:00Z", "2024-13-01T00:00:00Z", "2024-00-10T00:00:00Z",
-      "2024-01-00T00:00:00Z", "2024-01-32T00:00:00Z", "2024-05-01T24:00:00Z",
-      "2024-05-01T10:60:00Z", "2024-05-01T10:00:61Z", "2024-05-01T10:00:00.Z",
-      "2024-05-01T10:00:00,5Z", "2024-05-01T10:00:00+0300", "2024-05-01T10:00:00+03",
-      "2024-05-01T10:00:00+24:00", "2024-05-01T10:00:00+03:60", "2024-05-01T10:00:00 Z",
-      "2024-05-01T10:00:00Z ", " 2024-05-01T10:00:00Z", "2024-05-01T10:00:00ZZ",
-      "2024-05-01T10:00:00UTC", "+2024-05-01T10:00:00Z", "2024-05-01T1:00:00Z",
+      "2024-04-31T00:00:00Z",
+      "2024-13-01T00:00:00Z",
+      "2024-00-10T00:00:00Z",
+      "2024-01-00T00:00:00Z",
+      "2024-01-32T00:00:00Z",
+      "2024-05-01T24:00:00Z",
+      "2024-05-01T10:60:00Z",
+      "2024-05-01T10:00:61Z",
+      "2024-05-01T10:00:00.Z",
+      "2024-05-01T10:00:00,5Z",
+      "2024-05-01T10:00:00+0300",
+      "2024-05-01T10:00:00+03",
+      "2024-05-01T10:00:00+24:00",
+      "2024-05-01T10:00:00+03:60",
+      "2024-05-01T10:00:00 Z",
+      "2024-05-01T10:00:00Z ",
+      " 2024-05-01T10:00:00Z",
+      "2024-05-01T10:00:00ZZ",
+      "2024-05-01T10:00:00UTC",
+      "+2024-05-01T10:00:00Z",
+      "2024-05-01T1:00:00Z",
       "\uFF12\uFF10\uFF12\uFF14-05-01T10:00:00Z",  // full-width digits
   };
   for (const auto& s : bad) {

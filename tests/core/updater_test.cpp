@@ -3,10 +3,10 @@
 // is a tiny program that records how it was started).
 #include "core/updater.h"
 
+#include <thread>
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-
-#include <thread>
 
 #include "core/content_crypto/signature.h"
 #include "support/child.h"
@@ -22,34 +22,41 @@ using namespace std::chrono_literals;
 namespace {
 
 TEST(UpdateManifest, Judging) {
-  const std::string entry = R"({"url": "https://h/p", "size": 5, "sha256": "AB", "signature": "c2ln"})";
+  const std::string entry =
+      R"({"url": "https://h/p", "size": 5, "sha256": "AB", "signature": "c2ln"})";
   struct Case {
     std::string body;
     std::optional<std::string> version;  // found update's version; none = no update
-    std::string error;                    // expected outer message when it fails
+    std::string error;                   // expected outer message when it fails
   };
   const Case cases[] = {
       {R"({"version": "v0.3.20", "linux_x86_64": )" + entry + "}", "0.3.20", ""},
       {R"({"version": "vv0.3.20", "linux_x86_64": )" + entry + "}", "0.3.20", ""},
       {R"({"version": "V0.3.20", "linux_x86_64": )" + entry + "}", "V0.3.20", ""},
-      {R"({"version": "0.3.20-beta", "linux_x86_64": )" + entry + ", \"other\": [1, {}]}", "0.3.20-beta", ""},
+      {R"({"version": "0.3.20-beta", "linux_x86_64": )" + entry + ", \"other\": [1, {}]}",
+       "0.3.20-beta", ""},
       {R"(["0.3.20", null, )" + entry + "]", "0.3.20", ""},  // array form
       {R"({"version": "0.3.19", "linux_x86_64": {"url": "http://h/p"}})", std::nullopt, ""},
       {R"({"version": "0.3.19.1", "linux_x86_64": )" + entry + "}", std::nullopt, ""},
       {R"({"version": "0.3.18", "linux_x86_64": )" + entry + "}", std::nullopt, ""},
       {R"({"version": "garbage", "linux_x86_64": )" + entry + "}", std::nullopt, ""},
-      {R"({"version": "0.3.20", "windows_x86_64": )" + entry + R"(, "macos_arm64": )" + entry + "}", std::nullopt, ""},
+      {R"({"version": "0.3.20", "windows_x86_64": )" + entry + R"(, "macos_arm64": )" + entry + "}",
+       std::nullopt, ""},
       {R"({"version": "0.3.20", "linux_x86_64": {"url": "https://h/p", "sha256": "ab", "signature": null}})",
-       std::nullopt, "A versão 0.3.20 publicada não possui assinatura digital; atualização ignorada por segurança"},
+       std::nullopt,
+       "A versão 0.3.20 publicada não possui assinatura digital; atualização ignorada por "
+       "segurança"},
       {R"({"version": "0.3.20", "linux_x86_64": {"url": "http://h/p"}})", std::nullopt,
-       "A versão 0.3.20 publicada não possui assinatura digital; atualização ignorada por segurança"},
+       "A versão 0.3.20 publicada não possui assinatura digital; atualização ignorada por "
+       "segurança"},
       {R"({"version": "0.3.20", "linux_x86_64": {"url": "HTTPS://h/p", "sha256": "ab", "signature": "s"}})",
        std::nullopt, std::string(updater::kInsecureUrlError)},
       {R"({"version": "0.3.20", "linux_x86_64": {"url": "http://h/p", "sha256": "ab", "signature": "s"}})",
        std::nullopt, std::string(updater::kInsecureUrlError)},
       {R"({"version": "0.3.20", "linux_x86_64": {"url": "https://h", "size": null, "sha256": "a", "signature": "s"}})",
        std::nullopt, std::string(updater::kReadManifestError)},
-      {R"({"version": "0.3.20", "version": "0.3.21"})", std::nullopt, std::string(updater::kReadManifestError)},
+      {R"({"version": "0.3.20", "version": "0.3.21"})", std::nullopt,
+       std::string(updater::kReadManifestError)},
       {R"([])", std::nullopt, std::string(updater::kReadManifestError)},
       {R"({"linux_x86_64": null})", std::nullopt, std::string(updater::kReadManifestError)},
       {R"({"version": "0.3.20"} x)", std::nullopt, std::string(updater::kReadManifestError)},
@@ -72,14 +79,16 @@ TEST(UpdateManifest, Judging) {
     }
   }
   auto empty = updater::judge_manifest("[]", "0.3.19");
-  EXPECT_NE(empty.error().chain().find("struct LauncherVersionManifest with 4 elements"), std::string::npos)
+  EXPECT_NE(empty.error().chain().find("struct LauncherVersionManifest with 4 elements"),
+            std::string::npos)
       << empty.error().chain();
 }
 
 class Update : public ::testing::Test {
  protected:
   void SetUp() override {
-    server_ = std::make_unique<halvotest::DevServer>(halvotest::DevServerOptions{.data_dir = halvotest::demo_data_dir(), .tls = true, .extra_args = {}});
+    server_ = std::make_unique<halvotest::DevServer>(halvotest::DevServerOptions{
+        .data_dir = halvotest::demo_data_dir(), .tls = true, .extra_args = {}});
     source_.base_url = server_->base_url();
     source_.ca_file = server_->ca_file();
     source_.loopback = true;
@@ -104,9 +113,11 @@ class Update : public ::testing::Test {
     return r && *r ? **r : updater::LauncherUpdateInfo{};
   }
 
-  halvolauncher::core::Status apply(const updater::LauncherUpdateInfo& info, std::vector<std::string> extra = {}) {
+  halvolauncher::core::Status apply(const updater::LauncherUpdateInfo& info,
+                                    std::vector<std::string> extra = {}) {
     return updater::download_and_apply(
-        info, [&](std::uint64_t got, std::uint64_t total) { progress_.emplace_back(got, total); }, extra, source_);
+        info, [&](std::uint64_t got, std::uint64_t total) { progress_.emplace_back(got, total); },
+        extra, source_);
   }
 
   // The target untouched and nothing left beside it.
@@ -143,17 +154,22 @@ TEST_F(Update, SuccessSwapsRunsTheNewLauncherAndKeepsTheOldAside) {
   ASSERT_TRUE(ok) << ok.error().chain();
 
   EXPECT_EQ(halvotest::read_file(target_), package);
-  EXPECT_EQ(halvotest::read_file(tmp_ / "halvolauncher.old"), "#!/bin/sh\necho previous launcher\n");
+  EXPECT_EQ(halvotest::read_file(tmp_ / "halvolauncher.old"),
+            "#!/bin/sh\necho previous launcher\n");
   EXPECT_FALSE(fs::exists(tmp_ / "halvolauncher.new"));
-  struct stat st{};
+  struct stat st {};
   stat(target_.c_str(), &st);
   EXPECT_EQ(st.st_mode & 0777, 0750u);  // the mode of the executable it replaced
   EXPECT_TRUE(halvotest::wait_until([&] { return !halvotest::read_file(stub_out_).empty(); }, 5s));
   EXPECT_EQ(halvotest::read_file(stub_out_), "--updated --silent\n");
 
   ASSERT_FALSE(progress_.empty());
-  EXPECT_EQ(progress_.back(), std::make_pair(std::uint64_t(package.size()), std::uint64_t(package.size())));
-  EXPECT_EQ(log.count("halvolauncher::core::updater: Launcher update signature verified. version=\"0.3.20\""), 1);
+  EXPECT_EQ(progress_.back(),
+            std::make_pair(std::uint64_t(package.size()), std::uint64_t(package.size())));
+  EXPECT_EQ(
+      log.count(
+          "halvolauncher::core::updater: Launcher update signature verified. version=\"0.3.20\""),
+      1);
 
   // The requests carried the launcher's user agent.
   for (const auto& r : server_->requests())
@@ -167,8 +183,8 @@ TEST_F(Update, ChecksRefuseBadPackagesAndLeaveTheLauncherAlone) {
   };
   const std::string size = std::to_string(fs::file_size(stub_));
   const Case cases[] = {
-      {"bad_size", std::string(updater::kRejectedError) + "tamanho inesperado (" + size + " bytes, esperado " +
-                       std::to_string(std::stoull(size) + 1) + ")"},
+      {"bad_size", std::string(updater::kRejectedError) + "tamanho inesperado (" + size +
+                       " bytes, esperado " + std::to_string(std::stoull(size) + 1) + ")"},
       {"bad_hash", std::string(updater::kRejectedError) + std::string(updater::kHashMismatch)},
       {"bad_signature", std::string(updater::kRejectedError) +
                             std::string(halvolauncher::core::content_crypto::kBadSignature)},
@@ -199,7 +215,8 @@ TEST_F(Update, ManifestFaults) {
   auto unsigned_release = updater::fetch_manifest(source_);
   ASSERT_FALSE(unsigned_release);
   EXPECT_EQ(unsigned_release.error().message(),
-            "A versão 0.3.20 publicada não possui assinatura digital; atualização ignorada por segurança");
+            "A versão 0.3.20 publicada não possui assinatura digital; atualização ignorada por "
+            "segurança");
   publish("0.3.20", "http_url");
   auto plain = updater::fetch_manifest(source_);
   ASSERT_FALSE(plain);
@@ -209,9 +226,9 @@ TEST_F(Update, ManifestFaults) {
   auto forbidden = updater::fetch_manifest(source_);
   ASSERT_FALSE(forbidden);
   EXPECT_EQ(forbidden.error().message(), "Servidor de atualização retornou status 403");
-  server_->add_fault({{"path", "/launcher/version.json"}, {"body", "{\"version\": 1}"}, {"times", 1}});
+  server_->add_fault(
+      {{"path", "/launcher/version.json"}, {"body", "{\"version\": 1}"}, {"times", 1}});
   EXPECT_EQ(updater::fetch_manifest(source_).error().message(), updater::kReadManifestError);
-
 }
 
 TEST_F(Update, MissingPackageAndStalledBody) {
@@ -278,7 +295,8 @@ TEST(UpdateProfile, NothingIsFetchedWithAProfile) {
 }
 
 TEST(UpdateProfileChild, ReturnsNoUpdateWithoutARequest) {
-  if (!std::getenv("HALVO_PROFILE_CHILD")) GTEST_SKIP() << "runs only as the child of UpdateProfile";
+  if (!std::getenv("HALVO_PROFILE_CHILD"))
+    GTEST_SKIP() << "runs only as the child of UpdateProfile";
   updater::UpdateSource nowhere;
   nowhere.base_url = "http://127.0.0.1:1";  // would fail if anything were fetched
   auto r = updater::fetch_manifest(nowhere);

@@ -1,17 +1,16 @@
 // The real launcher binary on the local backend: with a saved session it shows the user signed
 // in, without one signed out; the start-up lines come in order; a second start hands over and
 // exits; SIGTERM ends the run in order within the time limit.
-#include <gtest/gtest.h>
-#include <signal.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <signal.h>
 
 #include "support/child.h"
 #include "support/devserver.h"
@@ -26,7 +25,8 @@ std::string log_text(const fs::path& dir) {
   std::string all;
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(dir, ec))
-    if (e.path().filename().string().starts_with("halvolauncher.log.")) all += halvotest::read_file(e.path());
+    if (e.path().filename().string().starts_with("halvolauncher.log."))
+      all += halvotest::read_file(e.path());
   return all;
 }
 
@@ -62,7 +62,8 @@ class LauncherSession : public ::testing::Test {
     return halvotest::start_program(binary(), args, env(), tmp / "out.txt");
   }
   bool wait_for_log(const std::string& needle, std::chrono::milliseconds limit = 30s) {
-    return halvotest::wait_until([&] { return log_text(logs).find(needle) != std::string::npos; }, limit);
+    return halvotest::wait_until([&] { return log_text(logs).find(needle) != std::string::npos; },
+                                 limit);
   }
   // Positions of the needles in the log; each must follow the one before.
   void expect_in_order(const std::vector<std::string>& needles) {
@@ -101,9 +102,10 @@ TEST_F(LauncherSession, WithASavedSessionTheUserIsSignedInAndStaysSo) {
       },
       10s));
   stop(pid);
-  expect_in_order({"HalvoLauncher logging initialized successfully", "Starting HalvoLauncher v0.3.19",
-                   "Account state applied signed_in=false", "Account state applied signed_in=true",
-                   "Termination signal received", "Event loop stopped; shutting down HalvoLauncher"});
+  expect_in_order({"HalvoLauncher logging initialized successfully",
+                   "Starting HalvoLauncher v0.3.19", "Account state applied signed_in=false",
+                   "Account state applied signed_in=true", "Termination signal received",
+                   "Event loop stopped; shutting down HalvoLauncher"});
   EXPECT_EQ(log_text(logs).find("signed out"), std::string::npos);
 }
 
@@ -122,7 +124,8 @@ TEST_F(LauncherSession, ARefusedSessionSignsOut) {
   write_config(true);
   server.add_fault({{"path", "/api/users/me"}, {"status", 401}});
   pid_t pid = start();
-  ASSERT_TRUE(wait_for_log("Stored session was refused by the backend; signed out")) << log_text(logs);
+  ASSERT_TRUE(wait_for_log("Stored session was refused by the backend; signed out"))
+      << log_text(logs);
   ASSERT_TRUE(wait_for_log("Account state applied signed_in=false\n", 5s));
   stop(pid);
   expect_in_order({"Account state applied signed_in=true", "Stored session was refused",
@@ -135,7 +138,8 @@ TEST_F(LauncherSession, ASecondStartHandsOverAndExits) {
   ASSERT_TRUE(wait_for_log("Account state applied"));
   auto second = halvotest::run_program(binary(), {}, env(), 30s);
   EXPECT_EQ(second.status, 0) << second.output;
-  EXPECT_TRUE(wait_for_log("Another instance of HalvoLauncher is already running. Notified and exiting gracefully."));
+  EXPECT_TRUE(wait_for_log(
+      "Another instance of HalvoLauncher is already running. Notified and exiting gracefully."));
   stop(first);
 }
 

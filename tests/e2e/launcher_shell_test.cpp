@@ -37,7 +37,8 @@ TEST_F(LauncherShell, ApplyInstallerOptions) {
   const fs::path config = home_ / "config.json";
   auto env = this->env();
   env.push_back("HALVOLAUNCHER_CONFIG_PATH=" + config.string());
-  auto r = halvotest::run_program(binary_, {"--apply-installer-options", "--autostart=true", "--auto-update=0"}, env, 30s);
+  auto r = halvotest::run_program(
+      binary_, {"--apply-installer-options", "--autostart=true", "--auto-update=0"}, env, 30s);
   ASSERT_EQ(r.status, 0) << r.output;
   const std::string cfg = halvotest::read_file(config);
   EXPECT_NE(cfg.find("\"setup_completed\": true"), std::string::npos) << cfg;
@@ -46,14 +47,18 @@ TEST_F(LauncherShell, ApplyInstallerOptions) {
   EXPECT_NE(halvotest::read_file(home_ / ".config/autostart/HalvoLauncher.desktop")
                 .find("Exec=\"" + binary_.string() + "\" \"--silent\"\n"),
             std::string::npos);
-  EXPECT_NE(r.output.find("Installer options applied autostart=true auto_update=false"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("Installer options applied autostart=true auto_update=false"),
+            std::string::npos)
+      << r.output;
 
   // A configuration that cannot be saved: logged, and still status 0.
   halvotest::write_file(home_ / "a-file", "x");
   env.back() = "HALVOLAUNCHER_CONFIG_PATH=" + (home_ / "a-file" / "config.json").string();
-  auto failed = halvotest::run_program(binary_, {"--apply-installer-options", "--autostart=0"}, env, 30s);
+  auto failed =
+      halvotest::run_program(binary_, {"--apply-installer-options", "--autostart=0"}, env, 30s);
   EXPECT_EQ(failed.status, 0);
-  EXPECT_NE(failed.output.find("Failed to apply installer options: "), std::string::npos) << failed.output;
+  EXPECT_NE(failed.output.find("Failed to apply installer options: "), std::string::npos)
+      << failed.output;
   EXPECT_TRUE(fs::exists(home_ / ".config/autostart/HalvoLauncher.desktop"));  // nothing changed
 }
 
@@ -62,14 +67,21 @@ TEST_F(LauncherShell, SecondStartHandsOverAndExits) {
   pid_t first = halvotest::start_program(binary_, {"--minimized"}, env(), out);
   ASSERT_GT(first, 0);
   const fs::path socket = runtime_ / ("halvolauncher-instance-" + std::to_string(getuid()));
-  ASSERT_TRUE(halvotest::wait_until([&] { return fs::exists(socket); }, 20s)) << halvotest::read_file(out);
+  ASSERT_TRUE(halvotest::wait_until([&] { return fs::exists(socket); }, 20s))
+      << halvotest::read_file(out);
   auto second = halvotest::run_program(binary_, {}, env(), 30s);
   EXPECT_EQ(second.status, 0);
-  EXPECT_NE(second.output.find("Another instance of HalvoLauncher is already running. Notified and exiting gracefully."),
-            std::string::npos)
+  EXPECT_NE(
+      second.output.find(
+          "Another instance of HalvoLauncher is already running. Notified and exiting gracefully."),
+      std::string::npos)
       << second.output;
   EXPECT_TRUE(halvotest::wait_until(
-      [&] { return halvotest::read_file(out).find("Received SHOW command from another instance") != std::string::npos; }, 10s))
+      [&] {
+        return halvotest::read_file(out).find("Received SHOW command from another instance") !=
+               std::string::npos;
+      },
+      10s))
       << halvotest::read_file(out);
   kill(first, SIGTERM);
   EXPECT_EQ(halvotest::wait_exit(first, 20s), 0);

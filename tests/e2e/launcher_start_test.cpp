@@ -1,18 +1,17 @@
 // Starting the real launcher binary: it writes today's log file with the first line and the
 // start line, and a SIGTERM ends it cleanly with status 0.
-#include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <fcntl.h>
-
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "support/temp_dir.h"
 
@@ -27,7 +26,8 @@ std::string today_log_text(const fs::path& dir) {
   std::string all;
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(dir, ec))
-    if (e.path().filename().string().starts_with("halvolauncher.log.")) all += halvotest::read_file(e.path());
+    if (e.path().filename().string().starts_with("halvolauncher.log."))
+      all += halvotest::read_file(e.path());
   return all;
 }
 
@@ -65,7 +65,8 @@ TEST(LauncherStart, WritesTodaysLogAndQuitsCleanlyOnSigterm) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   const std::string out = (tmp / "stdout.txt").string();
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
   std::string arg0 = binary.string();
   char* argv[] = {arg0.data(), nullptr};
   pid_t pid = 0;
@@ -73,7 +74,10 @@ TEST(LauncherStart, WritesTodaysLogAndQuitsCleanlyOnSigterm) {
   posix_spawn_file_actions_destroy(&actions);
 
   const bool started = wait_until(
-      [&] { return today_log_text(logs).find("Starting HalvoLauncher v0.3.19") != std::string::npos; }, 30s);
+      [&] {
+        return today_log_text(logs).find("Starting HalvoLauncher v0.3.19") != std::string::npos;
+      },
+      30s);
   // The launcher catches SIGTERM before it writes the start line.
   kill(pid, SIGTERM);
   int status = wait_for_exit(pid, 30s);
@@ -91,12 +95,15 @@ TEST(LauncherStart, WritesTodaysLogAndQuitsCleanlyOnSigterm) {
 
   const std::string text = today_log_text(logs);
   const std::string first = text.substr(0, text.find('\n'));
-  EXPECT_NE(first.find("HalvoLauncher logging initialized successfully"), std::string::npos) << first;
+  EXPECT_NE(first.find("HalvoLauncher logging initialized successfully"), std::string::npos)
+      << first;
   EXPECT_NE(first.find("version=\"0.3.19\""), std::string::npos) << first;
   EXPECT_NE(first.find("log_dir=\"" + logs.string() + "\""), std::string::npos) << first;
-  EXPECT_LT(text.find("HalvoLauncher logging initialized successfully"), text.find("Starting HalvoLauncher v0.3.19"));
+  EXPECT_LT(text.find("HalvoLauncher logging initialized successfully"),
+            text.find("Starting HalvoLauncher v0.3.19"));
   // Shut-down flushed the writer: the last line made it to the file.
-  EXPECT_NE(text.find("Event loop stopped; shutting down HalvoLauncher"), std::string::npos) << text;
+  EXPECT_NE(text.find("Event loop stopped; shutting down HalvoLauncher"), std::string::npos)
+      << text;
 }
 
 }  // namespace

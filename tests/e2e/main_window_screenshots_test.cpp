@@ -1,12 +1,11 @@
 // Opens the main window frameless at 1040x640 under a real X server when one is available
 // (xvfb-run), else offscreen, and keeps screenshots of its looks in test-artifacts/.
-#include <gtest/gtest.h>
-
 #include <QQuickItem>
 #include <QQuickWindow>
-
 #include <cstdlib>
 #include <string>
+
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "support/ui/harness.h"
@@ -112,7 +111,7 @@ TEST_F(MainWindowScreens, TopBarWithMenuAndNotice) {
   h::grab(window(), "main_window_account_menu");
   const auto mr = h::scene_rect(menu);
   const auto br = h::scene_rect(h::find_item(window(), QStringLiteral("brand_button")));
-  EXPECT_NEAR(mr.left(), br.left(), 1);   // under its opener
+  EXPECT_NEAR(mr.left(), br.left(), 1);  // under its opener
   EXPECT_GT(mr.top(), br.bottom());
   EXPECT_DOUBLE_EQ(menu->opacity(), 1.0);
 }

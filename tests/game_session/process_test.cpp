@@ -2,9 +2,9 @@
 // arguments, environment, working folder and log, and its end noticed.
 #include "game_session/process.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+
+#include <gtest/gtest.h>
 
 #include "support/temp_dir.h"
 
@@ -113,7 +113,8 @@ TEST_F(GameProcess, StartFailures) {
   missing.exec = "bin/nope";
   auto got = gs::spawn_game_process(missing);
   ASSERT_FALSE(got.has_value());
-  EXPECT_EQ(got.error().message(), "Executável não encontrado em: " + (install / "bin/nope").string());
+  EXPECT_EQ(got.error().message(),
+            "Executável não encontrado em: " + (install / "bin/nope").string());
   EXPECT_FALSE(fs::exists(tmp.path() / "logs/games"));
 
   auto bad_wrapper = launch();

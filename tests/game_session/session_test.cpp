@@ -3,12 +3,12 @@
 // reported, and its cloud saves synced before and after play.
 #include "game_session/session.h"
 
-#include <gtest/gtest.h>
-
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <regex>
+
+#include <gtest/gtest.h>
 
 #include "core/runtime.h"
 #include "support/devserver.h"
@@ -46,7 +46,8 @@ struct TestApp {
     }
     cv.notify_all();
   }
-  bool wait(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(20)) {
+  bool wait(const std::function<bool()>& done,
+            std::chrono::seconds limit = std::chrono::seconds(20)) {
     std::unique_lock lock(mu);
     return cv.wait_for(lock, limit, done);
   }
@@ -97,7 +98,9 @@ class GameSession : public ::testing::Test {
     h->post_notice = [a](const std::string& t, const std::string& m, const std::string& d) {
       a->note([&] { a->notices.push_back(t + "|" + m + "|" + d); });
     };
-    h->post_playtime_text = [a](const std::string& t) { a->note([&] { a->playtime_texts.push_back(t); }); };
+    h->post_playtime_text = [a](const std::string& t) {
+      a->note([&] { a->playtime_texts.push_back(t); });
+    };
     h->refresh_selected_game = [a] { a->note([&] { ++a->refreshes; }); };
     h->sync_presence = [a] {
       a->note([&] {
@@ -113,7 +116,8 @@ class GameSession : public ::testing::Test {
 
   void sign_in() {
     token = server_->login("alice", "alice123");
-    auto me = json::parse(server_->call("GET", "/api/users/me", "", {"Authorization: Bearer " + token}).body);
+    auto me = json::parse(
+        server_->call("GET", "/api/users/me", "", {"Authorization: Bearer " + token}).body);
     if (me.contains("user")) me = me["user"];
     core::auth::AuthUserInfo user;
     user.id = me["id"];
@@ -124,12 +128,16 @@ class GameSession : public ::testing::Test {
     app->config.auth_user = user;
   }
 
-  gs::LaunchRequest request() { return gs::play_request(game, "Jogo de Teste", install, "game.bin", 42); }
+  gs::LaunchRequest request() {
+    return gs::play_request(game, "Jogo de Teste", install, "game.bin", 42);
+  }
 
   void play_and_wait() {
     gs::launch_game(request(), host);
-    ASSERT_TRUE(app->wait([&] { return app->ended() || app->refreshes > 0 ||
-                                       (!app->panels.empty() && app->panels.back().title == gs::kStartFailedTitle); }));
+    ASSERT_TRUE(app->wait([&] {
+      return app->ended() || app->refreshes > 0 ||
+             (!app->panels.empty() && app->panels.back().title == gs::kStartFailedTitle);
+    }));
   }
   std::string game_log() const { return read_file(gs::game_log_path(game)); }
   static std::optional<std::string> env_of(const std::string& log, const std::string& name) {
@@ -140,7 +148,8 @@ class GameSession : public ::testing::Test {
   static std::vector<std::string> args_of(const std::string& log) {
     std::vector<std::string> out;
     std::regex re("arg=([^\n]*)\n");
-    for (auto it = std::sregex_iterator(log.begin(), log.end(), re); it != std::sregex_iterator(); ++it)
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), re); it != std::sregex_iterator();
+         ++it)
       out.push_back((*it)[1]);
     return out;
   }
@@ -172,15 +181,20 @@ TEST_F(GameSession, SignedInSession) {
   EXPECT_TRUE(env_of(out, "HALVO_USER_ID").has_value());
   EXPECT_EQ(env_of(out, "HALVO_SDK_ENDPOINT"), gs::sdk_endpoint_name());
   EXPECT_EQ(env_of(out, "FOO"), "1");
-  EXPECT_TRUE(std::regex_match(env_of(out, "HALVO_LAUNCHER_IPC_TOKEN").value_or(""), std::regex("[0-9a-f]{64}")));
+  EXPECT_TRUE(std::regex_match(env_of(out, "HALVO_LAUNCHER_IPC_TOKEN").value_or(""),
+                               std::regex("[0-9a-f]{64}")));
   EXPECT_EQ(args_of(out), (std::vector<std::string>{"-opt", "--username", "alice", "-fps", "60"}));
 
   std::lock_guard lock(app->mu);
   ASSERT_GE(app->panels.size(), 4u);
-  EXPECT_EQ(app->panels[0], (gs::GamePanelState{"Iniciando jogo...", "Preparando sessão segura", std::pair{"INICIANDO...", false}}));
-  EXPECT_EQ(app->panels[1], (gs::GamePanelState{"Sincronizando saves na nuvem...", "", std::nullopt}));
-  EXPECT_EQ(app->panels[2], (gs::GamePanelState{"Jogo em execução", "Divirta-se!", std::pair{"JOGANDO...", false}}));
-  EXPECT_EQ(app->panels.back(), (gs::GamePanelState{"Pronto para jogar", "", std::pair{"JOGAR", true}}));
+  EXPECT_EQ(app->panels[0], (gs::GamePanelState{"Iniciando jogo...", "Preparando sessão segura",
+                                                std::pair{"INICIANDO...", false}}));
+  EXPECT_EQ(app->panels[1],
+            (gs::GamePanelState{"Sincronizando saves na nuvem...", "", std::nullopt}));
+  EXPECT_EQ(app->panels[2], (gs::GamePanelState{"Jogo em execução", "Divirta-se!",
+                                                std::pair{"JOGANDO...", false}}));
+  EXPECT_EQ(app->panels.back(),
+            (gs::GamePanelState{"Pronto para jogar", "", std::pair{"JOGAR", true}}));
   ASSERT_TRUE(app->running_seen_by_presence.has_value());
   EXPECT_EQ(app->running_seen_by_presence->rich_presence, "Jogando Jogo de Teste");
   EXPECT_EQ(app->running_seen_by_presence->app_id, 42u);
@@ -191,7 +205,8 @@ TEST_F(GameSession, SignedInSession) {
   EXPECT_EQ(app->sdk_ends, 1);
   EXPECT_EQ(app->achievements, 1);
   EXPECT_EQ(app->config.playtime_seconds[game], 1u);  // a short session still counts one second
-  EXPECT_EQ(app->playtime_texts, (std::vector<std::string>{core::config::playtime_text(app->config, game)}));
+  EXPECT_EQ(app->playtime_texts,
+            (std::vector<std::string>{core::config::playtime_text(app->config, game)}));
   EXPECT_TRUE(app->notices.empty());
 }
 
@@ -220,9 +235,11 @@ TEST_F(GameSession, OfflineAndSignedOut) {
   }
   play_and_wait();
   out = game_log();
-  for (const char* v : {"HALVO_GAME_ID", "HALVO_API_URL", "HALVO_LAUNCHER_IPC_TOKEN", "HALVO_SDK_ENDPOINT"})
+  for (const char* v :
+       {"HALVO_GAME_ID", "HALVO_API_URL", "HALVO_LAUNCHER_IPC_TOKEN", "HALVO_SDK_ENDPOINT"})
     EXPECT_TRUE(env_of(out, v).has_value()) << v;
-  for (const char* v : {"HALVO_USERNAME", "HALVO_USER_ID", "HALVO_SESSION_TICKET", "HALVO_AUTH_TOKEN"})
+  for (const char* v :
+       {"HALVO_USERNAME", "HALVO_USER_ID", "HALVO_SESSION_TICKET", "HALVO_AUTH_TOKEN"})
     EXPECT_FALSE(env_of(out, v).has_value()) << v;
   EXPECT_EQ(args_of(out), (std::vector<std::string>{"-username", "--username=bob"}));
 }
@@ -243,10 +260,12 @@ TEST_F(GameSession, FailedStartReturnsToReady) {
   auto bad = request();
   bad.exec = "missing.bin";
   gs::launch_game(bad, host);
-  ASSERT_TRUE(app->wait([&] { return !app->panels.empty() && app->panels.back().title == gs::kStartFailedTitle; }));
+  ASSERT_TRUE(app->wait(
+      [&] { return !app->panels.empty() && app->panels.back().title == gs::kStartFailedTitle; }));
   {
     std::lock_guard lock(app->mu);
-    EXPECT_EQ(app->panels.back().message, "Executável não encontrado em: " + (install / "missing.bin").string());
+    EXPECT_EQ(app->panels.back().message,
+              "Executável não encontrado em: " + (install / "missing.bin").string());
     EXPECT_EQ(app->panels.back().action, (std::pair<std::string, bool>{"JOGAR", true}));
     EXPECT_EQ(app->action, gs::GameAction::ReadyToPlay);
     EXPECT_EQ(app->presence, 0);
@@ -262,9 +281,10 @@ TEST_F(GameSession, RefusedTicketStartsWithoutIdentity) {
   play_and_wait();
   EXPECT_FALSE(env_of(game_log(), "HALVO_SESSION_TICKET").has_value());
   EXPECT_FALSE(env_of(game_log(), "HALVO_AUTH_TOKEN").has_value());
-  EXPECT_EQ(log->count("Could not issue game session ticket (Falha ao emitir ticket de sessão do jogo "
-                       "(HTTP 401 Unauthorized)); starting without online identity"),
-            1);
+  EXPECT_EQ(
+      log->count("Could not issue game session ticket (Falha ao emitir ticket de sessão do jogo "
+                 "(HTTP 401 Unauthorized)); starting without online identity"),
+      1);
 }
 
 TEST_F(GameSession, PlaytimeStepsAndReports) {
@@ -293,7 +313,8 @@ TEST_F(GameSession, PlaytimeStepsAndReports) {
   auto refused = gs::report_playtime(server_->base_url(), "not-a-session", game, 100);
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().message(), "Erro ao registrar tempo de jogo (401 Unauthorized)");
-  EXPECT_EQ(log->count("Playtime not reported: Erro ao registrar tempo de jogo (401 Unauthorized)"), 1);
+  EXPECT_EQ(log->count("Playtime not reported: Erro ao registrar tempo de jogo (401 Unauthorized)"),
+            1);
 }
 
 TEST_F(GameSession, ExitRechecksAnotherSelectedGame) {
@@ -313,10 +334,20 @@ TEST_F(GameSession, ExitRechecksAnotherSelectedGame) {
 
 TEST_F(GameSession, CloudSavesAroundPlay) {
   sign_in();
-  auto rules = json::array({{{"os", "all"}, {"root", "gamedir"}, {"path", "saves"}, {"pattern", "*.sav"}}});
-  ASSERT_EQ(server_->call("POST", "/__devserver/cloud/rules", json{{"game_id", game}, {"rules", rules}}.dump()).status, 204);
-  ASSERT_EQ(server_->call("POST", "/__devserver/cloud/files",
-                          json{{"user", "alice"}, {"game_id", game}, {"path", "0/slot.sav"}, {"content", "from cloud"}}.dump())
+  auto rules =
+      json::array({{{"os", "all"}, {"root", "gamedir"}, {"path", "saves"}, {"pattern", "*.sav"}}});
+  ASSERT_EQ(server_
+                ->call("POST", "/__devserver/cloud/rules",
+                       json{{"game_id", game}, {"rules", rules}}.dump())
+                .status,
+            204);
+  ASSERT_EQ(server_
+                ->call("POST", "/__devserver/cloud/files",
+                       json{{"user", "alice"},
+                            {"game_id", game},
+                            {"path", "0/slot.sav"},
+                            {"content", "from cloud"}}
+                           .dump())
                 .status,
             204);
   // The game reads nothing but writes its save; the upload after play sends it.
@@ -325,9 +356,11 @@ TEST_F(GameSession, CloudSavesAroundPlay) {
   play_and_wait();
   auto uploaded = [&] {
     auto files = json::parse(server_->call("GET", "/__devserver/cloud/files/alice/" + game).body);
-    return files.contains("0/slot.sav") && files["0/slot.sav"]["content_hex"] == "616674657220706c6179";
+    return files.contains("0/slot.sav") &&
+           files["0/slot.sav"]["content_hex"] == "616674657220706c6179";
   };
-  for (int i = 0; i < 250 && !uploaded(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (int i = 0; i < 250 && !uploaded(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_TRUE(uploaded());
   EXPECT_EQ(log->count("Cloud saves synced (down)"), 1);
   EXPECT_EQ(log->count("downloaded=1"), 1);
@@ -337,13 +370,16 @@ TEST_F(GameSession, CloudSavesAroundPlay) {
 TEST_F(GameSession, FailedCloudDownloadStillPlays) {
   sign_in();
   auto rules = json::array({{{"os", "all"}, {"root", "gamedir"}, {"path", "saves"}}});
-  server_->call("POST", "/__devserver/cloud/rules", json{{"game_id", game}, {"rules", rules}}.dump());
-  server_->add_fault({{"path", "/api/cloud/" + game}, {"method", "GET"}, {"status", 500}, {"body", ""}});
+  server_->call("POST", "/__devserver/cloud/rules",
+                json{{"game_id", game}, {"rules", rules}}.dump());
+  server_->add_fault(
+      {{"path", "/api/cloud/" + game}, {"method", "GET"}, {"status", 500}, {"body", ""}});
   play_and_wait();
   EXPECT_TRUE(app->ended());
   std::lock_guard lock(app->mu);
   EXPECT_NE(std::find(app->notices.begin(), app->notices.end(),
-                      "SAVES NA NUVEM|Não foi possível baixar seus saves da nuvem.|O jogo vai abrir com os saves deste computador."),
+                      "SAVES NA NUVEM|Não foi possível baixar seus saves da nuvem.|O jogo vai "
+                      "abrir com os saves deste computador."),
             app->notices.end());
 }
 

@@ -15,7 +15,9 @@ int main(int argc, char** argv) {
   auto guard = logging::init();
   std::vector<std::string> args(argv, argv + argc);
   if (!instance::acquire(args)) {
-    HLOG_WARN("halvolauncher", "Another instance of HalvoLauncher is already running. Notified and exiting gracefully.");
+    HLOG_WARN(
+        "halvolauncher",
+        "Another instance of HalvoLauncher is already running. Notified and exiting gracefully.");
     return 0;
   }
   auto listener = instance::take_listener();

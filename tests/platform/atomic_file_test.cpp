@@ -12,7 +12,8 @@ namespace af = halvolauncher::platform::atomic_file;
 namespace {
 
 std::size_t entries(const fs::path& dir) {
-  return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+  return static_cast<std::size_t>(
+      std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
 }
 
 TEST(AtomicFile, WriteReplacesWholeAndLeavesNothingBehind) {

@@ -59,7 +59,7 @@ class XdgHome : public ::testing::Test {
 };
 
 unsigned mode_of(const fs::path& p) {
-  struct stat st{};
+  struct stat st {};
   stat(p.c_str(), &st);
   return st.st_mode & 0777;
 }
@@ -79,7 +79,8 @@ TEST_F(XdgHome, AutostartEntry) {
             "X-GNOME-Autostart-enabled=true\n");
   EXPECT_EQ(mode_of(entry), 0644u);
   // No temporary file is left beside it.
-  EXPECT_EQ(std::distance(fs::directory_iterator(entry.parent_path()), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(entry.parent_path()), fs::directory_iterator()),
+            1);
 
   // A refused path leaves the previous entry as it was.
   EXPECT_FALSE(autostart::enable("/x/a\nb"));
@@ -93,7 +94,8 @@ TEST_F(XdgHome, AutostartEntry) {
 TEST_F(XdgHome, ShortcutsOnTheDesktopAndInTheMenu) {
   EXPECT_EQ(shortcuts::desktop_folder().value(), home_ / "Desktop");
   EXPECT_EQ(shortcuts::menu_folder().value(), home_ / ".local/share/applications");
-  halvotest::write_file(home_ / ".config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Área de trabalho\"\n");
+  halvotest::write_file(home_ / ".config/user-dirs.dirs",
+                        "XDG_DESKTOP_DIR=\"$HOME/Área de trabalho\"\n");
   EXPECT_EQ(shortcuts::desktop_folder().value(), home_ / "Área de trabalho");
 
   fs::create_directories(home_ / "Área de trabalho");
@@ -109,7 +111,8 @@ TEST_F(XdgHome, ShortcutsOnTheDesktopAndInTheMenu) {
             "Terminal=false\n"
             "Categories=Game;\n");
   EXPECT_EQ(mode_of(file), 0755u);
-  EXPECT_FALSE(shortcuts::create(home_ / "missing-folder/x.desktop", "/opt/h/halvolauncher", false));
+  EXPECT_FALSE(
+      shortcuts::create(home_ / "missing-folder/x.desktop", "/opt/h/halvolauncher", false));
 }
 
 }  // namespace

@@ -2,14 +2,14 @@
 // folders.
 #include "platform/dirs.h"
 
-#include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "support/temp_dir.h"
 
@@ -33,7 +33,9 @@ class DirsTest : public ::testing::Test {
       set(v, nullptr);
     set("TMPDIR", tmp.path().c_str());
   }
-  void set(const char* name, const char* value) { env.push_back(std::make_unique<ScopedEnv>(name, value)); }
+  void set(const char* name, const char* value) {
+    env.push_back(std::make_unique<ScopedEnv>(name, value));
+  }
 };
 
 TEST_F(DirsTest, BaseFoldersFollowXdgVariablesOrTheirHomeDefaults) {
@@ -77,7 +79,8 @@ TEST_F(DirsTest, DesktopComesFromUserDirsFileElseHomeDesktop) {
       {nullptr, std::nullopt},
       {"# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Área de Trabalho\"\n",
        home / "Área de Trabalho"},
-      {"XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\nXDG_DESKTOP_DIR=\"/srv/desk\"\n", fs::path("/srv/desk")},
+      {"XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\nXDG_DESKTOP_DIR=\"/srv/desk\"\n",
+       fs::path("/srv/desk")},
       {"XDG_DESKTOP_DIR=\"$HOME\"\n", home},
       {"XDG_DESKTOP_DIR=\"$HOME/with \\\"quote\\\"\"\n", home / "with \"quote\""},
       {"XDG_DESKTOP_DIR=relative/desk\n", std::nullopt},

@@ -2,15 +2,15 @@
 // private folders and files, line reads with a cap, and the same-user rule on both ends.
 #include "platform/local_socket.h"
 
+#include <cstring>
+#include <thread>
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
-
-#include <cstring>
-#include <thread>
 
 #include "support/child.h"
 #include "support/temp_dir.h"
@@ -29,7 +29,7 @@ class LocalSocket : public ::testing::Test {
 };
 
 unsigned mode_of(const fs::path& p) {
-  struct stat st{};
+  struct stat st {};
   lstat(p.c_str(), &st);
   return st.st_mode & 0777;
 }
@@ -129,7 +129,8 @@ TEST_F(LocalSocket, ReadsAreCappedAndShutdownWakesAccept) {
 }
 
 TEST_F(LocalSocket, NamesAreSinglePathComponents) {
-  for (const char* bad : {"", ".", "..", "a/b", "../x", "tab\there", "nl\n"}) EXPECT_FALSE(ls::endpoint_path(bad)) << bad;
+  for (const char* bad : {"", ".", "..", "a/b", "../x", "tab\there", "nl\n"})
+    EXPECT_FALSE(ls::endpoint_path(bad)) << bad;
   EXPECT_FALSE(ls::endpoint_path(std::string(200, 'n')));
   EXPECT_TRUE(ls::endpoint_path("halvolauncher-instance-perfil-1000"));
   EXPECT_EQ(ls::user_part(), std::to_string(getuid()));

@@ -65,18 +65,25 @@ TEST(LoopbackTcp, OwnerOfAnotherUsersProcess) {
 
 TEST(LoopbackTcp, ProcTableRows) {
   const std::string v4 =
-      "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
-      "   0: 0100007F:B8C5 00000000:0000 0A 00000000:00000000 00:00000000 00000000     0        0 1 1\n"
-      "   1: 0100007F:D431 0100007F:B8C5 01 00000000:00000000 00:00000000 00000000  1000        0 2 1\n";
+      "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout "
+      "inode\n"
+      "   0: 0100007F:B8C5 00000000:0000 0A 00000000:00000000 00:00000000 00000000     0        0 "
+      "1 1\n"
+      "   1: 0100007F:D431 0100007F:B8C5 01 00000000:00000000 00:00000000 00000000  1000        0 "
+      "2 1\n";
   tcp::Endpoint server{0x7f000001, 0xB8C5}, client{0x7f000001, 0xD431};
   EXPECT_EQ(tcp::find_socket_owner(v4, false, client, server), 1000u);
   EXPECT_EQ(tcp::find_socket_owner(v4, false, server, client), std::nullopt);
   const std::string v6 =
-      "  sl  local_address                         remote_address                        st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
-      "   0: 0000000000000000FFFF00000100007F:D431 0000000000000000FFFF00000100007F:B8C5 01 00000000:00000000 00:00000000 00000000  1001        0 3 1\n"
-      "   1: 00000000000000000000000001000000:D431 00000000000000000000000001000000:B8C5 01 00000000:00000000 00:00000000 00000000  1002        0 4 1\n";
+      "  sl  local_address                         remote_address                        st "
+      "tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
+      "   0: 0000000000000000FFFF00000100007F:D431 0000000000000000FFFF00000100007F:B8C5 01 "
+      "00000000:00000000 00:00000000 00000000  1001        0 3 1\n"
+      "   1: 00000000000000000000000001000000:D431 00000000000000000000000001000000:B8C5 01 "
+      "00000000:00000000 00:00000000 00000000  1002        0 4 1\n";
   EXPECT_EQ(tcp::find_socket_owner(v6, true, client, server), 1001u);
-  EXPECT_EQ(tcp::find_socket_owner("garbage\nrow without fields\n", false, client, server), std::nullopt);
+  EXPECT_EQ(tcp::find_socket_owner("garbage\nrow without fields\n", false, client, server),
+            std::nullopt);
 }
 
 }  // namespace

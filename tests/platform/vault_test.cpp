@@ -2,16 +2,16 @@
 // (gnome-keyring inside ./test.sh) and the unavailable vault.
 #include "platform/vault.h"
 
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <chrono>
-#include <cstdlib>
-#include <thread>
-#include <vector>
 
 #include "support/keyring.h"
 #include "support/temp_dir.h"

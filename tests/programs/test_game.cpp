@@ -3,8 +3,6 @@
 //   TEST_GAME_SLEEP_MS   how long to run (default 0)
 //   TEST_GAME_EXIT       exit status (default 0)
 //   TEST_GAME_SAVE_FILE  a file to write TEST_GAME_SAVE_TEXT into before exiting
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +10,8 @@
 #include <fstream>
 #include <string>
 #include <thread>
+
+#include <unistd.h>
 
 extern char** environ;
 

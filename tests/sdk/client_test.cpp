@@ -1,14 +1,15 @@
 // The SDK client library against a test launcher on a real local socket: the hello, events in
 // order, requests and their ids, reconnection with its growing delay, rejection, the line limit
 // and the environment a launched game receives.
-#include <gtest/gtest.h>
+#include "halvo_sdk/client.h"
 
 #include <chrono>
 #include <optional>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 #include "core/asio.h"
-#include "halvo_sdk/client.h"
 #include "halvo_sdk/framing.h"
 #include "halvo_sdk/handshake.h"
 #include "halvo_sdk/local_socket.h"
@@ -29,7 +30,8 @@ class Peer {
   Peer(const Peer&) = delete;
   Peer& operator=(const Peer&) = delete;
   explicit Peer(local::socket socket)
-      : socket_(std::move(socket)), reader_([this](std::span<char> b) -> std::optional<std::size_t> {
+      : socket_(std::move(socket)),
+        reader_([this](std::span<char> b) -> std::optional<std::size_t> {
           boost::system::error_code ec;
           std::size_t n = socket_.read_some(asio::buffer(b.data(), b.size()), ec);
           if (ec == asio::error::eof) return 0;

@@ -1,11 +1,11 @@
 // The SDK wire protocol: every message of both sets written to its exact bytes and read back,
 // the reading rules, the line framing and its 65,536-byte limit, and the hello rules.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "halvo_sdk/client_message.h"
 #include "halvo_sdk/framing.h"
@@ -30,9 +30,11 @@ const std::vector<ClientCase>& client_cases() {
       {client::AddProfileComment{3, "u1", "oi \"amigo\""},
        R"({"type":"add_profile_comment","request_id":3,"target":"u1","content":"oi \"amigo\""})"},
       {client::ShowProfile{"u1"}, R"({"type":"show_profile","target":"u1"})"},
-      {client::GetChatHistory{4, "u2"}, R"({"type":"get_chat_history","request_id":4,"user_id":"u2"})"},
+      {client::GetChatHistory{4, "u2"},
+       R"({"type":"get_chat_history","request_id":4,"user_id":"u2"})"},
       {client::SendChat{5, "u2", "linha1\nlinha2\t\x01 ção"},
-       "{\"type\":\"send_chat\",\"request_id\":5,\"user_id\":\"u2\",\"content\":\"linha1\\nlinha2\\t\\u0001 ção\"}"},
+       "{\"type\":\"send_chat\",\"request_id\":5,\"user_id\":\"u2\",\"content\":"
+       "\"linha1\\nlinha2\\t\\u0001 ção\"}"},
       {client::SetTyping{"u2", true}, R"({"type":"set_typing","user_id":"u2","is_typing":true})"},
       {client::SetRichPresence{"Na fase 3"}, R"({"type":"set_rich_presence","text":"Na fase 3"})"},
       {client::SetRichPresence{std::nullopt}, R"({"type":"set_rich_presence","text":null})"},
@@ -46,14 +48,15 @@ const std::vector<ClientCase>& client_cases() {
       {client::RequestStats{7}, R"({"type":"request_stats","request_id":7})"},
       {client::StoreStats{8, {"FIRST_WIN", "B"}, {{"zeta", 3.0}, {"alpha", 0.1}, {"Beta", -2.5}}},
        R"({"type":"store_stats","request_id":8,"achievements":["FIRST_WIN","B"],"stats":{"Beta":-2.5,"alpha":0.1,"zeta":3.0}})"},
-      {client::StoreStats{9, {}, {}}, R"({"type":"store_stats","request_id":9,"achievements":[],"stats":{}})"},
+      {client::StoreStats{9, {}, {}},
+       R"({"type":"store_stats","request_id":9,"achievements":[],"stats":{}})"},
       {client::Ping{}, R"({"type":"ping"})"},
   };
   return cases;
 }
 
 SdkFriend friend_in_game() {
-  return SdkFriend{"u2", "bruno", "Bruno", "in_game", "space-miners", "Hospedando um mundo",
+  return SdkFriend{"u2",      "bruno", "Bruno", "in_game", "space-miners", "Hospedando um mundo",
                    "accepted"};
 }
 SdkFriend friend_idle() {
@@ -64,7 +67,9 @@ const char* kFriendInGame =
 const char* kFriendIdle =
     R"({"user_id":"u3","username":"carla","display_name":"","status":"offline","game_id":null,"rich_presence":null,"friendship":"pending_incoming"})";
 
-SdkChatMessage chat() { return SdkChatMessage{"m1", "u2", "Bruno", "u1", "olá", false, "2025-03-01T13:45:10Z"}; }
+SdkChatMessage chat() {
+  return SdkChatMessage{"m1", "u2", "Bruno", "u1", "olá", false, "2025-03-01T13:45:10Z"};
+}
 const char* kChat =
     R"({"id":"m1","sender_id":"u2","sender_display_name":"Bruno","recipient_id":"u1","content":"olá","is_me":false,"created_at":"2025-03-01T13:45:10Z"})";
 
@@ -74,7 +79,9 @@ SdkProfileComment comment() {
 const char* kComment =
     R"({"id":"c1","author_id":"u2","author_username":"bruno","author_display_name":"Bruno","content":"Boa!","created_at":"2025-01-01T00:00:00Z","can_delete":true})";
 
-SdkAchievement achievement() { return SdkAchievement{"FIRST_WIN", "Primeira vitória", "Vença", "https://x/i.png"}; }
+SdkAchievement achievement() {
+  return SdkAchievement{"FIRST_WIN", "Primeira vitória", "Vença", "https://x/i.png"};
+}
 const char* kAchievement =
     R"({"api_name":"FIRST_WIN","display_name":"Primeira vitória","description":"Vença","icon_url":"https://x/i.png"})";
 
@@ -85,24 +92,41 @@ struct ServerCase {
 
 const std::vector<ServerCase>& server_cases() {
   using std::string;
-  static const SdkProfile profile{"u2", -1, "bruno", "", "", "", "", "online", std::nullopt,
-                                  std::nullopt, false, 2, {friend_in_game()}, {friend_in_game(), friend_idle()},
+  static const SdkProfile profile{"u2",
+                                  -1,
+                                  "bruno",
+                                  "",
+                                  "",
+                                  "",
+                                  "",
+                                  "online",
+                                  std::nullopt,
+                                  std::nullopt,
+                                  false,
+                                  2,
+                                  {friend_in_game()},
+                                  {friend_in_game(), friend_idle()},
                                   {comment()}};
   static const std::vector<ServerCase> cases = {
       {server::Welcome{1, {"u1", "alice", "Alice"}},
        R"({"type":"welcome","protocol":1,"user":{"id":"u1","username":"alice","display_name":"Alice"}})"},
       {server::Rejected{"invalid session"}, R"({"type":"rejected","reason":"invalid session"})"},
       {server::Friends{1, {friend_in_game(), friend_idle()}},
-       string(R"({"type":"friends","request_id":1,"friends":[)") + kFriendInGame + "," + kFriendIdle + "]}"},
+       string(R"({"type":"friends","request_id":1,"friends":[)") + kFriendInGame + "," +
+           kFriendIdle + "]}"},
       {server::Friends{2, {}}, R"({"type":"friends","request_id":2,"friends":[]})"},
       {server::Profile{3, profile},
-       string(R"({"type":"profile","request_id":3,"profile":{"user_id":"u2","account_id":-1,"username":"bruno","display_name":"","avatar_url":"","bio":"","country":"","status":"online","current_game_id":null,"rich_presence":null,"is_own_profile":false,"friends_count":2,"mutual_friends":[)") +
-           kFriendInGame + R"(],"friends":[)" + kFriendInGame + "," + kFriendIdle + R"(],"comments":[)" + kComment + "]}}"},
+       string(
+           R"({"type":"profile","request_id":3,"profile":{"user_id":"u2","account_id":-1,"username":"bruno","display_name":"","avatar_url":"","bio":"","country":"","status":"online","current_game_id":null,"rich_presence":null,"is_own_profile":false,"friends_count":2,"mutual_friends":[)") +
+           kFriendInGame + R"(],"friends":[)" + kFriendInGame + "," + kFriendIdle +
+           R"(],"comments":[)" + kComment + "]}}"},
       {server::CommentAdded{4, comment()},
        string(R"({"type":"comment_added","request_id":4,"comment":)") + kComment + "}"},
       {server::ChatHistory{5, "u2", {chat()}},
-       string(R"({"type":"chat_history","request_id":5,"user_id":"u2","messages":[)") + kChat + "]}"},
-      {server::ChatSent{6, chat()}, string(R"({"type":"chat_sent","request_id":6,"message":)") + kChat + "}"},
+       string(R"({"type":"chat_history","request_id":5,"user_id":"u2","messages":[)") + kChat +
+           "]}"},
+      {server::ChatSent{6, chat()},
+       string(R"({"type":"chat_sent","request_id":6,"message":)") + kChat + "}"},
       {server::Error{std::nullopt, "invalid message"},
        R"({"type":"error","request_id":null,"message":"invalid message"})"},
       {server::Error{7, "Falha"}, R"({"type":"error","request_id":7,"message":"Falha"})"},
@@ -113,9 +137,11 @@ const std::vector<ServerCase>& server_cases() {
       {server::GameInvite{"bruno", "g1", "Space Miners", "p2p:u2"},
        R"({"type":"game_invite","from_username":"bruno","game_id":"g1","game_name":"Space Miners","connect_string":"p2p:u2"})"},
       {server::FriendsChanged{}, R"({"type":"friends_changed"})"},
-      {server::JoinReady{8, "[::1]:4000"}, R"({"type":"join_ready","request_id":8,"address":"[::1]:4000"})"},
+      {server::JoinReady{8, "[::1]:4000"},
+       R"({"type":"join_ready","request_id":8,"address":"[::1]:4000"})"},
       {server::OverlayUi{9, "halvolauncher-ui-0123456789abcdef", string(64, 'a')},
-       R"({"type":"overlay_ui","request_id":9,"endpoint":"halvolauncher-ui-0123456789abcdef","token":")" + string(64, 'a') + "\"}"},
+       R"({"type":"overlay_ui","request_id":9,"endpoint":"halvolauncher-ui-0123456789abcdef","token":")" +
+           string(64, 'a') + "\"}"},
       {server::Stats{10, {{"kills", 3.0}, {"accuracy", 0.75}}, {"FIRST_WIN"}},
        R"({"type":"stats","request_id":10,"stats":{"accuracy":0.75,"kills":3.0},"achievements":["FIRST_WIN"]})"},
       {server::StatsStored{11, {achievement()}},
@@ -159,10 +185,12 @@ TEST(SdkProtocol, EveryServerMessageWritesExactBytesAndReadsBack) {
 }
 
 TEST(SdkProtocol, StatsValuesWithoutFiniteFormAreWrittenAsNullAndRefused) {
-  auto line = write_client_message(client::StoreStats{1, {}, {{"x", std::nan("")},
-                                                            {"y", std::numeric_limits<double>::infinity()}}});
+  auto line = write_client_message(client::StoreStats{
+      1, {}, {{"x", std::nan("")}, {"y", std::numeric_limits<double>::infinity()}}});
   ASSERT_TRUE(line);
-  EXPECT_EQ(*line, R"({"type":"store_stats","request_id":1,"achievements":[],"stats":{"x":null,"y":null}})" "\n");
+  EXPECT_EQ(*line,
+            R"({"type":"store_stats","request_id":1,"achievements":[],"stats":{"x":null,"y":null}})"
+            "\n");
   EXPECT_FALSE(read_client_message(line->substr(0, line->size() - 1)));
 }
 
@@ -172,16 +200,16 @@ TEST(SdkProtocol, ReadingRules) {
     bool reads;
   };
   const Case client_lines[] = {
-      {R"({"request_id":1,"type":"get_friends"})", true},          // type after the fields
-      {R"({"type":"ping","extra":[1,{"a":null}]})", true},         // unknown keys skipped
+      {R"({"request_id":1,"type":"get_friends"})", true},   // type after the fields
+      {R"({"type":"ping","extra":[1,{"a":null}]})", true},  // unknown keys skipped
       {R"({"type":"show_launcher","x":1})", true},
-      {R"({"type":"set_rich_presence"})", true},                   // text absent = none
+      {R"({"type":"set_rich_presence"})", true},  // text absent = none
       {R"({"type":"get_friends","request_id":"1"})", false},
       {R"({"type":"get_friends","request_id":-1})", false},
       {R"({"type":"get_friends","request_id":1.0})", false},
       {R"({"type":"get_friends","request_id":1e3})", false},
       {R"({"type":"get_friends","request_id":18446744073709551616})", false},
-      {R"({"type":"get_friends"})", false},                        // missing field
+      {R"({"type":"get_friends"})", false},  // missing field
       {R"({"type":"get_friends","request_id":1,"request_id":2})", false},
       {R"({"type":"ping","type":"ping"})", false},
       {R"({"request_id":1})", false},
@@ -197,28 +225,37 @@ TEST(SdkProtocol, ReadingRules) {
       {"[]", false},
       {"42", false},
   };
-  for (const auto& c : client_lines) EXPECT_EQ(bool(read_client_message(c.line)), c.reads) << c.line;
+  for (const auto& c : client_lines)
+    EXPECT_EQ(bool(read_client_message(c.line)), c.reads) << c.line;
 
   const Case server_lines[] = {
-      {R"({"type":"error","message":"m"})", true},                 // request_id absent = none
+      {R"({"type":"error","message":"m"})", true},  // request_id absent = none
       {R"({"type":"friend_presence","user_id":"u","status":"online"})", true},
       {R"({"type":"friends_changed","friends":[1]})", true},
       {R"({"type":"pong","x":{}})", true},
-      {R"({"type":"welcome","protocol":1,"protocol":1,"user":{"id":"a","username":"b","display_name":"c"}})", false},
-      {R"({"type":"welcome","protocol":4294967296,"user":{"id":"a","username":"b","display_name":"c"}})", false},
+      {R"({"type":"welcome","protocol":1,"protocol":1,"user":{"id":"a","username":"b","display_name":"c"}})",
+       false},
+      {R"({"type":"welcome","protocol":4294967296,"user":{"id":"a","username":"b","display_name":"c"}})",
+       false},
       {R"({"type":"typing","user_id":"u","is_typing":"true"})", false},
       {R"({"type":"friends","request_id":1,"friends":null})", false},
       // A member that differs only in letter case is skipped, so the field is missing.
       {R"({"type":"typing","User_Id":"u","is_typing":true})", false},
       // Records: an unknown member is skipped; a null text and a missing flag are refused.
-      {R"({"type":"friends","request_id":1,"friends":[{"user_id":"u","username":"n","display_name":"d","status":"s","friendship":"accepted","avatar_url":"x"}]})", true},
-      {R"({"type":"friends","request_id":1,"friends":[{"user_id":"u","username":"n","display_name":"d","status":null,"friendship":"accepted"}]})", false},
-      {R"({"type":"chat_received","message":{"id":"m","sender_id":"s","sender_display_name":"d","recipient_id":"r","content":"c","created_at":"t"}})", false},
-      {R"({"type":"comment_added","request_id":1,"comment":{"id":"c","author_id":"a","author_username":"u","author_display_name":"d","content":"c","created_at":"t"}})", false},
+      {R"({"type":"friends","request_id":1,"friends":[{"user_id":"u","username":"n","display_name":"d","status":"s","friendship":"accepted","avatar_url":"x"}]})",
+       true},
+      {R"({"type":"friends","request_id":1,"friends":[{"user_id":"u","username":"n","display_name":"d","status":null,"friendship":"accepted"}]})",
+       false},
+      {R"({"type":"chat_received","message":{"id":"m","sender_id":"s","sender_display_name":"d","recipient_id":"r","content":"c","created_at":"t"}})",
+       false},
+      {R"({"type":"comment_added","request_id":1,"comment":{"id":"c","author_id":"a","author_username":"u","author_display_name":"d","content":"c","created_at":"t"}})",
+       false},
   };
-  for (const auto& c : server_lines) EXPECT_EQ(bool(read_server_message(c.line)), c.reads) << c.line;
+  for (const auto& c : server_lines)
+    EXPECT_EQ(bool(read_server_message(c.line)), c.reads) << c.line;
 
-  auto stats = read_server_message(R"({"type":"stats","request_id":1,"stats":{"a":3,"a":4.5},"achievements":[]})");
+  auto stats = read_server_message(
+      R"({"type":"stats","request_id":1,"stats":{"a":3,"a":4.5},"achievements":[]})");
   ASSERT_TRUE(stats);
   EXPECT_EQ(std::get<server::Stats>(*stats).stats.at("a"), 4.5);  // the later value replaces
 }
@@ -355,22 +392,28 @@ TEST(SdkFraming, EndsOnBadBytesAndReadFailures) {
 TEST(SdkHandshake, HelloRulesInOrder) {
   const ExpectedSession game{"secret-token", "space-miners"};
   auto hello = [](std::uint32_t protocol, std::string token, std::string game_id) {
-    return Result<ClientMessage>(client::Hello{protocol, std::move(token), std::move(game_id), "0.2.0"});
+    return Result<ClientMessage>(
+        client::Hello{protocol, std::move(token), std::move(game_id), "0.2.0"});
   };
   EXPECT_EQ(hello_refusal(hello(1, "secret-token", "space-miners"), game, true), std::nullopt);
-  EXPECT_EQ(hello_refusal(read_client_message(R"({"type":"ping"})"), game, true), kRejectExpectedHello);
+  EXPECT_EQ(hello_refusal(read_client_message(R"({"type":"ping"})"), game, true),
+            kRejectExpectedHello);
   EXPECT_EQ(hello_refusal(read_client_message("not json"), game, true), kRejectExpectedHello);
   EXPECT_EQ(hello_refusal(hello(2, "secret-token", "space-miners"), game, true),
             kRejectUnsupportedProtocol);
-  EXPECT_EQ(hello_refusal(hello(2, "wrong", "space-miners"), game, false), kRejectUnsupportedProtocol);
-  EXPECT_EQ(hello_refusal(hello(1, "secret-tokeN", "space-miners"), game, true), kRejectInvalidSession);
+  EXPECT_EQ(hello_refusal(hello(2, "wrong", "space-miners"), game, false),
+            kRejectUnsupportedProtocol);
+  EXPECT_EQ(hello_refusal(hello(1, "secret-tokeN", "space-miners"), game, true),
+            kRejectInvalidSession);
   EXPECT_EQ(hello_refusal(hello(1, "secret-token", "other"), game, true), kRejectInvalidSession);
   EXPECT_EQ(hello_refusal(hello(1, "secret-token", "space-miners"), std::nullopt, true),
             kRejectInvalidSession);
   EXPECT_EQ(hello_refusal(hello(1, "", ""), ExpectedSession{"", ""}, true), kRejectInvalidSession);
-  EXPECT_EQ(hello_refusal(hello(1, "secret-token", "space-miners"), game, false), kRejectNotLoggedIn);
+  EXPECT_EQ(hello_refusal(hello(1, "secret-token", "space-miners"), game, false),
+            kRejectNotLoggedIn);
 
   auto line = write_client_message(make_hello("t", ""));
   ASSERT_TRUE(line);
-  EXPECT_EQ(*line, R"({"type":"hello","protocol":1,"token":"t","game_id":"","sdk_version":"0.2.0"})" "\n");
+  EXPECT_EQ(*line, R"({"type":"hello","protocol":1,"token":"t","game_id":"","sdk_version":"0.2.0"})"
+                   "\n");
 }

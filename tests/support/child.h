@@ -3,13 +3,13 @@
 // Child processes for tests that need a second process: a forked function (optionally running
 // as another user) or a spawned program with its output captured.
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <sys/types.h>
 
 namespace halvotest {
 
@@ -24,7 +24,7 @@ int wait_exit(pid_t pid, std::chrono::milliseconds limit);
 bool wait_until(const std::function<bool()>& pred, std::chrono::milliseconds limit);
 
 struct RunResult {
-  int status = -1;  // exit status, -1 = killed / signalled
+  int status = -1;     // exit status, -1 = killed / signalled
   std::string output;  // standard output and standard error, interleaved
 };
 // Runs `program` with `args` and the current environment plus `env` ("NAME=value" entries);

@@ -3,8 +3,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "core/content_crypto/digest.h"
 #include "core/content/fastcdc.h"
+#include "core/content_crypto/digest.h"
 
 namespace halvotest {
 
@@ -36,7 +36,8 @@ Bytes text_bytes(std::size_t n, std::uint64_t seed) {
   return b;
 }
 
-content::ManifestFile manifest_entry(const std::string& path, const Bytes& data, bool chunked, bool zst) {
+content::ManifestFile manifest_entry(const std::string& path, const Bytes& data, bool chunked,
+                                     bool zst) {
   content::ManifestFile f;
   f.path = path;
   f.size = data.size();

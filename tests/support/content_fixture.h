@@ -20,8 +20,9 @@ Bytes text_bytes(std::size_t n, std::uint64_t seed);
 
 // A manifest entry for `data` at `path`; with `chunked`, its FastCDC chunks named
 // "chunks/<sha256>" (+ ".zst" when `zst`).
-halvolauncher::core::content::ManifestFile manifest_entry(const std::string& path, const Bytes& data,
-                                                             bool chunked, bool zst = false);
+halvolauncher::core::content::ManifestFile manifest_entry(const std::string& path,
+                                                          const Bytes& data, bool chunked,
+                                                          bool zst = false);
 
 void write_bytes(const std::filesystem::path& p, const Bytes& data);
 Bytes read_bytes(const std::filesystem::path& p);

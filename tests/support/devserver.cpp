@@ -1,6 +1,8 @@
 #include "support/devserver.h"
 
-#include "support/http_server.h"
+#include <chrono>
+#include <stdexcept>
+#include <thread>
 
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -10,9 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <stdexcept>
-#include <thread>
+#include "support/http_server.h"
 
 extern char** environ;
 
@@ -31,7 +31,8 @@ std::optional<std::string> read_line(int fd, std::chrono::milliseconds limit) {
   auto deadline = std::chrono::steady_clock::now() + limit;
   std::string line;
   for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return std::nullopt;
     pollfd p{fd, POLLIN, 0};
     int r = ::poll(&p, 1, static_cast<int>(left.count()));
@@ -119,7 +120,8 @@ int DevServer::stop() {
 }
 
 DevServer::Reply DevServer::call(const std::string& method, const std::string& path,
-                                 const std::string& body, const std::vector<std::string>& headers) const {
+                                 const std::string& body,
+                                 const std::vector<std::string>& headers) const {
   Reply reply;
   CURL* curl = curl_easy_init();
   if (!curl) fail("curl_easy_init failed");
@@ -160,14 +162,18 @@ static void expect_ok(const DevServer::Reply& r, const char* what) {
 }
 
 void DevServer::add_fault(const nlohmann::json& rule) const {
-  expect_ok(call("POST", "/__devserver/faults", nlohmann::json{{"rules", {rule}}}.dump()), "add_fault");
+  expect_ok(call("POST", "/__devserver/faults", nlohmann::json{{"rules", {rule}}}.dump()),
+            "add_fault");
 }
 
 void DevServer::set_latency(int ms) const {
-  expect_ok(call("POST", "/__devserver/faults", nlohmann::json{{"latency_ms", ms}}.dump()), "set_latency");
+  expect_ok(call("POST", "/__devserver/faults", nlohmann::json{{"latency_ms", ms}}.dump()),
+            "set_latency");
 }
 
-void DevServer::clear_faults() const { expect_ok(call("DELETE", "/__devserver/faults"), "clear_faults"); }
+void DevServer::clear_faults() const {
+  expect_ok(call("DELETE", "/__devserver/faults"), "clear_faults");
+}
 
 nlohmann::json DevServer::requests() const {
   auto r = call("GET", "/__devserver/requests");
@@ -175,10 +181,13 @@ nlohmann::json DevServer::requests() const {
   return nlohmann::json::parse(r.body);
 }
 
-void DevServer::clear_requests() const { expect_ok(call("DELETE", "/__devserver/requests"), "clear_requests"); }
+void DevServer::clear_requests() const {
+  expect_ok(call("DELETE", "/__devserver/requests"), "clear_requests");
+}
 
 std::string DevServer::login(const std::string& login, const std::string& password) const {
-  auto r = call("POST", "/api/auth/login", nlohmann::json{{"login", login}, {"password", password}}.dump(),
+  auto r = call("POST", "/api/auth/login",
+                nlohmann::json{{"login", login}, {"password", password}}.dump(),
                 {"Content-Type: application/json"});
   expect_ok(r, "login");
   return nlohmann::json::parse(r.body).at("token").get<std::string>();

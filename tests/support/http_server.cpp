@@ -1,15 +1,5 @@
 #include "support/http_server.h"
 
-#include "core/asio.h"
-
-#include <boost/asio/ssl.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
-#include <openssl/x509v3.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -19,6 +9,15 @@
 #include <stdexcept>
 #include <thread>
 
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+
+#include "core/asio.h"
 #include "support/temp_dir.h"
 
 namespace halvotest {
@@ -33,7 +32,8 @@ namespace {
 
 std::string lower(std::string_view s) {
   std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return out;
 }
 
@@ -53,7 +53,8 @@ std::string ReceivedRequest::header(std::string_view name) const {
 
 bool ReceivedRequest::has_header(std::string_view name) const {
   auto n = lower(name);
-  return std::any_of(headers.begin(), headers.end(), [&](const auto& h) { return lower(h.first) == n; });
+  return std::any_of(headers.begin(), headers.end(),
+                     [&](const auto& h) { return lower(h.first) == n; });
 }
 
 struct HttpServer::Impl {
@@ -86,7 +87,8 @@ struct HttpServer::Impl {
   template <class Stream, class Close>
   asio::awaitable<bool> write_reply(Stream& stream, const Reply& rep, bool head, Close close) {
     co_await pause(rep.header_delay);
-    std::string head_text = "HTTP/1.1 " + std::to_string(rep.status) + " " + reason(rep.status) + "\r\n";
+    std::string head_text =
+        "HTTP/1.1 " + std::to_string(rep.status) + " " + reason(rep.status) + "\r\n";
     bool has_length = false;
     for (const auto& [k, v] : rep.headers) {
       head_text += k + ": " + v + "\r\n";
@@ -95,7 +97,9 @@ struct HttpServer::Impl {
     if (rep.chunked)
       head_text += "Transfer-Encoding: chunked\r\n";
     else if (!has_length)
-      head_text += "Content-Length: " + std::to_string(rep.content_length.value_or(rep.body.size())) + "\r\n";
+      head_text +=
+          "Content-Length: " + std::to_string(rep.content_length.value_or(rep.body.size())) +
+          "\r\n";
     head_text += "\r\n";
     co_await asio::async_write(stream, asio::buffer(head_text), asio::use_awaitable);
     if (head) co_return true;
@@ -116,7 +120,8 @@ struct HttpServer::Impl {
       co_await asio::async_write(stream, asio::buffer(piece), asio::use_awaitable);
     }
     if (rep.chunked && !rep.stall_after && !rep.close_after)
-      co_await asio::async_write(stream, asio::buffer(std::string_view("0\r\n\r\n")), asio::use_awaitable);
+      co_await asio::async_write(stream, asio::buffer(std::string_view("0\r\n\r\n")),
+                                 asio::use_awaitable);
     if (rep.stall_after) {
       co_await pause(std::chrono::hours(1));  // ended by the server's shut-down
       co_return false;
@@ -140,7 +145,8 @@ struct HttpServer::Impl {
       r.method = std::string(req.method_string());
       r.target = std::string(req.target());
       r.path = r.target.substr(0, r.target.find('?'));
-      for (const auto& f : req) r.headers.emplace_back(std::string(f.name_string()), std::string(f.value()));
+      for (const auto& f : req)
+        r.headers.emplace_back(std::string(f.name_string()), std::string(f.value()));
       r.body = req.body();
       {
         std::lock_guard lock(mu);
@@ -208,12 +214,15 @@ HttpServer::HttpServer(Scheme scheme) : impl_(std::make_shared<Impl>()) {
   s.acceptor.bind(ep);
   s.acceptor.listen();
   s.port = s.acceptor.local_endpoint().port();
-  asio::co_spawn(s.io, [&s]() -> asio::awaitable<void> {
-    try {
-      co_await s.accept_loop();
-    } catch (...) {
-    }
-  }, asio::detached);
+  asio::co_spawn(
+      s.io,
+      [&s]() -> asio::awaitable<void> {
+        try {
+          co_await s.accept_loop();
+        } catch (...) {
+        }
+      },
+      asio::detached);
   s.thread = std::thread([&s] { s.io.run(); });
 }
 
@@ -234,7 +243,8 @@ void HttpServer::route(std::string path, Reply reply) {
 std::uint16_t HttpServer::port() const { return impl_->port; }
 
 std::string HttpServer::base_url() const {
-  return std::string(impl_->https ? "https" : "http") + "://127.0.0.1:" + std::to_string(impl_->port);
+  return std::string(impl_->https ? "https" : "http") +
+         "://127.0.0.1:" + std::to_string(impl_->port);
 }
 
 std::string HttpServer::url(std::string_view path) const { return base_url() + std::string(path); }
@@ -306,8 +316,9 @@ Reply ranged(const ReceivedRequest& request, const std::string& content) {
   if (first >= content.size()) return unsatisfiable();
   r.status = 206;
   r.body = content.substr(first, last - first + 1);
-  r.headers.emplace_back("Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" +
-                                             std::to_string(content.size()));
+  r.headers.emplace_back("Content-Range", "bytes " + std::to_string(first) + "-" +
+                                              std::to_string(last) + "/" +
+                                              std::to_string(content.size()));
   return r;
 }
 
@@ -338,7 +349,8 @@ void add_ext(X509* cert, X509* issuer, int nid, const char* value) {
   X509_EXTENSION_free(ext);
 }
 
-Cert make_cert(EVP_PKEY* key, const char* cn, X509* issuer, EVP_PKEY* issuer_key, long serial, bool ca) {
+Cert make_cert(EVP_PKEY* key, const char* cn, X509* issuer, EVP_PKEY* issuer_key, long serial,
+               bool ca) {
   Cert cert(X509_new());
   check(cert != nullptr, "X509_new");
   X509_set_version(cert.get(), 2);
@@ -347,7 +359,8 @@ Cert make_cert(EVP_PKEY* key, const char* cn, X509* issuer, EVP_PKEY* issuer_key
   X509_gmtime_adj(X509_getm_notAfter(cert.get()), 60L * 60 * 24 * 30);
   X509_set_pubkey(cert.get(), key);
   X509_NAME* name = X509_get_subject_name(cert.get());
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(cn), -1, -1, 0);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(cn),
+                             -1, -1, 0);
   X509* signer = issuer ? issuer : cert.get();
   X509_set_issuer_name(cert.get(), X509_get_subject_name(signer));
   add_ext(cert.get(), signer, NID_subject_key_identifier, "hash");

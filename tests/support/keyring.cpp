@@ -1,9 +1,9 @@
 #include "support/keyring.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <random>
+
+#include <unistd.h>
 
 namespace halvotest {
 
@@ -19,7 +19,8 @@ std::string vault_kind_name(const ::testing::TestParamInfo<VaultKind>& info) {
 }
 
 std::shared_ptr<halvolauncher::platform::Vault> make_vault(VaultKind kind) {
-  if (kind == VaultKind::secret_service) return halvolauncher::platform::make_secret_service_vault();
+  if (kind == VaultKind::secret_service)
+    return halvolauncher::platform::make_secret_service_vault();
   return halvolauncher::platform::make_unavailable_vault();
 }
 

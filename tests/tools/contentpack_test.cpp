@@ -1,17 +1,17 @@
 // contentpack builds releases the launcher accepts and installs: signed with the development
 // key (the build's default publisher key), chunked, compressed and encrypted; an update reuses
 // the installed chunks.
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 
+#include <gtest/gtest.h>
+
 #include "core/byte_io.h"
-#include "core/encoding.h"
-#include "core/content_crypto/signature.h"
-#include "core/content/marker.h"
-#include "core/downloader/engine.h"
 #include "core/content/manifest.h"
+#include "core/content/marker.h"
+#include "core/content_crypto/signature.h"
+#include "core/downloader/engine.h"
 #include "core/downloader/verify.h"
+#include "core/encoding.h"
 #include "core/installer/staging.h"
 #include "support/content_fixture.h"
 #include "support/http_server.h"
@@ -27,10 +27,12 @@ namespace {
 
 const fs::path kKeys = fs::path(HALVO_SOURCE_DIR) / "tools/devserver/dev-keys";
 
-int pack(const fs::path& src, const fs::path& out, const std::string& version, const std::string& extra = "") {
-  std::string cmd = std::string(HALVO_BIN_DIR) + "/contentpack '" + src.string() + "' '" + out.string() +
-                    "' --game-id demo --version " + version + " --key-file '" + (kKeys / "content-v1.key").string() +
-                    "' --signing-key '" + (kKeys / "publisher.key").string() + "' " + extra + " > /dev/null";
+int pack(const fs::path& src, const fs::path& out, const std::string& version,
+         const std::string& extra = "") {
+  std::string cmd = std::string(HALVO_BIN_DIR) + "/contentpack '" + src.string() + "' '" +
+                    out.string() + "' --game-id demo --version " + version + " --key-file '" +
+                    (kKeys / "content-v1.key").string() + "' --signing-key '" +
+                    (kKeys / "publisher.key").string() + "' " + extra + " > /dev/null";
   return std::system(cmd.c_str());
 }
 
@@ -57,11 +59,12 @@ Result<content::GameManifest> accept(const fs::path& out) {
   auto bytes = read_bytes(out / "manifest.json");
   auto sig = read_bytes(out / "manifest.json.sig");
   return content::parse_verified_manifest("demo", "linux", std::string(bytes.begin(), bytes.end()),
-                                     std::string(sig.begin(), sig.end()));
+                                          std::string(sig.begin(), sig.end()));
 }
 
 // Verification, engine, commit, prune and marker, as the download task runs them.
-Status install(const content::GameManifest& m, HttpServer& server, const fs::path& game, const fs::path& staging) {
+Status install(const content::GameManifest& m, HttpServer& server, const fs::path& game,
+               const fs::path& staging) {
   auto report = dl::verify_local_files(m, game, false);
   auto plan = dl::stage_plan(std::move(report.planned), staging, game);
   if (!plan) return std::unexpected(plan.error());
@@ -78,7 +81,8 @@ Status install(const content::GameManifest& m, HttpServer& server, const fs::pat
 
 TEST(ContentPack, DevKeyPairMatchesTheBuildDefault) {
   auto seed = read_bytes(kKeys / "publisher.key");
-  auto pub = content_crypto::ed25519_public_key(*encoding::from_hex(std::string(seed.begin(), seed.begin() + 64)));
+  auto pub = content_crypto::ed25519_public_key(
+      *encoding::from_hex(std::string(seed.begin(), seed.begin() + 64)));
   ASSERT_TRUE(pub.has_value());
   EXPECT_EQ(encoding::to_hex(*pub), content_crypto::publisher_public_key_hex());
 }

@@ -1,20 +1,20 @@
 // The demo run's content: tools/demo/make-demo-content.py builds a data folder once per set of
 // inputs; the local backend serves its games to the demo users, and a demo game installs with the
 // launcher's own content calls and engine, verifies and runs.
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <fstream>
 
+#include <gtest/gtest.h>
+
 #include "core/auth/calls.h"
-#include "core/encoding.h"
 #include "core/content/catalog.h"
+#include "core/content/manifest.h"
+#include "core/content/marker.h"
 #include "core/content_api.h"
 #include "core/content_crypto/signature.h"
 #include "core/downloader/engine.h"
-#include "core/content/manifest.h"
-#include "core/content/marker.h"
 #include "core/downloader/verify.h"
+#include "core/encoding.h"
 #include "core/installer/staging.h"
 #include "support/content_fixture.h"
 #include "support/devserver.h"
@@ -44,8 +44,8 @@ Run run(const std::string& command) {
 }
 
 Run make_demo_content(const fs::path& data) {
-  return run("python3 '" + std::string(HALVO_SOURCE_DIR) + "/tools/demo/make-demo-content.py' '" + data.string() +
-             "' --bin-dir '" + HALVO_BIN_DIR + "'");
+  return run("python3 '" + std::string(HALVO_SOURCE_DIR) + "/tools/demo/make-demo-content.py' '" +
+             data.string() + "' --bin-dir '" + HALVO_BIN_DIR + "'");
 }
 
 std::string text_of(const Bytes& b) { return std::string(b.begin(), b.end()); }
@@ -76,13 +76,15 @@ class DemoContent : public testing::Test {
     return r ? r->token : std::string();
   }
 
-  static content::GameManifest manifest(const content_api::ContentApiClient& c, const std::string& game) {
+  static content::GameManifest manifest(const content_api::ContentApiClient& c,
+                                        const std::string& game) {
     auto urls = content_api::get_json(c, "/api/content/" + game + "/linux/manifest");
     EXPECT_EQ(urls->status, 200) << game;
     auto loc = json::read<content_api::ManifestUrls>(*urls->body);
     auto bytes = content_api::fetch_bytes(c, loc->manifest_url);
     auto sig = content_api::fetch_bytes(c, loc->signature_url);
-    EXPECT_TRUE(bytes.has_value() && bytes->has_value() && sig.has_value() && sig->has_value()) << game;
+    EXPECT_TRUE(bytes.has_value() && bytes->has_value() && sig.has_value() && sig->has_value())
+        << game;
     auto m = content::parse_verified_manifest(game, "linux", **bytes, sig->value_or(""));
     EXPECT_TRUE(m.has_value()) << game << ": " << m.error().chain();
     return m.value_or(content::GameManifest{});
@@ -180,7 +182,8 @@ TEST_F(DemoContent, DemoGameInstallsVerifiesAndRuns) {
     for (auto& o : dl::object_paths(p)) paths.push_back(o);
   auto signer = std::make_shared<content_api::UrlSigner>(client, "pixel-harvest", "linux", paths);
   dl::Downloader downloader;
-  auto s = dl::download_files(downloader, {std::nullopt, signer, key}, *plan, report.bytes_to_fetch, {});
+  auto s =
+      dl::download_files(downloader, {std::nullopt, signer, key}, *plan, report.bytes_to_fetch, {});
   ASSERT_TRUE(s.has_value()) << s.error().chain();
   ASSERT_TRUE(installer::commit_staging(staging, game, m).has_value());
   content::write_installed_marker(game, m.version);

@@ -1,17 +1,17 @@
 // The devserver's content side with the launcher's own client and engine: catalog, signed
 // manifest, content key, presigned URLs with re-signing after 403 and after the expiry switch,
 // 429 on signing, Range/206 resume, stalls.
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 
-#include "core/content_api.h"
-#include "core/encoding.h"
-#include "core/content_crypto/signature.h"
-#include "core/downloader/engine.h"
+#include <gtest/gtest.h>
+
 #include "core/content/manifest.h"
 #include "core/content/marker.h"
+#include "core/content_api.h"
+#include "core/content_crypto/signature.h"
+#include "core/downloader/engine.h"
 #include "core/downloader/verify.h"
+#include "core/encoding.h"
 #include "core/installer/staging.h"
 #include "support/content_fixture.h"
 #include "support/devserver.h"
@@ -39,17 +39,19 @@ struct Fixture {
     fs::copy(demo_data_dir(), data, fs::copy_options::recursive);
     write_bytes(dir / "src/data/big.bin", big);
     write_bytes(dir / "src/small.txt", small);
-    std::string cmd = std::string(HALVO_BIN_DIR) + "/contentpack '" + (dir / "src").string() + "' '" +
-                      (dir / "release").string() + "' --game-id demo --version 1.0.0 --key-file '" +
-                      (kKeys / "content-v1.key").string() + "' --signing-key '" + (kKeys / "publisher.key").string() +
-                      "' > /dev/null";
+    std::string cmd = std::string(HALVO_BIN_DIR) + "/contentpack '" + (dir / "src").string() +
+                      "' '" + (dir / "release").string() +
+                      "' --game-id demo --version 1.0.0 --key-file '" +
+                      (kKeys / "content-v1.key").string() + "' --signing-key '" +
+                      (kKeys / "publisher.key").string() + "' > /dev/null";
     if (std::system(cmd.c_str()) != 0) throw std::runtime_error("contentpack failed");
-    write_bytes(data / "content/games.json",
-                as_bytes(R"([{"id": "demo", "name": "Demo", "description": "d", "release": ")" +
-                         (dir / "release").string() + R"(", "key_version": "v1", "content_key_file": ")" +
-                         (kKeys / "content-v1.key").string() +
-                         R"(", "branches": [{"name": "beta", "password": "s3cret", "release": ")" +
-                         (dir / "release").string() + R"("}]}])"));
+    write_bytes(
+        data / "content/games.json",
+        as_bytes(R"([{"id": "demo", "name": "Demo", "description": "d", "release": ")" +
+                 (dir / "release").string() + R"(", "key_version": "v1", "content_key_file": ")" +
+                 (kKeys / "content-v1.key").string() +
+                 R"(", "branches": [{"name": "beta", "password": "s3cret", "release": ")" +
+                 (dir / "release").string() + R"("}]}])"));
     DevServerOptions options;
     options.data_dir = data;
     server = std::make_unique<DevServer>(options);
@@ -57,7 +59,9 @@ struct Fixture {
   }
   static Bytes as_bytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-  content_api::ContentApiClient client() const { return content_api::ContentApiClient(server->base_url(), token); }
+  content_api::ContentApiClient client() const {
+    return content_api::ContentApiClient(server->base_url(), token);
+  }
 
   content::GameManifest manifest() const {
     auto c = client();
@@ -110,12 +114,20 @@ TEST(DevserverContent, CatalogManifestKeyAndBranches) {
   auto branches = content_api::list_branches(f.client(), "demo");
   ASSERT_TRUE(branches.has_value());
   EXPECT_EQ(branches->at(0).name, "beta");
-  EXPECT_EQ(content_api::get_json(f.client(), "/api/content/demo/linux/manifest?branch=beta&password=no")->status, 403);
-  EXPECT_EQ(content_api::get_json(f.client(), "/api/content/demo/linux/manifest?branch=beta&password=s3cret")->status, 200);
+  EXPECT_EQ(
+      content_api::get_json(f.client(), "/api/content/demo/linux/manifest?branch=beta&password=no")
+          ->status,
+      403);
+  EXPECT_EQ(content_api::get_json(f.client(),
+                                  "/api/content/demo/linux/manifest?branch=beta&password=s3cret")
+                ->status,
+            200);
   content_api::ContentApiClient anonymous(f.server->base_url(), "");
   EXPECT_EQ(content_api::get_json(anonymous, "/api/content/demo/keys/v1")->status, 401);
   // Protected objects are not public.
-  EXPECT_EQ(f.server->call("GET", "/content/demo/default/" + *m.files[0].chunks->at(0).chunk_url).status, 403);
+  EXPECT_EQ(
+      f.server->call("GET", "/content/demo/default/" + *m.files[0].chunks->at(0).chunk_url).status,
+      403);
 }
 
 TEST(DevserverContent, InstallWith403OnceExpirySwitchAnd429) {
@@ -157,7 +169,8 @@ TEST(DevserverContent, ResumeWithRangeAndStall) {
   Fixture f;
   auto m = f.manifest();
   // The small file is a whole-file object: resume it from a partial raw download.
-  const auto& file = *std::find_if(m.files.begin(), m.files.end(), [](const auto& x) { return x.path == "small.txt"; });
+  const auto& file = *std::find_if(m.files.begin(), m.files.end(),
+                                   [](const auto& x) { return x.path == "small.txt"; });
   auto staging = f.dir / "st";
   dl::PlannedFile p{file, staging / "small.txt", dl::file_action::Missing{}};
   auto signer = f.signer({p});

@@ -1,10 +1,11 @@
 // The local backend as the launcher's tests and the demo use it: a real server process with
 // real state and switchable faults.
-#include <gtest/gtest.h>
+#include "support/devserver.h"
 
 #include <chrono>
 
-#include "support/devserver.h"
+#include <gtest/gtest.h>
+
 #include "support/temp_dir.h"
 
 using halvotest::DevServer;
@@ -58,15 +59,13 @@ TEST_F(DevServerTest, LoginChecksThePassword) {
     std::string login, password;
     long status;
   } cases[] = {
-      {"alice", "alice123", 200},
-      {"ALICE@halvo.test", "alice123", 200},  // e-mail, any case
-      {"alice", "alice124", 401},
-      {"alice", "", 401},
-      {"nobody", "alice123", 401},
-      {"davi", "davi1234", 403},  // banned
+      {"alice", "alice123", 200},  {"ALICE@halvo.test", "alice123", 200},  // e-mail, any case
+      {"alice", "alice124", 401},  {"alice", "", 401},
+      {"nobody", "alice123", 401}, {"davi", "davi1234", 403},  // banned
   };
   for (const auto& c : cases) {
-    auto r = server.call("POST", "/api/auth/login", json{{"login", c.login}, {"password", c.password}}.dump(), {kJson});
+    auto r = server.call("POST", "/api/auth/login",
+                         json{{"login", c.login}, {"password", c.password}}.dump(), {kJson});
     EXPECT_EQ(r.status, c.status) << c.login << " / " << c.password;
     if (r.status == 200) {
       auto body = body_of(r);
@@ -98,8 +97,10 @@ TEST_F(DevServerTest, TokensAreRandomAndStopWorkingAfterLogout) {
 }
 
 TEST_F(DevServerTest, RegistrationCreatesAnAccountThatCanSignIn) {
-  auto r = server.call("POST", "/api/auth/register",
-                       json{{"username", "erica"}, {"email", "erica@halvo.test"}, {"password", "segredo1"}}.dump(), {kJson});
+  auto r = server.call(
+      "POST", "/api/auth/register",
+      json{{"username", "erica"}, {"email", "erica@halvo.test"}, {"password", "segredo1"}}.dump(),
+      {kJson});
   ASSERT_EQ(r.status, 201) << r.body;
   auto user = body_of(r)["user"];
   EXPECT_EQ(user["username"], "erica");
@@ -118,7 +119,11 @@ TEST_F(DevServerTest, RegistrationCreatesAnAccountThatCanSignIn) {
       {{{"username", "fabio"}, {"email", "sem-arroba"}, {"password", "segredo1"}}, 400},
       {{{"username", "fabio"}, {"email", "f@halvo.test"}, {"password", "12345"}}, 400},
       {{{"username", "fabio"}, {"email", "f@halvo.test"}}, 400},
-      {{{"username", "fabio"}, {"email", "f@halvo.test"}, {"password", "segredo1"}, {"invite_code", nullptr}}, 400},
+      {{{"username", "fabio"},
+        {"email", "f@halvo.test"},
+        {"password", "segredo1"},
+        {"invite_code", nullptr}},
+       400},
   };
   for (const auto& c : cases) {
     auto rr = server.call("POST", "/api/auth/register", c.body.dump(), {kJson});
@@ -130,7 +135,8 @@ TEST_F(DevServerTest, RegistrationCreatesAnAccountThatCanSignIn) {
 TEST_F(DevServerTest, ProfilesDependOnWhoAsks) {
   std::string alice = server.login("alice", "alice123");
   auto me = body_of(server.call("GET", "/api/users/me", "", {auth(alice)}))["user"];
-  auto own = body_of(server.call("GET", "/api/users/profile/" + me["id"].get<std::string>(), "", {auth(alice)}));
+  auto own = body_of(
+      server.call("GET", "/api/users/profile/" + me["id"].get<std::string>(), "", {auth(alice)}));
   EXPECT_TRUE(own["is_own_profile"].get<bool>());
   EXPECT_EQ(own["email"], "alice@halvo.test");
   EXPECT_EQ(own["friends_count"], 2);
@@ -157,11 +163,14 @@ TEST_F(DevServerTest, ProfilesDependOnWhoAsks) {
 
 TEST_F(DevServerTest, ProfileEditsPersist) {
   std::string alice = server.login("alice", "alice123");
-  auto put = [&](json body) { return server.call("PUT", "/api/users/profile", body.dump(), {kJson, auth(alice)}); };
-  auto r = put({{"display_name", "Alice R."}, {"bio", ""}, {"country", nullptr}, {"avatar_url", nullptr}});
+  auto put = [&](json body) {
+    return server.call("PUT", "/api/users/profile", body.dump(), {kJson, auth(alice)});
+  };
+  auto r = put(
+      {{"display_name", "Alice R."}, {"bio", ""}, {"country", nullptr}, {"avatar_url", nullptr}});
   ASSERT_EQ(r.status, 200) << r.body;
   EXPECT_EQ(body_of(r)["display_name"], "Alice R.");
-  EXPECT_TRUE(body_of(r)["bio"].is_null());  // "" clears
+  EXPECT_TRUE(body_of(r)["bio"].is_null());    // "" clears
   EXPECT_EQ(body_of(r)["country"], "Brasil");  // null keeps
   auto me = body_of(server.call("GET", "/api/users/me", "", {auth(alice)}))["user"];
   EXPECT_EQ(me["display_name"], "Alice R.");
@@ -170,14 +179,16 @@ TEST_F(DevServerTest, ProfileEditsPersist) {
   EXPECT_EQ(put({{"display_name", std::string(33, 'x')}}).status, 400);
   EXPECT_EQ(put({{"bio", 5}}).status, 400);
   EXPECT_EQ(server.call("PUT", "/api/users/profile", "{}", {kJson}).status, 401);
-  EXPECT_EQ(body_of(server.call("GET", "/api/users/me", "", {auth(alice)}))["user"]["display_name"], "Alice R.");
+  EXPECT_EQ(body_of(server.call("GET", "/api/users/me", "", {auth(alice)}))["user"]["display_name"],
+            "Alice R.");
 }
 
 TEST_F(DevServerTest, CommentsArePostedAndRemovedByAuthorOrOwnerOnly) {
   std::string alice = server.login("alice", "alice123");
   std::string bruno = server.login("bruno", "bruno123");
   std::string carla = server.login("carla", "carla123");
-  auto posted = server.call("POST", "/api/users/bruno/comments", json{{"content", "Oi, Bruno!"}}.dump(), {kJson, auth(alice)});
+  auto posted = server.call("POST", "/api/users/bruno/comments",
+                            json{{"content", "Oi, Bruno!"}}.dump(), {kJson, auth(alice)});
   ASSERT_EQ(posted.status, 201) << posted.body;
   auto comment = body_of(posted);
   EXPECT_EQ(comment["author_username"], "alice");
@@ -185,22 +196,33 @@ TEST_F(DevServerTest, CommentsArePostedAndRemovedByAuthorOrOwnerOnly) {
   std::string id = comment["id"];
 
   auto profile = body_of(server.call("GET", "/api/users/profile/bruno", "", {auth(bruno)}));
-  EXPECT_EQ(profile["comments"][0]["id"], id);  // newest first
+  EXPECT_EQ(profile["comments"][0]["id"], id);                    // newest first
   EXPECT_TRUE(profile["comments"][0]["can_delete"].get<bool>());  // the owner may remove it
 
   EXPECT_EQ(server.call("DELETE", "/api/users/comments/" + id, "", {auth(carla)}).status, 403);
   EXPECT_EQ(server.call("DELETE", "/api/users/comments/" + id, "", {auth(bruno)}).status, 204);
   EXPECT_EQ(server.call("DELETE", "/api/users/comments/" + id, "", {auth(alice)}).status, 404);
 
-  EXPECT_EQ(server.call("POST", "/api/users/bruno/comments", json{{"content", "  "}}.dump(), {kJson, auth(alice)}).status, 400);
-  EXPECT_EQ(server.call("POST", "/api/users/nobody/comments", json{{"content", "x"}}.dump(), {kJson, auth(alice)}).status, 404);
-  EXPECT_EQ(server.call("POST", "/api/users/bruno/comments", json{{"content", "x"}}.dump(), {kJson}).status, 401);
+  EXPECT_EQ(server
+                .call("POST", "/api/users/bruno/comments", json{{"content", "  "}}.dump(),
+                      {kJson, auth(alice)})
+                .status,
+            400);
+  EXPECT_EQ(server
+                .call("POST", "/api/users/nobody/comments", json{{"content", "x"}}.dump(),
+                      {kJson, auth(alice)})
+                .status,
+            404);
+  EXPECT_EQ(server.call("POST", "/api/users/bruno/comments", json{{"content", "x"}}.dump(), {kJson})
+                .status,
+            401);
 }
 
 TEST_F(DevServerTest, AvatarUploadStoresAndServesTheBytes) {
   std::string alice = server.login("alice", "alice123");
   std::string png = png_bytes();
-  auto r = server.call("PUT", "/api/users/me/avatar", png, {"Content-Type: application/octet-stream", auth(alice)});
+  auto r = server.call("PUT", "/api/users/me/avatar", png,
+                       {"Content-Type: application/octet-stream", auth(alice)});
   ASSERT_EQ(r.status, 200) << r.body;
   std::string url = body_of(r)["avatar_url"];
   ASSERT_TRUE(url.starts_with(server.base_url() + "/api/avatars/")) << url;
@@ -208,24 +230,35 @@ TEST_F(DevServerTest, AvatarUploadStoresAndServesTheBytes) {
   EXPECT_EQ(image.status, 200);
   EXPECT_EQ(image.content_type, "image/png");
   EXPECT_EQ(image.body, png);
-  EXPECT_EQ(body_of(server.call("GET", "/api/users/me", "", {auth(alice)}))["user"]["avatar_url"], url);
+  EXPECT_EQ(body_of(server.call("GET", "/api/users/me", "", {auth(alice)}))["user"]["avatar_url"],
+            url);
 
   EXPECT_EQ(server.call("PUT", "/api/users/me/avatar", "GIF89a....", {auth(alice)}).status, 415);
-  EXPECT_EQ(server.call("PUT", "/api/users/me/avatar", png + std::string(2 * 1024 * 1024, 'x'), {auth(alice)}).status, 413);
+  EXPECT_EQ(server
+                .call("PUT", "/api/users/me/avatar", png + std::string(2 * 1024 * 1024, 'x'),
+                      {auth(alice)})
+                .status,
+            413);
 
   EXPECT_EQ(server.call("DELETE", "/api/users/me/avatar", "", {auth(alice)}).status, 204);
-  EXPECT_TRUE(body_of(server.call("GET", "/api/users/me", "", {auth(alice)}))["user"]["avatar_url"].is_null());
-  EXPECT_EQ(server.call("GET", url.substr(server.base_url().size())).status, 404);  // no one uses it any more
-  EXPECT_EQ(server.call("GET", "/api/avatars/bruno.png").status, 200);                // seeded images stay
+  EXPECT_TRUE(body_of(server.call("GET", "/api/users/me", "", {auth(alice)}))["user"]["avatar_url"]
+                  .is_null());
+  EXPECT_EQ(server.call("GET", url.substr(server.base_url().size())).status,
+            404);                                                       // no one uses it any more
+  EXPECT_EQ(server.call("GET", "/api/avatars/bruno.png").status, 200);  // seeded images stay
 }
 
 TEST_F(DevServerTest, SsoCodeNeedsASessionAndAnOrigin) {
   std::string alice = server.login("alice", "alice123");
-  auto r = server.call("POST", "/api/auth/sso/code", json{{"target_origin", "https://loja.halvo.test"}}.dump(), {kJson, auth(alice)});
+  auto r =
+      server.call("POST", "/api/auth/sso/code",
+                  json{{"target_origin", "https://loja.halvo.test"}}.dump(), {kJson, auth(alice)});
   ASSERT_EQ(r.status, 200);
   EXPECT_TRUE(body_of(r)["code"].is_string());
   EXPECT_EQ(server.call("POST", "/api/auth/sso/code", "{}", {kJson, auth(alice)}).status, 400);
-  EXPECT_EQ(server.call("POST", "/api/auth/sso/code", json{{"target_origin", "x"}}.dump(), {kJson}).status, 401);
+  EXPECT_EQ(server.call("POST", "/api/auth/sso/code", json{{"target_origin", "x"}}.dump(), {kJson})
+                .status,
+            401);
 }
 
 TEST_F(DevServerTest, UnknownRoutesAndMethods) {
@@ -239,7 +272,8 @@ TEST_F(DevServerTest, FaultRulesChangeAnswers) {
   EXPECT_EQ(server.call("GET", "/api/store/catalog").status, 200);  // only once
 
   server.add_fault({{"path", "/api/auth/*"}, {"method", "POST"}, {"html", true}});
-  auto html = server.call("POST", "/api/auth/login", json{{"login", "alice"}, {"password", "x"}}.dump());
+  auto html =
+      server.call("POST", "/api/auth/login", json{{"login", "alice"}, {"password", "x"}}.dump());
   EXPECT_EQ(html.status, 401);  // the handler's own status, with an HTML page
   EXPECT_TRUE(html.body.starts_with("<!DOCTYPE html>"));
   EXPECT_NE(html.body.find("401 Unauthorized"), std::string::npos);
@@ -265,15 +299,22 @@ TEST_F(DevServerTest, FaultRulesChangeAnswers) {
   server.add_fault({{"path", "/api/store/catalog"}, {"drop", true}, {"times", 1}});
   EXPECT_EQ(server.call("GET", "/api/store/catalog").status, 0);
 
-  server.add_fault({{"path", "/api/store/catalog"}, {"stall_after", 5}, {"stall_ms", 200}, {"times", 1}});
+  server.add_fault(
+      {{"path", "/api/store/catalog"}, {"stall_after", 5}, {"stall_ms", 200}, {"times", 1}});
   auto start = std::chrono::steady_clock::now();
   auto stalled = server.call("GET", "/api/store/catalog");
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
   EXPECT_EQ(stalled.status, 200);
   EXPECT_EQ(stalled.body, server.call("GET", "/api/store/catalog").body);
 
-  EXPECT_EQ(server.call("POST", "/__devserver/faults", json{{"rules", {{{"path", 3}}}}}.dump()).status, 400);
-  EXPECT_EQ(server.call("POST", "/__devserver/faults", json{{"rules", {{{"path", "/x"}, {"bogus", 1}}}}}.dump()).status, 400);
+  EXPECT_EQ(
+      server.call("POST", "/__devserver/faults", json{{"rules", {{{"path", 3}}}}}.dump()).status,
+      400);
+  EXPECT_EQ(server
+                .call("POST", "/__devserver/faults",
+                      json{{"rules", {{{"path", "/x"}, {"bogus", 1}}}}}.dump())
+                .status,
+            400);
 }
 
 TEST_F(DevServerTest, LatencyDelaysEveryAnswerButTheControls) {

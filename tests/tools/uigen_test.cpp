@@ -1,9 +1,9 @@
 // tools/uigen: interface files that are wrong are refused with a message naming the line; a
 // valid one yields a state object whose QML-writable properties alone have a WRITE accessor.
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "support/temp_dir.h"
 
@@ -69,7 +69,8 @@ TEST(Uigen, GeneratesStateAndFacade) {
   ASSERT_EQ(run.status, 0) << run.output;
   auto h = halvotest::read_file(dir / "out/ui/windows/test_window.h");
   auto cpp = halvotest::read_file(dir / "out/ui/windows/test_window.cpp");
-  EXPECT_NE(h.find("Q_PROPERTY(int page READ page WRITE set_page NOTIFY page_changed)"), std::string::npos);
+  EXPECT_NE(h.find("Q_PROPERTY(int page READ page WRITE set_page NOTIFY page_changed)"),
+            std::string::npos);
   EXPECT_NE(h.find("Q_PROPERTY(QString title READ title NOTIFY title_changed)"), std::string::npos);
   EXPECT_NE(h.find("std::string get_title() const"), std::string::npos);
   EXPECT_EQ(h.find("get_page()"), std::string::npos);  // not read back

@@ -1,12 +1,11 @@
 // Shared components offscreen: texts, conditions, colours by state, layout relations and
 // accessibility; the row model's in-place updates and the filter proxy.
-#include <gtest/gtest.h>
-
 #include <QAccessibleTextInterface>
 #include <QSignalSpy>
 #include <QTest>
-
 #include <functional>
+
+#include <gtest/gtest.h>
 
 #include "support/ui/harness.h"
 #include "ui/row_model.h"
@@ -25,7 +24,8 @@ struct GameRow {
 };
 constexpr auto row_fields(std::type_identity<GameRow>) {
   return std::tuple{ui::row_field("id", &GameRow::id), ui::row_field("title", &GameRow::title),
-                    ui::row_field("price", &GameRow::price), ui::row_field("featured", &GameRow::featured)};
+                    ui::row_field("price", &GameRow::price),
+                    ui::row_field("featured", &GameRow::featured)};
 }
 
 namespace {
@@ -53,7 +53,10 @@ TEST(RowModel, FieldsAreRolesAndSetRowsUpdatesInPlace) {
   EXPECT_EQ(changed[0][2].value<QList<int>>(), QList<int>{ui::RowModel<GameRow>::first_role + 3});
 
   // Growing inserts only the tail; shrinking removes only the tail; never a reset.
-  model.set_rows({{"a", "Alpha", 100, true}, {"b", "Beta", 0, true}, {"c", "Gamma", 5, true}, {"d", "Delta", 1, false}});
+  model.set_rows({{"a", "Alpha", 100, true},
+                  {"b", "Beta", 0, true},
+                  {"c", "Gamma", 5, true},
+                  {"d", "Delta", 1, false}});
   ASSERT_EQ(inserted.count(), 1);
   EXPECT_EQ(inserted[0][1].toInt(), 3);
   model.set_rows({{"a", "Alpha", 100, true}});
@@ -87,8 +90,10 @@ TEST(Primitives, SvgIconTintsAndRendersWithoutShaders) {
   h::ComponentHost host(QStringLiteral("components/SvgIcon.qml"), {}, {24, 24});
   auto* icon = host.root();
   ASSERT_NE(icon, nullptr);
-  icon->setProperty("svg", QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\">"
-                                          "<rect x=\"0\" y=\"0\" width=\"24\" height=\"24\" fill=\"#ffffff\"/></svg>"));
+  icon->setProperty(
+      "svg",
+      QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\">"
+                     "<rect x=\"0\" y=\"0\" width=\"24\" height=\"24\" fill=\"#ffffff\"/></svg>"));
   icon->setProperty("color", QColor("#f59e0b"));
   EXPECT_TRUE(icon->property("valid").toBool());
   auto image = h::grab(host.window());
@@ -107,7 +112,8 @@ TEST(Primitives, PlainTextShowsMarkupLiterallyAndNamesItself) {
 }
 
 TEST(Primitives, PasswordFieldNeverReportsItsValue) {
-  h::ComponentHost host(QStringLiteral("components/PasswordField.qml"), {{"accessibleName", "Senha"}}, {200, 36});
+  h::ComponentHost host(QStringLiteral("components/PasswordField.qml"),
+                        {{"accessibleName", "Senha"}}, {200, 36});
   auto* field = host.root();
   auto* input = host.item("password_input");
   input->forceActiveFocus();
@@ -146,7 +152,8 @@ TEST(Primitives, PasswordFieldNeverReportsItsValue) {
 }
 
 TEST(Components, WindowTitleBarLayoutStatesAndCallbacks) {
-  h::ComponentHost host(QStringLiteral("components/WindowTitleBar.qml"), {{"title", "Sobre"}}, {500, 56});
+  h::ComponentHost host(QStringLiteral("components/WindowTitleBar.qml"), {{"title", "Sobre"}},
+                        {500, 56});
   auto* bar = host.root();
   QSignalSpy closes(bar, SIGNAL(close()));
   QSignalSpy minimizes(bar, SIGNAL(minimize()));
@@ -193,13 +200,18 @@ TEST(Components, ReportDialogCardReasonsAndCancel) {
   host.set("title", "Denunciar mensagem");
   EXPECT_EQ(h::accessible_text(host.item("report_title")), QStringLiteral("Denunciar mensagem"));
 
-  struct { const char* key; const char* label; } reasons[] = {
-      {"harassment", "Assédio ou ofensa"}, {"spam", "Spam ou propaganda"},
-      {"scam", "Golpe / tentativa de roubo de conta"}, {"inappropriate", "Conteúdo impróprio"}};
+  struct {
+    const char* key;
+    const char* label;
+  } reasons[] = {{"harassment", "Assédio ou ofensa"},
+                 {"spam", "Spam ou propaganda"},
+                 {"scam", "Golpe / tentativa de roubo de conta"},
+                 {"inappropriate", "Conteúdo impróprio"}};
   double last_y = -1;
   for (const auto& r : reasons) {
     auto* b = host.item((std::string("reason_") + r.key).c_str());
-    EXPECT_EQ(h::text_of(host.item((std::string("reason_") + r.key + "_label").c_str())), QString::fromUtf8(r.label));
+    EXPECT_EQ(h::text_of(host.item((std::string("reason_") + r.key + "_label").c_str())),
+              QString::fromUtf8(r.label));
     auto rect = h::scene_rect(b);
     EXPECT_DOUBLE_EQ(rect.height(), 32);
     EXPECT_DOUBLE_EQ(rect.left(), card.left() + 16);
@@ -245,7 +257,8 @@ TEST(Components, ReportFlagButtonIconColourAndClick) {
 }
 
 TEST(Components, InputBoxPlaceholderFocusSetTextAndUtf8Selection) {
-  h::ComponentHost host(QStringLiteral("components/InputBox.qml"), {{"placeholder", "XXXXX-XXXXX-XXXXX"}}, {200, 34});
+  h::ComponentHost host(QStringLiteral("components/InputBox.qml"),
+                        {{"placeholder", "XXXXX-XXXXX-XXXXX"}}, {200, 34});
   auto* box = host.root();
   auto* input = host.item("input_box_input");
   QSignalSpy edited(box, SIGNAL(edited()));
@@ -282,7 +295,8 @@ TEST(Components, InputBoxPlaceholderFocusSetTextAndUtf8Selection) {
 // The box's input as accessibility sees it: an editable text with the two actions, which go
 // through the box's own handlers (a set value is an edit; a range is in characters).
 TEST(Components, InputBoxAccessibleValueAndActions) {
-  h::ComponentHost host(QStringLiteral("components/InputBox.qml"), {{"placeholder", "Código"}}, {200, 34});
+  h::ComponentHost host(QStringLiteral("components/InputBox.qml"), {{"placeholder", "Código"}},
+                        {200, 34});
   auto* box = host.root();
   auto* input = host.item("input_box_input");
   auto* node = host.item("input_box_node");
@@ -322,8 +336,9 @@ TEST(Components, InputBoxAccessibleValueAndActions) {
 }
 
 TEST(Components, InfoRowColumns) {
-  h::ComponentHost host(QStringLiteral("components/InfoRow.qml"),
-                        {{"label", "Tamanho em disco muito longo demais"}, {"value", QString(300, 'v')}}, {400, 26});
+  h::ComponentHost host(
+      QStringLiteral("components/InfoRow.qml"),
+      {{"label", "Tamanho em disco muito longo demais"}, {"value", QString(300, 'v')}}, {400, 26});
   auto* label = host.item("info_label");
   auto* value = host.item("info_value");
   EXPECT_DOUBLE_EQ(label->width(), 140);

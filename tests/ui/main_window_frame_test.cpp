@@ -1,11 +1,11 @@
 // The main window frame loaded offscreen: page switch, title, menu layer and its notices,
 // relays, top bar states, badges, avatar, wallet chip, bottom bar and download pill.
-#include <gtest/gtest.h>
-
 #include <QIcon>
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
+
+#include <gtest/gtest.h>
 
 #include "support/ui/harness.h"
 #include "ui/windows/main_window.h"
@@ -27,7 +27,9 @@ class MainWindowFrame : public ::testing::Test {
     ASSERT_TRUE(h::show_and_expose(win->window()));
     h::hover_away(win->window(), {600, 300});
   }
-  QQuickItem* item(const char* name) { return h::find_item(win->window(), QString::fromUtf8(name)); }
+  QQuickItem* item(const char* name) {
+    return h::find_item(win->window(), QString::fromUtf8(name));
+  }
   QQuickItem* loaded(const char* loader) {
     auto* l = item(loader);
     return l ? l->property("item").value<QQuickItem*>() : nullptr;
@@ -37,9 +39,10 @@ class MainWindowFrame : public ::testing::Test {
 
 TEST_F(MainWindowFrame, StartsOnTheLibraryWithNoDialogOrMenu) {
   EXPECT_NE(loaded("library_page"), nullptr);
-  for (auto name : {"store_page", "community_page", "profile_page", "downloads_page", "account_dialog",
-                    "checkout_dialog", "activate_product_dialog", "friends_side_panel",
-                    "move_install_dialog", "header_menu_item", "store_nav_menu", "notice_card_slot"})
+  for (auto name :
+       {"store_page", "community_page", "profile_page", "downloads_page", "account_dialog",
+        "checkout_dialog", "activate_product_dialog", "friends_side_panel", "move_install_dialog",
+        "header_menu_item", "store_nav_menu", "notice_card_slot"})
     EXPECT_EQ(loaded(name), nullptr) << name;
   EXPECT_EQ(win->window()->title(), QStringLiteral("HalvoLauncher - "));
   win->set_selected_game_name("Halvo Quest");
@@ -67,7 +70,8 @@ TEST_F(MainWindowFrame, PageSwitchCreatesAFreshPageEachTimeAndShowsNothingOutOfR
   EXPECT_NE(first, second);
   for (int page : {5, -1}) {
     win->set_current_page(page);
-    for (auto name : {"library_page", "store_page", "community_page", "profile_page", "downloads_page"})
+    for (auto name :
+         {"library_page", "store_page", "community_page", "profile_page", "downloads_page"})
       EXPECT_EQ(loaded(name), nullptr) << page << " " << name;
   }
 }
@@ -91,7 +95,10 @@ TEST_F(MainWindowFrame, LayoutRowsAndContentMargin) {
 }
 
 TEST_F(MainWindowFrame, ConditionalRegionsFollowTheirFlags) {
-  struct Case { void (ui::MainWindow::*set)(bool) const; const char* loader; } cases[] = {
+  struct Case {
+    void (ui::MainWindow::*set)(bool) const;
+    const char* loader;
+  } cases[] = {
       {&ui::MainWindow::set_account_dialog_visible, "account_dialog"},
       {&ui::MainWindow::set_checkout_visible, "checkout_dialog"},
       {&ui::MainWindow::set_redeem_dialog_visible, "activate_product_dialog"},
@@ -141,10 +148,14 @@ TEST_F(MainWindowFrame, MenuEntriesCloseTheMenuThenRaiseTheirCallback) {
 
   std::string status;
   std::string choice_in_handler;
-  win->on_change_status([&](std::string s) { status = s; choice_in_handler = win->get_presence_choice(); });
+  win->on_change_status([&](std::string s) {
+    status = s;
+    choice_in_handler = win->get_presence_choice();
+  });
   win->set_logged_in(true);
   h::click(item("friends_menu_button"));
-  EXPECT_NE(item("presence_online_mark_slot")->property("item").value<QObject*>(), nullptr);  // "online" chosen
+  EXPECT_NE(item("presence_online_mark_slot")->property("item").value<QObject*>(),
+            nullptr);  // "online" chosen
   h::click(item("presence_away"));
   EXPECT_EQ(status, "away");
   EXPECT_EQ(choice_in_handler, "away");
@@ -154,15 +165,20 @@ TEST_F(MainWindowFrame, MenuEntriesCloseTheMenuThenRaiseTheirCallback) {
   h::click(item("brand_button"));
   EXPECT_EQ(h::text_of(item("account_presence_text")), QStringLiteral("Ficar Online"));
   win->set_update_available(true);
-  EXPECT_EQ(h::accessible_text(item("account_update_text")), QStringLiteral("Atualizar o HalvoLauncher agora"));
+  EXPECT_EQ(h::accessible_text(item("account_update_text")),
+            QStringLiteral("Atualizar o HalvoLauncher agora"));
   h::click(item("account_presence"));
   EXPECT_EQ(status, "online");
 }
 
 TEST_F(MainWindowFrame, FriendsMenuCountText) {
-  struct Case { int count; const char* text; } cases[] = {
-      {0, "Ver Lista de Amigos (0 amigos)"}, {-2, "Ver Lista de Amigos (0 amigos)"},
-      {1, "Ver Lista de Amigos (1 amigo)"}, {12, "Ver Lista de Amigos (12 amigos)"}};
+  struct Case {
+    int count;
+    const char* text;
+  } cases[] = {{0, "Ver Lista de Amigos (0 amigos)"},
+               {-2, "Ver Lista de Amigos (0 amigos)"},
+               {1, "Ver Lista de Amigos (1 amigo)"},
+               {12, "Ver Lista de Amigos (12 amigos)"}};
   h::click(item("friends_menu_button"));
   for (const auto& c : cases) {
     win->set_friends_count(c.count);
@@ -183,8 +199,12 @@ TEST_F(MainWindowFrame, HeaderNavigationExistsOnlySignedInWithNoMenuOpen) {
 TEST_F(MainWindowFrame, BarRelaysSwitchPagesBeforeTheirCallbacks) {
   std::vector<std::pair<std::string, int>> log;
   win->on_close_store_game([&] { log.push_back({"close_store_game", win->get_current_page()}); });
-  win->on_open_downloads_page([&] { log.push_back({"open_downloads_page", win->get_current_page()}); });
-  win->on_open_friends_window([&] { log.push_back({"open_friends_window", win->get_current_page()}); });
+  win->on_open_downloads_page([&] {
+    log.push_back({"open_downloads_page", win->get_current_page()});
+  });
+  win->on_open_friends_window([&] {
+    log.push_back({"open_friends_window", win->get_current_page()});
+  });
   win->on_navigate([&](int p) { log.push_back({"navigate", p}); });
   h::click(item("add_game_button"));
   h::click(item("download_pill"));
@@ -192,8 +212,11 @@ TEST_F(MainWindowFrame, BarRelaysSwitchPagesBeforeTheirCallbacks) {
   h::click(item("community_tab"));
   h::click(item("community_tab"));
   using P = std::pair<std::string, int>;
-  EXPECT_EQ(log, (std::vector<P>{{"close_store_game", 0}, {"open_downloads_page", 4},
-                                 {"open_friends_window", 4}, {"navigate", 2}, {"navigate", 2}}));
+  EXPECT_EQ(log, (std::vector<P>{{"close_store_game", 0},
+                                 {"open_downloads_page", 4},
+                                 {"open_friends_window", 4},
+                                 {"navigate", 2},
+                                 {"navigate", 2}}));
   EXPECT_EQ(win->get_current_page(), 4);  // tabs only ask; the handler switches
 }
 
@@ -228,7 +251,8 @@ TEST_F(MainWindowFrame, OpenersLightUpAndTabsShowTheCurrentPage) {
   h::click(view);
   h::settle(130);
   EXPECT_EQ(h::color_of(view), QColor("#2b2b2b"));
-  EXPECT_EQ(h::color_of(view, "border.color"), QColor::fromRgbF(0x3b / 255.0, 0x82 / 255.0, 0xf6 / 255.0, 0.4));
+  EXPECT_EQ(h::color_of(view, "border.color"),
+            QColor::fromRgbF(0x3b / 255.0, 0x82 / 255.0, 0xf6 / 255.0, 0.4));
   EXPECT_EQ(h::color_of(item("view_menu_button_label")), QColor("#ffffff"));
   h::click(item("help_menu_button"));  // switches straight to the Help menu
   EXPECT_EQ(win->window()->property("open_menu").toInt(), 5);
@@ -268,9 +292,12 @@ TEST_F(MainWindowFrame, ProfileButtonNamesPresenceAndTab) {
   EXPECT_EQ(h::text_of(item("profile_tab_label")), QStringLiteral("MEU PERFIL"));
   EXPECT_EQ(h::text_of(name), QString());
 
-  struct Case { const char* key; const char* colour; } cases[] = {
-      {"in_game", "#22c55e"}, {"online", "#3b82f6"}, {"away", "#f59e0b"},
-      {"invisible", "#383838"}, {"offline", "#383838"}, {"Online", "#383838"}, {"", "#383838"}};
+  struct Case {
+    const char* key;
+    const char* colour;
+  } cases[] = {{"in_game", "#22c55e"},   {"online", "#3b82f6"},  {"away", "#f59e0b"},
+               {"invisible", "#383838"}, {"offline", "#383838"}, {"Online", "#383838"},
+               {"", "#383838"}};
   for (const auto& c : cases) {
     win->set_presence_status(c.key);
     EXPECT_EQ(h::color_of(item("avatar_frame"), "border.color"), QColor(c.colour)) << c.key;
@@ -312,7 +339,8 @@ TEST_F(MainWindowFrame, UnreadBadgesAvatarAndWalletChip) {
   auto* image = loaded("avatar_image_slot");
   ASSERT_NE(image, nullptr);
   QRectF target;
-  QMetaObject::invokeMethod(image, "target_rect", Qt::DirectConnection, Q_RETURN_ARG(QRectF, target));
+  QMetaObject::invokeMethod(image, "target_rect", Qt::DirectConnection,
+                            Q_RETURN_ARG(QRectF, target));
   EXPECT_EQ(target, QRectF(-9, 0, 36, 18));
   EXPECT_EQ(h::accessible_role(image), QAccessible::Graphic);
   win->set_user_avatar(QImage());
@@ -366,7 +394,8 @@ TEST_F(MainWindowFrame, DownloadPillLooksTextsAndGeometry) {
   EXPECT_EQ(h::text_of(status), QStringLiteral("BAIXANDO: Halvo Quest"));
   EXPECT_EQ(h::color_of(status), QColor("#60a5fa"));
   EXPECT_EQ(h::text_of(percent), QString::fromUtf8("• 43%"));
-  EXPECT_EQ(h::text_of(h::find_item(pill, QStringLiteral("download_speed_text"))), QStringLiteral("(0 B/s)"));
+  EXPECT_EQ(h::text_of(h::find_item(pill, QStringLiteral("download_speed_text"))),
+            QStringLiteral("(0 B/s)"));
   EXPECT_EQ(h::color_of(pill, "border.color"), QColor(0x1d, 0x4e, 0xd8, 135));
   EXPECT_EQ(h::color_of(item("download_icon")), QColor("#60a5fa"));
   auto* fill = loaded("download_fill_slot");
@@ -375,8 +404,14 @@ TEST_F(MainWindowFrame, DownloadPillLooksTextsAndGeometry) {
   EXPECT_DOUBLE_EQ(line->width(), fill->width());
   EXPECT_EQ(h::color_of(line), QColor("#3b82f6"));
 
-  struct Case { float progress; const char* text; double fill; } cases[] = {
-      {0.4249f, "• 42%", 0.4249}, {1.5f, "• 150%", 1.0}, {-0.05f, "• -5%", 0.0}, {0.0f, "• 0%", 0.0}};
+  struct Case {
+    float progress;
+    const char* text;
+    double fill;
+  } cases[] = {{0.4249f, "• 42%", 0.4249},
+               {1.5f, "• 150%", 1.0},
+               {-0.05f, "• -5%", 0.0},
+               {0.0f, "• 0%", 0.0}};
   for (const auto& c : cases) {
     win->set_download_progress(c.progress);
     h::settle(5);
@@ -397,7 +432,8 @@ TEST_F(MainWindowFrame, DownloadPillLooksTextsAndGeometry) {
   EXPECT_EQ(h::color_of(status), QColor("#f59e0b"));
   EXPECT_EQ(h::find_item(pill, QStringLiteral("download_speed_text")), nullptr);
   EXPECT_EQ(h::color_of(loaded("download_line_slot")), QColor("#f59e0b"));
-  EXPECT_EQ(loaded("download_fill_slot")->property("fill").value<QColor>(), QColor(0xf5, 0x9e, 0x0b, 33));
+  EXPECT_EQ(loaded("download_fill_slot")->property("fill").value<QColor>(),
+            QColor(0xf5, 0x9e, 0x0b, 33));
   EXPECT_EQ(h::color_of(item("download_icon")), QColor("#f59e0b"));
   // Both flags: paused look, and the speed text is still there.
   win->set_download_active(true);
@@ -447,8 +483,8 @@ TEST_F(MainWindowFrame, FriendsBadgeAndBottomBarHover) {
 }
 
 TEST_F(MainWindowFrame, TextsAreAccessibleAndPlain) {
-  for (auto name : {"brand_name", "view_menu_button_label", "library_tab_label", "profile_name", "add_game_label",
-                    "friends_label"}) {
+  for (auto name : {"brand_name", "view_menu_button_label", "library_tab_label", "profile_name",
+                    "add_game_label", "friends_label"}) {
     auto* t = item(name);
     ASSERT_NE(t, nullptr) << name;
     EXPECT_EQ(h::accessible_role(t), QAccessible::StaticText) << name;

@@ -1,12 +1,13 @@
 // The notice popup loaded offscreen: window attributes, texts, accent colours by kind, the
 // conditional detail line and button row, the countdown bar, and the three buttons' callbacks.
-#include <gtest/gtest.h>
+#include "ui/windows/toast_window.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include <gtest/gtest.h>
+
 #include "support/ui/harness.h"
-#include "ui/windows/toast_window.h"
 
 namespace ui = halvolauncher::ui;
 namespace h = halvotest::ui;
@@ -25,7 +26,9 @@ class Toast : public ::testing::Test {
     ASSERT_TRUE(h::show_and_expose(win->window()));
     h::hover_away(win->window(), {2, 60});
   }
-  QQuickItem* item(const char* name) { return h::find_item(win->window(), QString::fromUtf8(name)); }
+  QQuickItem* item(const char* name) {
+    return h::find_item(win->window(), QString::fromUtf8(name));
+  }
   QRectF rect(const char* name) {
     auto* i = item(name);
     return i ? h::scene_rect(i) : QRectF();
@@ -65,7 +68,8 @@ TEST_F(Toast, OnlyTheExactKindInviteIsBlue) {
   for (const auto& c : cases) {
     win->set_kind(c.kind);
     EXPECT_EQ(h::color_of(item("toast_card"), "border.color"), QColor(c.accent)) << c.kind;
-    EXPECT_EQ(h::color_of(item("toast_title")), QColor(c.accent == std::string("#3b82f6") ? "#60a5fa" : "#22c55e"))
+    EXPECT_EQ(h::color_of(item("toast_title")),
+              QColor(c.accent == std::string("#3b82f6") ? "#60a5fa" : "#22c55e"))
         << c.kind;
   }
 }

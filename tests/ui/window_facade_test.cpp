@@ -1,14 +1,13 @@
 // The generated window facade: property change notification, callback rules, invokers, weak
 // handles with ui::post, and loading (a QML error leaves no window behind).
-#include <gtest/gtest.h>
-
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
-
 #include <atomic>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "support/temp_dir.h"
 #include "support/ui/harness.h"
@@ -126,7 +125,7 @@ TEST(WindowFacade, RaiseWhileTheSameCallbackRunsDoesNothing) {
   w.on_minimize([&] { ++other; });
   w.on_navigate([&](int p) {
     ++calls;
-    w.invoke_navigate(p + 1);   // re-entrant raise of the same callback: ignored
+    w.invoke_navigate(p + 1);    // re-entrant raise of the same callback: ignored
     w.state().raise_minimize();  // another callback still runs
   });
   w.invoke_navigate(0);
@@ -217,16 +216,17 @@ TEST(WindowFacade, QmlErrorsFailCreationAndLeaveNoWindow) {
       {"syntax.qml", "import QtQuick\nWindow { width: }\n", "syntax.qml:2"},
       {"unknown.qml", "import QtQuick\nWindow { property int x: nope.y; NoSuchType {} }\n",
        "NoSuchType"},
-      {"not_window.qml", "import QtQuick\nItem { required property var state }\n",
-       "not a Window"},
+      {"not_window.qml", "import QtQuick\nItem { required property var state }\n", "not a Window"},
       {"no_state.qml", "import QtQuick\nWindow { }\n", "state"},
   };
   const auto before = QGuiApplication::topLevelWindows().size();
   for (const auto& c : cases) {
     halvotest::write_file(dir / c.name, c.qml);
-    auto w = MainWindow::create_from(QUrl::fromLocalFile(QString::fromStdString((dir / c.name).string())).toString());
+    auto w = MainWindow::create_from(
+        QUrl::fromLocalFile(QString::fromStdString((dir / c.name).string())).toString());
     ASSERT_FALSE(w.has_value()) << c.name;
-    EXPECT_NE(w.error().chain().find(c.expect), std::string::npos) << c.name << ": " << w.error().chain();
+    EXPECT_NE(w.error().chain().find(c.expect), std::string::npos)
+        << c.name << ": " << w.error().chain();
     EXPECT_FALSE(w.error().message().empty());
   }
   QCoreApplication::processEvents();

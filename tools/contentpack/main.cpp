@@ -24,15 +24,19 @@ namespace {
 
 int usage(const std::string& why) {
   std::cerr << "contentpack: " << why << "\n"
-            << "usage: contentpack SOURCE_DIR OUT_DIR --game-id ID --version V [--game-name N] [--base-url URL]\n"
-               "       [--platform KEY] [--compress LEVEL | --no-compress] [--key-file FILE [--key-version V]]\n"
-               "       [--signing-key FILE] [--no-chunks] [--no-chunks-for PATH] [--whole-objects] [--exec-linux X] [--exec-windows X]\n"
+            << "usage: contentpack SOURCE_DIR OUT_DIR --game-id ID --version V [--game-name N] "
+               "[--base-url URL]\n"
+               "       [--platform KEY] [--compress LEVEL | --no-compress] [--key-file FILE "
+               "[--key-version V]]\n"
+               "       [--signing-key FILE] [--no-chunks] [--no-chunks-for PATH] [--whole-objects] "
+               "[--exec-linux X] [--exec-windows X]\n"
                "       [--exec-macos X] [--min-launcher-version V] [--segment-size N]\n";
   return 2;
 }
 
 bool parse_number(const std::string& s, long long lo, long long hi, long long& out) {
-  if (s.empty() || s.size() > 12 || s.find_first_not_of("0123456789") != std::string::npos) return false;
+  if (s.empty() || s.size() > 12 || s.find_first_not_of("0123456789") != std::string::npos)
+    return false;
   out = std::stoll(s);
   return out >= lo && out <= hi;
 }
@@ -49,24 +53,47 @@ int main(int argc, char** argv) {
       if (i + 1 >= argc) return std::nullopt;
       return std::string(argv[++i]);
     };
-    if (a == "--no-compress") { o.zstd_level.reset(); continue; }
-    if (a == "--no-chunks") { o.chunks = false; continue; }
-    if (a == "--whole-objects") { o.whole_objects = true; continue; }
-    if (!a.starts_with("--")) { positional.push_back(a); continue; }
+    if (a == "--no-compress") {
+      o.zstd_level.reset();
+      continue;
+    }
+    if (a == "--no-chunks") {
+      o.chunks = false;
+      continue;
+    }
+    if (a == "--whole-objects") {
+      o.whole_objects = true;
+      continue;
+    }
+    if (!a.starts_with("--")) {
+      positional.push_back(a);
+      continue;
+    }
     auto v = value();
     if (!v) return usage("missing value after " + a);
     long long n = 0;
-    if (a == "--game-id") o.game_id = *v;
-    else if (a == "--version") o.version = *v;
-    else if (a == "--game-name") o.game_name = *v;
-    else if (a == "--base-url") o.base_url = *v;
-    else if (a == "--platform") o.platform = *v;
-    else if (a == "--no-chunks-for") o.unchunked.push_back(*v);
-    else if (a == "--key-version") o.key_version = *v;
-    else if (a == "--exec-windows") o.exec_windows = *v;
-    else if (a == "--exec-linux") o.exec_linux = *v;
-    else if (a == "--exec-macos") o.exec_macos = *v;
-    else if (a == "--min-launcher-version") o.min_launcher_version = *v;
+    if (a == "--game-id")
+      o.game_id = *v;
+    else if (a == "--version")
+      o.version = *v;
+    else if (a == "--game-name")
+      o.game_name = *v;
+    else if (a == "--base-url")
+      o.base_url = *v;
+    else if (a == "--platform")
+      o.platform = *v;
+    else if (a == "--no-chunks-for")
+      o.unchunked.push_back(*v);
+    else if (a == "--key-version")
+      o.key_version = *v;
+    else if (a == "--exec-windows")
+      o.exec_windows = *v;
+    else if (a == "--exec-linux")
+      o.exec_linux = *v;
+    else if (a == "--exec-macos")
+      o.exec_macos = *v;
+    else if (a == "--min-launcher-version")
+      o.min_launcher_version = *v;
     else if (a == "--compress") {
       if (!parse_number(*v, 1, 22, n)) return usage("bad level: " + *v);
       o.zstd_level = static_cast<int>(n);
@@ -96,8 +123,11 @@ int main(int argc, char** argv) {
     std::cerr << "contentpack: " << r.error().chain() << std::endl;
     return 1;
   }
-  std::printf("wrote %s/manifest.json%s: %zu files, %zu chunk objects, %zu whole-file objects, %llu bytes in, %llu bytes out\n",
-              o.out.string().c_str(), o.signing_key ? " and manifest.json.sig" : "", r->files, r->chunk_objects,
-              r->whole_objects, static_cast<unsigned long long>(r->bytes_in), static_cast<unsigned long long>(r->bytes_out));
+  std::printf(
+      "wrote %s/manifest.json%s: %zu files, %zu chunk objects, %zu whole-file objects, %llu bytes "
+      "in, %llu bytes out\n",
+      o.out.string().c_str(), o.signing_key ? " and manifest.json.sig" : "", r->files,
+      r->chunk_objects, r->whole_objects, static_cast<unsigned long long>(r->bytes_in),
+      static_cast<unsigned long long>(r->bytes_out));
   return 0;
 }

@@ -5,14 +5,14 @@
 #include <unordered_set>
 
 #include "core/byte_io.h"
-#include "core/content_crypto/digest.h"
-#include "core/encoding.h"
-#include "core/content_crypto/signature.h"
+#include "core/content/fastcdc.h"
 #include "core/content/paths.h"
 #include "core/content/records.h"
-#include "core/json.h"
-#include "core/content/fastcdc.h"
 #include "core/content/zstd.h"
+#include "core/content_crypto/digest.h"
+#include "core/content_crypto/signature.h"
+#include "core/encoding.h"
+#include "core/json.h"
 #include "core/text.h"
 
 namespace contentpack {
@@ -31,7 +31,8 @@ Result<Bytes> read_hex_key_file(const fs::path& path) {
   if (!bytes) return std::unexpected(bytes.error());
   std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
   auto key = encoding::from_hex(core::text::trim(text));
-  if (!key || key->size() != 32) return core::fail("Chave inválida em " + path.string(), "expected 64 hexadecimal digits");
+  if (!key || key->size() != 32)
+    return core::fail("Chave inválida em " + path.string(), "expected 64 hexadecimal digits");
   return *key;
 }
 
@@ -66,13 +67,15 @@ struct Packer {
     if (!target) return std::unexpected(target.error());
     std::error_code ec;
     fs::create_directories(target->parent_path(), ec);
-    if (auto s = core::byte_io::write_file_atomic(*target, data); !s) return std::unexpected(s.error());
+    if (auto s = core::byte_io::write_file_atomic(*target, data); !s)
+      return std::unexpected(s.error());
     summary.bytes_out += data.size();
     return std::pair{compressed, encrypted};
   }
 
   // A whole file streamed into its object (large files never sit in memory).
-  Status write_whole_stream(const fs::path& src, const std::string& name, content::ManifestFile& f) {
+  Status write_whole_stream(const fs::path& src, const std::string& name,
+                            content::ManifestFile& f) {
     auto target = content::safe_join(o.out, name);
     if (!target) return std::unexpected(target.error());
     std::error_code ec;
@@ -97,7 +100,10 @@ struct Packer {
       if (!in) return std::unexpected(in.error());
       auto out = core::byte_io::FileWriter::open(enc, core::byte_io::OpenMode::Truncate);
       if (!out) return std::unexpected(out.error());
-      if (auto s = cc::encrypt_stream(*o.key, name, **in, fs::file_size(encoded), **out, o.segment_size); !s) return s;
+      if (auto s =
+              cc::encrypt_stream(*o.key, name, **in, fs::file_size(encoded), **out, o.segment_size);
+          !s)
+        return s;
       if (auto s = (*out)->close(); !s) return s;
       fs::remove(stage, ec);
       stage = enc;
@@ -166,13 +172,16 @@ struct Packer {
       f.sha256 = encoding::to_hex(sha.finish());
     }
     f.download_path = "files/" + rel + zst;
-    if (auto s = write_whole_stream(src, *f.download_path, f); !s) return std::unexpected(s.error());
+    if (auto s = write_whole_stream(src, *f.download_path, f); !s)
+      return std::unexpected(s.error());
     return f;
   }
 
   // Chunks repeat within and across files: each distinct object is written once. Compressed and
   // encrypted sizes are those of the first copy (encryption nonces differ, sizes do not).
-  std::unordered_map<std::string, std::pair<std::optional<std::uint64_t>, std::optional<std::uint64_t>>> sizes;
+  std::unordered_map<std::string,
+                     std::pair<std::optional<std::uint64_t>, std::optional<std::uint64_t>>>
+      sizes;
   Result<std::pair<std::optional<std::uint64_t>, std::optional<std::uint64_t>>> write_object_once(
       const std::string& name, std::span<const std::uint8_t> plain) {
     if (auto it = sizes.find(name); it != sizes.end()) return it->second;
@@ -188,12 +197,13 @@ struct Packer {
 
 Result<PackSummary> pack(const PackOptions& o) {
   std::error_code ec;
-  if (!fs::is_directory(o.source, ec)) return core::fail("Pasta de origem inexistente: " + o.source.string());
+  if (!fs::is_directory(o.source, ec))
+    return core::fail("Pasta de origem inexistente: " + o.source.string());
   fs::create_directories(o.out, ec);
   if (ec) return core::fail("Falha ao criar " + o.out.string(), ec.message());
   std::vector<std::pair<fs::path, std::string>> files;
-  for (auto it = fs::recursive_directory_iterator(o.source, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
+  for (auto it = fs::recursive_directory_iterator(o.source, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
     if (!it->is_regular_file() || it->is_symlink()) continue;
     std::string rel = it->path().lexically_relative(o.source).generic_string();
     auto checked = content::normalise_relative_path(rel);
@@ -201,7 +211,8 @@ Result<PackSummary> pack(const PackOptions& o) {
     files.emplace_back(it->path(), *checked);
   }
   if (ec) return core::fail("Falha ao percorrer " + o.source.string(), ec.message());
-  std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+  std::sort(files.begin(), files.end(),
+            [](const auto& a, const auto& b) { return a.second < b.second; });
 
   Packer packer{o, {}, {}};
   content::GameManifest m;
@@ -212,7 +223,9 @@ Result<PackSummary> pack(const PackOptions& o) {
   m.exec_linux = o.exec_linux;
   m.exec_macos = o.exec_macos;
   m.min_launcher_version = o.min_launcher_version;
-  if (o.key) m.encryption = content::ManifestEncryption{std::string(content::kEncryptionScheme), o.key_version};
+  if (o.key)
+    m.encryption =
+        content::ManifestEncryption{std::string(content::kEncryptionScheme), o.key_version};
   for (const auto& [src, rel] : files) {
     auto f = packer.add_file(src, rel);
     if (!f) return std::unexpected(f.error());
@@ -228,7 +241,9 @@ Result<PackSummary> pack(const PackOptions& o) {
     auto sig = cc::sign_detached(*o.signing_key, cc::manifest_label(), {o.game_id, o.platform},
                                  cc::sha256(cc::as_bytes(*text)));
     if (!sig) return std::unexpected(sig.error());
-    if (auto s = core::byte_io::write_file_atomic(o.out / "manifest.json.sig", cc::as_bytes(*sig + "\n")); !s)
+    if (auto s = core::byte_io::write_file_atomic(o.out / "manifest.json.sig",
+                                                  cc::as_bytes(*sig + "\n"));
+        !s)
       return std::unexpected(s.error());
   }
   return packer.summary;

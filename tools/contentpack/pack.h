@@ -21,15 +21,15 @@ struct PackOptions {
   std::filesystem::path out;
   std::string game_id;
   std::string version;
-  std::string game_name;            // default: the game id
-  std::string base_url;             // manifest base_url (default: empty)
-  std::string platform = "linux";   // signature context
+  std::string game_name;              // default: the game id
+  std::string base_url;               // manifest base_url (default: empty)
+  std::string platform = "linux";     // signature context
   std::optional<int> zstd_level = 3;  // none: objects stored uncompressed
   std::optional<halvolauncher::core::content_crypto::ContentKey> key;
   std::string key_version = "v1";
   std::optional<std::vector<std::uint8_t>> signing_key;  // Ed25519 seed; none = unsigned
-  bool chunks = true;               // list files >= the minimum chunk with their chunks
-  bool whole_objects = false;       // also write whole-file objects of chunked files
+  bool chunks = true;                  // list files >= the minimum chunk with their chunks
+  bool whole_objects = false;          // also write whole-file objects of chunked files
   std::vector<std::string> unchunked;  // paths listed without chunks whatever their size
   std::string exec_windows, exec_linux, exec_macos;
   std::optional<std::string> min_launcher_version;
@@ -47,6 +47,7 @@ struct PackSummary {
 halvolauncher::core::Result<PackSummary> pack(const PackOptions& options);
 
 // A key file: 64 hexadecimal digits (white space around them ignored).
-halvolauncher::core::Result<std::vector<std::uint8_t>> read_hex_key_file(const std::filesystem::path& path);
+halvolauncher::core::Result<std::vector<std::uint8_t>> read_hex_key_file(
+    const std::filesystem::path& path);
 
 }  // namespace contentpack

@@ -48,7 +48,8 @@ Response register_user(State& state, const Request& req) {
   if (body->contains("invite_code") && !string_member(*body, "invite_code"))
     return error_response(400, "Código de convite inválido");
   if (!std::regex_match(*username, name_re))
-    return error_response(400, "Nome de usuário deve ter de 3 a 32 letras, números, '.', '-' ou '_'");
+    return error_response(400,
+                          "Nome de usuário deve ter de 3 a 32 letras, números, '.', '-' ou '_'");
   if (!std::regex_match(*email, email_re)) return error_response(400, "E-mail inválido");
   if (password->size() < 6) return error_response(400, "A senha deve ter pelo menos 6 caracteres");
   std::string hash = hash_password(*password);

@@ -3,8 +3,8 @@
 //   GET  /api/chat/{user id}    -> [ChatMessageDto], oldest first; marks that user's messages read
 //   POST /api/chat/{user id}    {content} -> 201 ChatMessageDto
 
-#include "credentials.h"
 #include "core/text.h"
+#include "credentials.h"
 #include "modules.h"
 #include "social_state.h"
 
@@ -20,15 +20,16 @@ std::string letter(const User& u) {
 
 json dto(State& state, const ChatMessage& m, const std::string& me) {
   const User* sender = state.find_user(m.sender_id);
-  return json{{"id", m.id},
-              {"sender_id", m.sender_id},
-              {"sender_username", sender ? sender->username : ""},
-              {"sender_display_name", sender ? sender->display_name.value_or(sender->username) : ""},
-              {"sender_avatar_letter", sender ? letter(*sender) : "H"},
-              {"recipient_id", m.recipient_id},
-              {"content", m.content},
-              {"is_me", m.sender_id == me},
-              {"created_at", m.created_at}};
+  return json{
+      {"id", m.id},
+      {"sender_id", m.sender_id},
+      {"sender_username", sender ? sender->username : ""},
+      {"sender_display_name", sender ? sender->display_name.value_or(sender->username) : ""},
+      {"sender_avatar_letter", sender ? letter(*sender) : "H"},
+      {"recipient_id", m.recipient_id},
+      {"content", m.content},
+      {"is_me", m.sender_id == me},
+      {"created_at", m.created_at}};
 }
 
 }  // namespace
@@ -43,7 +44,8 @@ void install_chat(Context& ctx) {
     for (const auto& m : social(state).chat)
       if (m.recipient_id == me->id && !m.read) ++counts[m.sender_id];
     json out = json::array();
-    for (const auto& [sender, n] : counts) out.push_back(json{{"sender_id", sender}, {"unread_count", n}});
+    for (const auto& [sender, n] : counts)
+      out.push_back(json{{"sender_id", sender}, {"unread_count", n}});
     return json_response(200, out);
   });
 

@@ -20,12 +20,12 @@
 //   GET  /__devserver/cloud/files/{user}/{game}   {key: {sha256, size, updated_at, content_hex}}
 //   POST /__devserver/cloud/quota     {quota_bytes}
 
-#include <openssl/hmac.h>
-#include <openssl/sha.h>
-
 #include <chrono>
 #include <filesystem>
 #include <functional>
+
+#include <openssl/hmac.h>
+#include <openssl/sha.h>
 
 #include "credentials.h"
 #include "modules.h"
@@ -89,14 +89,17 @@ std::string signature(const CloudArea& area, const std::string& method, const st
 }
 
 long long unix_now() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
 }
 
 std::string signed_url(const State& state, const CloudArea& area, const std::string& method,
                        const std::string& object) {
   long long expires = unix_now() + kUrlLifetime;
   return state.base_url + "/cloud-store/" + object + "?method=" + method +
-         "&expires=" + std::to_string(expires) + "&signature=" + signature(area, method, object, expires);
+         "&expires=" + std::to_string(expires) +
+         "&signature=" + signature(area, method, object, expires);
 }
 
 std::map<std::string, std::string> query_params(const std::string& query) {
@@ -107,14 +110,16 @@ std::map<std::string, std::string> query_params(const std::string& query) {
     if (end == std::string::npos) end = query.size();
     auto part = query.substr(start, end - start);
     auto eq = part.find('=');
-    if (eq != std::string::npos) out[percent_decode(part.substr(0, eq))] = percent_decode(part.substr(eq + 1));
+    if (eq != std::string::npos)
+      out[percent_decode(part.substr(0, eq))] = percent_decode(part.substr(eq + 1));
     start = end + 1;
   }
   return out;
 }
 
 // The signature check of a signed request; an error answer when it fails.
-std::optional<Response> check_signed(const CloudArea& area, const Request& req, const std::string& object) {
+std::optional<Response> check_signed(const CloudArea& area, const Request& req,
+                                     const std::string& object) {
   auto q = query_params(req.query);
   if (q["method"] != req.method) return error_response(403, "assinatura inválida");
   long long expires = 0;
@@ -167,7 +172,8 @@ std::optional<SyncBody> read_sync_body(const Request& req, std::string* why) {
   if (del == body->end() || !del->is_array() || files == body->end() || !files->is_array())
     return (*why = "deleted e files obrigatórios", std::nullopt);
   for (const auto& d : *del) {
-    if (!d.is_string() || !valid_key(d.get<std::string>())) return (*why = "chave inválida", std::nullopt);
+    if (!d.is_string() || !valid_key(d.get<std::string>()))
+      return (*why = "chave inválida", std::nullopt);
     out.deleted.push_back(d.get<std::string>());
   }
   for (const auto& f : *files) {
@@ -211,7 +217,8 @@ void install_cloud(Context& ctx) {
     const auto& files = area.files[{user->id, req.param("game")}];
     json list = json::array();
     for (const auto& [key, f] : files)
-      list.push_back(json{{"path", key}, {"sha256", f.sha256}, {"size", f.size}, {"updated_at", f.updated_at}});
+      list.push_back(json{
+          {"path", key}, {"sha256", f.sha256}, {"size", f.size}, {"updated_at", f.updated_at}});
     return json_response(200, json{{"rules", rules->second},
                                    {"quota_bytes", area.quota},
                                    {"used_bytes", used_bytes(files)},
@@ -224,7 +231,8 @@ void install_cloud(Context& ctx) {
     if (!user) return session_required();
     auto body = json_object_body(req);
     auto paths = body ? body->find("paths") : json::iterator();
-    if (!body || paths == body->end() || !paths->is_array()) return error_response(400, "paths obrigatório");
+    if (!body || paths == body->end() || !paths->is_array())
+      return error_response(400, "paths obrigatório");
     auto& area = state.area<CloudArea>();
     const auto& files = area.files[{user->id, req.param("game")}];
     json urls = json::object();
@@ -237,7 +245,8 @@ void install_cloud(Context& ctx) {
   });
 
   // Both sync calls take the same body; the handler gets the signed-in user and the game.
-  using SyncHandler = std::function<Response(User&, const SyncBody&, CloudArea&, const std::string&)>;
+  using SyncHandler =
+      std::function<Response(User&, const SyncBody&, CloudArea&, const std::string&)>;
   auto sync_route = [&](const std::string& action, SyncHandler handler) {
     ctx.router.add("POST", "/api/cloud/{game}/" + action, [&state, handler](Request& req) {
       std::lock_guard lock(state.mutex);
@@ -252,22 +261,25 @@ void install_cloud(Context& ctx) {
     });
   };
 
-  sync_route("upload", [&state](User& u, const SyncBody& b, CloudArea& area, const std::string& game) {
-    User* user = &u;
-    const SyncBody* body = &b;
-    if (!area.rules.contains(game)) return error_response(404, "Jogo sem saves na nuvem");
-    auto files = area.files[{user->id, game}];
-    for (const auto& d : body->deleted) files.erase(d);
-    for (const auto& f : body->files) files[f.path].size = f.size;
-    if (used_bytes(files) > area.quota) return error_response(413, "Cota de saves na nuvem excedida");
-    json urls = json::object();
-    for (const auto& f : body->files) {
-      std::string object = random_hex(16);
-      area.pending[object] = Pending{user->id, game, f.path, f.sha256, f.size, false};
-      urls[f.path] = signed_url(state, area, "PUT", object);
-    }
-    return json_response(200, json{{"urls", urls}});
-  });
+  sync_route("upload",
+             [&state](User& u, const SyncBody& b, CloudArea& area, const std::string& game) {
+               User* user = &u;
+               const SyncBody* body = &b;
+               if (!area.rules.contains(game))
+                 return error_response(404, "Jogo sem saves na nuvem");
+               auto files = area.files[{user->id, game}];
+               for (const auto& d : body->deleted) files.erase(d);
+               for (const auto& f : body->files) files[f.path].size = f.size;
+               if (used_bytes(files) > area.quota)
+                 return error_response(413, "Cota de saves na nuvem excedida");
+               json urls = json::object();
+               for (const auto& f : body->files) {
+                 std::string object = random_hex(16);
+                 area.pending[object] = Pending{user->id, game, f.path, f.sha256, f.size, false};
+                 urls[f.path] = signed_url(state, area, "PUT", object);
+               }
+               return json_response(200, json{{"urls", urls}});
+             });
 
   sync_route("commit", [](User& u, const SyncBody& b, CloudArea& area, const std::string& game) {
     User* user = &u;
@@ -275,7 +287,8 @@ void install_cloud(Context& ctx) {
     std::map<std::string, std::string> received;  // key -> object
     for (const auto& f : body->files) {
       for (const auto& [object, p] : area.pending)
-        if (p.received && p.user == user->id && p.game == game && p.key == f.path && p.sha256 == f.sha256)
+        if (p.received && p.user == user->id && p.game == game && p.key == f.path &&
+            p.sha256 == f.sha256)
           received[f.path] = object;
       if (!received.contains(f.path)) return error_response(409, "Envio incompleto: " + f.path);
     }
@@ -308,7 +321,8 @@ void install_cloud(Context& ctx) {
     if (auto refused = check_signed(area, req, object)) return *refused;
     auto it = area.pending.find(object);
     if (it == area.pending.end()) return error_response(404, "envio não anunciado");
-    if (static_cast<long long>(req.body.size()) != it->second.size || sha256_hex(req.body) != it->second.sha256)
+    if (static_cast<long long>(req.body.size()) != it->second.size ||
+        sha256_hex(req.body) != it->second.sha256)
       return error_response(400, "conteúdo diferente do anunciado");
     area.objects[object] = req.body;
     it->second.received = true;
@@ -318,7 +332,8 @@ void install_cloud(Context& ctx) {
   ctx.router.add("POST", "/__devserver/cloud/rules", [&state](Request& req) {
     auto body = json_object_body(req);
     auto game = body ? string_member(*body, "game_id") : std::nullopt;
-    if (!game || !body->contains("rules")) return error_response(400, "game_id e rules obrigatórios");
+    if (!game || !body->contains("rules"))
+      return error_response(400, "game_id e rules obrigatórios");
     std::lock_guard lock(state.mutex);
     state.area<CloudArea>().rules[*game] = (*body)["rules"];
     return empty_response(204);
@@ -326,7 +341,8 @@ void install_cloud(Context& ctx) {
 
   ctx.router.add("POST", "/__devserver/cloud/quota", [&state](Request& req) {
     auto body = json_object_body(req);
-    if (!body || !body->contains("quota_bytes")) return error_response(400, "quota_bytes obrigatório");
+    if (!body || !body->contains("quota_bytes"))
+      return error_response(400, "quota_bytes obrigatório");
     std::lock_guard lock(state.mutex);
     state.area<CloudArea>().quota = (*body)["quota_bytes"].get<long long>();
     return empty_response(204);
@@ -337,7 +353,8 @@ void install_cloud(Context& ctx) {
     auto user_key = body ? string_member(*body, "user") : std::nullopt;
     auto game = body ? string_member(*body, "game_id") : std::nullopt;
     auto path = body ? string_member(*body, "path") : std::nullopt;
-    if (!user_key || !game || !path) return error_response(400, "user, game_id e path obrigatórios");
+    if (!user_key || !game || !path)
+      return error_response(400, "user, game_id e path obrigatórios");
     std::string bytes;
     if (auto text = string_member(*body, "content")) {
       bytes = *text;
@@ -353,7 +370,8 @@ void install_cloud(Context& ctx) {
     std::string object = random_hex(16);
     area.objects[object] = bytes;
     area.files[{user->id, *game}][*path] =
-        CloudFile{string_member(*body, "sha256").value_or(sha256_hex(bytes)), static_cast<long long>(bytes.size()),
+        CloudFile{string_member(*body, "sha256").value_or(sha256_hex(bytes)),
+                  static_cast<long long>(bytes.size()),
                   string_member(*body, "updated_at").value_or(now_rfc3339()), object};
     return empty_response(204);
   });
@@ -366,8 +384,11 @@ void install_cloud(Context& ctx) {
     json out = json::object();
     for (const auto& [key, f] : area.files[{user->id, req.param("game")}]) {
       const std::string& bytes = area.objects[f.object];
-      out[key] = json{{"sha256", f.sha256}, {"size", f.size}, {"updated_at", f.updated_at},
-                      {"content_hex", to_hex(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size())}};
+      out[key] = json{{"sha256", f.sha256},
+                      {"size", f.size},
+                      {"updated_at", f.updated_at},
+                      {"content_hex",
+                       to_hex(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size())}};
     }
     return json_response(200, out);
   });

@@ -4,20 +4,22 @@
 //
 // Data: <data>/content/games.json, a list of
 //   {"id", "name", "description", "release": DIR, "public": bool, "key_version": "v1",
-//    "content_key_file": FILE, "branches": [{"name", "description", "version", "password", "release": DIR}]}
-// where DIR is a contentpack output folder (absolute, or relative to the data folder) served as it is.
+//    "content_key_file": FILE, "branches": [{"name", "description", "version", "password",
+//    "release": DIR}]}
+// where DIR is a contentpack output folder (absolute, or relative to the data folder) served as it
+// is.
 //
 //   GET  /catalog.json                                   the GameCatalog of those games
-//   GET  /api/content/{game}/{platform}/manifest[?branch=&password=]   -> {manifest_url, signature_url}
-//   GET  /content/{game}/{branch}/manifest.json[.sig]    the manifest and its signature
-//   GET  /content/{game}/{branch}/{object*}              objects of public games
-//   POST /api/content/{game}/{platform}/urls {"paths"}   -> {"urls": {path: url}, "expires_in"}
-//   GET  /store/{game}/{object*}?exp=&sig=               objects through presigned URLs (403 when invalid)
-//   GET  /api/content/{game}/keys/{version}              -> {"key": base64}
-//   GET  /api/content/{game}/branches                    -> [{"name", "description", "version"}]
-//   POST /api/content/{game}/branches/check {"password"} -> {"valid", "branch"}
-//   GET  /__devserver/content                            {"sign_requests", "signed_paths", "expires_in"}
-//   POST /__devserver/content {"expires_in": N, "expire_signed_urls": true, "reset_counts": true}
+//   GET  /api/content/{game}/{platform}/manifest[?branch=&password=]   -> {manifest_url,
+//   signature_url} GET  /content/{game}/{branch}/manifest.json[.sig]    the manifest and its
+//   signature GET  /content/{game}/{branch}/{object*}              objects of public games POST
+//   /api/content/{game}/{platform}/urls {"paths"}   -> {"urls": {path: url}, "expires_in"} GET
+//   /store/{game}/{object*}?exp=&sig=               objects through presigned URLs (403 when
+//   invalid) GET  /api/content/{game}/keys/{version}              -> {"key": base64} GET
+//   /api/content/{game}/branches                    -> [{"name", "description", "version"}] POST
+//   /api/content/{game}/branches/check {"password"} -> {"valid", "branch"} GET /__devserver/content
+//   {"sign_requests", "signed_paths", "expires_in"} POST /__devserver/content {"expires_in": N,
+//   "expire_signed_urls": true, "reset_counts": true}
 
 #include <atomic>
 #include <chrono>
@@ -25,9 +27,9 @@
 #include <fstream>
 #include <random>
 
+#include "core/content/paths.h"
 #include "core/content_crypto/digest.h"
 #include "core/encoding.h"
-#include "core/content/paths.h"
 #include "modules.h"
 
 namespace devserver {
@@ -73,7 +75,9 @@ struct ContentArea {
 };
 
 std::int64_t unix_now() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
 }
 
 fs::path resolve(const fs::path& data, const std::string& p) {
@@ -81,8 +85,10 @@ fs::path resolve(const fs::path& data, const std::string& p) {
   return path.is_absolute() ? path : data / path;
 }
 
-std::string url_sig(const std::string& secret, const std::string& game, const std::string& path, std::int64_t exp) {
-  return cc::sha256_hex(cc::as_bytes(secret + "\n" + game + "\n" + path + "\n" + std::to_string(exp)));
+std::string url_sig(const std::string& secret, const std::string& game, const std::string& path,
+                    std::int64_t exp) {
+  return cc::sha256_hex(
+      cc::as_bytes(secret + "\n" + game + "\n" + path + "\n" + std::to_string(exp)));
 }
 
 std::string query_value(const std::string& query, const std::string& key) {
@@ -92,7 +98,8 @@ std::string query_value(const std::string& query, const std::string& key) {
     if (end == std::string::npos) end = query.size();
     std::string part = query.substr(start, end - start);
     auto eq = part.find('=');
-    if (part.substr(0, eq) == key) return eq == std::string::npos ? "" : percent_decode(part.substr(eq + 1));
+    if (part.substr(0, eq) == key)
+      return eq == std::string::npos ? "" : percent_decode(part.substr(eq + 1));
     start = end + 1;
   }
   return {};
@@ -112,7 +119,8 @@ Response serve_file(const fs::path& root, const std::string& rel, const Request&
     try {
       if (dash == std::string::npos || dash == 0) throw std::invalid_argument("range");
       first = std::stoull(bounds.substr(0, dash));
-      if (dash + 1 < bounds.size()) last = std::min<std::uint64_t>(std::stoull(bounds.substr(dash + 1)), last);
+      if (dash + 1 < bounds.size())
+        last = std::min<std::uint64_t>(std::stoull(bounds.substr(dash + 1)), last);
     } catch (const std::exception&) {
       first = size;
     }
@@ -131,11 +139,12 @@ Response serve_file(const fs::path& root, const std::string& rel, const Request&
   std::ifstream in(*path, std::ios::binary);
   in.seekg(static_cast<std::streamoff>(first));
   in.read(r.body.data(), static_cast<std::streamsize>(n));
-  if (static_cast<std::uint64_t>(in.gcount()) != n) return error_response(500, "Falha ao ler objeto");
+  if (static_cast<std::uint64_t>(in.gcount()) != n)
+    return error_response(500, "Falha ao ler objeto");
   r.headers.emplace_back("Accept-Ranges", "bytes");
   if (ranged)
-    r.headers.emplace_back("Content-Range",
-                           "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" + std::to_string(size));
+    r.headers.emplace_back("Content-Range", "bytes " + std::to_string(first) + "-" +
+                                                std::to_string(last) + "/" + std::to_string(size));
   return r;
 }
 
@@ -159,13 +168,15 @@ void load(ContentArea& area, const fs::path& data) {
       std::string hex;
       in >> hex;
       auto key = encoding::from_hex(hex);
-      if (!key || key->size() != 32) throw std::runtime_error(file.string() + ": bad content key of " + game.id);
+      if (!key || key->size() != 32)
+        throw std::runtime_error(file.string() + ": bad content key of " + game.id);
       game.key = std::string(key->begin(), key->end());
     }
     for (const auto& b : g.value("branches", json::array())) {
       Branch br;
       br.name = b.at("name").get<std::string>();
-      if (b.contains("description") && b["description"].is_string()) br.description = b["description"];
+      if (b.contains("description") && b["description"].is_string())
+        br.description = b["description"];
       if (b.contains("version") && b["version"].is_string()) br.version = b["version"];
       if (b.contains("password") && b["password"].is_string()) br.password = b["password"];
       br.release = resolve(data, b.at("release").get<std::string>());
@@ -197,10 +208,12 @@ void install_content(Context& ctx) {
     json games = json::array();
     for (const auto& g : state.area<ContentArea>().games) {
       std::string manifest = "content/" + g.id + "/default/manifest.json";
-      games.push_back(json{{"id", g.id},
-                           {"name", g.name},
-                           {"description", g.description},
-                           {"platforms", {{"windows", {{"manifest", manifest}}}, {"linux", {{"manifest", manifest}}}}}});
+      games.push_back(
+          json{{"id", g.id},
+               {"name", g.name},
+               {"description", g.description},
+               {"platforms",
+                {{"windows", {{"manifest", manifest}}}, {"linux", {{"manifest", manifest}}}}}});
     }
     return json_response(200, json{{"games", games}});
   });
@@ -246,8 +259,9 @@ void install_content(Context& ctx) {
     if (!body || !body->contains("paths") || !(*body)["paths"].is_array())
       return error_response(400, "expected {\"paths\": [...]}");
     ++area.sign_requests;
-    std::int64_t exp = std::max(unix_now() + static_cast<std::int64_t>(std::min<std::uint64_t>(area.expires_in, 1u << 30)),
-                                area.not_before);
+    std::int64_t exp = std::max(
+        unix_now() + static_cast<std::int64_t>(std::min<std::uint64_t>(area.expires_in, 1u << 30)),
+        area.not_before);
     area.last_exp = std::max(area.last_exp, exp);
     json urls = json::object();
     for (const auto& p : (*body)["paths"]) {
@@ -292,7 +306,8 @@ void install_content(Context& ctx) {
     std::lock_guard lock(state.mutex);
     if (!signed_in_user(state, req)) return session_required();
     const auto* g = state.area<ContentArea>().find(req.param("game"));
-    if (!g || !g->key || g->key_version != req.param("version")) return error_response(404, "Chave não encontrada");
+    if (!g || !g->key || g->key_version != req.param("version"))
+      return error_response(404, "Chave não encontrada");
     auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(g->key->data()), g->key->size());
     return json_response(200, json{{"key", encoding::base64_encode(bytes)}});
   });

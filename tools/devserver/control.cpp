@@ -13,11 +13,13 @@ void RequestLog::record(const Request& req) {
   json headers = json::object();
   for (const auto& [k, v] : req.headers) headers[k] = v;
   std::lock_guard lock(mutex_);
-  entries_.push_back(json{{"method", req.method},
-                          {"target", req.target},
-                          {"path", req.path},
-                          {"headers", headers},
-                          {"body", req.body.size() <= 65536 ? req.body : "<" + std::to_string(req.body.size()) + " bytes>"}});
+  entries_.push_back(
+      json{{"method", req.method},
+           {"target", req.target},
+           {"path", req.path},
+           {"headers", headers},
+           {"body", req.body.size() <= 65536 ? req.body
+                                             : "<" + std::to_string(req.body.size()) + " bytes>"}});
   while (entries_.size() > 500) entries_.pop_front();
 }
 

@@ -1,13 +1,13 @@
 #include "credentials.h"
 
-#include "http_types.h"
+#include <stdexcept>
+#include <vector>
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
-#include <stdexcept>
-#include <vector>
+#include "http_types.h"
 
 namespace devserver {
 
@@ -26,7 +26,8 @@ std::string to_hex(const unsigned char* data, std::size_t n) {
 
 std::vector<unsigned char> random_bytes(std::size_t n) {
   std::vector<unsigned char> buf(n);
-  if (RAND_bytes(buf.data(), static_cast<int>(n)) != 1) throw std::runtime_error("RAND_bytes failed");
+  if (RAND_bytes(buf.data(), static_cast<int>(n)) != 1)
+    throw std::runtime_error("RAND_bytes failed");
   return buf;
 }
 
@@ -65,7 +66,8 @@ bool verify_password(std::string_view password, std::string_view stored) {
   auto salt = hex_decode(stored.substr(d1 + 1, d2 - d1 - 1));
   auto expected = hex_decode(stored.substr(d2 + 1));
   if (iterations < 1 || !salt || !expected || expected->size() != 32) return false;
-  auto actual = pbkdf2(password, std::vector<unsigned char>(salt->begin(), salt->end()), iterations);
+  auto actual =
+      pbkdf2(password, std::vector<unsigned char>(salt->begin(), salt->end()), iterations);
   return CRYPTO_memcmp(actual.data(), expected->data(), actual.size()) == 0;
 }
 

@@ -18,21 +18,37 @@ std::optional<FaultRule> FaultRule::from_json(const json& v, std::string* error)
   r.path = *path;
   for (const auto& [key, value] : v.items()) {
     bool ok = true;
-    if (key == "path") continue;
-    else if (key == "method") ok = value.is_string() && (r.method = value.get<std::string>(), true);
-    else if (key == "times") ok = value.is_number_integer() && (r.times = value.get<int>()) >= 1;
-    else if (key == "status") ok = value.is_number_integer() && (r.status = value.get<int>(), *r.status >= 100 && *r.status <= 999);
-    else if (key == "body") ok = value.is_string() && (r.body = value.get<std::string>(), true);
-    else if (key == "body_hex") ok = value.is_string() && (r.body = hex_decode(value.get<std::string>()));
-    else if (key == "content_type") ok = value.is_string() && (r.content_type = value.get<std::string>(), true);
-    else if (key == "html") ok = value.is_boolean() && (r.html = value.get<bool>(), true);
-    else if (key == "trailing") ok = value.is_string() && (r.trailing = value.get<std::string>(), true);
-    else if (key == "latency_ms") ok = value.is_number_unsigned() && (r.latency_ms = value.get<int>(), true);
-    else if (key == "stall_after") ok = value.is_number_unsigned() && (r.stall_after = value.get<std::size_t>(), true);
-    else if (key == "stall_ms") ok = value.is_number_unsigned() && (r.stall_ms = value.get<int>(), true);
-    else if (key == "close_after") ok = value.is_number_unsigned() && (r.close_after = value.get<std::size_t>(), true);
-    else if (key == "drop") ok = value.is_boolean() && (r.drop = value.get<bool>(), true);
-    else return fail("unknown key in a fault rule");
+    if (key == "path")
+      continue;
+    else if (key == "method")
+      ok = value.is_string() && (r.method = value.get<std::string>(), true);
+    else if (key == "times")
+      ok = value.is_number_integer() && (r.times = value.get<int>()) >= 1;
+    else if (key == "status")
+      ok = value.is_number_integer() &&
+           (r.status = value.get<int>(), *r.status >= 100 && *r.status <= 999);
+    else if (key == "body")
+      ok = value.is_string() && (r.body = value.get<std::string>(), true);
+    else if (key == "body_hex")
+      ok = value.is_string() && (r.body = hex_decode(value.get<std::string>()));
+    else if (key == "content_type")
+      ok = value.is_string() && (r.content_type = value.get<std::string>(), true);
+    else if (key == "html")
+      ok = value.is_boolean() && (r.html = value.get<bool>(), true);
+    else if (key == "trailing")
+      ok = value.is_string() && (r.trailing = value.get<std::string>(), true);
+    else if (key == "latency_ms")
+      ok = value.is_number_unsigned() && (r.latency_ms = value.get<int>(), true);
+    else if (key == "stall_after")
+      ok = value.is_number_unsigned() && (r.stall_after = value.get<std::size_t>(), true);
+    else if (key == "stall_ms")
+      ok = value.is_number_unsigned() && (r.stall_ms = value.get<int>(), true);
+    else if (key == "close_after")
+      ok = value.is_number_unsigned() && (r.close_after = value.get<std::size_t>(), true);
+    else if (key == "drop")
+      ok = value.is_boolean() && (r.drop = value.get<bool>(), true);
+    else
+      return fail("unknown key in a fault rule");
     if (!ok) return fail("a fault rule key has a wrong value");
   }
   return r;

@@ -20,26 +20,28 @@ namespace {
 json opt(const std::optional<std::string>& v) { return v ? json(*v) : json(nullptr); }
 
 json entry_json(State& state, const Friendship& f, const User& me, const User& other) {
-  std::string relation = f.status == "accepted"                 ? "accepted"
+  std::string relation = f.status == "accepted"    ? "accepted"
                          : f.requester_id == me.id ? "pending_outgoing"
                                                    : "pending_incoming";
-  return json{{"friendship_id", friendship_id(state, f)},
-              {"user_id", other.id},
-              {"account_id", other.account_id},
-              {"username", other.username},
-              {"display_name", other.display_name.value_or("")},
-              {"avatar_url", other.avatar_url.value_or("")},
-              {"status", visible_status(other)},
-              {"current_game_id", other.status == "invisible" ? json(nullptr) : opt(other.current_game_id)},
-              {"rich_presence", other.status == "invisible" ? json(nullptr) : opt(other.rich_presence)},
-              {"friendship_status", relation},
-              {"since", f.since}};
+  return json{
+      {"friendship_id", friendship_id(state, f)},
+      {"user_id", other.id},
+      {"account_id", other.account_id},
+      {"username", other.username},
+      {"display_name", other.display_name.value_or("")},
+      {"avatar_url", other.avatar_url.value_or("")},
+      {"status", visible_status(other)},
+      {"current_game_id", other.status == "invisible" ? json(nullptr) : opt(other.current_game_id)},
+      {"rich_presence", other.status == "invisible" ? json(nullptr) : opt(other.rich_presence)},
+      {"friendship_status", relation},
+      {"since", f.since}};
 }
 
 User* find_target(State& state, const std::string& target) {
   if (target.size() > 1 && target[0] == '#') {
     const std::string digits = target.substr(1);
-    if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9) return nullptr;
+    if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9)
+      return nullptr;
     for (auto& u : state.users)
       if (std::to_string(u.account_id) == digits) return &u;
     return nullptr;
@@ -61,7 +63,8 @@ Response send_request(State& state, Request& req) {
   std::lock_guard lock(state.mutex);
   User* me = signed_in_user(state, req);
   if (!me) return session_required();
-  if (!target || target->empty()) return error_response(400, "Informe o código de amigo ou o usuário");
+  if (!target || target->empty())
+    return error_response(400, "Informe o código de amigo ou o usuário");
   User* other = find_target(state, *target);
   if (!other) return error_response(404, "Usuário não encontrado");
   if (other->id == me->id) return error_response(400, "Você não pode adicionar a si mesmo");
@@ -129,13 +132,16 @@ void install_friends(Context& ctx) {
     json out = json::array();
     for (const auto& f : state.friendships) {
       if (f.requester_id != me->id && f.addressee_id != me->id) continue;
-      const User* other = state.find_user(f.requester_id == me->id ? f.addressee_id : f.requester_id);
+      const User* other =
+          state.find_user(f.requester_id == me->id ? f.addressee_id : f.requester_id);
       if (other) out.push_back(entry_json(state, f, *me, *other));
     }
     return json_response(200, out);
   });
-  ctx.router.add("POST", "/api/friends/request", [&state](Request& req) { return send_request(state, req); });
-  ctx.router.add("POST", "/api/friends/respond", [&state](Request& req) { return respond(state, req); });
+  ctx.router.add("POST", "/api/friends/request",
+                 [&state](Request& req) { return send_request(state, req); });
+  ctx.router.add("POST", "/api/friends/respond",
+                 [&state](Request& req) { return respond(state, req); });
 
   ctx.router.add("GET", "/api/friends/blocked", [&state](Request& req) {
     std::lock_guard lock(state.mutex);
@@ -145,7 +151,8 @@ void install_friends(Context& ctx) {
     for (const auto& [blocker, blocked] : social(state).blocks) {
       if (blocker != me->id) continue;
       if (const User* u = state.find_user(blocked))
-        out.push_back(json{{"user_id", u->id}, {"username", u->username}, {"display_name", opt(u->display_name)}});
+        out.push_back(json{
+            {"user_id", u->id}, {"username", u->username}, {"display_name", opt(u->display_name)}});
     }
     return json_response(200, out);
   });

@@ -22,7 +22,8 @@ const std::string& Request::param(const std::string& name) const {
 }
 
 Response json_response(int status, const json& body) {
-  return Response{status, "application/json", body.dump(-1, ' ', false, json::error_handler_t::replace), {}};
+  return Response{
+      status, "application/json", body.dump(-1, ' ', false, json::error_handler_t::replace), {}};
 }
 
 Response error_response(int status, std::string_view message) {

@@ -73,8 +73,9 @@ void install_inbox(Context& ctx) {
     for (auto it = s.announcements.rbegin(); it != s.announcements.rend(); ++it)
       items.push_back(announcement_json(*it));
     const std::size_t seen = std::min(s.announcements_seen[me->id], s.announcements.size());
-    return json_response(200, json{{"items", items},
-                                   {"unread", static_cast<long long>(s.announcements.size() - seen)}});
+    return json_response(
+        200,
+        json{{"items", items}, {"unread", static_cast<long long>(s.announcements.size() - seen)}});
   });
 
   ctx.router.add("POST", "/api/announcements/read", [&state](Request& req) {

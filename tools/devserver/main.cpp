@@ -53,12 +53,15 @@ int main(int argc, char** argv) {
     auto v = value();
     if (!v) return usage("missing value after " + arg);
     long n = 0;
-    if (arg == "--data") data = *v;
+    if (arg == "--data")
+      data = *v;
     else if (arg == "--port") {
       if (!parse_count(*v, 65535, n)) return usage("bad port: " + *v);
       options.port = static_cast<std::uint16_t>(n);
-    } else if (arg == "--tls-cert") options.tls_cert = *v;
-    else if (arg == "--tls-key") options.tls_key = *v;
+    } else if (arg == "--tls-cert")
+      options.tls_cert = *v;
+    else if (arg == "--tls-key")
+      options.tls_key = *v;
     else if (arg == "--latency-ms") {
       if (!parse_count(*v, 600000, n)) return usage("bad latency: " + *v);
       faults.set_latency(static_cast<int>(n));
@@ -90,9 +93,7 @@ int main(int argc, char** argv) {
     std::string base = server.listen();
     state.load(*data, base);
     install_modules(ctx);
-    server.run_until_signal([&] {
-      std::cout << "listening on " << base << std::endl;
-    });
+    server.run_until_signal([&] { std::cout << "listening on " << base << std::endl; });
   } catch (const std::exception& e) {
     std::cerr << "devserver: " << e.what() << std::endl;
     return 1;

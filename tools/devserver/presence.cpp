@@ -73,20 +73,24 @@ void on_frame(State& state, Connection& c, const std::string& text) {
     if (!target || typing == msg.end() || !typing->is_boolean())
       return reply(error_frame("Mensagem inválida"));
     if (are_friends(state, me->id, *target))
-      push_to(state, *target, json{{"type", "user_typing"}, {"sender_id", me->id}, {"is_typing", *typing}});
+      push_to(state, *target,
+              json{{"type", "user_typing"}, {"sender_id", me->id}, {"is_typing", *typing}});
     return;
   }
   if (type == "p2p_signal") {
     auto target = string_member(msg, "target_user_id");
     auto session = string_member(msg, "session_id");
-    if (!target || !session || !msg.contains("payload")) return reply(error_frame("Mensagem inválida"));
+    if (!target || !session || !msg.contains("payload"))
+      return reply(error_frame("Mensagem inválida"));
     if (!are_friends(state, me->id, *target)) return reply(error_frame("Usuário não é seu amigo"));
-    if (!social(state).sockets.count(*target)) return reply(error_frame("Usuário não está conectado"));
-    push_to(state, *target, json{{"type", "p2p_signal"},
-                                 {"from_user_id", me->id},
-                                 {"from_username", me->username},
-                                 {"session_id", *session},
-                                 {"payload", msg["payload"]}});
+    if (!social(state).sockets.count(*target))
+      return reply(error_frame("Usuário não está conectado"));
+    push_to(state, *target,
+            json{{"type", "p2p_signal"},
+                 {"from_user_id", me->id},
+                 {"from_username", me->username},
+                 {"session_id", *session},
+                 {"payload", msg["payload"]}});
     return;
   }
   reply(error_frame("Mensagem inválida"));
@@ -166,9 +170,12 @@ void install_presence(Context& ctx) {
     auto title = body ? string_member(*body, "title") : std::nullopt;
     if (!title) return error_response(400, "Informe o título");
     std::lock_guard lock(state.mutex);
-    StoredAnnouncement a{random_uuid(), *title, string_member(*body, "body").value_or(""),
+    StoredAnnouncement a{random_uuid(),
+                         *title,
+                         string_member(*body, "body").value_or(""),
                          string_member(*body, "level").value_or("info"),
-                         string_member(*body, "game_id"), now_rfc3339()};
+                         string_member(*body, "game_id"),
+                         now_rfc3339()};
     json frame{{"type", "announcement"}, {"announcement", announcement_json(a)}};
     for (const auto& u : state.users) push_to(state, u.id, frame);
     social(state).announcements.push_back(std::move(a));

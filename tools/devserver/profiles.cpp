@@ -46,8 +46,8 @@ json comment_json(State& state, const Comment& c, const User* viewer) {
   return json{{"id", c.id},
               {"author_id", c.author_id},
               {"author_username", author ? author->username : std::string("removido")},
-              {"author_display_name",
-               author ? author->display_name.value_or(author->username) : std::string("Conta removida")},
+              {"author_display_name", author ? author->display_name.value_or(author->username)
+                                             : std::string("Conta removida")},
               {"author_avatar_url", author ? author->avatar_url.value_or("") : std::string()},
               {"content", c.content},
               {"created_at", c.created_at},
@@ -108,15 +108,18 @@ std::optional<Response> update_field(const json& body, const char* key, std::siz
   if (!it->is_string()) return error_response(400, "Corpo da requisição inválido");
   auto text = it->get<std::string>();
   if (text.size() > max_len) return error_response(400, too_long);
-  if (text.empty()) field.reset();
-  else field = std::move(text);
+  if (text.empty())
+    field.reset();
+  else
+    field = std::move(text);
   return std::nullopt;
 }
 
 std::optional<std::string> image_extension(const std::string& bytes) {
   if (bytes.rfind("\x89PNG\r\n\x1a\n", 0) == 0) return "png";
   if (bytes.rfind("\xff\xd8\xff", 0) == 0) return "jpg";
-  if (bytes.size() >= 12 && bytes.rfind("RIFF", 0) == 0 && bytes.compare(8, 4, "WEBP") == 0) return "webp";
+  if (bytes.size() >= 12 && bytes.rfind("RIFF", 0) == 0 && bytes.compare(8, 4, "WEBP") == 0)
+    return "webp";
   return std::nullopt;
 }
 
@@ -152,10 +155,14 @@ void install_profiles(Context& ctx) {
     if (!user) return session_required();
     if (!body) return error_response(400, "Corpo da requisição inválido");
     User updated = *user;
-    if (auto e = update_field(*body, "display_name", 32, "Nome de exibição muito longo", updated.display_name)) return *e;
+    if (auto e = update_field(*body, "display_name", 32, "Nome de exibição muito longo",
+                              updated.display_name))
+      return *e;
     if (auto e = update_field(*body, "bio", 500, "Biografia muito longa", updated.bio)) return *e;
     if (auto e = update_field(*body, "country", 64, "País muito longo", updated.country)) return *e;
-    if (auto e = update_field(*body, "avatar_url", 2048, "Endereço de avatar muito longo", updated.avatar_url)) return *e;
+    if (auto e = update_field(*body, "avatar_url", 2048, "Endereço de avatar muito longo",
+                              updated.avatar_url))
+      return *e;
     auto old_avatar = user->avatar_url;
     *user = std::move(updated);
     forget_avatar(state, old_avatar);
@@ -196,7 +203,8 @@ void install_profiles(Context& ctx) {
     std::lock_guard lock(state.mutex);
     User* user = signed_in_user(state, req);
     if (!user) return session_required();
-    if (req.body.size() > kMaxAvatarBytes) return error_response(413, "Imagem grande demais (máximo 2 MB)");
+    if (req.body.size() > kMaxAvatarBytes)
+      return error_response(413, "Imagem grande demais (máximo 2 MB)");
     auto ext = image_extension(req.body);
     if (!ext) return error_response(415, "Formato de imagem não suportado");
     std::string name = user->id + "-upload-" + random_hex(6) + "." + *ext;

@@ -1,10 +1,9 @@
 #include "server.h"
 
 #include <csignal>
+#include <deque>
 #include <thread>
 #include <vector>
-
-#include "core/asio.h"
 
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/ssl.hpp>
@@ -13,7 +12,8 @@
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
-#include <deque>
+
+#include "core/asio.h"
 
 namespace devserver {
 
@@ -40,7 +40,8 @@ Request to_request(http::request<http::string_body>& msg) {
   req.path = req.target.substr(0, q);
   if (q != std::string::npos) req.query = req.target.substr(q + 1);
   for (const auto& field : msg)
-    req.headers.emplace_back(ascii_lower(std::string(field.name_string())), std::string(field.value()));
+    req.headers.emplace_back(ascii_lower(std::string(field.name_string())),
+                             std::string(field.value()));
   req.body = std::move(msg.body());
   return req;
 }
@@ -66,18 +67,20 @@ asio::awaitable<void> pause(int ms) {
 // An accepted WebSocket: the route's session gets the text frames; writes are queued on the
 // connection's strand and written one at a time.
 template <class Stream>
-class WsConnection : public WebSocketPeer, public std::enable_shared_from_this<WsConnection<Stream>> {
+class WsConnection : public WebSocketPeer,
+                     public std::enable_shared_from_this<WsConnection<Stream>> {
  public:
   explicit WsConnection(Stream&& stream) : ws_(std::move(stream)) {}
 
   void send_text(std::string text) override {
-    asio::post(ws_.get_executor(), [self = this->shared_from_this(), text = std::move(text)]() mutable {
-      self->queue_.push_back(std::move(text));
-      if (!self->writing_) {
-        self->writing_ = true;
-        asio::co_spawn(self->ws_.get_executor(), write_loop(self), asio::detached);
-      }
-    });
+    asio::post(ws_.get_executor(),
+               [self = this->shared_from_this(), text = std::move(text)]() mutable {
+                 self->queue_.push_back(std::move(text));
+                 if (!self->writing_) {
+                   self->writing_ = true;
+                   asio::co_spawn(self->ws_.get_executor(), write_loop(self), asio::detached);
+                 }
+               });
   }
   void close() override {
     asio::post(ws_.get_executor(), [self = this->shared_from_this()] {
@@ -96,7 +99,8 @@ class WsConnection : public WebSocketPeer, public std::enable_shared_from_this<W
     for (;;) {
       co_await ws_.async_read(buffer, asio::redirect_error(asio::use_awaitable, ec));
       if (ec) break;
-      if (ws_.got_text() && session.on_text) session.on_text(beast::buffers_to_string(buffer.data()));
+      if (ws_.got_text() && session.on_text)
+        session.on_text(beast::buffers_to_string(buffer.data()));
       buffer.consume(buffer.size());
     }
     if (session.on_close) session.on_close();
@@ -110,7 +114,8 @@ class WsConnection : public WebSocketPeer, public std::enable_shared_from_this<W
       self->queue_.pop_front();
       beast::error_code ec;
       self->ws_.text(true);
-      co_await self->ws_.async_write(asio::buffer(text), asio::redirect_error(asio::use_awaitable, ec));
+      co_await self->ws_.async_write(asio::buffer(text),
+                                     asio::redirect_error(asio::use_awaitable, ec));
       if (ec) {
         self->queue_.clear();
         break;
@@ -134,20 +139,25 @@ asio::awaitable<bool> serve(Stream& stream, const App& app) {
     parser.body_limit(kMaxRequestBody);
     beast::error_code ec;
     tcp_layer.expires_after(std::chrono::seconds(120));
-    co_await http::async_read_header(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
+    co_await http::async_read_header(stream, buffer, parser,
+                                     asio::redirect_error(asio::use_awaitable, ec));
     if (!ec && !parser.is_done()) {
       auto expect = parser.get()[http::field::expect];
       if (beast::iequals(expect, "100-continue")) {
         static const std::string go_on = "HTTP/1.1 100 Continue\r\n\r\n";
-        co_await asio::async_write(stream, asio::buffer(go_on), asio::redirect_error(asio::use_awaitable, ec));
+        co_await asio::async_write(stream, asio::buffer(go_on),
+                                   asio::redirect_error(asio::use_awaitable, ec));
       }
-      if (!ec) co_await http::async_read(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
+      if (!ec)
+        co_await http::async_read(stream, buffer, parser,
+                                  asio::redirect_error(asio::use_awaitable, ec));
     }
     tcp_layer.expires_never();
     if (ec) {
       if (ec == http::error::body_limit || ec == http::error::header_limit) {
         std::string head = serialize_head(error_response(413, "Requisição grande demais"), false);
-        co_await asio::async_write(stream, asio::buffer(head), asio::redirect_error(asio::use_awaitable, ec));
+        co_await asio::async_write(stream, asio::buffer(head),
+                                   asio::redirect_error(asio::use_awaitable, ec));
       }
       co_return false;
     }
@@ -173,8 +183,10 @@ asio::awaitable<bool> serve(Stream& stream, const App& app) {
     std::string head = serialize_head(out.response, keep_alive);
     const std::string& body = out.response.body;
     std::size_t first = body.size();
-    if (w.close_after) first = std::min(first, *w.close_after);
-    else if (w.stall_after) first = std::min(first, *w.stall_after);
+    if (w.close_after)
+      first = std::min(first, *w.close_after);
+    else if (w.stall_after)
+      first = std::min(first, *w.stall_after);
     std::vector<asio::const_buffer> bufs{asio::buffer(head), asio::buffer(body.data(), first)};
     co_await asio::async_write(stream, bufs, asio::redirect_error(asio::use_awaitable, ec));
     if (ec || w.close_after) co_return false;
@@ -201,7 +213,8 @@ asio::awaitable<void> tls_session(tcp::socket socket, ssl::context& ctx, const A
   beast::ssl_stream<beast::tcp_stream> stream(std::move(socket), ctx);
   beast::error_code ec;
   beast::get_lowest_layer(stream).expires_after(std::chrono::seconds(30));
-  co_await stream.async_handshake(ssl::stream_base::server, asio::redirect_error(asio::use_awaitable, ec));
+  co_await stream.async_handshake(ssl::stream_base::server,
+                                  asio::redirect_error(asio::use_awaitable, ec));
   beast::get_lowest_layer(stream).expires_never();
   if (!ec && co_await serve(stream, app)) co_return;
   beast::get_lowest_layer(stream).close();
@@ -226,8 +239,10 @@ struct Server::Impl {
         continue;
       }
       auto executor = socket.get_executor();
-      if (tls) asio::co_spawn(executor, tls_session(std::move(socket), *tls, app), asio::detached);
-      else asio::co_spawn(executor, plain_session(std::move(socket), app), asio::detached);
+      if (tls)
+        asio::co_spawn(executor, tls_session(std::move(socket), *tls, app), asio::detached);
+      else
+        asio::co_spawn(executor, plain_session(std::move(socket), app), asio::detached);
     }
   }
 };
@@ -245,7 +260,8 @@ std::string Server::listen() {
     if (!o.tls_cert || !o.tls_key) throw std::runtime_error("--tls-cert and --tls-key go together");
     impl_->tls.emplace(ssl::context::tls_server);
     impl_->tls->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
-                            ssl::context::no_sslv3 | ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1);
+                            ssl::context::no_sslv3 | ssl::context::no_tlsv1 |
+                            ssl::context::no_tlsv1_1);
     impl_->tls->use_certificate_chain_file(o.tls_cert->string());
     impl_->tls->use_private_key_file(o.tls_key->string(), ssl::context::pem);
   }

@@ -17,7 +17,7 @@ namespace devserver {
 
 struct ServerOptions {
   std::string host = "127.0.0.1";
-  std::uint16_t port = 0;  // 0 = a free port
+  std::uint16_t port = 0;                         // 0 = a free port
   std::optional<std::filesystem::path> tls_cert;  // PEM chain; with tls_key: HTTPS
   std::optional<std::filesystem::path> tls_key;
   int threads = 4;

@@ -45,7 +45,8 @@ void install_sessions(Context& ctx) {
     std::string ticket = "tkt_" + random_hex(24);
     state.area<SessionsArea>().tickets.push_back(
         json{{"ticket", ticket}, {"user_id", user->id}, {"game_id", *game}});
-    return json_response(200, json{{"ticket", ticket}, {"game_id", *game}, {"expires_at", now_rfc3339()}});
+    return json_response(
+        200, json{{"ticket", ticket}, {"game_id", *game}, {"expires_at", now_rfc3339()}});
   });
   game_route("/api/users/me/playtime", [&state](User& u, const json& b, const std::string& g) {
     User* user = &u;

@@ -16,7 +16,8 @@ std::string friendship_id(State& state, const Friendship& f) {
 
 Friendship* find_friendship(State& state, const std::string& a, const std::string& b) {
   for (auto& f : state.friendships)
-    if ((f.requester_id == a && f.addressee_id == b) || (f.requester_id == b && f.addressee_id == a))
+    if ((f.requester_id == a && f.addressee_id == b) ||
+        (f.requester_id == b && f.addressee_id == a))
       return &f;
   return nullptr;
 }
@@ -44,30 +45,38 @@ void push_to(State& state, const std::string& user_id, const json& notification)
 static json opt(const std::optional<std::string>& v) { return v ? json(*v) : json(nullptr); }
 
 void broadcast_presence(State& state, const User& u) {
-  json update{{"type", "presence_update"},  {"user_id", u.id},
-              {"username", u.username},     {"status", visible_status(u)},
-              {"current_game_id", opt(u.current_game_id)}, {"rich_presence", opt(u.rich_presence)}};
+  json update{{"type", "presence_update"},
+              {"user_id", u.id},
+              {"username", u.username},
+              {"status", visible_status(u)},
+              {"current_game_id", opt(u.current_game_id)},
+              {"rich_presence", opt(u.rich_presence)}};
   for (const auto& id : state.friend_ids(u.id)) push_to(state, id, update);
   update["status"] = u.status;  // the user's own sockets see the status as set
   push_to(state, u.id, update);
 }
 
 json notification_json(const StoredNotification& n) {
-  return json{{"id", n.id},       {"kind", n.kind},
-              {"title", n.title}, {"body", n.body},
-              {"actor_username", opt(n.actor_username)}, {"created_at", n.created_at},
+  return json{{"id", n.id},
+              {"kind", n.kind},
+              {"title", n.title},
+              {"body", n.body},
+              {"actor_username", opt(n.actor_username)},
+              {"created_at", n.created_at},
               {"read", n.read}};
 }
 
 json announcement_json(const StoredAnnouncement& a) {
-  return json{{"id", a.id},       {"title", a.title}, {"body", a.body},
+  return json{{"id", a.id},       {"title", a.title},          {"body", a.body},
               {"level", a.level}, {"game_id", opt(a.game_id)}, {"created_at", a.created_at}};
 }
 
 void notify(State& state, const std::string& user_id, std::string kind, std::string title,
             std::string body, std::optional<std::string> actor_username) {
-  StoredNotification n{random_uuid(), user_id, std::move(kind), std::move(title), std::move(body),
-                       std::move(actor_username), now_rfc3339(), false};
+  StoredNotification n{random_uuid(),   user_id,
+                       std::move(kind), std::move(title),
+                       std::move(body), std::move(actor_username),
+                       now_rfc3339(),   false};
   push_to(state, user_id, json{{"type", "notification"}, {"notification", notification_json(n)}});
   social(state).notifications.push_back(std::move(n));
 }

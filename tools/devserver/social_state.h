@@ -51,7 +51,7 @@ struct Social {
   std::vector<std::pair<std::string, std::string>> blocks;  // (blocker, blocked)
   std::vector<ChatMessage> chat;
   std::vector<StoredNotification> notifications;
-  std::vector<StoredAnnouncement> announcements;  // oldest first
+  std::vector<StoredAnnouncement> announcements;          // oldest first
   std::map<std::string, std::size_t> announcements_seen;  // user id -> count read
 };
 

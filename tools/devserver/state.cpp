@@ -73,7 +73,8 @@ void State::load(const fs::path& dir, const std::string& base) {
       std::ifstream in(entry.path(), std::ios::binary);
       std::stringstream ss;
       ss << in.rdbuf();
-      avatars[entry.path().filename().string()] = StoredFile{content_type_for(entry.path()), ss.str()};
+      avatars[entry.path().filename().string()] =
+          StoredFile{content_type_for(entry.path()), ss.str()};
     }
   }
 
@@ -97,10 +98,9 @@ void State::load(const fs::path& dir, const std::string& base) {
     u.current_game_id = opt_text(v, "current_game_id");
     u.rich_presence = opt_text(v, "rich_presence");
     for (const auto& g : v.value("recent_games", json::array()))
-      u.recent_games.push_back(RecentGame{g.at("game_id").get<std::string>(),
-                                          g.at("title").get<std::string>(),
-                                          g.at("playtime_seconds").get<long long>(),
-                                          g.at("last_played_at").get<std::string>()});
+      u.recent_games.push_back(RecentGame{
+          g.at("game_id").get<std::string>(), g.at("title").get<std::string>(),
+          g.at("playtime_seconds").get<long long>(), g.at("last_played_at").get<std::string>()});
     users.push_back(std::move(u));
   });
 
@@ -121,7 +121,8 @@ void State::load(const fs::path& dir, const std::string& base) {
   if (fs::exists(dir / "store" / "catalog.json")) {
     store_games = read_json_file(dir / "store" / "catalog.json");
     if (!store_games.is_array())
-      throw std::runtime_error((dir / "store" / "catalog.json").string() + ": expected a JSON array");
+      throw std::runtime_error((dir / "store" / "catalog.json").string() +
+                               ": expected a JSON array");
   }
 }
 
@@ -159,8 +160,10 @@ std::vector<std::string> State::friend_ids(const std::string& user_id) const {
   std::vector<std::string> out;
   for (const auto& f : friendships) {
     if (f.status != "accepted") continue;
-    if (f.requester_id == user_id) out.push_back(f.addressee_id);
-    else if (f.addressee_id == user_id) out.push_back(f.requester_id);
+    if (f.requester_id == user_id)
+      out.push_back(f.addressee_id);
+    else if (f.addressee_id == user_id)
+      out.push_back(f.requester_id);
   }
   return out;
 }

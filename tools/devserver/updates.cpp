@@ -18,8 +18,8 @@
 #include <sstream>
 
 #include "core/content_crypto/digest.h"
-#include "core/encoding.h"
 #include "core/content_crypto/signature.h"
+#include "core/encoding.h"
 #include "modules.h"
 
 namespace devserver {
@@ -60,15 +60,17 @@ Response manifest_of(const Release& r) {
   auto key = dev_private_key();
   if (!key) return error_response(500, "development key missing");
   const crypto::Digest digest = crypto::sha256(crypto::as_bytes(r.package));
-  auto signature = crypto::sign_detached(*key, crypto::launcher_update_label(),
-                                         {kPlatform, r.fault == "bad_signature" ? "0.0.1" : r.version}, digest);
+  auto signature =
+      crypto::sign_detached(*key, crypto::launcher_update_label(),
+                            {kPlatform, r.fault == "bad_signature" ? "0.0.1" : r.version}, digest);
   if (!signature) return error_response(500, signature.error().chain());
   std::string url = r.base_url + "/launcher/packages/halvolauncher-" + r.version;
   if (r.fault == "http_url") url.replace(0, url.find("://"), "http");
-  json entry = {{"url", url},
-                {"size", r.package.size() + (r.fault == "bad_size" ? 1 : 0)},
-                {"sha256", r.fault == "bad_hash" ? crypto::sha256_hex(crypto::as_bytes(r.package + "x"))
-                                                 : encoding::to_hex(digest)}};
+  json entry = {
+      {"url", url},
+      {"size", r.package.size() + (r.fault == "bad_size" ? 1 : 0)},
+      {"sha256", r.fault == "bad_hash" ? crypto::sha256_hex(crypto::as_bytes(r.package + "x"))
+                                       : encoding::to_hex(digest)}};
   entry["signature"] = r.fault == "unsigned" ? json(nullptr) : json(*signature);
   return json_response(200, json{{"version", "v" + r.version}, {kPlatform, entry}});
 }
@@ -100,11 +102,12 @@ void install_updates(Context& ctx) {
     auto package = read_whole(*file);
     if (!package) return error_response(400, "cannot read package_file");
     Release r{*version, std::move(*package), string_member(*body, "fault").value_or("none"), ""};
-    static const char* kFaults[] = {"none", "missing", "bad_size", "bad_hash", "bad_signature",
-                                    "unsigned", "http_url", "stall"};
+    static const char* kFaults[] = {"none",          "missing",  "bad_size", "bad_hash",
+                                    "bad_signature", "unsigned", "http_url", "stall"};
     if (std::find(std::begin(kFaults), std::end(kFaults), r.fault) == std::end(kFaults))
       return error_response(400, "unknown fault");
-    r.base_url = string_member(*body, "base_url").value_or("https://" + req.header("host").value_or("127.0.0.1"));
+    r.base_url = string_member(*body, "base_url")
+                     .value_or("https://" + req.header("host").value_or("127.0.0.1"));
     if (r.fault == "stall") {
       FaultRule rule;
       rule.path = "/launcher/packages/*";

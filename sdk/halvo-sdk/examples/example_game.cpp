@@ -34,8 +34,10 @@ int main(int argc, char** argv) {
   std::string presence = "No menu principal";
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string arg = argv[i];
-    if (arg == "--seconds") seconds = std::strtol(argv[i + 1], nullptr, 10);
-    else if (arg == "--presence") presence = argv[i + 1];
+    if (arg == "--seconds")
+      seconds = std::strtol(argv[i + 1], nullptr, 10);
+    else if (arg == "--presence")
+      presence = argv[i + 1];
   }
   auto client = halvo_sdk::connect_from_env();
   if (!client) {

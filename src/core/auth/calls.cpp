@@ -30,8 +30,8 @@ std::string charset_of(std::string_view content_type) {
 // bytes that do not decode become U+FFFD.
 std::string decode_body_text(std::string_view body, std::string_view content_type) {
   std::string charset = charset_of(content_type);
-  if (charset == "iso-8859-1" || charset == "latin1" || charset == "l1" ||
-      charset == "us-ascii" || charset == "ascii") {
+  if (charset == "iso-8859-1" || charset == "latin1" || charset == "l1" || charset == "us-ascii" ||
+      charset == "ascii") {
     std::string out;
     for (unsigned char c : body) text::append_utf8(out, c);
     return out;
@@ -85,8 +85,8 @@ Result<AuthUserInfo> fetch_me(const AuthClient& client, std::string_view token) 
 }
 
 Result<community::FullProfileData> fetch_profile(const AuthClient& client,
-                                      std::optional<std::string_view> token,
-                                      std::string_view user_id) {
+                                                 std::optional<std::string_view> token,
+                                                 std::string_view user_id) {
   Call call{"GET", "/api/users/profile/" + encoding::encode_path_segment(user_id),
             token ? std::optional<std::string>(std::string(*token)) : std::nullopt, std::nullopt,
             std::nullopt};
@@ -95,11 +95,12 @@ Result<community::FullProfileData> fetch_profile(const AuthClient& client,
   return read_answer<community::FullProfileData>(*sent, texts::fetch_profile);
 }
 
-Result<community::FullProfileComment> post_profile_comment(const AuthClient& client, std::string_view token,
-                                                std::string_view user_id,
-                                                std::string_view content) {
-  Call call{"POST", "/api/users/" + encoding::encode_path_segment(user_id) + "/comments", std::string(token),
-            Json{{"content", std::string(content)}}, std::nullopt};
+Result<community::FullProfileComment> post_profile_comment(const AuthClient& client,
+                                                           std::string_view token,
+                                                           std::string_view user_id,
+                                                           std::string_view content) {
+  Call call{"POST", "/api/users/" + encoding::encode_path_segment(user_id) + "/comments",
+            std::string(token), Json{{"content", std::string(content)}}, std::nullopt};
   auto sent = client.send(call, texts::post_comment.connection);
   if (!sent) return std::unexpected(sent.error());
   return read_answer<community::FullProfileComment>(*sent, texts::post_comment);
@@ -107,18 +108,18 @@ Result<community::FullProfileComment> post_profile_comment(const AuthClient& cli
 
 Status delete_profile_comment(const AuthClient& client, std::string_view token,
                               std::string_view comment_id) {
-  Call call{"DELETE", "/api/users/comments/" + encoding::encode_path_segment(comment_id), std::string(token),
-            std::nullopt, std::nullopt};
+  Call call{"DELETE", "/api/users/comments/" + encoding::encode_path_segment(comment_id),
+            std::string(token), std::nullopt, std::nullopt};
   auto sent = client.send(call, texts::delete_comment.connection);
   if (!sent) return std::unexpected(sent.error());
   return read_empty_answer(*sent, texts::delete_comment);
 }
 
 Result<community::FullProfileData> save_profile(const AuthClient& client, std::string_view token,
-                                     std::optional<std::string_view> display_name,
-                                     std::optional<std::string_view> bio,
-                                     std::optional<std::string_view> country,
-                                     std::optional<std::string_view> avatar_url) {
+                                                std::optional<std::string_view> display_name,
+                                                std::optional<std::string_view> bio,
+                                                std::optional<std::string_view> country,
+                                                std::optional<std::string_view> avatar_url) {
   Json body{{"display_name", text_or_null(display_name)},
             {"bio", text_or_null(bio)},
             {"country", text_or_null(country)},

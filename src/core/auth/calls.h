@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "core/auth/client.h"
-#include "core/community/profile.h"
 #include "core/auth/records.h"
+#include "core/community/profile.h"
 
 namespace halvolauncher::core::auth {
 
@@ -59,13 +59,14 @@ Result<AuthUserInfo> fetch_me(const AuthClient& client, std::string_view token);
 
 // GET /api/users/profile/<id>; the token is sent only when given.
 Result<community::FullProfileData> fetch_profile(const AuthClient& client,
-                                      std::optional<std::string_view> token,
-                                      std::string_view user_id);
+                                                 std::optional<std::string_view> token,
+                                                 std::string_view user_id);
 
 // POST /api/users/<id>/comments {content}.
-Result<community::FullProfileComment> post_profile_comment(const AuthClient& client, std::string_view token,
-                                                std::string_view user_id,
-                                                std::string_view content);
+Result<community::FullProfileComment> post_profile_comment(const AuthClient& client,
+                                                           std::string_view token,
+                                                           std::string_view user_id,
+                                                           std::string_view content);
 
 // DELETE /api/users/comments/<id>; any 2xx is success, its body unread.
 Status delete_profile_comment(const AuthClient& client, std::string_view token,
@@ -73,10 +74,10 @@ Status delete_profile_comment(const AuthClient& client, std::string_view token,
 
 // PUT /api/users/profile with all four keys; an absent argument is sent as null.
 Result<community::FullProfileData> save_profile(const AuthClient& client, std::string_view token,
-                                     std::optional<std::string_view> display_name,
-                                     std::optional<std::string_view> bio,
-                                     std::optional<std::string_view> country,
-                                     std::optional<std::string_view> avatar_url);
+                                                std::optional<std::string_view> display_name,
+                                                std::optional<std::string_view> bio,
+                                                std::optional<std::string_view> country,
+                                                std::optional<std::string_view> avatar_url);
 
 // POST /api/auth/logout and /api/auth/logout-all: 2xx and 401 are success; no body is read.
 Status logout_remote(const AuthClient& client, std::string_view token);

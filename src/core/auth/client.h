@@ -33,7 +33,6 @@ struct ClientSettings {
   std::optional<std::filesystem::path> ca_file;         // trusted CAs instead of the system's
 };
 
-
 // The sentences of one call: connection failure, invalid 2xx answer, and the fallback for a
 // refusal without an error text (prefix, the status text such as "404 Not Found", suffix).
 struct CallTexts {
@@ -48,9 +47,9 @@ struct CallTexts {
 // One backend request.
 struct Call {
   std::string method = "GET";
-  std::string path;                  // "/api/..."; identifiers already encoded
-  std::optional<std::string> token;  // sent as bearer when given
-  std::optional<nlohmann::json> body;  // sent as a JSON object (keys in ascending byte order)
+  std::string path;                     // "/api/..."; identifiers already encoded
+  std::optional<std::string> token;     // sent as bearer when given
+  std::optional<nlohmann::json> body;   // sent as a JSON object (keys in ascending byte order)
   std::optional<std::string> raw_body;  // sent as application/octet-stream
 };
 

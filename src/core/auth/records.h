@@ -35,7 +35,8 @@ struct AuthUserInfo {
     return j::record<S>("AuthUserInfo", j::field("id", &S::id), j::field("username", &S::username),
                         j::field("email", &S::email), j::field("display_name", &S::display_name),
                         j::field("avatar_url", &S::avatar_url), j::field("is_admin", &S::is_admin),
-                        j::field("is_banned", &S::is_banned), j::field("account_id", &S::account_id),
+                        j::field("is_banned", &S::is_banned),
+                        j::field("account_id", &S::account_id),
                         j::field("wallet_balance_cents", &S::wallet_balance_cents),
                         j::field("owned_game_ids", &S::owned_game_ids), j::field("bio", &S::bio),
                         j::field("country", &S::country))

@@ -4,12 +4,12 @@
 #include <fstream>
 #include <system_error>
 
-#include "core/encoding.h"
 #include "core/content_crypto/digest.h"
+#include "core/encoding.h"
 #include "core/json.h"
 #include "core/text.h"
-#include "platform/no_follow.h"
 #include "platform/dirs.h"
+#include "platform/no_follow.h"
 #include "platform/private_file.h"
 
 namespace halvolauncher::core::cloud_sync {
@@ -88,7 +88,7 @@ std::optional<Placement> place_key(const std::vector<CloudRule>& rules, std::str
   auto index = key_rule_index(key);
   if (!index) return std::nullopt;
   std::string_view rest = key.substr(key.find('/') + 1);
-    if (rest.empty() || rest.size() > kMaxRulePathBytes) return std::nullopt;
+  if (rest.empty() || rest.size() > kMaxRulePathBytes) return std::nullopt;
   auto parts = plain_names(rest);
   if (!parts || parts->empty()) return std::nullopt;
   auto place = rule_place(rules, *index, install_dir, folders);
@@ -130,8 +130,7 @@ struct Walk {
     lf.size = size;
     std::error_code ec;
     auto mtime = entry.last_write_time(ec);
-    lf.modified = ec ? UtcTime::now()
-                     : UtcTime::from(std::chrono::file_clock::to_sys(mtime));
+    lf.modified = ec ? UtcTime::now() : UtcTime::from(std::chrono::file_clock::to_sys(mtime));
     index.unreadable.erase(rel_key);
     index.files[rel_key] = std::move(lf);
   }
@@ -190,7 +189,8 @@ std::optional<path> resolve_rule_root(std::string_view root, const path& install
                                       const KnownFolders& folders) {
   if (!folders.home || !folders.config || !folders.data) return std::nullopt;
   if (root == "home") return *folders.home;
-  if (root == "documents") return folders.documents ? *folders.documents : *folders.home / "Documents";
+  if (root == "documents")
+    return folders.documents ? *folders.documents : *folders.home / "Documents";
   if (root == "appdata" || root == "xdg_config") return *folders.config;
   if (root == "localappdata" || root == "xdg_data") return *folders.data;
   if (root == "gamedir") return install_dir;
@@ -261,15 +261,15 @@ std::optional<std::string> refused_destination(const KeyPlace& place, const Know
   if (folders.data && is_below(file, *folders.data / "applications")) return "autostart location";
   const std::string name = text::to_ascii_lower(file.filename().string());
   static constexpr std::string_view kStartupFiles[] = {
-      ".bashrc", ".bash_profile", ".bash_login", ".bash_logout", ".profile", ".zshrc",
-      ".zprofile", ".zlogin", ".zshenv", ".xinitrc", ".xprofile", ".xsession", ".xsessionrc",
-      ".pam_environment"};
+      ".bashrc",   ".bash_profile", ".bash_login", ".bash_logout",    ".profile",
+      ".zshrc",    ".zprofile",     ".zlogin",     ".zshenv",         ".xinitrc",
+      ".xprofile", ".xsession",     ".xsessionrc", ".pam_environment"};
   if (folders.home && file.parent_path().lexically_normal() == folders.home->lexically_normal())
     for (auto startup : kStartupFiles)
       if (name == startup) return "autostart location";
   static constexpr std::string_view kProgramEndings[] = {
-      ".desktop", ".service", ".exe", ".dll", ".so", ".sh", ".bat", ".cmd", ".com", ".ps1",
-      ".vbs", ".msi", ".scr", ".appimage", ".run"};
+      ".desktop", ".service", ".exe", ".dll", ".so",  ".sh",       ".bat", ".cmd",
+      ".com",     ".ps1",     ".vbs", ".msi", ".scr", ".appimage", ".run"};
   for (auto ending : kProgramEndings)
     if (name.ends_with(ending)) return "executable location";
   if (name.find(".so.") != std::string::npos) return "executable location";

@@ -24,7 +24,8 @@ std::vector<DownloadPlanItem> plan_download(const std::vector<RemoteFile>& cloud
       plan.push_back({Kind::Download, remote.path});  // only the cloud copy changed
       continue;
     }
-    if (remote.updated_at >= l->second.modified) plan.push_back({Kind::ConflictDownload, remote.path});
+    if (remote.updated_at >= l->second.modified)
+      plan.push_back({Kind::ConflictDownload, remote.path});
   }
   for (const auto& [key, hash] : state) {
     if (in_cloud.contains(key)) continue;

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "core/encoding.h"
 #include "core/auth/client.h"
+#include "core/encoding.h"
 #include "core/text.h"
 
 namespace halvolauncher::core::cloud_sync {
@@ -83,7 +83,8 @@ Error status_error(const http::Response& response) {
   return Error("HTTP " + http::status_text(response.status));
 }
 
-Result<std::optional<CloudStatus>> fetch_status(const CloudClient& client, std::string_view game_id) {
+Result<std::optional<CloudStatus>> fetch_status(const CloudClient& client,
+                                                std::string_view game_id) {
   http::Request request;
   request.url = client.url(game_id);
   request.bearer(client.token());

@@ -130,7 +130,8 @@ class CloudClient {
 Error status_error(const http::Response& response);
 
 // The status of a game's cloud saves; none when the backend answers 404 (no cloud saves).
-Result<std::optional<CloudStatus>> fetch_status(const CloudClient& client, std::string_view game_id);
+Result<std::optional<CloudStatus>> fetch_status(const CloudClient& client,
+                                                std::string_view game_id);
 
 }  // namespace halvolauncher::core::cloud_sync
 

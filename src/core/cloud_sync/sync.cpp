@@ -4,8 +4,8 @@
 #include <system_error>
 #include <unordered_map>
 
-#include "platform/no_follow.h"
 #include "core/text.h"
+#include "platform/no_follow.h"
 #include "platform/private_file.h"
 
 namespace halvolauncher::core::cloud_sync {
@@ -18,8 +18,8 @@ namespace {
 std::string backup_stamp() {
   auto c = text::civil_from_unix(UtcTime::now().unix_seconds);
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%04lld%02d%02d-%02d%02d%02d", static_cast<long long>(c.year), c.month,
-                c.day, c.hour, c.minute, c.second);
+  std::snprintf(buf, sizeof buf, "%04lld%02d%02d-%02d%02d%02d", static_cast<long long>(c.year),
+                c.month, c.day, c.hour, c.minute, c.second);
   return buf;
 }
 
@@ -129,7 +129,8 @@ Result<std::optional<DownloadOutcome>> download_saves(const CloudClient& client,
     }
     auto body = fetch_signed(client, url->second);
     if (!body) return std::unexpected(std::move(body.error()));
-    if (sha256_hex(*body) != remote->second->sha256) return fail(std::string(kCorruptDownload) + item.key);
+    if (sha256_hex(*body) != remote->second->sha256)
+      return fail(std::string(kCorruptDownload) + item.key);
     std::string temp = fs::path(place->rel.filename()).replace_extension(kTempExtension).string();
     if (auto w = platform::no_follow::write_file(place->root, place->rel, temp, *body); !w)
       return fail("cannot write " + place->full().string(), w.error());
@@ -156,8 +157,9 @@ Result<std::optional<UploadSummary>> upload_saves(const CloudClient& client,
   CloudState state = load_state(user_id, game_id);
   UploadPlan plan = plan_upload(cloud.files, scan, state);
   // A deletion needs the file to be really gone, not just outside this scan.
-  std::erase_if(plan.deleted,
-                [&](const std::string& key) { return !locally_absent(scan, cloud.rules, key, install_dir); });
+  std::erase_if(plan.deleted, [&](const std::string& key) {
+    return !locally_absent(scan, cloud.rules, key, install_dir);
+  });
   UploadSummary summary;
   if (plan.changed.empty() && plan.deleted.empty()) return std::optional<UploadSummary>(summary);
 

@@ -24,9 +24,9 @@ inline constexpr std::string_view kReading = "lendo ";
 
 struct DownloadOutcome {
   std::size_t downloaded = 0;
-  std::size_t deleted = 0;                        // local deletions attempted
-  std::vector<std::filesystem::path> conflicts;   // backup copies made, in order
-  std::vector<std::string> refused;               // keys whose destination was refused
+  std::size_t deleted = 0;                       // local deletions attempted
+  std::vector<std::filesystem::path> conflicts;  // backup copies made, in order
+  std::vector<std::string> refused;              // keys whose destination was refused
 };
 
 // Brings the local saves up to date; none when the game has no cloud saves. On an error the

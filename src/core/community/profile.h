@@ -109,22 +109,22 @@ struct FullProfileData {
   static constexpr auto json_record() {
     using S = FullProfileData;
     namespace j = core::json;
-    return j::record<S>(
-               "FullProfileData", j::field("id", &S::id), j::field("account_id", &S::account_id),
-               j::field("username", &S::username), j::field("email", &S::email),
-               j::field("display_name", &S::display_name), j::field("avatar_url", &S::avatar_url),
-               j::field("bio", &S::bio), j::field("country", &S::country),
-               j::field("wallet_balance_cents", &S::wallet_balance_cents),
-               j::field("status", &S::status).defaulted(),
-               j::field("current_game_id", &S::current_game_id),
-               j::field("rich_presence", &S::rich_presence),
-               j::field("is_own_profile", &S::is_own_profile).defaulted(),
-               j::field("friends_count", &S::friends_count).defaulted(),
-               j::field("mutual_friends", &S::mutual_friends).defaulted(),
-               j::field("friends", &S::friends).defaulted(),
-               j::field("comments", &S::comments).defaulted(),
-               j::field("recent_games", &S::recent_games).defaulted(),
-               j::field("total_playtime_seconds", &S::total_playtime_seconds).defaulted())
+    return j::record<S>("FullProfileData", j::field("id", &S::id),
+                        j::field("account_id", &S::account_id), j::field("username", &S::username),
+                        j::field("email", &S::email), j::field("display_name", &S::display_name),
+                        j::field("avatar_url", &S::avatar_url), j::field("bio", &S::bio),
+                        j::field("country", &S::country),
+                        j::field("wallet_balance_cents", &S::wallet_balance_cents),
+                        j::field("status", &S::status).defaulted(),
+                        j::field("current_game_id", &S::current_game_id),
+                        j::field("rich_presence", &S::rich_presence),
+                        j::field("is_own_profile", &S::is_own_profile).defaulted(),
+                        j::field("friends_count", &S::friends_count).defaulted(),
+                        j::field("mutual_friends", &S::mutual_friends).defaulted(),
+                        j::field("friends", &S::friends).defaulted(),
+                        j::field("comments", &S::comments).defaulted(),
+                        j::field("recent_games", &S::recent_games).defaulted(),
+                        j::field("total_playtime_seconds", &S::total_playtime_seconds).defaulted())
         .array_min(6);
   }
 };

@@ -51,16 +51,16 @@ Result<LauncherConfig> read_config(std::string_view text) {
   return json::read<LauncherConfig>(text);
 }
 
-Result<std::string> config_text(const LauncherConfig& config) {
-  return json::write_pretty(config);
-}
+Result<std::string> config_text(const LauncherConfig& config) { return json::write_pretty(config); }
 
 path temp_path_for(const path& target) {
   path name = target.filename();
   std::string s = name.string();
   auto dot = s.rfind('.');
-  if (dot == std::string::npos || dot == 0) s += ".json.tmp";
-  else s = s.substr(0, dot) + ".json.tmp";
+  if (dot == std::string::npos || dot == 0)
+    s += ".json.tmp";
+  else
+    s = s.substr(0, dot) + ".json.tmp";
   return target.parent_path() / s;
 }
 

@@ -78,13 +78,11 @@ struct GameLaunchSettings {
   static constexpr auto json_record() {
     using S = GameLaunchSettings;
     namespace j = core::json;
-    return j::record<S>("GameLaunchSettings",
-                        j::field("launch_options", &S::launch_options).defaulted(),
-                        j::field("show_console", &S::show_console).defaulted(),
-                        j::field("branch", &S::branch).defaulted().omit_empty(),
-                        j::field("branch_code_fallback", &S::branch_code_fallback)
-                            .defaulted()
-                            .omit_empty())
+    return j::record<S>(
+               "GameLaunchSettings", j::field("launch_options", &S::launch_options).defaulted(),
+               j::field("show_console", &S::show_console).defaulted(),
+               j::field("branch", &S::branch).defaulted().omit_empty(),
+               j::field("branch_code_fallback", &S::branch_code_fallback).defaulted().omit_empty())
         .array_min(0);
   }
 };
@@ -102,8 +100,8 @@ struct LauncherConfig {
   std::vector<SavedAccount> saved_accounts;
   std::optional<std::string> auth_token;
   std::optional<auth::AuthUserInfo> auth_user;
-  path install_dir;                            // default: default_install_dir()
-  std::vector<LibraryFolder> library_folders;  // default: one folder at install_dir
+  path install_dir;                                      // default: default_install_dir()
+  std::vector<LibraryFolder> library_folders;            // default: one folder at install_dir
   std::unordered_map<std::string, path> game_locations;  // game id -> library folder (root)
   std::string selected_game_id = std::string(kDefaultSelectedGame);
   std::string language = "pt-BR";

@@ -86,7 +86,8 @@ Status check_inside(const path& root, const path& inside) {
   auto r = components(weakly_resolved(root));
   auto i = components(weakly_resolved(inside));
   if (i.size() > r.size() && std::equal(r.begin(), r.end(), i.begin())) return {};
-  return fail(std::string(kOutsideLibraryText), inside.string() + " is not inside " + root.string());
+  return fail(std::string(kOutsideLibraryText),
+              inside.string() + " is not inside " + root.string());
 }
 
 std::vector<LibraryFolder> library_folders(const LauncherConfig& config) {
@@ -148,8 +149,7 @@ Status add_library_folder(LauncherConfig& config, const path& folder,
       return fail(std::string(kFolderAlreadyAddedText));
   std::error_code ec;
   fs::create_directories(to_store, ec);
-  if (ec)
-    return fail("Não foi possível criar a pasta " + to_store.string() + ": " + ec.message());
+  if (ec) return fail("Não foi possível criar a pasta " + to_store.string() + ": " + ec.message());
   if (!label) {
     auto parts = components(to_store);
     if (!parts.empty() && !(parts.size() == 1 && to_store.has_root_directory()))

@@ -24,17 +24,20 @@
 namespace halvolauncher::core::config {
 
 // Texts shown to the user.
-inline constexpr std::string_view kFolderAlreadyAddedText = "Esta pasta já foi adicionada à biblioteca.";
+inline constexpr std::string_view kFolderAlreadyAddedText =
+    "Esta pasta já foi adicionada à biblioteca.";
 inline constexpr std::string_view kOnlyFolderText =
     "Não é possível remover a única pasta de biblioteca existente.";
 inline constexpr std::string_view kFolderNotFoundText = "Pasta de biblioteca não encontrada.";
 inline constexpr std::string_view kInvalidPathText =
-    "O caminho da pasta contém caracteres inválidos. Escolha uma pasta cujo nome seja texto válido.";
+    "O caminho da pasta contém caracteres inválidos. Escolha uma pasta cujo nome seja texto "
+    "válido.";
 inline constexpr std::string_view kInvalidGameIdText =
     "Identificador de jogo inválido para uma pasta de instalação.";
 inline constexpr std::string_view kOutsideLibraryText =
     "A pasta do jogo está fora da pasta de biblioteca.";
-// "Não é possível remover: o jogo '<id>' está instalado nesta pasta. Mova ou desinstale o jogo antes."
+// "Não é possível remover: o jogo '<id>' está instalado nesta pasta. Mova ou desinstale o jogo
+// antes."
 std::string game_installed_here_text(std::string_view game_id);
 // "Não é possível remover: o jogo '<name>' está localizado nesta pasta."
 std::string game_located_here_text(std::string_view name);

@@ -163,7 +163,8 @@ Status save(const LauncherConfig& config) {
 void restore_session_tokens(LauncherConfig& config) {
   for (auto& account : config.saved_accounts) {
     if (!account.token.empty()) continue;
-    if (auto token = secrets::load_session_token(account.user.id)) account.token = std::move(*token);
+    if (auto token = secrets::load_session_token(account.user.id))
+      account.token = std::move(*token);
   }
   if (!config.auth_token && config.auth_user)
     config.auth_token = secrets::load_session_token(config.auth_user->id);

@@ -2,11 +2,11 @@
 
 #include <system_error>
 
-#include "core/encoding.h"
+#include "core/content/fastcdc.h"
+#include "core/content/hashing.h"
 #include "core/content_crypto/digest.h"
 #include "core/content_crypto/dual_sha256.h"
-#include "core/content/hashing.h"
-#include "core/content/fastcdc.h"
+#include "core/encoding.h"
 
 namespace halvolauncher::core::content {
 
@@ -21,7 +21,8 @@ Result<LocalChunkIndex> chunk_stream(byte_io::ByteReader& in) {
     if (!chunk) return fail("Falha ao dividir arquivo em blocos", chunk.error());
     if (chunk->empty()) break;
     sha.update(*chunk);
-    index.chunks.push_back({encoding::to_hex(sha.finish_second()), index.total_size, chunk->size()});
+    index.chunks.push_back(
+        {encoding::to_hex(sha.finish_second()), index.total_size, chunk->size()});
     index.total_size += chunk->size();
   }
   index.file_sha256 = encoding::to_hex(sha.finish_first());
@@ -58,7 +59,9 @@ Result<PatchCheck> plan_patch(const content::ManifestFile& file, const fs::path&
     return out;
   }
   auto in = byte_io::FileReader::open(local);
-  if (!in) return fail("Não foi possível abrir arquivo local para análise de chunks: " + local.string(), in.error());
+  if (!in)
+    return fail("Não foi possível abrir arquivo local para análise de chunks: " + local.string(),
+                in.error());
   auto length = (*in)->size();
   if (!length) return std::unexpected(length.error());
   // Chunk ranges are hashed in pieces: a manifest's chunk size never decides an allocation.

@@ -49,6 +49,7 @@ struct PatchCheck {
 };
 
 // Checks the local copy chunk by chunk at the manifest's offsets (only the listed ranges are read).
-Result<PatchCheck> plan_patch(const content::ManifestFile& file, const std::filesystem::path& local);
+Result<PatchCheck> plan_patch(const content::ManifestFile& file,
+                              const std::filesystem::path& local);
 
 }  // namespace halvolauncher::core::content

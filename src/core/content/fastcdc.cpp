@@ -95,8 +95,8 @@ constexpr std::size_t kLanes = 4;
 constexpr std::size_t kLaneLength = 4096;
 
 // First i in [from, to) whose hash matches `mask`, with hashing restarted at `start`.
-std::size_t scan_scalar(const std::uint8_t* src, std::size_t start, std::size_t from, std::size_t to,
-                        std::uint64_t mask) {
+std::size_t scan_scalar(const std::uint8_t* src, std::size_t start, std::size_t from,
+                        std::size_t to, std::uint64_t mask) {
   std::size_t w = from >= start + 64 ? from - 64 : start;
   std::uint64_t h = 0;
   for (std::size_t i = w; i < from; ++i) h = (h << 1) + kGear[src[i]];
@@ -123,7 +123,8 @@ std::size_t find_cut(const std::uint8_t* src, std::size_t start, std::size_t fro
     const std::uint8_t* l2 = l1 + kLaneLength;
     const std::uint8_t* l3 = l2 + kLaneLength;
     std::uint64_t h0 = warm(src, start, p), h1 = warm(src, start, p + kLaneLength),
-                  h2 = warm(src, start, p + 2 * kLaneLength), h3 = warm(src, start, p + 3 * kLaneLength);
+                  h2 = warm(src, start, p + 2 * kLaneLength),
+                  h3 = warm(src, start, p + 3 * kLaneLength);
     bool hit = false;
     for (std::size_t k = 0; k < kLaneLength; k += 8) {
       std::uint64_t w0, w1, w2, w3;
@@ -137,7 +138,8 @@ std::size_t find_cut(const std::uint8_t* src, std::size_t start, std::size_t fro
         h1 = (h1 << 1) + kGear[(w1 >> (8 * j)) & 0xff];
         h2 = (h2 << 1) + kGear[(w2 >> (8 * j)) & 0xff];
         h3 = (h3 << 1) + kGear[(w3 >> (8 * j)) & 0xff];
-        any &= (h0 & mask ? 1 : 0) & (h1 & mask ? 1 : 0) & (h2 & mask ? 1 : 0) & (h3 & mask ? 1 : 0);
+        any &=
+            (h0 & mask ? 1 : 0) & (h1 & mask ? 1 : 0) & (h2 & mask ? 1 : 0) & (h3 & mask ? 1 : 0);
       }
       if (!any) {
         hit = true;
@@ -159,8 +161,10 @@ std::size_t fastcdc_cut(std::span<const std::uint8_t> data) {
   std::size_t remaining = data.size();
   if (remaining <= kMinChunk) return remaining;
   std::size_t center = kAvgChunk;
-  if (remaining > kMaxChunk) remaining = kMaxChunk;
-  else if (remaining < center) center = remaining;
+  if (remaining > kMaxChunk)
+    remaining = kMaxChunk;
+  else if (remaining < center)
+    center = remaining;
   // Bytes examined: [min, center) with the small mask, then up to the last whole pair.
   std::size_t e1 = center & ~std::size_t(1), e2 = remaining & ~std::size_t(1);
   const std::uint8_t* src = data.data();

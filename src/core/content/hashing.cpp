@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/encoding.h"
 #include "core/byte_io.h"
 #include "core/content_crypto/digest.h"
+#include "core/encoding.h"
 
 namespace halvolauncher::core::content {
 
@@ -13,8 +13,8 @@ Result<FileDigest> file_sha256_hex(const std::filesystem::path& path) {
   auto in = byte_io::FileReader::open(path);
   if (!in) return fail("Não foi possível abrir arquivo: " + path.string(), in.error());
   auto length = (*in)->size();
-  const std::size_t buf_size =
-      static_cast<std::size_t>(std::clamp<std::uint64_t>(length ? *length + 1 : 1 << 20, 4096, 1 << 20));
+  const std::size_t buf_size = static_cast<std::size_t>(
+      std::clamp<std::uint64_t>(length ? *length + 1 : 1 << 20, 4096, 1 << 20));
   auto buf = byte_io::raw_buffer(buf_size);
   content_crypto::Sha256 sha;
   FileDigest out;
@@ -23,7 +23,8 @@ Result<FileDigest> file_sha256_hex(const std::filesystem::path& path) {
     if (!n) return std::unexpected(n.error());
     if (*n == 0) break;
     // Hash in 64 KiB pieces while they are still in the cache.
-    for (std::size_t off = 0; off < *n; off += 65536) sha.update(buf.get() + off, std::min<std::size_t>(65536, *n - off));
+    for (std::size_t off = 0; off < *n; off += 65536)
+      sha.update(buf.get() + off, std::min<std::size_t>(65536, *n - off));
     out.size += *n;
   }
   out.sha256 = encoding::to_hex(sha.finish());

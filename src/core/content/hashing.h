@@ -11,7 +11,7 @@
 namespace halvolauncher::core::content {
 
 struct FileDigest {
-  std::string sha256;  // 64 lowercase hexadecimal digits
+  std::string sha256;      // 64 lowercase hexadecimal digits
   std::uint64_t size = 0;  // bytes hashed
 };
 

@@ -19,14 +19,18 @@ inline constexpr std::string_view kRejectedManifest = "Manifesto do jogo rejeita
 inline constexpr std::string_view kManifestNotUtf8 = "Manifesto em codificação inválida";
 inline constexpr std::string_view kManifestUnparsable = "Falha ao analisar manifest.json";
 inline constexpr std::string_view kUnsupportedChunking =
-    "Formato de distribuição do jogo não suportado por esta versão do HalvoLauncher. Atualize o launcher.";
+    "Formato de distribuição do jogo não suportado por esta versão do HalvoLauncher. Atualize o "
+    "launcher.";
 
 // The manifest of `bytes` when `signature` proves it, checked in that order.
 Result<GameManifest> parse_verified_manifest(std::string_view game_id, std::string_view platform,
-                                             std::string_view bytes, const std::optional<std::string>& signature);
+                                             std::string_view bytes,
+                                             const std::optional<std::string>& signature);
 // The same against another public key (tests and tools).
-Result<GameManifest> parse_verified_manifest_with_key(std::string_view public_key_hex, std::string_view game_id,
-                                                      std::string_view platform, std::string_view bytes,
+Result<GameManifest> parse_verified_manifest_with_key(std::string_view public_key_hex,
+                                                      std::string_view game_id,
+                                                      std::string_view platform,
+                                                      std::string_view bytes,
                                                       const std::optional<std::string>& signature);
 
 // The running launcher's version ("0.3.19").

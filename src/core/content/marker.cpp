@@ -1,8 +1,8 @@
 #include "core/content/marker.h"
 
 #include "core/byte_io.h"
-#include "core/content_crypto/digest.h"
 #include "core/content/records.h"
+#include "core/content_crypto/digest.h"
 #include "core/text.h"
 
 namespace halvolauncher::core::content {

@@ -8,7 +8,9 @@ namespace halvolauncher::core::content {
 namespace fs = std::filesystem;
 
 Result<std::string> normalise_relative_path(std::string_view text) {
-  auto bad = [&text](const char* why) { return fail("Caminho inválido no manifesto: " + std::string(text), why); };
+  auto bad = [&text](const char* why) {
+    return fail("Caminho inválido no manifesto: " + std::string(text), why);
+  };
   if (text.empty()) return bad("empty path");
   std::string p(text);
   for (char& c : p) {
@@ -17,7 +19,8 @@ Result<std::string> normalise_relative_path(std::string_view text) {
     if (c == '\\') c = '/';
   }
   if (p.front() == '/') return bad("absolute path");
-  if (p.size() >= 2 && p[1] == ':' && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')))
+  if (p.size() >= 2 && p[1] == ':' &&
+      ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')))
     return bad("drive name");
   std::size_t start = 0;
   while (start <= p.size()) {
@@ -44,7 +47,8 @@ Result<fs::path> safe_join(const fs::path& base, std::string_view rel) {
   auto rb = real_base.lexically_normal(), rj = real.lexically_normal();
   auto [mismatch, _] = std::mismatch(rb.begin(), rb.end(), rj.begin(), rj.end());
   if (mismatch != rb.end() && !mismatch->empty())
-    return fail("Caminho inválido no manifesto: " + std::string(rel), "leads outside " + base.string());
+    return fail("Caminho inválido no manifesto: " + std::string(rel),
+                "leads outside " + base.string());
   return joined;
 }
 

@@ -17,9 +17,9 @@ namespace halvolauncher::core::content {
 
 // One content-defined chunk of a file.
 struct FileChunk {
-  std::uint64_t offset = 0;  // where the chunk starts in the file
-  std::uint64_t size = 0;    // its length in the file
-  std::string sha256;        // of the chunk's bytes as they stand in the file
+  std::uint64_t offset = 0;              // where the chunk starts in the file
+  std::uint64_t size = 0;                // its length in the file
+  std::string sha256;                    // of the chunk's bytes as they stand in the file
   std::optional<std::string> chunk_url;  // stored object; ".zst" = compressed; also the HCE1 name
   std::optional<std::uint64_t> compressed_size;
   std::optional<std::uint64_t> encrypted_size;
@@ -28,7 +28,8 @@ struct FileChunk {
     using S = FileChunk;
     namespace j = core::json;
     return j::record<S>("FileChunk", j::field("offset", &S::offset), j::field("size", &S::size),
-                        j::field("sha256", &S::sha256), j::field("chunk_url", &S::chunk_url).omit_none(),
+                        j::field("sha256", &S::sha256),
+                        j::field("chunk_url", &S::chunk_url).omit_none(),
                         j::field("compressed_size", &S::compressed_size).omit_none(),
                         j::field("encrypted_size", &S::encrypted_size).omit_none());
   }
@@ -48,7 +49,8 @@ struct ManifestFile {
     using S = ManifestFile;
     namespace j = core::json;
     return j::record<S>("ManifestFile", j::field("path", &S::path), j::field("size", &S::size),
-                        j::field("sha256", &S::sha256), j::field("download_path", &S::download_path).omit_none(),
+                        j::field("sha256", &S::sha256),
+                        j::field("download_path", &S::download_path).omit_none(),
                         j::field("compressed_size", &S::compressed_size).omit_none(),
                         j::field("chunks", &S::chunks).omit_none(),
                         j::field("encrypted_size", &S::encrypted_size).omit_none());
@@ -62,7 +64,8 @@ struct ManifestEncryption {
   static constexpr auto json_record() {
     using S = ManifestEncryption;
     namespace j = core::json;
-    return j::record<S>("ManifestEncryption", j::field("scheme", &S::scheme), j::field("key_version", &S::key_version));
+    return j::record<S>("ManifestEncryption", j::field("scheme", &S::scheme),
+                        j::field("key_version", &S::key_version));
   }
 };
 
@@ -82,13 +85,14 @@ struct GameManifest {
   static constexpr auto json_record() {
     using S = GameManifest;
     namespace j = core::json;
-    return j::record<S>("GameManifest", j::field("game_name", &S::game_name), j::field("version", &S::version),
-                        j::field("base_url", &S::base_url), j::field("exec_windows", &S::exec_windows).defaulted(),
-                        j::field("exec_linux", &S::exec_linux).defaulted(),
-                        j::field("exec_macos", &S::exec_macos).defaulted(), j::field("files", &S::files),
-                        j::field("encryption", &S::encryption).omit_none(),
-                        j::field("chunking", &S::chunking).omit_none(),
-                        j::field("min_launcher_version", &S::min_launcher_version).omit_none());
+    return j::record<S>(
+        "GameManifest", j::field("game_name", &S::game_name), j::field("version", &S::version),
+        j::field("base_url", &S::base_url), j::field("exec_windows", &S::exec_windows).defaulted(),
+        j::field("exec_linux", &S::exec_linux).defaulted(),
+        j::field("exec_macos", &S::exec_macos).defaulted(), j::field("files", &S::files),
+        j::field("encryption", &S::encryption).omit_none(),
+        j::field("chunking", &S::chunking).omit_none(),
+        j::field("min_launcher_version", &S::min_launcher_version).omit_none());
   }
 };
 
@@ -113,8 +117,9 @@ struct GameEntry {
   static constexpr auto json_record() {
     using S = GameEntry;
     namespace j = core::json;
-    return j::record<S>("GameEntry", j::field("id", &S::id), j::field("app_id", &S::app_id).omit_none(),
-                        j::field("name", &S::name), j::field("description", &S::description),
+    return j::record<S>("GameEntry", j::field("id", &S::id),
+                        j::field("app_id", &S::app_id).omit_none(), j::field("name", &S::name),
+                        j::field("description", &S::description),
                         j::field("banner_url", &S::banner_url).omit_none(),
                         j::field("platforms", &S::platforms).defaulted())
         .array_min(5);

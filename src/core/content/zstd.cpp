@@ -1,9 +1,9 @@
 #include "core/content/zstd.h"
 
 #define ZSTD_STATIC_LINKING_ONLY  // frame header inspection
-#include <zstd.h>
-
 #include <algorithm>
+
+#include <zstd.h>
 
 namespace halvolauncher::core::content {
 
@@ -22,7 +22,9 @@ std::string check_frame_header(std::span<const std::uint8_t> data) {
 
 // The limit plus the one byte that tells "exactly the limit" from "more"; a limit at the top of
 // the range (a size read from a manifest) must not wrap to a room of 0.
-std::uint64_t one_past(std::uint64_t limit) { return limit == ~std::uint64_t(0) ? limit : limit + 1; }
+std::uint64_t one_past(std::uint64_t limit) {
+  return limit == ~std::uint64_t(0) ? limit : limit + 1;
+}
 
 ZSTD_DCtx* new_dctx() {
   ZSTD_DCtx* ctx = ZSTD_createDCtx();
@@ -48,14 +50,17 @@ Result<Bytes> decode_chunk(std::span<const std::uint8_t> data, std::uint64_t max
   std::size_t r = 0;
   for (;;) {
     if (o.pos == o.size) {
-      out.resize(static_cast<std::size_t>(std::min<std::uint64_t>(one_past(max_size), out.size() * 2 + 1)));
+      out.resize(static_cast<std::size_t>(
+          std::min<std::uint64_t>(one_past(max_size), out.size() * 2 + 1)));
       o.dst = out.data();
       o.size = out.size();
     }
     r = ZSTD_decompressStream(ctx.get(), &o, &in);
-    if (ZSTD_isError(r)) return fail(std::string("Erro ao descompactar chunk Zstd: ") + ZSTD_getErrorName(r));
+    if (ZSTD_isError(r))
+      return fail(std::string("Erro ao descompactar chunk Zstd: ") + ZSTD_getErrorName(r));
     if (o.pos > max_size)
-      return fail("Erro ao descompactar chunk Zstd: output exceeds " + std::to_string(max_size) + " bytes");
+      return fail("Erro ao descompactar chunk Zstd: output exceeds " + std::to_string(max_size) +
+                  " bytes");
     if (in.pos == in.size && o.pos < o.size) break;
   }
   if (r != 0) return fail("Erro ao descompactar chunk Zstd: truncated frame");
@@ -68,7 +73,8 @@ ZstdReader::ZstdReader(byte_io::ByteReader& in, std::uint64_t max_output)
 
 ZstdReader::~ZstdReader() { ZSTD_freeDCtx(ctx_); }
 
-Result<std::unique_ptr<ZstdReader>> ZstdReader::open(byte_io::ByteReader& in, std::uint64_t max_output) {
+Result<std::unique_ptr<ZstdReader>> ZstdReader::open(byte_io::ByteReader& in,
+                                                     std::uint64_t max_output) {
   std::unique_ptr<ZstdReader> r(new ZstdReader(in, max_output));
   r->ctx_ = new_dctx();
   if (!r->ctx_) return fail("out of memory");
@@ -116,7 +122,8 @@ Result<std::size_t> ZstdReader::read(std::uint8_t* dst, std::size_t n) {
     // A call that did nothing (only asked for more input) leaves the frame state as it was.
     if (progressed) frame_done_ = r == 0;
     output_pending_ = o.pos == o.size;
-    if (o.pos > left_) return fail("output exceeds the declared size of " + std::to_string(left_) + " bytes");
+    if (o.pos > left_)
+      return fail("output exceeds the declared size of " + std::to_string(left_) + " bytes");
     left_ -= o.pos;
     if (o.pos > 0) return o.pos;
   }
@@ -143,7 +150,8 @@ Status compress_stream(byte_io::ByteReader& in, byte_io::ByteWriter& out, int le
     ZSTD_inBuffer ib{ibuf.data(), *n, 0};
     for (;;) {
       ZSTD_outBuffer ob{obuf.data(), obuf.size(), 0};
-      std::size_t r = ZSTD_compressStream2(ctx.get(), &ob, &ib, last ? ZSTD_e_end : ZSTD_e_continue);
+      std::size_t r =
+          ZSTD_compressStream2(ctx.get(), &ob, &ib, last ? ZSTD_e_end : ZSTD_e_continue);
       if (ZSTD_isError(r)) return fail(std::string("Erro ao compactar: ") + ZSTD_getErrorName(r));
       if (auto s = out.write(obuf.data(), ob.pos); !s) return s;
       if (last ? r == 0 : ib.pos == ib.size) break;

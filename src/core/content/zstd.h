@@ -28,7 +28,8 @@ class ZstdReader final : public byte_io::ByteReader {
  public:
   // Reads the first frame header at once; a bad header or a window over 128 MiB fails here
   // with the decoder's text.
-  static Result<std::unique_ptr<ZstdReader>> open(byte_io::ByteReader& in, std::uint64_t max_output);
+  static Result<std::unique_ptr<ZstdReader>> open(byte_io::ByteReader& in,
+                                                  std::uint64_t max_output);
   ~ZstdReader() override;
   Result<std::size_t> read(std::uint8_t* dst, std::size_t n) override;
 
@@ -41,7 +42,7 @@ class ZstdReader final : public byte_io::ByteReader {
   std::size_t in_pos_ = 0;
   std::size_t in_end_ = 0;
   bool in_eof_ = false;
-  bool frame_done_ = true;  // between frames
+  bool frame_done_ = true;       // between frames
   bool output_pending_ = false;  // the last call filled its output: more may be buffered
   std::uint64_t left_;
   bool finished_ = false;

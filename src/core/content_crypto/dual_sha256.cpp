@@ -1,10 +1,10 @@
 #include "core/content_crypto/dual_sha256.h"
 
-#include <cpuid.h>
-#include <immintrin.h>
-
 #include <cstring>
 #include <utility>
+
+#include <cpuid.h>
+#include <immintrin.h>
 
 namespace halvolauncher::core::content_crypto {
 
@@ -34,14 +34,15 @@ bool has_sha_extensions() {
 // One group of four rounds (G = 0..15) for every lane; G is a constant, so the message words
 // stay in registers.
 template <int G, int N>
-__attribute__((target("sha,sse4.1,ssse3"), always_inline)) inline void rounds(__m128i (&s0)[N], __m128i (&s1)[N],
-                                                                               __m128i (&w)[N][4],
-                                                                               const std::uint8_t* const (&p)[N],
-                                                                               __m128i mask) {
+__attribute__((target("sha,sse4.1,ssse3"), always_inline)) inline void rounds(
+    __m128i (&s0)[N], __m128i (&s1)[N], __m128i (&w)[N][4], const std::uint8_t* const (&p)[N],
+    __m128i mask) {
   const __m128i k = _mm_load_si128(reinterpret_cast<const __m128i*>(&kK[4 * G]));
 #pragma GCC unroll 4
   for (int l = 0; l < N; ++l) {
-    if constexpr (G < 4) w[l][G] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p[l] + 16 * G)), mask);
+    if constexpr (G < 4)
+      w[l][G] =
+          _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p[l] + 16 * G)), mask);
     __m128i msg = _mm_add_epi32(w[l][G % 4], k);
     s1[l] = _mm_sha256rnds2_epu32(s1[l], s0[l], msg);
     if constexpr (G >= 3 && G <= 14) {
@@ -51,21 +52,23 @@ __attribute__((target("sha,sse4.1,ssse3"), always_inline)) inline void rounds(__
     }
     msg = _mm_shuffle_epi32(msg, 0x0E);
     s0[l] = _mm_sha256rnds2_epu32(s0[l], s1[l], msg);
-    if constexpr (G >= 1 && G <= 12) w[l][(G + 3) % 4] = _mm_sha256msg1_epu32(w[l][(G + 3) % 4], w[l][G % 4]);
+    if constexpr (G >= 1 && G <= 12)
+      w[l][(G + 3) % 4] = _mm_sha256msg1_epu32(w[l][(G + 3) % 4], w[l][G % 4]);
   }
 }
 
 template <int N, int... G>
 __attribute__((target("sha,sse4.1,ssse3"), always_inline)) inline void all_rounds(
-    __m128i (&s0)[N], __m128i (&s1)[N], __m128i (&w)[N][4], const std::uint8_t* const (&p)[N], __m128i mask,
-    std::integer_sequence<int, G...>) {
+    __m128i (&s0)[N], __m128i (&s1)[N], __m128i (&w)[N][4], const std::uint8_t* const (&p)[N],
+    __m128i mask, std::integer_sequence<int, G...>) {
   (rounds<G, N>(s0, s1, w, p, mask), ...);
 }
 
 // Compresses `blocks` 64-byte blocks into each of N states (state i reads from data[i]).
 template <int N>
 __attribute__((target("sha,sse4.1,ssse3"))) void compress(std::uint32_t* const* states,
-                                                           const std::uint8_t* const* data, std::size_t blocks) {
+                                                          const std::uint8_t* const* data,
+                                                          std::size_t blocks) {
   const __m128i mask = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
   __m128i s0[N], s1[N];
   const std::uint8_t* p[N];
@@ -81,14 +84,14 @@ __attribute__((target("sha,sse4.1,ssse3"))) void compress(std::uint32_t* const* 
   }
   for (std::size_t b = 0; b < blocks; ++b) {
     __m128i save0[N], save1[N], w[N][4];
-  #pragma GCC unroll 4
-  for (int l = 0; l < N; ++l) {
+#pragma GCC unroll 4
+    for (int l = 0; l < N; ++l) {
       save0[l] = s0[l];
       save1[l] = s1[l];
     }
     all_rounds<N>(s0, s1, w, p, mask, std::make_integer_sequence<int, 16>{});
-  #pragma GCC unroll 4
-  for (int l = 0; l < N; ++l) {
+#pragma GCC unroll 4
+    for (int l = 0; l < N; ++l) {
       s0[l] = _mm_add_epi32(s0[l], save0[l]);
       s1[l] = _mm_add_epi32(s1[l], save1[l]);
       p[l] += 64;
@@ -169,8 +172,8 @@ struct State {
 
 struct DualSha256::Impl {
   bool fast = has_sha_extensions();
-  State a, b;         // SHA extensions
-  Sha256 oa, ob;      // otherwise
+  State a, b;     // SHA extensions
+  Sha256 oa, ob;  // otherwise
 };
 
 DualSha256::DualSha256() : impl_(std::make_unique<Impl>()) {}

@@ -1,9 +1,9 @@
 #include "core/content_crypto/hce1.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <cstring>
+
+#include <openssl/evp.h>
 
 namespace halvolauncher::core::content_crypto {
 
@@ -15,10 +15,12 @@ const EVP_CIPHER* aes_gcm() {
 }
 
 std::uint32_t read_u32_le(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+         std::uint32_t(p[3]) << 24;
 }
 
-void make_nonce(std::uint8_t nonce[12], const std::uint8_t prefix[7], std::uint32_t counter, bool last) {
+void make_nonce(std::uint8_t nonce[12], const std::uint8_t prefix[7], std::uint32_t counter,
+                bool last) {
   std::memcpy(nonce, prefix, 7);
   nonce[7] = static_cast<std::uint8_t>(counter >> 24);
   nonce[8] = static_cast<std::uint8_t>(counter >> 16);
@@ -32,7 +34,8 @@ Status check_header(const std::uint8_t* header, std::string_view name) {
   if (std::memcmp(header, "HCE1", 4) != 0)
     return fail("Formato de conteúdo criptografado desconhecido: " + std::string(name));
   std::uint32_t s = read_u32_le(header + 4);
-  if (s < kMinSegmentSize || s > kMaxSegmentSize) return fail("Tamanho de segmento inválido em " + std::string(name));
+  if (s < kMinSegmentSize || s > kMaxSegmentSize)
+    return fail("Tamanho de segmento inválido em " + std::string(name));
   return {};
 }
 
@@ -40,7 +43,8 @@ Status check_header(const std::uint8_t* header, std::string_view name) {
 
 EncryptedContentReader::~EncryptedContentReader() { EVP_CIPHER_CTX_free(ctx_); }
 
-Status EncryptedContentReader::open_next(std::uint8_t* direct, std::size_t room, std::size_t& written) {
+Status EncryptedContentReader::open_next(std::uint8_t* direct, std::size_t room,
+                                         std::size_t& written) {
   written = 0;
   std::uint64_t full = std::uint64_t(segment_size_) + kTagSize;
   std::size_t k = static_cast<std::size_t>(std::min(full, remaining_));
@@ -70,12 +74,14 @@ Status EncryptedContentReader::open_next(std::uint8_t* direct, std::size_t room,
     out = plain_.data();
   }
   int len = 0;
-  bool ok = EVP_DecryptInit_ex(ctx_, nullptr, nullptr, nullptr, nonce) == 1 &&
-            EVP_DecryptUpdate(ctx_, nullptr, &len, aad_.data(), static_cast<int>(aad_.size())) == 1 &&
-            (plain_len == 0 || EVP_DecryptUpdate(ctx_, out, &len, sealed, static_cast<int>(plain_len)) == 1) &&
-            EVP_CIPHER_CTX_ctrl(ctx_, EVP_CTRL_GCM_SET_TAG, kTagSize,
-                                const_cast<std::uint8_t*>(sealed + plain_len)) == 1 &&
-            EVP_DecryptFinal_ex(ctx_, out + plain_len, &len) == 1;
+  bool ok =
+      EVP_DecryptInit_ex(ctx_, nullptr, nullptr, nullptr, nonce) == 1 &&
+      EVP_DecryptUpdate(ctx_, nullptr, &len, aad_.data(), static_cast<int>(aad_.size())) == 1 &&
+      (plain_len == 0 ||
+       EVP_DecryptUpdate(ctx_, out, &len, sealed, static_cast<int>(plain_len)) == 1) &&
+      EVP_CIPHER_CTX_ctrl(ctx_, EVP_CTRL_GCM_SET_TAG, kTagSize,
+                          const_cast<std::uint8_t*>(sealed + plain_len)) == 1 &&
+      EVP_DecryptFinal_ex(ctx_, out + plain_len, &len) == 1;
   if (!ok) return fail(std::string(kAuthFailed));
   remaining_ -= k;
   ++counter_;
@@ -121,25 +127,30 @@ struct ReaderSetup {
   }
 };
 
-Result<std::unique_ptr<EncryptedContentReader>> open_encrypted(const ContentKey& key, std::string_view name,
-                                                               std::unique_ptr<byte_io::ByteReader> source,
-                                                               std::uint64_t length) {
-  if (length < kHeaderSize + kTagSize) return fail("Arquivo criptografado truncado: " + std::string(name));
+Result<std::unique_ptr<EncryptedContentReader>> open_encrypted(
+    const ContentKey& key, std::string_view name, std::unique_ptr<byte_io::ByteReader> source,
+    std::uint64_t length) {
+  if (length < kHeaderSize + kTagSize)
+    return fail("Arquivo criptografado truncado: " + std::string(name));
   std::uint8_t header[kHeaderSize];
   auto got = source->read_full(header, kHeaderSize);
   if (!got) return std::unexpected(got.error());
   if (*got < kHeaderSize) return fail("Arquivo criptografado truncado: " + std::string(name));
   std::unique_ptr<EncryptedContentReader> r(new EncryptedContentReader());
-  if (auto s = ReaderSetup::setup(*r, key, name, header, length); !s) return std::unexpected(s.error());
+  if (auto s = ReaderSetup::setup(*r, key, name, header, length); !s)
+    return std::unexpected(s.error());
   r->source_ = std::move(source);
   return r;
 }
 
 Result<std::size_t> decrypt_chunk_into(const ContentKey& key, std::string_view name,
-                                       std::span<const std::uint8_t> object, std::span<std::uint8_t> out) {
-  if (object.size() < kHeaderSize + kTagSize) return fail("Arquivo criptografado truncado: " + std::string(name));
+                                       std::span<const std::uint8_t> object,
+                                       std::span<std::uint8_t> out) {
+  if (object.size() < kHeaderSize + kTagSize)
+    return fail("Arquivo criptografado truncado: " + std::string(name));
   EncryptedContentReader r;
-  if (auto s = ReaderSetup::setup(r, key, name, object.data(), object.size()); !s) return std::unexpected(s.error());
+  if (auto s = ReaderSetup::setup(r, key, name, object.data(), object.size()); !s)
+    return std::unexpected(s.error());
   r.memory_ = object.subspan(kHeaderSize);
   std::size_t used = 0;
   for (;;) {
@@ -152,7 +163,8 @@ Result<std::size_t> decrypt_chunk_into(const ContentKey& key, std::string_view n
   return used;
 }
 
-Result<Bytes> decrypt_chunk(const ContentKey& key, std::string_view name, std::span<const std::uint8_t> object) {
+Result<Bytes> decrypt_chunk(const ContentKey& key, std::string_view name,
+                            std::span<const std::uint8_t> object) {
   Bytes out(object.size());  // the plaintext is always shorter
   auto n = decrypt_chunk_into(key, name, object, out);
   if (!n) return std::unexpected(n.error());
@@ -166,7 +178,8 @@ std::uint64_t encrypted_length(std::uint64_t plain_length, std::uint32_t segment
 }
 
 Status encrypt_stream(const ContentKey& key, std::string_view name, byte_io::ByteReader& in,
-                      std::uint64_t plain_length, byte_io::ByteWriter& out, std::uint32_t segment_size) {
+                      std::uint64_t plain_length, byte_io::ByteWriter& out,
+                      std::uint32_t segment_size) {
   if (segment_size < kMinSegmentSize || segment_size > kMaxSegmentSize)
     return fail("Tamanho de segmento inválido em " + std::string(name));
   auto prefix = random_bytes(7);
@@ -182,7 +195,8 @@ Status encrypt_stream(const ContentKey& key, std::string_view name, byte_io::Byt
 
   Bytes aad(header, header + kHeaderSize);
   aad.insert(aad.end(), name.begin(), name.end());
-  std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+  std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
+                                                                      EVP_CIPHER_CTX_free);
   if (!ctx || EVP_EncryptInit_ex(ctx.get(), aes_gcm(), nullptr, key.data(), nullptr) != 1)
     return fail("Falha ao inicializar a cifragem AES-256-GCM");
   Bytes plain(segment_size), sealed(std::size_t(segment_size) + kTagSize);
@@ -198,11 +212,14 @@ Status encrypt_stream(const ContentKey& key, std::string_view name, byte_io::Byt
     std::uint8_t nonce[12];
     make_nonce(nonce, prefix->data(), static_cast<std::uint32_t>(counter), last);
     int len = 0;
-    bool ok = EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, nullptr, nonce) == 1 &&
-              EVP_EncryptUpdate(ctx.get(), nullptr, &len, aad.data(), static_cast<int>(aad.size())) == 1 &&
-              (n == 0 || EVP_EncryptUpdate(ctx.get(), sealed.data(), &len, plain.data(), static_cast<int>(n)) == 1) &&
-              EVP_EncryptFinal_ex(ctx.get(), sealed.data() + n, &len) == 1 &&
-              EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, sealed.data() + n) == 1;
+    bool ok =
+        EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, nullptr, nonce) == 1 &&
+        EVP_EncryptUpdate(ctx.get(), nullptr, &len, aad.data(), static_cast<int>(aad.size())) ==
+            1 &&
+        (n == 0 || EVP_EncryptUpdate(ctx.get(), sealed.data(), &len, plain.data(),
+                                     static_cast<int>(n)) == 1) &&
+        EVP_EncryptFinal_ex(ctx.get(), sealed.data() + n, &len) == 1 &&
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, sealed.data() + n) == 1;
     if (!ok) return fail("Falha ao cifrar " + std::string(name));
     if (auto s = out.write(sealed.data(), n + kTagSize); !s) return s;
     ++counter;
@@ -210,13 +227,14 @@ Status encrypt_stream(const ContentKey& key, std::string_view name, byte_io::Byt
   return {};
 }
 
-Result<Bytes> encrypt_object(const ContentKey& key, std::string_view name, std::span<const std::uint8_t> plain,
-                             std::uint32_t segment_size) {
+Result<Bytes> encrypt_object(const ContentKey& key, std::string_view name,
+                             std::span<const std::uint8_t> plain, std::uint32_t segment_size) {
   Bytes out;
   out.reserve(static_cast<std::size_t>(encrypted_length(plain.size(), segment_size)));
   byte_io::MemoryReader in(plain);
   byte_io::VectorWriter w(out);
-  if (auto s = encrypt_stream(key, name, in, plain.size(), w, segment_size); !s) return std::unexpected(s.error());
+  if (auto s = encrypt_stream(key, name, in, plain.size(), w, segment_size); !s)
+    return std::unexpected(s.error());
   return out;
 }
 

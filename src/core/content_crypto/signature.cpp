@@ -1,9 +1,9 @@
 #include "core/content_crypto/signature.h"
 
+#include <memory>
+
 #include <openssl/err.h>
 #include <openssl/evp.h>
-
-#include <memory>
 
 #include "core/encoding.h"
 #include "core/text.h"
@@ -25,7 +25,9 @@ namespace halvolauncher::core::content_crypto {
 
 namespace {
 
-std::string_view or_default(std::string_view v, std::string_view fallback) { return v.empty() ? fallback : v; }
+std::string_view or_default(std::string_view v, std::string_view fallback) {
+  return v.empty() ? fallback : v;
+}
 
 struct PkeyFree {
   void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); }
@@ -50,9 +52,12 @@ std::string openssl_error() {
 std::string_view publisher_public_key_hex() { return HALVO_PUBLISHER_PUBLIC_KEY; }
 std::string_view domain_tag() { return or_default(HALVO_SIGNATURE_DOMAIN, "halvolauncher-sig1"); }
 std::string_view manifest_label() { return or_default(HALVO_MANIFEST_LABEL, "game-manifest"); }
-std::string_view launcher_update_label() { return or_default(HALVO_UPDATE_LABEL, "launcher-update"); }
+std::string_view launcher_update_label() {
+  return or_default(HALVO_UPDATE_LABEL, "launcher-update");
+}
 
-Bytes signed_message(std::string_view label, const std::vector<std::string>& fields, const Digest& digest) {
+Bytes signed_message(std::string_view label, const std::vector<std::string>& fields,
+                     const Digest& digest) {
   Bytes m;
   auto add = [&m](std::string_view s) {
     m.insert(m.end(), s.begin(), s.end());
@@ -65,8 +70,8 @@ Bytes signed_message(std::string_view label, const std::vector<std::string>& fie
   return m;
 }
 
-Status verify_signature(std::string_view label, const std::vector<std::string>& fields, const Digest& digest,
-                        std::string_view signature) {
+Status verify_signature(std::string_view label, const std::vector<std::string>& fields,
+                        const Digest& digest, std::string_view signature) {
   return verify_signature_with_key(publisher_public_key_hex(), label, fields, digest, signature);
 }
 
@@ -101,8 +106,10 @@ Result<Ed25519KeyPair> generate_ed25519() {
 }
 
 Result<Bytes> ed25519_public_key(const Bytes& private_key) {
-  if (private_key.size() != 32) return fail("Chave privada de assinatura inválida", "expected 32 bytes");
-  Pkey pkey(EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, private_key.data(), private_key.size()));
+  if (private_key.size() != 32)
+    return fail("Chave privada de assinatura inválida", "expected 32 bytes");
+  Pkey pkey(EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, private_key.data(),
+                                         private_key.size()));
   if (!pkey) return fail("Chave privada de assinatura inválida", openssl_error());
   Bytes pub(32);
   std::size_t len = pub.size();
@@ -113,8 +120,10 @@ Result<Bytes> ed25519_public_key(const Bytes& private_key) {
 
 Result<std::string> sign_detached(const Bytes& private_key, std::string_view label,
                                   const std::vector<std::string>& fields, const Digest& digest) {
-  if (private_key.size() != 32) return fail("Chave privada de assinatura inválida", "expected 32 bytes");
-  Pkey pkey(EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, private_key.data(), private_key.size()));
+  if (private_key.size() != 32)
+    return fail("Chave privada de assinatura inválida", "expected 32 bytes");
+  Pkey pkey(EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, private_key.data(),
+                                         private_key.size()));
   if (!pkey) return fail("Chave privada de assinatura inválida", openssl_error());
   Bytes message = signed_message(label, fields, digest);
   MdCtx ctx(EVP_MD_CTX_new());

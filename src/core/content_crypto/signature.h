@@ -30,12 +30,13 @@ inline constexpr std::string_view kBadSignature =
     "Assinatura digital inválida: o arquivo não foi publicado pela Halvo Studios ou foi alterado";
 
 // The exact bytes that Ed25519 signs.
-Bytes signed_message(std::string_view label, const std::vector<std::string>& fields, const Digest& digest);
+Bytes signed_message(std::string_view label, const std::vector<std::string>& fields,
+                     const Digest& digest);
 
 // Checks `signature` (base64 of 64 bytes; surrounding white space ignored) against the built-in
 // publisher key. Pure: no I/O, no state.
-Status verify_signature(std::string_view label, const std::vector<std::string>& fields, const Digest& digest,
-                        std::string_view signature);
+Status verify_signature(std::string_view label, const std::vector<std::string>& fields,
+                        const Digest& digest, std::string_view signature);
 // The same check against another key (tests, the signing tools' self-check).
 Status verify_signature_with_key(std::string_view public_key_hex, std::string_view label,
                                  const std::vector<std::string>& fields, const Digest& digest,

@@ -8,23 +8,25 @@
 #include <thread>
 
 #include "core/byte_io.h"
-#include "core/encoding.h"
-#include "core/content_crypto/digest.h"
-#include "core/downloader/engine.h"
 #include "core/content/hashing.h"
 #include "core/content/zstd.h"
+#include "core/content_crypto/digest.h"
+#include "core/downloader/engine.h"
+#include "core/encoding.h"
 
 namespace halvolauncher::core::downloader {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-Result<std::vector<std::uint8_t>> read_local_range(const fs::path& path, std::uint64_t offset, std::uint64_t length) {
+Result<std::vector<std::uint8_t>> read_local_range(const fs::path& path, std::uint64_t offset,
+                                                   std::uint64_t length) {
   auto in = byte_io::FileReader::open(path);
   if (!in) return std::unexpected(in.error());
   auto size = (*in)->size();
   if (!size) return std::unexpected(size.error());
-  if (offset > *size || length > *size - offset) return fail("Fim de arquivo inesperado em " + path.string());
+  if (offset > *size || length > *size - offset)
+    return fail("Fim de arquivo inesperado em " + path.string());
   if (auto s = (*in)->seek(offset); !s) return std::unexpected(s.error());
   std::vector<std::uint8_t> out(static_cast<std::size_t>(length));
   auto got = (*in)->read_full(out.data(), out.size());
@@ -33,10 +35,9 @@ Result<std::vector<std::uint8_t>> read_local_range(const fs::path& path, std::ui
   return out;
 }
 
-Result<std::vector<std::uint8_t>> decode_fetched_chunk(const std::string& object_path,
-                                                       std::span<const std::uint8_t> bytes,
-                                                       const std::optional<content_crypto::ContentKey>& key,
-                                                       std::uint64_t max_size) {
+Result<std::vector<std::uint8_t>> decode_fetched_chunk(
+    const std::string& object_path, std::span<const std::uint8_t> bytes,
+    const std::optional<content_crypto::ContentKey>& key, std::uint64_t max_size) {
   std::vector<std::uint8_t> plain;
   std::span<const std::uint8_t> data = bytes;
   if (key) {
@@ -52,7 +53,8 @@ Result<std::vector<std::uint8_t>> decode_fetched_chunk(const std::string& object
 
 namespace {
 
-Result<FetchedChunk> fetch_chunk_until(const content::FileChunk& chunk, const std::optional<LocalRange>& local,
+Result<FetchedChunk> fetch_chunk_until(const content::FileChunk& chunk,
+                                       const std::optional<LocalRange>& local,
                                        Downloader& downloader, const DownloadSource& source,
                                        const std::atomic<bool>* abandon) {
   if (local) {
@@ -71,7 +73,8 @@ Result<FetchedChunk> fetch_chunk_until(const content::FileChunk& chunk, const st
     req.url = *url;
     req.max_body_bytes = content::transfer_size(chunk) + (1u << 16);
     req.progress = [&downloader, abandon](const http::Progress&) {
-      return !downloader.paused->load() && !downloader.cancelled->load() && !(abandon && abandon->load());
+      return !downloader.paused->load() && !downloader.cancelled->load() &&
+             !(abandon && abandon->load());
     };
     auto r = downloader.http.send(std::move(req));
     if (!r) return fail("Erro ao baixar bloco do jogo", r.error());
@@ -79,7 +82,8 @@ Result<FetchedChunk> fetch_chunk_until(const content::FileChunk& chunk, const st
       if (source.signer) source.signer->invalidate(*chunk.chunk_url);
       continue;
     }
-    if (!r->success()) return fail("Erro HTTP " + std::to_string(r->status) + " ao baixar bloco " + chunk.sha256);
+    if (!r->success())
+      return fail("Erro HTTP " + std::to_string(r->status) + " ao baixar bloco " + chunk.sha256);
     if (!r->body) return fail("Erro ao receber bloco", r->body.error());
     auto body = std::span(reinterpret_cast<const std::uint8_t*>(r->body->data()), r->body->size());
     auto plain = decode_fetched_chunk(*chunk.chunk_url, body, source.content_key, chunk.size);
@@ -91,8 +95,9 @@ Result<FetchedChunk> fetch_chunk_until(const content::FileChunk& chunk, const st
 
 }  // namespace
 
-Result<FetchedChunk> fetch_chunk(const content::FileChunk& chunk, const std::optional<LocalRange>& local,
-                                 Downloader& downloader, const DownloadSource& source) {
+Result<FetchedChunk> fetch_chunk(const content::FileChunk& chunk,
+                                 const std::optional<LocalRange>& local, Downloader& downloader,
+                                 const DownloadSource& source) {
   return fetch_chunk_until(chunk, local, downloader, source, nullptr);
 }
 
@@ -101,8 +106,8 @@ namespace {
 // Fetches a chunk list with a bounded window of workers and hands results over in list order.
 class OrderedFetcher {
  public:
-  OrderedFetcher(const std::vector<content::FileChunk>& chunks, const file_action::Assemble& a, Downloader& d,
-                 const DownloadSource& source)
+  OrderedFetcher(const std::vector<content::FileChunk>& chunks, const file_action::Assemble& a,
+                 Downloader& d, const DownloadSource& source)
       : chunks_(chunks), assemble_(a), downloader_(d), source_(source) {
     std::size_t n = std::min<std::size_t>(std::max<std::size_t>(d.chunk_fetches, 1), chunks.size());
     for (std::size_t i = 0; i < n; ++i) workers_.emplace_back([this] { work(); });
@@ -133,7 +138,8 @@ class OrderedFetcher {
       {
         std::unique_lock lock(mu_);
         cv_.wait(lock, [this] {
-          return stop_ || next_ >= chunks_.size() || next_ < consumed_ + std::max<std::size_t>(downloader_.chunk_fetches, 1);
+          return stop_ || next_ >= chunks_.size() ||
+                 next_ < consumed_ + std::max<std::size_t>(downloader_.chunk_fetches, 1);
         });
         if (stop_ || next_ >= chunks_.size()) return;
         i = next_++;
@@ -183,7 +189,8 @@ Status assemble_file(EngineState& st, const PlannedFile& f) {
   if (!out) return std::unexpected(out.error());
   content_crypto::Sha256 sha;
   auto last = Clock::now();
-  const std::vector<content::FileChunk> chunks = file.chunks ? *file.chunks : std::vector<content::FileChunk>{};
+  const std::vector<content::FileChunk> chunks =
+      file.chunks ? *file.chunks : std::vector<content::FileChunk>{};
   {
     OrderedFetcher fetcher(chunks, a, st.downloader, st.source);
     for (std::size_t i = 0; i < chunks.size(); ++i) {
@@ -197,7 +204,8 @@ Status assemble_file(EngineState& st, const PlannedFile& f) {
         return std::unexpected(r.error());
       }
       const auto& c = chunks[i];
-      if (r->data.size() != c.size || !content_crypto::digest_text_equal(r->data_sha256, c.sha256)) {
+      if (r->data.size() != c.size ||
+          !content_crypto::digest_text_equal(r->data_sha256, c.sha256)) {
         out->reset();
         fs::remove(part, ec);
         return fail("Falha de integridade no bloco " + c.sha256 + " de " + file.path);

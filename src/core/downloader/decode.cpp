@@ -3,18 +3,20 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/encoding.h"
-#include "core/content_crypto/digest.h"
 #include "core/content/zstd.h"
+#include "core/content_crypto/digest.h"
+#include "core/encoding.h"
 
 namespace halvolauncher::core::downloader {
 
 namespace fs = std::filesystem;
 
-Result<content::FileDigest> decode_stream(std::unique_ptr<byte_io::ByteReader> input, std::uint64_t length,
-                                 const std::optional<fs::path>& target,
-                                 const std::optional<content_crypto::ContentKey>& key, std::string_view object_name,
-                                 bool zstd, std::uint64_t max_size) {
+Result<content::FileDigest> decode_stream(std::unique_ptr<byte_io::ByteReader> input,
+                                          std::uint64_t length,
+                                          const std::optional<fs::path>& target,
+                                          const std::optional<content_crypto::ContentKey>& key,
+                                          std::string_view object_name, bool zstd,
+                                          std::uint64_t max_size) {
   if (key) {
     auto dec = content_crypto::open_encrypted(*key, object_name, std::move(input), length);
     if (!dec) return std::unexpected(dec.error());
@@ -24,14 +26,16 @@ Result<content::FileDigest> decode_stream(std::unique_ptr<byte_io::ByteReader> i
   const std::uint64_t past_limit = max_size == ~std::uint64_t(0) ? max_size : max_size + 1;
   std::unique_ptr<byte_io::FileWriter> out;
   if (target) {
-    auto w = byte_io::FileWriter::open(*target, byte_io::OpenMode::Truncate,
-                                       static_cast<std::size_t>(std::min<std::uint64_t>(1 << 20, past_limit)));
+    auto w = byte_io::FileWriter::open(
+        *target, byte_io::OpenMode::Truncate,
+        static_cast<std::size_t>(std::min<std::uint64_t>(1 << 20, past_limit)));
     if (!w) return fail("Falha ao criar " + target->string(), w.error());
     out = std::move(*w);
   }
   content_crypto::Sha256 sha;
   content::FileDigest digest;
-  const std::size_t buf_size = static_cast<std::size_t>(std::clamp<std::uint64_t>(past_limit, 4096, 1 << 20));
+  const std::size_t buf_size =
+      static_cast<std::size_t>(std::clamp<std::uint64_t>(past_limit, 4096, 1 << 20));
   auto buf = byte_io::raw_buffer(buf_size);
   auto emit = [&](std::size_t n) -> Status {
     sha.update(buf.get(), n);
@@ -45,7 +49,8 @@ Result<content::FileDigest> decode_stream(std::unique_ptr<byte_io::ByteReader> i
       auto n = (*z)->read(buf.get(), buf_size);
       if (!n) return fail("Erro durante a descompressão Zstandard (.zst)", n.error());
       if (*n == 0) break;
-      if (auto s = emit(*n); !s) return fail("Erro durante a descompressão Zstandard (.zst)", s.error());
+      if (auto s = emit(*n); !s)
+        return fail("Erro durante a descompressão Zstandard (.zst)", s.error());
     }
   } else {
     for (;;) {
@@ -53,8 +58,9 @@ Result<content::FileDigest> decode_stream(std::unique_ptr<byte_io::ByteReader> i
       if (!n) return fail("Erro ao descriptografar conteúdo", n.error());
       if (*n == 0) break;
       if (digest.size + *n > max_size)
-        return fail("Erro ao descriptografar conteúdo",
-                    Error("output exceeds the declared size of " + std::to_string(max_size) + " bytes"));
+        return fail(
+            "Erro ao descriptografar conteúdo",
+            Error("output exceeds the declared size of " + std::to_string(max_size) + " bytes"));
       if (auto s = emit(*n); !s) return fail("Erro ao descriptografar conteúdo", s.error());
     }
   }
@@ -65,8 +71,8 @@ Result<content::FileDigest> decode_stream(std::unique_ptr<byte_io::ByteReader> i
 }
 
 Status decode_whole_file(const fs::path& source, const fs::path& target,
-                         const std::optional<content_crypto::ContentKey>& key, std::string_view object_name,
-                         bool zstd, std::uint64_t max_size) {
+                         const std::optional<content_crypto::ContentKey>& key,
+                         std::string_view object_name, bool zstd, std::uint64_t max_size) {
   auto file = byte_io::FileReader::open(source);
   if (!file) return fail("Falha ao abrir " + source.string(), file.error());
   auto length = (*file)->size();

@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "core/byte_io.h"
-#include "core/content_crypto/hce1.h"
 #include "core/content/hashing.h"
+#include "core/content_crypto/hce1.h"
 #include "core/error.h"
 
 namespace halvolauncher::core::downloader {
@@ -20,14 +20,16 @@ namespace halvolauncher::core::downloader {
 // Streams through 1 MiB buffers; at most `max_size` bytes (the file's declared size) are written.
 // A failure leaves the target as far as it was written.
 Status decode_whole_file(const std::filesystem::path& source, const std::filesystem::path& target,
-                         const std::optional<content_crypto::ContentKey>& key, std::string_view object_name,
-                         bool zstd, std::uint64_t max_size);
+                         const std::optional<content_crypto::ContentKey>& key,
+                         std::string_view object_name, bool zstd, std::uint64_t max_size);
 
 // The same over any reader of an object of `length` bytes; without a target the decoded bytes
 // are only hashed. Returns the SHA-256 and length of the decoded bytes.
-Result<content::FileDigest> decode_stream(std::unique_ptr<byte_io::ByteReader> input, std::uint64_t length,
-                                 const std::optional<std::filesystem::path>& target,
-                                 const std::optional<content_crypto::ContentKey>& key, std::string_view object_name,
-                                 bool zstd, std::uint64_t max_size);
+Result<content::FileDigest> decode_stream(std::unique_ptr<byte_io::ByteReader> input,
+                                          std::uint64_t length,
+                                          const std::optional<std::filesystem::path>& target,
+                                          const std::optional<content_crypto::ContentKey>& key,
+                                          std::string_view object_name, bool zstd,
+                                          std::uint64_t max_size);
 
 }  // namespace halvolauncher::core::downloader

@@ -3,9 +3,9 @@
 #include <system_error>
 
 #include "core/byte_io.h"
-#include "core/content_crypto/digest.h"
 #include "core/content/hashing.h"
 #include "core/content/zstd.h"
+#include "core/content_crypto/digest.h"
 
 namespace halvolauncher::core::downloader {
 
@@ -19,20 +19,25 @@ http::ClientOptions patcher_options(http::ClientOptions o) {
 }
 }  // namespace
 
-DeltaPatcher::DeltaPatcher(downloader::Downloader& d) : downloader(d), http(patcher_options(d.http.options())) {}
+DeltaPatcher::DeltaPatcher(downloader::Downloader& d)
+    : downloader(d), http(patcher_options(d.http.options())) {}
 
 Status apply_delta(DeltaPatcher& patcher, const downloader::DownloadSource& source,
-                   const downloader::PlannedFile& planned, const std::function<void(const DeltaReport&)>& report) {
+                   const downloader::PlannedFile& planned,
+                   const std::function<void(const DeltaReport&)>& report) {
   const auto& patch = std::get<downloader::file_action::Patch>(planned.action);
   const auto& file = planned.file;
   const std::uint64_t n = patch.missing_chunks.size();
   if (n == 0) return {};
   std::error_code ec;
   fs::create_directories(planned.dest.parent_path(), ec);
-  if (ec) return fail("Falha ao criar diretório " + planned.dest.parent_path().string(), ec.message());
+  if (ec)
+    return fail("Falha ao criar diretório " + planned.dest.parent_path().string(), ec.message());
   auto start = Clock::now();
   auto out = byte_io::FileWriter::open(planned.dest, byte_io::OpenMode::ReadWrite, 1);
-  if (!out) return fail("Falha ao abrir arquivo alvo para gravação delta: " + planned.dest.string(), out.error());
+  if (!out)
+    return fail("Falha ao abrir arquivo alvo para gravação delta: " + planned.dest.string(),
+                out.error());
 
   auto& flags = patcher.downloader;
   auto stopped = [&flags]() -> std::optional<Error> {
@@ -46,7 +51,9 @@ Status apply_delta(DeltaPatcher& patcher, const downloader::DownloadSource& sour
     ++k;
     if (auto why = stopped()) return std::unexpected(*why);
     http::Request req;
-    req.progress = [&flags](const http::Progress&) { return !flags.paused->load() && !flags.cancelled->load(); };
+    req.progress = [&flags](const http::Progress&) {
+      return !flags.paused->load() && !flags.cancelled->load();
+    };
     req.max_body_bytes = content::transfer_size(c) + (1u << 16);
     std::string what;
     std::vector<std::uint8_t> bytes;
@@ -57,7 +64,9 @@ Status apply_delta(DeltaPatcher& patcher, const downloader::DownloadSource& sour
       auto r = patcher.http.send(std::move(req));
       if (auto why = stopped()) return std::unexpected(*why);
       if (!r) return fail("Falha ao baixar chunk: " + *c.chunk_url, r.error());
-      if (!r->success()) return fail("Erro HTTP " + std::to_string(r->status) + " ao baixar chunk de " + *c.chunk_url);
+      if (!r->success())
+        return fail("Erro HTTP " + std::to_string(r->status) + " ao baixar chunk de " +
+                    *c.chunk_url);
       if (!r->body) return std::unexpected(r->body.error());
       bytes.assign(r->body->begin(), r->body->end());
       if (source.content_key) {
@@ -66,20 +75,23 @@ Status apply_delta(DeltaPatcher& patcher, const downloader::DownloadSource& sour
         bytes = std::move(*plain);
       }
     } else {
-      if (source.content_key) return fail("Bloco delta sem objeto próprio em conteúdo criptografado");
+      if (source.content_key)
+        return fail("Bloco delta sem objeto próprio em conteúdo criptografado");
       const auto& remote = content::remote_object_path(file);
       auto url = downloader::resolve_object_url(source, remote);
       if (!url) return std::unexpected(url.error());
-      std::string range = "bytes=" + std::to_string(c.offset) + "-" + std::to_string(c.offset + c.size - 1);
+      std::string range =
+          "bytes=" + std::to_string(c.offset) + "-" + std::to_string(c.offset + c.size - 1);
       req.url = *url;
       req.max_body_bytes = c.size + (1u << 16);
       req.range = http::Range{c.offset, c.offset + c.size - 1};
       auto r = patcher.http.send(std::move(req));
       if (auto why = stopped()) return std::unexpected(*why);
-      if (!r) return fail("Falha na requisição HTTP Range (" + range + ") para " + remote, r.error());
+      if (!r)
+        return fail("Falha na requisição HTTP Range (" + range + ") para " + remote, r.error());
       if (r->status != 206 && r->status != 200)
-        return fail("Servidor não aceitou HTTP Range para chunk delta (HTTP " + std::to_string(r->status) + ") em " +
-                    remote);
+        return fail("Servidor não aceitou HTTP Range para chunk delta (HTTP " +
+                    std::to_string(r->status) + ") em " + remote);
       if (!r->body) return std::unexpected(r->body.error());
       bytes.assign(r->body->begin(), r->body->end());
     }
@@ -90,8 +102,8 @@ Status apply_delta(DeltaPatcher& patcher, const downloader::DownloadSource& sour
     }
     auto digest = content_crypto::sha256_hex(bytes);
     if (!content_crypto::digest_text_equal(digest, c.sha256))
-      return fail("Falha de integridade no bloco delta offset " + std::to_string(c.offset) + "\nEsperado: " +
-                  c.sha256 + "\nObtido: " + digest);
+      return fail("Falha de integridade no bloco delta offset " + std::to_string(c.offset) +
+                  "\nEsperado: " + c.sha256 + "\nObtido: " + digest);
     if (auto s = (*out)->write_at(c.offset, bytes); !s) return s;
     done += content::transfer_size(c);
     double secs = std::chrono::duration<double>(Clock::now() - start).count();
@@ -105,8 +117,8 @@ Status apply_delta(DeltaPatcher& patcher, const downloader::DownloadSource& sour
   if (!content_crypto::digest_text_equal(digest->sha256, file.sha256)) {
     // A copy that cannot become the file is dropped: the next attempt starts from a fresh copy.
     fs::remove(planned.dest, ec);
-    return fail("Falha na validação final do arquivo após aplicar patch delta: " + file.path + "\nEsperado: " +
-                file.sha256 + "\nObtido: " + digest->sha256);
+    return fail("Falha na validação final do arquivo após aplicar patch delta: " + file.path +
+                "\nEsperado: " + file.sha256 + "\nObtido: " + digest->sha256);
   }
   return {};
 }

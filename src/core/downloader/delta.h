@@ -27,6 +27,7 @@ struct DeltaReport {
 
 // Patches planned.dest (a Patch file). A copy whose final hash differs is removed.
 Status apply_delta(DeltaPatcher& patcher, const downloader::DownloadSource& source,
-                   const downloader::PlannedFile& planned, const std::function<void(const DeltaReport&)>& report);
+                   const downloader::PlannedFile& planned,
+                   const std::function<void(const DeltaReport&)>& report);
 
 }  // namespace halvolauncher::core::downloader

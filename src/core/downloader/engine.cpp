@@ -1,21 +1,21 @@
 #include "core/downloader/engine.h"
 
 #include <algorithm>
-#include <map>
 #include <cmath>
 #include <condition_variable>
+#include <map>
 #include <mutex>
-#include <thread>
 #include <system_error>
+#include <thread>
 #include <unordered_set>
 
 #include "core/byte_io.h"
-#include "core/content_crypto/digest.h"
-#include "core/downloader/decode.h"
 #include "core/content/hashing.h"
 #include "core/content/paths.h"
-#include "core/logging.h"
+#include "core/content_crypto/digest.h"
+#include "core/downloader/decode.h"
 #include "core/downloader/delta.h"
+#include "core/logging.h"
 
 namespace halvolauncher::core::downloader {
 
@@ -71,7 +71,8 @@ http::ClientOptions downloader_options(http::ClientOptions o) {
 }
 }  // namespace
 
-Downloader::Downloader(http::ClientOptions options) : http(downloader_options(std::move(options))) {}
+Downloader::Downloader(http::ClientOptions options)
+    : http(downloader_options(std::move(options))) {}
 
 Result<std::string> resolve_object_url(const DownloadSource& source, const std::string& path) {
   if (source.signer) return source.signer->sign(path);
@@ -122,7 +123,9 @@ std::vector<std::string> object_paths(const PlannedFile& p) {
     std::unordered_set<std::string> seen;
     if (p.file.chunks)
       for (const auto& c : *p.file.chunks) {
-        if ((a->local_chunks && a->local_chunks->contains(c.sha256)) || !seen.insert(c.sha256).second) continue;
+        if ((a->local_chunks && a->local_chunks->contains(c.sha256)) ||
+            !seen.insert(c.sha256).second)
+          continue;
         if (c.chunk_url) out.push_back(*c.chunk_url);
       }
   } else {
@@ -131,8 +134,9 @@ std::vector<std::string> object_paths(const PlannedFile& p) {
   return out;
 }
 
-DownloadProgress EngineState::record(std::string phase, std::string file_name, std::uint64_t network,
-                                     std::uint64_t disk, bool with_remaining, std::uint64_t done) const {
+DownloadProgress EngineState::record(std::string phase, std::string file_name,
+                                     std::uint64_t network, std::uint64_t disk, bool with_remaining,
+                                     std::uint64_t done) const {
   DownloadProgress p;
   p.phase = std::move(phase);
   p.file_name = std::move(file_name);
@@ -143,7 +147,8 @@ DownloadProgress EngineState::record(std::string phase, std::string file_name, s
   p.network_rate = network;
   p.disk_rate = disk;
   p.fraction = bytes_total == 0 ? 1.0f : std::min(1.0f, float(double(done) / double(bytes_total)));
-  if (with_remaining && network != 0 && done < bytes_total) p.remaining_secs = (bytes_total - done) / network;
+  if (with_remaining && network != 0 && done < bytes_total)
+    p.remaining_secs = (bytes_total - done) / network;
   return p;
 }
 
@@ -182,10 +187,15 @@ Status drop_prefix(const fs::path& path, std::uint64_t from) {
 // the download, the decoding and the check overlap instead of reading the file three times.
 class TailDecoder {
  public:
-  TailDecoder(fs::path raw, std::optional<fs::path> output, const DownloadSource& source, std::string name,
-              bool zstd, std::uint64_t max_size, std::uint64_t object_length)
-      : raw_(std::move(raw)), output_(std::move(output)), key_(source.content_key), name_(std::move(name)),
-        zstd_(zstd), max_size_(max_size), length_(object_length) {}
+  TailDecoder(fs::path raw, std::optional<fs::path> output, const DownloadSource& source,
+              std::string name, bool zstd, std::uint64_t max_size, std::uint64_t object_length)
+      : raw_(std::move(raw)),
+        output_(std::move(output)),
+        key_(source.content_key),
+        name_(std::move(name)),
+        zstd_(zstd),
+        max_size_(max_size),
+        length_(object_length) {}
   ~TailDecoder() { finish(false); }
 
   void start() {
@@ -210,7 +220,8 @@ class TailDecoder {
   // Reads the raw file as it grows; at its end waits for more until the transfer is over.
   class Growing final : public byte_io::ByteReader {
    public:
-    Growing(TailDecoder& owner, std::unique_ptr<byte_io::FileReader> file) : owner_(owner), file_(std::move(file)) {}
+    Growing(TailDecoder& owner, std::unique_ptr<byte_io::FileReader> file)
+        : owner_(owner), file_(std::move(file)) {}
     Result<std::size_t> read(std::uint8_t* dst, std::size_t n) override {
       for (;;) {
         auto r = file_->read(dst, n);
@@ -237,8 +248,8 @@ class TailDecoder {
       result_ = fail("Falha ao abrir " + raw_.string(), file.error());
       return;
     }
-    result_ = decode_stream(std::make_unique<Growing>(*this, std::move(*file)), length_, output_, key_, name_, zstd_,
-                            max_size_);
+    result_ = decode_stream(std::make_unique<Growing>(*this, std::move(*file)), length_, output_,
+                            key_, name_, zstd_, max_size_);
     seconds_ = std::chrono::duration<double>(Clock::now() - start).count();
   }
 
@@ -259,16 +270,17 @@ class TailDecoder {
 };
 
 // Steps 5 to 10 of the whole-file path: one transfer into the raw download file.
-Result<Outcome> transfer_raw(EngineState& st, const PlannedFile& f, const std::string& url, const fs::path& raw,
-                             TailDecoder* tail) {
+Result<Outcome> transfer_raw(EngineState& st, const PlannedFile& f, const std::string& url,
+                             const fs::path& raw, TailDecoder* tail) {
   const std::uint64_t size = content::transfer_size(f.file);
   std::error_code ec;
   std::uint64_t offset = 0;
   auto existing = fs::file_size(raw, ec);
   bool resume = !ec && existing < size;
   if (resume) offset = existing;
-  auto out = byte_io::FileWriter::open(raw, resume ? byte_io::OpenMode::Append : byte_io::OpenMode::Truncate,
-                                       static_cast<std::size_t>(std::clamp<std::uint64_t>(size, 4096, 262144)));
+  auto out = byte_io::FileWriter::open(
+      raw, resume ? byte_io::OpenMode::Append : byte_io::OpenMode::Truncate,
+      static_cast<std::size_t>(std::clamp<std::uint64_t>(size, 4096, 262144)));
   if (!out) return std::unexpected(out.error());
   if (tail) tail->start();
 
@@ -283,7 +295,8 @@ Result<Outcome> transfer_raw(EngineState& st, const PlannedFile& f, const std::s
   req.progress = [&](const http::Progress&) { return !stop(); };
   req.sink = [&](std::string_view piece) {
     if (stop()) return false;
-    if (auto s = (*out)->write(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()); !s) {
+    if (auto s = (*out)->write(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size());
+        !s) {
       write_error = s.error();
       return false;
     }
@@ -293,7 +306,8 @@ Result<Outcome> transfer_raw(EngineState& st, const PlannedFile& f, const std::s
     st.write.add(piece.size());
     auto now = Clock::now();
     if (now - last >= std::chrono::milliseconds(101)) {
-      st.send(st.record("downloading", f.file.path, st.receive.rate(), st.write.rate(), true, st.bytes_done));
+      st.send(st.record("downloading", f.file.path, st.receive.rate(), st.write.rate(), true,
+                        st.bytes_done));
       last = now;
     }
     return true;
@@ -333,7 +347,8 @@ Result<Outcome> transfer_raw(EngineState& st, const PlannedFile& f, const std::s
     if (auto s = drop_prefix(raw, offset); !s) return std::unexpected(s.error());
     st.bytes_done = start_done + received;
   }
-  st.send(st.record("downloading", f.file.path, st.receive.rate(), st.write.rate(), true, st.bytes_done));
+  st.send(st.record("downloading", f.file.path, st.receive.rate(), st.write.rate(), true,
+                    st.bytes_done));
   return Outcome::Done;
 }
 
@@ -341,7 +356,8 @@ Result<Outcome> transfer_raw(EngineState& st, const PlannedFile& f, const std::s
 Result<bool> prepare_destination(const PlannedFile& f) {
   std::error_code ec;
   fs::create_directories(f.dest.parent_path(), ec);
-  if (ec) return fail("Falha ao criar diretório pai: " + f.dest.parent_path().string(), ec.message());
+  if (ec)
+    return fail("Falha ao criar diretório pai: " + f.dest.parent_path().string(), ec.message());
   auto size_now = fs::file_size(f.dest, ec);
   if (ec || size_now != f.file.size) return false;
   auto d = content::file_sha256_hex(f.dest);  // a failure to hash counts as a mismatch
@@ -353,11 +369,12 @@ Status take_final_name(const PlannedFile& f, const fs::path& output, const std::
   std::error_code ec;
   if (!content_crypto::digest_text_equal(digest, f.file.sha256)) {
     fs::remove(output, ec);
-    return fail("Falha na verificação de hash do arquivo: " + f.file.path + "\nEsperado: " + f.file.sha256 +
-                "\nObtido: " + digest);
+    return fail("Falha na verificação de hash do arquivo: " + f.file.path +
+                "\nEsperado: " + f.file.sha256 + "\nObtido: " + digest);
   }
   fs::rename(output, f.dest, ec);
-  if (ec) return fail("Falha ao renomear " + output.string() + " para " + f.dest.string(), ec.message());
+  if (ec)
+    return fail("Falha ao renomear " + output.string() + " para " + f.dest.string(), ec.message());
   return {};
 }
 
@@ -382,16 +399,19 @@ Status whole_file(EngineState& st, const PlannedFile& f) {
   const bool decode = compressed || key;
   // The encrypted reader needs the object's length up front: without encrypted_size the object
   // is decoded after its download.
-  // Small objects are decoded after their download: a decoding thread would cost more than it saves.
-  const bool streaming = (!key || file.encrypted_size.has_value()) && content::transfer_size(file) >= (4u << 20);
+  // Small objects are decoded after their download: a decoding thread would cost more than it
+  // saves.
+  const bool streaming =
+      (!key || file.encrypted_size.has_value()) && content::transfer_size(file) >= (4u << 20);
   std::unique_ptr<TailDecoder> tail;
   for (int attempt = 0;; ++attempt) {
     auto url = resolve_object_url(st.source, remote);
     if (!url) return std::unexpected(url.error());
     tail.reset();
     if (streaming)
-      tail = std::make_unique<TailDecoder>(raw, decode ? std::optional<fs::path>(output) : std::nullopt, st.source,
-                                           remote, compressed, file.size, content::transfer_size(file));
+      tail = std::make_unique<TailDecoder>(
+          raw, decode ? std::optional<fs::path>(output) : std::nullopt, st.source, remote,
+          compressed, file.size, content::transfer_size(file));
     auto outcome = transfer_raw(st, f, *url, raw, tail.get());
     if (!outcome) return std::unexpected(outcome.error());
     if (*outcome == Outcome::Done) break;
@@ -410,14 +430,19 @@ Status whole_file(EngineState& st, const PlannedFile& f) {
       digest = tail->result();
     } else {
       // Decoded again from the start: also reports the decoder's error with its own text.
-      if (auto s = decode_whole_file(raw, output, st.source.content_key, remote, compressed, file.size); !s) return s;
+      if (auto s =
+              decode_whole_file(raw, output, st.source.content_key, remote, compressed, file.size);
+          !s)
+        return s;
       digest = content::file_sha256_hex(output);
       if (!digest) return std::unexpected(digest.error());
     }
     fs::remove(raw, ec);
-    double secs = tail_ok ? tail->seconds() : std::chrono::duration<double>(Clock::now() - start).count();
-    st.send(st.record("decompressing", file.path, 0, secs <= 0.05 ? file.size : to_rate(double(file.size) / secs),
-                      false, st.bytes_done));
+    double secs =
+        tail_ok ? tail->seconds() : std::chrono::duration<double>(Clock::now() - start).count();
+    st.send(st.record("decompressing", file.path, 0,
+                      secs <= 0.05 ? file.size : to_rate(double(file.size) / secs), false,
+                      st.bytes_done));
   }
   auto hash_start = Clock::now();
   if (!decode) {
@@ -425,7 +450,8 @@ Status whole_file(EngineState& st, const PlannedFile& f) {
     if (!digest) return std::unexpected(digest.error());
   }
   // The check ran while the bytes were written: its throughput is that of the step.
-  st.send(st.record("verifying", file.path, 0, throughput(file.size, hash_start), false, st.bytes_done));
+  st.send(st.record("verifying", file.path, 0, throughput(file.size, hash_start), false,
+                    st.bytes_done));
   return take_final_name(f, output, digest->sha256);
 }
 
@@ -460,7 +486,8 @@ Status small_whole_file_in_memory(EngineState& st, const PlannedFile& f) {
       if (st.source.signer) st.source.signer->invalidate(remote);
       continue;
     }
-    if (!r->success()) return fail("Erro HTTP " + std::to_string(r->status) + " ao baixar " + file.path);
+    if (!r->success())
+      return fail("Erro HTTP " + std::to_string(r->status) + " ao baixar " + file.path);
     if (!r->body) return fail("Erro ao receber pedaço do download", r->body.error());
     body = std::move(*r->body);
     break;
@@ -468,8 +495,9 @@ Status small_whole_file_in_memory(EngineState& st, const PlannedFile& f) {
   fs::path output = f.dest;
   output += ".part";
   auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(body.data()), body.size());
-  auto digest = decode_stream(std::make_unique<byte_io::MemoryReader>(bytes), body.size(), output,
-                              st.source.content_key, remote, content::ends_with_zst(remote), file.size);
+  auto digest =
+      decode_stream(std::make_unique<byte_io::MemoryReader>(bytes), body.size(), output,
+                    st.source.content_key, remote, content::ends_with_zst(remote), file.size);
   if (!digest) return std::unexpected(digest.error());
   return take_final_name(f, output, digest->sha256);
 }
@@ -491,7 +519,8 @@ bool small_whole_file(const PlannedFile& f) {
 // rename) dominates them, not bandwidth. Each finished file adds its transfer size and sends
 // its "verifying" record from the engine's thread; the error of the first file (in plan order)
 // that failed is the result.
-Status small_files(EngineState& st, const std::vector<PlannedFile>& plan, std::size_t first, std::size_t end) {
+Status small_files(EngineState& st, const std::vector<PlannedFile>& plan, std::size_t first,
+                   std::size_t end) {
   std::mutex mu;
   std::condition_variable cv;
   std::size_t next = first;
@@ -506,7 +535,8 @@ Status small_files(EngineState& st, const std::vector<PlannedFile>& plan, std::s
         k = next++;
       }
       ProgressCallback quiet;
-      EngineState local{st.downloader, st.source, quiet, 0, st.bytes_total, k + 1, st.file_count, {}, {}};
+      EngineState local{st.downloader, st.source,     quiet, 0, st.bytes_total,
+                        k + 1,         st.file_count, {},    {}};
       Status s = local.stop_requested() ? Status(std::unexpected(*local.stop_requested()))
                                         : small_whole_file_in_memory(local, plan[k]);
       std::lock_guard lock(mu);
@@ -516,7 +546,8 @@ Status small_files(EngineState& st, const std::vector<PlannedFile>& plan, std::s
     }
   };
   std::vector<std::thread> workers;
-  for (std::size_t i = 0; i < std::min(kSmallFileWorkers, end - first); ++i) workers.emplace_back(worker);
+  for (std::size_t i = 0; i < std::min(kSmallFileWorkers, end - first); ++i)
+    workers.emplace_back(worker);
   Status result;
   std::unique_lock lock(mu);
   for (std::size_t k = first; k < end; ++k) {
@@ -548,8 +579,9 @@ Status small_files(EngineState& st, const std::vector<PlannedFile>& plan, std::s
 
 }  // namespace
 
-Status download_files(Downloader& downloader, const DownloadSource& source, const std::vector<PlannedFile>& plan,
-                      std::uint64_t bytes_total, const ProgressCallback& progress) {
+Status download_files(Downloader& downloader, const DownloadSource& source,
+                      const std::vector<PlannedFile>& plan, std::uint64_t bytes_total,
+                      const ProgressCallback& progress) {
   EngineState st{downloader, source, progress, 0, bytes_total, 0, plan.size(), {}, {}};
   for (std::size_t i = 0; i < plan.size(); ++i) {
     st.file_index = i + 1;
@@ -564,21 +596,26 @@ Status download_files(Downloader& downloader, const DownloadSource& source, cons
     }
     Status s;
     if (auto* patch = std::get_if<file_action::Patch>(&f.action)) {
-      bool chunk_without_object = std::any_of(patch->missing_chunks.begin(), patch->missing_chunks.end(),
-                                              [](const content::FileChunk& c) { return !c.chunk_url; });
+      bool chunk_without_object =
+          std::any_of(patch->missing_chunks.begin(), patch->missing_chunks.end(),
+                      [](const content::FileChunk& c) { return !c.chunk_url; });
       // Byte ranges of a compressed or encrypted whole-file object are not the file's bytes.
-      bool whole = chunk_without_object && (source.content_key || content::ends_with_zst(content::remote_object_path(f.file)));
+      bool whole =
+          chunk_without_object &&
+          (source.content_key || content::ends_with_zst(content::remote_object_path(f.file)));
       if (whole) {
         s = whole_file(st, f);
       } else {
         downloader::DeltaPatcher patcher(downloader);
         std::uint64_t base = st.bytes_done;
         s = downloader::apply_delta(patcher, source, f, [&](const downloader::DeltaReport& r) {
-          std::string name = f.file.path + " [Delta: Bloco " + std::to_string(r.k) + "/" + std::to_string(r.n) + "]";
+          std::string name = f.file.path + " [Delta: Bloco " + std::to_string(r.k) + "/" +
+                             std::to_string(r.n) + "]";
           if (r.verifying)
             st.send(st.record("verifying", name, 0, 0, false, base + patch->bytes_to_fetch));
           else
-            st.send(st.record("downloading_chunks", name, r.rate, r.rate, false, base + r.bytes_done));
+            st.send(
+                st.record("downloading_chunks", name, r.rate, r.rate, false, base + r.bytes_done));
         });
         if (s) st.bytes_done += patch->bytes_to_fetch;
       }

@@ -80,13 +80,15 @@ Result<std::string> resolve_object_url(const DownloadSource& source, const std::
 Result<http::Headers> bearer_headers(std::string_view token);
 
 // Copies installed files that will be patched into staging and points every destination there.
-Result<std::vector<PlannedFile>> stage_plan(std::vector<PlannedFile> plan, const std::filesystem::path& staging,
+Result<std::vector<PlannedFile>> stage_plan(std::vector<PlannedFile> plan,
+                                            const std::filesystem::path& staging,
                                             const std::filesystem::path& game);
 // The object paths the engine may request for a planned file, in request order.
 std::vector<std::string> object_paths(const PlannedFile& planned);
 
-Status download_files(Downloader& downloader, const DownloadSource& source, const std::vector<PlannedFile>& plan,
-                      std::uint64_t bytes_total, const ProgressCallback& progress);
+Status download_files(Downloader& downloader, const DownloadSource& source,
+                      const std::vector<PlannedFile>& plan, std::uint64_t bytes_total,
+                      const ProgressCallback& progress);
 
 // ---- shared with the chunk paths (assembly, delta patch, chunk fetch) ----
 
@@ -102,8 +104,8 @@ struct EngineState {
   RateMeter receive;
   RateMeter write;
 
-  DownloadProgress record(std::string phase, std::string file_name, std::uint64_t network, std::uint64_t disk,
-                          bool with_remaining, std::uint64_t done) const;
+  DownloadProgress record(std::string phase, std::string file_name, std::uint64_t network,
+                          std::uint64_t disk, bool with_remaining, std::uint64_t done) const;
   void send(DownloadProgress p) const {
     if (progress) progress(std::move(p));
   }
@@ -123,16 +125,16 @@ struct LocalRange {
   std::uint64_t length = 0;
 };
 
-Result<std::vector<std::uint8_t>> read_local_range(const std::filesystem::path& path, std::uint64_t offset,
-                                                   std::uint64_t length);
+Result<std::vector<std::uint8_t>> read_local_range(const std::filesystem::path& path,
+                                                   std::uint64_t offset, std::uint64_t length);
 // Decrypts (with a key) and then Zstandard-decodes (".zst" names) a downloaded chunk object;
 // at most `max_size` bytes come out.
-Result<std::vector<std::uint8_t>> decode_fetched_chunk(const std::string& object_path,
-                                                       std::span<const std::uint8_t> bytes,
-                                                       const std::optional<content_crypto::ContentKey>& key,
-                                                       std::uint64_t max_size);
-Result<FetchedChunk> fetch_chunk(const content::FileChunk& chunk, const std::optional<LocalRange>& local,
-                                 Downloader& downloader, const DownloadSource& source);
+Result<std::vector<std::uint8_t>> decode_fetched_chunk(
+    const std::string& object_path, std::span<const std::uint8_t> bytes,
+    const std::optional<content_crypto::ContentKey>& key, std::uint64_t max_size);
+Result<FetchedChunk> fetch_chunk(const content::FileChunk& chunk,
+                                 const std::optional<LocalRange>& local, Downloader& downloader,
+                                 const DownloadSource& source);
 
 // The chunk assembly of one Assemble file.
 Status assemble_file(EngineState& state, const PlannedFile& planned);

@@ -9,8 +9,8 @@
 #include <variant>
 #include <vector>
 
-#include "core/content/records.h"
 #include "core/content/chunk_index.h"
+#include "core/content/records.h"
 
 namespace halvolauncher::core::downloader {
 
@@ -32,7 +32,8 @@ struct Assemble {
 };
 }  // namespace file_action
 
-using FileAction = std::variant<file_action::Missing, file_action::Replace, file_action::Patch, file_action::Assemble>;
+using FileAction = std::variant<file_action::Missing, file_action::Replace, file_action::Patch,
+                                file_action::Assemble>;
 
 struct PlannedFile {
   content::ManifestFile file;

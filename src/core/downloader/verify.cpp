@@ -1,15 +1,15 @@
 #include "core/downloader/verify.h"
 
-#include <tbb/parallel_for.h>
-
 #include <atomic>
 #include <system_error>
 #include <unordered_set>
 
-#include "core/content_crypto/digest.h"
+#include <tbb/parallel_for.h>
+
 #include "core/content/hashing.h"
 #include "core/content/marker.h"
 #include "core/content/paths.h"
+#include "core/content_crypto/digest.h"
 
 namespace halvolauncher::core::downloader {
 
@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 
 std::uint64_t bytes_to_transfer(const PlannedFile& p) {
   if (auto* patch = std::get_if<file_action::Patch>(&p.action)) return patch->bytes_to_fetch;
-  if (auto* assemble = std::get_if<file_action::Assemble>(&p.action)) return assemble->bytes_to_fetch;
+  if (auto* assemble = std::get_if<file_action::Assemble>(&p.action))
+    return assemble->bytes_to_fetch;
   return content::transfer_size(p.file);
 }
 
@@ -49,7 +50,8 @@ std::optional<fs::path> local_path(const fs::path& game, const content::Manifest
   return *p;
 }
 
-std::optional<PlannedFile> check_file(const content::GameManifest& m, const fs::path& game, const content::ManifestFile& f) {
+std::optional<PlannedFile> check_file(const content::GameManifest& m, const fs::path& game,
+                                      const content::ManifestFile& f) {
   auto p = local_path(game, f);
   if (!p) return planned(f, game / "invalid-path", file_action::Replace{});
   if (assemblable(m, f)) return plan_assemble(f, *p);
@@ -67,7 +69,8 @@ std::optional<PlannedFile> check_file(const content::GameManifest& m, const fs::
   return planned(f, *p, file_action::Replace{});
 }
 
-std::optional<PlannedFile> quick_check(const content::GameManifest& m, const fs::path& game, const content::ManifestFile& f) {
+std::optional<PlannedFile> quick_check(const content::GameManifest& m, const fs::path& game,
+                                       const content::ManifestFile& f) {
   auto p = local_path(game, f);
   if (!p) return planned(f, game / "invalid-path", file_action::Replace{});
   auto length = file_length(*p);
@@ -94,7 +97,8 @@ std::optional<PlannedFile> plan_assemble(const content::ManifestFile& f, const f
     auto r = content::chunk_local_file(local);
     if (r) index = std::move(*r);
   }
-  if (index && index->total_size == f.size && content_crypto::digest_text_equal(index->file_sha256, f.sha256))
+  if (index && index->total_size == f.size &&
+      content_crypto::digest_text_equal(index->file_sha256, f.sha256))
     return std::nullopt;
   auto map = index ? content::build_chunk_map(*index) : std::make_shared<const content::ChunkMap>();
   std::uint64_t bytes = 0;
@@ -109,7 +113,8 @@ std::optional<PlannedFile> plan_assemble(const content::ManifestFile& f, const f
   return PlannedFile{f, local, file_action::Assemble{source, map, bytes}};
 }
 
-VerifyReport verify_local_files(const content::GameManifest& m, const fs::path& game, bool deep, const VerifyProgress& progress) {
+VerifyReport verify_local_files(const content::GameManifest& m, const fs::path& game, bool deep,
+                                const VerifyProgress& progress) {
   const std::size_t n = m.files.size();
   std::vector<std::optional<PlannedFile>> results(n);
   auto installed = content::read_installed_version(game);
@@ -136,7 +141,8 @@ VerifyReport verify_local_files(const content::GameManifest& m, const fs::path& 
     report.planned.push_back(std::move(*r));
   }
   std::error_code ec;
-  if (report.planned.empty() && fs::is_directory(game, ec)) content::write_installed_marker(game, m.version);
+  if (report.planned.empty() && fs::is_directory(game, ec))
+    content::write_installed_marker(game, m.version);
   return report;
 }
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/downloader/plan.h"
 #include "core/content/records.h"
+#include "core/downloader/plan.h"
 
 namespace halvolauncher::core::downloader {
 
@@ -22,15 +22,18 @@ struct VerifyReport {
 };
 
 // Called once per file (current, total, manifest path); in the full pass from several threads.
-using VerifyProgress = std::function<void(std::size_t current, std::size_t total, const std::string& path)>;
+using VerifyProgress =
+    std::function<void(std::size_t current, std::size_t total, const std::string& path)>;
 
 // Quick pass when the marker names the manifest's version and `deep` is false (sizes trusted),
 // else the full pass by content. Never fails: unreadable files become Missing or Replace. Writes
 // the installed marker when nothing is to be fetched and the folder exists.
-VerifyReport verify_local_files(const content::GameManifest& manifest, const std::filesystem::path& game, bool deep,
+VerifyReport verify_local_files(const content::GameManifest& manifest,
+                                const std::filesystem::path& game, bool deep,
                                 const VerifyProgress& progress = {});
 
 // Up to date (none) or an Assemble plan from the file's local copy.
-std::optional<PlannedFile> plan_assemble(const content::ManifestFile& file, const std::filesystem::path& local);
+std::optional<PlannedFile> plan_assemble(const content::ManifestFile& file,
+                                         const std::filesystem::path& local);
 
 }  // namespace halvolauncher::core::downloader

@@ -27,8 +27,10 @@ bool is_host_name(std::string_view host) {
   std::size_t start = 0;
   while (start <= host.size()) {
     auto dot = host.find('.', start);
-    auto label = host.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
-    if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') return false;
+    auto label =
+        host.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-')
+      return false;
     for (char c : label)
       if (!text::is_ascii_alnum(c) && c != '-') return false;
     if (dot == std::string_view::npos) break;
@@ -58,17 +60,20 @@ bool is_host_port(std::string_view address) {
   unsigned value = 0;
   std::from_chars(port.data(), port.data() + port.size(), value);
   if (value == 0 || value > 65535) return false;
-  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') return is_ipv6_literal(host.substr(1, host.size() - 2));
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+    return is_ipv6_literal(host.substr(1, host.size() - 2));
   return is_host_name(host);  // dotted IPv4 addresses are host names by these rules too
 }
 
-Result<platform::loopback_tcp::Listener> bind_game_port(std::uint16_t port, const GamePortTiming& timing) {
+Result<platform::loopback_tcp::Listener> bind_game_port(std::uint16_t port,
+                                                        const GamePortTiming& timing) {
   const std::string address = "127.0.0.1:" + std::to_string(port);
   for (int attempt = 1; attempt <= timing.bind_attempts; ++attempt) {
     auto listener = platform::loopback_tcp::Listener::bind(port);
     if (listener) return listener;
     if (attempt == 1)
-      kLog.info("Game notification port busy (" + listener.error().chain() + "); retrying in background");
+      kLog.info("Game notification port busy (" + listener.error().chain() +
+                "); retrying in background");
     std::this_thread::sleep_for(timing.bind_pause);
   }
   kLog.info("Legacy game notification port " + address + " unavailable; games use the SDK channel");
@@ -76,7 +81,8 @@ Result<platform::loopback_tcp::Listener> bind_game_port(std::uint16_t port, cons
 }
 
 HostingOutcome handle_game_notification(platform::loopback_tcp::Connection& connection,
-                                        const GameNotificationHooks& hooks, const GamePortTiming& timing) {
+                                        const GameNotificationHooks& hooks,
+                                        const GamePortTiming& timing) {
   (void)connection.stream.set_receive_timeout(timing.receive_timeout);
   auto bytes = connection.stream.read_some(kNotificationReadLimit);
   if (!bytes) return HostingOutcome::dropped;
@@ -90,14 +96,16 @@ HostingOutcome handle_game_notification(platform::loopback_tcp::Connection& conn
   const std::string address(words[1]);
   const auto running = hooks.running_game ? hooks.running_game() : std::nullopt;
   if (!running || running->game_id != game_id) {
-    kMainLog.warn("Ignoring HOSTING notification: that game is not running", {{"game_id", game_id}});
+    kMainLog.warn("Ignoring HOSTING notification: that game is not running",
+                  {{"game_id", game_id}});
     return HostingOutcome::not_running;
   }
 
   HostingOutcome outcome = HostingOutcome::accepted;
   if (words.size() >= 3) {
     if (!running->ipc_token || !same_token(words[2], *running->ipc_token)) {
-      kMainLog.warn("Ignoring HOSTING notification: invalid launcher IPC token", {{"game_id", game_id}});
+      kMainLog.warn("Ignoring HOSTING notification: invalid launcher IPC token",
+                    {{"game_id", game_id}});
       return HostingOutcome::bad_token;
     }
   } else {
@@ -105,16 +113,19 @@ HostingOutcome handle_game_notification(platform::loopback_tcp::Connection& conn
     // take the line only from a process of this user, and only with a real address.
     auto owner = platform::loopback_tcp::peer_owner_uid(connection);
     if (!owner || *owner != platform::current_uid()) {
-      kMainLog.warn("Ignoring legacy HOSTING notification without IPC token: sender is not this user",
-                    {{"game_id", game_id}, {"peer", platform::loopback_tcp::to_string(connection.peer)}});
+      kMainLog.warn(
+          "Ignoring legacy HOSTING notification without IPC token: sender is not this user",
+          {{"game_id", game_id}, {"peer", platform::loopback_tcp::to_string(connection.peer)}});
       return HostingOutcome::foreign_sender;
     }
     if (!is_host_port(address)) {
-      kMainLog.warn("Ignoring legacy HOSTING notification without IPC token: address is not host:port",
-                    {{"game_id", game_id}});
+      kMainLog.warn(
+          "Ignoring legacy HOSTING notification without IPC token: address is not host:port",
+          {{"game_id", game_id}});
       return HostingOutcome::bad_address;
     }
-    kMainLog.warn("Accepting legacy HOSTING notification without IPC token", {{"game_id", game_id}});
+    kMainLog.warn("Accepting legacy HOSTING notification without IPC token",
+                  {{"game_id", game_id}});
     outcome = HostingOutcome::accepted_without_token;
   }
   if (hooks.on_hosting) hooks.on_hosting(game_id, address);
@@ -133,7 +144,8 @@ void serve_game_port(platform::loopback_tcp::Listener& listener, const GameNotif
   }
 }
 
-void serve_game_notifications(const GameNotificationHooks& hooks, std::uint16_t port, const GamePortTiming& timing) {
+void serve_game_notifications(const GameNotificationHooks& hooks, std::uint16_t port,
+                              const GamePortTiming& timing) {
   auto listener = bind_game_port(port, timing);
   if (!listener) return;
   serve_game_port(*listener, hooks, timing);

@@ -60,18 +60,21 @@ bool is_host_port(std::string_view address);
 
 // Binds 127.0.0.1:`port`, retrying a busy port (`bind_attempts` in all, `bind_pause` apart) with
 // the launcher's log lines; an error once every attempt failed.
-Result<platform::loopback_tcp::Listener> bind_game_port(std::uint16_t port, const GamePortTiming& timing = {});
+Result<platform::loopback_tcp::Listener> bind_game_port(std::uint16_t port,
+                                                        const GamePortTiming& timing = {});
 
 // Reads and judges one connection's line, calls the bridge when accepted, and closes it.
 HostingOutcome handle_game_notification(platform::loopback_tcp::Connection& connection,
-                                        const GameNotificationHooks& hooks, const GamePortTiming& timing = {});
+                                        const GameNotificationHooks& hooks,
+                                        const GamePortTiming& timing = {});
 
 // Accepts and handles connections until the listener is shut down.
 void serve_game_port(platform::loopback_tcp::Listener& listener, const GameNotificationHooks& hooks,
                      const GamePortTiming& timing = {});
 
 // The thread body: bind, then serve. Returns only when binding failed for good.
-void serve_game_notifications(const GameNotificationHooks& hooks, std::uint16_t port = kGameNotificationPort,
+void serve_game_notifications(const GameNotificationHooks& hooks,
+                              std::uint16_t port = kGameNotificationPort,
                               const GamePortTiming& timing = {});
 
 }  // namespace halvolauncher::core::game_link

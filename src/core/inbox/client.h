@@ -14,14 +14,20 @@
 
 namespace halvolauncher::core::inbox {
 
-inline constexpr std::string_view kFetchNotificationsConnect = "Não foi possível carregar as notificações";
+inline constexpr std::string_view kFetchNotificationsConnect =
+    "Não foi possível carregar as notificações";
 inline constexpr std::string_view kFetchNotificationsInvalid = "Resposta inválida das notificações";
-inline constexpr std::string_view kReadNotificationsConnect = "Não foi possível atualizar as notificações";
-inline constexpr std::string_view kClearNotificationsConnect = "Não foi possível limpar as notificações";
-inline constexpr std::string_view kFetchAnnouncementsConnect = "Não foi possível carregar os avisos";
+inline constexpr std::string_view kReadNotificationsConnect =
+    "Não foi possível atualizar as notificações";
+inline constexpr std::string_view kClearNotificationsConnect =
+    "Não foi possível limpar as notificações";
+inline constexpr std::string_view kFetchAnnouncementsConnect =
+    "Não foi possível carregar os avisos";
 inline constexpr std::string_view kFetchAnnouncementsInvalid = "Resposta inválida dos avisos";
-inline constexpr std::string_view kReadAnnouncementsConnect = "Não foi possível atualizar os avisos";
-inline constexpr std::string_view kDecodeText = "Não foi possível decodificar a resposta do servidor";
+inline constexpr std::string_view kReadAnnouncementsConnect =
+    "Não foi possível atualizar os avisos";
+inline constexpr std::string_view kDecodeText =
+    "Não foi possível decodificar a resposta do servidor";
 
 // A 2xx response passes unchanged; otherwise the error body's `error` text exactly, or
 // "Erro ao " + action + " (HTTP " + status + ")".

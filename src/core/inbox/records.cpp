@@ -17,8 +17,7 @@ bool Codec<text::Timestamp>::write(Writer& w, const text::Timestamp& t) {
   const text::CivilTime c = text::civil_from_unix(t.unix_seconds);
   char buf[48];
   int n = std::snprintf(buf, sizeof buf, "%04lld-%02d-%02dT%02d:%02d:%02d",
-                        static_cast<long long>(c.year), c.month, c.day, c.hour, c.minute,
-                        c.second);
+                        static_cast<long long>(c.year), c.month, c.day, c.hour, c.minute, c.second);
   std::string s(buf, static_cast<std::size_t>(n));
   if (t.nanoseconds != 0) {
     std::snprintf(buf, sizeof buf, ".%09u", t.nanoseconds);

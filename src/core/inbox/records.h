@@ -37,12 +37,11 @@ struct NotificationItem {
   bool operator==(const NotificationItem&) const = default;
   static constexpr auto json_record() {
     using S = NotificationItem;
-    return json::record<S>("NotificationItem", json::field("id", &S::id),
-                           json::field("kind", &S::kind), json::field("title", &S::title),
-                           json::field("body", &S::body).defaulted(),
-                           json::field("actor_username", &S::actor_username),
-                           json::field("created_at", &S::created_at),
-                           json::field("read", &S::read).defaulted());
+    return json::record<S>(
+        "NotificationItem", json::field("id", &S::id), json::field("kind", &S::kind),
+        json::field("title", &S::title), json::field("body", &S::body).defaulted(),
+        json::field("actor_username", &S::actor_username),
+        json::field("created_at", &S::created_at), json::field("read", &S::read).defaulted());
   }
 };
 
@@ -57,12 +56,10 @@ struct AnnouncementItem {
   bool operator==(const AnnouncementItem&) const = default;
   static constexpr auto json_record() {
     using S = AnnouncementItem;
-    return json::record<S>("AnnouncementItem", json::field("id", &S::id),
-                           json::field("title", &S::title),
-                           json::field("body", &S::body).defaulted(),
-                           json::field("level", &S::level).defaulted(),
-                           json::field("game_id", &S::game_id),
-                           json::field("created_at", &S::created_at));
+    return json::record<S>(
+        "AnnouncementItem", json::field("id", &S::id), json::field("title", &S::title),
+        json::field("body", &S::body).defaulted(), json::field("level", &S::level).defaulted(),
+        json::field("game_id", &S::game_id), json::field("created_at", &S::created_at));
   }
 };
 

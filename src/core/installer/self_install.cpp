@@ -35,8 +35,11 @@ Status replace_with_copy(const fs::path& from, const fs::path& to) {
   tmp += ".install-" + std::to_string(rd());
   std::error_code ec;
   fs::copy_file(from, tmp, fs::copy_options::overwrite_existing, ec);
-  if (!ec) fs::permissions(tmp, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                    fs::perms::others_read | fs::perms::others_exec, ec);
+  if (!ec)
+    fs::permissions(tmp,
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                        fs::perms::others_read | fs::perms::others_exec,
+                    ec);
   if (!ec) fs::rename(tmp, to, ec);
   if (ec) {
     std::error_code ignored;
@@ -55,7 +58,8 @@ void remove_quietly(const fs::path& p) {
 }  // namespace
 
 fs::path installed_bin_dir() {
-  if (auto local = platform::dirs::local_data()) return *local / "halvostudios" / "halvolauncher" / "data" / "bin";
+  if (auto local = platform::dirs::local_data())
+    return *local / "halvostudios" / "halvolauncher" / "data" / "bin";
   return fs::path("./bin");
 }
 
@@ -88,7 +92,8 @@ void create_start_menu_shortcut(const fs::path& target) {
   std::error_code ec;
   fs::create_directories(*menu, ec);
   if (ec) {
-    kLog.debug("Could not create the applications folder", {{"path", *menu}, {"error", ec.message()}});
+    kLog.debug("Could not create the applications folder",
+               {{"path", *menu}, {"error", ec.message()}});
     return;
   }
   create_shortcut(*menu / platform::shortcuts::kShortcutFileName, target);
@@ -101,18 +106,23 @@ void remove_desktop_shortcuts() {
 }
 
 void remove_start_menu_shortcut() {
-  if (auto menu = platform::shortcuts::menu_folder()) remove_quietly(*menu / platform::shortcuts::kShortcutFileName);
+  if (auto menu = platform::shortcuts::menu_folder())
+    remove_quietly(*menu / platform::shortcuts::kShortcutFileName);
 }
 
 void set_autostart(const fs::path& executable, bool on) {
   auto ok = on ? platform::autostart::enable(executable) : platform::autostart::disable();
-  if (!ok) kLog.debug("Could not update the autostart entry", {{"enable", on}, {"error", ok.error()}});
+  if (!ok)
+    kLog.debug("Could not update the autostart entry", {{"enable", on}, {"error", ok.error()}});
 }
 
-void sync_autostart(bool start_with_system) { set_autostart(launcher_executable(), start_with_system); }
+void sync_autostart(bool start_with_system) {
+  set_autostart(launcher_executable(), start_with_system);
+}
 
-Result<fs::path> install_launcher(const fs::path& library_folder, bool desktop_shortcut, bool menu_shortcut,
-                                  bool start_with_system, const ProgressFn& progress,
+Result<fs::path> install_launcher(const fs::path& library_folder, bool desktop_shortcut,
+                                  bool menu_shortcut, bool start_with_system,
+                                  const ProgressFn& progress,
                                   std::chrono::milliseconds step_pause) {
   auto report = [&](std::string_view status, float fraction) {
     if (progress) progress(status, fraction);
@@ -123,7 +133,8 @@ Result<fs::path> install_launcher(const fs::path& library_folder, bool desktop_s
   std::error_code ec;
   fs::create_directories(library_folder, ec);
   if (ec || !fs::is_directory(library_folder)) {
-    return fail(std::string(kLibraryFolderError), ec ? ec.message() : library_folder.string() + " is not a folder");
+    return fail(std::string(kLibraryFolderError),
+                ec ? ec.message() : library_folder.string() + " is not a folder");
   }
   fs::create_directories(installed_bin_dir(), ec);  // a failure shows up as a failed copy
 
@@ -159,7 +170,8 @@ Result<fs::path> install_launcher(const fs::path& library_folder, bool desktop_s
   return launcher;
 }
 
-InstallerOptions read_installer_options(std::span<const std::string> args, InstallerOptions current) {
+InstallerOptions read_installer_options(std::span<const std::string> args,
+                                        InstallerOptions current) {
   auto option = [&](std::string_view prefix, bool& value) {
     for (const auto& a : args) {
       if (a.starts_with(prefix)) {
@@ -186,16 +198,19 @@ Status apply_installer_options(std::span<const std::string> args) {
   auto exe = platform::executable::launcher();
   if (!exe) return fail(std::string(kExecutablePathError), exe.error());
   set_autostart(*exe, cfg.start_with_system);
-  kLog.info("Installer options applied", {{"autostart", cfg.start_with_system}, {"auto_update", cfg.auto_update}});
+  kLog.info("Installer options applied",
+            {{"autostart", cfg.start_with_system}, {"auto_update", cfg.auto_update}});
   return {};
 }
 
-void refresh_installed_games(const config::LauncherConfig& config, const content::GameCatalog& catalog) {
+void refresh_installed_games(const config::LauncherConfig& config,
+                             const content::GameCatalog& catalog) {
   for (const auto& game : catalog.games) {
     auto dir = config::game_dir(config, game.id);
     if (!dir) continue;
     if (auto version = content::read_installed_version(*dir))
-      kLog.debug("Installed game found", {{"game_id", game.id}, {"version", *version}, {"path", *dir}});
+      kLog.debug("Installed game found",
+                 {{"game_id", game.id}, {"version", *version}, {"path", *dir}});
   }
 }
 

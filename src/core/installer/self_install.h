@@ -23,18 +23,23 @@ namespace halvolauncher::core::installer {
 
 // Progress texts of install_launcher (status, fraction).
 inline constexpr std::string_view kStepFolders = "Criando diretórios de instalação e biblioteca...";
-inline constexpr std::string_view kStepCopy = "Instalando executável do HalvoLauncher no sistema...";
+inline constexpr std::string_view kStepCopy =
+    "Instalando executável do HalvoLauncher no sistema...";
 inline constexpr std::string_view kStepDesktop = "Criando atalho na Área de Trabalho...";
-inline constexpr std::string_view kStepMenu = "Criando atalho no Menu de Aplicativos / Menu Iniciar...";
-inline constexpr std::string_view kStepAutostartOn = "Ativando a inicialização automática com o sistema...";
-inline constexpr std::string_view kStepAutostartOff = "Desativando a inicialização automática com o sistema...";
+inline constexpr std::string_view kStepMenu =
+    "Criando atalho no Menu de Aplicativos / Menu Iniciar...";
+inline constexpr std::string_view kStepAutostartOn =
+    "Ativando a inicialização automática com o sistema...";
+inline constexpr std::string_view kStepAutostartOff =
+    "Desativando a inicialização automática com o sistema...";
 inline constexpr std::string_view kStepDone = "Instalação concluída com sucesso!";
-inline constexpr std::string_view kLibraryFolderError = "Não foi possível criar o diretório da biblioteca de jogos";
+inline constexpr std::string_view kLibraryFolderError =
+    "Não foi possível criar o diretório da biblioteca de jogos";
 inline constexpr std::string_view kExecutablePathError = "caminho do executável";
 
 // Desktop file names removed from the desktop when its shortcut is switched off.
-inline constexpr const char* kDesktopShortcutNames[] = {"HalvoLauncher.desktop", "HalvoLauncher.lnk",
-                                                        "HalvoLauncher.command"};
+inline constexpr const char* kDesktopShortcutNames[] = {
+    "HalvoLauncher.desktop", "HalvoLauncher.lnk", "HalvoLauncher.command"};
 
 // <local data>/halvostudios/halvolauncher/data/bin/halvolauncher ("./bin/halvolauncher" when the
 // data folder is unknown) and its folder.
@@ -46,7 +51,8 @@ std::filesystem::path installed_bin_dir();
 std::filesystem::path launcher_executable();
 
 // Shortcut files. Failures are logged at debug level and otherwise ignored.
-void create_shortcut(const std::filesystem::path& shortcut_file, const std::filesystem::path& target);
+void create_shortcut(const std::filesystem::path& shortcut_file,
+                     const std::filesystem::path& target);
 // Only when the desktop folder exists (it is not created).
 void create_desktop_shortcut(const std::filesystem::path& target);
 // In the applications menu folder, created when missing.
@@ -68,9 +74,10 @@ using ProgressFn = std::function<void(std::string_view status, float fraction)>;
 // Only a library folder that cannot be created fails; every other failure leaves the
 // installation going and the shortcuts pointing at the running executable. Result: the
 // executable that shortcuts and autostart now point at.
-Result<std::filesystem::path> install_launcher(const std::filesystem::path& library_folder, bool desktop_shortcut,
-                                               bool menu_shortcut, bool start_with_system, const ProgressFn& progress,
-                                               std::chrono::milliseconds step_pause = std::chrono::milliseconds(120));
+Result<std::filesystem::path> install_launcher(
+    const std::filesystem::path& library_folder, bool desktop_shortcut, bool menu_shortcut,
+    bool start_with_system, const ProgressFn& progress,
+    std::chrono::milliseconds step_pause = std::chrono::milliseconds(120));
 
 // The installer options of `args` (the full argument list): "--autostart=" and "--auto-update="
 // are on only for exactly "true" or "1"; a missing option keeps the configured value.
@@ -78,7 +85,8 @@ struct InstallerOptions {
   bool start_with_system;
   bool auto_update;
 };
-InstallerOptions read_installer_options(std::span<const std::string> args, InstallerOptions current);
+InstallerOptions read_installer_options(std::span<const std::string> args,
+                                        InstallerOptions current);
 
 // "--apply-installer-options": loads the configuration, applies the options, marks setup as
 // completed, saves, sets the autostart entry for the launcher executable (the running one, or
@@ -88,7 +96,8 @@ Status apply_installer_options(std::span<const std::string> args);
 
 // Start-up and post-download look-ups: each installed game's marker and the launcher path.
 // They write nothing on this platform.
-void refresh_installed_games(const config::LauncherConfig& config, const content::GameCatalog& catalog);
+void refresh_installed_games(const config::LauncherConfig& config,
+                             const content::GameCatalog& catalog);
 void refresh_launcher_entry();
 
 }  // namespace halvolauncher::core::installer

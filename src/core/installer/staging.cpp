@@ -38,11 +38,13 @@ std::string relative_text(const fs::path& rel) {
 
 bool kept(const std::string& key) {
   auto is_or_under = [&key](std::string_view dir) {
-    return key == dir || (key.size() > dir.size() && key.starts_with(dir) && key[dir.size()] == '/');
+    return key == dir ||
+           (key.size() > dir.size() && key.starts_with(dir) && key[dir.size()] == '/');
   };
-  return key == ".halvolauncher_installed.json" || key.starts_with(".halvolauncher") || key.ends_with(".part") ||
-         key.ends_with(".tmp") || is_or_under("worlds") || is_or_under("world_data") || is_or_under("saves") ||
-         is_or_under("save") || key == "options.txt" || key == "config.json" || key == "settings.txt" ||
+  return key == ".halvolauncher_installed.json" || key.starts_with(".halvolauncher") ||
+         key.ends_with(".part") || key.ends_with(".tmp") || is_or_under("worlds") ||
+         is_or_under("world_data") || is_or_under("saves") || is_or_under("save") ||
+         key == "options.txt" || key == "config.json" || key == "settings.txt" ||
          key == "user_settings.json" || key.ends_with(".log") || key.starts_with("logs/") ||
          key.starts_with("screenshots/") || key.starts_with("crash/");
 }
@@ -50,7 +52,9 @@ bool kept(const std::string& key) {
 // The manifest's executable for this build's platform.
 const std::string& platform_exec(const content::GameManifest& m) {
   const std::string_view field = platform::keys::kExecField;
-  return field == "exec_windows" ? m.exec_windows : field == "exec_macos" ? m.exec_macos : m.exec_linux;
+  return field == "exec_windows" ? m.exec_windows
+         : field == "exec_macos" ? m.exec_macos
+                                 : m.exec_linux;
 }
 
 // Manifests carry no file modes, and downloads are written as plain data files: the game's
@@ -64,12 +68,15 @@ void make_executable(const fs::path& file) {
   if ((perms & fs::perms::group_read) != fs::perms::none) add |= fs::perms::group_exec;
   if ((perms & fs::perms::others_read) != fs::perms::none) add |= fs::perms::others_exec;
   fs::permissions(file, add, fs::perm_options::add, ec);
-  if (ec) kLog.warn("Could not set execute permission on the game executable", {{"path", file}, {"error", ec.message()}});
+  if (ec)
+    kLog.warn("Could not set execute permission on the game executable",
+              {{"path", file}, {"error", ec.message()}});
 }
 
 }  // namespace
 
-Status commit_staging(const fs::path& staging, const fs::path& game, const content::GameManifest& manifest) {
+Status commit_staging(const fs::path& staging, const fs::path& game,
+                      const content::GameManifest& manifest) {
   std::error_code ec;
   (void)fs::symlink_status(staging, ec);
   if (ec) return {};
@@ -89,7 +96,8 @@ Status commit_staging(const fs::path& staging, const fs::path& game, const conte
     if (ec) return fail("Erro ao iterar arquivos do staging para commit", ec.message());
     const fs::path& src = it->path();
     fs::path rel = src.lexically_relative(staging);
-    if (rel.empty() || *rel.begin() == "..") return fail("Erro ao calcular caminho relativo no staging");
+    if (rel.empty() || *rel.begin() == "..")
+      return fail("Erro ao calcular caminho relativo no staging");
     fs::path target = game / rel;
     auto st = it->symlink_status(ec);
     if (ec) return fail("Erro ao iterar arquivos do staging para commit", ec.message());
@@ -100,14 +108,17 @@ Status commit_staging(const fs::path& staging, const fs::path& game, const conte
       continue;
     }
     if (!fs::is_regular_file(st)) continue;
-    if (temporary.contains(relative_text(rel))) continue;  // an unfinished download stays in staging
+    if (temporary.contains(relative_text(rel)))
+      continue;  // an unfinished download stays in staging
     fs::create_directories(target.parent_path(), ec);
     if (ec) return fail("Falha ao criar diretório " + target.parent_path().string(), ec.message());
     fs::rename(src, target, ec);
     if (ec) {
       fs::copy_file(src, target, fs::copy_options::overwrite_existing, ec);
       if (ec)
-        return fail("Falha ao mover arquivo do staging " + src.string() + " para " + target.string(), ec.message());
+        return fail(
+            "Falha ao mover arquivo do staging " + src.string() + " para " + target.string(),
+            ec.message());
       fs::remove(src, ec);
     }
     if (!exec.empty() && relative_text(rel) == exec) make_executable(target);
@@ -162,7 +173,8 @@ void remove_empty_dirs(const fs::path& dir) {
     std::error_code sec;
     auto st = it->symlink_status(sec);
     if (sec || fs::is_symlink(st) || !fs::is_directory(st)) continue;
-    std::string name = text::to_ascii_lower(text::decode_utf8_lossy(it->path().filename().string()));
+    std::string name =
+        text::to_ascii_lower(text::decode_utf8_lossy(it->path().filename().string()));
     if (name == "logs" || name == "saves" || name == "worlds" || name == "screenshots") continue;
     remove_empty_dirs(it->path());
     fs::remove(it->path(), sec);  // fails harmlessly when something is left inside

@@ -28,7 +28,8 @@ Status remove_staging(const std::filesystem::path& staging);
 // Deletes the files of `game` that the manifest does not list, except launcher files, temporary
 // files, saves, worlds, settings, logs, screenshots and crash reports; then removes folders left
 // empty. Returns the number of files deleted.
-std::uint64_t prune_orphans(const std::filesystem::path& game, const content::GameManifest& manifest);
+std::uint64_t prune_orphans(const std::filesystem::path& game,
+                            const content::GameManifest& manifest);
 
 // Removes empty folders below `dir` (never `dir` itself, never logs/saves/worlds/screenshots).
 void remove_empty_dirs(const std::filesystem::path& dir);

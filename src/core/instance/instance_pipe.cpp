@@ -142,7 +142,8 @@ void serve_commands(platform::local_socket::Listener& listener, const CommandHan
         if (handlers.show) handlers.show();
         break;
       case Command::Kind::launch:
-        kMainLog.info("Received LAUNCH command from another instance", {{"game_id", command.game_id}});
+        kMainLog.info("Received LAUNCH command from another instance",
+                      {{"game_id", command.game_id}});
         if (handlers.launch) handlers.launch(command.game_id);
         break;
       case Command::Kind::invalid_launch:

@@ -74,8 +74,8 @@ struct Command {
 Command parse_command(std::string_view bytes);
 
 struct CommandHandlers {
-  std::function<void()> show;                          // restore the main window
-  std::function<void(const std::string&)> launch;      // restore with this game to launch
+  std::function<void()> show;                      // restore the main window
+  std::function<void(const std::string&)> launch;  // restore with this game to launch
 };
 
 // Serves clients one at a time: reads once (at most kCommandReadLimit bytes), logs and calls

@@ -3,18 +3,18 @@
 #include <deque>
 #include <mutex>
 
-#include "core/asio.h"
-#include "core/header_value.h"
-#include "core/http.h"
-#include "core/logging.h"
-#include "core/text.h"
-
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
+
+#include "core/asio.h"
+#include "core/header_value.h"
+#include "core/http.h"
+#include "core/logging.h"
+#include "core/text.h"
 
 namespace halvolauncher::core::presence {
 
@@ -39,11 +39,16 @@ std::string websocket_url(std::string_view api_url) {
   const std::string lower = text::to_ascii_lower(api_url.substr(0, 8));
   auto starts = [&](std::string_view p) { return lower.rfind(p, 0) == 0; };
   std::string url;
-  if (starts("https://")) url = "wss://" + std::string(api_url.substr(8));
-  else if (starts("http://")) url = "ws://" + std::string(api_url.substr(7));
-  else if (starts("wss://")) url = "wss://" + std::string(api_url.substr(6));
-  else if (starts("ws://")) url = "ws://" + std::string(api_url.substr(5));
-  else url = "wss://" + std::string(api_url);
+  if (starts("https://"))
+    url = "wss://" + std::string(api_url.substr(8));
+  else if (starts("http://"))
+    url = "ws://" + std::string(api_url.substr(7));
+  else if (starts("wss://"))
+    url = "wss://" + std::string(api_url.substr(6));
+  else if (starts("ws://"))
+    url = "ws://" + std::string(api_url.substr(5));
+  else
+    url = "wss://" + std::string(api_url);
   return url + "/ws";
 }
 
@@ -53,9 +58,12 @@ OwnPresence own_presence(std::string_view persona_status, bool offline,
   if (persona_status == "invisible") return {"invisible", {}, {}, {}};
   if (activity) {
     std::string rich;
-    if (persona_status == "away") rich = "Jogando " + activity->game_name + " (Ausente)";
-    else if (activity->rich_presence) rich = *activity->rich_presence;
-    else rich = "Jogando " + activity->game_name;
+    if (persona_status == "away")
+      rich = "Jogando " + activity->game_name + " (Ausente)";
+    else if (activity->rich_presence)
+      rich = *activity->rich_presence;
+    else
+      rich = "Jogando " + activity->game_name;
     return {"in_game", activity->game_id, std::move(rich), activity->app_id};
   }
   if (persona_status == "away") return {"away", {}, {}, {}};
@@ -374,8 +382,7 @@ asio::awaitable<End> serve(std::shared_ptr<Shared> s, WS& ws) {
 }
 
 template <class WS>
-asio::awaitable<Attempt> handshake_and_serve(std::shared_ptr<Shared> s, WS& ws,
-                                             const Endpoint& e) {
+asio::awaitable<Attempt> handshake_and_serve(std::shared_ptr<Shared> s, WS& ws, const Endpoint& e) {
   const std::string status = s->header_status();
   std::optional<std::string> auth;
   if (header_value::is_valid_header_value(s->token)) auth = "Bearer " + s->token;
@@ -391,7 +398,8 @@ asio::awaitable<Attempt> handshake_and_serve(std::shared_ptr<Shared> s, WS& ws,
     if (ec == websocket::error::upgrade_declined && res.result_int() == 401)
       co_return Attempt{End::refused, {}};
     std::string why = ec.message();
-    if (ec == websocket::error::upgrade_declined) why += " (HTTP " + http::status_text(res.result_int()) + ")";
+    if (ec == websocket::error::upgrade_declined)
+      why += " (HTTP " + http::status_text(res.result_int()) + ")";
     co_return Attempt{End::failed, why};
   }
   beast::get_lowest_layer(ws).expires_never();
@@ -418,8 +426,8 @@ asio::awaitable<Attempt> connect_once(std::shared_ptr<Shared> s, const Endpoint&
   }
   websocket::stream<beast::ssl_stream<beast::tcp_stream>> ws(s->strand, *tls);
   beast::get_lowest_layer(ws).expires_after(s->settings.handshake_timeout);
-  co_await beast::get_lowest_layer(ws).async_connect(
-      results, asio::redirect_error(asio::use_awaitable, ec));
+  co_await beast::get_lowest_layer(ws).async_connect(results,
+                                                     asio::redirect_error(asio::use_awaitable, ec));
   if (ec) co_return Attempt{End::failed, ec.message()};
   boost::system::error_code addr_ec;
   asio::ip::make_address(e.host, addr_ec);
@@ -444,8 +452,10 @@ asio::awaitable<void> run_socket(std::shared_ptr<Shared> s) {
   if (endpoint->tls) {
     tls.emplace(ssl::context::tls_client);
     boost::system::error_code ec;
-    if (s->settings.ca_file) tls->load_verify_file(s->settings.ca_file->string(), ec);
-    else tls->set_default_verify_paths(ec);
+    if (s->settings.ca_file)
+      tls->load_verify_file(s->settings.ca_file->string(), ec);
+    else
+      tls->set_default_verify_paths(ec);
   }
   for (;;) {
     if (s->closed()) break;
@@ -521,8 +531,10 @@ void send_p2p_signal(const PresenceHandle& handle, std::string target_user_id,
 }
 
 void send_disconnect(const PresenceHandle& handle, bool disconnect) {
-  if (disconnect) handle.shared().push(outgoing::Disconnect{});
-  else handle.shared().push(outgoing::Reconnect{});
+  if (disconnect)
+    handle.shared().push(outgoing::Disconnect{});
+  else
+    handle.shared().push(outgoing::Reconnect{});
 }
 
 }  // namespace halvolauncher::core::presence

@@ -28,8 +28,8 @@ namespace outgoing {
 
 struct SetPresence {
   std::string status;
-  std::optional<std::string> game_id;     // left out when none
-  std::optional<std::int32_t> app_id;     // left out when none
+  std::optional<std::string> game_id;        // left out when none
+  std::optional<std::int32_t> app_id;        // left out when none
   std::optional<std::string> rich_presence;  // left out when none
   bool operator==(const SetPresence&) const = default;
   HALVO_PRESENCE_TAG(SetPresence, "SetPresence", "set_presence",
@@ -85,8 +85,8 @@ struct Reconnect {
 }  // namespace outgoing
 
 using WsClientMessage =
-    std::variant<outgoing::SetPresence, outgoing::SendInvite, outgoing::Typing,
-                 outgoing::P2pSignal, outgoing::Ping, outgoing::Disconnect, outgoing::Reconnect>;
+    std::variant<outgoing::SetPresence, outgoing::SendInvite, outgoing::Typing, outgoing::P2pSignal,
+                 outgoing::Ping, outgoing::Disconnect, outgoing::Reconnect>;
 
 namespace incoming {
 
@@ -188,7 +188,7 @@ struct P2pSignal {
   std::string from_user_id;
   std::string from_username;  // empty when the server leaves it out
   std::string session_id;
-  nlohmann::json payload;     // the key must be present; null is a value
+  nlohmann::json payload;  // the key must be present; null is a value
   bool operator==(const P2pSignal&) const = default;
   HALVO_PRESENCE_TAG(P2pSignal, "P2pSignal", "p2p_signal",
                      json::field("from_user_id", &P2pSignal::from_user_id),

@@ -4,9 +4,9 @@
 #include <cctype>
 
 #include "core/config/library.h"
-#include "core/content_api.h"
 #include "core/content/manifest.h"
 #include "core/content/marker.h"
+#include "core/content_api.h"
 #include "core/logging.h"
 #include "core/secrets.h"
 #include "game_session/session.h"
@@ -38,7 +38,8 @@ std::string query_escape(std::string_view text) {
 
 void launch(const PlayTarget& target, const content::GameManifest& manifest, const gs::Host& host) {
   const std::string title = target.title.empty() ? manifest.game_name : target.title;
-  gs::launch_game(gs::play_request(target.game_id, title, target.install_dir, manifest.exec_linux, target.app_id),
+  gs::launch_game(gs::play_request(target.game_id, title, target.install_dir, manifest.exec_linux,
+                                   target.app_id),
                   host);
 }
 
@@ -54,7 +55,8 @@ void show_start_failure(const ui::MainWindow& w, const std::string& message) {
 
 std::optional<PlayTarget> play_target(const AppStateData& d) {
   if (d.selected_game_id.empty() || d.running_game) return std::nullopt;
-  if (d.action_state == action_state::running || d.action_state == action_state::downloading) return std::nullopt;
+  if (d.action_state == action_state::running || d.action_state == action_state::downloading)
+    return std::nullopt;
   auto dir = core::config::game_dir(d.config, d.selected_game_id);
   if (!dir) return std::nullopt;
   PlayTarget t;
@@ -75,11 +77,13 @@ std::optional<PlayTarget> play_target(const AppStateData& d) {
   return t;
 }
 
-core::Result<content::GameManifest> fetch_game_manifest(const PlayTarget& target, const core::http::ClientOptions& options) {
+core::Result<content::GameManifest> fetch_game_manifest(const PlayTarget& target,
+                                                        const core::http::ClientOptions& options) {
   if (!core::config::is_safe_game_id(target.game_id))
     return core::fail(std::string(kManifestUnavailable) + ": " + target.game_id);
   core::content_api::ContentApiClient client(target.api_url, target.token, options);
-  std::string path = "/api/content/" + target.game_id + "/" + platform::keys::kContent + "/manifest";
+  std::string path =
+      "/api/content/" + target.game_id + "/" + platform::keys::kContent + "/manifest";
   if (!target.branch.empty() && target.branch != "default") {
     path += "?branch=" + query_escape(target.branch);
     auto code = core::secrets::get_extra("beta:" + target.game_id);
@@ -89,7 +93,8 @@ core::Result<content::GameManifest> fetch_game_manifest(const PlayTarget& target
   auto located = core::content_api::get_json(client, path);
   if (!located) return core::fail(std::string(kManifestUnavailable), located.error());
   if (!located->success() || !located->body)
-    return core::fail(std::string(kManifestUnavailable) + " (HTTP " + core::http::status_text(located->status) + ")");
+    return core::fail(std::string(kManifestUnavailable) + " (HTTP " +
+                      core::http::status_text(located->status) + ")");
   auto urls = core::json::read<core::content_api::ManifestUrls>(*located->body);
   if (!urls) return core::fail(std::string(kManifestUnavailable), urls.error());
   auto bytes = core::content_api::fetch_bytes(client, urls->manifest_url);
@@ -97,14 +102,17 @@ core::Result<content::GameManifest> fetch_game_manifest(const PlayTarget& target
   if (!*bytes) return core::fail(std::string(kManifestUnavailable) + ": manifest.json");
   auto signature = core::content_api::fetch_bytes(client, urls->signature_url);
   if (!signature) return core::fail(std::string(kManifestUnavailable), signature.error());
-  return content::parse_verified_manifest(target.game_id, platform::keys::kContent, **bytes, *signature);
+  return content::parse_verified_manifest(target.game_id, platform::keys::kContent, **bytes,
+                                          *signature);
 }
 
-void play_selected_game(const HandlerContext& ctx, const gs::Host& host, const core::http::ClientOptions& options) {
+void play_selected_game(const HandlerContext& ctx, const gs::Host& host,
+                        const core::http::ClientOptions& options) {
   auto target = ctx.app_state->with([](AppStateData& d) { return play_target(d); });
   if (!target) return;
   if (!content::read_installed_version(target->install_dir)) {
-    kLogger.info("Play ignored: the selected game is not installed", {{"game_id", target->game_id}});
+    kLogger.info("Play ignored: the selected game is not installed",
+                 {{"game_id", target->game_id}});
     return;
   }
   if (target->manifest) return launch(*target, *target->manifest, host);
@@ -113,22 +121,25 @@ void play_selected_game(const HandlerContext& ctx, const gs::Host& host, const c
   // The manifest is fetched off the UI thread; the launch itself starts back on it.
   auto state = ctx.app_state;
   auto weak = ctx.main_window;
-  (void)ctx.runtime->spawn_blocking([target = std::move(*target), host, options, state, weak]() mutable {
-    auto manifest = fetch_game_manifest(target, options);
-    if (!manifest) kLogger.warn("Failed to launch game: " + manifest.error().chain(), {{"game_id", target.game_id}});
-    ui::post([target = std::move(target), manifest = std::move(manifest), host, state, weak] {
-      if (!manifest) {
-        if (auto w = weak.upgrade()) show_start_failure(*w, manifest.error().message());
-        return;
-      }
-      const bool still_selected = state->with([&](AppStateData& d) {
-        if (d.selected_game_id != target.game_id) return false;
-        d.selected_manifest = *manifest;
-        return true;
+  (void)ctx.runtime->spawn_blocking(
+      [target = std::move(*target), host, options, state, weak]() mutable {
+        auto manifest = fetch_game_manifest(target, options);
+        if (!manifest)
+          kLogger.warn("Failed to launch game: " + manifest.error().chain(),
+                       {{"game_id", target.game_id}});
+        ui::post([target = std::move(target), manifest = std::move(manifest), host, state, weak] {
+          if (!manifest) {
+            if (auto w = weak.upgrade()) show_start_failure(*w, manifest.error().message());
+            return;
+          }
+          const bool still_selected = state->with([&](AppStateData& d) {
+            if (d.selected_game_id != target.game_id) return false;
+            d.selected_manifest = *manifest;
+            return true;
+          });
+          if (still_selected) launch(target, *manifest, host);
+        });
       });
-      if (still_selected) launch(target, *manifest, host);
-    });
-  });
 }
 
 void register_play_callback(const ui::MainWindow& main, const HandlerContext& ctx, gs::Host host,

@@ -11,11 +11,11 @@
 #include <optional>
 #include <string>
 
+#include "app/handler_context.h"
 #include "core/content/records.h"
 #include "core/error.h"
 #include "core/http.h"
 #include "game_session/types.h"
-#include "app/handler_context.h"
 
 namespace halvolauncher::handlers::library {
 
@@ -40,15 +40,15 @@ struct PlayTarget {
 std::optional<PlayTarget> play_target(const AppStateData& data);
 
 // The game's verified manifest for this platform from the content API. Blocking.
-core::Result<core::content::GameManifest> fetch_game_manifest(const PlayTarget& target,
-                                                                 const core::http::ClientOptions& options = {});
+core::Result<core::content::GameManifest> fetch_game_manifest(
+    const PlayTarget& target, const core::http::ClientOptions& options = {});
 
 // UI thread: the handler of the play callback.
 void play_selected_game(const HandlerContext& ctx, const game_session::Host& host,
                         const core::http::ClientOptions& options = {});
 
 // UI thread, at start-up: registers the play callback of the main window.
-void register_play_callback(const ui::MainWindow& main, const HandlerContext& ctx, game_session::Host host,
-                            core::http::ClientOptions options = {});
+void register_play_callback(const ui::MainWindow& main, const HandlerContext& ctx,
+                            game_session::Host host, core::http::ClientOptions options = {});
 
 }  // namespace halvolauncher::handlers::library

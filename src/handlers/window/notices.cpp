@@ -1,7 +1,6 @@
 #include "handlers/window/notices.h"
 
 #include <QQuickWindow>
-
 #include <mutex>
 #include <utility>
 
@@ -38,8 +37,9 @@ std::size_t sdk_connections() {
 }
 
 void fill_main_notice(const MainWindow& main, std::string_view title, std::string_view message,
-                      std::string_view detail, std::string_view kind, std::string_view icon, bool has_actions,
-                      std::string_view accept_label, std::string_view decline_label) {
+                      std::string_view detail, std::string_view kind, std::string_view icon,
+                      bool has_actions, std::string_view accept_label,
+                      std::string_view decline_label) {
   main.set_notice_kind(kind);
   main.set_notice_title(title);
   main.set_notice_message(message);
@@ -76,9 +76,11 @@ void set_sdk_connection_probe(std::function<std::size_t()> probe) {
 }
 
 void show_notification(const MainWindow& main, std::string_view title, std::string_view message,
-                       std::string_view detail, std::string_view kind, std::string_view icon, bool has_actions,
-                       std::string_view accept_label, std::string_view decline_label) {
-  fill_main_notice(main, title, message, detail, kind, icon, has_actions, accept_label, decline_label);
+                       std::string_view detail, std::string_view kind, std::string_view icon,
+                       bool has_actions, std::string_view accept_label,
+                       std::string_view decline_label) {
+  fill_main_notice(main, title, message, detail, kind, icon, has_actions, accept_label,
+                   decline_label);
   if (sdk_connections() > 0) return;
   if (platform::qt::user_busy()) return;
   auto toast = live_toast();
@@ -92,7 +94,8 @@ void show_notification(const MainWindow& main, std::string_view title, std::stri
   toast->set_accept_label(accept_label);
   toast->set_decline_label(decline_label);
   toast->set_countdown(1.0f);
-  if (QQuickWindow* w = toast->window()) platform::qt::show_popup_without_focus(static_cast<QWindow&>(*w));
+  if (QQuickWindow* w = toast->window())
+    platform::qt::show_popup_without_focus(static_cast<QWindow&>(*w));
 }
 
 void show_notification(const MainWindow& main, std::string_view title, std::string_view message,
@@ -117,7 +120,8 @@ void hide_toast(const ToastWindow& toast) {
   toast.set_countdown(1.0f);
 }
 
-void tick_notice_countdown(const ui::Weak<MainWindow>& weak_main, const SharedSlot<PendingInvite>& pending_invite) {
+void tick_notice_countdown(const ui::Weak<MainWindow>& weak_main,
+                           const SharedSlot<PendingInvite>& pending_invite) {
   auto main = weak_main.upgrade();
   if (!main) return;
   if (!main->get_notice_visible()) return;

@@ -50,7 +50,8 @@ void set_sdk_connection_probe(std::function<std::size_t()> probe);
 
 void show_notification(const MainWindow& main, std::string_view title, std::string_view message,
                        std::string_view detail, std::string_view kind, std::string_view icon,
-                       bool has_actions, std::string_view accept_label, std::string_view decline_label);
+                       bool has_actions, std::string_view accept_label,
+                       std::string_view decline_label);
 // A notice without action buttons.
 void show_notification(const MainWindow& main, std::string_view title, std::string_view message,
                        std::string_view detail, std::string_view kind, std::string_view icon);
@@ -63,6 +64,7 @@ void hide_toast(const ToastWindow& toast);
 
 // The 200 ms countdown: lowers the main window's countdown by one step; at 0 or below hides the
 // notice and the popup and empties the pending invitation slot.
-void tick_notice_countdown(const ui::Weak<MainWindow>& main, const SharedSlot<PendingInvite>& pending_invite);
+void tick_notice_countdown(const ui::Weak<MainWindow>& main,
+                           const SharedSlot<PendingInvite>& pending_invite);
 
 }  // namespace halvolauncher::handlers::window

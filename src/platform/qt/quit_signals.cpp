@@ -1,13 +1,12 @@
 #include "platform/qt/quit_signals.h"
 
-#include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <cerrno>
 
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace halvolauncher::platform::qt {
 
@@ -26,8 +25,9 @@ void on_signal(int sig) {
 
 bool catch_termination_signals() {
   if (g_fds[0] >= 0) return true;
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_fds) != 0) return false;
-  struct sigaction sa{};
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_fds) != 0)
+    return false;
+  struct sigaction sa {};
   sa.sa_handler = on_signal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
@@ -36,14 +36,16 @@ bool catch_termination_signals() {
 
 void quit_on_termination_signals(std::function<void(int signal)> on_signal) {
   if (g_fds[1] < 0 || QCoreApplication::instance() == nullptr) return;
-  auto* notifier = new QSocketNotifier(g_fds[1], QSocketNotifier::Read, QCoreApplication::instance());
-  QObject::connect(notifier, &QSocketNotifier::activated, notifier, [on_signal = std::move(on_signal)] {
-    char buf[16];
-    const ssize_t n = ::read(g_fds[1], buf, sizeof buf);
-    if (n <= 0) return;
-    if (on_signal) on_signal(static_cast<int>(buf[0]));
-    QCoreApplication::quit();
-  });
+  auto* notifier =
+      new QSocketNotifier(g_fds[1], QSocketNotifier::Read, QCoreApplication::instance());
+  QObject::connect(notifier, &QSocketNotifier::activated, notifier,
+                   [on_signal = std::move(on_signal)] {
+                     char buf[16];
+                     const ssize_t n = ::read(g_fds[1], buf, sizeof buf);
+                     if (n <= 0) return;
+                     if (on_signal) on_signal(static_cast<int>(buf[0]));
+                     QCoreApplication::quit();
+                   });
 }
 
 }  // namespace halvolauncher::platform::qt

@@ -3,7 +3,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
-
 #include <algorithm>
 
 namespace halvolauncher::platform::qt {
@@ -14,8 +13,8 @@ std::optional<NotificationState>& override_state() {
   return state;
 }
 
-constexpr Qt::WindowFlags kPopupFlags = Qt::Tool | Qt::FramelessWindowHint |
-                                        Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus;
+constexpr Qt::WindowFlags kPopupFlags =
+    Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus;
 
 }  // namespace
 
@@ -24,7 +23,9 @@ NotificationState user_notification_state() {
   return NotificationState::unknown;
 }
 
-void set_user_notification_state(std::optional<NotificationState> state) { override_state() = state; }
+void set_user_notification_state(std::optional<NotificationState> state) {
+  override_state() = state;
+}
 
 bool user_busy() {
   switch (user_notification_state()) {

@@ -13,11 +13,11 @@ class QWindow;
 namespace halvolauncher::platform::qt {
 
 enum class NotificationState {
-  unknown,        // no answer: popups allowed
-  accepts,        // the user accepts notifications
-  busy,           // do not disturb
-  fullscreen,     // a full-screen program runs in front
-  presentation,   // presentation mode
+  unknown,       // no answer: popups allowed
+  accepts,       // the user accepts notifications
+  busy,          // do not disturb
+  fullscreen,    // a full-screen program runs in front
+  presentation,  // presentation mode
 };
 
 NotificationState user_notification_state();

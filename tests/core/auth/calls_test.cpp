@@ -1,10 +1,11 @@
 // Every account call against the running local backend: success, the special statuses, error
 // bodies, invalid answers and transport failures.
-#include <gtest/gtest.h>
+#include "core/auth/calls.h"
 
 #include <functional>
 
-#include "core/auth/calls.h"
+#include <gtest/gtest.h>
+
 #include "core/avatar.h"
 #include "support/devserver.h"
 
@@ -26,13 +27,19 @@ class AccountCalls : public ::testing::Test {
     static const char* digits = "0123456789abcdef";
     std::string hex;
     for (unsigned char c : body) hex += {digits[c >> 4], digits[c & 15]};
-    server.add_fault({{"path", path}, {"status", status}, {"body_hex", hex}, {"content_type", type}, {"times", 1}});
+    server.add_fault({{"path", path},
+                      {"status", status},
+                      {"body_hex", hex},
+                      {"content_type", type},
+                      {"times", 1}});
   }
   Json last_request() { return server.requests().back(); }
   std::string alice_id() { return auth::fetch_me(client, alice)->id; }
 };
 
-std::string message_of(const auto& result) { return result ? std::string("<success>") : result.error().message(); }
+std::string message_of(const auto& result) {
+  return result ? std::string("<success>") : result.error().message();
+}
 
 const std::string kUser = R"({"id":"u9","username":"zeca","email":"z@x"})";
 
@@ -54,11 +61,13 @@ TEST_F(AccountCalls, RegisterSendsTheInviteCodeOnlyWhenNotBlank) {
   auto created = auth::register_account(client, "erica", "erica@halvo.test", " segredo ", "  abc ");
   ASSERT_TRUE(created) << created.error().chain();
   EXPECT_EQ(created->user.username, "erica");
-  EXPECT_EQ(last_request()["body"],
-            R"({"email":"erica@halvo.test","invite_code":"abc","password":" segredo ","username":"erica"})");
+  EXPECT_EQ(
+      last_request()["body"],
+      R"({"email":"erica@halvo.test","invite_code":"abc","password":" segredo ","username":"erica"})");
   EXPECT_TRUE(auth::fetch_me(client, created->token));
 
-  for (std::optional<std::string_view> code : {std::optional<std::string_view>("   "), std::optional<std::string_view>()}) {
+  for (std::optional<std::string_view> code :
+       {std::optional<std::string_view>("   "), std::optional<std::string_view>()}) {
     (void)auth::register_account(client, "fabio", "f@halvo.test", "segredo1", code);
     EXPECT_FALSE(Json::parse(last_request()["body"].get<std::string>()).contains("invite_code"));
   }
@@ -126,11 +135,14 @@ TEST_F(AccountCalls, FetchProfileEncodesTheIdAndSendsTheTokenOnlyWhenGiven) {
   EXPECT_EQ(own->friends_count, 2u);
   EXPECT_EQ(own->recent_games.size(), 2u);
 
-  EXPECT_EQ(message_of(auth::fetch_profile(client, alice, "  ab c/\xC3\xA9  ")), "Usuário não encontrado");
+  EXPECT_EQ(message_of(auth::fetch_profile(client, alice, "  ab c/\xC3\xA9  ")),
+            "Usuário não encontrado");
   EXPECT_EQ(last_request()["target"], "/api/users/profile/ab%20c%2F%C3%A9");
   canned("/api/users/profile/x", 404, "");
-  EXPECT_EQ(message_of(auth::fetch_profile(client, alice, "x")), "Usuário não encontrado (404 Not Found)");
-  canned("/api/users/profile/bruno", 200, R"({"id":"b","username":"bruno","friends":[{"user_id":"f"}]})");
+  EXPECT_EQ(message_of(auth::fetch_profile(client, alice, "x")),
+            "Usuário não encontrado (404 Not Found)");
+  canned("/api/users/profile/bruno", 200,
+         R"({"id":"b","username":"bruno","friends":[{"user_id":"f"}]})");
   EXPECT_EQ(message_of(auth::fetch_profile(client, alice, "bruno")), "Resposta de perfil inválida");
 }
 
@@ -146,8 +158,10 @@ TEST_F(AccountCalls, CommentsArePostedAndRemoved) {
   EXPECT_EQ(message_of(auth::delete_profile_comment(client, carla, posted->id)),
             "Você não pode remover este comentário");
   EXPECT_TRUE(auth::delete_profile_comment(client, bruno, posted->id));  // 204, no body
-  EXPECT_EQ(message_of(auth::delete_profile_comment(client, bruno, posted->id)), "Comentário não encontrado");
-  EXPECT_EQ(message_of(auth::delete_profile_comment(client, bruno, "a/b")), "Comentário não encontrado");
+  EXPECT_EQ(message_of(auth::delete_profile_comment(client, bruno, posted->id)),
+            "Comentário não encontrado");
+  EXPECT_EQ(message_of(auth::delete_profile_comment(client, bruno, "a/b")),
+            "Comentário não encontrado");
   EXPECT_EQ(last_request()["target"], "/api/users/comments/a%2Fb");
   canned("/api/users/comments/c1", 500, "not json");
   EXPECT_EQ(message_of(auth::delete_profile_comment(client, bruno, "c1")),
@@ -155,9 +169,11 @@ TEST_F(AccountCalls, CommentsArePostedAndRemoved) {
   canned("/api/users/comments/c1", 200, "whatever");
   EXPECT_TRUE(auth::delete_profile_comment(client, bruno, "c1"));
 
-  EXPECT_EQ(message_of(auth::post_profile_comment(client, alice, "bruno", " ")), "O comentário está vazio");
+  EXPECT_EQ(message_of(auth::post_profile_comment(client, alice, "bruno", " ")),
+            "O comentário está vazio");
   canned("/api/users/bruno/comments", 201, R"({"id":"c"})");
-  EXPECT_EQ(message_of(auth::post_profile_comment(client, alice, "bruno", "x")), "Resposta de comentário inválida");
+  EXPECT_EQ(message_of(auth::post_profile_comment(client, alice, "bruno", "x")),
+            "Resposta de comentário inválida");
   canned("/api/users/bruno/comments", 429, "");
   EXPECT_EQ(message_of(auth::post_profile_comment(client, alice, "bruno", "x")),
             "Erro ao postar comentário (429 Too Many Requests)");
@@ -166,7 +182,8 @@ TEST_F(AccountCalls, CommentsArePostedAndRemoved) {
 TEST_F(AccountCalls, SaveProfileSendsAllFourKeys) {
   auto saved = auth::save_profile(client, alice, "Alice R.", "", std::nullopt, std::nullopt);
   ASSERT_TRUE(saved) << saved.error().chain();
-  EXPECT_EQ(last_request()["body"], R"({"avatar_url":null,"bio":"","country":null,"display_name":"Alice R."})");
+  EXPECT_EQ(last_request()["body"],
+            R"({"avatar_url":null,"bio":"","country":null,"display_name":"Alice R."})");
   EXPECT_EQ(saved->display_name, "Alice R.");
   EXPECT_EQ(auth::fetch_me(client, alice)->display_name, "Alice R.");  // persisted
   EXPECT_EQ(message_of(auth::save_profile(client, alice, std::string(40, 'x'), {}, {}, {})),
@@ -175,7 +192,8 @@ TEST_F(AccountCalls, SaveProfileSendsAllFourKeys) {
   EXPECT_EQ(message_of(auth::save_profile(client, alice, {}, {}, {}, {})),
             "Erro ao atualizar perfil (503 Service Unavailable)");
   canned("/api/users/profile", 200, "[]");
-  EXPECT_EQ(message_of(auth::save_profile(client, alice, {}, {}, {}, {})), "Resposta de perfil inválida");
+  EXPECT_EQ(message_of(auth::save_profile(client, alice, {}, {}, {}, {})),
+            "Resposta de perfil inválida");
 }
 
 TEST_F(AccountCalls, LogoutCountsUnauthorizedAsSuccess) {
@@ -211,17 +229,23 @@ TEST_F(AccountCalls, AvatarUploadAndRemoval) {
   EXPECT_EQ(server.call("GET", up->avatar_url.substr(server.base_url().size())).body, png);
   EXPECT_EQ(auth::fetch_me(client, alice)->avatar_url, up->avatar_url);
 
-  EXPECT_EQ(message_of(avatar::upload_avatar(client, alice, "not an image")), "Formato de imagem não suportado");
+  EXPECT_EQ(message_of(avatar::upload_avatar(client, alice, "not an image")),
+            "Formato de imagem não suportado");
   canned("/api/users/me/avatar", 200, R"({"url":"x"})");
   EXPECT_EQ(message_of(avatar::upload_avatar(client, alice, png)), "Resposta inválida");
   canned("/api/users/me/avatar", 500, "");
-  EXPECT_EQ(message_of(avatar::upload_avatar(client, alice, png)), "Erro ao enviar avatar (500 Internal Server Error)");
+  EXPECT_EQ(message_of(avatar::upload_avatar(client, alice, png)),
+            "Erro ao enviar avatar (500 Internal Server Error)");
 
   ASSERT_TRUE(avatar::remove_avatar(client, alice));
   EXPECT_FALSE(auth::fetch_me(client, alice)->avatar_url);
-  server.add_fault({{"path", "/api/users/me/avatar"}, {"method", "DELETE"}, {"status", 403},
-                    {"body", R"({"error":"nao"})"}, {"times", 1}});
-  EXPECT_EQ(message_of(avatar::remove_avatar(client, alice)), "Erro ao remover avatar (403 Forbidden)");
+  server.add_fault({{"path", "/api/users/me/avatar"},
+                    {"method", "DELETE"},
+                    {"status", 403},
+                    {"body", R"({"error":"nao"})"},
+                    {"times", 1}});
+  EXPECT_EQ(message_of(avatar::remove_avatar(client, alice)),
+            "Erro ao remover avatar (403 Forbidden)");
 }
 
 TEST_F(AccountCalls, SsoCode) {
@@ -244,8 +268,10 @@ TEST_F(AccountCalls, SsoCode) {
   for (const auto& c : cases) {
     canned("/api/auth/sso/code", c.status, c.body);
     auto r = auth::request_sso_code(client, alice, "https://loja.halvo.test");
-    if (c.expected.starts_with("=")) EXPECT_EQ(r.value_or("<failed>"), c.expected.substr(1));
-    else EXPECT_EQ(message_of(r), c.expected) << c.body;
+    if (c.expected.starts_with("="))
+      EXPECT_EQ(r.value_or("<failed>"), c.expected.substr(1));
+    else
+      EXPECT_EQ(message_of(r), c.expected) << c.body;
   }
   canned("/api/auth/sso/code", 200, "<html>");
   auto not_json = auth::request_sso_code(client, alice, "https://loja.halvo.test");
@@ -265,22 +291,37 @@ TEST_F(AccountCalls, EveryCallHasItsConnectionSentence) {
     std::string sentence;
     Fn call;
   } cases[] = {
-      {"Não foi possível conectar ao servidor de autenticação", [&](auto& c, auto& m) { return run(auth::login(c, "a", "b"), m); }},
-      {"Não foi possível conectar ao servidor de cadastro", [&](auto& c, auto& m) { return run(auth::register_account(c, "a", "b", "c", {}), m); }},
-      {"Não foi possível validar sessão", [&](auto& c, auto& m) { return run(auth::fetch_me(c, alice), m); }},
-      {"Não foi possível consultar perfil", [&](auto& c, auto& m) { return run(auth::fetch_profile(c, {}, "bruno"), m); }},
-      {"Não foi possível postar comentário", [&](auto& c, auto& m) { return run(auth::post_profile_comment(c, alice, "bruno", "x"), m); }},
-      {"Não foi possível remover comentário", [&](auto& c, auto& m) { return run(auth::delete_profile_comment(c, alice, "x"), m); }},
-      {"Não foi possível conectar ao servidor para atualizar perfil", [&](auto& c, auto& m) { return run(auth::save_profile(c, alice, {}, {}, {}, {}), m); }},
-      {"Não foi possível encerrar a sessão no servidor", [&](auto& c, auto& m) { return run(auth::logout_remote(c, alice), m); }},
-      {"Não foi possível encerrar as sessões no servidor", [&](auto& c, auto& m) { return run(auth::logout_all_remote(c, alice), m); }},
-      {"Não foi possível enviar o avatar", [&](auto& c, auto& m) { return run(avatar::upload_avatar(c, alice, "x"), m); }},
-      {"Não foi possível remover o avatar", [&](auto& c, auto& m) { return run(avatar::remove_avatar(c, alice), m); }},
-      {"Sem conexão com a API", [&](auto& c, auto& m) { return run(auth::request_sso_code(c, alice, "https://x"), m); }},
+      {"Não foi possível conectar ao servidor de autenticação",
+       [&](auto& c, auto& m) { return run(auth::login(c, "a", "b"), m); }},
+      {"Não foi possível conectar ao servidor de cadastro",
+       [&](auto& c, auto& m) { return run(auth::register_account(c, "a", "b", "c", {}), m); }},
+      {"Não foi possível validar sessão",
+       [&](auto& c, auto& m) { return run(auth::fetch_me(c, alice), m); }},
+      {"Não foi possível consultar perfil",
+       [&](auto& c, auto& m) { return run(auth::fetch_profile(c, {}, "bruno"), m); }},
+      {"Não foi possível postar comentário",
+       [&](auto& c, auto& m) {
+         return run(auth::post_profile_comment(c, alice, "bruno", "x"), m);
+       }},
+      {"Não foi possível remover comentário",
+       [&](auto& c, auto& m) { return run(auth::delete_profile_comment(c, alice, "x"), m); }},
+      {"Não foi possível conectar ao servidor para atualizar perfil",
+       [&](auto& c, auto& m) { return run(auth::save_profile(c, alice, {}, {}, {}, {}), m); }},
+      {"Não foi possível encerrar a sessão no servidor",
+       [&](auto& c, auto& m) { return run(auth::logout_remote(c, alice), m); }},
+      {"Não foi possível encerrar as sessões no servidor",
+       [&](auto& c, auto& m) { return run(auth::logout_all_remote(c, alice), m); }},
+      {"Não foi possível enviar o avatar",
+       [&](auto& c, auto& m) { return run(avatar::upload_avatar(c, alice, "x"), m); }},
+      {"Não foi possível remover o avatar",
+       [&](auto& c, auto& m) { return run(avatar::remove_avatar(c, alice), m); }},
+      {"Sem conexão com a API",
+       [&](auto& c, auto& m) { return run(auth::request_sso_code(c, alice, "https://x"), m); }},
   };
   // A server that drops every connection, one whose answers come too late, and a closed port.
   server.add_fault({{"path", "/*"}, {"drop", true}});
-  auth::AuthClient slow(server.base_url(), {.timeout = std::chrono::milliseconds(300), .ca_file = {}});
+  auth::AuthClient slow(server.base_url(),
+                        {.timeout = std::chrono::milliseconds(300), .ca_file = {}});
   for (const auto& c : cases) {
     std::string message;
     EXPECT_FALSE(c.call(client, message));

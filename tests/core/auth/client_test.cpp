@@ -1,10 +1,11 @@
 // The backend client: path segments, base addresses, the answer rule and its error renderings,
 // and the safety rules for the session token, against real loopback servers.
+#include "core/auth/client.h"
+
 #include <gtest/gtest.h>
 
 #include "core/auth/calls.h"
 #include "core/encoding.h"
-#include "core/auth/client.h"
 #include "support/devserver.h"
 #include "support/http_server.h"
 
@@ -31,7 +32,7 @@ TEST(AuthPathSegment, EncodingTable) {
       {"\xE2\x80\x83id\xE3\x80\x80", "id"},  // Unicode white space trimmed
       {"   ", ""},
       {std::string(200, 'a'), std::string(128, 'a')},
-      {two_byte_100, encoded_64},                      // 128 bytes: 64 whole characters
+      {two_byte_100, encoded_64},                         // 128 bytes: 64 whole characters
       {"a" + two_byte_100, "a" + encoded_63_and_a_half},  // byte 128 is half a character
       {std::string("a\0b", 3), "a%00b"},
   };
@@ -41,7 +42,8 @@ TEST(AuthPathSegment, EncodingTable) {
 
 TEST(AuthClientBase, TrailingSlashesAreRemoved) {
   EXPECT_EQ(auth::AuthClient("https://api.halvo.test///").base_url(), "https://api.halvo.test");
-  EXPECT_EQ(auth::AuthClient("https://api.halvo.test/v2//").base_url(), "https://api.halvo.test/v2");
+  EXPECT_EQ(auth::AuthClient("https://api.halvo.test/v2//").base_url(),
+            "https://api.halvo.test/v2");
   EXPECT_EQ(auth::AuthClient("").base_url(), "");
   EXPECT_EQ(auth::kRequestTimeout, std::chrono::seconds(35));
   EXPECT_EQ(auth::AuthClient("x").settings().timeout, std::chrono::seconds(35));
@@ -60,8 +62,11 @@ class AnswerRule : public ::testing::Test {
   auth::AuthClient client{server.base_url()};
 
   void canned(int status, std::string body, std::string type = "application/json") {
-    server.add_fault({{"path", "/api/auth/login"}, {"status", status}, {"body", body},
-                      {"content_type", type}, {"times", 1}});
+    server.add_fault({{"path", "/api/auth/login"},
+                      {"status", status},
+                      {"body", body},
+                      {"content_type", type},
+                      {"times", 1}});
   }
   Result<auth::AuthResponse> login() { return auth::login(client, "alice", "alice123"); }
 };
@@ -95,7 +100,8 @@ TEST_F(AnswerRule, StatusAndBodyTable) {
       {200, "<html></html>", "text/html", "Resposta inválida do servidor"},
       {200, kAuthAnswer + "garbage", "application/json", "Resposta inválida do servidor"},
       {200, kAuthAnswer + kAuthAnswer, "application/json", "Resposta inválida do servidor"},
-      {200, R"({"token":"t","user":{"id":"u1","username":"a"}})", "application/json", "Resposta inválida do servidor"},
+      {200, R"({"token":"t","user":{"id":"u1","username":"a"}})", "application/json",
+       "Resposta inválida do servidor"},
   };
   for (const auto& c : cases) {
     canned(c.status, c.body, c.type);
@@ -116,7 +122,8 @@ TEST_F(AnswerRule, PlainAndChainedRenderings) {
   auto invalid = login();
   ASSERT_FALSE(invalid);
   EXPECT_EQ(invalid.error().message(), "Resposta inválida do servidor");
-  EXPECT_TRUE(invalid.error().chain().starts_with("Resposta inválida do servidor: ")) << invalid.error().chain();
+  EXPECT_TRUE(invalid.error().chain().starts_with("Resposta inválida do servidor: "))
+      << invalid.error().chain();
   EXPECT_NE(invalid.error().chain().find("token"), std::string::npos);
 
   canned(404, R"({"error":"Conta sumiu"})");
@@ -137,25 +144,32 @@ TEST_F(AnswerRule, PlainAndChainedRenderings) {
 }
 
 TEST_F(AnswerRule, TimeOutWhileWaitingIsAConnectionFailureWhileReadingAnInvalidAnswer) {
-  auth::AuthClient quick(server.base_url(), {.timeout = std::chrono::milliseconds(400), .ca_file = {}});
+  auth::AuthClient quick(server.base_url(),
+                         {.timeout = std::chrono::milliseconds(400), .ca_file = {}});
   server.add_fault({{"path", "/api/auth/login"}, {"latency_ms", 3000}, {"times", 1}});
   auto waiting = auth::login(quick, "alice", "alice123");
   ASSERT_FALSE(waiting);
   EXPECT_EQ(waiting.error().message(), "Não foi possível conectar ao servidor de autenticação");
 
-  server.add_fault({{"path", "/api/auth/login"}, {"stall_after", 10}, {"stall_ms", 3000}, {"times", 1}});
+  server.add_fault(
+      {{"path", "/api/auth/login"}, {"stall_after", 10}, {"stall_ms", 3000}, {"times", 1}});
   auto reading = auth::login(quick, "alice", "alice123");
   ASSERT_FALSE(reading);
   EXPECT_EQ(reading.error().message(), "Resposta inválida do servidor");
 
-  server.add_fault({{"path", "/api/auth/login"}, {"status", 500}, {"body", R"({"error":"lento"})"},
-                    {"stall_after", 3}, {"stall_ms", 3000}, {"times", 1}});
+  server.add_fault({{"path", "/api/auth/login"},
+                    {"status", 500},
+                    {"body", R"({"error":"lento"})"},
+                    {"stall_after", 3},
+                    {"stall_ms", 3000},
+                    {"times", 1}});
   auto refused = auth::login(quick, "alice", "alice123");
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message(), "Erro HTTP 500 Internal Server Error");  // body unreadable
 
   server.add_fault({{"path", "/api/auth/login"}, {"close_after", 10}, {"times", 1}});
-  EXPECT_EQ(auth::login(client, "alice", "alice123").error().message(), "Resposta inválida do servidor");
+  EXPECT_EQ(auth::login(client, "alice", "alice123").error().message(),
+            "Resposta inválida do servidor");
 }
 
 TEST(AuthToken, RefusedBeforeSendingWhenUnsafe) {

@@ -1,10 +1,11 @@
 // The account and profile records read from backend answers and written to the configuration.
-#include <gtest/gtest.h>
+#include "core/auth/records.h"
 
 #include <functional>
 
+#include <gtest/gtest.h>
+
 #include "core/community/profile.h"
-#include "core/auth/records.h"
 
 namespace json = halvolauncher::core::json;
 using namespace halvolauncher::core::auth;
@@ -52,16 +53,20 @@ TEST(AuthRecords, ReadingRulesTable) {
       {"i32 min", user, "{" + kUser + R"(,"wallet_balance_cents":-2147483648})", "ok"},
       {"i32 overflow", user, "{" + kUser + R"(,"account_id":2147483648})", "account_id"},
       {"i32 fraction", user, "{" + kUser + R"(,"account_id":1.0})", "account_id"},
-      {"i32 as text", user, "{" + kUser + R"(,"wallet_balance_cents":"5"})", "wallet_balance_cents"},
+      {"i32 as text", user, "{" + kUser + R"(,"wallet_balance_cents":"5"})",
+       "wallet_balance_cents"},
       {"empty game list", user, "{" + kUser + R"(,"owned_game_ids":[]})", "ok"},
-      {"number in game list", user, "{" + kUser + R"(,"owned_game_ids":["a",1]})", "owned_game_ids"},
+      {"number in game list", user, "{" + kUser + R"(,"owned_game_ids":["a",1]})",
+       "owned_game_ids"},
       {"unknown key with objects", user, "{" + kUser + R"(,"extra":[{"a":1},{"b":[]}]})", "ok"},
       {"repeated id", user, "{" + kUser + R"(,"id":"u1"})", "duplicate field `id`"},
       {"missing email", user, R"({"id":"u1","username":"ana"})", "missing field `email`"},
       {"null id", user, R"({"id":null,"username":"ana","email":"a@x"})", "id"},
       {"array form of five", user, R"(["u1","ana","a@x",null,null])", "ok"},
-      {"array form of four", user, R"(["u1","ana","a@x",null])", "struct AuthUserInfo with 12 elements"},
-      {"array form too long", user, R"(["u1","ana","a@x",null,null,null,null,null,null,null,null,null,null])", "AuthUserInfo"},
+      {"array form of four", user, R"(["u1","ana","a@x",null])",
+       "struct AuthUserInfo with 12 elements"},
+      {"array form too long", user,
+       R"(["u1","ana","a@x",null,null,null,null,null,null,null,null,null,null])", "AuthUserInfo"},
       {"not an object", user, R"("u1")", "struct AuthUserInfo"},
       {"second value", user, "{" + kUser + "} {}", "trailing"},
       {"trailing garbage", user, "{" + kUser + "}x", "trailing"},
@@ -81,13 +86,19 @@ TEST(AuthRecords, ReadingRulesTable) {
       {"avatar answer as number", avatar, "3", "struct AvatarResponse"},
       {"minimal profile", profile, R"({"id":"u1","username":"ana"})", "ok"},
       {"null status", profile, R"({"id":"u1","username":"ana","status":null})", "status"},
-      {"null friends_count", profile, R"({"id":"u1","username":"ana","friends_count":null})", "friends_count"},
+      {"null friends_count", profile, R"({"id":"u1","username":"ana","friends_count":null})",
+       "friends_count"},
       {"null comments", profile, R"({"id":"u1","username":"ana","comments":null})", "comments"},
-      {"null playtime", profile, R"({"id":"u1","username":"ana","total_playtime_seconds":null})", "total_playtime_seconds"},
-      {"null own flag", profile, R"({"id":"u1","username":"ana","is_own_profile":null})", "is_own_profile"},
-      {"negative count", profile, R"({"id":"u1","username":"ana","friends_count":-1})", "friends_count"},
-      {"count as float", profile, R"({"id":"u1","username":"ana","friends_count":2.0})", "friends_count"},
-      {"u64 max", profile, R"({"id":"u1","username":"ana","friends_count":18446744073709551615})", "ok"},
+      {"null playtime", profile, R"({"id":"u1","username":"ana","total_playtime_seconds":null})",
+       "total_playtime_seconds"},
+      {"null own flag", profile, R"({"id":"u1","username":"ana","is_own_profile":null})",
+       "is_own_profile"},
+      {"negative count", profile, R"({"id":"u1","username":"ana","friends_count":-1})",
+       "friends_count"},
+      {"count as float", profile, R"({"id":"u1","username":"ana","friends_count":2.0})",
+       "friends_count"},
+      {"u64 max", profile, R"({"id":"u1","username":"ana","friends_count":18446744073709551615})",
+       "ok"},
       {"friend without display name", profile,
        R"({"id":"u1","username":"ana","friends":[{"user_id":"f1","username":"bia","avatar_url":"","status":"x"}]})",
        "display_name"},
@@ -98,7 +109,8 @@ TEST(AuthRecords, ReadingRulesTable) {
        R"({"id":"u1","username":"ana","friends":[{"user_id":"f1","username":"bia","display_name":"B","avatar_url":"","status":"x","current_game_id":null,"rich_presence":null,"extra":1}]})",
        "ok"},
       {"friend in array form of seven", profile,
-       R"({"id":"u1","username":"ana","friends":[["f1",null,"bia","B","","x",null]]})", "FullProfileFriend"},
+       R"({"id":"u1","username":"ana","friends":[["f1",null,"bia","B","","x",null]]})",
+       "FullProfileFriend"},
       {"comment with null avatar", profile,
        R"({"id":"u1","username":"ana","comments":[{"id":"c1","author_id":"u2","author_username":"b","author_display_name":"B","author_avatar_url":null,"content":"x","created_at":"y","can_delete":true}]})",
        "author_avatar_url"},
@@ -108,19 +120,27 @@ TEST(AuthRecords, ReadingRulesTable) {
       {"profile array of six", profile, R"(["u1",null,"ana",null,null,null])", "ok"},
       {"profile array of five", profile, R"(["u1",null,"ana",null,null])", "FullProfileData"},
       {"comment", comment, kComment, "ok"},
-      {"can_delete as text", comment, R"({"id":"c1","author_id":"u2","author_username":"b","author_display_name":"B","author_avatar_url":"","content":"x","created_at":"y","can_delete":"true"})", "can_delete"},
-      {"can_delete missing", comment, R"({"id":"c1","author_id":"u2","author_username":"b","author_display_name":"B","author_avatar_url":"","content":"x","created_at":"y"})", "missing field `can_delete`"},
-      {"negative playtime", game, R"({"game_id":"g","title":"G","playtime_seconds":-5,"last_played_at":"x","more":{}})", "ok"},
+      {"can_delete as text", comment,
+       R"({"id":"c1","author_id":"u2","author_username":"b","author_display_name":"B","author_avatar_url":"","content":"x","created_at":"y","can_delete":"true"})",
+       "can_delete"},
+      {"can_delete missing", comment,
+       R"({"id":"c1","author_id":"u2","author_username":"b","author_display_name":"B","author_avatar_url":"","content":"x","created_at":"y"})",
+       "missing field `can_delete`"},
+      {"negative playtime", game,
+       R"({"game_id":"g","title":"G","playtime_seconds":-5,"last_played_at":"x","more":{}})", "ok"},
   };
   for (const auto& c : cases) {
     std::string got = c.read(c.text);
-    if (c.expected == "ok") EXPECT_EQ(got, "ok") << c.what;
-    else EXPECT_NE(got.find(c.expected), std::string::npos) << c.what << ": " << got;
+    if (c.expected == "ok")
+      EXPECT_EQ(got, "ok") << c.what;
+    else
+      EXPECT_NE(got.find(c.expected), std::string::npos) << c.what << ": " << got;
   }
 }
 
 TEST(AuthRecords, UserReadsNoneAndWritesAllTwelveKeys) {
-  auto user = json::read<AuthUserInfo>("{" + kUser + R"(,"is_banned":false,"owned_game_ids":null})");
+  auto user =
+      json::read<AuthUserInfo>("{" + kUser + R"(,"is_banned":false,"owned_game_ids":null})");
   ASSERT_TRUE(user) << user.error().chain();
   EXPECT_FALSE(user->display_name);
   EXPECT_EQ(user->is_banned, false);
@@ -134,15 +154,17 @@ TEST(AuthRecords, UserReadsNoneAndWritesAllTwelveKeys) {
             "  \"is_banned\": false,\n  \"account_id\": null,\n  \"wallet_balance_cents\": null,\n"
             "  \"owned_game_ids\": null,\n  \"bio\": null,\n  \"country\": null\n}");
 
-  AuthUserInfo full{"u2", "bia", "b@x", "Bia", "https://a/b.png", true, false, -7, 120,
-                    std::vector<std::string>{"g1", "g2"}, "bio", "BR"};
+  AuthUserInfo full{"u2",  "bia", "b@x", "Bia", "https://a/b.png",
+                    true,  false, -7,    120,   std::vector<std::string>{"g1", "g2"},
+                    "bio", "BR"};
   auto text = json::write_pretty(full);
   ASSERT_TRUE(text);
   auto back = json::read<AuthUserInfo>(*text);
   ASSERT_TRUE(back);
   EXPECT_EQ(*back, full);
-  EXPECT_TRUE(json::read<AuthUserInfo>(R"({"id":"u","username":"a","email":"e","owned_game_ids":[]})")
-                  ->owned_game_ids->empty());
+  EXPECT_TRUE(
+      json::read<AuthUserInfo>(R"({"id":"u","username":"a","email":"e","owned_game_ids":[]})")
+          ->owned_game_ids->empty());
 }
 
 TEST(AuthRecords, ProfileDefaultsAndValuesKeptAsSent) {
@@ -156,9 +178,9 @@ TEST(AuthRecords, ProfileDefaultsAndValuesKeptAsSent) {
               p->recent_games.empty());
   EXPECT_FALSE(p->email || p->account_id || p->wallet_balance_cents);
 
-  auto q = json::read<FullProfileData>(R"({"id":"u1","username":"ana","friends_count":40,"friends":[)" +
-                                       kFriend + "," + kFriend + "," + kFriend + R"(],"comments":[)" +
-                                       kComment + "]}");
+  auto q = json::read<FullProfileData>(
+      R"({"id":"u1","username":"ana","friends_count":40,"friends":[)" + kFriend + "," + kFriend +
+      "," + kFriend + R"(],"comments":[)" + kComment + "]}");
   ASSERT_TRUE(q) << q.error().chain();
   EXPECT_EQ(q->friends_count, 40u);
   EXPECT_EQ(q->friends.size(), 3u);

@@ -1,10 +1,10 @@
 // Local cloud-save files: rules to folders, the scan, save keys to paths, destinations, state.
 #include "core/cloud_sync/local.h"
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 #include <unistd.h>
-
-#include <filesystem>
 
 #include "support/temp_dir.h"
 #include "support/temp_home.h"
@@ -16,7 +16,8 @@ using halvotest::write_file;
 
 namespace {
 
-constexpr const char* kEmptySha = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+constexpr const char* kEmptySha =
+    "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
 
 // HOME and the XDG folders in a temporary folder.
 struct Folders {
@@ -110,7 +111,8 @@ TEST(CloudLocal, KeysToPaths) {
       {"0/" + deep16 + "f", f.game() / "saves" / (deep16 + "f")},
       {"0/" + deep17 + "f", std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(cs::local_path_for_key(rules, c.key, f.game()), c.expected) << c.key;
+  for (const auto& c : cases)
+    EXPECT_EQ(cs::local_path_for_key(rules, c.key, f.game()), c.expected) << c.key;
 }
 
 TEST(CloudLocal, Patterns) {
@@ -120,12 +122,18 @@ TEST(CloudLocal, Patterns) {
     bool matches;
   };
   const std::vector<Case> cases = {
-      {"*", "anything", true},       {"*", "", true},
-      {"", "a", false},              {"*.sav", "GAME.SAV", true},
-      {"*.sav", ".sav", true},       {"*.sav", "a.sav.bak", false},
-      {"slot?.dat", "slot1.dat", true}, {"slot?.dat", "slot12.dat", false},
-      {"SAVE*", "save_01", true},    {"ÉCRAN*", "écran1", true},
-      {"a*b*c", "axxbyyc", true},    {"a*b*c", "axxbyy", false},
+      {"*", "anything", true},
+      {"*", "", true},
+      {"", "a", false},
+      {"*.sav", "GAME.SAV", true},
+      {"*.sav", ".sav", true},
+      {"*.sav", "a.sav.bak", false},
+      {"slot?.dat", "slot1.dat", true},
+      {"slot?.dat", "slot12.dat", false},
+      {"SAVE*", "save_01", true},
+      {"ÉCRAN*", "écran1", true},
+      {"a*b*c", "axxbyyc", true},
+      {"a*b*c", "axxbyy", false},
       {"?", "ç", true},
   };
   for (const auto& c : cases)
@@ -256,7 +264,8 @@ TEST(CloudLocal, StateFile) {
   EXPECT_EQ(cs::safe_name("u 1.2_x-ç"), "u12_x-");
   auto p = cs::state_path("u-12", "chess-2");
   ASSERT_TRUE(p.has_value());
-  EXPECT_EQ(*p, f.home_dir() / ".local/share/halvolauncher/halvolauncher/data/cloud/u-12/chess-2.json");
+  EXPECT_EQ(*p,
+            f.home_dir() / ".local/share/halvolauncher/halvolauncher/data/cloud/u-12/chess-2.json");
   EXPECT_EQ(*cs::state_path("u 1.", "g"), p->parent_path().parent_path() / "u1" / "g.json");
   EXPECT_TRUE(cs::load_state("u-12", "chess-2").empty());
   cs::CloudState state = {{"0/a", "h1"}, {"1/b/c", "h2"}};

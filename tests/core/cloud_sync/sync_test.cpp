@@ -3,12 +3,12 @@
 // failure paths), and one sync at a time per game.
 #include "core/cloud_sync/sync.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <filesystem>
 #include <future>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "core/cloud_sync/gate.h"
 #include "support/devserver.h"
@@ -51,11 +51,12 @@ class CloudSync : public ::testing::Test {
 
   cs::CloudClient client() const { return cs::CloudClient(server_->base_url() + "//", token); }
   void set_rules(const json& rules) const {
-    auto r = server_->call("POST", "/__devserver/cloud/rules", json{{"game_id", game}, {"rules", rules}}.dump());
+    auto r = server_->call("POST", "/__devserver/cloud/rules",
+                           json{{"game_id", game}, {"rules", rules}}.dump());
     ASSERT_EQ(r.status, 204) << r.body;
   }
-  void put_cloud(const std::string& key, const std::string& content, const std::string& updated_at = "",
-                 const std::string& sha = "") const {
+  void put_cloud(const std::string& key, const std::string& content,
+                 const std::string& updated_at = "", const std::string& sha = "") const {
     json body{{"user", "alice"}, {"game_id", game}, {"path", key}, {"content", content}};
     if (!updated_at.empty()) body["updated_at"] = updated_at;
     if (!sha.empty()) body["sha256"] = sha;
@@ -121,11 +122,17 @@ TEST_F(CloudSync, StatusAndItsErrors) {
     EXPECT_EQ(got.error().message(), c.message) << c.rule.dump();
   }
   // A record that breaks the rules anywhere makes the whole status invalid.
-  fault({{"path", path}, {"times", 1},
-         {"body", R"({"rules":[{"os":"linux","root":"gamedir"}],"quota_bytes":1,"used_bytes":0,"files":[]})"}});
+  fault(
+      {{"path", path},
+       {"times", 1},
+       {"body",
+        R"({"rules":[{"os":"linux","root":"gamedir"}],"quota_bytes":1,"used_bytes":0,"files":[]})"}});
   EXPECT_FALSE(cs::fetch_status(client(), game).has_value());
-  fault({{"path", path}, {"times", 1},
-         {"body", R"({"rules":[],"quota_bytes":1,"used_bytes":0,"etag":"x","files":[{"path":"0/a","sha256":"x","size":-1,"updated_at":"2025-01-01T00:00:00Z"}]})"}});
+  fault(
+      {{"path", path},
+       {"times", 1},
+       {"body",
+        R"({"rules":[],"quota_bytes":1,"used_bytes":0,"etag":"x","files":[{"path":"0/a","sha256":"x","size":-1,"updated_at":"2025-01-01T00:00:00Z"}]})"}});
   auto lenient = cs::fetch_status(client(), game);
   ASSERT_TRUE(lenient.has_value()) << lenient.error().chain();
   EXPECT_EQ((*lenient)->files[0].size, -1);
@@ -154,7 +161,8 @@ TEST_F(CloudSync, DownloadIntoEmptyFolder) {
   // Everything in step now: nothing more is asked for.
   server_->clear_requests();
   ASSERT_TRUE(cs::download_saves(client(), user_id, game, game_dir).has_value());
-  for (const auto& r : server_->requests()) EXPECT_NE(r["path"], "/api/cloud/" + game + "/download");
+  for (const auto& r : server_->requests())
+    EXPECT_NE(r["path"], "/api/cloud/" + game + "/download");
 }
 
 TEST_F(CloudSync, ConflictKeepsABackupCopy) {
@@ -199,8 +207,9 @@ TEST_F(CloudSync, DeletionAndRefusedDestinations) {
                          {{"os", "linux"}, {"root", "xdg_config"}, {"path", ""}}}));
   write_file(save("gone.sav"), "synced");
   write_file(save("changed.sav"), "edited since");
-  ASSERT_TRUE(cs::save_state(user_id, game, {{"0/gone.sav", cs::sha256_hex("synced")},
-                                             {"0/changed.sav", cs::sha256_hex("as synced")}})
+  ASSERT_TRUE(cs::save_state(user_id, game,
+                             {{"0/gone.sav", cs::sha256_hex("synced")},
+                              {"0/changed.sav", cs::sha256_hex("as synced")}})
                   .has_value());
   put_cloud("1/autostart/evil.desktop", "[Desktop Entry]");
   fs::create_directories(tmp_root / "outside");
@@ -288,7 +297,8 @@ TEST_F(CloudSync, UploadFailurePaths) {
 TEST_F(CloudSync, FileWithoutAddressIsNotRecorded) {
   write_file(save("a.sav"), "A");
   write_file(save("b.sav"), "B");
-  fault({{"path", "/api/cloud/" + game + "/upload"}, {"times", 1},
+  fault({{"path", "/api/cloud/" + game + "/upload"},
+         {"times", 1},
          {"body", json{{"urls", json::object()}}.dump()}});
   server_->clear_requests();
   auto out = cs::upload_saves(client(), user_id, game, game_dir);

@@ -2,9 +2,9 @@
 // its staging folder, and adding, removing and choosing the default with their refusals.
 #include "core/config/library.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
+
+#include <gtest/gtest.h>
 
 #include "core/config/store.h"
 #include "core/secrets.h"
@@ -203,8 +203,7 @@ TEST_F(LibraryTest, RemoveFolder) {
     std::function<void(const LauncherConfig&)> check;
   };
   const std::vector<Case> cases = {
-      {"the only folder",
-       [&](LauncherConfig& c) { c.library_folders.resize(1); }, root() / "L1",
+      {"the only folder", [&](LauncherConfig& c) { c.library_folders.resize(1); }, root() / "L1",
        std::string(config::kOnlyFolderText), nullptr},
       {"a recorded game is installed there",
        [&](LauncherConfig& c) {
@@ -230,11 +229,12 @@ TEST_F(LibraryTest, RemoveFolder) {
        },
        root() / "L1", "",
        [&](const LauncherConfig& c) {
-         EXPECT_EQ(c.library_folders,
-                   (std::vector<LibraryFolder>{{root() / "L2", "Dois", true}}));
+         EXPECT_EQ(c.library_folders, (std::vector<LibraryFolder>{{root() / "L2", "Dois", true}}));
        }},
       {"the default of three: the first left takes over",
-       [&](LauncherConfig& c) { c.library_folders.push_back({root() / "L3", "Três", false}); },
+       [&](LauncherConfig& c) {
+         c.library_folders.push_back({root() / "L3", "Três", false});
+       },
        root() / "L2", "",
        [&](const LauncherConfig& c) {
          ASSERT_EQ(c.library_folders.size(), 2u);

@@ -1,15 +1,16 @@
 // "config.json": reading rules, the exact written form, the writer's file handling and token
 // placement (against the real keyring), and the store's load, repairs and account operations.
-#include <gtest/gtest.h>
-#include <sys/stat.h>
+#include "core/config/store.h"
 
 #include <cstdlib>
 #include <functional>
-#include <nlohmann/json.hpp>
 
-#include "core/content/catalog.h"
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sys/stat.h>
+
 #include "core/config/file.h"
-#include "core/config/store.h"
+#include "core/content/catalog.h"
 #include "core/secrets.h"
 #include "platform/vault.h"
 #include "support/keyring.h"
@@ -110,8 +111,8 @@ TEST_F(ConfigTest, ReadingRules) {
          EXPECT_EQ(c.auth_user, std::nullopt);
        }},
       {"saved account without user", R"({"saved_accounts":[{"token":"t"}]})", nullptr, "user"},
-      {"user without email", R"({"saved_accounts":[{"user":{"id":"1","username":"a"}}]})",
-       nullptr, "email"},
+      {"user without email", R"({"saved_accounts":[{"user":{"id":"1","username":"a"}}]})", nullptr,
+       "email"},
       {"saved account defaults", R"({"saved_accounts":[{"user":)" + user_obj + "}]}",
        [](const LauncherConfig& c) {
          ASSERT_EQ(c.saved_accounts.size(), 1u);
@@ -121,8 +122,7 @@ TEST_F(ConfigTest, ReadingRules) {
       {"saved account as array", R"({"saved_accounts":[["tok",)" + user_obj + "]]}",
        [](const LauncherConfig& c) { EXPECT_EQ(c.saved_accounts.at(0).token, "tok"); }},
       {"saved account array too short", R"({"saved_accounts":[["tok"]]})", nullptr},
-      {"library folder without label", R"({"library_folders":[{"path":"/g"}]})", nullptr,
-       "label"},
+      {"library folder without label", R"({"library_folders":[{"path":"/g"}]})", nullptr, "label"},
       {"library folder without is_default", R"({"library_folders":[{"path":"/g","label":"G"}]})",
        [](const LauncherConfig& c) { EXPECT_FALSE(c.library_folders.at(0).is_default); }},
       {"playtime -1", R"({"playtime_seconds":{"g":-1}})", nullptr},
@@ -264,15 +264,18 @@ TEST_F(ConfigTest, ExactWrittenForm) {
   },
   "offline_mode": false
 })"},
-      {"launch settings without branch",
-       [] { return json::write_pretty(GameLaunchSettings{}); },
+      {"launch settings without branch", [] { return json::write_pretty(GameLaunchSettings{}); },
        "{\n  \"launch_options\": \"\",\n  \"show_console\": false\n}"},
       {"launch settings with both texts",
-       [] { return json::write_pretty(GameLaunchSettings{"", false, "b", "c"}); },
+       [] {
+         return json::write_pretty(GameLaunchSettings{"", false, "b", "c"});
+       },
        "{\n  \"launch_options\": \"\",\n  \"show_console\": false,\n  \"branch\": \"b\",\n"
        "  \"branch_code_fallback\": \"c\"\n}"},
       {"saved account with a minimal user",
-       [] { return json::write_pretty(SavedAccount{"", user("7", "bo"), 9}); },
+       [] {
+         return json::write_pretty(SavedAccount{"", user("7", "bo"), 9});
+       },
        R"({
   "token": "",
   "user": {
@@ -504,13 +507,32 @@ TEST_P(TokenPlacement, WhereEachTokenGoes) {
   };
   const std::vector<Case> cases = {
       {"two saved accounts and a third signed-in user",
-       {{"a", "tok-a"}, {"b", "tok-b"}}, "c", "tok-c", {"", ""}, nullptr,
+       {{"a", "tok-a"}, {"b", "tok-b"}},
+       "c",
+       "tok-c",
+       {"", ""},
+       nullptr,
        {{"a", "tok-a"}, {"b", "tok-b"}, {"c", "tok-c"}}},
-      {"session token without a user stays in the file", {}, std::nullopt, "tok-lone", {},
-       "tok-lone", {}},
-      {"signed-in user who is also saved", {{"a", "tok-a"}}, "a", "tok-a", {""}, nullptr,
+      {"session token without a user stays in the file",
+       {},
+       std::nullopt,
+       "tok-lone",
+       {},
+       "tok-lone",
+       {}},
+      {"signed-in user who is also saved",
+       {{"a", "tok-a"}},
+       "a",
+       "tok-a",
+       {""},
+       nullptr,
        {{"a", "tok-a"}}},
-      {"blank saved token stores nothing", {{"a", ""}}, std::nullopt, std::nullopt, {""}, nullptr,
+      {"blank saved token stores nothing",
+       {{"a", ""}},
+       std::nullopt,
+       std::nullopt,
+       {""},
+       nullptr,
        {{"a", std::nullopt}}},
   };
   for (const auto& c : cases) {
@@ -536,8 +558,8 @@ TEST_P(TokenPlacement, WhereEachTokenGoes) {
       std::vector<std::string> as_given;
       for (const auto& a : record.saved_accounts) as_given.push_back(a.token);
       EXPECT_EQ(file_saved, as_given);
-      EXPECT_EQ(file["auth_token"], record.auth_token ? nlohmann::json(*record.auth_token)
-                                                      : nlohmann::json(nullptr));
+      EXPECT_EQ(file["auth_token"],
+                record.auth_token ? nlohmann::json(*record.auth_token) : nlohmann::json(nullptr));
     }
     // The record given to the writer is never changed.
     for (const auto& a : record.saved_accounts) EXPECT_EQ(a.user.id.rfind(prefix_, 0), 0u);
@@ -596,9 +618,8 @@ TEST_F(ConfigTest, ProfileSeparatesTheConfiguration) {
   EXPECT_EXIT(
       {
         ::setenv("HALVOLAUNCHER_PROFILE", "side B-2!", 1);
-        std::exit(config::config_path() == expected && config::active_profile() == "sideB-2"
-                      ? 0
-                      : 1);
+        std::exit(config::config_path() == expected && config::active_profile() == "sideB-2" ? 0
+                                                                                             : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }
@@ -648,8 +669,9 @@ TEST_F(ConfigTest, LoadRepairs) {
   };
   const std::string u = R"({"id":"s1","username":"ana","email":"a@x"})";
   const std::vector<Case> cases = {
-      {"development URLs", R"({"manifest_url":"http://localhost:8080/manifest.json",)"
-                           R"("api_url":"http://localhost:8080"})",
+      {"development URLs",
+       R"({"manifest_url":"http://localhost:8080/manifest.json",)"
+       R"("api_url":"http://localhost:8080"})",
        [](const LauncherConfig& c) {
          EXPECT_EQ(c.server_url, config::kDefaultServerUrl);
          EXPECT_EQ(c.api_url, config::kDefaultApiUrl);
@@ -722,8 +744,8 @@ class StoreWithKeyring : public ConfigTest {
     ConfigTest::TearDown();
   }
   std::string account_json(const std::string& id, const std::string& token) {
-    return R"({"token":")" + token + R"(","user":{"id":")" + id +
-           R"(","username":")" + id + R"(","email":"e"},"last_used":3})";
+    return R"({"token":")" + token + R"(","user":{"id":")" + id + R"(","username":")" + id +
+           R"(","email":"e"},"last_used":3})";
   }
   std::shared_ptr<halvolauncher::platform::Vault> raw_;
   std::string a_, b_;
@@ -731,10 +753,10 @@ class StoreWithKeyring : public ConfigTest {
 
 TEST_F(StoreWithKeyring, LoadFillsTokensBackAndDropsAccountsTheVaultLost) {
   ASSERT_TRUE(raw_->store("session:" + a_, "vault-tok-a").has_value());
-  write_file(user_config_file(),
-             R"({"saved_accounts":[)" + account_json(a_, "") + "," + account_json(b_, "") +
-                 R"(],"auth_token":null,"auth_user":{"id":")" + a_ +
-                 R"(","username":"x","email":"e"}})");
+  write_file(user_config_file(), R"({"saved_accounts":[)" + account_json(a_, "") + "," +
+                                     account_json(b_, "") +
+                                     R"(],"auth_token":null,"auth_user":{"id":")" + a_ +
+                                     R"(","username":"x","email":"e"}})");
   LauncherConfig loaded = config::load();
   ASSERT_EQ(loaded.saved_accounts.size(), 1u);
   EXPECT_EQ(loaded.saved_accounts[0].user.id, a_);
@@ -759,7 +781,8 @@ TEST_F(StoreWithKeyring, PlainTokensMigrateIntoTheVault) {
 TEST_F(ConfigTest, SavedAccountOperations) {
   LauncherConfig c = sample();
   c.own_save_path = home_.path() / "acc.json";
-  c.saved_accounts = {SavedAccount{"t1", user("1", "ana"), 5}, SavedAccount{"t2", user("2", "bia"), 6}};
+  c.saved_accounts = {SavedAccount{"t1", user("1", "ana"), 5},
+                      SavedAccount{"t2", user("2", "bia"), 6}};
 
   // Upsert: the first account matching by id or user name is replaced.
   AuthUserInfo newcomer = user("2", "ana");
@@ -800,8 +823,8 @@ TEST_F(ConfigTest, PlaytimeText) {
   LauncherConfig c = sample();
   c.playtime_seconds = {{"zero", 0}, {"s", 59}, {"m", 60}, {"mm", 3599}, {"h", 3600}, {"hh", 5400}};
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"absent", "Nunca jogado"}, {"zero", "Nunca jogado"},      {"s", "< 1 min jogado"},
-      {"m", "1 min jogados"},     {"mm", "59 min jogados"},      {"h", "1.0 h jogadas"},
+      {"absent", "Nunca jogado"}, {"zero", "Nunca jogado"}, {"s", "< 1 min jogado"},
+      {"m", "1 min jogados"},     {"mm", "59 min jogados"}, {"h", "1.0 h jogadas"},
       {"hh", "1.5 h jogadas"},
   };
   for (const auto& [game, text] : cases) EXPECT_EQ(config::playtime_text(c, game), text) << game;
@@ -845,10 +868,12 @@ TEST_F(ConfigTest, PlatformManifestUrl) {
     std::optional<std::string> url;
   };
   const std::vector<Case> cases = {
-      {entry("g/manifest-linux.json"), "https://cdn.example/c", "https://cdn.example/c/g/manifest-linux.json"},
+      {entry("g/manifest-linux.json"), "https://cdn.example/c",
+       "https://cdn.example/c/g/manifest-linux.json"},
       {entry("g/m.json"), "https://cdn.example/c/", "https://cdn.example/c/g/m.json"},
       {entry("/g/m.json"), "https://cdn.example/c", "https://cdn.example/c//g/m.json"},
-      {entry("https://other.example/m.json"), "https://cdn.example/", "https://other.example/m.json"},
+      {entry("https://other.example/m.json"), "https://cdn.example/",
+       "https://other.example/m.json"},
       {entry("http://x/m.json"), "https://cdn.example/", "http://x/m.json"},
       {entry("https:/"), "https://b", "https://b/https:/"},
       {content::builtin_catalog().games[0], "https://b/", std::nullopt},

@@ -1,12 +1,13 @@
 // Local chunk index, whole-file hashing and the chunk-by-chunk patch check on real files.
+#include "core/content/chunk_index.h"
+
 #include <gtest/gtest.h>
 
 #include "core/byte_io.h"
-#include "core/encoding.h"
-#include "core/content_crypto/digest.h"
-#include "core/content/hashing.h"
-#include "core/content/chunk_index.h"
 #include "core/content/fastcdc.h"
+#include "core/content/hashing.h"
+#include "core/content_crypto/digest.h"
+#include "core/encoding.h"
 #include "support/temp_dir.h"
 
 using namespace halvolauncher::core;
@@ -143,7 +144,8 @@ TEST(PlanPatch, Cases) {
   // Identical copy, sha256 written in upper case: up to date.
   put(dir / "same", data);
   auto upper = f;
-  for (auto& c : *upper.chunks) for (auto& ch : c.sha256) ch = static_cast<char>(std::toupper(ch));
+  for (auto& c : *upper.chunks)
+    for (auto& ch : c.sha256) ch = static_cast<char>(std::toupper(ch));
   auto same = plan_patch(upper, dir / "same");
   EXPECT_TRUE(same->up_to_date);
   EXPECT_TRUE(same->missing_chunks.empty());
@@ -201,7 +203,8 @@ TEST(DualSha256, MatchesOpenSslForEverySplit) {
       (void)d.finish_second();
       d.update(std::span(data).subspan(first, cut));
       d.update(std::span(data).subspan(first + cut));
-      EXPECT_EQ(encoding::to_hex(d.finish_second()), content_crypto::sha256_hex(std::span(data).subspan(first)));
+      EXPECT_EQ(encoding::to_hex(d.finish_second()),
+                content_crypto::sha256_hex(std::span(data).subspan(first)));
       EXPECT_EQ(encoding::to_hex(d.finish_first()), content_crypto::sha256_hex(data));
     }
   }

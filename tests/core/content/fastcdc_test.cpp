@@ -1,13 +1,14 @@
 // FastCDC 2020 cut points against the reference vectors of an independent implementation.
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include "core/content/fastcdc.h"
 
 #include <fstream>
 
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
 #include "core/byte_io.h"
-#include "core/encoding.h"
 #include "core/content_crypto/digest.h"
-#include "core/content/fastcdc.h"
+#include "core/encoding.h"
 
 using namespace halvolauncher::core;
 
@@ -48,7 +49,8 @@ std::vector<std::uint8_t> build_case(const std::string& name) {
 }
 
 nlohmann::json reference() {
-  std::ifstream in(std::filesystem::path(HALVO_SOURCE_DIR) / "tests/data/fastcdc2020-256k-1m-4m.json");
+  std::ifstream in(std::filesystem::path(HALVO_SOURCE_DIR) /
+                   "tests/data/fastcdc2020-256k-1m-4m.json");
   return nlohmann::json::parse(in);
 }
 

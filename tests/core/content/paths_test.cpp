@@ -1,9 +1,10 @@
 // Manifest paths and object names are untrusted: the path-safety table.
-#include <gtest/gtest.h>
+#include "core/content/paths.h"
 
 #include <filesystem>
 
-#include "core/content/paths.h"
+#include <gtest/gtest.h>
+
 #include "support/temp_dir.h"
 
 using namespace halvolauncher::core::content;
@@ -42,7 +43,8 @@ TEST(PathSafety, Table) {
       EXPECT_EQ(*r, c.out);
     } else {
       ASSERT_FALSE(r.has_value()) << c.in;
-      EXPECT_TRUE(r.error().message().starts_with("Caminho inválido no manifesto: ")) << r.error().message();
+      EXPECT_TRUE(r.error().message().starts_with("Caminho inválido no manifesto: "))
+          << r.error().message();
     }
   }
 }

@@ -1,7 +1,7 @@
 // The content documents' reading rules: catalog, manifest, installed marker.
-#include <gtest/gtest.h>
-
 #include "core/content/records.h"
+
+#include <gtest/gtest.h>
 
 using namespace halvolauncher::core::content;
 
@@ -41,18 +41,26 @@ TEST(ContentRecords, ManifestRules) {
       {"{" + base + R"(, "files": null})", false},
       {"{" + base + R"(, "files": [{"path": "a", "size": -1, "sha256": "x"}]})", false},
       {"{" + base + R"(, "files": [{"path": "a", "size": 1.5, "sha256": "x"}]})", false},
-      {"{" + base + R"(, "files": [{"path": "a", "size": 18446744073709551615, "sha256": "x"}]})", true},
-      {"{" + base + R"(, "files": [{"path": "a", "size": 1, "sha256": "x", "chunks": null}]})", true},
-      {"{" + base + R"(, "files": [{"path": "a", "size": 1, "sha256": "x", "chunks": [{"offset": "0", "size": 1, "sha256": "y"}]}]})", false},
+      {"{" + base + R"(, "files": [{"path": "a", "size": 18446744073709551615, "sha256": "x"}]})",
+       true},
+      {"{" + base + R"(, "files": [{"path": "a", "size": 1, "sha256": "x", "chunks": null}]})",
+       true},
+      {"{" + base +
+           R"(, "files": [{"path": "a", "size": 1, "sha256": "x", "chunks": [{"offset": "0", "size": 1, "sha256": "y"}]}]})",
+       false},
       {"{" + base + R"(, "files": []} {})", false},
       {"{" + base + R"(, "files": []} x)", false},
-      {"{" + base + R"(, "files": []}  )" "\n", true},
+      {"{" + base +
+           R"(, "files": []}  )"
+           "\n",
+       true},
   };
   for (const auto& c : cases) {
     auto m = read_manifest(c.body);
     EXPECT_EQ(m.has_value(), c.ok) << c.body << (m ? "" : "\n" + m.error().chain());
   }
-  auto m = read_manifest("{" + base + R"(, "files": [{"path": "a", "size": 1, "sha256": "x", "chunks": null}]})");
+  auto m = read_manifest(
+      "{" + base + R"(, "files": [{"path": "a", "size": 1, "sha256": "x", "chunks": null}]})");
   EXPECT_FALSE(m->files[0].chunks.has_value());
 }
 
@@ -64,8 +72,10 @@ TEST(ContentRecords, CatalogRules) {
   ASSERT_TRUE(c.has_value()) << c.error().chain();
   EXPECT_TRUE(c->games[0].platforms.empty());
   EXPECT_EQ(c->games[1].platforms.at("windows").manifest, "b");
-  EXPECT_FALSE(read_catalog(R"({"games": [{"id": "g", "name": "G", "description": "d", "platforms": null}]})"));
-  EXPECT_FALSE(read_catalog(R"({"games": [{"id": "g", "app_id": 2147483648, "name": "G", "description": "d"}]})"));
+  EXPECT_FALSE(read_catalog(
+      R"({"games": [{"id": "g", "name": "G", "description": "d", "platforms": null}]})"));
+  EXPECT_FALSE(read_catalog(
+      R"({"games": [{"id": "g", "app_id": 2147483648, "name": "G", "description": "d"}]})"));
   EXPECT_FALSE(read_catalog(R"({"games": null})"));
 }
 
@@ -76,20 +86,25 @@ TEST(ContentRecords, ArrayForms) {
   struct Case {
     std::string text;
     bool ok;
-  } catalogs[] = {
-      {R"({"games": [["g", null, "G", "d", null]]})", true},
-      {R"({"games": [["g", 7, "G", "d", null, {"windows": ["m"]}]]})", true},
-      {R"({"games": [["g", null, "G", "d"]]})", false},
-      {R"({"games": [["g", null, "G", "d", null, {}, 1]]})", false},
-      {R"([[["g", null, "G", "d", null]]])", true},
-  }, manifests[] = {
-      {m9 + ", null]", true},
-      {m9 + "]", false},
-      {m9 + R"(, null, 1])", false},
-      {R"(["D", "1", "b", "", "", "", [["a", 1, "x", null, null, [[0, 1, "y", null, null, null]], null]], null, null, null])", true},
-      {R"(["D", "1", "b", "", "", "", [["a", 1, "x", null, null, null]], null, null, null])", false},
-      {R"(["D", "1", "b", "", "", "", [["a", 1, "x", null, null, [[0, 1, "y", null, null]], null]], null, null, null])", false},
-  };
+  } catalogs[] =
+      {
+          {R"({"games": [["g", null, "G", "d", null]]})", true},
+          {R"({"games": [["g", 7, "G", "d", null, {"windows": ["m"]}]]})", true},
+          {R"({"games": [["g", null, "G", "d"]]})", false},
+          {R"({"games": [["g", null, "G", "d", null, {}, 1]]})", false},
+          {R"([[["g", null, "G", "d", null]]])", true},
+      },
+    manifests[] = {
+        {m9 + ", null]", true},
+        {m9 + "]", false},
+        {m9 + R"(, null, 1])", false},
+        {R"(["D", "1", "b", "", "", "", [["a", 1, "x", null, null, [[0, 1, "y", null, null, null]], null]], null, null, null])",
+         true},
+        {R"(["D", "1", "b", "", "", "", [["a", 1, "x", null, null, null]], null, null, null])",
+         false},
+        {R"(["D", "1", "b", "", "", "", [["a", 1, "x", null, null, [[0, 1, "y", null, null]], null]], null, null, null])",
+         false},
+    };
   for (const auto& c : catalogs) EXPECT_EQ(read_catalog(c.text).has_value(), c.ok) << c.text;
   for (const auto& c : manifests) EXPECT_EQ(read_manifest(c.text).has_value(), c.ok) << c.text;
   auto entry = read_catalog(catalogs[0].text);

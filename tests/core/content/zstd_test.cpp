@@ -1,8 +1,9 @@
 // Zstandard decoding with output caps and the 128 MiB window limit.
+#include "core/content/zstd.h"
+
 #include <gtest/gtest.h>
 
 #include "core/byte_io.h"
-#include "core/content/zstd.h"
 
 using namespace halvolauncher::core;
 using namespace halvolauncher::core::content;
@@ -11,7 +12,8 @@ namespace {
 
 Bytes text(std::size_t n) {
   Bytes b(n);
-  for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>("halvo content "[i % 14] + (i / 7919) % 3);
+  for (std::size_t i = 0; i < n; ++i)
+    b[i] = static_cast<std::uint8_t>("halvo content "[i % 14] + (i / 7919) % 3);
   return b;
 }
 
@@ -33,7 +35,8 @@ TEST(ZstdChunk, DecodesUpToItsSizeAndNotOneByteMore) {
   EXPECT_EQ(*largest, plain);
   auto over = decode_chunk(z, plain.size() - 1);
   ASSERT_FALSE(over.has_value());
-  EXPECT_TRUE(over.error().message().starts_with("Erro ao descompactar chunk Zstd: ")) << over.error().message();
+  EXPECT_TRUE(over.error().message().starts_with("Erro ao descompactar chunk Zstd: "))
+      << over.error().message();
 }
 
 TEST(ZstdChunk, BombFailsFastWithinTheCap) {
@@ -49,11 +52,13 @@ TEST(ZstdChunk, BombFailsFastWithinTheCap) {
 
 TEST(ZstdChunk, WindowLimitAndBadFrames) {
   EXPECT_TRUE(decode_chunk(frame_with_window(17), 10).has_value());  // 128 MiB: accepted
-  auto big = decode_chunk(frame_with_window(18), 10);                 // 256 MiB: refused
+  auto big = decode_chunk(frame_with_window(18), 10);                // 256 MiB: refused
   ASSERT_FALSE(big.has_value());
-  EXPECT_TRUE(big.error().message().starts_with("Erro ao inicializar descompressor Zstd de chunk: "));
+  EXPECT_TRUE(
+      big.error().message().starts_with("Erro ao inicializar descompressor Zstd de chunk: "));
   Bytes junk = {1, 2, 3, 4, 5, 6, 7, 8};
-  EXPECT_TRUE(decode_chunk(junk, 10).error().message().starts_with("Erro ao inicializar descompressor Zstd de chunk: "));
+  EXPECT_TRUE(decode_chunk(junk, 10).error().message().starts_with(
+      "Erro ao inicializar descompressor Zstd de chunk: "));
   auto z = *compress(text(100000), 3);
   z.resize(z.size() / 2);
   auto cut = decode_chunk(z, 100000);

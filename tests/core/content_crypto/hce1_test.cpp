@@ -1,10 +1,11 @@
 // HCE1: layout, segment flags, truncation, tampering, wrong key or name.
-#include <gtest/gtest.h>
+#include "core/content_crypto/hce1.h"
 
 #include <cstring>
 
+#include <gtest/gtest.h>
+
 #include "core/byte_io.h"
-#include "core/content_crypto/hce1.h"
 #include "support/temp_dir.h"
 
 using namespace halvolauncher::core;
@@ -26,9 +27,7 @@ Bytes pattern(std::size_t n) {
 
 constexpr std::uint32_t S = 4096;
 
-std::string error_text(const Result<Bytes>& r) {
-  return r.has_value() ? "ok" : r.error().chain();
-}
+std::string error_text(const Result<Bytes>& r) { return r.has_value() ? "ok" : r.error().chain(); }
 
 void set_segment_size(Bytes& obj, std::uint32_t s) {
   obj[4] = s & 0xff;
@@ -40,8 +39,8 @@ void set_segment_size(Bytes& obj, std::uint32_t s) {
 }  // namespace
 
 TEST(Hce1, RoundTripsAcrossSegmentBoundaries) {
-  for (std::size_t n : {std::size_t(0), std::size_t(1), std::size_t(S - 1), std::size_t(S), std::size_t(S + 1),
-                        std::size_t(3 * S), std::size_t(5 * S + 77)}) {
+  for (std::size_t n : {std::size_t(0), std::size_t(1), std::size_t(S - 1), std::size_t(S),
+                        std::size_t(S + 1), std::size_t(3 * S), std::size_t(5 * S + 77)}) {
     SCOPED_TRACE(n);
     auto plain = pattern(n);
     auto obj = encrypt_object(key_of(7), "chunks/a.zst", plain, S);
@@ -70,17 +69,20 @@ TEST(Hce1, FailuresBeforeDecryption) {
   EXPECT_EQ(error_text(r), "Arquivo criptografado truncado: name");
   auto magic = obj;
   magic[3] = '2';
-  EXPECT_EQ(error_text(decrypt_chunk(key_of(1), "name", magic)), "Formato de conteúdo criptografado desconhecido: name");
+  EXPECT_EQ(error_text(decrypt_chunk(key_of(1), "name", magic)),
+            "Formato de conteúdo criptografado desconhecido: name");
   for (std::uint32_t s : {4095u, 67108865u, 0u}) {
     auto bad = obj;
     set_segment_size(bad, s);
-    EXPECT_EQ(error_text(decrypt_chunk(key_of(1), "name", bad)), "Tamanho de segmento inválido em name");
+    EXPECT_EQ(error_text(decrypt_chunk(key_of(1), "name", bad)),
+              "Tamanho de segmento inválido em name");
   }
   // The limits themselves are accepted (the authentication then fails, as the header changed).
   for (std::uint32_t s : {4096u, 67108864u}) {
     auto edge = obj;
     set_segment_size(edge, s);
-    EXPECT_NE(error_text(decrypt_chunk(key_of(1), "name", edge)).find(kAuthFailed), std::string::npos);
+    EXPECT_NE(error_text(decrypt_chunk(key_of(1), "name", edge)).find(kAuthFailed),
+              std::string::npos);
   }
 }
 
@@ -103,19 +105,19 @@ TEST(Hce1, TamperingFailsAuthentication) {
     EXPECT_EQ(r.error().message(), "Falha ao descriptografar bloco");
     EXPECT_NE(r.error().chain().find(kAuthFailed), std::string::npos) << r.error().chain();
   };
-  expect_auth(obj, key_of(4), "chunks/c1");          // wrong key
-  expect_auth(obj, key_of(3), "chunks/c2");          // served under another name
+  expect_auth(obj, key_of(4), "chunks/c1");  // wrong key
+  expect_auth(obj, key_of(3), "chunks/c2");  // served under another name
   auto reserved = obj;
   reserved[15] ^= 1;
-  expect_auth(reserved, key_of(3), "chunks/c1");     // reserved byte is authenticated
+  expect_auth(reserved, key_of(3), "chunks/c1");  // reserved byte is authenticated
   auto swapped = obj;
   std::swap_ranges(swapped.begin() + 16, swapped.begin() + 16 + seg, swapped.begin() + 16 + seg);
-  expect_auth(swapped, key_of(3), "chunks/c1");      // reordered segments
+  expect_auth(swapped, key_of(3), "chunks/c1");  // reordered segments
   Bytes dropped(obj.begin(), obj.end() - seg);
-  expect_auth(dropped, key_of(3), "chunks/c1");      // last segment dropped: no last flag
+  expect_auth(dropped, key_of(3), "chunks/c1");  // last segment dropped: no last flag
   auto flipped = obj;
   flipped[16 + seg + 5] ^= 0x80;
-  expect_auth(flipped, key_of(3), "chunks/c1");      // altered ciphertext
+  expect_auth(flipped, key_of(3), "chunks/c1");  // altered ciphertext
 }
 
 TEST(Hce1, ShortFinalSegmentIsTruncated) {

@@ -1,8 +1,9 @@
 // Detached Ed25519 signatures: message layout, text form of the signature, key handling.
+#include "core/content_crypto/signature.h"
+
 #include <gtest/gtest.h>
 
 #include "core/encoding.h"
-#include "core/content_crypto/signature.h"
 
 using namespace halvolauncher::core;
 using namespace halvolauncher::core::content_crypto;
@@ -28,7 +29,8 @@ TEST(Signature, MessageLayout) {
   Digest d{};
   d.fill(0xab);
   auto m = signed_message("lbl", {"g", "windows"}, d);
-  std::string expect = std::string(domain_tag()) + '\0' + "lbl" + '\0' + "g" + '\0' + "windows" + '\0';
+  std::string expect =
+      std::string(domain_tag()) + '\0' + "lbl" + '\0' + "g" + '\0' + "windows" + '\0';
   ASSERT_EQ(m.size(), expect.size() + 32);
   EXPECT_EQ(std::string(m.begin(), m.begin() + expect.size()), expect);
   EXPECT_EQ(m.back(), 0xab);
@@ -50,8 +52,12 @@ TEST(Signature, MalformedTextIsAFormatError) {
   auto raw = *base64_decode(s.sig);
   std::vector<std::string> bad = {
       base64_encode(std::span(raw).first(63)),
-      [&] { auto r = raw; r.push_back(1); return base64_encode(r); }(),
-      s.sig.substr(0, 86),                 // padding missing
+      [&] {
+        auto r = raw;
+        r.push_back(1);
+        return base64_encode(r);
+      }(),
+      s.sig.substr(0, 86),  // padding missing
       "",
       "not base64 at all!!",
   };
@@ -66,7 +72,8 @@ TEST(Signature, MalformedTextIsAFormatError) {
   }
   // Non-zero trailing bits before the padding.
   std::string noncanon = s.sig;
-  static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  static const std::string alphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   noncanon[85] = alphabet[alphabet.find(noncanon[85]) | 1];
   bad.push_back(noncanon);
   for (const auto& text : bad) {
@@ -91,7 +98,8 @@ TEST(Signature, BindsDigestLabelAndFields) {
       {std::string(manifest_label()), {"demo-gamewindows"}, "manifest bytes"},
   };
   for (const auto& c : cases) {
-    auto r = verify_signature_with_key(s.pub_hex, c.label, c.fields, sha256(as_bytes(c.content)), s.sig);
+    auto r =
+        verify_signature_with_key(s.pub_hex, c.label, c.fields, sha256(as_bytes(c.content)), s.sig);
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error().message(), kBadSignature);
   }
@@ -104,7 +112,8 @@ TEST(Signature, BindsDigestLabelAndFields) {
 
 TEST(Signature, BadPublicKey) {
   Signed s;
-  for (std::string key : {std::string("zz") + s.pub_hex.substr(2), s.pub_hex.substr(2), std::string()}) {
+  for (std::string key :
+       {std::string("zz") + s.pub_hex.substr(2), s.pub_hex.substr(2), std::string()}) {
     auto r = verify_signature_with_key(key, manifest_label(), s.fields, s.digest, s.sig);
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error().message(), kBadPublicKey);
@@ -115,9 +124,10 @@ TEST(Signature, NonCanonicalScalarIsRejected) {
   Signed s;
   auto raw = *base64_decode(s.sig);
   // S + L (the group order) is the same point equation but not a canonical scalar.
-  static const std::uint8_t order[32] = {0xed, 0xd3, 0xf5, 0x5c, 0x1a, 0x63, 0x12, 0x58, 0xd6, 0x9c, 0xf7,
-                                         0xa2, 0xde, 0xf9, 0xde, 0x14, 0,    0,    0,    0,    0,    0,
-                                         0,    0,    0,    0,    0,    0,    0,    0,    0,    0x10};
+  static const std::uint8_t order[32] = {0xed, 0xd3, 0xf5, 0x5c, 0x1a, 0x63, 0x12, 0x58,
+                                         0xd6, 0x9c, 0xf7, 0xa2, 0xde, 0xf9, 0xde, 0x14,
+                                         0,    0,    0,    0,    0,    0,    0,    0,
+                                         0,    0,    0,    0,    0,    0,    0,    0x10};
   unsigned carry = 0;
   for (int i = 0; i < 32; ++i) {
     unsigned v = raw[32 + i] + order[i] + carry;

@@ -1,10 +1,11 @@
 // Whole-file objects: decryption and Zstandard decoding into the target file, with the size cap.
+#include "core/downloader/decode.h"
+
 #include <gtest/gtest.h>
 
 #include "core/byte_io.h"
-#include "core/content_crypto/hce1.h"
-#include "core/downloader/decode.h"
 #include "core/content/zstd.h"
+#include "core/content_crypto/hce1.h"
 #include "support/temp_dir.h"
 
 using namespace halvolauncher::core;
@@ -36,7 +37,9 @@ TEST(DecodeWholeFile, EncryptedCompressedPlainAndCaps) {
     bool with_key;
     const char* name;
     bool zstd;
-  } cases[] = {{"ez", true, "data/big.bin.zst", true}, {"e", true, "data/big.bin", false}, {"z", false, "x.zst", true}};
+  } cases[] = {{"ez", true, "data/big.bin.zst", true},
+               {"e", true, "data/big.bin", false},
+               {"z", false, "x.zst", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.src);
     std::optional<content_crypto::ContentKey> k;
@@ -46,23 +49,28 @@ TEST(DecodeWholeFile, EncryptedCompressedPlainAndCaps) {
     ASSERT_TRUE(s.has_value()) << s.error().chain();
     EXPECT_EQ(*byte_io::read_whole_file(out), plain);
     // The largest size a manifest may give is no limit at all.
-    auto largest = downloader::decode_whole_file(dir / c.src, out, k, c.name, c.zstd, ~std::uint64_t(0));
+    auto largest =
+        downloader::decode_whole_file(dir / c.src, out, k, c.name, c.zstd, ~std::uint64_t(0));
     ASSERT_TRUE(largest.has_value()) << largest.error().chain();
     EXPECT_EQ(*byte_io::read_whole_file(out), plain);
     // One byte less allowed: refused.
-    auto capped = downloader::decode_whole_file(dir / c.src, out, k, c.name, c.zstd, plain.size() - 1);
+    auto capped =
+        downloader::decode_whole_file(dir / c.src, out, k, c.name, c.zstd, plain.size() - 1);
     EXPECT_FALSE(capped.has_value());
   }
 
-  auto wrong_name = downloader::decode_whole_file(dir / "e", dir / "o", key, "other", false, plain.size());
+  auto wrong_name =
+      downloader::decode_whole_file(dir / "e", dir / "o", key, "other", false, plain.size());
   ASSERT_FALSE(wrong_name.has_value());
   EXPECT_EQ(wrong_name.error().message(), "Erro ao descriptografar conteúdo");
   auto missing = downloader::decode_whole_file(dir / "nope", dir / "o", key, "n", false, 10);
   EXPECT_TRUE(missing.error().message().starts_with("Falha ao abrir "));
   Bytes junk(100, 1);
   ASSERT_TRUE(byte_io::write_file_atomic(dir / "junk", junk).has_value());
-  auto bad = downloader::decode_whole_file(dir / "junk", dir / "o", std::nullopt, "j.zst", true, 10);
+  auto bad =
+      downloader::decode_whole_file(dir / "junk", dir / "o", std::nullopt, "j.zst", true, 10);
   EXPECT_TRUE(bad.error().message().starts_with("Erro ao inicializar descompressor Zstd: "));
-  auto no_dir = downloader::decode_whole_file(dir / "z", dir / "no/such/dir/o", std::nullopt, "z.zst", true, plain.size());
+  auto no_dir = downloader::decode_whole_file(dir / "z", dir / "no/such/dir/o", std::nullopt,
+                                              "z.zst", true, plain.size());
   EXPECT_TRUE(no_dir.error().message().starts_with("Falha ao criar "));
 }

@@ -1,14 +1,15 @@
 // The download engine against a real loopback server: whole files with resume (206 and 200),
 // 403 once then re-sign, encrypted and compressed objects, pause inside a transfer, stalls,
 // chunk assembly with local reuse, the delta patch.
-#include <gtest/gtest.h>
+#include "core/downloader/engine.h"
 
 #include <atomic>
 #include <mutex>
 
-#include "core/content_crypto/hce1.h"
-#include "core/downloader/engine.h"
+#include <gtest/gtest.h>
+
 #include "core/content/zstd.h"
+#include "core/content_crypto/hce1.h"
 #include "support/content_fixture.h"
 #include "support/http_server.h"
 #include "support/temp_dir.h"
@@ -28,9 +29,11 @@ struct Outcome {
   Status status;
 };
 
-Outcome run(Downloader& d, const DownloadSource& src, const std::vector<PlannedFile>& plan, std::uint64_t total) {
+Outcome run(Downloader& d, const DownloadSource& src, const std::vector<PlannedFile>& plan,
+            std::uint64_t total) {
   Outcome r;
-  r.status = download_files(d, src, plan, total, [&](DownloadProgress p) { r.records.push_back(std::move(p)); });
+  r.status = download_files(d, src, plan, total,
+                            [&](DownloadProgress p) { r.records.push_back(std::move(p)); });
   return r;
 }
 
@@ -90,7 +93,8 @@ TEST(DownloadEngine, WholeFileAndAlreadyInPlace) {
   bad.sha256 = std::string(64, 'A');
   auto e = run(d, src, {whole(bad, dir / "b.bin")}, data.size());
   ASSERT_FALSE(e.status.has_value());
-  EXPECT_TRUE(e.status.error().message().starts_with("Falha na verificação de hash do arquivo: data/a.bin\nEsperado: "));
+  EXPECT_TRUE(e.status.error().message().starts_with(
+      "Falha na verificação de hash do arquivo: data/a.bin\nEsperado: "));
   EXPECT_FALSE(fs::exists(dir / "b.bin.part"));
   EXPECT_FALSE(fs::exists(dir / "b.bin"));
 }
@@ -102,7 +106,9 @@ TEST(DownloadEngine, ResumesWithRange206And200) {
   for (bool honour : {true, false}) {
     SCOPED_TRACE(honour);
     HttpServer server;
-    server.route("/obj.bin", [&](const ReceivedRequest& q) { return honour ? ranged(q, str(data)) : text_reply(str(data)); });
+    server.route("/obj.bin", [&](const ReceivedRequest& q) {
+      return honour ? ranged(q, str(data)) : text_reply(str(data));
+    });
     auto dest = dir / (honour ? "a" : "b") / "obj.bin";
     fs::path raw = dest;
     raw += ".part";
@@ -138,14 +144,15 @@ TEST(DownloadEngine, Url403OnceThenResigned) {
   int refusals = 1;
   server.route("/api/content/g/windows/urls", [&](const ReceivedRequest&) {
     int n = ++signs;
-    return text_reply(R"({"urls": {"f.bin": ")" + server.url("/store/f.bin") + "?sig=" + std::to_string(n) +
-                      R"("}, "expires_in": 3600})");
+    return text_reply(R"({"urls": {"f.bin": ")" + server.url("/store/f.bin") +
+                      "?sig=" + std::to_string(n) + R"("}, "expires_in": 3600})");
   });
   server.route("/store/f.bin", [&](const ReceivedRequest&) {
     return ++gets <= refusals ? text_reply("expired", 403) : text_reply(str(data));
   });
-  auto signer = std::make_shared<content_api::UrlSigner>(content_api::ContentApiClient(server.base_url(), "tok"), "g",
-                                                         "windows", std::vector<std::string>{"f.bin"});
+  auto signer = std::make_shared<content_api::UrlSigner>(
+      content_api::ContentApiClient(server.base_url(), "tok"), "g", "windows",
+      std::vector<std::string>{"f.bin"});
   auto f = manifest_entry("f.bin", data, false);
   Downloader d;
   DownloadSource src{std::nullopt, signer, std::nullopt};
@@ -167,7 +174,8 @@ TEST(DownloadEngine, EncryptedCompressedWholeFile) {
   auto data = text_bytes(2u << 20, 4);
   auto f = manifest_entry("big.bin", data, false);
   f.download_path = "big.bin.zst";
-  auto object = *content_crypto::encrypt_object(test_key(), "big.bin.zst", *content::compress(data, 3));
+  auto object =
+      *content_crypto::encrypt_object(test_key(), "big.bin.zst", *content::compress(data, 3));
   f.encrypted_size = object.size();
   server.route("/big.bin.zst", text_reply(str(object)));
   Downloader d;
@@ -195,10 +203,11 @@ TEST(DownloadEngine, PauseStopsInsideTheTransferAndResumes) {
   Downloader d;
   DownloadSource src{server.base_url(), nullptr, std::nullopt};
   Outcome r;
-  r.status = download_files(d, src, {whole(f, dir / "slow.bin")}, data.size(), [&](DownloadProgress p) {
-    if (p.phase == "downloading" && p.bytes_done > 0) *d.paused = true;
-    r.records.push_back(p);
-  });
+  r.status =
+      download_files(d, src, {whole(f, dir / "slow.bin")}, data.size(), [&](DownloadProgress p) {
+        if (p.phase == "downloading" && p.bytes_done > 0) *d.paused = true;
+        r.records.push_back(p);
+      });
   ASSERT_FALSE(r.status.has_value());
   EXPECT_EQ(r.status.error().message(), kPausedText);
   auto kept = fs::file_size(dir / "slow.bin.part");
@@ -229,8 +238,8 @@ TEST(DownloadEngine, StalledTransferEnds) {
   http::ClientOptions o;
   o.stall_time = std::chrono::seconds(1);
   Downloader d(o);
-  auto r = run(d, {server.base_url(), nullptr, std::nullopt}, {whole(manifest_entry("stall.bin", data, false), dir / "stall.bin")},
-               data.size());
+  auto r = run(d, {server.base_url(), nullptr, std::nullopt},
+               {whole(manifest_entry("stall.bin", data, false), dir / "stall.bin")}, data.size());
   ASSERT_FALSE(r.status.has_value());
   EXPECT_EQ(r.status.error().message(), "Erro ao receber pedaço do download");
 }
@@ -247,7 +256,8 @@ TEST(ChunkAssembly, ReusesLocalChunksAndFetchesTheRest) {
   std::mutex mu;
   for (auto& c : *f.chunks) {
     auto plain = Bytes(new_data.begin() + c.offset, new_data.begin() + c.offset + c.size);
-    auto obj = *content_crypto::encrypt_object(test_key(), *c.chunk_url, *content::compress(plain, 1));
+    auto obj =
+        *content_crypto::encrypt_object(test_key(), *c.chunk_url, *content::compress(plain, 1));
     c.encrypted_size = obj.size();
     std::string path = "/" + *c.chunk_url;
     bool refuse_first = &c == &f.chunks->back();
@@ -276,7 +286,8 @@ TEST(ChunkAssembly, ReusesLocalChunksAndFetchesTheRest) {
   auto r = run(d, {server.base_url(), nullptr, test_key()}, {p}, to_fetch);
   ASSERT_TRUE(r.status.has_value()) << r.status.error().chain();
   EXPECT_EQ(read_bytes(dir / "staging/pak.bin"), new_data);
-  EXPECT_EQ(server.received().size(), expected_fetches + (map->contains(f.chunks->back().sha256) ? 0 : 1));
+  EXPECT_EQ(server.received().size(),
+            expected_fetches + (map->contains(f.chunks->back().sha256) ? 0 : 1));
   if (!r.records.empty()) {
     EXPECT_LE(r.records.back().bytes_done, to_fetch);
   }
@@ -294,7 +305,8 @@ TEST(ChunkAssembly, ReusesLocalChunksAndFetchesTheRest) {
   PlannedFile w{wrong, dir / "staging/w.bin", file_action::Assemble{game, map, 0}};
   auto e = run(d, {server.base_url(), nullptr, test_key()}, {w}, 0);
   ASSERT_FALSE(e.status.has_value());
-  EXPECT_TRUE(e.status.error().message().starts_with("Falha de integridade no bloco ")) << e.status.error().message();
+  EXPECT_TRUE(e.status.error().message().starts_with("Falha de integridade no bloco "))
+      << e.status.error().message();
   EXPECT_FALSE(fs::exists(dir / "staging/w.bin.asm.part"));
 }
 
@@ -309,9 +321,11 @@ TEST(ChunkFetch, ErrorsAndRetry) {
   c.size = 2;
   EXPECT_EQ(fetch_chunk(c, std::nullopt, d, src).error().message(), "Bloco sem objeto no servidor");
   c.chunk_url = "404";
-  EXPECT_EQ(fetch_chunk(c, std::nullopt, d, src).error().message(), "Erro HTTP 404 ao baixar bloco abc");
+  EXPECT_EQ(fetch_chunk(c, std::nullopt, d, src).error().message(),
+            "Erro HTTP 404 ao baixar bloco abc");
   c.chunk_url = "403";
-  EXPECT_EQ(fetch_chunk(c, std::nullopt, d, src).error().message(), "Erro HTTP 403 ao baixar bloco abc");
+  EXPECT_EQ(fetch_chunk(c, std::nullopt, d, src).error().message(),
+            "Erro HTTP 403 ao baixar bloco abc");
   EXPECT_EQ(count_path(server, "/c/403"), 2u);
   EXPECT_EQ(count_path(server, "/c/404"), 1u);
   // Upper-case ".ZST" is not decompressed.
@@ -329,7 +343,9 @@ TEST(DeltaPatch, PatchesChangedChunksInPlace) {
   old_data[(*f.chunks)[1].offset + 7] ^= 0xff;
   old_data.resize(old_data.size() + 123);  // longer than the new size: cut at the end
   for (const auto& c : *f.chunks)
-    server.route("/" + *c.chunk_url, text_reply(str(Bytes(new_data.begin() + c.offset, new_data.begin() + c.offset + c.size))));
+    server.route(
+        "/" + *c.chunk_url,
+        text_reply(str(Bytes(new_data.begin() + c.offset, new_data.begin() + c.offset + c.size))));
   write_bytes(dir / "game/game.pak", old_data);
   std::vector<FileChunk> missing{(*f.chunks)[1]};
   PlannedFile p{f, dir / "game/game.pak", file_action::Patch{missing, missing[0].size}};
@@ -358,7 +374,9 @@ TEST(DeltaPatch, RangeRequestsAndFailures) {
   c.sha256 = content_crypto::sha256_hex(std::span(data).subspan(1000, 500));
   f.chunks = std::vector<FileChunk>{c};
   bool honour = true;
-  server.route("/w.bin", [&](const ReceivedRequest& q) { return honour ? ranged(q, str(data)) : text_reply(str(data)); });
+  server.route("/w.bin", [&](const ReceivedRequest& q) {
+    return honour ? ranged(q, str(data)) : text_reply(str(data));
+  });
   auto old_data = data;
   old_data[1200] ^= 1;
   write_bytes(dir / "s/w.bin", old_data);
@@ -375,7 +393,9 @@ TEST(DeltaPatch, RangeRequestsAndFailures) {
   write_bytes(dir / "s/w.bin", old_data);
   auto e = run(d, src, {p}, 500);
   ASSERT_FALSE(e.status.has_value());
-  EXPECT_TRUE(e.status.error().message().starts_with("Falha de integridade no bloco delta offset 1000")) << e.status.error().message();
+  EXPECT_TRUE(
+      e.status.error().message().starts_with("Falha de integridade no bloco delta offset 1000"))
+      << e.status.error().message();
 
   // A final digest mismatch removes the staged copy.
   honour = true;
@@ -384,7 +404,8 @@ TEST(DeltaPatch, RangeRequestsAndFailures) {
   write_bytes(dir / "s/w.bin", old_data);
   auto m = run(d, src, {bad}, 500);
   ASSERT_FALSE(m.status.has_value());
-  EXPECT_TRUE(m.status.error().message().starts_with("Falha na validação final do arquivo após aplicar patch delta: w.bin"));
+  EXPECT_TRUE(m.status.error().message().starts_with(
+      "Falha na validação final do arquivo após aplicar patch delta: w.bin"));
   EXPECT_FALSE(fs::exists(dir / "s/w.bin"));
 
   // With a content key, or a compressed whole-file object, a chunk without its own object takes
@@ -417,14 +438,18 @@ TEST(DownloadEngine, SmallFilesRunTogetherAndReportTheFirstFailure) {
   auto r = run(d, src, plan, 0);
   ASSERT_FALSE(r.status.has_value());
   EXPECT_EQ(r.status.error().message(), "Erro HTTP 404 ao baixar s/5.bin");
-  for (const auto& rec : r.records) EXPECT_LT(rec.file_index, 6u);  // records only up to the failure, in order
-  for (std::size_t i = 1; i < r.records.size(); ++i) EXPECT_GT(r.records[i].file_index, r.records[i - 1].file_index);
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(read_bytes(dir / ("s/" + std::to_string(i) + ".bin")), contents[i]);
+  for (const auto& rec : r.records)
+    EXPECT_LT(rec.file_index, 6u);  // records only up to the failure, in order
+  for (std::size_t i = 1; i < r.records.size(); ++i)
+    EXPECT_GT(r.records[i].file_index, r.records[i - 1].file_index);
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(read_bytes(dir / ("s/" + std::to_string(i) + ".bin")), contents[i]);
   // Once the object is there, the next attempt completes the set.
   auto five = contents[5];
   server.route("/s/5.bin", text_reply(str(five)));
   r = run(d, src, plan, 0);
   ASSERT_TRUE(r.status.has_value()) << r.status.error().chain();
-  for (int i = 0; i < 12; ++i) EXPECT_EQ(read_bytes(dir / ("s/" + std::to_string(i) + ".bin")), contents[i]);
+  for (int i = 0; i < 12; ++i)
+    EXPECT_EQ(read_bytes(dir / ("s/" + std::to_string(i) + ".bin")), contents[i]);
   EXPECT_EQ(r.records.size(), 12u);
 }

@@ -1,12 +1,13 @@
 // Installed-file verification: quick and full passes, the plans they make, the marker.
-#include <gtest/gtest.h>
+#include "core/downloader/verify.h"
 
 #include <mutex>
 #include <set>
 
-#include "core/content_crypto/digest.h"
+#include <gtest/gtest.h>
+
 #include "core/content/marker.h"
-#include "core/downloader/verify.h"
+#include "core/content_crypto/digest.h"
 #include "support/content_fixture.h"
 #include "support/temp_dir.h"
 
@@ -154,11 +155,12 @@ TEST(Verify, FullPassProgressCountsEveryFile) {
   for (int i = 0; i < 40; ++i) g.add("f" + std::to_string(i), noise_bytes(1000 + i, i), false);
   std::mutex mu;
   std::vector<std::size_t> seen;
-  auto r = verify_local_files(g.manifest, g.root, true, [&](std::size_t cur, std::size_t total, const std::string&) {
-    std::lock_guard lock(mu);
-    EXPECT_EQ(total, 40u);
-    seen.push_back(cur);
-  });
+  auto r = verify_local_files(g.manifest, g.root, true,
+                              [&](std::size_t cur, std::size_t total, const std::string&) {
+                                std::lock_guard lock(mu);
+                                EXPECT_EQ(total, 40u);
+                                seen.push_back(cur);
+                              });
   EXPECT_EQ(r.up_to_date_count, 40u);
   std::sort(seen.begin(), seen.end());
   ASSERT_EQ(seen.size(), 40u);

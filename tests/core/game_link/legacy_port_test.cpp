@@ -2,14 +2,14 @@
 // same-user rule for lines without a token, the serving loop and the busy-port retries.
 #include "core/game_link/legacy_port.h"
 
+#include <mutex>
+#include <thread>
+
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <mutex>
-#include <thread>
 
 #include "core/logging.h"
 #include "support/child.h"
@@ -72,7 +72,8 @@ class GamePort : public ::testing::Test {
   tcp::Listener listener_;
   std::optional<game_link::RunningGameInfo> running_;
   game_link::GameNotificationHooks hooks_;
-  game_link::GamePortTiming timing_{.bind_attempts = 3, .bind_pause = 5ms, .receive_timeout = 100ms};
+  game_link::GamePortTiming timing_{
+      .bind_attempts = 3, .bind_pause = 5ms, .receive_timeout = 100ms};
   std::mutex mutex_;
   std::vector<std::string> hosted_;
 };
@@ -90,17 +91,25 @@ TEST_F(GamePort, AcceptRefuseTable) {
   const game_link::RunningGameInfo with_token{"jogo1", "tok-123"};
   const game_link::RunningGameInfo no_token{"jogo1", std::nullopt};
   const Case cases[] = {
-      {"right token", with_token, "HOSTING jogo1 127.0.0.1:7777 tok-123\n", Outcome::accepted, "jogo1 127.0.0.1:7777"},
-      {"words after the token are ignored", with_token, "HOSTING jogo1 h:1 tok-123 extra\n", Outcome::accepted, "jogo1 h:1"},
-      {"tabs and runs of spaces", with_token, "  HOSTING \t jogo1 \t\t10.0.0.5:9  tok-123 \r\n", Outcome::accepted, "jogo1 10.0.0.5:9"},
-      {"token passes an opaque address on", with_token, "HOSTING jogo1 sala-42 tok-123", Outcome::accepted, "jogo1 sala-42"},
-      {"64-byte address", with_token, "HOSTING jogo1 " + addr64 + " tok-123", Outcome::accepted, "jogo1 " + addr64},
-      {"65-byte address", with_token, "HOSTING jogo1 " + addr64 + "7 tok-123", Outcome::dropped, ""},
+      {"right token", with_token, "HOSTING jogo1 127.0.0.1:7777 tok-123\n", Outcome::accepted,
+       "jogo1 127.0.0.1:7777"},
+      {"words after the token are ignored", with_token, "HOSTING jogo1 h:1 tok-123 extra\n",
+       Outcome::accepted, "jogo1 h:1"},
+      {"tabs and runs of spaces", with_token, "  HOSTING \t jogo1 \t\t10.0.0.5:9  tok-123 \r\n",
+       Outcome::accepted, "jogo1 10.0.0.5:9"},
+      {"token passes an opaque address on", with_token, "HOSTING jogo1 sala-42 tok-123",
+       Outcome::accepted, "jogo1 sala-42"},
+      {"64-byte address", with_token, "HOSTING jogo1 " + addr64 + " tok-123", Outcome::accepted,
+       "jogo1 " + addr64},
+      {"65-byte address", with_token, "HOSTING jogo1 " + addr64 + "7 tok-123", Outcome::dropped,
+       ""},
       {"wrong token", with_token, "HOSTING jogo1 h:1 tok-124\n", Outcome::bad_token, ""},
       {"token prefix", with_token, "HOSTING jogo1 h:1 tok-12\n", Outcome::bad_token, ""},
       {"token but none recorded", no_token, "HOSTING jogo1 h:1 tok-123\n", Outcome::bad_token, ""},
-      {"no token, this user, host:port", with_token, "HOSTING jogo1 192.168.0.10:27015\n", Outcome::accepted_without_token, "jogo1 192.168.0.10:27015"},
-      {"no token, bracketed IPv6", no_token, "HOSTING jogo1 [::1]:27015\n", Outcome::accepted_without_token, "jogo1 [::1]:27015"},
+      {"no token, this user, host:port", with_token, "HOSTING jogo1 192.168.0.10:27015\n",
+       Outcome::accepted_without_token, "jogo1 192.168.0.10:27015"},
+      {"no token, bracketed IPv6", no_token, "HOSTING jogo1 [::1]:27015\n",
+       Outcome::accepted_without_token, "jogo1 [::1]:27015"},
       {"no token, not host:port", with_token, "HOSTING jogo1 sala-42\n", Outcome::bad_address, ""},
       {"no token, port 0", with_token, "HOSTING jogo1 h:0\n", Outcome::bad_address, ""},
       {"no token, port too big", with_token, "HOSTING jogo1 h:65536\n", Outcome::bad_address, ""},
@@ -111,14 +120,16 @@ TEST_F(GamePort, AcceptRefuseTable) {
       {"lower case", with_token, "hosting jogo1 h:1 tok-123\n", Outcome::dropped, ""},
       {"other line", with_token, "PING\n", Outcome::dropped, ""},
       {"nothing sent", with_token, "", Outcome::dropped, ""},
-      {"invalid UTF-8 in the id", with_token, "HOSTING jogo\xff h:1 tok-123\n", Outcome::not_running, ""},
+      {"invalid UTF-8 in the id", with_token, "HOSTING jogo\xff h:1 tok-123\n",
+       Outcome::not_running, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     running_ = c.running;
     hosted_.clear();
     EXPECT_EQ(send(c.line), c.outcome);
-    EXPECT_EQ(hosted(), c.hosted.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.hosted});
+    EXPECT_EQ(hosted(),
+              c.hosted.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.hosted});
   }
 }
 
@@ -167,10 +178,19 @@ TEST_F(GamePort, LogLinesOfTheChecks) {
     send("HOSTING jogo1\n");
   }
   const std::string text = read_logs(logs_.path());
-  EXPECT_NE(text.find("halvolauncher: Ignoring HOSTING notification: invalid launcher IPC token game_id=\"jogo1\""), std::string::npos) << text;
-  EXPECT_NE(text.find("halvolauncher: Accepting legacy HOSTING notification without IPC token game_id=\"jogo1\""), std::string::npos);
-  EXPECT_NE(text.find("Ignoring legacy HOSTING notification without IPC token: address is not host:port game_id=\"jogo1\""), std::string::npos);
-  EXPECT_NE(text.find("halvolauncher: Ignoring HOSTING notification: that game is not running game_id=\"jogo9\""), std::string::npos);
+  EXPECT_NE(text.find("halvolauncher: Ignoring HOSTING notification: invalid launcher IPC token "
+                      "game_id=\"jogo1\""),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("halvolauncher: Accepting legacy HOSTING notification without IPC token "
+                      "game_id=\"jogo1\""),
+            std::string::npos);
+  EXPECT_NE(text.find("Ignoring legacy HOSTING notification without IPC token: address is not "
+                      "host:port game_id=\"jogo1\""),
+            std::string::npos);
+  EXPECT_NE(text.find("halvolauncher: Ignoring HOSTING notification: that game is not running "
+                      "game_id=\"jogo9\""),
+            std::string::npos);
   // The first log line and one per refused or legacy line; accepted and dropped lines log nothing.
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 5);
 }
@@ -193,21 +213,29 @@ TEST_F(GamePort, BusyPortIsRetriedThenGivenUp) {
   {
     auto guard = logging::init();
     const auto start = std::chrono::steady_clock::now();
-    game_link::serve_game_notifications(hooks_, listener_.port(), timing_);  // returns: the port stays taken
+    game_link::serve_game_notifications(hooks_, listener_.port(),
+                                        timing_);  // returns: the port stays taken
     EXPECT_GE(std::chrono::steady_clock::now() - start, 15ms);
   }
   const std::string text = read_logs(logs_.path());
   const std::string address = "127.0.0.1:" + std::to_string(listener_.port());
-  EXPECT_NE(text.find("halvolauncher::core::instance: Game notification port busy (Address already in use); retrying in background"), std::string::npos) << text;
+  EXPECT_NE(text.find("halvolauncher::core::instance: Game notification port busy (Address already "
+                      "in use); retrying in background"),
+            std::string::npos)
+      << text;
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);  // the busy line is written once
-  EXPECT_NE(text.find("Legacy game notification port " + address + " unavailable; games use the SDK channel"), std::string::npos);
+  EXPECT_NE(text.find("Legacy game notification port " + address +
+                      " unavailable; games use the SDK channel"),
+            std::string::npos);
 }
 
 TEST(GamePortAddress, HostPort) {
-  for (const char* good : {"127.0.0.1:1", "host:65535", "a-b.example.com:27015", "[::1]:80", "[fe80::1]:9"})
+  for (const char* good :
+       {"127.0.0.1:1", "host:65535", "a-b.example.com:27015", "[::1]:80", "[fe80::1]:9"})
     EXPECT_TRUE(game_link::is_host_port(good)) << good;
-  for (const char* bad : {"", "host", ":80", "host:", "host:0", "host:65536", "host:+80", "host:8a", "-h:1",
-                          "h-:1", "a..b:1", "[::1:80", "[]:80", "[zz]:80", "a b:1", "h\xc3\xa9:1", "h:1:2"})
+  for (const char* bad :
+       {"", "host", ":80", "host:", "host:0", "host:65536", "host:+80", "host:8a", "-h:1", "h-:1",
+        "a..b:1", "[::1:80", "[]:80", "[zz]:80", "a b:1", "h\xc3\xa9:1", "h:1:2"})
     EXPECT_FALSE(game_link::is_host_port(bad)) << bad;
 }
 

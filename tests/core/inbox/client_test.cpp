@@ -1,10 +1,10 @@
 // The inbox calls against the local backend: notifications and announcements, marking read,
 // clearing, and the shared check of failed answers.
-#include <gtest/gtest.h>
+#include "core/inbox/client.h"
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "core/inbox/client.h"
 #include "support/api_client.h"
 #include "support/devserver.h"
 
@@ -17,8 +17,10 @@ const std::string kAlice = "3f0c2a8e-1b7d-4c55-9e21-0a6b1d2c3e41";
 
 class InboxClient : public ::testing::Test {
  protected:
-    void fault(const std::string& method, const std::string& path, int status, const std::string& body) {
-    server.add_fault(nlohmann::json{{"path", path}, {"method", method}, {"status", status}, {"body", body}, {"times", 1}});
+  void fault(const std::string& method, const std::string& path, int status,
+             const std::string& body) {
+    server.add_fault(nlohmann::json{
+        {"path", path}, {"method", method}, {"status", status}, {"body", body}, {"times", 1}});
   }
   void control(const std::string& path, const nlohmann::json& body) {
     server.call("POST", path, body.dump(), {"Content-Type: application/json"});
@@ -31,9 +33,15 @@ class InboxClient : public ::testing::Test {
 }  // namespace
 
 TEST_F(InboxClient, NotificationsAndAnnouncementsRoundTrip) {
-  control("/__devserver/notify", {{"user_id", kAlice}, {"kind", "purchase"}, {"title", "Compra"}, {"body", "Space Miners"}});
-  control("/__devserver/notify", {{"user_id", kAlice}, {"kind", "profile_comment"}, {"title", "Comentário"}, {"actor_username", "bruno"}});
-  control("/__devserver/announce", {{"title", "Atualização"}, {"level", "update"}, {"game_id", "space-miners"}});
+  control(
+      "/__devserver/notify",
+      {{"user_id", kAlice}, {"kind", "purchase"}, {"title", "Compra"}, {"body", "Space Miners"}});
+  control("/__devserver/notify", {{"user_id", kAlice},
+                                  {"kind", "profile_comment"},
+                                  {"title", "Comentário"},
+                                  {"actor_username", "bruno"}});
+  control("/__devserver/announce",
+          {{"title", "Atualização"}, {"level", "update"}, {"game_id", "space-miners"}});
 
   auto page = fetch_notifications(client, alice);
   ASSERT_TRUE(page) << page.error().chain();
@@ -68,13 +76,16 @@ TEST_F(InboxClient, FailedAnswersAndBodies) {
   for (const std::string body : {R"({"error":null})", R"({"other":1})", "<html></html>", ""}) {
     fault("GET", "/api/notifications", 500, body);
     auto r = fetch_notifications(client, alice);
-    EXPECT_EQ(r.error().message(), "Erro ao carregar notificações (HTTP 500 Internal Server Error)") << body;
+    EXPECT_EQ(r.error().message(), "Erro ao carregar notificações (HTTP 500 Internal Server Error)")
+        << body;
     EXPECT_TRUE(r.error().causes().empty());
   }
   fault("GET", "/api/announcements", 304, "");
-  EXPECT_EQ(fetch_announcements(client, alice).error().message(), "Erro ao carregar avisos (HTTP 304 Not Modified)");
+  EXPECT_EQ(fetch_announcements(client, alice).error().message(),
+            "Erro ao carregar avisos (HTTP 304 Not Modified)");
   fault("DELETE", "/api/notifications", 404, "");
-  EXPECT_EQ(clear_notifications(client, alice).error().message(), "Erro ao limpar notificações (HTTP 404 Not Found)");
+  EXPECT_EQ(clear_notifications(client, alice).error().message(),
+            "Erro ao limpar notificações (HTTP 404 Not Found)");
   fault("GET", "/api/notifications", 204, "");
   EXPECT_EQ(fetch_notifications(client, alice).error().message(), kFetchNotificationsInvalid);
   fault("DELETE", "/api/notifications", 200, "whatever");
@@ -82,15 +93,18 @@ TEST_F(InboxClient, FailedAnswersAndBodies) {
   fault("POST", "/api/notifications/read", 200, "{}");
   EXPECT_FALSE(send_notifications_read(client, alice));
 
-  const std::string item = R"({"id":"n","kind":"k","title":"t","created_at":"2025-03-01T10:00:00+02:00"})";
+  const std::string item =
+      R"({"id":"n","kind":"k","title":"t","created_at":"2025-03-01T10:00:00+02:00"})";
   fault("GET", "/api/notifications", 200, R"({"items":[)" + item + R"(],"unread":-4})");
   auto page = fetch_notifications(client, alice);
   ASSERT_TRUE(page) << page.error().chain();
   EXPECT_EQ(page->unread, -4);
   EXPECT_EQ(page->items[0].created_at.unix_seconds, 1740816000);  // 08:00 UTC
-  fault("GET", "/api/notifications", 200, R"({"items":[{"id":"n","title":"t","created_at":"2025-03-01T10:00:00Z"}],"unread":0})");
+  fault("GET", "/api/notifications", 200,
+        R"({"items":[{"id":"n","title":"t","created_at":"2025-03-01T10:00:00Z"}],"unread":0})");
   EXPECT_EQ(fetch_notifications(client, alice).error().message(), kFetchNotificationsInvalid);
-  fault("GET", "/api/announcements", 200, R"({"items":[{"id":"a","title":"t","created_at":"2025-03-01T10:00:00"}],"unread":0})");
+  fault("GET", "/api/announcements", 200,
+        R"({"items":[{"id":"a","title":"t","created_at":"2025-03-01T10:00:00"}],"unread":0})");
   EXPECT_EQ(fetch_announcements(client, alice).error().message(), kFetchAnnouncementsInvalid);
 
   http::Client dead = halvotest::loopback_client("http://127.0.0.1:1");

@@ -28,8 +28,12 @@ class SelfInstall : public ::testing::Test {
 
   halvolauncher::core::Result<fs::path> install(bool desktop, bool menu, bool autostart) {
     steps_.clear();
-    return installer::install_launcher(home_ / "Jogos", desktop, menu, autostart,
-                                       [&](std::string_view s, float f) { steps_.push_back({std::string(s), f}); }, 0ms);
+    return installer::install_launcher(
+        home_ / "Jogos", desktop, menu, autostart,
+        [&](std::string_view s, float f) {
+          steps_.push_back({std::string(s), f});
+        },
+        0ms);
   }
 
   fs::path desktop() const { return home_ / "Desktop"; }
@@ -39,7 +43,9 @@ class SelfInstall : public ::testing::Test {
   }
   fs::path menu_entry() const { return home_ / ".local/share/applications/HalvoLauncher.desktop"; }
   fs::path autostart_entry() const { return home_ / ".config/autostart/HalvoLauncher.desktop"; }
-  fs::path installed() const { return home_ / ".local/share/halvostudios/halvolauncher/data/bin/halvolauncher"; }
+  fs::path installed() const {
+    return home_ / ".local/share/halvostudios/halvolauncher/data/bin/halvolauncher";
+  }
 
   halvotest::TempDir home_;
   ScopedEnv home_env_{"HOME", home_.path().c_str()};
@@ -65,14 +71,17 @@ TEST_F(SelfInstall, EverythingOn) {
   EXPECT_TRUE((fs::status(installed()).permissions() & fs::perms::owner_exec) != fs::perms::none);
 
   const std::string exec = "Exec=\"" + installed().string() + "\"\n";
-  EXPECT_NE(halvotest::read_file(desktop() / "HalvoLauncher.desktop").find(exec), std::string::npos);
+  EXPECT_NE(halvotest::read_file(desktop() / "HalvoLauncher.desktop").find(exec),
+            std::string::npos);
   EXPECT_NE(halvotest::read_file(menu_entry()).find(exec), std::string::npos);
-  EXPECT_NE(halvotest::read_file(autostart_entry()).find("Exec=\"" + installed().string() + "\" \"--silent\"\n"),
+  EXPECT_NE(halvotest::read_file(autostart_entry())
+                .find("Exec=\"" + installed().string() + "\" \"--silent\"\n"),
             std::string::npos);
 
-  const std::vector<Step> expected{step(installer::kStepFolders, 0.15f), step(installer::kStepCopy, 0.4f),
-                                   step(installer::kStepDesktop, 0.65f), step(installer::kStepMenu, 0.8f),
-                                   step(installer::kStepAutostartOn, 0.92f), step(installer::kStepDone, 1.0f)};
+  const std::vector<Step> expected{
+      step(installer::kStepFolders, 0.15f),     step(installer::kStepCopy, 0.4f),
+      step(installer::kStepDesktop, 0.65f),     step(installer::kStepMenu, 0.8f),
+      step(installer::kStepAutostartOn, 0.92f), step(installer::kStepDone, 1.0f)};
   EXPECT_EQ(steps_, expected);
 }
 
@@ -92,8 +101,9 @@ TEST_F(SelfInstall, EverythingOffRemovesWhatTheOptionsSwitchOff) {
   EXPECT_FALSE(fs::exists(menu_entry()));
   EXPECT_FALSE(fs::exists(autostart_entry()));
   EXPECT_TRUE(fs::exists(installed()));  // never removed
-  const std::vector<Step> expected{step(installer::kStepFolders, 0.15f), step(installer::kStepCopy, 0.4f),
-                                   step(installer::kStepAutostartOff, 0.92f), step(installer::kStepDone, 1.0f)};
+  const std::vector<Step> expected{
+      step(installer::kStepFolders, 0.15f), step(installer::kStepCopy, 0.4f),
+      step(installer::kStepAutostartOff, 0.92f), step(installer::kStepDone, 1.0f)};
   EXPECT_EQ(steps_, expected);
 }
 
@@ -153,8 +163,8 @@ TEST(InstallerOptions, OnlyExactTrueOrOne) {
       {{"h", "--autostart=true", "--auto-update=0"}, true, false},
       {{"h", "--autostart=1", "--auto-update=TRUE"}, true, false},
       {{"h", "--autostart=yes", "--auto-update="}, false, false},
-      {{"h", "--autostart", "--auto-update=1"}, false, true},          // bare switch: kept
-      {{"h", "--autostart=1", "--autostart=0"}, true, true},           // the first one counts
+      {{"h", "--autostart", "--auto-update=1"}, false, true},  // bare switch: kept
+      {{"h", "--autostart=1", "--autostart=0"}, true, true},   // the first one counts
       {{"h", "--autostart= true"}, false, true},
   };
   for (const auto& c : cases) {
@@ -171,13 +181,15 @@ TEST_F(SelfInstall, ApplyInstallerOptionsWritesConfigAndAutostart) {
   fs::create_directories(home_ / "cfg");
   halvotest::LogCapture log;
 
-  std::vector<std::string> args{"halvolauncher", "--apply-installer-options", "--autostart=1", "--auto-update=0"};
+  std::vector<std::string> args{"halvolauncher", "--apply-installer-options", "--autostart=1",
+                                "--auto-update=0"};
   ASSERT_TRUE(installer::apply_installer_options(args));
   std::string cfg = halvotest::read_file(home_ / "cfg/config.json");
   EXPECT_NE(cfg.find("\"setup_completed\": true"), std::string::npos) << cfg;
   EXPECT_NE(cfg.find("\"start_with_system\": true"), std::string::npos);
   EXPECT_NE(cfg.find("\"auto_update\": false"), std::string::npos);
-  EXPECT_NE(halvotest::read_file(autostart_entry()).find(halvolauncher::platform::executable::running()->string()),
+  EXPECT_NE(halvotest::read_file(autostart_entry())
+                .find(halvolauncher::platform::executable::running()->string()),
             std::string::npos);
 
   std::vector<std::string> off{"halvolauncher", "--apply-installer-options", "--autostart=0"};
@@ -186,7 +198,9 @@ TEST_F(SelfInstall, ApplyInstallerOptionsWritesConfigAndAutostart) {
   cfg = halvotest::read_file(home_ / "cfg/config.json");
   EXPECT_NE(cfg.find("\"auto_update\": false"), std::string::npos);  // kept: no option given
 
-  EXPECT_EQ(log.count("halvolauncher::core::installer: Installer options applied autostart=true auto_update=false"), 1);
+  EXPECT_EQ(log.count("halvolauncher::core::installer: Installer options applied autostart=true "
+                      "auto_update=false"),
+            1);
   EXPECT_EQ(log.count("Installer options applied autostart=false auto_update=false"), 1);
 }
 

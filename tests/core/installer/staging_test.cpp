@@ -1,8 +1,9 @@
 // Staging commit, orphan pruning, the installed marker, on real folders.
+#include "core/installer/staging.h"
+
 #include <gtest/gtest.h>
 
 #include "core/content/marker.h"
-#include "core/installer/staging.h"
 #include "support/temp_dir.h"
 
 using namespace halvolauncher::core;
@@ -55,7 +56,8 @@ TEST(Commit, TheGameExecutableBecomesExecutable) {
   }
   ASSERT_TRUE(installer::commit_staging(s, g, m).has_value());
   const auto x = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
-  EXPECT_EQ(fs::status(g / "bin/game").permissions() & x, fs::perms::owner_exec | fs::perms::group_exec);
+  EXPECT_EQ(fs::status(g / "bin/game").permissions() & x,
+            fs::perms::owner_exec | fs::perms::group_exec);
   EXPECT_EQ(fs::status(g / "bin/tool").permissions() & x, fs::perms::none);
   EXPECT_EQ(fs::status(g / "data.pak").permissions() & x, fs::perms::none);
 
@@ -80,9 +82,10 @@ TEST(Commit, NoStagingFolderIsSuccessWithoutCreatingTheGame) {
 TEST(Prune, KeepsPlayerDataAndLauncherFiles) {
   halvotest::TempDir dir;
   auto g = dir / "game";
-  const char* keep[] = {"Saves/Slot1.dat", "screenshots/x.png", "crash/dump.txt", "debug.log", "a/b/c.log",
-                        "options.txt", "world_data", "download.tmp", ".halvolauncher_installed.json",
-                        "data/new.pak", "sub/x.part", "data/keep\\me.bin"};
+  const char* keep[] = {"Saves/Slot1.dat", "screenshots/x.png", "crash/dump.txt",
+                        "debug.log",       "a/b/c.log",         "options.txt",
+                        "world_data",      "download.tmp",      ".halvolauncher_installed.json",
+                        "data/new.pak",    "sub/x.part",        "data/keep\\me.bin"};
   for (const char* k : keep) write_file(g / k, "k");
   write_file(g / "Data/old.pak", "o");
   write_file(g / "data/saves/a.dat", "o");

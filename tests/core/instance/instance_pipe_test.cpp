@@ -2,12 +2,12 @@
 // request to a running launcher (two processes of tests/helpers/instance_helper).
 #include "core/instance/instance_pipe.h"
 
+#include <thread>
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <thread>
 
 #include "platform/local_socket.h"
 #include "support/child.h"
@@ -39,11 +39,11 @@ TEST(InstanceCommandLine, RequestAndHandOffLine) {
       {argv_of({"--silent", "--updated"}), "PING\n", true},
       {argv_of({"--launch", "jogo-1"}), "LAUNCH jogo-1\n", false},
       {argv_of({"--silent", "--launch", "jogo-1"}), "LAUNCH jogo-1\n", false},
-      {argv_of({"--launch"}), "SHOW\n", false},                      // last: no id
+      {argv_of({"--launch"}), "SHOW\n", false},                            // last: no id
       {argv_of({"--launch", "a", "--launch", "b"}), "LAUNCH a\n", false},  // the first one counts
-      {argv_of({"--launch", "bad id/x"}), "LAUNCH bad id/x\n", false},     // not judged by the sender
-      {argv_of({"--MINIMIZED", "--updated=1"}), "SHOW\n", false},          // whole, case-sensitive
-      {{"--silent"}, "SHOW\n", false},                                     // the program name is no option
+      {argv_of({"--launch", "bad id/x"}), "LAUNCH bad id/x\n", false},  // not judged by the sender
+      {argv_of({"--MINIMIZED", "--updated=1"}), "SHOW\n", false},       // whole, case-sensitive
+      {{"--silent"}, "SHOW\n", false},  // the program name is no option
   };
   for (const auto& c : cases) {
     auto r = instance::read_command_line(c.args);
@@ -103,7 +103,8 @@ class InstanceRun : public ::testing::Test {
   Owner start_owner(const std::vector<std::string>& args = {}) {
     Owner o{-1, runtime_ / ("owner-" + std::to_string(owners_++) + ".txt")};
     o.pid = halvotest::start_program(helper_, args, {}, o.output);
-    EXPECT_TRUE(halvotest::wait_until([&] { return o.text().find("OWNER") != std::string::npos; }, 10s))
+    EXPECT_TRUE(
+        halvotest::wait_until([&] { return o.text().find("OWNER") != std::string::npos; }, 10s))
         << o.text();
     return o;
   }
@@ -125,7 +126,8 @@ class InstanceRun : public ::testing::Test {
   int owners_ = 0;
 };
 
-constexpr const char* kExitLine = "Another instance of HalvoLauncher is already running. Notified and exiting gracefully.";
+constexpr const char* kExitLine =
+    "Another instance of HalvoLauncher is already running. Notified and exiting gracefully.";
 
 TEST_F(InstanceRun, SecondStartsHandOverAndExit) {
   Owner owner = start_owner();
@@ -148,12 +150,14 @@ TEST_F(InstanceRun, SecondStartsHandOverAndExit) {
     EXPECT_NE(second.output.find(kExitLine), std::string::npos) << second.output;
     EXPECT_EQ(second.output.find("OWNER"), std::string::npos);
     if (!c.owner_line.empty()) {
-      EXPECT_TRUE(halvotest::wait_until([&] { return owner.text().find(c.owner_line) != std::string::npos; }, 5s))
+      EXPECT_TRUE(halvotest::wait_until(
+          [&] { return owner.text().find(c.owner_line) != std::string::npos; }, 5s))
           << owner.text();
     }
     if (c.owner_line.find("SHOW") != std::string::npos) ++shows;
     // The owner has served exactly what was sent so far (PING changes nothing).
-    EXPECT_TRUE(halvotest::wait_until([&] { return count(owner.text(), "handled show") == shows; }, 5s));
+    EXPECT_TRUE(
+        halvotest::wait_until([&] { return count(owner.text(), "handled show") == shows; }, 5s));
   }
   EXPECT_EQ(count(owner.text(), "handled launch jogo-7"), 1u);
   EXPECT_EQ(count(owner.text(), "handled launch"), 1u);
@@ -169,7 +173,8 @@ TEST_F(InstanceRun, SocketOfAKilledLauncherDoesNotBlockANewStart) {
   EXPECT_EQ(next.text().find(kExitLine), std::string::npos);
   auto second = halvotest::run_program(helper_, {}, {}, 10s);
   EXPECT_NE(second.output.find(kExitLine), std::string::npos);
-  EXPECT_TRUE(halvotest::wait_until([&] { return next.text().find("handled show") != std::string::npos; }, 5s));
+  EXPECT_TRUE(halvotest::wait_until(
+      [&] { return next.text().find("handled show") != std::string::npos; }, 5s));
   stop(next);
 }
 
@@ -180,7 +185,8 @@ TEST_F(InstanceRun, UpdatedStartWaitsForThePreviousLauncherToExit) {
   std::this_thread::sleep_for(400ms);  // several attempts find the old launcher still there
   EXPECT_EQ(updated.text().find("OWNER"), std::string::npos);
   stop(old);
-  EXPECT_TRUE(halvotest::wait_until([&] { return updated.text().find("OWNER") != std::string::npos; }, 5s))
+  EXPECT_TRUE(
+      halvotest::wait_until([&] { return updated.text().find("OWNER") != std::string::npos; }, 5s))
       << updated.text();
   EXPECT_EQ(old.text().find("handled show"), std::string::npos);  // nothing was handed to it
   stop(updated);
@@ -189,10 +195,13 @@ TEST_F(InstanceRun, UpdatedStartWaitsForThePreviousLauncherToExit) {
 TEST_F(InstanceRun, AProfileHasAPipeOfItsOwn) {
   Owner plain = start_owner();
   Owner profiled{-1, runtime_ / "profiled.txt"};
-  profiled.pid = halvotest::start_program(helper_, {"--silent"}, {"HALVOLAUNCHER_PROFILE=perfil2"}, profiled.output);
-  EXPECT_TRUE(halvotest::wait_until([&] { return profiled.text().find("OWNER") != std::string::npos; }, 10s))
+  profiled.pid = halvotest::start_program(helper_, {"--silent"}, {"HALVOLAUNCHER_PROFILE=perfil2"},
+                                          profiled.output);
+  EXPECT_TRUE(halvotest::wait_until(
+      [&] { return profiled.text().find("OWNER") != std::string::npos; }, 10s))
       << profiled.text();
-  EXPECT_TRUE(fs::exists(runtime_ / ("halvolauncher-instance-perfil2-" + std::to_string(getuid()))));
+  EXPECT_TRUE(
+      fs::exists(runtime_ / ("halvolauncher-instance-perfil2-" + std::to_string(getuid()))));
   stop(profiled);
   stop(plain);
 }
@@ -201,8 +210,10 @@ TEST_F(InstanceRun, AProfileHasAPipeOfItsOwn) {
 TEST_F(InstanceRun, HandOffToAVanishedOwnerIsRetriedAndEndsWithAListener) {
   auto name = instance::pipe_name().value();
   auto squatter = std::make_optional(ls::Listener::create(name).value());
-  instance::AcquireTiming timing{.attempts = 5, .attempts_after_update = 5, .pause = 10ms,
-                                 .after_probe = [&] { squatter.reset(); }};
+  instance::AcquireTiming timing{
+      .attempts = 5, .attempts_after_update = 5, .pause = 10ms, .after_probe = [&] {
+        squatter.reset();
+      }};
   EXPECT_TRUE(instance::acquire(argv_of({}), timing));
   EXPECT_TRUE(instance::acquire(argv_of({})));  // already the owner
   auto listener = instance::take_listener();
@@ -213,11 +224,14 @@ TEST_F(InstanceRun, HandOffToAVanishedOwnerIsRetriedAndEndsWithAListener) {
   // Serving ends only when the listener is shut down; a client that sends nothing is harmless.
   std::vector<std::string> seen;
   std::thread server([&] {
-    instance::serve_commands(*listener, {.show = [&] { seen.push_back("show"); },
-                                         .launch = [&](const std::string& id) { seen.push_back(id); }});
+    instance::serve_commands(*listener,
+                             {.show = [&] { seen.push_back("show"); },
+                              .launch = [&](const std::string& id) { seen.push_back(id); }});
   });
   ls::connect(name)->close();
-  ls::connect(name)->write_all(std::string(300, ' ') + "SHOW\n").value();  // cut at 256 bytes: blank
+  ls::connect(name)
+      ->write_all(std::string(300, ' ') + "SHOW\n")
+      .value();  // cut at 256 bytes: blank
   ls::connect(name)->write_all("LAUNCH g1\n").value();
   EXPECT_TRUE(halvotest::wait_until([&] { return !seen.empty(); }, 5s));
   listener->shutdown();

@@ -1,12 +1,12 @@
 // The presence channel: its two message sets (exact bytes out, strict reading in), the address
 // and presence rules, and the connection task against the local backend's real WebSocket.
-#include <gtest/gtest.h>
+#include "core/presence/connection.h"
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "core/chat.h"
 #include "core/http.h"
-#include "core/presence/connection.h"
 #include "core/runtime.h"
 #include "support/api_client.h"
 #include "support/devserver.h"
@@ -35,13 +35,18 @@ TEST(PresenceMessages, ClientMessagesWriteExactBytes) {
       {outgoing::SetPresence{"online", {}, {}, {}}, R"({"type":"set_presence","status":"online"})"},
       {outgoing::SetPresence{"in_game", "g1", -5, "Jogando \"X\"\n"},
        R"({"type":"set_presence","status":"in_game","game_id":"g1","app_id":-5,"rich_presence":"Jogando \"X\"\n"})"},
-      {outgoing::SetPresence{"away", {}, 7, {}}, R"({"type":"set_presence","status":"away","app_id":7})"},
+      {outgoing::SetPresence{"away", {}, 7, {}},
+       R"({"type":"set_presence","status":"away","app_id":7})"},
       {outgoing::SendInvite{"bruno", "g1", "Space Miners", "p2p:u1"},
        R"({"type":"send_invite","target_username":"bruno","game_id":"g1","game_name":"Space Miners","connect_string":"p2p:u1"})"},
-      {outgoing::Typing{"u2", false}, R"({"type":"typing","target_user_id":"u2","is_typing":false})"},
-      {outgoing::P2pSignal{"u2", "s1", nlohmann::json{{"type", "offer"}, {"sdp", "v=0"}, {"a", {{"z", 1}, {"b", nullptr}}}}},
+      {outgoing::Typing{"u2", false},
+       R"({"type":"typing","target_user_id":"u2","is_typing":false})"},
+      {outgoing::P2pSignal{
+           "u2", "s1",
+           nlohmann::json{{"type", "offer"}, {"sdp", "v=0"}, {"a", {{"z", 1}, {"b", nullptr}}}}},
        R"({"type":"p2p_signal","target_user_id":"u2","session_id":"s1","payload":{"a":{"b":null,"z":1},"sdp":"v=0","type":"offer"}})"},
-      {outgoing::P2pSignal{"u2", "s1", nullptr}, R"({"type":"p2p_signal","target_user_id":"u2","session_id":"s1","payload":null})"},
+      {outgoing::P2pSignal{"u2", "s1", nullptr},
+       R"({"type":"p2p_signal","target_user_id":"u2","session_id":"s1","payload":null})"},
       {outgoing::Ping{}, R"({"type":"ping"})"},
   };
   for (const auto& c : cases) {
@@ -62,23 +67,35 @@ TEST(PresenceMessages, NotificationsReadStrictly) {
     bool reads;
   };
   const Case cases[] = {
-      {R"({"type":"game_invite","from_user_id":"u","from_username":"n","game_id":"g","game_name":"G","connect_string":"p2p:u","sent_at":"t"})", true},
-      {R"({"type":"game_invite","from_user_id":"u","from_username":"n","game_id":"g","game_name":"G","connect_string":"p2p:u"})", false},
-      {R"({"user_id":"u","username":"n","status":"in_game","current_game_id":null,"type":"presence_update"})", true},
+      {R"({"type":"game_invite","from_user_id":"u","from_username":"n","game_id":"g","game_name":"G","connect_string":"p2p:u","sent_at":"t"})",
+       true},
+      {R"({"type":"game_invite","from_user_id":"u","from_username":"n","game_id":"g","game_name":"G","connect_string":"p2p:u"})",
+       false},
+      {R"({"user_id":"u","username":"n","status":"in_game","current_game_id":null,"type":"presence_update"})",
+       true},
       {R"({"type":"presence_update","user_id":"u","username":"n","status":"online"})", true},
-      {R"({"type":"friend_request_received","friendship_id":"f","from_user_id":"u","from_username":"n","from_display_name":"N","from_avatar_url":"","sent_at":"t"})", true},
-      {R"({"type":"friend_request_received","friendship_id":"f","from_user_id":"u","from_username":"n","from_display_name":"N","from_account_id":3000000000,"from_avatar_url":"","sent_at":"t"})", false},
-      {R"({"type":"friend_request_received","friendship_id":"f","from_user_id":"u","from_username":"n","from_display_name":"N","from_account_id":1.5,"from_avatar_url":"","sent_at":"t"})", false},
-      {R"({"type":"friend_request_received","friendship_id":"f","from_user_id":"u","from_username":"n","from_display_name":"N","sent_at":"t"})", false},
-      {R"({"type":"friend_request_accepted","friendship_id":"f","by_user_id":"u","by_username":"n","by_display_name":"N","by_account_id":-3,"by_avatar_url":"","accepted_at":"t"})", true},
-      {R"({"type":"direct_message","id":"m","sender_id":"s","sender_username":"n","sender_display_name":"N","sender_avatar_letter":"N","recipient_id":"r","content":"c","created_at":"t","is_me":true})", true},
+      {R"({"type":"friend_request_received","friendship_id":"f","from_user_id":"u","from_username":"n","from_display_name":"N","from_avatar_url":"","sent_at":"t"})",
+       true},
+      {R"({"type":"friend_request_received","friendship_id":"f","from_user_id":"u","from_username":"n","from_display_name":"N","from_account_id":3000000000,"from_avatar_url":"","sent_at":"t"})",
+       false},
+      {R"({"type":"friend_request_received","friendship_id":"f","from_user_id":"u","from_username":"n","from_display_name":"N","from_account_id":1.5,"from_avatar_url":"","sent_at":"t"})",
+       false},
+      {R"({"type":"friend_request_received","friendship_id":"f","from_user_id":"u","from_username":"n","from_display_name":"N","sent_at":"t"})",
+       false},
+      {R"({"type":"friend_request_accepted","friendship_id":"f","by_user_id":"u","by_username":"n","by_display_name":"N","by_account_id":-3,"by_avatar_url":"","accepted_at":"t"})",
+       true},
+      {R"({"type":"direct_message","id":"m","sender_id":"s","sender_username":"n","sender_display_name":"N","sender_avatar_letter":"N","recipient_id":"r","content":"c","created_at":"t","is_me":true})",
+       true},
       {R"({"type":"user_typing","sender_id":"s","is_typing":"true"})", false},
       {R"({"type":"p2p_signal","from_user_id":"u","session_id":"s","payload":null})", true},
       {R"({"type":"p2p_signal","from_user_id":"u","session_id":"s"})", false},
       {R"({"type":"notification","notification":)" + item + "}", true},
-      {R"({"type":"notification","notification":{"id":"n1","title":"t","created_at":"2025-01-01T10:00:00Z"}})", false},
-      {R"({"type":"notification","notification":{"id":"n1","kind":"k","title":"t","created_at":"2025-01-01T10:00:00"}})", false},
-      {R"({"type":"announcement","announcement":{"id":"a","title":"t","game_id":null,"created_at":"2025-01-01T10:00:00Z"}})", true},
+      {R"({"type":"notification","notification":{"id":"n1","title":"t","created_at":"2025-01-01T10:00:00Z"}})",
+       false},
+      {R"({"type":"notification","notification":{"id":"n1","kind":"k","title":"t","created_at":"2025-01-01T10:00:00"}})",
+       false},
+      {R"({"type":"announcement","announcement":{"id":"a","title":"t","game_id":null,"created_at":"2025-01-01T10:00:00Z"}})",
+       true},
       {R"({"type":"error","message":"m"})", true},
       {R"({"type":"pong","extra":[1,2]})", true},
       {R"({"type":"brand_new_kind"})", false},
@@ -87,7 +104,8 @@ TEST(PresenceMessages, NotificationsReadStrictly) {
   };
   for (const auto& c : cases) EXPECT_EQ(bool(read_notification(c.frame)), c.reads) << c.frame;
 
-  auto signal = read_notification(R"({"type":"p2p_signal","from_user_id":"u","session_id":"s","payload":{"type":"bye"}})");
+  auto signal = read_notification(
+      R"({"type":"p2p_signal","from_user_id":"u","session_id":"s","payload":{"type":"bye"}})");
   ASSERT_TRUE(signal);
   auto& p = std::get<incoming::P2pSignal>(*signal);
   EXPECT_EQ(p.from_username, "");
@@ -124,9 +142,11 @@ TEST(PresenceRules, AddressStatusAndOwnPresence) {
   EXPECT_EQ(own_presence("online", true, game), (OwnPresence{"offline", {}, {}, {}}));
   EXPECT_EQ(own_presence("offline", false, game), (OwnPresence{"offline", {}, {}, {}}));
   EXPECT_EQ(own_presence("invisible", false, game), (OwnPresence{"invisible", {}, {}, {}}));
-  EXPECT_EQ(own_presence("away", false, game), (OwnPresence{"in_game", "g1", "Jogando Space Miners (Ausente)", 12}));
+  EXPECT_EQ(own_presence("away", false, game),
+            (OwnPresence{"in_game", "g1", "Jogando Space Miners (Ausente)", 12}));
   EXPECT_EQ(own_presence("online", false, game), (OwnPresence{"in_game", "g1", "Fase 3", 12}));
-  EXPECT_EQ(own_presence("busy", false, plain), (OwnPresence{"in_game", "g1", "Jogando Space Miners", {}}));
+  EXPECT_EQ(own_presence("busy", false, plain),
+            (OwnPresence{"in_game", "g1", "Jogando Space Miners", {}}));
   EXPECT_EQ(own_presence("away", false, std::nullopt), (OwnPresence{"away", {}, {}, {}}));
   EXPECT_EQ(own_presence("busy", false, std::nullopt), (OwnPresence{"online", {}, {}, {}}));
 }
@@ -155,7 +175,9 @@ class PresenceConnection : public ::testing::Test {
     return nlohmann::json::parse(reply.body).value(user, 0);
   }
   auto presence_of(const std::string& user, const std::string& status) {
-    return [user, status](const incoming::PresenceUpdate& u) { return u.user_id == user && u.status == status; };
+    return [user, status](const incoming::PresenceUpdate& u) {
+      return u.user_id == user && u.status == status;
+    };
   }
 
   halvotest::DevServer server;
@@ -178,7 +200,8 @@ TEST_F(PresenceConnection, ConnectsWithHeadersSendsPresenceFirstAndPings) {
   ASSERT_TRUE(eventually([&] { return sink.count<incoming::Pong>() >= 4; }, 5s));
 
   auto requests = server.requests();
-  auto ws = std::find_if(requests.begin(), requests.end(), [](auto& r) { return r["path"] == "/ws"; });
+  auto ws =
+      std::find_if(requests.begin(), requests.end(), [](auto& r) { return r["path"] == "/ws"; });
   ASSERT_NE(ws, requests.end());
   EXPECT_EQ((*ws)["headers"]["x-halvo-presence"], "away");
   EXPECT_EQ((*ws)["headers"]["authorization"], "Bearer " + alice);
@@ -210,7 +233,8 @@ TEST_F(PresenceConnection, PublishesPresenceAndReceivesWhatTheServerPushes) {
   EXPECT_EQ(invite->from_username, "bruno");
   EXPECT_EQ(invite->connect_string, "p2p:" + kBruno);
 
-  send_p2p_signal(bruno_handle, kAlice, "sess-1", nlohmann::json{{"type", "offer"}, {"sdp", "v=0"}});
+  send_p2p_signal(bruno_handle, kAlice, "sess-1",
+                  nlohmann::json{{"type", "offer"}, {"sdp", "v=0"}});
   auto signal = a.wait_for<incoming::P2pSignal>(5s);
   ASSERT_TRUE(signal);
   EXPECT_EQ(signal->from_user_id, kBruno);
@@ -333,8 +357,8 @@ TEST(PresenceTls, ConnectsOverWssWithTheTestCa) {
   Settings s;
   s.ca_file = server.ca_file();
   s.ping_interval = 50ms;
-  auto handle = start(rt, server.base_url(), server.login("alice", "alice123"), "online",
-                      sink.handler(), s);
+  auto handle =
+      start(rt, server.base_url(), server.login("alice", "alice123"), "online", sink.handler(), s);
   ASSERT_TRUE(eventually([&] { return handle.connected(); }));
   EXPECT_TRUE(sink.wait_for<incoming::Pong>(5s));
 }

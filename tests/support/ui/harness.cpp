@@ -1,7 +1,5 @@
 #include "support/ui/harness.h"
 
-#include <gtest/gtest.h>
-
 #include <QAccessibleInterface>
 #include <QApplication>
 #include <QDir>
@@ -10,6 +8,8 @@
 #include <QQmlEngine>
 #include <QQmlProperty>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 #include "ui/engine.h"
 

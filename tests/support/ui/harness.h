@@ -13,7 +13,6 @@
 #include <QRectF>
 #include <QString>
 #include <QVariantMap>
-
 #include <functional>
 #include <memory>
 #include <string>

@@ -1,16 +1,16 @@
 #include "halvo_sdk/client.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <exception>
 #include <mutex>
 #include <thread>
+
+#include <pthread.h>
 
 #include "core/text.h"
 #include "halvo_sdk/framing.h"

@@ -22,9 +22,9 @@ using halvolauncher::core::Result;
 
 namespace client {
 
-#define HALVO_SDK_TAG(S, NAME, TAG, ...)                                  \
-  static constexpr auto json_record() {                                     \
-    return json::record<S>(NAME __VA_OPT__(, ) __VA_ARGS__).tag(TAG);       \
+#define HALVO_SDK_TAG(S, NAME, TAG, ...)                              \
+  static constexpr auto json_record() {                               \
+    return json::record<S>(NAME __VA_OPT__(, ) __VA_ARGS__).tag(TAG); \
   }
 
 struct Hello {
@@ -80,8 +80,7 @@ struct SendChat {
   std::string user_id;
   std::string content;
   bool operator==(const SendChat&) const = default;
-  HALVO_SDK_TAG(SendChat, "SendChat", "send_chat",
-                json::field("request_id", &SendChat::request_id),
+  HALVO_SDK_TAG(SendChat, "SendChat", "send_chat", json::field("request_id", &SendChat::request_id),
                 json::field("user_id", &SendChat::user_id),
                 json::field("content", &SendChat::content))
 };

@@ -17,9 +17,9 @@ inline constexpr std::size_t kMaxLineBytes = 65'536;  // line feed included
 inline constexpr std::size_t kReadBufferBytes = 8'192;
 
 enum class LineStatus {
-  line,        // `line` holds the text, trimmed of white space at both ends
-  end,         // the peer closed before sending another byte
-  too_long,    // more than kMaxLineBytes: close without an answer
+  line,      // `line` holds the text, trimmed of white space at both ends
+  end,       // the peer closed before sending another byte
+  too_long,  // more than kMaxLineBytes: close without an answer
   not_utf8,
   read_error,
 };

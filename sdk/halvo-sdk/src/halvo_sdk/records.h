@@ -43,12 +43,11 @@ struct SdkFriend {
   bool operator==(const SdkFriend&) const = default;
   static constexpr auto json_record() {
     using S = SdkFriend;
-    return json::record<S>("SdkFriend", json::field("user_id", &S::user_id),
-                           json::field("username", &S::username),
-                           json::field("display_name", &S::display_name),
-                           json::field("status", &S::status), json::field("game_id", &S::game_id),
-                           json::field("rich_presence", &S::rich_presence),
-                           json::field("friendship", &S::friendship));
+    return json::record<S>(
+        "SdkFriend", json::field("user_id", &S::user_id), json::field("username", &S::username),
+        json::field("display_name", &S::display_name), json::field("status", &S::status),
+        json::field("game_id", &S::game_id), json::field("rich_presence", &S::rich_presence),
+        json::field("friendship", &S::friendship));
   }
 };
 
@@ -86,13 +85,12 @@ struct SdkProfileComment {
   bool operator==(const SdkProfileComment&) const = default;
   static constexpr auto json_record() {
     using S = SdkProfileComment;
-    return json::record<S>("SdkProfileComment", json::field("id", &S::id),
-                           json::field("author_id", &S::author_id),
-                           json::field("author_username", &S::author_username),
-                           json::field("author_display_name", &S::author_display_name),
-                           json::field("content", &S::content),
-                           json::field("created_at", &S::created_at),
-                           json::field("can_delete", &S::can_delete));
+    return json::record<S>(
+        "SdkProfileComment", json::field("id", &S::id), json::field("author_id", &S::author_id),
+        json::field("author_username", &S::author_username),
+        json::field("author_display_name", &S::author_display_name),
+        json::field("content", &S::content), json::field("created_at", &S::created_at),
+        json::field("can_delete", &S::can_delete));
   }
 };
 
