@@ -26,27 +26,7 @@ echo "Local backend: $api_url (demo accounts: tools/devserver/demo/README.md)"
 # address); a new one installs games under build/default/demo/games.
 demo_config=build/default/demo/config.json
 mkdir -p "$(dirname "$demo_config")"
-python3 - "$demo_config" "$api_url" "$PWD/build/default/demo/games" <<'PY'
-import json, os, sys
-path, api_url, games_dir = sys.argv[1], sys.argv[2], sys.argv[3]
-config = {}
-if os.path.exists(path):
-    try:
-        with open(path, encoding="utf-8") as f:
-            config = json.load(f)
-    except (OSError, ValueError):
-        config = {}
-if not isinstance(config, dict):
-    config = {}
-if "install_dir" not in config and "library_folders" not in config:
-    config["install_dir"] = games_dir
-    config["library_folders"] = [{"path": games_dir, "label": "Biblioteca Padrão", "is_default": True}]
-config["api_url"] = api_url
-config["server_url"] = api_url + "/"
-with open(path + ".tmp", "w", encoding="utf-8") as f:
-    json.dump(config, f, indent=2, ensure_ascii=False)
-os.replace(path + ".tmp", path)
-PY
+python3 tools/demo/write-demo-config.py "$demo_config" "$api_url" "$PWD/build/default/demo/games"
 export HALVOLAUNCHER_CONFIG_PATH="$PWD/$demo_config"
 
 status=0

@@ -1,0 +1,39 @@
+#!/usr/bin/env python3
+"""Points the demo configuration at this run's local backend.
+
+usage: write-demo-config.py CONFIG API_URL GAMES_DIR
+
+Keeps what an earlier run left in CONFIG (a file that cannot be read starts afresh), sets the API
+and content base addresses to API_URL and, for a new configuration, installs games under
+GAMES_DIR. The file is replaced through a temporary file, never left half-written.
+"""
+import json
+import os
+import sys
+
+
+def main() -> None:
+    if len(sys.argv) != 4:
+        sys.exit(__doc__)
+    path, api_url, games_dir = sys.argv[1], sys.argv[2], sys.argv[3]
+    config = {}
+    if os.path.exists(path):
+        try:
+            with open(path, encoding="utf-8") as f:
+                config = json.load(f)
+        except (OSError, ValueError):
+            config = {}
+    if not isinstance(config, dict):
+        config = {}
+    if "install_dir" not in config and "library_folders" not in config:
+        config["install_dir"] = games_dir
+        config["library_folders"] = [{"path": games_dir, "label": "Biblioteca Padrão", "is_default": True}]
+    config["api_url"] = api_url
+    config["server_url"] = api_url + "/"
+    with open(path + ".tmp", "w", encoding="utf-8") as f:
+        json.dump(config, f, indent=2, ensure_ascii=False)
+    os.replace(path + ".tmp", path)
+
+
+if __name__ == "__main__":
+    main()
