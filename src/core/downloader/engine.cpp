@@ -15,6 +15,7 @@
 #include "core/content_crypto/digest.h"
 #include "core/downloader/decode.h"
 #include "core/downloader/delta.h"
+#include "core/header_value.h"
 #include "core/logging.h"
 
 namespace halvolauncher::core::downloader {
@@ -85,10 +86,9 @@ Result<std::string> resolve_object_url(const DownloadSource& source, const std::
 }
 
 Result<http::Headers> bearer_headers(std::string_view token) {
-  std::string value = "Bearer " + std::string(token);
-  for (unsigned char c : value)
-    if ((c < 0x20 && c != 0x09) || c == 0x7f) return fail("Token inválido para cabeçalho HTTP");
-  return http::Headers{{"Authorization", value}};
+  auto value = header_value::bearer(token);
+  if (!value) return std::unexpected(std::move(value.error()));
+  return http::Headers{{"Authorization", std::move(*value)}};
 }
 
 Result<std::vector<PlannedFile>> stage_plan(std::vector<PlannedFile> plan, const fs::path& staging,
