@@ -17,6 +17,7 @@
 #include "core/downloader/delta.h"
 #include "core/header_value.h"
 #include "core/logging.h"
+#include "version.h"
 
 namespace halvolauncher::core::downloader {
 
@@ -64,7 +65,7 @@ std::uint64_t RateMeter::rate() {
 
 namespace {
 http::ClientOptions downloader_options(http::ClientOptions o) {
-  if (o.user_agent.empty()) o.user_agent = "HalvoLauncher/0.1.0";
+  if (o.user_agent.empty()) o.user_agent = user_agents::kDownloader;
   o.total_timeout.reset();
   if (o.stall_bytes_per_second == 0) o.stall_bytes_per_second = 1;
   o.max_body_bytes = ~std::uint64_t(0);
