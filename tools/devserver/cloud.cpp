@@ -208,40 +208,38 @@ void install_cloud(Context& ctx) {
   }
 
   ctx.router.add("GET", "/api/cloud/{game}", [&state](Request& req) {
-    std::lock_guard lock(state.mutex);
-    User* user = signed_in_user(state, req);
-    if (!user) return session_required();
-    auto& area = state.area<CloudArea>();
-    auto rules = area.rules.find(req.param("game"));
-    if (rules == area.rules.end()) return error_response(404, "Jogo sem saves na nuvem");
-    const auto& files = area.files[{user->id, req.param("game")}];
-    json list = json::array();
-    for (const auto& [key, f] : files)
-      list.push_back(json{
-          {"path", key}, {"sha256", f.sha256}, {"size", f.size}, {"updated_at", f.updated_at}});
-    return json_response(200, json{{"rules", rules->second},
-                                   {"quota_bytes", area.quota},
-                                   {"used_bytes", used_bytes(files)},
-                                   {"files", list}});
+    return with_session(state, req, [&](User& user) {
+      auto& area = state.area<CloudArea>();
+      auto rules = area.rules.find(req.param("game"));
+      if (rules == area.rules.end()) return error_response(404, "Jogo sem saves na nuvem");
+      const auto& files = area.files[{user.id, req.param("game")}];
+      json list = json::array();
+      for (const auto& [key, f] : files)
+        list.push_back(json{
+            {"path", key}, {"sha256", f.sha256}, {"size", f.size}, {"updated_at", f.updated_at}});
+      return json_response(200, json{{"rules", rules->second},
+                                     {"quota_bytes", area.quota},
+                                     {"used_bytes", used_bytes(files)},
+                                     {"files", list}});
+    });
   });
 
   ctx.router.add("POST", "/api/cloud/{game}/download", [&state](Request& req) {
-    std::lock_guard lock(state.mutex);
-    User* user = signed_in_user(state, req);
-    if (!user) return session_required();
-    auto body = json_object_body(req);
-    auto paths = body ? body->find("paths") : json::iterator();
-    if (!body || paths == body->end() || !paths->is_array())
-      return error_response(400, "paths obrigatório");
-    auto& area = state.area<CloudArea>();
-    const auto& files = area.files[{user->id, req.param("game")}];
-    json urls = json::object();
-    for (const auto& p : *paths) {
-      if (!p.is_string()) return error_response(400, "paths inválido");
-      auto it = files.find(p.get<std::string>());
-      if (it != files.end()) urls[it->first] = signed_url(state, area, "GET", it->second.object);
-    }
-    return json_response(200, json{{"urls", urls}});
+    return with_session(state, req, [&](User& user) {
+      auto body = json_object_body(req);
+      auto paths = body ? body->find("paths") : json::iterator();
+      if (!body || paths == body->end() || !paths->is_array())
+        return error_response(400, "paths obrigatório");
+      auto& area = state.area<CloudArea>();
+      const auto& files = area.files[{user.id, req.param("game")}];
+      json urls = json::object();
+      for (const auto& p : *paths) {
+        if (!p.is_string()) return error_response(400, "paths inválido");
+        auto it = files.find(p.get<std::string>());
+        if (it != files.end()) urls[it->first] = signed_url(state, area, "GET", it->second.object);
+      }
+      return json_response(200, json{{"urls", urls}});
+    });
   });
 
   // Both sync calls take the same body; the handler gets the signed-in user and the game.
@@ -249,15 +247,14 @@ void install_cloud(Context& ctx) {
       std::function<Response(User&, const SyncBody&, CloudArea&, const std::string&)>;
   auto sync_route = [&](const std::string& action, SyncHandler handler) {
     ctx.router.add("POST", "/api/cloud/{game}/" + action, [&state, handler](Request& req) {
-      std::lock_guard lock(state.mutex);
-      User* user = signed_in_user(state, req);
-      if (!user) return session_required();
-      std::string why;
-      auto body = read_sync_body(req, &why);
-      if (!body) return error_response(400, why);
-      auto& area = state.area<CloudArea>();
-      const std::string game = req.param("game");
-      return handler(*user, *body, area, game);
+      return with_session(state, req, [&](User& user) {
+        std::string why;
+        auto body = read_sync_body(req, &why);
+        if (!body) return error_response(400, why);
+        auto& area = state.area<CloudArea>();
+        const std::string game = req.param("game");
+        return handler(user, *body, area, game);
+      });
     });
   };
 

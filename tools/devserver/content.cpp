@@ -74,6 +74,20 @@ struct ContentArea {
   }
 };
 
+constexpr const char* kGameNotFound = "Jogo não encontrado";
+
+// A route on one game of the catalog that needs a session: the state locked, the session
+// checked (401) and the path's {game} found (404).
+template <class Work>
+Response with_game(State& state, const Request& req, Work&& work) {
+  return with_session(state, req, [&](User&) {
+    auto& area = state.area<ContentArea>();
+    const ContentGame* g = area.find(req.param("game"));
+    if (!g) return error_response(404, kGameNotFound);
+    return work(area, *g);
+  });
+}
+
 std::int64_t unix_now() {
   return std::chrono::duration_cast<std::chrono::seconds>(
              std::chrono::system_clock::now().time_since_epoch())
@@ -219,19 +233,16 @@ void install_content(Context& ctx) {
   });
 
   r.add("GET", "/api/content/{game}/{platform}/manifest", [&state](Request& req) {
-    std::lock_guard lock(state.mutex);
-    if (!signed_in_user(state, req)) return session_required();
-    auto& area = state.area<ContentArea>();
-    const auto* g = area.find(req.param("game"));
-    if (!g) return error_response(404, "Jogo não encontrado");
-    std::string branch = query_value(req.query, "branch");
-    if (branch.empty()) branch = "default";
-    if (!release_of(*g, branch)) return error_response(404, "Beta não encontrado");
-    for (const auto& b : g->branches)
-      if (b.name == branch && b.password && *b.password != query_value(req.query, "password"))
-        return error_response(403, "Código de acesso inválido");
-    std::string base = state.base_url + "/content/" + g->id + "/" + branch + "/manifest.json";
-    return json_response(200, json{{"manifest_url", base}, {"signature_url", base + ".sig"}});
+    return with_game(state, req, [&](ContentArea&, const ContentGame& g) {
+      std::string branch = query_value(req.query, "branch");
+      if (branch.empty()) branch = "default";
+      if (!release_of(g, branch)) return error_response(404, "Beta não encontrado");
+      for (const auto& b : g.branches)
+        if (b.name == branch && b.password && *b.password != query_value(req.query, "password"))
+          return error_response(403, "Código de acesso inválido");
+      std::string base = state.base_url + "/content/" + g.id + "/" + branch + "/manifest.json";
+      return json_response(200, json{{"manifest_url", base}, {"signature_url", base + ".sig"}});
+    });
   });
 
   r.add("GET", "/content/{game}/{branch}/{object*}", [&state](Request& req) {
@@ -240,7 +251,7 @@ void install_content(Context& ctx) {
       std::lock_guard lock(state.mutex);
       const auto* g = state.area<ContentArea>().find(req.param("game"));
       const fs::path* rel = g ? release_of(*g, req.param("branch")) : nullptr;
-      if (!rel) return error_response(404, "Jogo não encontrado");
+      if (!rel) return error_response(404, kGameNotFound);
       const std::string& object = req.param("object");
       if (!g->is_public && object != "manifest.json" && object != "manifest.json.sig")
         return error_response(403, "Conteúdo protegido");
@@ -250,29 +261,27 @@ void install_content(Context& ctx) {
   });
 
   r.add("POST", "/api/content/{game}/{platform}/urls", [&state](Request& req) {
-    std::lock_guard lock(state.mutex);
-    if (!signed_in_user(state, req)) return session_required();
-    auto& area = state.area<ContentArea>();
-    const auto* g = area.find(req.param("game"));
-    if (!g) return error_response(404, "Jogo não encontrado");
-    auto body = json_object_body(req);
-    if (!body || !body->contains("paths") || !(*body)["paths"].is_array())
-      return error_response(400, "expected {\"paths\": [...]}");
-    ++area.sign_requests;
-    std::int64_t exp = std::max(
-        unix_now() + static_cast<std::int64_t>(std::min<std::uint64_t>(area.expires_in, 1u << 30)),
-        area.not_before);
-    area.last_exp = std::max(area.last_exp, exp);
-    json urls = json::object();
-    for (const auto& p : (*body)["paths"]) {
-      if (!p.is_string()) continue;
-      std::string path = p.get<std::string>();
-      if (!halvolauncher::core::content::normalise_relative_path(path)) continue;
-      ++area.signed_paths;
-      urls[path] = state.base_url + "/store/" + g->id + "/" + path + "?exp=" + std::to_string(exp) +
-                   "&sig=" + url_sig(area.secret, g->id, path, exp);
-    }
-    return json_response(200, json{{"urls", urls}, {"expires_in", area.expires_in}});
+    return with_game(state, req, [&](ContentArea& area, const ContentGame& g) {
+      auto body = json_object_body(req);
+      if (!body || !body->contains("paths") || !(*body)["paths"].is_array())
+        return error_response(400, "expected {\"paths\": [...]}");
+      ++area.sign_requests;
+      std::int64_t exp = std::max(unix_now() + static_cast<std::int64_t>(std::min<std::uint64_t>(
+                                                   area.expires_in, 1u << 30)),
+                                  area.not_before);
+      area.last_exp = std::max(area.last_exp, exp);
+      json urls = json::object();
+      for (const auto& p : (*body)["paths"]) {
+        if (!p.is_string()) continue;
+        std::string path = p.get<std::string>();
+        if (!halvolauncher::core::content::normalise_relative_path(path)) continue;
+        ++area.signed_paths;
+        urls[path] = state.base_url + "/store/" + g.id + "/" + path +
+                     "?exp=" + std::to_string(exp) +
+                     "&sig=" + url_sig(area.secret, g.id, path, exp);
+      }
+      return json_response(200, json{{"urls", urls}, {"expires_in", area.expires_in}});
+    });
   });
 
   r.add("GET", "/store/{game}/{object*}", [&state](Request& req) {
@@ -281,7 +290,7 @@ void install_content(Context& ctx) {
       std::lock_guard lock(state.mutex);
       auto& area = state.area<ContentArea>();
       const auto* g = area.find(req.param("game"));
-      if (!g) return error_response(404, "Jogo não encontrado");
+      if (!g) return error_response(404, kGameNotFound);
       std::string exp_text = query_value(req.query, "exp");
       std::int64_t exp = 0;
       try {
@@ -303,39 +312,36 @@ void install_content(Context& ctx) {
   });
 
   r.add("GET", "/api/content/{game}/keys/{version}", [&state](Request& req) {
-    std::lock_guard lock(state.mutex);
-    if (!signed_in_user(state, req)) return session_required();
-    const auto* g = state.area<ContentArea>().find(req.param("game"));
-    if (!g || !g->key || g->key_version != req.param("version"))
-      return error_response(404, "Chave não encontrada");
-    auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(g->key->data()), g->key->size());
-    return json_response(200, json{{"key", encoding::base64_encode(bytes)}});
+    return with_session(state, req, [&](User&) {
+      const auto* g = state.area<ContentArea>().find(req.param("game"));
+      if (!g || !g->key || g->key_version != req.param("version"))
+        return error_response(404, "Chave não encontrada");
+      auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(g->key->data()), g->key->size());
+      return json_response(200, json{{"key", encoding::base64_encode(bytes)}});
+    });
   });
 
   r.add("GET", "/api/content/{game}/branches", [&state](Request& req) {
-    std::lock_guard lock(state.mutex);
-    if (!signed_in_user(state, req)) return session_required();
-    const auto* g = state.area<ContentArea>().find(req.param("game"));
-    if (!g) return error_response(404, "Jogo não encontrado");
-    json list = json::array();
-    for (const auto& b : g->branches)
-      list.push_back(json{{"name", b.name},
-                          {"description", b.description ? json(*b.description) : json(nullptr)},
-                          {"version", b.version ? json(*b.version) : json(nullptr)}});
-    return json_response(200, list);
+    return with_game(state, req, [&](ContentArea&, const ContentGame& g) {
+      json list = json::array();
+      for (const auto& b : g.branches)
+        list.push_back(json{{"name", b.name},
+                            {"description", b.description ? json(*b.description) : json(nullptr)},
+                            {"version", b.version ? json(*b.version) : json(nullptr)}});
+      return json_response(200, list);
+    });
   });
 
   r.add("POST", "/api/content/{game}/branches/check", [&state](Request& req) {
-    std::lock_guard lock(state.mutex);
-    if (!signed_in_user(state, req)) return session_required();
-    const auto* g = state.area<ContentArea>().find(req.param("game"));
-    auto body = json_object_body(req);
-    if (!g || !body) return error_response(404, "Jogo não encontrado");
-    auto password = string_member(*body, "password");
-    for (const auto& b : g->branches)
-      if (b.password && password && *b.password == *password)
-        return json_response(200, json{{"valid", true}, {"branch", b.name}});
-    return json_response(403, json{{"valid", false}});
+    return with_game(state, req, [&](ContentArea&, const ContentGame& g) {
+      auto body = json_object_body(req);
+      if (!body) return error_response(404, kGameNotFound);
+      auto password = string_member(*body, "password");
+      for (const auto& b : g.branches)
+        if (b.password && password && *b.password == *password)
+          return json_response(200, json{{"valid", true}, {"branch", b.name}});
+      return json_response(403, json{{"valid", false}});
+    });
   });
 
   r.add("GET", "/__devserver/content", [&state](Request&) {

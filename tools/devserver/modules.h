@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <mutex>
+#include <utility>
 
 #include "faults.h"
 #include "router.h"
@@ -39,5 +40,15 @@ void install_modules(Context& ctx);
 User* signed_in_user(State& state, const Request& req);
 // The 401 answer of a call that needs a session.
 Response session_required();
+
+// The start of every route that needs a session: locks the state for the rest of the handler
+// and runs `work(user)` with the request's signed-in user; without one the answer is 401.
+template <class Work>
+Response with_session(State& state, const Request& req, Work&& work) {
+  std::lock_guard lock(state.mutex);
+  User* user = signed_in_user(state, req);
+  if (!user) return session_required();
+  return std::forward<Work>(work)(*user);
+}
 
 }  // namespace devserver
