@@ -201,9 +201,9 @@ void install_cloud(Context& ctx) {
   {
     auto seed = state.data_dir / "cloud" / "rules.json";
     if (std::filesystem::exists(seed)) {
-      json rules = read_json_file(seed);
+      auto rules = read_data_file<std::map<std::string, json>>(seed);
       std::lock_guard lock(state.mutex);
-      for (auto& [game, list] : rules.items()) state.area<CloudArea>().rules[game] = list;
+      for (auto& [game, list] : rules) state.area<CloudArea>().rules[game] = std::move(list);
     }
   }
 

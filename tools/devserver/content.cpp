@@ -45,7 +45,39 @@ struct Branch {
   std::optional<std::string> description;
   std::optional<std::string> version;
   std::optional<std::string> password;
-  fs::path release;
+  fs::path release;  // read relative to the data folder
+
+  static constexpr auto json_record() {
+    using S = Branch;
+    return records::record<S>(
+        "Branch", records::field("name", &S::name), records::field("description", &S::description),
+        records::field("version", &S::version), records::field("password", &S::password),
+        records::field("release", &S::release));
+  }
+};
+
+// One game of content/games.json in the data folder.
+struct GameSeed {
+  std::string id;
+  std::optional<std::string> name;  // none: the id
+  std::string description;
+  bool is_public = false;
+  std::string key_version = "v1";
+  std::string release;
+  std::optional<std::string> content_key_file;
+  std::vector<Branch> branches;
+
+  static constexpr auto json_record() {
+    using S = GameSeed;
+    namespace r = records;
+    return r::record<S>("GameSeed", r::field("id", &S::id), r::field("name", &S::name),
+                        r::field("description", &S::description).defaulted(),
+                        r::field("public", &S::is_public).defaulted(),
+                        r::field("key_version", &S::key_version).defaulted(),
+                        r::field("release", &S::release),
+                        r::field("content_key_file", &S::content_key_file),
+                        r::field("branches", &S::branches).defaulted());
+  }
 };
 
 struct ContentGame {
@@ -167,18 +199,16 @@ void load(ContentArea& area, const fs::path& data) {
   area.secret = std::to_string(rd()) + std::to_string(rd()) + std::to_string(rd());
   auto file = data / "content/games.json";
   if (!fs::exists(file)) return;
-  json list = read_json_file(file);
-  if (!list.is_array()) throw std::runtime_error(file.string() + ": expected an array of games");
-  for (const auto& g : list) {
+  for (auto& seed : read_data_file<std::vector<GameSeed>>(file)) {
     ContentGame game;
-    game.id = g.at("id").get<std::string>();
-    game.name = g.value("name", game.id);
-    game.description = g.value("description", "");
-    game.is_public = g.value("public", false);
-    game.key_version = g.value("key_version", "v1");
-    game.release = resolve(data, g.at("release").get<std::string>());
-    if (g.contains("content_key_file")) {
-      std::ifstream in(resolve(data, g["content_key_file"].get<std::string>()));
+    game.id = seed.id;
+    game.name = seed.name.value_or(seed.id);
+    game.description = seed.description;
+    game.is_public = seed.is_public;
+    game.key_version = seed.key_version;
+    game.release = resolve(data, seed.release);
+    if (seed.content_key_file) {
+      std::ifstream in(resolve(data, *seed.content_key_file));
       std::string hex;
       in >> hex;
       auto key = encoding::from_hex(hex);
@@ -186,15 +216,9 @@ void load(ContentArea& area, const fs::path& data) {
         throw std::runtime_error(file.string() + ": bad content key of " + game.id);
       game.key = std::string(key->begin(), key->end());
     }
-    for (const auto& b : g.value("branches", json::array())) {
-      Branch br;
-      br.name = b.at("name").get<std::string>();
-      if (b.contains("description") && b["description"].is_string())
-        br.description = b["description"];
-      if (b.contains("version") && b["version"].is_string()) br.version = b["version"];
-      if (b.contains("password") && b["password"].is_string()) br.password = b["password"];
-      br.release = resolve(data, b.at("release").get<std::string>());
-      game.branches.push_back(std::move(br));
+    for (auto& branch : seed.branches) {
+      branch.release = resolve(data, branch.release.string());
+      game.branches.push_back(std::move(branch));
     }
     area.games.push_back(std::move(game));
   }

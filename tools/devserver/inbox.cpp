@@ -19,15 +19,8 @@ void install_inbox(Context& ctx) {
     std::lock_guard lock(state.mutex);
     auto file = state.data_dir / "announcements.json";
     if (std::filesystem::exists(file)) {
-      for (const auto& a : read_json_file(file)) {
-        social(state).announcements.push_back(StoredAnnouncement{
-            a.at("id").get<std::string>(), a.at("title").get<std::string>(),
-            a.value("body", std::string()), a.value("level", std::string("info")),
-            a.contains("game_id") && a["game_id"].is_string()
-                ? std::optional<std::string>(a["game_id"].get<std::string>())
-                : std::nullopt,
-            a.at("created_at").get<std::string>()});
-      }
+      for (auto& a : read_data_file<std::vector<StoredAnnouncement>>(file))
+        social(state).announcements.push_back(std::move(a));
     }
   }
 
