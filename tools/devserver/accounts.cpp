@@ -19,7 +19,7 @@ struct SsoCodes {
   std::map<std::string, std::pair<std::string, std::string>> codes;  // code -> (user, origin)
 };
 
-Response bad_body() { return error_response(400, "Corpo da requisição inválido"); }
+Response bad_body() { return error_response(400, kBadBody); }
 
 Response login(State& state, const Request& req) {
   auto body = json_object_body(req);

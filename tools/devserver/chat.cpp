@@ -51,7 +51,7 @@ void install_chat(Context& ctx) {
   ctx.router.add("GET", "/api/chat/{id}", [&state](Request& req) {
     return with_session(state, req, [&](User& me) {
       const std::string& other = req.param("id");
-      if (!state.find_user(other)) return error_response(404, "Usuário não encontrado");
+      if (!state.find_user(other)) return error_response(404, kUserNotFound);
       json out = json::array();
       for (auto& m : social(state).chat) {
         bool mine = m.sender_id == me.id && m.recipient_id == other;
@@ -69,7 +69,7 @@ void install_chat(Context& ctx) {
     auto content = body ? string_member(*body, "content") : std::nullopt;
     return with_session(state, req, [&](User& me) {
       const std::string& other = req.param("id");
-      if (!state.find_user(other)) return error_response(404, "Usuário não encontrado");
+      if (!state.find_user(other)) return error_response(404, kUserNotFound);
       if (!content || halvolauncher::core::text::is_blank(*content))
         return error_response(400, "Mensagem vazia");
       if (content->size() > kMaxMessageBytes) return error_response(400, "Mensagem longa demais");

@@ -34,6 +34,11 @@ namespace devserver {
 
 namespace {
 
+// Answers of the cloud area.
+constexpr const char* kBadSignature = "assinatura inválida";
+constexpr const char* kNoCloudGame = "Jogo sem saves na nuvem";
+constexpr const char* kNoSuchUser = "usuário inexistente";
+
 constexpr long long kDefaultQuota = 50ll * 1024 * 1024;
 constexpr long long kUrlLifetime = 900;
 
@@ -121,16 +126,16 @@ std::map<std::string, std::string> query_params(const std::string& query) {
 std::optional<Response> check_signed(const CloudArea& area, const Request& req,
                                      const std::string& object) {
   auto q = query_params(req.query);
-  if (q["method"] != req.method) return error_response(403, "assinatura inválida");
+  if (q["method"] != req.method) return error_response(403, kBadSignature);
   long long expires = 0;
   try {
     expires = std::stoll(q["expires"]);
   } catch (...) {
-    return error_response(403, "assinatura inválida");
+    return error_response(403, kBadSignature);
   }
   if (expires < unix_now()) return error_response(403, "endereço expirado");
   if (q["signature"] != signature(area, req.method, object, expires))
-    return error_response(403, "assinatura inválida");
+    return error_response(403, kBadSignature);
   return std::nullopt;
 }
 
@@ -211,7 +216,7 @@ void install_cloud(Context& ctx) {
     return with_session(state, req, [&](User& user) {
       auto& area = state.area<CloudArea>();
       auto rules = area.rules.find(req.param("game"));
-      if (rules == area.rules.end()) return error_response(404, "Jogo sem saves na nuvem");
+      if (rules == area.rules.end()) return error_response(404, kNoCloudGame);
       const auto& files = area.files[{user.id, req.param("game")}];
       json list = json::array();
       for (const auto& [key, f] : files)
@@ -262,8 +267,7 @@ void install_cloud(Context& ctx) {
              [&state](User& u, const SyncBody& b, CloudArea& area, const std::string& game) {
                User* user = &u;
                const SyncBody* body = &b;
-               if (!area.rules.contains(game))
-                 return error_response(404, "Jogo sem saves na nuvem");
+               if (!area.rules.contains(game)) return error_response(404, kNoCloudGame);
                auto files = area.files[{user->id, game}];
                for (const auto& d : body->deleted) files.erase(d);
                for (const auto& f : body->files) files[f.path].size = f.size;
@@ -362,7 +366,7 @@ void install_cloud(Context& ctx) {
     }
     std::lock_guard lock(state.mutex);
     User* user = find_user_by_key(state, *user_key);
-    if (!user) return error_response(404, "usuário inexistente");
+    if (!user) return error_response(404, kNoSuchUser);
     auto& area = state.area<CloudArea>();
     std::string object = random_hex(16);
     area.objects[object] = bytes;
@@ -376,7 +380,7 @@ void install_cloud(Context& ctx) {
   ctx.router.add("GET", "/__devserver/cloud/files/{user}/{game}", [&state](Request& req) {
     std::lock_guard lock(state.mutex);
     User* user = find_user_by_key(state, req.param("user"));
-    if (!user) return error_response(404, "usuário inexistente");
+    if (!user) return error_response(404, kNoSuchUser);
     auto& area = state.area<CloudArea>();
     json out = json::object();
     for (const auto& [key, f] : area.files[{user->id, req.param("game")}]) {

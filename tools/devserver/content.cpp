@@ -40,6 +40,10 @@ namespace encoding = halvolauncher::core::encoding;
 
 namespace {
 
+// Answers of the content area.
+constexpr const char* kGameNotFound = "Jogo não encontrado";
+constexpr const char* kObjectNotFound = "Objeto não encontrado";
+
 struct Branch {
   std::string name;
   std::optional<std::string> description;
@@ -106,8 +110,6 @@ struct ContentArea {
   }
 };
 
-constexpr const char* kGameNotFound = "Jogo não encontrado";
-
 // A route on one game of the catalog that needs a session: the state locked, the session
 // checked (401) and the path's {game} found (404).
 template <class Work>
@@ -155,7 +157,7 @@ std::string query_value(const std::string& query, const std::string& key) {
 Response serve_file(const fs::path& root, const std::string& rel, const Request& req) {
   auto path = halvolauncher::core::content::safe_join(root, rel);
   std::error_code ec;
-  if (!path || !fs::is_regular_file(*path, ec)) return error_response(404, "Objeto não encontrado");
+  if (!path || !fs::is_regular_file(*path, ec)) return error_response(404, kObjectNotFound);
   std::uint64_t size = fs::file_size(*path, ec);
   std::uint64_t first = 0, last = size ? size - 1 : 0;
   bool ranged = false;
@@ -332,7 +334,7 @@ void install_content(Context& ctx) {
       auto res = serve_file(root, req.param("object"), req);
       if (res.status != 404) return res;
     }
-    return error_response(404, "Objeto não encontrado");
+    return error_response(404, kObjectNotFound);
   });
 
   r.add("GET", "/api/content/{game}/keys/{version}", [&state](Request& req) {

@@ -64,7 +64,7 @@ Response send_request(State& state, Request& req) {
     if (!target || target->empty())
       return error_response(400, "Informe o código de amigo ou o usuário");
     User* other = find_target(state, *target);
-    if (!other) return error_response(404, "Usuário não encontrado");
+    if (!other) return error_response(404, kUserNotFound);
     if (other->id == me.id) return error_response(400, "Você não pode adicionar a si mesmo");
     if (is_blocked(state, other->id, me.id) || is_blocked(state, me.id, other->id))
       return error_response(403, "Não é possível enviar pedido para este usuário");
@@ -162,7 +162,7 @@ void install_friends(Context& ctx) {
     auto target = body ? string_member(*body, "target") : std::nullopt;
     return with_session(state, req, [&](User& me) {
       User* other = target ? state.find_user(*target) : nullptr;
-      if (!other) return error_response(404, "Usuário não encontrado");
+      if (!other) return error_response(404, kUserNotFound);
       if (other->id == me.id) return error_response(400, "Você não pode bloquear a si mesmo");
       if (!is_blocked(state, me.id, other->id)) social(state).blocks.emplace_back(me.id, other->id);
       if (Friendship* f = find_friendship(state, me.id, other->id)) remove_friendship(state, f);

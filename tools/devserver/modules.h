@@ -14,6 +14,11 @@
 
 namespace devserver {
 
+// Answers shared by the areas.
+inline constexpr const char* kUserNotFound = "Usuário não encontrado";
+inline constexpr const char* kBadBody = "Corpo da requisição inválido";
+inline constexpr const char* kSessionInvalid = "Sessão inválida ou expirada";
+
 // The last requests the server received (the control area's "/__devserver/requests").
 class RequestLog {
  public:
