@@ -13,8 +13,9 @@ namespace {
 template <class T>
 Result<T> call(const http::Client& client, std::string_view token, http::Request req,
                std::string_view connect_text, std::string_view failed_prefix) {
-  if (!header_value::is_valid_header_value(token)) return fail(std::string(kInvalidTokenText));
-  req.bearer(token);
+  auto authorization = header_value::bearer(token);
+  if (!authorization) return fail(authorization.error());
+  req.headers.set("authorization", std::move(*authorization));
   auto response = client.send(std::move(req));
   if (!response) return fail(std::string(connect_text), response.error());
   if (!response->success())

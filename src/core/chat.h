@@ -14,32 +14,28 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/header_value.h"
 #include "core/http.h"
 #include "core/json.h"
+#include "core/presence/messages.h"
 
 namespace halvolauncher::core::chat {
 
-struct ChatMessageDto {
-  std::string id;
-  std::string sender_id;
-  std::string sender_username;
-  std::string sender_display_name;
-  std::string sender_avatar_letter;
-  std::string recipient_id;
-  std::string content;
+// One message of a conversation's history: the live direct message (its fields from that
+// record's table) and whether the player sent it, which the history tells and the live
+// message does not. On the wire "is_me" stands between "content" and "created_at".
+struct ChatMessageDto : presence::incoming::DirectMessage {
   bool is_me = false;
-  std::string created_at;
 
   bool operator==(const ChatMessageDto&) const = default;
   static constexpr auto json_record() {
     using S = ChatMessageDto;
-    return json::record<S>(
-        "ChatMessageDto", json::field("id", &S::id), json::field("sender_id", &S::sender_id),
-        json::field("sender_username", &S::sender_username),
-        json::field("sender_display_name", &S::sender_display_name),
-        json::field("sender_avatar_letter", &S::sender_avatar_letter),
-        json::field("recipient_id", &S::recipient_id), json::field("content", &S::content),
-        json::field("is_me", &S::is_me), json::field("created_at", &S::created_at));
+    const auto [id, sender_id, sender_username, sender_display_name, sender_avatar_letter,
+                recipient_id, content, created_at] =
+        presence::incoming::DirectMessage::json_record().fields;
+    return json::record<S>("ChatMessageDto", id, sender_id, sender_username, sender_display_name,
+                           sender_avatar_letter, recipient_id, content,
+                           json::field("is_me", &S::is_me), created_at);
   }
 };
 
@@ -55,7 +51,7 @@ struct UnreadChatCountDto {
   }
 };
 
-inline constexpr std::string_view kInvalidTokenText = "Token inválido para cabeçalho HTTP";
+inline constexpr std::string_view kInvalidTokenText = header_value::kInvalidTokenText;
 inline constexpr std::string_view kLoadConnectText = "Falha ao conectar com o serviço de chat";
 inline constexpr std::string_view kLoadFailedPrefix = "Erro ao carregar mensagens: ";
 inline constexpr std::string_view kSendConnectText = "Falha ao enviar mensagem";

@@ -17,6 +17,7 @@
 #include "core/error.h"
 #include "core/http.h"
 #include "core/json.h"
+#include "version.h"
 
 namespace halvolauncher::core::content_api {
 
@@ -63,7 +64,7 @@ struct BranchInfo {
   }
 };
 
-inline constexpr std::string_view kUserAgent = "HalvoLauncher/0.3.19";
+inline constexpr std::string_view kUserAgent = user_agents::kLauncher;
 
 class ContentApiClient {
  public:

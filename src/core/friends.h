@@ -12,38 +12,34 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
+#include "core/community/profile.h"
 #include "core/error.h"
 #include "core/http.h"
 #include "core/json.h"
 
 namespace halvolauncher::core::friends {
 
-struct FriendEntry {
+// One entry of the friend list: the user with presence (the profile's friend record, its fields
+// from that record's table) inside the friendship's id, status and date. On the wire the user's
+// keys stand between "friendship_id" and "friendship_status".
+struct FriendEntry : community::FullProfileFriend {
   std::string friendship_id;
-  std::string user_id;
-  std::optional<std::int32_t> account_id;
-  std::string username;
-  std::string display_name;
-  std::string avatar_url;
-  std::string status;
-  std::optional<std::string> current_game_id;
-  std::optional<std::string> rich_presence;
   std::string friendship_status;  // "accepted", "pending_incoming", "pending_outgoing"
   std::string since;
 
   bool operator==(const FriendEntry&) const = default;
   static constexpr auto json_record() {
     using S = FriendEntry;
-    return json::record<S>(
-        "FriendEntry", json::field("friendship_id", &S::friendship_id),
-        json::field("user_id", &S::user_id), json::field("account_id", &S::account_id),
-        json::field("username", &S::username), json::field("display_name", &S::display_name),
-        json::field("avatar_url", &S::avatar_url), json::field("status", &S::status),
-        json::field("current_game_id", &S::current_game_id),
-        json::field("rich_presence", &S::rich_presence),
-        json::field("friendship_status", &S::friendship_status), json::field("since", &S::since));
+    return std::apply(
+        [](auto... user) {
+          return json::record<S>("FriendEntry", json::field("friendship_id", &S::friendship_id),
+                                 user..., json::field("friendship_status", &S::friendship_status),
+                                 json::field("since", &S::since));
+        },
+        community::FullProfileFriend::json_record().fields);
   }
 };
 

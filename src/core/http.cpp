@@ -9,6 +9,8 @@
 
 #include <curl/curl.h>
 
+#include "core/header_value.h"
+
 namespace halvolauncher::core::http {
 
 namespace {
@@ -33,14 +35,6 @@ bool is_token(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) {
     auto u = static_cast<unsigned char>(c);
     return std::isalnum(u) || std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
-  });
-}
-
-// A field value may hold visible characters, spaces, tabs and non-ASCII bytes, nothing else.
-bool is_field_value(std::string_view s) {
-  return std::none_of(s.begin(), s.end(), [](char c) {
-    auto u = static_cast<unsigned char>(c);
-    return (u < 0x20 && u != '\t') || u == 0x7f;
   });
 }
 
@@ -334,7 +328,7 @@ Result<Response> Client::send(Request req) const {
   if (!is_token(req.method)) return send_error(target, "invalid request method");
   for (const auto& [name, value] : req.headers) {
     if (!is_token(name)) return send_error(target, "invalid header name");
-    if (!is_field_value(value))
+    if (!header_value::is_valid_header_value(value))
       return send_error(target,
                         "invalid value for header '" + name + "': it holds a control character");
   }

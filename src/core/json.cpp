@@ -5,47 +5,13 @@
 #include <exception>
 #include <iterator>
 
+#include "core/text.h"
+
 namespace halvolauncher::core::json {
 
 namespace {
 
 using nl = nlohmann::json;
-
-bool valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  const std::size_t n = s.size();
-  while (i < n) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t len = 0;
-    std::uint32_t cp = 0;
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2;
-      cp = c & 0x1Fu;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      cp = c & 0x0Fu;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      cp = c & 0x07u;
-    } else {
-      return false;
-    }
-    if (n - i < len) return false;
-    for (std::size_t k = 1; k < len; ++k) {
-      const auto cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (cc & 0x3Fu);
-    }
-    if (len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) return false;
-    if (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) return false;
-    i += len;
-  }
-  return true;
-}
 
 std::string shortest_double(double d) {
   char buf[64];
@@ -82,7 +48,7 @@ std::string describe(const Value& v) {
 std::string printable(std::string_view key) {
   std::string out;
   const std::string_view shown = key.substr(0, 64);
-  if (valid_utf8(shown)) {
+  if (text::is_valid_utf8(shown)) {
     for (char c : shown) out += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
   } else {
     for (char c : shown) out += (c >= 0x20 && c < 0x7f) ? c : '?';
@@ -476,7 +442,7 @@ void append_escaped(std::string& out, std::string_view s) {
 }  // namespace
 
 bool Writer::string(std::string_view s) {
-  if (!valid_utf8(s)) return fail("string is not valid UTF-8");
+  if (!text::is_valid_utf8(s)) return fail("string is not valid UTF-8");
   before_value();
   append_escaped(out_, s);
   return true;
@@ -489,7 +455,7 @@ void Writer::begin_object() {
 }
 
 bool Writer::key(std::string_view k) {
-  if (!valid_utf8(k)) return fail("key is not valid UTF-8");
+  if (!text::is_valid_utf8(k)) return fail("key is not valid UTF-8");
   if (counts_.back()++ > 0) out_ += ',';
   if (pretty_) new_line();
   append_escaped(out_, k);
@@ -623,7 +589,7 @@ bool Codec<std::filesystem::path>::read(Value& v, std::filesystem::path& out, Co
 bool Codec<std::filesystem::path>::write(Writer& w, const std::filesystem::path& p) {
   const std::u8string text = p.u8string();
   const std::string_view bytes(reinterpret_cast<const char*>(text.data()), text.size());
-  if (!valid_utf8(bytes)) return w.fail("path is not valid UTF-8");
+  if (!text::is_valid_utf8(bytes)) return w.fail("path is not valid UTF-8");
   return w.string(bytes);
 }
 

@@ -82,7 +82,7 @@ void remove_quietly(const fs::path& p) {
 
 }  // namespace
 
-std::string user_agent() { return std::string("Halvolauncher/") + kVersion; }
+std::string user_agent() { return std::string(user_agents::kUpdater); }
 
 bool update_in_progress() { return busy.load(); }
 

@@ -8,13 +8,14 @@
 #include "core/logging.h"
 #include "core/runtime.h"
 #include "game_session/cloud.h"
+#include "version.h"
 
 namespace halvolauncher::game_session {
 
 namespace {
 
 constexpr core::logging::Logger kLog{"halvolauncher::game_session"};
-constexpr std::string_view kUserAgent = "HalvoLauncher/0.3.19";
+constexpr std::string_view kUserAgent = user_agents::kLauncher;
 constexpr std::chrono::milliseconds kTicketTimeout{20'000};
 
 struct TicketResponse {

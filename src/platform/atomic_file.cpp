@@ -31,94 +31,96 @@ core::Status write_fd(int fd, const void* data, std::size_t size) {
   return {};
 }
 
-void sync_parent(const fs::path& path) {
-  int dir = ::open(path.parent_path().empty() ? "." : path.parent_path().c_str(),
-                   O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
+// Replaces `name` in `folder`; `shown` names the target in errors.
+core::Status replace_in(const UniqueFd& folder, const std::string& name, const std::string& shown,
+                        std::string_view content, unsigned mode, const ReplaceOptions& options) {
+  std::string temp = options.temp_name;
+  int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
+  if (temp.empty()) {
+    temp = name + ".tmp-" + std::to_string(std::random_device{}());
+    flags |= O_EXCL;
+  } else {
+    flags |= O_TRUNC;
   }
+  UniqueFd file(::openat(folder.get(), temp.c_str(), flags, 0600));
+  if (!file.valid()) return core::fail("cannot create " + temp, errno_text(errno));
+  auto fail_with = [&](const core::Error& e) -> core::Status {
+    file.reset();
+    (void)::unlinkat(folder.get(), temp.c_str(), 0);
+    return core::fail("cannot write " + shown, e);
+  };
+  if (auto ok = write_fd(file.get(), content.data(), content.size()); !ok)
+    return fail_with(ok.error());
+  if (::fchmod(file.get(), static_cast<mode_t>(mode & 07777)) != 0 || ::fsync(file.get()) != 0 ||
+      file.close() != 0)
+    return fail_with(core::Error(errno_text(errno)));
+  if (options.before_rename) options.before_rename();
+  if (::renameat(folder.get(), temp.c_str(), folder.get(), name.c_str()) != 0)
+    return fail_with(core::Error("cannot move " + temp + " onto " + name, errno_text(errno)));
+  // Make the new folder entry durable too; a failure here changes nothing for a reader.
+  (void)::fsync(folder.get());
+  return {};
 }
 
 }  // namespace
 
-core::Status write_atomic(const fs::path& path, std::string_view content, unsigned mode) {
-  std::random_device rd;
-  auto exclusive = ExclusiveFile::create(path.string() + ".tmp-" + std::to_string(rd()), 0600);
-  if (!exclusive) return std::unexpected(exclusive.error());
-  fs::path tmp = exclusive->path();
-  auto fail_with = [&](const core::Error& e) -> core::Status {
-    exclusive->close();
-    ::unlink(tmp.c_str());
-    return core::fail("cannot write " + path.string(), e);
-  };
-  if (auto ok =
-          exclusive->write({reinterpret_cast<const std::uint8_t*>(content.data()), content.size()});
-      !ok)
-    return fail_with(ok.error());
-  if (auto ok = exclusive->set_mode(mode); !ok) return fail_with(ok.error());
-  if (auto ok = exclusive->sync(); !ok) return fail_with(ok.error());
-  exclusive->close();
-  if (::rename(tmp.c_str(), path.c_str()) != 0) return fail_with(core::Error(errno_text(errno)));
-  sync_parent(path);
-  return {};
+core::Status write_atomic_in(const UniqueFd& folder, std::string_view name,
+                             std::string_view content, unsigned mode,
+                             const ReplaceOptions& options) {
+  const std::string target(name);
+  return replace_in(folder, target, target, content, mode, options);
+}
+
+core::Status write_atomic(const fs::path& path, std::string_view content, unsigned mode,
+                          const ReplaceOptions& options) {
+  const fs::path parent = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+  UniqueFd folder(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.valid())
+    return core::fail("cannot write " + path.string(),
+                      core::Error("cannot open " + parent.string(), errno_text(errno)));
+  return replace_in(folder, path.filename().string(), path.string(), content, mode, options);
 }
 
 core::Result<ExclusiveFile> ExclusiveFile::create(const fs::path& path, unsigned mode) {
   ExclusiveFile f;
-  f.fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                 static_cast<mode_t>(mode));
-  if (f.fd_ < 0) return core::fail("cannot create " + path.string(), errno_text(errno));
+  f.fd_.reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                     static_cast<mode_t>(mode)));
+  if (!f.fd_.valid()) return core::fail("cannot create " + path.string(), errno_text(errno));
   f.path_ = path;
   return f;
 }
 
-ExclusiveFile::~ExclusiveFile() { close(); }
-
-ExclusiveFile::ExclusiveFile(ExclusiveFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
-
-ExclusiveFile& ExclusiveFile::operator=(ExclusiveFile&& other) noexcept {
-  if (this != &other) {
-    close();
-    fd_ = std::exchange(other.fd_, -1);
-    path_ = std::move(other.path_);
-  }
-  return *this;
-}
-
-void ExclusiveFile::close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-}
+void ExclusiveFile::close() { fd_.reset(); }
 
 core::Status ExclusiveFile::write(std::span<const std::uint8_t> data) {
-  if (fd_ < 0) return core::fail("file closed");
-  return write_fd(fd_, data.data(), data.size());
+  if (!fd_.valid()) return core::fail("file closed");
+  return write_fd(fd_.get(), data.data(), data.size());
 }
 
 core::Status ExclusiveFile::set_mode(unsigned mode) {
-  if (fd_ < 0) return core::fail("file closed");
-  if (::fchmod(fd_, static_cast<mode_t>(mode & 07777)) != 0) return core::fail(errno_text(errno));
+  if (!fd_.valid()) return core::fail("file closed");
+  if (::fchmod(fd_.get(), static_cast<mode_t>(mode & 07777)) != 0)
+    return core::fail(errno_text(errno));
   return {};
 }
 
 core::Status ExclusiveFile::sync() {
-  if (fd_ < 0) return core::fail("file closed");
-  if (::fsync(fd_) != 0) return core::fail(errno_text(errno));
+  if (!fd_.valid()) return core::fail("file closed");
+  if (::fsync(fd_.get()) != 0) return core::fail(errno_text(errno));
   return {};
 }
 
 core::Status ExclusiveFile::read_back(
     const std::function<void(std::span<const std::uint8_t>)>& sink) {
-  if (fd_ < 0) return core::fail("file closed");
+  if (!fd_.valid()) return core::fail("file closed");
   // The descriptor is write-only; reopen this very inode for reading through /proc.
-  int rfd = ::open(("/proc/self/fd/" + std::to_string(fd_)).c_str(), O_RDONLY | O_CLOEXEC);
-  if (rfd < 0) return core::fail("cannot read back " + path_.string(), errno_text(errno));
+  UniqueFd rfd(
+      ::open(("/proc/self/fd/" + std::to_string(fd_.get())).c_str(), O_RDONLY | O_CLOEXEC));
+  if (!rfd.valid()) return core::fail("cannot read back " + path_.string(), errno_text(errno));
   std::vector<std::uint8_t> buf(1 << 16);
   core::Status result;
   for (;;) {
-    ssize_t n = ::read(rfd, buf.data(), buf.size());
+    ssize_t n = ::read(rfd.get(), buf.data(), buf.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       result = core::fail("cannot read back " + path_.string(), errno_text(errno));
@@ -127,7 +129,6 @@ core::Status ExclusiveFile::read_back(
     if (n == 0) break;
     sink({buf.data(), static_cast<std::size_t>(n)});
   }
-  ::close(rfd);
   return result;
 }
 

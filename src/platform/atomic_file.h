@@ -8,29 +8,42 @@
 #include <filesystem>
 #include <functional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "core/error.h"
+#include "platform/unique_fd.h"
 
 namespace halvolauncher::platform::atomic_file {
 
-// Replaces `path` with `content` (mode `mode`, e.g. 0644). On failure the old file is untouched
-// and no temporary file is left behind.
+// How a replacement names its temporary file and what runs before the rename.
+struct ReplaceOptions {
+  // The temporary file's name in the target's folder. Empty: the target's name + ".tmp-" and a
+  // random number, created exclusively. A fixed name is reused when a file of that name was left
+  // behind; a symbolic link of that name is refused, never followed.
+  std::string temp_name;
+  // Runs once the temporary file is complete and flushed, just before it is renamed over the
+  // target (tests stop the process here to see that the old file survives).
+  std::function<void()> before_rename;
+};
+
+// Replaces `path` with `content` (mode `mode`, e.g. 0644): the bytes go to a temporary file
+// beside it, flushed to the device, renamed over the target; then the folder entry is flushed.
+// On failure the old file is untouched and no temporary file of ours is left behind.
 core::Status write_atomic(const std::filesystem::path& path, std::string_view content,
-                          unsigned mode);
+                          unsigned mode, const ReplaceOptions& options = {});
+
+// The same for the file `name` in an open folder (no path resolved again, so no symbolic link on
+// the way can be swapped in).
+core::Status write_atomic_in(const UniqueFd& folder, std::string_view name,
+                             std::string_view content, unsigned mode,
+                             const ReplaceOptions& options = {});
 
 // A file created by this object alone (O_EXCL, no symbolic link followed), written in order.
 class ExclusiveFile {
  public:
   // Fails when `path` already exists.
   static core::Result<ExclusiveFile> create(const std::filesystem::path& path, unsigned mode);
-
-  ExclusiveFile() = default;
-  ~ExclusiveFile();
-  ExclusiveFile(ExclusiveFile&& other) noexcept;
-  ExclusiveFile& operator=(ExclusiveFile&& other) noexcept;
-  ExclusiveFile(const ExclusiveFile&) = delete;
-  ExclusiveFile& operator=(const ExclusiveFile&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
   core::Status write(std::span<const std::uint8_t> data);
@@ -43,7 +56,7 @@ class ExclusiveFile {
   void close();
 
  private:
-  int fd_ = -1;
+  UniqueFd fd_;
   std::filesystem::path path_;
 };
 

@@ -11,6 +11,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "platform/unique_fd.h"
+
 namespace halvolauncher::platform::crash_signals {
 
 namespace {
@@ -147,11 +149,8 @@ void handler(int sig) {
       p.put(g_path_prefix, g_path_prefix_len);
       p.put(date.data, date.len);
       path_buf[p.len] = '\0';
-      int fd = ::open(path_buf, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-      if (fd >= 0) {
-        write_all(fd, line.data, line.len);
-        ::close(fd);
-      }
+      UniqueFd fd(::open(path_buf, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+      if (fd.valid()) write_all(fd.get(), line.data, line.len);
     }
     write_all(STDERR_FILENO, line.data, line.len);
   }

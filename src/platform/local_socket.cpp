@@ -108,12 +108,13 @@ core::Result<Listener> Listener::create(std::string_view name) {
   Listener l;
   l.path_ = *path;
   l.shut_down_ = std::make_shared<std::atomic<bool>>(false);
-  l.lock_fd_ = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (l.lock_fd_ < 0) return core::fail("cannot open " + lock_path.string(), errno_text(errno));
+  l.lock_fd_.reset(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!l.lock_fd_.valid())
+    return core::fail("cannot open " + lock_path.string(), errno_text(errno));
   struct stat st {};
-  if (::fstat(l.lock_fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid())
+  if (::fstat(l.lock_fd_.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid())
     return core::fail(lock_path.string() + " is not a lock file of ours");
-  if (::flock(l.lock_fd_, LOCK_EX | LOCK_NB) != 0) {
+  if (::flock(l.lock_fd_.get(), LOCK_EX | LOCK_NB) != 0) {
     if (errno == EWOULDBLOCK)
       return core::fail("endpoint " + std::string(name) + " is owned by another process");
     return core::fail("cannot lock " + lock_path.string(), errno_text(errno));
@@ -125,11 +126,11 @@ core::Result<Listener> Listener::create(std::string_view name) {
   if (exists && ::unlink(path->c_str()) != 0 && errno != ENOENT)
     return core::fail("cannot remove the stale socket " + path->string(), errno_text(errno));
 
-  l.fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (l.fd_ < 0) return core::fail("cannot create a socket", errno_text(errno));
+  l.fd_.reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!l.fd_.valid()) return core::fail("cannot create a socket", errno_text(errno));
   sockaddr_un addr = make_address(*path);
   mode_t old_mask = ::umask(0177);
-  int rc = ::bind(l.fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  int rc = ::bind(l.fd_.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr);
   int bind_err = errno;
   ::umask(old_mask);
   if (rc != 0) return core::fail("cannot bind " + path->string(), errno_text(bind_err));
@@ -139,7 +140,7 @@ core::Result<Listener> Listener::create(std::string_view name) {
     return core::fail("cannot secure " + path->string(), errno_text(err));
   }
   l.inode_ = st.st_ino;
-  if (::listen(l.fd_, 16) != 0) {
+  if (::listen(l.fd_.get(), 16) != 0) {
     int err = errno;
     ::unlink(path->c_str());
     return core::fail("cannot listen on " + path->string(), errno_text(err));
@@ -149,18 +150,13 @@ core::Result<Listener> Listener::create(std::string_view name) {
 
 Listener::~Listener() { release(); }
 
-Listener::Listener(Listener&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      lock_fd_(std::exchange(other.lock_fd_, -1)),
-      path_(std::move(other.path_)),
-      inode_(other.inode_),
-      shut_down_(std::move(other.shut_down_)) {}
+Listener::Listener(Listener&& other) noexcept = default;
 
 Listener& Listener::operator=(Listener&& other) noexcept {
   if (this != &other) {
     release();
-    fd_ = std::exchange(other.fd_, -1);
-    lock_fd_ = std::exchange(other.lock_fd_, -1);
+    fd_ = std::move(other.fd_);
+    lock_fd_ = std::move(other.lock_fd_);
     path_ = std::move(other.path_);
     inode_ = other.inode_;
     shut_down_ = std::move(other.shut_down_);
@@ -169,37 +165,32 @@ Listener& Listener::operator=(Listener&& other) noexcept {
 }
 
 void Listener::release() {
-  if (fd_ >= 0) {
+  if (fd_.valid()) {
     // Remove the socket file only while it is still the one we bound.
     struct stat st {};
     if (::lstat(path_.c_str(), &st) == 0 && st.st_ino == inode_) ::unlink(path_.c_str());
-    ::close(fd_);
-    fd_ = -1;
+    fd_.reset();
   }
-  if (lock_fd_ >= 0) ::close(lock_fd_);  // releases the lock
-  lock_fd_ = -1;
+  lock_fd_.reset();  // releases the lock
 }
 
 void Listener::shutdown() {
   if (shut_down_) shut_down_->store(true);
-  if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+  if (fd_.valid()) ::shutdown(fd_.get(), SHUT_RDWR);
 }
 
 bool Listener::is_shut_down() const { return !shut_down_ || shut_down_->load(); }
 
 core::Result<Stream> Listener::accept() {
-  if (fd_ < 0 || is_shut_down()) return core::fail("listener closed");
-  int fd;
+  if (!fd_.valid() || is_shut_down()) return core::fail("listener closed");
+  UniqueFd fd;
   do {
-    fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-  } while (fd < 0 && errno == EINTR && !is_shut_down());
-  if (is_shut_down()) {
-    if (fd >= 0) ::close(fd);
-    return core::fail("listener closed");
-  }
-  if (fd < 0) return core::fail("accept failed", errno_text(errno));
-  Stream stream(fd);
-  auto uid = socket_peer_uid(fd);
+    fd.reset(::accept4(fd_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+  } while (!fd.valid() && errno == EINTR && !is_shut_down());
+  if (is_shut_down()) return core::fail("listener closed");
+  if (!fd.valid()) return core::fail("accept failed", errno_text(errno));
+  Stream stream(fd.release());
+  auto uid = socket_peer_uid(stream.native_handle());
   if (!uid) return std::unexpected(uid.error());
   if (*uid != current_uid())
     return core::fail("refused a client of another user (uid " + std::to_string(*uid) + ")");

@@ -19,6 +19,7 @@
 
 #include "core/error.h"
 #include "platform/socket_stream.h"
+#include "platform/unique_fd.h"
 
 namespace halvolauncher::platform::local_socket {
 
@@ -47,7 +48,7 @@ class Listener {
   Listener(const Listener&) = delete;
   Listener& operator=(const Listener&) = delete;
 
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const { return fd_.valid(); }
   const std::filesystem::path& path() const { return path_; }
 
   // Waits for the next client. A client of another user is dropped and reported as an error;
@@ -61,8 +62,8 @@ class Listener {
  private:
   void release();
 
-  int fd_ = -1;
-  int lock_fd_ = -1;
+  UniqueFd fd_;
+  UniqueFd lock_fd_;
   std::filesystem::path path_;
   std::uint64_t inode_ = 0;
   std::shared_ptr<std::atomic<bool>> shut_down_;

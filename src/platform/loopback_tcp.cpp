@@ -96,68 +96,46 @@ core::Result<Listener> Listener::bind(std::uint16_t port) {
   ignore_sigpipe();
   Listener l;
   l.shut_down_ = std::make_shared<std::atomic<bool>>(false);
-  l.fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (l.fd_ < 0) return core::fail("cannot create a socket", errno_text(errno));
+  l.fd_.reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!l.fd_.valid()) return core::fail("cannot create a socket", errno_text(errno));
   int one = 1;
-  ::setsockopt(l.fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  ::setsockopt(l.fd_.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   addr.sin_port = htons(port);
-  if (::bind(l.fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+  if (::bind(l.fd_.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
     return core::fail(errno_text(errno));
-  if (::listen(l.fd_, 16) != 0) return core::fail(errno_text(errno));
+  if (::listen(l.fd_.get(), 16) != 0) return core::fail(errno_text(errno));
   socklen_t len = sizeof addr;
-  if (::getsockname(l.fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+  if (::getsockname(l.fd_.get(), reinterpret_cast<sockaddr*>(&addr), &len) != 0)
     return core::fail(errno_text(errno));
   l.port_ = ntohs(addr.sin_port);
   return l;
 }
 
-Listener::~Listener() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-Listener::Listener(Listener&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      port_(other.port_),
-      shut_down_(std::move(other.shut_down_)) {}
-
-Listener& Listener::operator=(Listener&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-    port_ = other.port_;
-    shut_down_ = std::move(other.shut_down_);
-  }
-  return *this;
-}
-
 void Listener::shutdown() {
   if (shut_down_) shut_down_->store(true);
-  if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+  if (fd_.valid()) ::shutdown(fd_.get(), SHUT_RDWR);
 }
 
 bool Listener::is_shut_down() const { return !shut_down_ || shut_down_->load(); }
 
 core::Result<Connection> Listener::accept() {
-  if (fd_ < 0 || is_shut_down()) return core::fail("listener closed");
+  if (!fd_.valid() || is_shut_down()) return core::fail("listener closed");
   sockaddr_in peer{};
   socklen_t len = sizeof peer;
-  int fd;
+  UniqueFd fd;
   do {
     len = sizeof peer;
-    fd = ::accept4(fd_, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC);
-  } while (fd < 0 && errno == EINTR && !is_shut_down());
-  if (is_shut_down()) {
-    if (fd >= 0) ::close(fd);
-    return core::fail("listener closed");
-  }
-  if (fd < 0) return core::fail("accept failed", errno_text(errno));
-  Connection c{Stream(fd), {}, from_sockaddr(peer)};
+    fd.reset(::accept4(fd_.get(), reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC));
+  } while (!fd.valid() && errno == EINTR && !is_shut_down());
+  if (is_shut_down()) return core::fail("listener closed");
+  if (!fd.valid()) return core::fail("accept failed", errno_text(errno));
+  Connection c{Stream(fd.release()), {}, from_sockaddr(peer)};
   sockaddr_in local{};
   len = sizeof local;
-  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) != 0)
+  if (::getsockname(c.stream.native_handle(), reinterpret_cast<sockaddr*>(&local), &len) != 0)
     return core::fail("getsockname failed", errno_text(errno));
   c.local = from_sockaddr(local);
   return c;

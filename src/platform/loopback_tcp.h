@@ -12,6 +12,7 @@
 
 #include "core/error.h"
 #include "platform/socket_stream.h"
+#include "platform/unique_fd.h"
 
 namespace halvolauncher::platform::loopback_tcp {
 
@@ -34,13 +35,6 @@ class Listener {
   // Binds 127.0.0.1:`port` (0 picks a free port) and listens.
   static core::Result<Listener> bind(std::uint16_t port);
 
-  Listener() = default;
-  ~Listener();
-  Listener(Listener&& other) noexcept;
-  Listener& operator=(Listener&& other) noexcept;
-  Listener(const Listener&) = delete;
-  Listener& operator=(const Listener&) = delete;
-
   std::uint16_t port() const { return port_; }
   core::Result<Connection> accept();
   // Wakes a thread blocked in accept(); later accepts fail. Thread-safe.
@@ -48,7 +42,7 @@ class Listener {
   bool is_shut_down() const;
 
  private:
-  int fd_ = -1;
+  UniqueFd fd_;
   std::uint16_t port_ = 0;
   std::shared_ptr<std::atomic<bool>> shut_down_;
 };

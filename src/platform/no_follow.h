@@ -21,7 +21,8 @@ using std::filesystem::path;
 bool has_symlink_component(const path& root, const path& rel);
 
 // Writes `bytes` to root/rel: missing folders are created (0755), the bytes go to `temp_name`
-// in the file's folder (created exclusively, 0644, flushed) and are renamed over the file.
+// in the file's folder (anything left there removed first; 0644, flushed) and are renamed over
+// the file (see atomic_file::write_atomic_in).
 // Fails when a component is a link or not a folder, or the target is a folder.
 core::Status write_file(const path& root, const path& rel, std::string_view temp_name,
                         std::string_view bytes);

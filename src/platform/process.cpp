@@ -20,18 +20,6 @@ extern char** environ;
 
 namespace halvolauncher::platform::process {
 
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
-OutputFile::~OutputFile() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 core::Result<OutputFile> OutputFile::create(const std::filesystem::path& file) {
   int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_APPEND, 0644);
   if (fd < 0) return core::fail(std::strerror(errno));
@@ -46,7 +34,7 @@ static int status_of(int raw) {
 
 struct Child::State {
   pid_t pid = -1;
-  int pidfd = -1;
+  UniqueFd pidfd;
   std::optional<int> exit;
   // Without a pidfd: a thread waits in waitpid and reports here.
   struct Waiter {
@@ -55,10 +43,6 @@ struct Child::State {
     std::optional<int> exit;
   };
   std::shared_ptr<Waiter> waiter;
-
-  ~State() {
-    if (pidfd >= 0) ::close(pidfd);
-  }
 };
 
 Child::Child(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -71,8 +55,8 @@ int Child::pid() const { return state_->pid; }
 std::optional<int> Child::wait_for(std::chrono::milliseconds limit) {
   State& s = *state_;
   if (s.exit) return s.exit;
-  if (s.pidfd >= 0) {
-    pollfd p{s.pidfd, POLLIN, 0};
+  if (s.pidfd.valid()) {
+    pollfd p{s.pidfd.get(), POLLIN, 0};
     auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -157,10 +141,10 @@ core::Result<Child> spawn(const SpawnOptions& options) {
   auto state = std::make_unique<Child::State>();
   state->pid = pid;
 #ifdef SYS_pidfd_open
-  state->pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-  if (state->pidfd >= 0) (void)::fcntl(state->pidfd, F_SETFD, FD_CLOEXEC);
+  state->pidfd.reset(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+  if (state->pidfd.valid()) (void)::fcntl(state->pidfd.get(), F_SETFD, FD_CLOEXEC);
 #endif
-  if (state->pidfd < 0) {
+  if (!state->pidfd.valid()) {
     state->waiter = std::make_shared<Child::State::Waiter>();
     std::thread([pid, waiter = state->waiter] {
       int raw = 0;
@@ -188,20 +172,15 @@ core::Result<std::vector<std::uint8_t>> random_bytes(std::size_t n) {
   }
   if (got == n) return out;
   // No getrandom (old kernel, filtered system call): the random device.
-  int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return core::fail(std::strerror(errno));
+  UniqueFd fd(::open("/dev/urandom", O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return core::fail(std::strerror(errno));
   got = 0;
   while (got < n) {
-    ssize_t r = ::read(fd, out.data() + got, n - got);
+    ssize_t r = ::read(fd.get(), out.data() + got, n - got);
     if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) {
-      int e = r < 0 ? errno : EIO;
-      ::close(fd);
-      return core::fail(std::strerror(e));
-    }
+    if (r <= 0) return core::fail(std::strerror(r < 0 ? errno : EIO));
     got += static_cast<std::size_t>(r);
   }
-  ::close(fd);
   return out;
 }
 

@@ -20,23 +20,21 @@
 #include <vector>
 
 #include "core/error.h"
+#include "platform/unique_fd.h"
 
 namespace halvolauncher::platform::process {
 
 // A file opened for the child's output: created if missing, emptied if present, 0644.
 class OutputFile {
  public:
-  OutputFile(OutputFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  OutputFile& operator=(OutputFile&& other) noexcept;
-  ~OutputFile();
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
 
   // The error carries the system's text.
   static core::Result<OutputFile> create(const std::filesystem::path& file);
 
  private:
   explicit OutputFile(int fd) : fd_(fd) {}
-  int fd_ = -1;
+  UniqueFd fd_;
 };
 
 struct SpawnOptions {

@@ -26,28 +26,13 @@ std::string errno_text(int err) {
   return text ? std::string(text) : "error " + std::to_string(err);
 }
 
-Stream::~Stream() { close(); }
-
-Stream::Stream(Stream&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), buffer_(std::move(other.buffer_)) {}
-
-Stream& Stream::operator=(Stream&& other) noexcept {
-  if (this != &other) {
-    close();
-    fd_ = std::exchange(other.fd_, -1);
-    buffer_ = std::move(other.buffer_);
-  }
-  return *this;
-}
-
 void Stream::close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  fd_.reset();
   buffer_.clear();
 }
 
 void Stream::shutdown() {
-  if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+  if (fd_.valid()) ::shutdown(fd_.get(), SHUT_RDWR);
 }
 
 namespace {
@@ -70,7 +55,7 @@ bool is_peer_gone(int err) { return err == ECONNRESET || err == EPIPE || err == 
 }  // namespace
 
 core::Result<std::string> Stream::read_some(std::size_t cap) {
-  if (fd_ < 0) return core::fail("socket closed");
+  if (!fd_.valid()) return core::fail("socket closed");
   if (!buffer_.empty()) {
     std::string out = buffer_.substr(0, cap);
     buffer_.erase(0, out.size());
@@ -78,7 +63,7 @@ core::Result<std::string> Stream::read_some(std::size_t cap) {
   }
   std::string out;
   int err = 0;
-  if (receive_once(fd_, out, cap, err) < 0) {
+  if (receive_once(fd_.get(), out, cap, err) < 0) {
     if (is_peer_gone(err)) return std::string();
     if (err == EAGAIN || err == EWOULDBLOCK) return core::fail("receive timed out");
     return core::fail("receive failed", errno_text(err));
@@ -87,7 +72,7 @@ core::Result<std::string> Stream::read_some(std::size_t cap) {
 }
 
 core::Result<std::optional<std::string>> Stream::read_line(std::size_t cap) {
-  if (fd_ < 0) return core::fail("socket closed");
+  if (!fd_.valid()) return core::fail("socket closed");
   for (;;) {
     auto nl = buffer_.find('\n');
     if (nl != std::string::npos && nl <= cap) {
@@ -98,7 +83,7 @@ core::Result<std::optional<std::string>> Stream::read_line(std::size_t cap) {
     if (buffer_.size() > cap)
       return core::fail("line longer than " + std::to_string(cap) + " bytes");
     int err = 0;
-    ssize_t n = receive_once(fd_, buffer_, 4096, err);
+    ssize_t n = receive_once(fd_.get(), buffer_, 4096, err);
     if (n == 0 || (n < 0 && is_peer_gone(err))) {
       if (buffer_.empty()) return std::optional<std::string>();
       return core::fail("stream ended inside a line");
@@ -111,9 +96,9 @@ core::Result<std::optional<std::string>> Stream::read_line(std::size_t cap) {
 }
 
 core::Status Stream::write_all(std::string_view data) {
-  if (fd_ < 0) return core::fail("socket closed");
+  if (!fd_.valid()) return core::fail("socket closed");
   while (!data.empty()) {
-    ssize_t n = ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL);
+    ssize_t n = ::send(fd_.get(), data.data(), data.size(), MSG_NOSIGNAL);
     if (n < 0) {
       if (errno == EINTR) continue;
       return core::fail("send failed", errno_text(errno));
@@ -124,11 +109,11 @@ core::Status Stream::write_all(std::string_view data) {
 }
 
 core::Status Stream::set_receive_timeout(std::chrono::milliseconds timeout) {
-  if (fd_ < 0) return core::fail("socket closed");
+  if (!fd_.valid()) return core::fail("socket closed");
   timeval tv{};
   tv.tv_sec = static_cast<time_t>(timeout.count() / 1000);
   tv.tv_usec = static_cast<suseconds_t>((timeout.count() % 1000) * 1000);
-  if (::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0)
+  if (::setsockopt(fd_.get(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0)
     return core::fail("cannot set the receive time-out", errno_text(errno));
   return {};
 }

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "core/error.h"
+#include "platform/unique_fd.h"
 
 namespace halvolauncher::platform {
 
@@ -29,14 +30,9 @@ class Stream {
  public:
   Stream() = default;
   explicit Stream(int fd) : fd_(fd) {}
-  ~Stream();
-  Stream(Stream&& other) noexcept;
-  Stream& operator=(Stream&& other) noexcept;
-  Stream(const Stream&) = delete;
-  Stream& operator=(const Stream&) = delete;
 
-  bool is_open() const { return fd_ >= 0; }
-  int native_handle() const { return fd_; }
+  bool is_open() const { return fd_.valid(); }
+  int native_handle() const { return fd_.get(); }
   void close();
 
   // One receive of at most `cap` bytes (buffered bytes of an earlier read_line come first).
@@ -59,7 +55,7 @@ class Stream {
   void shutdown();
 
  private:
-  int fd_ = -1;
+  UniqueFd fd_;
   std::string buffer_;  // bytes read past the last line handed out
 };
 

@@ -8,6 +8,8 @@
 #include <libsecret/secret.h>
 #include <sys/stat.h>
 
+#include "core/text.h"
+
 namespace halvolauncher::platform {
 namespace {
 
@@ -31,9 +33,9 @@ const SecretSchema kSchema = {"org.halvo.Launcher.Credential",
                               nullptr,
                               nullptr};
 
+// Texts the Secret Service carries: well-formed UTF-8 without NUL bytes.
 bool valid_utf8(std::string_view s) {
-  return g_utf8_validate(s.data(), static_cast<gssize>(s.size()), nullptr) &&
-         s.find('\0') == std::string_view::npos;
+  return core::text::is_valid_utf8(s) && s.find('\0') == std::string_view::npos;
 }
 
 // A session bus is reachable by address: the environment's, or the per-user socket that

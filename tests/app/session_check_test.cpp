@@ -55,14 +55,15 @@ TEST_F(SessionCheck, AValidTokenRefreshesTheUserAndTheSelection) {
   ASSERT_TRUE(cfg.auth_user.has_value());
   EXPECT_EQ(cfg.auth_user->id, check.user->id);
   EXPECT_TRUE(cfg.auth_token.has_value());
+  // Alice owns games in the demo data, none of them the selected "not-owned": the selection
+  // moves to her first one.
   const auto owned = check.user->owned_game_ids.value_or(std::vector<std::string>{});
-  if (!owned.empty()) {
-    EXPECT_EQ(cfg.selected_game_id, owned.front());
-    EXPECT_EQ(ctx.app_state->with([](hl::AppStateData& d) { return d.selected_game_id; }),
-              owned.front());
-    // The saved file shows it.
-    EXPECT_NE(halvotest::read_file(tmp / "config.json").find(owned.front()), std::string::npos);
-  }
+  ASSERT_FALSE(owned.empty());
+  EXPECT_EQ(cfg.selected_game_id, owned.front());
+  EXPECT_EQ(ctx.app_state->with([](hl::AppStateData& d) { return d.selected_game_id; }),
+            owned.front());
+  // The saved file shows it.
+  EXPECT_NE(halvotest::read_file(tmp / "config.json").find(owned.front()), std::string::npos);
   EXPECT_TRUE(ctx.presence_slot->has_value());
 }
 

@@ -99,3 +99,24 @@ TEST_F(ChatClient, UserIdsStayOneSegment) {
   EXPECT_FALSE(send_message(client, alice, "", "x"));
   EXPECT_EQ(server.requests().size(), before);
 }
+
+// The history message is the live direct message plus "is_me": one key order on the wire, and
+// the live form (without "is_me") is not a history message.
+TEST(ChatRecords, HistoryMessageIsTheLiveMessageWithIsMe) {
+  const std::string history =
+      R"({"id":"m","sender_id":"s","sender_username":"u","sender_display_name":"d","sender_avatar_letter":"D","recipient_id":"r","content":"c","is_me":true,"created_at":"t"})";
+  auto read = json::read<ChatMessageDto>(history);
+  ASSERT_TRUE(read) << read.error().chain();
+  EXPECT_TRUE(read->is_me);
+  EXPECT_EQ(read->sender_avatar_letter, "D");
+  EXPECT_EQ(json::write_compact(*read).value(), history);
+
+  const std::string live =
+      R"({"type":"direct_message","id":"m","sender_id":"s","sender_username":"u","sender_display_name":"d","sender_avatar_letter":"D","recipient_id":"r","content":"c","created_at":"t"})";
+  auto message = json::read<presence::incoming::DirectMessage>(live);
+  ASSERT_TRUE(message) << message.error().chain();
+  EXPECT_EQ(static_cast<const presence::incoming::DirectMessage&>(*read), *message);
+  auto not_history = json::read<ChatMessageDto>(live);
+  ASSERT_FALSE(not_history);
+  EXPECT_NE(not_history.error().chain().find("is_me"), std::string::npos);
+}

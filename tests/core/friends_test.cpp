@@ -174,3 +174,23 @@ TEST_F(FriendsClient, IdsAreOnePathSegmentAndEmptyIdsAreRefused) {
   EXPECT_FALSE(respond_request(client, alice, "", "accept"));
   EXPECT_EQ(server.requests().size(), before);
 }
+
+// A friend-list entry is the profile's friend record inside the friendship's fields: one key
+// order on the wire, the array form in that order too.
+TEST(FriendRecords, EntryIsTheProfileFriendInsideTheFriendship) {
+  const std::string entry =
+      R"({"friendship_id":"f","user_id":"u","account_id":7,"username":"ana","display_name":"Ana","avatar_url":"","status":"online","current_game_id":null,"rich_presence":"x","friendship_status":"accepted","since":"t"})";
+  auto read = json::read<FriendEntry>(entry);
+  ASSERT_TRUE(read) << read.error().chain();
+  EXPECT_EQ(read->account_id, 7);
+  EXPECT_EQ(read->friendship_status, "accepted");
+  EXPECT_EQ(json::write_compact(*read).value(), entry);
+  auto array =
+      json::read<FriendEntry>(R"(["f","u",7,"ana","Ana","","online",null,"x","accepted","t"])");
+  ASSERT_TRUE(array) << array.error().chain();
+  EXPECT_EQ(*array, *read);
+  EXPECT_EQ(static_cast<const community::FullProfileFriend&>(*read).username, "ana");
+  auto short_array = json::read<FriendEntry>(R"(["f","u",7,"ana","Ana","","online",null,"x"])");
+  ASSERT_FALSE(short_array);
+  EXPECT_NE(short_array.error().chain().find("FriendEntry"), std::string::npos);
+}

@@ -225,11 +225,18 @@ TEST(Runtime, TimerCallbackMayCancelItsOwnTimer) {
 
 TEST(Runtime, IntervalTicksAtOnceThenEveryPeriod) {
   rt::Runtime r(small());
+  // The first tick does not wait for a period: with an hour's period it still comes.
+  auto first = r.spawn([]() -> asio::awaitable<void> {
+    rt::Interval iv(co_await asio::this_coro::executor, 1h);
+    co_await iv.tick();
+  }());
+  ASSERT_EQ(first.wait_for(60s), std::future_status::ready);
+  first.get();
+  // The next ones come a period apart.
   auto task = []() -> asio::awaitable<std::chrono::steady_clock::duration> {
     rt::Interval iv(co_await asio::this_coro::executor, 20ms);
-    auto start = std::chrono::steady_clock::now();
     co_await iv.tick();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 15ms);
+    auto start = std::chrono::steady_clock::now();
     co_await iv.tick();
     co_await iv.tick();
     co_return std::chrono::steady_clock::now() - start;

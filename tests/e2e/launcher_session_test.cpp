@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -75,6 +74,11 @@ class LauncherSession : public ::testing::Test {
       at = found + n.size();
     }
   }
+  bool requested(const std::string& path) const {
+    for (const auto& r : server.requests())
+      if (r.value("path", "") == path) return true;
+    return false;
+  }
   // Sends SIGTERM; the process must end with 0 within the runtime's 2 s limit plus start-up slack.
   void stop(pid_t pid) {
     kill(pid, SIGTERM);
@@ -94,13 +98,7 @@ TEST_F(LauncherSession, WithASavedSessionTheUserIsSignedInAndStaysSo) {
   pid_t pid = start();
   ASSERT_TRUE(wait_for_log("Account state applied signed_in=true")) << log_text(logs);
   // The session check answers 200: the backend saw the token once and the user stays signed in.
-  ASSERT_TRUE(halvotest::wait_until(
-      [&] {
-        for (const auto& r : server.requests())
-          if (r.value("path", "") == "/api/users/me") return true;
-        return false;
-      },
-      10s));
+  ASSERT_TRUE(halvotest::wait_until([&] { return requested("/api/users/me"); }, 10s));
   stop(pid);
   expect_in_order({"HalvoLauncher logging initialized successfully",
                    "Starting HalvoLauncher v0.3.19", "Account state applied signed_in=false",
@@ -113,7 +111,8 @@ TEST_F(LauncherSession, WithoutASessionTheUserIsSignedOutAndNoSessionIsChecked) 
   write_config(false);
   pid_t pid = start();
   ASSERT_TRUE(wait_for_log("Account state applied signed_in=false"));
-  std::this_thread::sleep_for(300ms);
+  // A check would be started with the account state, and the clean shut-down lets running work
+  // finish: once stop() returned, every request the launcher made has reached the backend.
   stop(pid);
   const std::string text = log_text(logs);
   EXPECT_EQ(text.find("signed_in=true"), std::string::npos);

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/unique_fd.h"
 #include "support/http_server.h"
 
 extern char** environ;
@@ -71,23 +72,22 @@ DevServer::DevServer(DevServerOptions options) {
 
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) fail("pipe failed");
+  halvolauncher::platform::UniqueFd read_end(fds[0]);
+  halvolauncher::platform::UniqueFd write_end(fds[1]);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, write_end.get(), 1);
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid = -1;
   int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  ::close(fds[1]);
-  if (rc != 0) {
-    ::close(fds[0]);
-    fail("cannot start " + args[0]);
-  }
+  write_end.reset();
+  if (rc != 0) fail("cannot start " + args[0]);
   pid_ = pid;
-  auto line = read_line(fds[0], std::chrono::seconds(30));
-  ::close(fds[0]);
+  auto line = read_line(read_end.get(), std::chrono::seconds(30));
+  read_end.reset();
   const std::string prefix = "listening on ";
   if (!line || line->rfind(prefix, 0) != 0) {
     stop();

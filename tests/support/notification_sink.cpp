@@ -1,6 +1,6 @@
 #include "support/notification_sink.h"
 
-#include <thread>
+#include "support/child.h"
 
 namespace halvotest {
 
@@ -20,12 +20,7 @@ std::size_t NotificationSink::size() {
 }
 
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return condition();
+  return wait_until(condition, timeout);
 }
 
 }  // namespace halvotest

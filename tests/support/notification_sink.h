@@ -56,7 +56,7 @@ class NotificationSink {
   std::deque<Notification> items_;
 };
 
-// Waits until `condition` holds, polling; false after the time-out.
+// wait_until (support/child.h) with the presence tests' default time-out.
 bool eventually(const std::function<bool()>& condition,
                 std::chrono::milliseconds timeout = std::chrono::seconds(10));
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/child.h"
 #include "support/temp_dir.h"
 
 using halvotest::DevServer;
@@ -41,6 +42,49 @@ TEST(DevServerProcess, MissingDataFolderIsAStartFailure) {
   DevServerOptions options;
   options.data_dir = dir / "missing";
   EXPECT_THROW(DevServer{options}, std::runtime_error);
+}
+
+// The data files go through the launcher's strict record reader: a wrong type, a repeated key or
+// a missing required key stops the start with the file and the key named.
+TEST(DevServerProcess, DataFilesAreReadStrictly) {
+  struct Case {
+    const char* file;
+    std::string text;
+    std::vector<std::string> named;
+  };
+  const std::string user =
+      R"("id":"u1","account_id":1,"username":"ana","email":"a@x","password_hash":"h")";
+  const Case cases[] = {
+      {"users.json", "[{" + user + R"(,"account_id":2}])", {"users.json", "account_id"}},
+      {"users.json",
+       R"([{"id":"u1","username":"ana","email":"a@x","password_hash":"h"}])",
+       {"users.json", "account_id"}},
+      {"users.json", "[{" + user + R"(,"status":null}])", {"users.json", "status"}},
+      {"friends.json",
+       R"([{"requester_id":"a","addressee_id":7}])",
+       {"friends.json", "addressee_id"}},
+      {"comments.json", R"({"id":"c"})", {"comments.json"}},
+      {"announcements.json", R"([{"id":"a","title":"t"}])", {"announcements.json", "created_at"}},
+  };
+  for (const auto& c : cases) {
+    halvotest::TempDir dir;
+    halvotest::write_file(dir / c.file, c.text);
+    auto run =
+        halvotest::run_program(std::filesystem::path(HALVO_BIN_DIR) / "devserver",
+                               {"--data", dir.path().string()}, {}, std::chrono::seconds(30));
+    EXPECT_EQ(run.status, 1) << c.file << ": " << c.text << "\n" << run.output;
+    for (const auto& name : c.named)
+      EXPECT_NE(run.output.find(name), std::string::npos) << name << " in " << run.output;
+  }
+  // The same data, well formed, starts.
+  halvotest::TempDir dir;
+  halvotest::write_file(dir / "users.json", "[{" + user + R"(,"unknown":{"x":[1]}}])");
+  DevServerOptions options;
+  options.data_dir = dir.path();
+  DevServer server(options);
+  auto refused =
+      server.call("POST", "/api/auth/login", R"({"login":"ana","password":"x"})", {kJson});
+  EXPECT_EQ(refused.status, 401) << refused.body;
 }
 
 TEST(DevServerProcess, ServesOverTlsWithTheTestCa) {

@@ -1,6 +1,8 @@
 // Shared components offscreen: texts, conditions, colours by state, layout relations and
 // accessibility; the row model's in-place updates and the filter proxy.
 #include <QAccessibleTextInterface>
+#include <QGuiApplication>
+#include <QQmlComponent>
 #include <QSignalSpy>
 #include <QTest>
 #include <functional>
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "support/ui/harness.h"
+#include "ui/engine.h"
 #include "ui/row_model.h"
 #include "ui/svg_icon.h"
 
@@ -149,6 +152,33 @@ TEST(Primitives, PasswordFieldNeverReportsItsValue) {
   ASSERT_NE(palette, nullptr);
   EXPECT_EQ(palette->property("base").value<QColor>(), QColor("#151515"));
   EXPECT_EQ(palette->property("text").value<QColor>(), QColor("#ffffff"));
+}
+
+// The theme's colours come from the C++ table, and the standard widgets' palette from the same.
+TEST(Primitives, ThemeAndWidgetPaletteShareOneColourTable) {
+  const std::pair<const char*, const char*> colours[] = {
+      {"bar", "#151515"},       {"hover", "#1b1b1b"},     {"line", "#222222"},
+      {"pressed", "#2b2b2b"},   {"border", "#262626"},    {"borderStrong", "#383838"},
+      {"backdrop", "#0e0e0e"},  {"muted", "#6f6f6f"},     {"idle", "#a3a3a3"},
+      {"light", "#d9d9d9"},     {"white", "#ffffff"},     {"blue", "#3b82f6"},
+      {"blueLight", "#60a5fa"}, {"blueDark", "#1d4ed8"},  {"blueSelection", "#2563eb"},
+      {"green", "#22c55e"},     {"greenDark", "#16a34a"}, {"amber", "#f59e0b"},
+      {"red", "#ef4444"},       {"redLight", "#f87171"},  {"redDark", "#7f1d1d"}};
+  QQmlComponent component(&ui::engine());
+  component.setData("import QtQuick\nimport Halvo\nQtObject { property var theme: Theme }", {});
+  std::unique_ptr<QObject> probe(component.create());
+  ASSERT_NE(probe, nullptr) << component.errorString().toStdString();
+  auto* theme = probe->property("theme").value<QObject*>();
+  ASSERT_NE(theme, nullptr);
+  for (const auto& [name, hex] : colours)
+    EXPECT_EQ(theme->property(name).value<QColor>(), QColor(hex)) << name;
+  const QPalette widgets = QGuiApplication::palette();
+  EXPECT_EQ(widgets.color(QPalette::Window), theme->property("bar").value<QColor>());
+  EXPECT_EQ(widgets.color(QPalette::AlternateBase), theme->property("hover").value<QColor>());
+  EXPECT_EQ(widgets.color(QPalette::Highlight), theme->property("blueSelection").value<QColor>());
+  EXPECT_EQ(widgets.color(QPalette::Link), theme->property("blueLight").value<QColor>());
+  EXPECT_EQ(widgets.color(QPalette::Disabled, QPalette::Text),
+            theme->property("muted").value<QColor>());
 }
 
 TEST(Components, WindowTitleBarLayoutStatesAndCallbacks) {

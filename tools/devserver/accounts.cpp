@@ -19,7 +19,7 @@ struct SsoCodes {
   std::map<std::string, std::pair<std::string, std::string>> codes;  // code -> (user, origin)
 };
 
-Response bad_body() { return error_response(400, "Corpo da requisição inválido"); }
+Response bad_body() { return error_response(400, kBadBody); }
 
 Response login(State& state, const Request& req) {
   auto body = json_object_body(req);
@@ -78,10 +78,9 @@ void install_accounts(Context& ctx) {
                  [&state](Request& req) { return register_user(state, req); });
 
   ctx.router.add("GET", "/api/users/me", [&state](Request& req) {
-    std::lock_guard lock(state.mutex);
-    User* user = signed_in_user(state, req);
-    if (!user) return session_required();
-    return json_response(200, json{{"user", user_info_json(*user)}});
+    return with_session(state, req, [&](User& user) {
+      return json_response(200, json{{"user", user_info_json(user)}});
+    });
   });
 
   ctx.router.add("POST", "/api/auth/logout", [&state](Request& req) {
@@ -92,23 +91,21 @@ void install_accounts(Context& ctx) {
   });
 
   ctx.router.add("POST", "/api/auth/logout-all", [&state](Request& req) {
-    std::lock_guard lock(state.mutex);
-    User* user = signed_in_user(state, req);
-    if (!user) return session_required();
-    state.revoke_all(user->id);
-    return json_response(200, json{{"message", "Todas as sessões foram encerradas"}});
+    return with_session(state, req, [&](User& user) {
+      state.revoke_all(user.id);
+      return json_response(200, json{{"message", "Todas as sessões foram encerradas"}});
+    });
   });
 
   ctx.router.add("POST", "/api/auth/sso/code", [&state](Request& req) {
     auto body = json_object_body(req);
-    std::lock_guard lock(state.mutex);
-    User* user = signed_in_user(state, req);
-    if (!user) return session_required();
-    auto origin = body ? string_member(*body, "target_origin") : std::nullopt;
-    if (!origin || origin->empty()) return bad_body();
-    std::string code = random_hex(16);
-    state.area<SsoCodes>().codes[code] = {user->id, *origin};
-    return json_response(200, json{{"code", code}, {"expires_in", 60}});
+    return with_session(state, req, [&](User& user) {
+      auto origin = body ? string_member(*body, "target_origin") : std::nullopt;
+      if (!origin || origin->empty()) return bad_body();
+      std::string code = random_hex(16);
+      state.area<SsoCodes>().codes[code] = {user.id, *origin};
+      return json_response(200, json{{"code", code}, {"expires_in", 60}});
+    });
   });
 }
 

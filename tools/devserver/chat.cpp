@@ -37,55 +37,52 @@ json dto(State& state, const ChatMessage& m, const std::string& me) {
 void install_chat(Context& ctx) {
   State& state = ctx.state;
   ctx.router.add("GET", "/api/chat/unread", [&state](Request& req) {
-    std::lock_guard lock(state.mutex);
-    User* me = signed_in_user(state, req);
-    if (!me) return session_required();
-    std::map<std::string, long long> counts;
-    for (const auto& m : social(state).chat)
-      if (m.recipient_id == me->id && !m.read) ++counts[m.sender_id];
-    json out = json::array();
-    for (const auto& [sender, n] : counts)
-      out.push_back(json{{"sender_id", sender}, {"unread_count", n}});
-    return json_response(200, out);
+    return with_session(state, req, [&](User& me) {
+      std::map<std::string, long long> counts;
+      for (const auto& m : social(state).chat)
+        if (m.recipient_id == me.id && !m.read) ++counts[m.sender_id];
+      json out = json::array();
+      for (const auto& [sender, n] : counts)
+        out.push_back(json{{"sender_id", sender}, {"unread_count", n}});
+      return json_response(200, out);
+    });
   });
 
   ctx.router.add("GET", "/api/chat/{id}", [&state](Request& req) {
-    std::lock_guard lock(state.mutex);
-    User* me = signed_in_user(state, req);
-    if (!me) return session_required();
-    const std::string& other = req.param("id");
-    if (!state.find_user(other)) return error_response(404, "Usuário não encontrado");
-    json out = json::array();
-    for (auto& m : social(state).chat) {
-      bool mine = m.sender_id == me->id && m.recipient_id == other;
-      bool theirs = m.sender_id == other && m.recipient_id == me->id;
-      if (!mine && !theirs) continue;
-      if (theirs) m.read = true;
-      out.push_back(dto(state, m, me->id));
-    }
-    return json_response(200, out);
+    return with_session(state, req, [&](User& me) {
+      const std::string& other = req.param("id");
+      if (!state.find_user(other)) return error_response(404, kUserNotFound);
+      json out = json::array();
+      for (auto& m : social(state).chat) {
+        bool mine = m.sender_id == me.id && m.recipient_id == other;
+        bool theirs = m.sender_id == other && m.recipient_id == me.id;
+        if (!mine && !theirs) continue;
+        if (theirs) m.read = true;
+        out.push_back(dto(state, m, me.id));
+      }
+      return json_response(200, out);
+    });
   });
 
   ctx.router.add("POST", "/api/chat/{id}", [&state](Request& req) {
     auto body = json_object_body(req);
     auto content = body ? string_member(*body, "content") : std::nullopt;
-    std::lock_guard lock(state.mutex);
-    User* me = signed_in_user(state, req);
-    if (!me) return session_required();
-    const std::string& other = req.param("id");
-    if (!state.find_user(other)) return error_response(404, "Usuário não encontrado");
-    if (!content || halvolauncher::core::text::is_blank(*content))
-      return error_response(400, "Mensagem vazia");
-    if (content->size() > kMaxMessageBytes) return error_response(400, "Mensagem longa demais");
-    if (!are_friends(state, me->id, other)) return error_response(403, "Vocês não são amigos");
-    ChatMessage m{random_uuid(), me->id, other, *content, now_rfc3339(), false};
-    social(state).chat.push_back(m);
-    json frame = dto(state, m, me->id);
-    frame.erase("is_me");
-    json pushed{{"type", "direct_message"}};
-    for (auto& [k, v] : frame.items()) pushed[k] = v;
-    push_to(state, other, pushed);
-    return json_response(201, dto(state, m, me->id));
+    return with_session(state, req, [&](User& me) {
+      const std::string& other = req.param("id");
+      if (!state.find_user(other)) return error_response(404, kUserNotFound);
+      if (!content || halvolauncher::core::text::is_blank(*content))
+        return error_response(400, "Mensagem vazia");
+      if (content->size() > kMaxMessageBytes) return error_response(400, "Mensagem longa demais");
+      if (!are_friends(state, me.id, other)) return error_response(403, "Vocês não são amigos");
+      ChatMessage m{random_uuid(), me.id, other, *content, now_rfc3339(), false};
+      social(state).chat.push_back(m);
+      json frame = dto(state, m, me.id);
+      frame.erase("is_me");
+      json pushed{{"type", "direct_message"}};
+      for (auto& [k, v] : frame.items()) pushed[k] = v;
+      push_to(state, other, pushed);
+      return json_response(201, dto(state, m, me.id));
+    });
   });
 }
 

@@ -34,6 +34,11 @@ namespace devserver {
 
 namespace {
 
+// Answers of the cloud area.
+constexpr const char* kBadSignature = "assinatura inválida";
+constexpr const char* kNoCloudGame = "Jogo sem saves na nuvem";
+constexpr const char* kNoSuchUser = "usuário inexistente";
+
 constexpr long long kDefaultQuota = 50ll * 1024 * 1024;
 constexpr long long kUrlLifetime = 900;
 
@@ -121,16 +126,16 @@ std::map<std::string, std::string> query_params(const std::string& query) {
 std::optional<Response> check_signed(const CloudArea& area, const Request& req,
                                      const std::string& object) {
   auto q = query_params(req.query);
-  if (q["method"] != req.method) return error_response(403, "assinatura inválida");
+  if (q["method"] != req.method) return error_response(403, kBadSignature);
   long long expires = 0;
   try {
     expires = std::stoll(q["expires"]);
   } catch (...) {
-    return error_response(403, "assinatura inválida");
+    return error_response(403, kBadSignature);
   }
   if (expires < unix_now()) return error_response(403, "endereço expirado");
   if (q["signature"] != signature(area, req.method, object, expires))
-    return error_response(403, "assinatura inválida");
+    return error_response(403, kBadSignature);
   return std::nullopt;
 }
 
@@ -201,47 +206,45 @@ void install_cloud(Context& ctx) {
   {
     auto seed = state.data_dir / "cloud" / "rules.json";
     if (std::filesystem::exists(seed)) {
-      json rules = read_json_file(seed);
+      auto rules = read_data_file<std::map<std::string, json>>(seed);
       std::lock_guard lock(state.mutex);
-      for (auto& [game, list] : rules.items()) state.area<CloudArea>().rules[game] = list;
+      for (auto& [game, list] : rules) state.area<CloudArea>().rules[game] = std::move(list);
     }
   }
 
   ctx.router.add("GET", "/api/cloud/{game}", [&state](Request& req) {
-    std::lock_guard lock(state.mutex);
-    User* user = signed_in_user(state, req);
-    if (!user) return session_required();
-    auto& area = state.area<CloudArea>();
-    auto rules = area.rules.find(req.param("game"));
-    if (rules == area.rules.end()) return error_response(404, "Jogo sem saves na nuvem");
-    const auto& files = area.files[{user->id, req.param("game")}];
-    json list = json::array();
-    for (const auto& [key, f] : files)
-      list.push_back(json{
-          {"path", key}, {"sha256", f.sha256}, {"size", f.size}, {"updated_at", f.updated_at}});
-    return json_response(200, json{{"rules", rules->second},
-                                   {"quota_bytes", area.quota},
-                                   {"used_bytes", used_bytes(files)},
-                                   {"files", list}});
+    return with_session(state, req, [&](User& user) {
+      auto& area = state.area<CloudArea>();
+      auto rules = area.rules.find(req.param("game"));
+      if (rules == area.rules.end()) return error_response(404, kNoCloudGame);
+      const auto& files = area.files[{user.id, req.param("game")}];
+      json list = json::array();
+      for (const auto& [key, f] : files)
+        list.push_back(json{
+            {"path", key}, {"sha256", f.sha256}, {"size", f.size}, {"updated_at", f.updated_at}});
+      return json_response(200, json{{"rules", rules->second},
+                                     {"quota_bytes", area.quota},
+                                     {"used_bytes", used_bytes(files)},
+                                     {"files", list}});
+    });
   });
 
   ctx.router.add("POST", "/api/cloud/{game}/download", [&state](Request& req) {
-    std::lock_guard lock(state.mutex);
-    User* user = signed_in_user(state, req);
-    if (!user) return session_required();
-    auto body = json_object_body(req);
-    auto paths = body ? body->find("paths") : json::iterator();
-    if (!body || paths == body->end() || !paths->is_array())
-      return error_response(400, "paths obrigatório");
-    auto& area = state.area<CloudArea>();
-    const auto& files = area.files[{user->id, req.param("game")}];
-    json urls = json::object();
-    for (const auto& p : *paths) {
-      if (!p.is_string()) return error_response(400, "paths inválido");
-      auto it = files.find(p.get<std::string>());
-      if (it != files.end()) urls[it->first] = signed_url(state, area, "GET", it->second.object);
-    }
-    return json_response(200, json{{"urls", urls}});
+    return with_session(state, req, [&](User& user) {
+      auto body = json_object_body(req);
+      auto paths = body ? body->find("paths") : json::iterator();
+      if (!body || paths == body->end() || !paths->is_array())
+        return error_response(400, "paths obrigatório");
+      auto& area = state.area<CloudArea>();
+      const auto& files = area.files[{user.id, req.param("game")}];
+      json urls = json::object();
+      for (const auto& p : *paths) {
+        if (!p.is_string()) return error_response(400, "paths inválido");
+        auto it = files.find(p.get<std::string>());
+        if (it != files.end()) urls[it->first] = signed_url(state, area, "GET", it->second.object);
+      }
+      return json_response(200, json{{"urls", urls}});
+    });
   });
 
   // Both sync calls take the same body; the handler gets the signed-in user and the game.
@@ -249,15 +252,14 @@ void install_cloud(Context& ctx) {
       std::function<Response(User&, const SyncBody&, CloudArea&, const std::string&)>;
   auto sync_route = [&](const std::string& action, SyncHandler handler) {
     ctx.router.add("POST", "/api/cloud/{game}/" + action, [&state, handler](Request& req) {
-      std::lock_guard lock(state.mutex);
-      User* user = signed_in_user(state, req);
-      if (!user) return session_required();
-      std::string why;
-      auto body = read_sync_body(req, &why);
-      if (!body) return error_response(400, why);
-      auto& area = state.area<CloudArea>();
-      const std::string game = req.param("game");
-      return handler(*user, *body, area, game);
+      return with_session(state, req, [&](User& user) {
+        std::string why;
+        auto body = read_sync_body(req, &why);
+        if (!body) return error_response(400, why);
+        auto& area = state.area<CloudArea>();
+        const std::string game = req.param("game");
+        return handler(user, *body, area, game);
+      });
     });
   };
 
@@ -265,8 +267,7 @@ void install_cloud(Context& ctx) {
              [&state](User& u, const SyncBody& b, CloudArea& area, const std::string& game) {
                User* user = &u;
                const SyncBody* body = &b;
-               if (!area.rules.contains(game))
-                 return error_response(404, "Jogo sem saves na nuvem");
+               if (!area.rules.contains(game)) return error_response(404, kNoCloudGame);
                auto files = area.files[{user->id, game}];
                for (const auto& d : body->deleted) files.erase(d);
                for (const auto& f : body->files) files[f.path].size = f.size;
@@ -365,7 +366,7 @@ void install_cloud(Context& ctx) {
     }
     std::lock_guard lock(state.mutex);
     User* user = find_user_by_key(state, *user_key);
-    if (!user) return error_response(404, "usuário inexistente");
+    if (!user) return error_response(404, kNoSuchUser);
     auto& area = state.area<CloudArea>();
     std::string object = random_hex(16);
     area.objects[object] = bytes;
@@ -379,7 +380,7 @@ void install_cloud(Context& ctx) {
   ctx.router.add("GET", "/__devserver/cloud/files/{user}/{game}", [&state](Request& req) {
     std::lock_guard lock(state.mutex);
     User* user = find_user_by_key(state, req.param("user"));
-    if (!user) return error_response(404, "usuário inexistente");
+    if (!user) return error_response(404, kNoSuchUser);
     auto& area = state.area<CloudArea>();
     json out = json::object();
     for (const auto& [key, f] : area.files[{user->id, req.param("game")}]) {

@@ -40,12 +40,48 @@ namespace encoding = halvolauncher::core::encoding;
 
 namespace {
 
+// Answers of the content area.
+constexpr const char* kGameNotFound = "Jogo não encontrado";
+constexpr const char* kObjectNotFound = "Objeto não encontrado";
+
 struct Branch {
   std::string name;
   std::optional<std::string> description;
   std::optional<std::string> version;
   std::optional<std::string> password;
-  fs::path release;
+  fs::path release;  // read relative to the data folder
+
+  static constexpr auto json_record() {
+    using S = Branch;
+    return records::record<S>(
+        "Branch", records::field("name", &S::name), records::field("description", &S::description),
+        records::field("version", &S::version), records::field("password", &S::password),
+        records::field("release", &S::release));
+  }
+};
+
+// One game of content/games.json in the data folder.
+struct GameSeed {
+  std::string id;
+  std::optional<std::string> name;  // none: the id
+  std::string description;
+  bool is_public = false;
+  std::string key_version = "v1";
+  std::string release;
+  std::optional<std::string> content_key_file;
+  std::vector<Branch> branches;
+
+  static constexpr auto json_record() {
+    using S = GameSeed;
+    namespace r = records;
+    return r::record<S>("GameSeed", r::field("id", &S::id), r::field("name", &S::name),
+                        r::field("description", &S::description).defaulted(),
+                        r::field("public", &S::is_public).defaulted(),
+                        r::field("key_version", &S::key_version).defaulted(),
+                        r::field("release", &S::release),
+                        r::field("content_key_file", &S::content_key_file),
+                        r::field("branches", &S::branches).defaulted());
+  }
 };
 
 struct ContentGame {
@@ -73,6 +109,18 @@ struct ContentArea {
     return nullptr;
   }
 };
+
+// A route on one game of the catalog that needs a session: the state locked, the session
+// checked (401) and the path's {game} found (404).
+template <class Work>
+Response with_game(State& state, const Request& req, Work&& work) {
+  return with_session(state, req, [&](User&) {
+    auto& area = state.area<ContentArea>();
+    const ContentGame* g = area.find(req.param("game"));
+    if (!g) return error_response(404, kGameNotFound);
+    return work(area, *g);
+  });
+}
 
 std::int64_t unix_now() {
   return std::chrono::duration_cast<std::chrono::seconds>(
@@ -109,7 +157,7 @@ std::string query_value(const std::string& query, const std::string& key) {
 Response serve_file(const fs::path& root, const std::string& rel, const Request& req) {
   auto path = halvolauncher::core::content::safe_join(root, rel);
   std::error_code ec;
-  if (!path || !fs::is_regular_file(*path, ec)) return error_response(404, "Objeto não encontrado");
+  if (!path || !fs::is_regular_file(*path, ec)) return error_response(404, kObjectNotFound);
   std::uint64_t size = fs::file_size(*path, ec);
   std::uint64_t first = 0, last = size ? size - 1 : 0;
   bool ranged = false;
@@ -153,18 +201,16 @@ void load(ContentArea& area, const fs::path& data) {
   area.secret = std::to_string(rd()) + std::to_string(rd()) + std::to_string(rd());
   auto file = data / "content/games.json";
   if (!fs::exists(file)) return;
-  json list = read_json_file(file);
-  if (!list.is_array()) throw std::runtime_error(file.string() + ": expected an array of games");
-  for (const auto& g : list) {
+  for (auto& seed : read_data_file<std::vector<GameSeed>>(file)) {
     ContentGame game;
-    game.id = g.at("id").get<std::string>();
-    game.name = g.value("name", game.id);
-    game.description = g.value("description", "");
-    game.is_public = g.value("public", false);
-    game.key_version = g.value("key_version", "v1");
-    game.release = resolve(data, g.at("release").get<std::string>());
-    if (g.contains("content_key_file")) {
-      std::ifstream in(resolve(data, g["content_key_file"].get<std::string>()));
+    game.id = seed.id;
+    game.name = seed.name.value_or(seed.id);
+    game.description = seed.description;
+    game.is_public = seed.is_public;
+    game.key_version = seed.key_version;
+    game.release = resolve(data, seed.release);
+    if (seed.content_key_file) {
+      std::ifstream in(resolve(data, *seed.content_key_file));
       std::string hex;
       in >> hex;
       auto key = encoding::from_hex(hex);
@@ -172,15 +218,9 @@ void load(ContentArea& area, const fs::path& data) {
         throw std::runtime_error(file.string() + ": bad content key of " + game.id);
       game.key = std::string(key->begin(), key->end());
     }
-    for (const auto& b : g.value("branches", json::array())) {
-      Branch br;
-      br.name = b.at("name").get<std::string>();
-      if (b.contains("description") && b["description"].is_string())
-        br.description = b["description"];
-      if (b.contains("version") && b["version"].is_string()) br.version = b["version"];
-      if (b.contains("password") && b["password"].is_string()) br.password = b["password"];
-      br.release = resolve(data, b.at("release").get<std::string>());
-      game.branches.push_back(std::move(br));
+    for (auto& branch : seed.branches) {
+      branch.release = resolve(data, branch.release.string());
+      game.branches.push_back(std::move(branch));
     }
     area.games.push_back(std::move(game));
   }
@@ -219,19 +259,16 @@ void install_content(Context& ctx) {
   });
 
   r.add("GET", "/api/content/{game}/{platform}/manifest", [&state](Request& req) {
-    std::lock_guard lock(state.mutex);
-    if (!signed_in_user(state, req)) return session_required();
-    auto& area = state.area<ContentArea>();
-    const auto* g = area.find(req.param("game"));
-    if (!g) return error_response(404, "Jogo não encontrado");
-    std::string branch = query_value(req.query, "branch");
-    if (branch.empty()) branch = "default";
-    if (!release_of(*g, branch)) return error_response(404, "Beta não encontrado");
-    for (const auto& b : g->branches)
-      if (b.name == branch && b.password && *b.password != query_value(req.query, "password"))
-        return error_response(403, "Código de acesso inválido");
-    std::string base = state.base_url + "/content/" + g->id + "/" + branch + "/manifest.json";
-    return json_response(200, json{{"manifest_url", base}, {"signature_url", base + ".sig"}});
+    return with_game(state, req, [&](ContentArea&, const ContentGame& g) {
+      std::string branch = query_value(req.query, "branch");
+      if (branch.empty()) branch = "default";
+      if (!release_of(g, branch)) return error_response(404, "Beta não encontrado");
+      for (const auto& b : g.branches)
+        if (b.name == branch && b.password && *b.password != query_value(req.query, "password"))
+          return error_response(403, "Código de acesso inválido");
+      std::string base = state.base_url + "/content/" + g.id + "/" + branch + "/manifest.json";
+      return json_response(200, json{{"manifest_url", base}, {"signature_url", base + ".sig"}});
+    });
   });
 
   r.add("GET", "/content/{game}/{branch}/{object*}", [&state](Request& req) {
@@ -240,7 +277,7 @@ void install_content(Context& ctx) {
       std::lock_guard lock(state.mutex);
       const auto* g = state.area<ContentArea>().find(req.param("game"));
       const fs::path* rel = g ? release_of(*g, req.param("branch")) : nullptr;
-      if (!rel) return error_response(404, "Jogo não encontrado");
+      if (!rel) return error_response(404, kGameNotFound);
       const std::string& object = req.param("object");
       if (!g->is_public && object != "manifest.json" && object != "manifest.json.sig")
         return error_response(403, "Conteúdo protegido");
@@ -250,29 +287,27 @@ void install_content(Context& ctx) {
   });
 
   r.add("POST", "/api/content/{game}/{platform}/urls", [&state](Request& req) {
-    std::lock_guard lock(state.mutex);
-    if (!signed_in_user(state, req)) return session_required();
-    auto& area = state.area<ContentArea>();
-    const auto* g = area.find(req.param("game"));
-    if (!g) return error_response(404, "Jogo não encontrado");
-    auto body = json_object_body(req);
-    if (!body || !body->contains("paths") || !(*body)["paths"].is_array())
-      return error_response(400, "expected {\"paths\": [...]}");
-    ++area.sign_requests;
-    std::int64_t exp = std::max(
-        unix_now() + static_cast<std::int64_t>(std::min<std::uint64_t>(area.expires_in, 1u << 30)),
-        area.not_before);
-    area.last_exp = std::max(area.last_exp, exp);
-    json urls = json::object();
-    for (const auto& p : (*body)["paths"]) {
-      if (!p.is_string()) continue;
-      std::string path = p.get<std::string>();
-      if (!halvolauncher::core::content::normalise_relative_path(path)) continue;
-      ++area.signed_paths;
-      urls[path] = state.base_url + "/store/" + g->id + "/" + path + "?exp=" + std::to_string(exp) +
-                   "&sig=" + url_sig(area.secret, g->id, path, exp);
-    }
-    return json_response(200, json{{"urls", urls}, {"expires_in", area.expires_in}});
+    return with_game(state, req, [&](ContentArea& area, const ContentGame& g) {
+      auto body = json_object_body(req);
+      if (!body || !body->contains("paths") || !(*body)["paths"].is_array())
+        return error_response(400, "expected {\"paths\": [...]}");
+      ++area.sign_requests;
+      std::int64_t exp = std::max(unix_now() + static_cast<std::int64_t>(std::min<std::uint64_t>(
+                                                   area.expires_in, 1u << 30)),
+                                  area.not_before);
+      area.last_exp = std::max(area.last_exp, exp);
+      json urls = json::object();
+      for (const auto& p : (*body)["paths"]) {
+        if (!p.is_string()) continue;
+        std::string path = p.get<std::string>();
+        if (!halvolauncher::core::content::normalise_relative_path(path)) continue;
+        ++area.signed_paths;
+        urls[path] = state.base_url + "/store/" + g.id + "/" + path +
+                     "?exp=" + std::to_string(exp) +
+                     "&sig=" + url_sig(area.secret, g.id, path, exp);
+      }
+      return json_response(200, json{{"urls", urls}, {"expires_in", area.expires_in}});
+    });
   });
 
   r.add("GET", "/store/{game}/{object*}", [&state](Request& req) {
@@ -281,7 +316,7 @@ void install_content(Context& ctx) {
       std::lock_guard lock(state.mutex);
       auto& area = state.area<ContentArea>();
       const auto* g = area.find(req.param("game"));
-      if (!g) return error_response(404, "Jogo não encontrado");
+      if (!g) return error_response(404, kGameNotFound);
       std::string exp_text = query_value(req.query, "exp");
       std::int64_t exp = 0;
       try {
@@ -299,43 +334,40 @@ void install_content(Context& ctx) {
       auto res = serve_file(root, req.param("object"), req);
       if (res.status != 404) return res;
     }
-    return error_response(404, "Objeto não encontrado");
+    return error_response(404, kObjectNotFound);
   });
 
   r.add("GET", "/api/content/{game}/keys/{version}", [&state](Request& req) {
-    std::lock_guard lock(state.mutex);
-    if (!signed_in_user(state, req)) return session_required();
-    const auto* g = state.area<ContentArea>().find(req.param("game"));
-    if (!g || !g->key || g->key_version != req.param("version"))
-      return error_response(404, "Chave não encontrada");
-    auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(g->key->data()), g->key->size());
-    return json_response(200, json{{"key", encoding::base64_encode(bytes)}});
+    return with_session(state, req, [&](User&) {
+      const auto* g = state.area<ContentArea>().find(req.param("game"));
+      if (!g || !g->key || g->key_version != req.param("version"))
+        return error_response(404, "Chave não encontrada");
+      auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(g->key->data()), g->key->size());
+      return json_response(200, json{{"key", encoding::base64_encode(bytes)}});
+    });
   });
 
   r.add("GET", "/api/content/{game}/branches", [&state](Request& req) {
-    std::lock_guard lock(state.mutex);
-    if (!signed_in_user(state, req)) return session_required();
-    const auto* g = state.area<ContentArea>().find(req.param("game"));
-    if (!g) return error_response(404, "Jogo não encontrado");
-    json list = json::array();
-    for (const auto& b : g->branches)
-      list.push_back(json{{"name", b.name},
-                          {"description", b.description ? json(*b.description) : json(nullptr)},
-                          {"version", b.version ? json(*b.version) : json(nullptr)}});
-    return json_response(200, list);
+    return with_game(state, req, [&](ContentArea&, const ContentGame& g) {
+      json list = json::array();
+      for (const auto& b : g.branches)
+        list.push_back(json{{"name", b.name},
+                            {"description", b.description ? json(*b.description) : json(nullptr)},
+                            {"version", b.version ? json(*b.version) : json(nullptr)}});
+      return json_response(200, list);
+    });
   });
 
   r.add("POST", "/api/content/{game}/branches/check", [&state](Request& req) {
-    std::lock_guard lock(state.mutex);
-    if (!signed_in_user(state, req)) return session_required();
-    const auto* g = state.area<ContentArea>().find(req.param("game"));
-    auto body = json_object_body(req);
-    if (!g || !body) return error_response(404, "Jogo não encontrado");
-    auto password = string_member(*body, "password");
-    for (const auto& b : g->branches)
-      if (b.password && password && *b.password == *password)
-        return json_response(200, json{{"valid", true}, {"branch", b.name}});
-    return json_response(403, json{{"valid", false}});
+    return with_game(state, req, [&](ContentArea&, const ContentGame& g) {
+      auto body = json_object_body(req);
+      if (!body) return error_response(404, kGameNotFound);
+      auto password = string_member(*body, "password");
+      for (const auto& b : g.branches)
+        if (b.password && password && *b.password == *password)
+          return json_response(200, json{{"valid", true}, {"branch", b.name}});
+      return json_response(403, json{{"valid", false}});
+    });
   });
 
   r.add("GET", "/__devserver/content", [&state](Request&) {

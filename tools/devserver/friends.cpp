@@ -60,65 +60,66 @@ void remove_friendship(State& state, const Friendship* f) {
 Response send_request(State& state, Request& req) {
   auto body = json_object_body(req);
   auto target = body ? string_member(*body, "target") : std::nullopt;
-  std::lock_guard lock(state.mutex);
-  User* me = signed_in_user(state, req);
-  if (!me) return session_required();
-  if (!target || target->empty())
-    return error_response(400, "Informe o código de amigo ou o usuário");
-  User* other = find_target(state, *target);
-  if (!other) return error_response(404, "Usuário não encontrado");
-  if (other->id == me->id) return error_response(400, "Você não pode adicionar a si mesmo");
-  if (is_blocked(state, other->id, me->id) || is_blocked(state, me->id, other->id))
-    return error_response(403, "Não é possível enviar pedido para este usuário");
-  if (Friendship* f = find_friendship(state, me->id, other->id))
-    return error_response(409, f->status == "accepted" ? "Vocês já são amigos"
-                                                       : "Já existe um pedido de amizade pendente");
-  state.friendships.push_back(Friendship{me->id, other->id, "pending", now_rfc3339()});
-  const Friendship& f = state.friendships.back();
-  const std::string display = me->display_name.value_or(me->username);
-  push_to(state, other->id,
-          json{{"type", "friend_request_received"},
-               {"friendship_id", friendship_id(state, f)},
-               {"from_user_id", me->id},
-               {"from_username", me->username},
-               {"from_display_name", display},
-               {"from_account_id", me->account_id},
-               {"from_avatar_url", me->avatar_url.value_or("")},
-               {"sent_at", f.since}});
-  notify(state, other->id, "friend_request", "Novo pedido de amizade",
-         display + " quer ser seu amigo", me->username);
-  return json_response(201, json{{"message", "Pedido de amizade enviado para " + other->username}});
+  return with_session(state, req, [&](User& me) {
+    if (!target || target->empty())
+      return error_response(400, "Informe o código de amigo ou o usuário");
+    User* other = find_target(state, *target);
+    if (!other) return error_response(404, kUserNotFound);
+    if (other->id == me.id) return error_response(400, "Você não pode adicionar a si mesmo");
+    if (is_blocked(state, other->id, me.id) || is_blocked(state, me.id, other->id))
+      return error_response(403, "Não é possível enviar pedido para este usuário");
+    if (Friendship* f = find_friendship(state, me.id, other->id))
+      return error_response(409, f->status == "accepted"
+                                     ? "Vocês já são amigos"
+                                     : "Já existe um pedido de amizade pendente");
+    state.friendships.push_back(Friendship{me.id, other->id, "pending", now_rfc3339()});
+    const Friendship& f = state.friendships.back();
+    const std::string display = me.display_name.value_or(me.username);
+    push_to(state, other->id,
+            json{{"type", "friend_request_received"},
+                 {"friendship_id", friendship_id(state, f)},
+                 {"from_user_id", me.id},
+                 {"from_username", me.username},
+                 {"from_display_name", display},
+                 {"from_account_id", me.account_id},
+                 {"from_avatar_url", me.avatar_url.value_or("")},
+                 {"sent_at", f.since}});
+    notify(state, other->id, "friend_request", "Novo pedido de amizade",
+           display + " quer ser seu amigo", me.username);
+    return json_response(201,
+                         json{{"message", "Pedido de amizade enviado para " + other->username}});
+  });
 }
 
 Response respond(State& state, Request& req) {
   auto body = json_object_body(req);
   auto id = body ? string_member(*body, "friendship_id") : std::nullopt;
   auto action = body ? string_member(*body, "action") : std::nullopt;
-  std::lock_guard lock(state.mutex);
-  User* me = signed_in_user(state, req);
-  if (!me) return session_required();
-  if (!id || !action || (*action != "accept" && *action != "decline"))
-    return error_response(400, "Ação inválida");
-  Friendship* f = nullptr;
-  for (auto& x : state.friendships)
-    if (x.status == "pending" && x.addressee_id == me->id && friendship_id(state, x) == *id) f = &x;
-  if (!f) return error_response(404, "Pedido de amizade não encontrado");
-  if (*action == "decline") {
-    remove_friendship(state, f);
-    return json_response(200, json{{"message", "Pedido recusado"}});
-  }
-  f->status = "accepted";
-  f->since = now_rfc3339();
-  push_to(state, f->requester_id,
-          json{{"type", "friend_request_accepted"},
-               {"friendship_id", *id},
-               {"by_user_id", me->id},
-               {"by_username", me->username},
-               {"by_display_name", me->display_name.value_or(me->username)},
-               {"by_account_id", me->account_id},
-               {"by_avatar_url", me->avatar_url.value_or("")},
-               {"accepted_at", f->since}});
-  return json_response(200, json{{"message", "Pedido aceito"}});
+  return with_session(state, req, [&](User& me) {
+    if (!id || !action || (*action != "accept" && *action != "decline"))
+      return error_response(400, "Ação inválida");
+    Friendship* f = nullptr;
+    for (auto& x : state.friendships)
+      if (x.status == "pending" && x.addressee_id == me.id && friendship_id(state, x) == *id)
+        f = &x;
+    if (!f) return error_response(404, "Pedido de amizade não encontrado");
+    if (*action == "decline") {
+      remove_friendship(state, f);
+      return json_response(200, json{{"message", "Pedido recusado"}});
+    }
+    f->status = "accepted";
+    f->since = now_rfc3339();
+    push_to(state, f->requester_id,
+            json{{"type", "friend_request_accepted"},
+                 {"friendship_id", *id},
+                 {"by_user_id", me.id},
+                 {"by_username", me.username},
+                 {"by_display_name", me.display_name.value_or(me.username)},
+                 {"by_account_id", me.account_id},
+                 {"by_avatar_url", me.avatar_url.value_or("")},
+                 {"accepted_at", f->since}});
+    return json_response(200, json{{"message", "Pedido aceito"}});
+  });
 }
 
 }  // namespace
@@ -126,17 +127,16 @@ Response respond(State& state, Request& req) {
 void install_friends(Context& ctx) {
   State& state = ctx.state;
   ctx.router.add("GET", "/api/friends", [&state](Request& req) {
-    std::lock_guard lock(state.mutex);
-    User* me = signed_in_user(state, req);
-    if (!me) return session_required();
-    json out = json::array();
-    for (const auto& f : state.friendships) {
-      if (f.requester_id != me->id && f.addressee_id != me->id) continue;
-      const User* other =
-          state.find_user(f.requester_id == me->id ? f.addressee_id : f.requester_id);
-      if (other) out.push_back(entry_json(state, f, *me, *other));
-    }
-    return json_response(200, out);
+    return with_session(state, req, [&](User& me) {
+      json out = json::array();
+      for (const auto& f : state.friendships) {
+        if (f.requester_id != me.id && f.addressee_id != me.id) continue;
+        const User* other =
+            state.find_user(f.requester_id == me.id ? f.addressee_id : f.requester_id);
+        if (other) out.push_back(entry_json(state, f, me, *other));
+      }
+      return json_response(200, out);
+    });
   });
   ctx.router.add("POST", "/api/friends/request",
                  [&state](Request& req) { return send_request(state, req); });
@@ -144,58 +144,55 @@ void install_friends(Context& ctx) {
                  [&state](Request& req) { return respond(state, req); });
 
   ctx.router.add("GET", "/api/friends/blocked", [&state](Request& req) {
-    std::lock_guard lock(state.mutex);
-    User* me = signed_in_user(state, req);
-    if (!me) return session_required();
-    json out = json::array();
-    for (const auto& [blocker, blocked] : social(state).blocks) {
-      if (blocker != me->id) continue;
-      if (const User* u = state.find_user(blocked))
-        out.push_back(json{
-            {"user_id", u->id}, {"username", u->username}, {"display_name", opt(u->display_name)}});
-    }
-    return json_response(200, out);
+    return with_session(state, req, [&](User& me) {
+      json out = json::array();
+      for (const auto& [blocker, blocked] : social(state).blocks) {
+        if (blocker != me.id) continue;
+        if (const User* u = state.find_user(blocked))
+          out.push_back(json{{"user_id", u->id},
+                             {"username", u->username},
+                             {"display_name", opt(u->display_name)}});
+      }
+      return json_response(200, out);
+    });
   });
 
   ctx.router.add("POST", "/api/friends/block", [&state](Request& req) {
     auto body = json_object_body(req);
     auto target = body ? string_member(*body, "target") : std::nullopt;
-    std::lock_guard lock(state.mutex);
-    User* me = signed_in_user(state, req);
-    if (!me) return session_required();
-    User* other = target ? state.find_user(*target) : nullptr;
-    if (!other) return error_response(404, "Usuário não encontrado");
-    if (other->id == me->id) return error_response(400, "Você não pode bloquear a si mesmo");
-    if (!is_blocked(state, me->id, other->id)) social(state).blocks.emplace_back(me->id, other->id);
-    if (Friendship* f = find_friendship(state, me->id, other->id)) remove_friendship(state, f);
-    return json_response(200, json{{"message", other->username + " foi bloqueado"}});
+    return with_session(state, req, [&](User& me) {
+      User* other = target ? state.find_user(*target) : nullptr;
+      if (!other) return error_response(404, kUserNotFound);
+      if (other->id == me.id) return error_response(400, "Você não pode bloquear a si mesmo");
+      if (!is_blocked(state, me.id, other->id)) social(state).blocks.emplace_back(me.id, other->id);
+      if (Friendship* f = find_friendship(state, me.id, other->id)) remove_friendship(state, f);
+      return json_response(200, json{{"message", other->username + " foi bloqueado"}});
+    });
   });
 
   ctx.router.add("DELETE", "/api/friends/block/{id}", [&state](Request& req) {
-    std::lock_guard lock(state.mutex);
-    User* me = signed_in_user(state, req);
-    if (!me) return session_required();
-    auto& blocks = social(state).blocks;
-    auto it = std::find(blocks.begin(), blocks.end(), std::make_pair(me->id, req.param("id")));
-    if (it == blocks.end()) return error_response(404, "Usuário não está bloqueado");
-    blocks.erase(it);
-    return empty_response(204);
+    return with_session(state, req, [&](User& me) {
+      auto& blocks = social(state).blocks;
+      auto it = std::find(blocks.begin(), blocks.end(), std::make_pair(me.id, req.param("id")));
+      if (it == blocks.end()) return error_response(404, "Usuário não está bloqueado");
+      blocks.erase(it);
+      return empty_response(204);
+    });
   });
 
   ctx.router.add("DELETE", "/api/friends/{id}", [&state](Request& req) {
-    std::lock_guard lock(state.mutex);
-    User* me = signed_in_user(state, req);
-    if (!me) return session_required();
-    const std::string& id = req.param("id");
-    for (const auto& f : state.friendships) {
-      if (f.requester_id != me->id && f.addressee_id != me->id) continue;
-      const std::string& other = f.requester_id == me->id ? f.addressee_id : f.requester_id;
-      if (other == id || friendship_id(state, f) == id) {
-        remove_friendship(state, &f);
-        return json_response(200, json{{"message", "Amizade removida"}});
+    return with_session(state, req, [&](User& me) {
+      const std::string& id = req.param("id");
+      for (const auto& f : state.friendships) {
+        if (f.requester_id != me.id && f.addressee_id != me.id) continue;
+        const std::string& other = f.requester_id == me.id ? f.addressee_id : f.requester_id;
+        if (other == id || friendship_id(state, f) == id) {
+          remove_friendship(state, &f);
+          return json_response(200, json{{"message", "Amizade removida"}});
+        }
       }
-    }
-    return error_response(404, "Amizade não encontrada");
+      return error_response(404, "Amizade não encontrada");
+    });
   });
 }
 

@@ -19,72 +19,60 @@ void install_inbox(Context& ctx) {
     std::lock_guard lock(state.mutex);
     auto file = state.data_dir / "announcements.json";
     if (std::filesystem::exists(file)) {
-      for (const auto& a : read_json_file(file)) {
-        social(state).announcements.push_back(StoredAnnouncement{
-            a.at("id").get<std::string>(), a.at("title").get<std::string>(),
-            a.value("body", std::string()), a.value("level", std::string("info")),
-            a.contains("game_id") && a["game_id"].is_string()
-                ? std::optional<std::string>(a["game_id"].get<std::string>())
-                : std::nullopt,
-            a.at("created_at").get<std::string>()});
-      }
+      for (auto& a : read_data_file<std::vector<StoredAnnouncement>>(file))
+        social(state).announcements.push_back(std::move(a));
     }
   }
 
   ctx.router.add("GET", "/api/notifications", [&state](Request& req) {
-    std::lock_guard lock(state.mutex);
-    User* me = signed_in_user(state, req);
-    if (!me) return session_required();
-    json items = json::array();
-    long long unread = 0;
-    auto& list = social(state).notifications;
-    for (auto it = list.rbegin(); it != list.rend(); ++it) {
-      if (it->user_id != me->id) continue;
-      items.push_back(notification_json(*it));
-      if (!it->read) ++unread;
-    }
-    return json_response(200, json{{"items", items}, {"unread", unread}});
+    return with_session(state, req, [&](User& me) {
+      json items = json::array();
+      long long unread = 0;
+      auto& list = social(state).notifications;
+      for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        if (it->user_id != me.id) continue;
+        items.push_back(notification_json(*it));
+        if (!it->read) ++unread;
+      }
+      return json_response(200, json{{"items", items}, {"unread", unread}});
+    });
   });
 
   ctx.router.add("POST", "/api/notifications/read", [&state](Request& req) {
-    std::lock_guard lock(state.mutex);
-    User* me = signed_in_user(state, req);
-    if (!me) return session_required();
-    for (auto& n : social(state).notifications)
-      if (n.user_id == me->id) n.read = true;
-    return json_response(200, json{{"unread", 0}});
+    return with_session(state, req, [&](User& me) {
+      for (auto& n : social(state).notifications)
+        if (n.user_id == me.id) n.read = true;
+      return json_response(200, json{{"unread", 0}});
+    });
   });
 
   ctx.router.add("DELETE", "/api/notifications", [&state](Request& req) {
-    std::lock_guard lock(state.mutex);
-    User* me = signed_in_user(state, req);
-    if (!me) return session_required();
-    std::erase_if(social(state).notifications,
-                  [&](const StoredNotification& n) { return n.user_id == me->id; });
-    return empty_response(204);
+    return with_session(state, req, [&](User& me) {
+      std::erase_if(social(state).notifications,
+                    [&](const StoredNotification& n) { return n.user_id == me.id; });
+      return empty_response(204);
+    });
   });
 
   ctx.router.add("GET", "/api/announcements", [&state](Request& req) {
-    std::lock_guard lock(state.mutex);
-    User* me = signed_in_user(state, req);
-    if (!me) return session_required();
-    auto& s = social(state);
-    json items = json::array();
-    for (auto it = s.announcements.rbegin(); it != s.announcements.rend(); ++it)
-      items.push_back(announcement_json(*it));
-    const std::size_t seen = std::min(s.announcements_seen[me->id], s.announcements.size());
-    return json_response(
-        200,
-        json{{"items", items}, {"unread", static_cast<long long>(s.announcements.size() - seen)}});
+    return with_session(state, req, [&](User& me) {
+      auto& s = social(state);
+      json items = json::array();
+      for (auto it = s.announcements.rbegin(); it != s.announcements.rend(); ++it)
+        items.push_back(announcement_json(*it));
+      const std::size_t seen = std::min(s.announcements_seen[me.id], s.announcements.size());
+      return json_response(200,
+                           json{{"items", items},
+                                {"unread", static_cast<long long>(s.announcements.size() - seen)}});
+    });
   });
 
   ctx.router.add("POST", "/api/announcements/read", [&state](Request& req) {
-    std::lock_guard lock(state.mutex);
-    User* me = signed_in_user(state, req);
-    if (!me) return session_required();
-    auto& s = social(state);
-    s.announcements_seen[me->id] = s.announcements.size();
-    return empty_response(204);
+    return with_session(state, req, [&](User& me) {
+      auto& s = social(state);
+      s.announcements_seen[me.id] = s.announcements.size();
+      return empty_response(204);
+    });
   });
 }
 

@@ -27,6 +27,6 @@ User* signed_in_user(State& state, const Request& req) {
   return token ? state.user_for_token(*token) : nullptr;
 }
 
-Response session_required() { return error_response(401, "Sessão inválida ou expirada"); }
+Response session_required() { return error_response(401, kSessionInvalid); }
 
 }  // namespace devserver

@@ -6,12 +6,18 @@
 
 #include <deque>
 #include <mutex>
+#include <utility>
 
 #include "faults.h"
 #include "router.h"
 #include "state.h"
 
 namespace devserver {
+
+// Answers shared by the areas.
+inline constexpr const char* kUserNotFound = "Usuário não encontrado";
+inline constexpr const char* kBadBody = "Corpo da requisição inválido";
+inline constexpr const char* kSessionInvalid = "Sessão inválida ou expirada";
 
 // The last requests the server received (the control area's "/__devserver/requests").
 class RequestLog {
@@ -39,5 +45,15 @@ void install_modules(Context& ctx);
 User* signed_in_user(State& state, const Request& req);
 // The 401 answer of a call that needs a session.
 Response session_required();
+
+// The start of every route that needs a session: locks the state for the rest of the handler
+// and runs `work(user)` with the request's signed-in user; without one the answer is 401.
+template <class Work>
+Response with_session(State& state, const Request& req, Work&& work) {
+  std::lock_guard lock(state.mutex);
+  User* user = signed_in_user(state, req);
+  if (!user) return session_required();
+  return std::forward<Work>(work)(*user);
+}
 
 }  // namespace devserver

@@ -189,7 +189,7 @@ void install_presence(Context& ctx) {
     auto title = body ? string_member(*body, "title") : std::nullopt;
     if (!user_id || !kind || !title) return error_response(400, "Informe user_id, kind e title");
     std::lock_guard lock(state.mutex);
-    if (!state.find_user(*user_id)) return error_response(404, "Usuário não encontrado");
+    if (!state.find_user(*user_id)) return error_response(404, kUserNotFound);
     notify(state, *user_id, *kind, *title, string_member(*body, "body").value_or(""),
            string_member(*body, "actor_username"));
     return empty_response(204);

@@ -105,7 +105,7 @@ std::optional<Response> update_field(const json& body, const char* key, std::siz
                                      const char* too_long, std::optional<std::string>& field) {
   auto it = body.find(key);
   if (it == body.end() || it->is_null()) return std::nullopt;
-  if (!it->is_string()) return error_response(400, "Corpo da requisição inválido");
+  if (!it->is_string()) return error_response(400, kBadBody);
   auto text = it->get<std::string>();
   if (text.size() > max_len) return error_response(400, too_long);
   if (text.empty())
@@ -144,7 +144,7 @@ void install_profiles(Context& ctx) {
     const User* viewer = signed_in_user(state, req);
     if (req.bearer() && !viewer) return session_required();
     User* owner = find_profile(state, req.param("id"));
-    if (!owner) return error_response(404, "Usuário não encontrado");
+    if (!owner) return error_response(404, kUserNotFound);
     return json_response(200, profile_json(state, *owner, viewer));
   });
 
@@ -153,7 +153,7 @@ void install_profiles(Context& ctx) {
     std::lock_guard lock(state.mutex);
     User* user = signed_in_user(state, req);
     if (!user) return session_required();
-    if (!body) return error_response(400, "Corpo da requisição inválido");
+    if (!body) return error_response(400, kBadBody);
     User updated = *user;
     if (auto e = update_field(*body, "display_name", 32, "Nome de exibição muito longo",
                               updated.display_name))
@@ -175,9 +175,9 @@ void install_profiles(Context& ctx) {
     User* author = signed_in_user(state, req);
     if (!author) return session_required();
     User* owner = find_profile(state, req.param("id"));
-    if (!owner) return error_response(404, "Usuário não encontrado");
+    if (!owner) return error_response(404, kUserNotFound);
     auto content = body ? string_member(*body, "content") : std::nullopt;
-    if (!content) return error_response(400, "Corpo da requisição inválido");
+    if (!content) return error_response(400, kBadBody);
     if (content->find_first_not_of(" \t\r\n") == std::string::npos)
       return error_response(400, "O comentário está vazio");
     if (content->size() > kMaxCommentBytes) return error_response(400, "Comentário muito longo");

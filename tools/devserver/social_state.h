@@ -41,6 +41,16 @@ struct StoredAnnouncement {
   std::string level;
   std::optional<std::string> game_id;
   std::string created_at;
+
+  // As announcements.json of the data folder holds it.
+  static constexpr auto json_record() {
+    using S = StoredAnnouncement;
+    namespace r = records;
+    return r::record<S>("StoredAnnouncement", r::field("id", &S::id), r::field("title", &S::title),
+                        r::field("body", &S::body).defaulted(),
+                        r::field("level", &S::level).defaulted("info"),
+                        r::field("game_id", &S::game_id), r::field("created_at", &S::created_at));
+  }
 };
 
 struct Social {

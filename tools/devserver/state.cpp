@@ -12,31 +12,15 @@ namespace devserver {
 
 namespace fs = std::filesystem;
 
-json read_json_file(const fs::path& file) {
+std::string read_data_text(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) throw std::runtime_error("cannot open " + file.string());
   std::stringstream ss;
   ss << in.rdbuf();
-  try {
-    return json::parse(ss.str());
-  } catch (const json::exception& e) {
-    throw std::runtime_error(file.string() + ": " + e.what());
-  }
+  return ss.str();
 }
 
 namespace {
-
-std::optional<std::string> opt_text(const json& v, const char* key) {
-  auto it = v.find(key);
-  if (it == v.end() || it->is_null()) return std::nullopt;
-  return it->get<std::string>();
-}
-
-std::optional<bool> opt_bool(const json& v, const char* key) {
-  auto it = v.find(key);
-  if (it == v.end() || it->is_null()) return std::nullopt;
-  return it->get<bool>();
-}
 
 std::string content_type_for(const fs::path& file) {
   auto ext = ascii_lower(file.extension().string());
@@ -47,17 +31,11 @@ std::string content_type_for(const fs::path& file) {
   return "application/octet-stream";
 }
 
-template <class F>
-void each_in(const fs::path& file, F&& fn) {
-  if (!fs::exists(file)) return;
-  json list = read_json_file(file);
-  if (!list.is_array()) throw std::runtime_error(file.string() + ": expected a JSON array");
-  std::size_t i = 0;
-  try {
-    for (const auto& v : list) fn(v), ++i;
-  } catch (const json::exception& e) {
-    throw std::runtime_error(file.string() + ": element " + std::to_string(i) + ": " + e.what());
-  }
+// The records of a data file that holds a JSON array of them; none when the file is absent.
+template <class T>
+std::vector<T> records_in(const fs::path& file) {
+  if (!fs::exists(file)) return {};
+  return read_data_file<std::vector<T>>(file);
 }
 
 }  // namespace
@@ -78,51 +56,16 @@ void State::load(const fs::path& dir, const std::string& base) {
     }
   }
 
-  each_in(dir / "users.json", [&](const json& v) {
-    User u;
-    u.id = v.at("id").get<std::string>();
-    u.account_id = v.at("account_id").get<int>();
-    u.username = v.at("username").get<std::string>();
-    u.email = v.at("email").get<std::string>();
-    u.password_hash = v.at("password_hash").get<std::string>();
-    u.display_name = opt_text(v, "display_name");
-    u.avatar_url = opt_text(v, "avatar_url");
-    if (auto file = opt_text(v, "avatar")) u.avatar_url = avatar_url_for(*file);
-    u.is_admin = opt_bool(v, "is_admin");
-    u.is_banned = opt_bool(v, "is_banned");
-    u.wallet_balance_cents = v.value("wallet_balance_cents", 0);
-    u.owned_game_ids = v.value("owned_game_ids", std::vector<std::string>{});
-    u.bio = opt_text(v, "bio");
-    u.country = opt_text(v, "country");
-    u.status = v.value("status", std::string("offline"));
-    u.current_game_id = opt_text(v, "current_game_id");
-    u.rich_presence = opt_text(v, "rich_presence");
-    for (const auto& g : v.value("recent_games", json::array()))
-      u.recent_games.push_back(RecentGame{
-          g.at("game_id").get<std::string>(), g.at("title").get<std::string>(),
-          g.at("playtime_seconds").get<long long>(), g.at("last_played_at").get<std::string>()});
-    users.push_back(std::move(u));
-  });
-
-  each_in(dir / "friends.json", [&](const json& v) {
-    friendships.push_back(Friendship{v.at("requester_id").get<std::string>(),
-                                     v.at("addressee_id").get<std::string>(),
-                                     v.value("status", std::string("accepted")),
-                                     v.value("since", std::string("2024-01-01T00:00:00Z"))});
-  });
-
-  each_in(dir / "comments.json", [&](const json& v) {
-    comments.push_back(Comment{v.at("id").get<std::string>(), v.at("profile_id").get<std::string>(),
-                               v.at("author_id").get<std::string>(),
-                               v.at("content").get<std::string>(),
-                               v.at("created_at").get<std::string>()});
-  });
-
+  users = records_in<User>(dir / "users.json");
+  for (auto& u : users)
+    if (u.avatar) u.avatar_url = avatar_url_for(*u.avatar);
+  friendships = records_in<Friendship>(dir / "friends.json");
+  comments = records_in<Comment>(dir / "comments.json");
+  // The catalog is served as it is: its StoreGame objects are kept as JSON values.
   if (fs::exists(dir / "store" / "catalog.json")) {
-    store_games = read_json_file(dir / "store" / "catalog.json");
-    if (!store_games.is_array())
-      throw std::runtime_error((dir / "store" / "catalog.json").string() +
-                               ": expected a JSON array");
+    store_games = json::array();
+    for (auto& game : read_data_file<std::vector<json>>(dir / "store" / "catalog.json"))
+      store_games.push_back(std::move(game));
   }
 }
 

@@ -12,20 +12,35 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
 
+#include "core/json.h"
 #include "http_types.h"
 
 namespace devserver {
+
+namespace records = halvolauncher::core::json;
+
+// The seed records of the data folder are read through the launcher's strict record reader
+// (unknown keys skipped, repeats, wrong types and missing required keys refused).
 
 struct RecentGame {
   std::string game_id;
   std::string title;
   long long playtime_seconds = 0;
   std::string last_played_at;
+
+  static constexpr auto json_record() {
+    using S = RecentGame;
+    return records::record<S>("RecentGame", records::field("game_id", &S::game_id),
+                              records::field("title", &S::title),
+                              records::field("playtime_seconds", &S::playtime_seconds),
+                              records::field("last_played_at", &S::last_played_at));
+  }
 };
 
 struct User {
@@ -46,6 +61,24 @@ struct User {
   std::optional<std::string> current_game_id;
   std::optional<std::string> rich_presence;
   std::vector<RecentGame> recent_games;
+  std::optional<std::string> avatar;  // seed only: a file of avatars/ that gives avatar_url
+
+  static constexpr auto json_record() {
+    using S = User;
+    namespace r = records;
+    return r::record<S>(
+        "User", r::field("id", &S::id), r::field("account_id", &S::account_id),
+        r::field("username", &S::username), r::field("email", &S::email),
+        r::field("password_hash", &S::password_hash), r::field("display_name", &S::display_name),
+        r::field("avatar_url", &S::avatar_url), r::field("avatar", &S::avatar),
+        r::field("is_admin", &S::is_admin), r::field("is_banned", &S::is_banned),
+        r::field("wallet_balance_cents", &S::wallet_balance_cents).defaulted(),
+        r::field("owned_game_ids", &S::owned_game_ids).defaulted(), r::field("bio", &S::bio),
+        r::field("country", &S::country), r::field("status", &S::status).defaulted(),
+        r::field("current_game_id", &S::current_game_id),
+        r::field("rich_presence", &S::rich_presence),
+        r::field("recent_games", &S::recent_games).defaulted());
+  }
 };
 
 struct Comment {
@@ -54,6 +87,14 @@ struct Comment {
   std::string author_id;
   std::string content;
   std::string created_at;  // RFC 3339
+
+  static constexpr auto json_record() {
+    using S = Comment;
+    return records::record<S>(
+        "Comment", records::field("id", &S::id), records::field("profile_id", &S::profile_id),
+        records::field("author_id", &S::author_id), records::field("content", &S::content),
+        records::field("created_at", &S::created_at));
+  }
 };
 
 struct Friendship {
@@ -61,6 +102,14 @@ struct Friendship {
   std::string addressee_id;
   std::string status;  // "accepted" or "pending"
   std::string since;
+
+  static constexpr auto json_record() {
+    using S = Friendship;
+    return records::record<S>("Friendship", records::field("requester_id", &S::requester_id),
+                              records::field("addressee_id", &S::addressee_id),
+                              records::field("status", &S::status).defaulted("accepted"),
+                              records::field("since", &S::since).defaulted("2024-01-01T00:00:00Z"));
+  }
 };
 
 struct StoredFile {
@@ -114,7 +163,16 @@ class State {
 json user_info_json(const User& u);
 // The current time as RFC 3339 UTC with seconds ("2025-01-31T12:00:00Z").
 std::string now_rfc3339();
-// A JSON file of the data folder; throws std::runtime_error when it cannot be read.
-json read_json_file(const std::filesystem::path& file);
+// The text of a file of the data folder; throws std::runtime_error when it cannot be read.
+std::string read_data_text(const std::filesystem::path& file);
+
+// A file of the data folder read as T (a record, a list of records, a map of JSON values...)
+// through the strict record reader; throws std::runtime_error naming the file and the problem.
+template <class T>
+T read_data_file(const std::filesystem::path& file) {
+  auto value = records::read<T>(read_data_text(file));
+  if (!value) throw std::runtime_error(file.string() + ": " + value.error().chain());
+  return std::move(*value);
+}
 
 }  // namespace devserver

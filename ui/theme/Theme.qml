@@ -1,34 +1,36 @@
 pragma Singleton
 import QtQuick
+import Halvo
 
-// The launcher's one dark palette, font sizes and motion timings.
+// The launcher's one dark palette (the colours come from the C++ table ThemeColors, which the
+// standard widgets use too), font sizes and motion timings.
 QtObject {
     // Surfaces
-    readonly property color bar: "#151515"          // bars, panels, window background
-    readonly property color hover: "#1b1b1b"        // hover fills, secondary window backgrounds
-    readonly property color line: "#222222"         // separator lines, active fills
-    readonly property color pressed: "#2b2b2b"      // pressed fills
-    readonly property color border: "#262626"
-    readonly property color borderStrong: "#383838"
-    readonly property color backdrop: "#0e0e0e"
+    readonly property color bar: ThemeColors.bar  // bars, panels, window background
+    readonly property color hover: ThemeColors.hover  // hover fills, secondary window backgrounds
+    readonly property color line: ThemeColors.line  // separator lines, active fills
+    readonly property color pressed: ThemeColors.pressed  // pressed fills
+    readonly property color border: ThemeColors.border
+    readonly property color borderStrong: ThemeColors.borderStrong
+    readonly property color backdrop: ThemeColors.backdrop
 
     // Text and icons
-    readonly property color muted: "#6f6f6f"
-    readonly property color idle: "#a3a3a3"
-    readonly property color light: "#d9d9d9"
-    readonly property color white: "#ffffff"
+    readonly property color muted: ThemeColors.muted
+    readonly property color idle: ThemeColors.idle
+    readonly property color light: ThemeColors.light
+    readonly property color white: ThemeColors.white
 
     // Accents
-    readonly property color blue: "#3b82f6"
-    readonly property color blueLight: "#60a5fa"
-    readonly property color blueDark: "#1d4ed8"
-    readonly property color blueSelection: "#2563eb"
-    readonly property color green: "#22c55e"
-    readonly property color greenDark: "#16a34a"
-    readonly property color amber: "#f59e0b"
-    readonly property color red: "#ef4444"
-    readonly property color redLight: "#f87171"
-    readonly property color redDark: "#7f1d1d"
+    readonly property color blue: ThemeColors.blue
+    readonly property color blueLight: ThemeColors.blueLight
+    readonly property color blueDark: ThemeColors.blueDark
+    readonly property color blueSelection: ThemeColors.blueSelection
+    readonly property color green: ThemeColors.green
+    readonly property color greenDark: ThemeColors.greenDark
+    readonly property color amber: ThemeColors.amber
+    readonly property color red: ThemeColors.red
+    readonly property color redLight: ThemeColors.redLight
+    readonly property color redDark: ThemeColors.redDark
 
     // A colour with an opacity (0..1) in its alpha channel.
     function alpha(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }

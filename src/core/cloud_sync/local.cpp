@@ -8,9 +8,9 @@
 #include "core/encoding.h"
 #include "core/json.h"
 #include "core/text.h"
+#include "platform/atomic_file.h"
 #include "platform/dirs.h"
 #include "platform/no_follow.h"
-#include "platform/private_file.h"
 
 namespace halvolauncher::core::cloud_sync {
 
@@ -363,10 +363,8 @@ Status save_state(std::string_view user_id, std::string_view game_id, const Clou
   if (ec) return fail("cannot create " + file->parent_path().string(), ec.message());
   auto text = json::write_compact(state);
   if (!text) return std::unexpected(std::move(text.error()));
-  path temp = *file;
-  temp += ".tmp";
-  if (auto w = platform::write_synced(temp, *text, false); !w) return w;
-  return platform::replace_file(temp, *file);
+  return platform::atomic_file::write_atomic(
+      *file, *text, 0600, {.temp_name = file->filename().string() + ".tmp", .before_rename = {}});
 }
 
 path backup_dir(std::string_view user_id, std::string_view game_id) {

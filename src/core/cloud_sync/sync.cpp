@@ -5,8 +5,8 @@
 #include <unordered_map>
 
 #include "core/text.h"
+#include "platform/atomic_file.h"
 #include "platform/no_follow.h"
-#include "platform/private_file.h"
 
 namespace halvolauncher::core::cloud_sync {
 
@@ -42,7 +42,7 @@ Status copy_to_backup(const LocalFile& file, const fs::path& target) {
   if (ec) return fail("cannot create " + target.parent_path().string(), ec.message());
   auto bytes = platform::no_follow::read_file(file.path);
   if (!bytes) return fail("cannot read " + file.path.string(), bytes.error());
-  return platform::write_synced(target, *bytes, false);
+  return platform::atomic_file::write_atomic(target, *bytes, 0600);
 }
 
 Result<std::string> fetch_signed(const CloudClient& client, const std::string& url) {

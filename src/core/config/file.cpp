@@ -7,6 +7,7 @@
 
 #include "core/json.h"
 #include "core/secrets.h"
+#include "platform/atomic_file.h"
 #include "platform/dirs.h"
 #include "platform/private_file.h"
 
@@ -112,12 +113,12 @@ Status save_to(const LauncherConfig& config, const path& target) {
   // the clear is private to the user, and so is its folder.
   bool secret = holds_secrets(copy);
   if (secret && inside_own_config_folder(folder)) platform::make_folder_private(folder);
-  path temp = temp_path_for(target);
-  if (auto written = platform::write_synced(temp, *text, secret); !written)
+  platform::atomic_file::ReplaceOptions replace{
+      .temp_name = temp_path_for(target).filename().string(), .before_rename = [] {
+        if (auto hook = before_rename_hook.load()) hook();
+      }};
+  if (auto written = platform::atomic_file::write_atomic(target, *text, 0600, replace); !written)
     return fail(std::string(kSaveFailedText), written.error());
-  if (auto hook = before_rename_hook.load()) hook();
-  if (auto replaced = platform::replace_file(temp, target); !replaced)
-    return fail(std::string(kSaveFailedText), replaced.error());
   return {};
 }
 

@@ -6,6 +6,7 @@
 #include "core/content/hashing.h"
 #include "core/content/zstd.h"
 #include "core/content_crypto/digest.h"
+#include "version.h"
 
 namespace halvolauncher::core::downloader {
 
@@ -14,7 +15,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 http::ClientOptions patcher_options(http::ClientOptions o) {
-  o.user_agent = "HalvoLauncher/0.1.5 (Delta-Patcher)";
+  o.user_agent = user_agents::kDeltaPatcher;
   return o;
 }
 }  // namespace

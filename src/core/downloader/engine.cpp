@@ -15,7 +15,9 @@
 #include "core/content_crypto/digest.h"
 #include "core/downloader/decode.h"
 #include "core/downloader/delta.h"
+#include "core/header_value.h"
 #include "core/logging.h"
+#include "version.h"
 
 namespace halvolauncher::core::downloader {
 
@@ -63,7 +65,7 @@ std::uint64_t RateMeter::rate() {
 
 namespace {
 http::ClientOptions downloader_options(http::ClientOptions o) {
-  if (o.user_agent.empty()) o.user_agent = "HalvoLauncher/0.1.0";
+  if (o.user_agent.empty()) o.user_agent = user_agents::kDownloader;
   o.total_timeout.reset();
   if (o.stall_bytes_per_second == 0) o.stall_bytes_per_second = 1;
   o.max_body_bytes = ~std::uint64_t(0);
@@ -85,10 +87,9 @@ Result<std::string> resolve_object_url(const DownloadSource& source, const std::
 }
 
 Result<http::Headers> bearer_headers(std::string_view token) {
-  std::string value = "Bearer " + std::string(token);
-  for (unsigned char c : value)
-    if ((c < 0x20 && c != 0x09) || c == 0x7f) return fail("Token inválido para cabeçalho HTTP");
-  return http::Headers{{"Authorization", value}};
+  auto value = header_value::bearer(token);
+  if (!value) return std::unexpected(std::move(value.error()));
+  return http::Headers{{"Authorization", std::move(*value)}};
 }
 
 Result<std::vector<PlannedFile>> stage_plan(std::vector<PlannedFile> plan, const fs::path& staging,

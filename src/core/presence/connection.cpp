@@ -385,7 +385,7 @@ template <class WS>
 asio::awaitable<Attempt> handshake_and_serve(std::shared_ptr<Shared> s, WS& ws, const Endpoint& e) {
   const std::string status = s->header_status();
   std::optional<std::string> auth;
-  if (header_value::is_valid_header_value(s->token)) auth = "Bearer " + s->token;
+  if (auto bearer = header_value::bearer(s->token)) auth = std::move(*bearer);
   ws.set_option(websocket::stream_base::decorator([auth, status](websocket::request_type& req) {
     if (auth) req.set(beast::http::field::authorization, *auth);
     req.set("X-Halvo-Presence", status);

@@ -11,11 +11,11 @@
 
 namespace halvolauncher::platform::qt {
 
-// Step 1, early in main: from now on SIGTERM and SIGINT only record a quit request. Returns
+// Called early in main: from now on SIGTERM and SIGINT only record a quit request. Returns
 // false when that cannot be set up (the signals then keep their default action).
 bool catch_termination_signals();
 
-// Step 2, on the UI thread once the application object exists: a recorded or later request
+// Called next, on the UI thread once the application object exists: a recorded or later request
 // quits the event loop, after `on_signal` (if any) was told the signal number on the UI thread.
 void quit_on_termination_signals(std::function<void(int signal)> on_signal = {});
 

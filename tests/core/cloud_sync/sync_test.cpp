@@ -306,11 +306,13 @@ TEST_F(CloudSync, FileWithoutAddressIsNotRecorded) {
   EXPECT_EQ((*out)->uploaded, 0u);
   EXPECT_EQ((*out)->unsent, (std::vector<std::string>{"0/a.sav", "0/b.sav"}));
   EXPECT_TRUE(state().empty());
-  for (const auto& r : server_->requests()) {
-    if (r["path"] == "/api/cloud/" + game + "/commit") {
-      EXPECT_TRUE(json::parse(r["body"].get<std::string>())["files"].empty());
-    }
-  }
+  // One commit is sent, and it records no file.
+  std::vector<json> commits;
+  for (const auto& r : server_->requests())
+    if (r["path"] == "/api/cloud/" + game + "/commit")
+      commits.push_back(json::parse(r["body"].get<std::string>()));
+  ASSERT_EQ(commits.size(), 1u);
+  EXPECT_TRUE(commits.front()["files"].empty()) << commits.front().dump();
   // The next run sends them.
   auto next = cs::upload_saves(client(), user_id, game, game_dir);
   ASSERT_TRUE(next.has_value());

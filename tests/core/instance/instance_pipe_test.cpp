@@ -179,17 +179,19 @@ TEST_F(InstanceRun, SocketOfAKilledLauncherDoesNotBlockANewStart) {
 }
 
 TEST_F(InstanceRun, UpdatedStartWaitsForThePreviousLauncherToExit) {
+  // An updated start in this process finds the old launcher again at each attempt; after the
+  // third time the old launcher exits, and the updated start takes the pipe instead of handing
+  // its request over.
   Owner old = start_owner();
-  Owner updated{-1, runtime_ / "updated.txt"};
-  updated.pid = halvotest::start_program(helper_, {"--updated"}, {}, updated.output);
-  std::this_thread::sleep_for(400ms);  // several attempts find the old launcher still there
-  EXPECT_EQ(updated.text().find("OWNER"), std::string::npos);
-  stop(old);
-  EXPECT_TRUE(
-      halvotest::wait_until([&] { return updated.text().find("OWNER") != std::string::npos; }, 5s))
-      << updated.text();
+  int probes = 0;
+  instance::AcquireTiming timing{
+      .attempts = 15, .attempts_after_update = 150, .pause = 10ms, .after_probe = [&] {
+        if (++probes == 3) stop(old);
+      }};
+  EXPECT_TRUE(instance::acquire(argv_of({"--updated"}), timing));
+  EXPECT_EQ(probes, 3);
+  EXPECT_TRUE(instance::take_listener());
   EXPECT_EQ(old.text().find("handled show"), std::string::npos);  // nothing was handed to it
-  stop(updated);
 }
 
 TEST_F(InstanceRun, AProfileHasAPipeOfItsOwn) {

@@ -2,17 +2,23 @@
 // and presence rules, and the connection task against the local backend's real WebSocket.
 #include "core/presence/connection.h"
 
+#include <atomic>
+#include <optional>
+#include <thread>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "core/chat.h"
 #include "core/http.h"
 #include "core/runtime.h"
+#include "platform/loopback_tcp.h"
 #include "support/api_client.h"
 #include "support/devserver.h"
 #include "support/notification_sink.h"
 
 using namespace halvolauncher::core;
+namespace platform = halvolauncher::platform;
 using namespace halvolauncher::core::presence;
 using namespace std::chrono_literals;
 using halvotest::eventually;
@@ -155,15 +161,48 @@ TEST(PresenceRules, AddressStatusAndOwnPresence) {
 
 namespace {
 
-class PresenceConnection : public ::testing::Test {
- protected:
-  Settings fast() {
-    Settings s;
-    s.ping_interval = 10s;
-    s.reconnect_delay = 100ms;
-    return s;
+Settings fast() {
+  Settings s;
+  s.ping_interval = 10s;
+  s.reconnect_delay = 100ms;
+  return s;
+}
+
+// A presence task against a backend that drops every connection before the handshake answers:
+// it tries again once per reconnect delay, so its attempts count the delays that have passed.
+// Tests wait on it where they must give another task time to do something it should not.
+class RetryingTask {
+ public:
+  explicit RetryingTask(runtime::Runtime& rt)
+      : listener_(platform::loopback_tcp::Listener::bind(0).value()),
+        backend_([this] {
+          while (auto connection = listener_.accept()) ++attempts_;  // closed at once
+        }),
+        handle_(start(rt, "http://127.0.0.1:" + std::to_string(listener_.port()), "retrying",
+                      "online", nullptr, fast())) {}
+  ~RetryingTask() {
+    handle_.reset();
+    listener_.shutdown();
+    backend_.join();
   }
 
+  int attempts() const { return attempts_; }
+  const PresenceHandle& handle() const { return *handle_; }
+  // Returns once `n` more reconnect delays have passed for a task started before this call.
+  bool wait_delays(int n) {
+    const int target = attempts_ + n + 1;
+    return eventually([&] { return attempts_ >= target; });
+  }
+
+ private:
+  platform::loopback_tcp::Listener listener_;
+  std::atomic<int> attempts_{0};
+  std::thread backend_;
+  std::optional<PresenceHandle> handle_;
+};
+
+class PresenceConnection : public ::testing::Test {
+ protected:
   int ws_requests(const std::string& token) {
     int n = 0;
     for (const auto& r : server.requests())
@@ -280,7 +319,8 @@ TEST_F(PresenceConnection, RefusedSessionEndsTheTask) {
   halvotest::NotificationSink sink;
   auto handle = start(rt, server.base_url(), "not-a-session", "online", sink.handler(), fast());
   ASSERT_TRUE(eventually([&] { return ws_requests("not-a-session") == 1; }));
-  std::this_thread::sleep_for(400ms);  // four reconnect delays
+  RetryingTask clock(rt);
+  ASSERT_TRUE(clock.wait_delays(4));
   EXPECT_EQ(ws_requests("not-a-session"), 1);
   EXPECT_FALSE(handle.connected());
   send_set_presence(handle, "away", {}, {}, {});  // a no-op now
@@ -288,12 +328,10 @@ TEST_F(PresenceConnection, RefusedSessionEndsTheTask) {
 }
 
 TEST_F(PresenceConnection, UnreachableBackendIsRetried) {
-  halvotest::NotificationSink sink;
-  std::string url = server.base_url();
-  server.stop();
-  auto handle = start(rt, url, alice, "online", sink.handler(), fast());
-  std::this_thread::sleep_for(350ms);
-  EXPECT_FALSE(handle.connected());
+  // Every attempt fails at the handshake; the task tries again after each reconnect delay.
+  RetryingTask task(rt);
+  EXPECT_TRUE(eventually([&] { return task.attempts() >= 3; })) << task.attempts();
+  EXPECT_FALSE(task.handle().connected());
 }
 
 TEST_F(PresenceConnection, DisconnectAndReconnectCommands) {
@@ -308,7 +346,8 @@ TEST_F(PresenceConnection, DisconnectAndReconnectCommands) {
   ASSERT_TRUE(eventually([&] { return !handle.connected() && open_sockets(kAlice) == 0; }));
   EXPECT_TRUE(handle.offline_requested());
   send_set_presence(handle, "away", {}, {}, {});  // discarded while down, but remembered
-  std::this_thread::sleep_for(300ms);
+  RetryingTask clock(rt);
+  ASSERT_TRUE(clock.wait_delays(3));
   EXPECT_EQ(ws_requests(alice), 1);
 
   send_disconnect(handle, false);
@@ -319,7 +358,7 @@ TEST_F(PresenceConnection, DisconnectAndReconnectCommands) {
 
   // A reconnect request while connected changes nothing.
   send_disconnect(handle, false);
-  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(clock.wait_delays(2));
   EXPECT_TRUE(handle.connected());
   EXPECT_EQ(ws_requests(alice), 2);
 }
@@ -343,7 +382,8 @@ TEST_F(PresenceConnection, DroppingTheHandleEndsTheTaskAndItsEvents) {
 
   http::Client api = halvotest::loopback_client(server.base_url());
   ASSERT_TRUE(chat::send_message(api, bruno, kAlice, "ainda aí?"));
-  std::this_thread::sleep_for(300ms);
+  RetryingTask clock(rt);
+  ASSERT_TRUE(clock.wait_delays(3));
   EXPECT_EQ(old_session.size(), seen);
   EXPECT_EQ(ws_requests(alice), 1);
 }
