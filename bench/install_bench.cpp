@@ -105,18 +105,18 @@ void Install(benchmark::State& state) {
     std::uint64_t current = 0;
     std::string kind;
     auto mark = std::chrono::steady_clock::now();
-    auto note = [&](const dl::DownloadProgress& p) {
-      if (p.file_index == current) return;
+    auto note = [&](const halvolauncher::core::job::JobProgress& p) {
+      if (p.detail.file_index == current) return;
       auto now = std::chrono::steady_clock::now();
       if (current)
         per_kind[kind] += std::chrono::duration<double>(now - mark).count();
       else
         per_kind["(before the first record)"] += std::chrono::duration<double>(now - mark).count();
       mark = now;
-      current = p.file_index;
-      kind = p.file_name.starts_with("small/") ? "small files" : p.file_name;
+      current = p.detail.file_index;
+      kind = p.detail.file_name.starts_with("small/") ? "small files" : p.detail.file_name;
     };
-    auto s = dl::download_files(d, src, *plan, e.bytes, note);
+    auto s = dl::download_files(d, {}, src, *plan, e.bytes, note).status();
     if (current)
       per_kind[kind] +=
           std::chrono::duration<double>(std::chrono::steady_clock::now() - mark).count();

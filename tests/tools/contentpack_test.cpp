@@ -70,7 +70,8 @@ Status install(const content::GameManifest& m, HttpServer& server, const fs::pat
   if (!plan) return std::unexpected(plan.error());
   dl::Downloader d;
   dl::DownloadSource src{server.base_url(), nullptr, dev_content_key()};
-  if (auto s = dl::download_files(d, src, *plan, report.bytes_to_fetch, {}); !s) return s;
+  if (auto s = dl::download_files(d, {}, src, *plan, report.bytes_to_fetch, {}).status(); !s)
+    return s;
   if (auto s = installer::commit_staging(staging, game, m); !s) return s;
   installer::prune_orphans(game, m);
   content::write_installed_marker(game, m.version);

@@ -182,8 +182,9 @@ TEST_F(DemoContent, DemoGameInstallsVerifiesAndRuns) {
     for (auto& o : dl::object_paths(p)) paths.push_back(o);
   auto signer = std::make_shared<content_api::UrlSigner>(client, "pixel-harvest", "linux", paths);
   dl::Downloader downloader;
-  auto s =
-      dl::download_files(downloader, {std::nullopt, signer, key}, *plan, report.bytes_to_fetch, {});
+  auto s = dl::download_files(downloader, {}, {std::nullopt, signer, key}, *plan,
+                              report.bytes_to_fetch, {})
+               .status();
   ASSERT_TRUE(s.has_value()) << s.error().chain();
   ASSERT_TRUE(installer::commit_staging(staging, game, m).has_value());
   content::write_installed_marker(game, m.version);

@@ -140,7 +140,7 @@ TEST(DevserverContent, InstallWith403OnceExpirySwitchAnd429) {
   dl::DownloadSource src{std::nullopt, signer, f.key()};
   f.server->add_fault({{"path", "/store/demo/chunks/*"}, {"status", 403}, {"times", 1}});
   dl::Downloader d;
-  auto s = dl::download_files(d, src, plan, report.bytes_to_fetch, {});
+  auto s = dl::download_files(d, {}, src, plan, report.bytes_to_fetch, {}).status();
   ASSERT_TRUE(s.has_value()) << s.error().chain();
   EXPECT_EQ(f.sign_requests(), 2);  // one batch for everything, one re-sign after the 403
   ASSERT_TRUE(installer::commit_staging(staging, game, m).has_value());
@@ -153,7 +153,7 @@ TEST(DevserverContent, InstallWith403OnceExpirySwitchAnd429) {
   report = dl::verify_local_files(m, game, true);
   ASSERT_EQ(report.planned.size(), 1u);
   plan = *dl::stage_plan(std::move(report.planned), staging, game);
-  s = dl::download_files(d, src, plan, report.bytes_to_fetch, {});
+  s = dl::download_files(d, {}, src, plan, report.bytes_to_fetch, {}).status();
   ASSERT_TRUE(s.has_value()) << s.error().chain();
   EXPECT_EQ(f.sign_requests(), 3);
 
@@ -183,7 +183,7 @@ TEST(DevserverContent, ResumeWithRangeAndStall) {
   f.server->clear_requests();
   dl::Downloader d;
   dl::DownloadSource src{std::nullopt, signer, f.key()};
-  auto s = dl::download_files(d, src, {p}, content::transfer_size(file), {});
+  auto s = dl::download_files(d, {}, src, {p}, content::transfer_size(file), {}).status();
   ASSERT_TRUE(s.has_value()) << s.error().chain();
   EXPECT_EQ(read_bytes(staging / "small.txt"), f.small);
   auto reqs = f.server->requests();
@@ -196,6 +196,6 @@ TEST(DevserverContent, ResumeWithRangeAndStall) {
   o.stall_time = std::chrono::seconds(1);
   dl::Downloader slow(o);
   fs::remove(staging / "small.txt");
-  auto e = dl::download_files(slow, src, {p}, content::transfer_size(file), {});
+  auto e = dl::download_files(slow, {}, src, {p}, content::transfer_size(file), {}).status();
   ASSERT_FALSE(e.has_value());
 }

@@ -17,7 +17,6 @@
 namespace halvolauncher::core::downloader {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 Result<std::vector<std::uint8_t>> read_local_range(const fs::path& path, std::uint64_t offset,
                                                    std::uint64_t length) {
@@ -55,7 +54,8 @@ namespace {
 
 Result<FetchedChunk> fetch_chunk_until(const content::FileChunk& chunk,
                                        const std::optional<LocalRange>& local,
-                                       Downloader& downloader, const DownloadSource& source,
+                                       Downloader& downloader, const job::JobControl& control,
+                                       const DownloadSource& source,
                                        const std::atomic<bool>* abandon) {
   if (local) {
     auto bytes = read_local_range(local->path, local->offset, local->length);
@@ -72,9 +72,8 @@ Result<FetchedChunk> fetch_chunk_until(const content::FileChunk& chunk,
     http::Request req;
     req.url = *url;
     req.max_body_bytes = content::transfer_size(chunk) + (1u << 16);
-    req.progress = [&downloader, abandon](const http::Progress&) {
-      return !downloader.paused->load() && !downloader.cancelled->load() &&
-             !(abandon && abandon->load());
+    req.progress = [&control, abandon](const http::Progress&) {
+      return !control.stop_requested() && !(abandon && abandon->load());
     };
     auto r = downloader.http.send(std::move(req));
     if (!r) return fail("Erro ao baixar bloco do jogo", r.error());
@@ -97,8 +96,8 @@ Result<FetchedChunk> fetch_chunk_until(const content::FileChunk& chunk,
 
 Result<FetchedChunk> fetch_chunk(const content::FileChunk& chunk,
                                  const std::optional<LocalRange>& local, Downloader& downloader,
-                                 const DownloadSource& source) {
-  return fetch_chunk_until(chunk, local, downloader, source, nullptr);
+                                 const job::JobControl& control, const DownloadSource& source) {
+  return fetch_chunk_until(chunk, local, downloader, control, source, nullptr);
 }
 
 namespace {
@@ -107,8 +106,8 @@ namespace {
 class OrderedFetcher {
  public:
   OrderedFetcher(const std::vector<content::FileChunk>& chunks, const file_action::Assemble& a,
-                 Downloader& d, const DownloadSource& source)
-      : chunks_(chunks), assemble_(a), downloader_(d), source_(source) {
+                 Downloader& d, const job::JobControl& control, const DownloadSource& source)
+      : chunks_(chunks), assemble_(a), downloader_(d), control_(control), source_(source) {
     std::size_t n = std::min<std::size_t>(std::max<std::size_t>(d.chunk_fetches, 1), chunks.size());
     for (std::size_t i = 0; i < n; ++i) workers_.emplace_back([this] { work(); });
   }
@@ -149,7 +148,7 @@ class OrderedFetcher {
       if (assemble_.local_source && assemble_.local_chunks)
         if (auto it = assemble_.local_chunks->find(c.sha256); it != assemble_.local_chunks->end())
           local = LocalRange{*assemble_.local_source, it->second.offset, it->second.length};
-      auto r = fetch_chunk_until(c, local, downloader_, source_, &abandon_);
+      auto r = fetch_chunk_until(c, local, downloader_, control_, source_, &abandon_);
       std::lock_guard lock(mu_);
       ready_.emplace(i, std::move(r));
       cv_.notify_all();
@@ -159,6 +158,7 @@ class OrderedFetcher {
   const std::vector<content::FileChunk>& chunks_;
   const file_action::Assemble& assemble_;
   Downloader& downloader_;
+  const job::JobControl& control_;
   const DownloadSource& source_;
   std::mutex mu_;
   std::condition_variable cv_;
@@ -188,11 +188,11 @@ Status assemble_file(EngineState& st, const PlannedFile& f) {
   auto out = byte_io::FileWriter::open(part, byte_io::OpenMode::Truncate, 1 << 20);
   if (!out) return std::unexpected(out.error());
   content_crypto::Sha256 sha;
-  auto last = Clock::now();
+  job::Throttle throttle(std::chrono::milliseconds(100));
   const std::vector<content::FileChunk> chunks =
       file.chunks ? *file.chunks : std::vector<content::FileChunk>{};
   {
-    OrderedFetcher fetcher(chunks, a, st.downloader, st.source);
+    OrderedFetcher fetcher(chunks, a, st.downloader, st.control, st.source);
     for (std::size_t i = 0; i < chunks.size(); ++i) {
       auto r = fetcher.next();
       if (auto why = st.stop_requested()) {
@@ -216,11 +216,9 @@ Status assemble_file(EngineState& st, const PlannedFile& f) {
         st.bytes_done += content::transfer_size(c);
         st.receive.add(content::transfer_size(c));
       }
-      auto now = Clock::now();
-      if (now - last >= std::chrono::milliseconds(100)) {
+      if (throttle.due()) {
         auto rate = st.receive.rate();
-        st.send(st.record("downloading", file.path, rate, rate, true, st.bytes_done));
-        last = now;
+        st.send(st.record(job::JobPhase::downloading, file.path, rate, rate, true, st.bytes_done));
       }
     }
   }

@@ -134,28 +134,34 @@ std::vector<std::string> object_paths(const PlannedFile& p) {
   return out;
 }
 
-DownloadProgress EngineState::record(std::string phase, std::string file_name,
+job::JobProgress EngineState::record(job::JobPhase phase, std::string file_name,
                                      std::uint64_t network, std::uint64_t disk, bool with_remaining,
                                      std::uint64_t done) const {
-  DownloadProgress p;
-  p.phase = std::move(phase);
-  p.file_name = std::move(file_name);
-  p.file_index = file_index;
-  p.file_count = file_count;
-  p.bytes_done = done;
-  p.bytes_total = bytes_total;
-  p.network_rate = network;
-  p.disk_rate = disk;
-  p.fraction = bytes_total == 0 ? 1.0f : std::min(1.0f, float(double(done) / double(bytes_total)));
+  job::JobProgress p;
+  p.phase = phase;
+  p.done = done;
+  p.total = bytes_total;
+  p.detail.file_name = std::move(file_name);
+  p.detail.file_index = file_index;
+  p.detail.file_count = file_count;
+  p.detail.network_rate = network;
+  p.detail.disk_rate = disk;
   if (with_remaining && network != 0 && done < bytes_total)
-    p.remaining_secs = (bytes_total - done) / network;
+    p.detail.remaining_secs = (bytes_total - done) / network;
   return p;
 }
 
-std::optional<Error> EngineState::stop_requested() const {
-  if (downloader.paused->load()) return Error(std::string(kPausedText));
-  if (downloader.cancelled->load()) return Error(std::string(kCancelledText));
-  return std::nullopt;
+std::optional<Error> EngineState::stop_requested() {
+  if (!control.stop_requested()) return std::nullopt;
+  auto outcome = job::JobOutcome::stopped(control);
+  stopped_as = outcome.end;
+  return outcome.error;
+}
+
+Status EngineState::stop_with(const job::JobOutcome& outcome) {
+  if (outcome.end == job::JobEnd::paused || outcome.end == job::JobEnd::cancelled)
+    stopped_as = outcome.end;
+  return outcome.status();
 }
 
 namespace {
@@ -289,9 +295,9 @@ Result<Outcome> transfer_raw(EngineState& st, const PlannedFile& f, const std::s
   if (offset != 0) req.range = http::Range{offset, std::nullopt};
   const std::uint64_t start_done = st.bytes_done;
   std::uint64_t received = 0;
-  auto last = Clock::now();
+  job::Throttle throttle(std::chrono::milliseconds(101));
   std::optional<Error> write_error;
-  auto stop = [&st] { return st.downloader.paused->load() || st.downloader.cancelled->load(); };
+  auto stop = [&st] { return st.control.stop_requested(); };
   req.progress = [&](const http::Progress&) { return !stop(); };
   req.sink = [&](std::string_view piece) {
     if (stop()) return false;
@@ -304,12 +310,9 @@ Result<Outcome> transfer_raw(EngineState& st, const PlannedFile& f, const std::s
     st.bytes_done = start_done + offset + received;
     st.receive.add(piece.size());
     st.write.add(piece.size());
-    auto now = Clock::now();
-    if (now - last >= std::chrono::milliseconds(101)) {
-      st.send(st.record("downloading", f.file.path, st.receive.rate(), st.write.rate(), true,
-                        st.bytes_done));
-      last = now;
-    }
+    if (throttle.due())
+      st.send(st.record(job::JobPhase::downloading, f.file.path, st.receive.rate(), st.write.rate(),
+                        true, st.bytes_done));
     return true;
   };
   auto r = st.downloader.http.send(std::move(req));
@@ -347,8 +350,8 @@ Result<Outcome> transfer_raw(EngineState& st, const PlannedFile& f, const std::s
     if (auto s = drop_prefix(raw, offset); !s) return std::unexpected(s.error());
     st.bytes_done = start_done + received;
   }
-  st.send(st.record("downloading", f.file.path, st.receive.rate(), st.write.rate(), true,
-                    st.bytes_done));
+  st.send(st.record(job::JobPhase::downloading, f.file.path, st.receive.rate(), st.write.rate(),
+                    true, st.bytes_done));
   return Outcome::Done;
 }
 
@@ -386,7 +389,7 @@ Status whole_file(EngineState& st, const PlannedFile& f) {
   if (!in_place) return std::unexpected(in_place.error());
   if (*in_place) {
     st.bytes_done += content::transfer_size(file);
-    st.send(st.record("verifying", file.path, 0, 0, false, st.bytes_done));
+    st.send(st.record(job::JobPhase::verifying, file.path, 0, 0, false, st.bytes_done));
     return {};
   }
 
@@ -424,7 +427,7 @@ Status whole_file(EngineState& st, const PlannedFile& f) {
 
   Result<content::FileDigest> digest = fail("not hashed");
   if (decode) {
-    st.send(st.record("decompressing", file.path, 0, 0, false, st.bytes_done));
+    st.send(st.record(job::JobPhase::decompressing, file.path, 0, 0, false, st.bytes_done));
     auto start = Clock::now();
     if (tail_ok) {
       digest = tail->result();
@@ -440,7 +443,7 @@ Status whole_file(EngineState& st, const PlannedFile& f) {
     fs::remove(raw, ec);
     double secs =
         tail_ok ? tail->seconds() : std::chrono::duration<double>(Clock::now() - start).count();
-    st.send(st.record("decompressing", file.path, 0,
+    st.send(st.record(job::JobPhase::decompressing, file.path, 0,
                       secs <= 0.05 ? file.size : to_rate(double(file.size) / secs), false,
                       st.bytes_done));
   }
@@ -450,8 +453,8 @@ Status whole_file(EngineState& st, const PlannedFile& f) {
     if (!digest) return std::unexpected(digest.error());
   }
   // The check ran while the bytes were written: its throughput is that of the step.
-  st.send(st.record("verifying", file.path, 0, throughput(file.size, hash_start), false,
-                    st.bytes_done));
+  st.send(st.record(job::JobPhase::verifying, file.path, 0, throughput(file.size, hash_start),
+                    false, st.bytes_done));
   return take_final_name(f, output, digest->sha256);
 }
 
@@ -468,7 +471,7 @@ Status small_whole_file_in_memory(EngineState& st, const PlannedFile& f) {
   auto in_place = prepare_destination(f);
   if (!in_place) return std::unexpected(in_place.error());
   if (*in_place) return {};
-  auto stop = [&st] { return st.downloader.paused->load() || st.downloader.cancelled->load(); };
+  auto stop = [&st] { return st.control.stop_requested(); };
   std::string body;
   for (int attempt = 0;; ++attempt) {
     auto url = resolve_object_url(st.source, remote);
@@ -521,11 +524,15 @@ bool small_whole_file(const PlannedFile& f) {
 // that failed is the result.
 Status small_files(EngineState& st, const std::vector<PlannedFile>& plan, std::size_t first,
                    std::size_t end) {
+  struct Finished {
+    Status status;
+    std::optional<job::JobEnd> stopped_as;
+  };
   std::mutex mu;
   std::condition_variable cv;
   std::size_t next = first;
   bool failed = false;
-  std::map<std::size_t, Status> done;  // finished, not yet reported
+  std::map<std::size_t, Finished> done;  // finished, not yet reported
   auto worker = [&] {
     for (;;) {
       std::size_t k;
@@ -535,13 +542,16 @@ Status small_files(EngineState& st, const std::vector<PlannedFile>& plan, std::s
         k = next++;
       }
       ProgressCallback quiet;
-      EngineState local{st.downloader, st.source,     quiet, 0, st.bytes_total,
-                        k + 1,         st.file_count, {},    {}};
-      Status s = local.stop_requested() ? Status(std::unexpected(*local.stop_requested()))
-                                        : small_whole_file_in_memory(local, plan[k]);
+      EngineState local{st.downloader, st.control,    st.source, quiet, 0,           st.bytes_total,
+                        k + 1,         st.file_count, {},        {},    std::nullopt};
+      Status s;
+      if (auto why = local.stop_requested())
+        s = std::unexpected(*why);
+      else
+        s = small_whole_file_in_memory(local, plan[k]);
       std::lock_guard lock(mu);
       if (!s) failed = true;
-      done.emplace(k, std::move(s));
+      done.emplace(k, Finished{std::move(s), local.stopped_as});
       cv.notify_all();
     }
   };
@@ -549,26 +559,30 @@ Status small_files(EngineState& st, const std::vector<PlannedFile>& plan, std::s
   for (std::size_t i = 0; i < std::min(kSmallFileWorkers, end - first); ++i)
     workers.emplace_back(worker);
   Status result;
+  auto take = [&](Finished& f) {
+    result = std::move(f.status);
+    if (f.stopped_as) st.stopped_as = f.stopped_as;
+  };
   std::unique_lock lock(mu);
   for (std::size_t k = first; k < end; ++k) {
     cv.wait(lock, [&] { return done.contains(k) || (failed && next <= k); });
     auto it = done.find(k);
     if (it == done.end()) break;  // never started: an earlier failure stopped the run
-    if (!it->second) {
-      result = std::move(it->second);
+    if (!it->second.status) {
+      take(it->second);
       failed = true;
       break;
     }
     st.file_index = k + 1;
     st.bytes_done += content::transfer_size(plan[k].file);
-    st.send(st.record("verifying", plan[k].file.path, 0, 0, false, st.bytes_done));
+    st.send(st.record(job::JobPhase::verifying, plan[k].file.path, 0, 0, false, st.bytes_done));
     done.erase(it);
   }
   if (result) {
     // A failure after the last reported file (another worker's) is the result.
-    for (auto& [k, s] : done)
-      if (!s) {
-        result = std::move(s);
+    for (auto& [k, f] : done)
+      if (!f.status) {
+        take(f);
         break;
       }
   }
@@ -579,10 +593,9 @@ Status small_files(EngineState& st, const std::vector<PlannedFile>& plan, std::s
 
 }  // namespace
 
-Status download_files(Downloader& downloader, const DownloadSource& source,
-                      const std::vector<PlannedFile>& plan, std::uint64_t bytes_total,
-                      const ProgressCallback& progress) {
-  EngineState st{downloader, source, progress, 0, bytes_total, 0, plan.size(), {}, {}};
+namespace {
+
+Status run_plan(EngineState& st, const std::vector<PlannedFile>& plan) {
   for (std::size_t i = 0; i < plan.size(); ++i) {
     st.file_index = i + 1;
     if (auto why = st.stop_requested()) return std::unexpected(*why);
@@ -602,21 +615,25 @@ Status download_files(Downloader& downloader, const DownloadSource& source,
       // Byte ranges of a compressed or encrypted whole-file object are not the file's bytes.
       bool whole =
           chunk_without_object &&
-          (source.content_key || content::ends_with_zst(content::remote_object_path(f.file)));
+          (st.source.content_key || content::ends_with_zst(content::remote_object_path(f.file)));
       if (whole) {
         s = whole_file(st, f);
       } else {
-        downloader::DeltaPatcher patcher(downloader);
+        downloader::DeltaPatcher patcher(st.downloader);
         std::uint64_t base = st.bytes_done;
-        s = downloader::apply_delta(patcher, source, f, [&](const downloader::DeltaReport& r) {
-          std::string name = f.file.path + " [Delta: Bloco " + std::to_string(r.k) + "/" +
-                             std::to_string(r.n) + "]";
-          if (r.verifying)
-            st.send(st.record("verifying", name, 0, 0, false, base + patch->bytes_to_fetch));
-          else
-            st.send(
-                st.record("downloading_chunks", name, r.rate, r.rate, false, base + r.bytes_done));
-        });
+        auto outcome = downloader::apply_delta(
+            patcher, st.control, st.source, f, [&](const job::JobProgress& r) {
+              std::string name = f.file.path + " [Delta: Bloco " +
+                                 std::to_string(r.detail.file_index) + "/" +
+                                 std::to_string(r.detail.file_count) + "]";
+              if (r.phase == job::JobPhase::verifying)
+                st.send(st.record(job::JobPhase::verifying, name, 0, 0, false,
+                                  base + patch->bytes_to_fetch));
+              else
+                st.send(st.record(job::JobPhase::downloading_chunks, name, r.detail.network_rate,
+                                  r.detail.network_rate, false, base + r.done));
+            });
+        s = st.stop_with(outcome);
         if (s) st.bytes_done += patch->bytes_to_fetch;
       }
     } else if (std::holds_alternative<file_action::Assemble>(f.action)) {
@@ -627,6 +644,19 @@ Status download_files(Downloader& downloader, const DownloadSource& source,
     if (!s) return s;
   }
   return {};
+}
+
+}  // namespace
+
+job::JobOutcome download_files(Downloader& downloader, const job::JobControl& control,
+                               const DownloadSource& source, const std::vector<PlannedFile>& plan,
+                               std::uint64_t bytes_total, const ProgressCallback& progress) {
+  EngineState st{downloader, control,     source, progress, 0,           bytes_total,
+                 0,          plan.size(), {},     {},       std::nullopt};
+  auto s = run_plan(st, plan);
+  if (s) return job::JobOutcome::done();
+  if (st.stopped_as) return {*st.stopped_as, std::move(s.error())};
+  return job::JobOutcome::failed(std::move(s.error()));
 }
 
 }  // namespace halvolauncher::core::downloader

@@ -25,15 +25,18 @@ namespace {
 std::string str(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
 struct Outcome {
-  std::vector<DownloadProgress> records;
+  std::vector<job::JobProgress> records;
   Status status;
+  job::JobEnd end = job::JobEnd::done;
 };
 
 Outcome run(Downloader& d, const DownloadSource& src, const std::vector<PlannedFile>& plan,
-            std::uint64_t total) {
+            std::uint64_t total, const job::JobControl& control = {}) {
   Outcome r;
-  r.status = download_files(d, src, plan, total,
-                            [&](DownloadProgress p) { r.records.push_back(std::move(p)); });
+  auto outcome = download_files(d, control, src, plan, total,
+                                [&](const job::JobProgress& p) { r.records.push_back(p); });
+  r.status = outcome.status();
+  r.end = outcome.end;
   return r;
 }
 
@@ -76,9 +79,9 @@ TEST(DownloadEngine, WholeFileAndAlreadyInPlace) {
   ASSERT_TRUE(r.status.has_value()) << r.status.error().chain();
   EXPECT_EQ(read_bytes(dir / "data/a.bin"), data);
   ASSERT_FALSE(r.records.empty());
-  EXPECT_EQ(r.records.back().phase, "verifying");
-  EXPECT_EQ(r.records.back().bytes_done, data.size());
-  EXPECT_FLOAT_EQ(r.records.back().fraction, 1.0f);
+  EXPECT_EQ(r.records.back().phase, job::JobPhase::verifying);
+  EXPECT_EQ(r.records.back().done, data.size());
+  EXPECT_FLOAT_EQ(r.records.back().fraction(), 1.0f);
 
   // Second run: nothing requested, one "verifying" record.
   auto before = server.received().size();
@@ -86,7 +89,7 @@ TEST(DownloadEngine, WholeFileAndAlreadyInPlace) {
   ASSERT_TRUE(r.status.has_value());
   EXPECT_EQ(server.received().size(), before);
   ASSERT_EQ(r.records.size(), 1u);
-  EXPECT_EQ(r.records[0].phase, "verifying");
+  EXPECT_EQ(r.records[0].phase, job::JobPhase::verifying);
 
   // A digest mismatch removes the output and names both digests.
   auto bad = f;
@@ -119,8 +122,8 @@ TEST(DownloadEngine, ResumesWithRange206And200) {
     ASSERT_TRUE(r.status.has_value()) << r.status.error().chain();
     EXPECT_EQ(server.received().at(0).header("range"), "bytes=10-");
     EXPECT_EQ(read_bytes(dest), data);
-    for (const auto& rec : r.records) EXPECT_LE(rec.bytes_done, 100u);
-    EXPECT_EQ(r.records.back().bytes_done, 100u);
+    for (const auto& rec : r.records) EXPECT_LE(rec.done, 100u);
+    EXPECT_EQ(r.records.back().done, 100u);
   }
   // A raw file as long as the object starts over without a Range header.
   HttpServer server;
@@ -185,7 +188,7 @@ TEST(DownloadEngine, EncryptedCompressedWholeFile) {
   EXPECT_EQ(read_bytes(dir / "big.bin"), data);
   EXPECT_FALSE(fs::exists(dir / "big.bin.dl.part"));
   bool saw_decompressing = false;
-  for (const auto& rec : r.records) saw_decompressing |= rec.phase == "decompressing";
+  for (const auto& rec : r.records) saw_decompressing |= rec.phase == job::JobPhase::decompressing;
   EXPECT_TRUE(saw_decompressing);
 }
 
@@ -202,28 +205,41 @@ TEST(DownloadEngine, PauseStopsInsideTheTransferAndResumes) {
   auto f = manifest_entry("slow.bin", data, false);
   Downloader d;
   DownloadSource src{server.base_url(), nullptr, std::nullopt};
-  Outcome r;
-  r.status =
-      download_files(d, src, {whole(f, dir / "slow.bin")}, data.size(), [&](DownloadProgress p) {
-        if (p.phase == "downloading" && p.bytes_done > 0) *d.paused = true;
-        r.records.push_back(p);
-      });
-  ASSERT_FALSE(r.status.has_value());
-  EXPECT_EQ(r.status.error().message(), kPausedText);
+  job::JobControl control;
+  auto outcome = download_files(d, control, src, {whole(f, dir / "slow.bin")}, data.size(),
+                                [&](const job::JobProgress& p) {
+                                  if (p.phase == job::JobPhase::downloading && p.done > 0)
+                                    control.pause();
+                                });
+  EXPECT_EQ(outcome.end, job::JobEnd::paused);
+  ASSERT_TRUE(outcome.error);
+  EXPECT_EQ(outcome.error->message(), job::kPausedText);
   auto kept = fs::file_size(dir / "slow.bin.part");
   EXPECT_GT(kept, 0u);
   EXPECT_LT(kept, data.size());
 
-  *d.paused = false;
   auto again = run(d, src, {whole(f, dir / "slow.bin")}, data.size());
   ASSERT_TRUE(again.status.has_value()) << again.status.error().chain();
   EXPECT_EQ(server.received().back().header("range"), "bytes=" + std::to_string(kept) + "-");
   EXPECT_EQ(read_bytes(dir / "slow.bin"), data);
 
-  // Both flags set before a file: the pause text.
-  *d.paused = true;
-  *d.cancelled = true;
-  EXPECT_EQ(run(d, src, {whole(f, dir / "x.bin")}, 1).status.error().message(), kPausedText);
+  // Stops requested before a file: the pause wins over a cancel.
+  struct Case {
+    bool pause, cancel;
+    job::JobEnd end;
+    std::string_view text;
+  };
+  for (const auto& c : {Case{true, true, job::JobEnd::paused, job::kPausedText},
+                        Case{false, true, job::JobEnd::cancelled, job::kCancelledText},
+                        Case{true, false, job::JobEnd::paused, job::kPausedText}}) {
+    job::JobControl stop;
+    if (c.cancel) stop.cancel();
+    if (c.pause) stop.pause();
+    auto r = run(d, src, {whole(f, dir / "x.bin")}, 1, stop);
+    EXPECT_EQ(r.end, c.end);
+    EXPECT_EQ(r.status.error().message(), c.text);
+    EXPECT_FALSE(fs::exists(dir / "x.bin"));
+  }
 }
 
 TEST(DownloadEngine, StalledTransferEnds) {
@@ -289,7 +305,7 @@ TEST(ChunkAssembly, ReusesLocalChunksAndFetchesTheRest) {
   EXPECT_EQ(server.received().size(),
             expected_fetches + (map->contains(f.chunks->back().sha256) ? 0 : 1));
   if (!r.records.empty()) {
-    EXPECT_LE(r.records.back().bytes_done, to_fetch);
+    EXPECT_LE(r.records.back().done, to_fetch);
   }
 
   // In place already: nothing fetched, no record.
@@ -319,19 +335,20 @@ TEST(ChunkFetch, ErrorsAndRetry) {
   FileChunk c;
   c.sha256 = "abc";
   c.size = 2;
-  EXPECT_EQ(fetch_chunk(c, std::nullopt, d, src).error().message(), "Bloco sem objeto no servidor");
+  EXPECT_EQ(fetch_chunk(c, std::nullopt, d, {}, src).error().message(),
+            "Bloco sem objeto no servidor");
   c.chunk_url = "404";
-  EXPECT_EQ(fetch_chunk(c, std::nullopt, d, src).error().message(),
+  EXPECT_EQ(fetch_chunk(c, std::nullopt, d, {}, src).error().message(),
             "Erro HTTP 404 ao baixar bloco abc");
   c.chunk_url = "403";
-  EXPECT_EQ(fetch_chunk(c, std::nullopt, d, src).error().message(),
+  EXPECT_EQ(fetch_chunk(c, std::nullopt, d, {}, src).error().message(),
             "Erro HTTP 403 ao baixar bloco abc");
   EXPECT_EQ(count_path(server, "/c/403"), 2u);
   EXPECT_EQ(count_path(server, "/c/404"), 1u);
   // Upper-case ".ZST" is not decompressed.
   server.route("/c/x.ZST", text_reply("hi"));
   c.chunk_url = "x.ZST";
-  EXPECT_EQ(str(fetch_chunk(c, std::nullopt, d, src)->data), "hi");
+  EXPECT_EQ(str(fetch_chunk(c, std::nullopt, d, {}, src)->data), "hi");
 }
 
 TEST(DeltaPatch, PatchesChangedChunksInPlace) {
@@ -357,10 +374,10 @@ TEST(DeltaPatch, PatchesChangedChunksInPlace) {
   ASSERT_TRUE(r.status.has_value()) << r.status.error().chain();
   EXPECT_EQ(read_bytes(dir / "staging/game.pak"), new_data);
   ASSERT_EQ(r.records.size(), 2u);
-  EXPECT_EQ(r.records[0].phase, "downloading_chunks");
-  EXPECT_EQ(r.records[0].file_name, "game.pak [Delta: Bloco 1/1]");
-  EXPECT_EQ(r.records[1].phase, "verifying");
-  EXPECT_EQ(r.records[1].bytes_done, missing[0].size);
+  EXPECT_EQ(r.records[0].phase, job::JobPhase::downloading_chunks);
+  EXPECT_EQ(r.records[0].detail.file_name, "game.pak [Delta: Bloco 1/1]");
+  EXPECT_EQ(r.records[1].phase, job::JobPhase::verifying);
+  EXPECT_EQ(r.records[1].done, missing[0].size);
 }
 
 TEST(DeltaPatch, RangeRequestsAndFailures) {
@@ -439,9 +456,9 @@ TEST(DownloadEngine, SmallFilesRunTogetherAndReportTheFirstFailure) {
   ASSERT_FALSE(r.status.has_value());
   EXPECT_EQ(r.status.error().message(), "Erro HTTP 404 ao baixar s/5.bin");
   for (const auto& rec : r.records)
-    EXPECT_LT(rec.file_index, 6u);  // records only up to the failure, in order
+    EXPECT_LT(rec.detail.file_index, 6u);  // records only up to the failure, in order
   for (std::size_t i = 1; i < r.records.size(); ++i)
-    EXPECT_GT(r.records[i].file_index, r.records[i - 1].file_index);
+    EXPECT_GT(r.records[i].detail.file_index, r.records[i - 1].detail.file_index);
   for (int i = 0; i < 5; ++i)
     EXPECT_EQ(read_bytes(dir / ("s/" + std::to_string(i) + ".bin")), contents[i]);
   // Once the object is there, the next attempt completes the set.
