@@ -15,6 +15,7 @@
 #include "core/downloader/verify.h"
 #include "core/encoding.h"
 #include "core/installer/staging.h"
+#include "core/runtime.h"
 #include "support/devserver.h"
 #include "support/temp_dir.h"
 
@@ -83,6 +84,7 @@ std::shared_ptr<content_api::UrlSigner> signer_for(const std::vector<dl::Planned
 
 void Install(benchmark::State& state) {
   auto& e = env();
+  halvolauncher::core::runtime::Runtime rt;  // the launcher's, running before any download
   for (auto _ : state) {
     auto game = e.dir / "games/demo", staging = e.dir / "downloading/demo";
     fs::remove_all(game);
@@ -98,7 +100,7 @@ void Install(benchmark::State& state) {
     lap("plan");
     e.bytes = report.bytes_to_fetch;
     auto plan = dl::stage_plan(std::move(report.planned), staging, game);
-    dl::Downloader d;
+    dl::Downloader d(rt);
     dl::DownloadSource src{std::nullopt, signer_for(*plan), e.key};
     // Time per kind of file, from the first record of a file to the first of the next.
     std::map<std::string, double> per_kind;

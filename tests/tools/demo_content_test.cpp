@@ -16,6 +16,7 @@
 #include "core/downloader/verify.h"
 #include "core/encoding.h"
 #include "core/installer/staging.h"
+#include "core/runtime.h"
 #include "support/content_fixture.h"
 #include "support/devserver.h"
 #include "support/temp_dir.h"
@@ -181,7 +182,8 @@ TEST_F(DemoContent, DemoGameInstallsVerifiesAndRuns) {
   for (const auto& p : *plan)
     for (auto& o : dl::object_paths(p)) paths.push_back(o);
   auto signer = std::make_shared<content_api::UrlSigner>(client, "pixel-harvest", "linux", paths);
-  dl::Downloader downloader;
+  halvolauncher::core::runtime::Runtime rt;
+  dl::Downloader downloader(rt);
   auto s = dl::download_files(downloader, {}, {std::nullopt, signer, key}, *plan,
                               report.bytes_to_fetch, {})
                .status();

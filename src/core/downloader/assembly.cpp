@@ -5,13 +5,13 @@
 #include <map>
 #include <mutex>
 #include <system_error>
-#include <thread>
 
 #include "core/byte_io.h"
 #include "core/content/hashing.h"
 #include "core/content/zstd.h"
 #include "core/content_crypto/digest.h"
 #include "core/downloader/engine.h"
+#include "core/downloader/transfer.h"
 #include "core/encoding.h"
 
 namespace halvolauncher::core::downloader {
@@ -66,30 +66,25 @@ Result<FetchedChunk> fetch_chunk_until(const content::FileChunk& chunk,
     }
   }
   if (!chunk.chunk_url) return fail("Bloco sem objeto no servidor");
-  for (int attempt = 0;; ++attempt) {
-    auto url = resolve_object_url(source, *chunk.chunk_url);
-    if (!url) return std::unexpected(url.error());
+  auto request = [&](std::string url) {
     http::Request req;
-    req.url = *url;
+    req.url = std::move(url);
     req.max_body_bytes = content::transfer_size(chunk) + (1u << 16);
     req.progress = [&control, abandon](const http::Progress&) {
       return !control.stop_requested() && !(abandon && abandon->load());
     };
-    auto r = downloader.http.send(std::move(req));
-    if (!r) return fail("Erro ao baixar bloco do jogo", r.error());
-    if (r->status == 403 && attempt == 0) {
-      if (source.signer) source.signer->invalidate(*chunk.chunk_url);
-      continue;
-    }
-    if (!r->success())
-      return fail("Erro HTTP " + std::to_string(r->status) + " ao baixar bloco " + chunk.sha256);
-    if (!r->body) return fail("Erro ao receber bloco", r->body.error());
-    auto body = std::span(reinterpret_cast<const std::uint8_t*>(r->body->data()), r->body->size());
-    auto plain = decode_fetched_chunk(*chunk.chunk_url, body, source.content_key, chunk.size);
-    if (!plain) return std::unexpected(plain.error());
-    auto digest = content_crypto::sha256_hex(*plain);
-    return FetchedChunk{chunk, std::move(*plain), true, std::move(digest)};
-  }
+    return req;
+  };
+  auto r = send_signed(downloader.http, source, *chunk.chunk_url, control, request, false);
+  if (!r) return fail("Erro ao baixar bloco do jogo", r.error());
+  if (!r->success())
+    return fail("Erro HTTP " + std::to_string(r->status) + " ao baixar bloco " + chunk.sha256);
+  if (!r->body) return fail("Erro ao receber bloco", r->body.error());
+  auto body = std::span(reinterpret_cast<const std::uint8_t*>(r->body->data()), r->body->size());
+  auto plain = decode_fetched_chunk(*chunk.chunk_url, body, source.content_key, chunk.size);
+  if (!plain) return std::unexpected(plain.error());
+  auto digest = content_crypto::sha256_hex(*plain);
+  return FetchedChunk{chunk, std::move(*plain), true, std::move(digest)};
 }
 
 }  // namespace
@@ -109,7 +104,7 @@ class OrderedFetcher {
                  Downloader& d, const job::JobControl& control, const DownloadSource& source)
       : chunks_(chunks), assemble_(a), downloader_(d), control_(control), source_(source) {
     std::size_t n = std::min<std::size_t>(std::max<std::size_t>(d.chunk_fetches, 1), chunks.size());
-    for (std::size_t i = 0; i < n; ++i) workers_.emplace_back([this] { work(); });
+    workers_.emplace(d.runtime, n, [this] { work(); });
   }
   ~OrderedFetcher() {
     {
@@ -118,11 +113,13 @@ class OrderedFetcher {
     }
     abandon_ = true;
     cv_.notify_all();
-    for (auto& w : workers_) w.join();
+    workers_.reset();
   }
   Result<FetchedChunk> next() {
     std::unique_lock lock(mu_);
-    cv_.wait(lock, [this] { return ready_.contains(consumed_); });
+    wait_for_workers(cv_, lock, *workers_, [this] { return ready_.contains(consumed_); });
+    if (!ready_.contains(consumed_))
+      return fail("Erro ao baixar bloco do jogo", runtime::kShutDownCause);
     auto r = std::move(ready_.at(consumed_));
     ready_.erase(consumed_);
     ++consumed_;
@@ -167,7 +164,7 @@ class OrderedFetcher {
   std::size_t consumed_ = 0;
   bool stop_ = false;
   std::atomic<bool> abandon_{false};
-  std::vector<std::thread> workers_;
+  std::optional<Workers> workers_;  // last: joined before the state they use goes
 };
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "core/error.h"
 #include "core/http.h"
 #include "core/job.h"
+#include "core/runtime.h"
 
 namespace halvolauncher::core::downloader {
 
@@ -46,12 +47,14 @@ class RateMeter {
   std::deque<std::pair<std::chrono::steady_clock::time_point, std::uint64_t>> samples_;
 };
 
-// The engine's settings of one download.
+// The engine's settings of one download. Its helper work (streaming checks, parallel fetches)
+// runs on the runtime's blocking pool.
 class Downloader {
  public:
   // No total time-out; the stall time-out (default 30 s below 1 byte/s) always applies.
-  explicit Downloader(http::ClientOptions options = {});
+  explicit Downloader(runtime::Runtime& runtime, http::ClientOptions options = {});
   http::Client http;
+  runtime::Runtime& runtime;
   // Fetches in flight while a chunked file is assembled.
   std::size_t chunk_fetches = 8;
 };

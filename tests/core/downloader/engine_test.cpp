@@ -10,6 +10,7 @@
 
 #include "core/content/zstd.h"
 #include "core/content_crypto/hce1.h"
+#include "core/runtime.h"
 #include "support/content_fixture.h"
 #include "support/http_server.h"
 #include "support/temp_dir.h"
@@ -60,7 +61,8 @@ std::size_t count_path(const HttpServer& s, const std::string& path) {
 }  // namespace
 
 TEST(DownloadEngine, EmptyPlanSendsNothing) {
-  Downloader d;
+  halvolauncher::core::runtime::Runtime rt;
+  Downloader d(rt);
   DownloadSource src;
   auto r = run(d, src, {}, 0);
   EXPECT_TRUE(r.status.has_value());
@@ -73,7 +75,8 @@ TEST(DownloadEngine, WholeFileAndAlreadyInPlace) {
   auto data = noise_bytes(300000, 1);
   server.route("/c/data/a.bin", text_reply(str(data)));
   auto f = manifest_entry("data/a.bin", data, false);
-  Downloader d;
+  halvolauncher::core::runtime::Runtime rt;
+  Downloader d(rt);
   DownloadSource src{server.url("/c"), nullptr, std::nullopt};
   auto r = run(d, src, {whole(f, dir / "data/a.bin")}, data.size());
   ASSERT_TRUE(r.status.has_value()) << r.status.error().chain();
@@ -116,7 +119,8 @@ TEST(DownloadEngine, ResumesWithRange206And200) {
     fs::path raw = dest;
     raw += ".part";
     write_bytes(raw, Bytes(data.begin(), data.begin() + 10));
-    Downloader d;
+    halvolauncher::core::runtime::Runtime rt;
+    Downloader d(rt);
     DownloadSource src{server.base_url(), nullptr, std::nullopt};
     auto r = run(d, src, {whole(f, dest)}, 100);
     ASSERT_TRUE(r.status.has_value()) << r.status.error().chain();
@@ -132,7 +136,8 @@ TEST(DownloadEngine, ResumesWithRange206And200) {
   fs::path raw = dest;
   raw += ".part";
   write_bytes(raw, noise_bytes(150, 9));
-  Downloader d;
+  halvolauncher::core::runtime::Runtime rt;
+  Downloader d(rt);
   auto r = run(d, {server.base_url(), nullptr, std::nullopt}, {whole(f, dest)}, 100);
   ASSERT_TRUE(r.status.has_value());
   EXPECT_FALSE(server.received().at(0).has_header("range"));
@@ -157,7 +162,8 @@ TEST(DownloadEngine, Url403OnceThenResigned) {
       content_api::ContentApiClient(server.base_url(), "tok"), "g", "windows",
       std::vector<std::string>{"f.bin"});
   auto f = manifest_entry("f.bin", data, false);
-  Downloader d;
+  halvolauncher::core::runtime::Runtime rt;
+  Downloader d(rt);
   DownloadSource src{std::nullopt, signer, std::nullopt};
   auto r = run(d, src, {whole(f, dir / "f.bin")}, data.size());
   ASSERT_TRUE(r.status.has_value()) << r.status.error().chain();
@@ -181,7 +187,8 @@ TEST(DownloadEngine, EncryptedCompressedWholeFile) {
       *content_crypto::encrypt_object(test_key(), "big.bin.zst", *content::compress(data, 3));
   f.encrypted_size = object.size();
   server.route("/big.bin.zst", text_reply(str(object)));
-  Downloader d;
+  halvolauncher::core::runtime::Runtime rt;
+  Downloader d(rt);
   DownloadSource src{server.base_url(), nullptr, test_key()};
   auto r = run(d, src, {whole(f, dir / "big.bin")}, object.size());
   ASSERT_TRUE(r.status.has_value()) << r.status.error().chain();
@@ -190,6 +197,75 @@ TEST(DownloadEngine, EncryptedCompressedWholeFile) {
   bool saw_decompressing = false;
   for (const auto& rec : r.records) saw_decompressing |= rec.phase == job::JobPhase::decompressing;
   EXPECT_TRUE(saw_decompressing);
+}
+
+// Objects of 4 MiB and more are checked while they arrive: the held prefix of a resumed raw file
+// and the body both reach the check, and a wrong body never becomes the file.
+TEST(DownloadEngine, LargeObjectsAreCheckedAsTheyArriveAlsoWhenResumed) {
+  TempDir dir;
+  auto data = noise_bytes(6u << 20, 31);
+  struct Case {
+    const char* name;
+    bool zstd, key;
+    std::size_t held;  // bytes of the object already in the raw file
+    bool honour_range;
+    bool corrupt;
+  };
+  const Case cases[] = {
+      {"plain", false, false, 0, true, false},
+      {"plain-resumed", false, false, (1u << 20) + 123, true, false},
+      {"plain-range-ignored", false, false, 777, false, false},
+      {"zstd-resumed", true, false, (2u << 20) + 5, true, false},
+      {"zstd-range-ignored", true, false, 4096, false, false},
+      {"sealed-resumed", true, true, (1u << 20) + 1, true, false},
+      {"sealed-range-ignored", true, true, 10, false, false},
+      {"plain-corrupt", false, false, 0, true, true},
+      {"sealed-corrupt", true, true, 0, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto f = manifest_entry(std::string(c.name) + ".bin", data, false);
+    std::string remote = f.path;
+    Bytes object = data;
+    if (c.zstd) {
+      remote += ".zst";
+      f.download_path = remote;
+      object = *content::compress(data, 1);
+    }
+    if (c.key) {
+      object = *content_crypto::encrypt_object(test_key(), remote, object);
+      f.encrypted_size = object.size();
+    }
+    ASSERT_GE(content::transfer_size(f), 4u << 20);
+    Bytes served = object;
+    if (c.corrupt) served[served.size() / 2] ^= 0x40;
+    HttpServer server;
+    server.route("/" + remote, [&](const ReceivedRequest& q) {
+      return c.honour_range ? ranged(q, str(served)) : text_reply(str(served));
+    });
+    auto dest = dir / f.path;
+    fs::path raw = dest;
+    raw += c.key ? ".dl.part" : c.zstd ? ".zst.part" : ".part";
+    if (c.held) write_bytes(raw, Bytes(object.begin(), object.begin() + c.held));
+    halvolauncher::core::runtime::Runtime rt;
+    Downloader d(rt);
+    DownloadSource src{server.base_url(), nullptr,
+                       c.key ? std::optional(test_key()) : std::nullopt};
+    auto r = run(d, src, {whole(f, dest)}, object.size());
+    if (c.held) {
+      EXPECT_EQ(server.received().at(0).header("range"), "bytes=" + std::to_string(c.held) + "-");
+    }
+    if (c.corrupt) {
+      ASSERT_FALSE(r.status.has_value());
+      EXPECT_EQ(r.end, job::JobEnd::failed);
+      EXPECT_FALSE(fs::exists(dest));
+      continue;
+    }
+    ASSERT_TRUE(r.status.has_value()) << r.status.error().chain();
+    EXPECT_EQ(read_bytes(dest), data);
+    EXPECT_FALSE(fs::exists(raw));
+    EXPECT_EQ(r.records.back().done, object.size());
+  }
 }
 
 TEST(DownloadEngine, PauseStopsInsideTheTransferAndResumes) {
@@ -203,7 +279,8 @@ TEST(DownloadEngine, PauseStopsInsideTheTransferAndResumes) {
     return r;
   });
   auto f = manifest_entry("slow.bin", data, false);
-  Downloader d;
+  halvolauncher::core::runtime::Runtime rt;
+  Downloader d(rt);
   DownloadSource src{server.base_url(), nullptr, std::nullopt};
   job::JobControl control;
   auto outcome = download_files(d, control, src, {whole(f, dir / "slow.bin")}, data.size(),
@@ -253,7 +330,8 @@ TEST(DownloadEngine, StalledTransferEnds) {
   });
   http::ClientOptions o;
   o.stall_time = std::chrono::seconds(1);
-  Downloader d(o);
+  halvolauncher::core::runtime::Runtime rt;
+  Downloader d(rt, o);
   auto r = run(d, {server.base_url(), nullptr, std::nullopt},
                {whole(manifest_entry("stall.bin", data, false), dir / "stall.bin")}, data.size());
   ASSERT_FALSE(r.status.has_value());
@@ -297,7 +375,8 @@ TEST(ChunkAssembly, ReusesLocalChunksAndFetchesTheRest) {
   ASSERT_GT(expected_fetches, 0u);
   ASSERT_LT(expected_fetches, f.chunks->size());
   PlannedFile p{f, dir / "staging/pak.bin", file_action::Assemble{game, map, to_fetch}};
-  Downloader d;
+  halvolauncher::core::runtime::Runtime rt;
+  Downloader d(rt);
   d.chunk_fetches = 3;
   auto r = run(d, {server.base_url(), nullptr, test_key()}, {p}, to_fetch);
   ASSERT_TRUE(r.status.has_value()) << r.status.error().chain();
@@ -330,7 +409,8 @@ TEST(ChunkFetch, ErrorsAndRetry) {
   HttpServer server;
   server.route("/c/404", text_reply("no", 404));
   server.route("/c/403", text_reply("no", 403));
-  Downloader d;
+  halvolauncher::core::runtime::Runtime rt;
+  Downloader d(rt);
   DownloadSource src{server.url("/c"), nullptr, std::nullopt};
   FileChunk c;
   c.sha256 = "abc";
@@ -369,7 +449,8 @@ TEST(DeltaPatch, PatchesChangedChunksInPlace) {
   auto staged = stage_plan({p}, dir / "staging", dir / "game");
   ASSERT_TRUE(staged.has_value());
   EXPECT_EQ((*staged)[0].dest, dir / "staging/game.pak");
-  Downloader d;
+  halvolauncher::core::runtime::Runtime rt;
+  Downloader d(rt);
   auto r = run(d, {server.base_url(), nullptr, std::nullopt}, *staged, missing[0].size);
   ASSERT_TRUE(r.status.has_value()) << r.status.error().chain();
   EXPECT_EQ(read_bytes(dir / "staging/game.pak"), new_data);
@@ -398,7 +479,8 @@ TEST(DeltaPatch, RangeRequestsAndFailures) {
   old_data[1200] ^= 1;
   write_bytes(dir / "s/w.bin", old_data);
   PlannedFile p{f, dir / "s/w.bin", file_action::Patch{{c}, 500}};
-  Downloader d;
+  halvolauncher::core::runtime::Runtime rt;
+  Downloader d(rt);
   DownloadSource src{server.base_url(), nullptr, std::nullopt};
   auto r = run(d, src, {p}, 500);
   ASSERT_TRUE(r.status.has_value()) << r.status.error().chain();
@@ -450,7 +532,8 @@ TEST(DownloadEngine, SmallFilesRunTogetherAndReportTheFirstFailure) {
     plan.push_back(whole(f, dir / f.path));
     contents.push_back(data);
   }
-  Downloader d;
+  halvolauncher::core::runtime::Runtime rt;
+  Downloader d(rt);
   DownloadSource src{server.base_url(), nullptr, std::nullopt};
   auto r = run(d, src, plan, 0);
   ASSERT_FALSE(r.status.has_value());
