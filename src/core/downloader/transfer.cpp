@@ -74,6 +74,10 @@ class BodyCheck::Reader final : public byte_io::ByteReader {
         if (!owner_.complete_) return fail("transfer ended");
         return std::size_t(0);
       }
+      if (block_.capacity() != 0) {
+        block_.clear();
+        owner_.spare_.push_back(std::move(block_));
+      }
       block_ = std::move(owner_.blocks_.front());
       owner_.blocks_.pop_front();
       pos_ = 0;
@@ -134,12 +138,19 @@ void BodyCheck::push_block() {
       blocks_.clear();
     }
   }
-  if (!ended_) {
-    blocks_.push_back(std::move(filling_));
-    cv_.notify_all();
+  if (ended_) {
+    filling_.clear();
+    return;
   }
-  filling_ = std::vector<std::uint8_t>();
-  filling_.reserve(kBlock);
+  blocks_.push_back(std::move(filling_));
+  cv_.notify_all();
+  if (!spare_.empty()) {
+    filling_ = std::move(spare_.back());
+    spare_.pop_back();
+  } else {
+    filling_ = std::vector<std::uint8_t>();
+    filling_.reserve(kBlock);
+  }
 }
 
 void BodyCheck::feed(std::span<const std::uint8_t> bytes) {

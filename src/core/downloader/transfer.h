@@ -96,6 +96,7 @@ class BodyCheck {
   std::mutex mu_;
   std::condition_variable cv_;
   std::deque<std::vector<std::uint8_t>> blocks_;
+  std::vector<std::vector<std::uint8_t>> spare_;  // read blocks, kept for reuse
   std::vector<std::uint8_t> filling_;
   bool closed_ = false;
   bool complete_ = false;
