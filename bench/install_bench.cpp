@@ -15,6 +15,7 @@
 #include "core/downloader/verify.h"
 #include "core/encoding.h"
 #include "core/installer/staging.h"
+#include "core/runtime.h"
 #include "support/devserver.h"
 #include "support/temp_dir.h"
 
@@ -83,6 +84,7 @@ std::shared_ptr<content_api::UrlSigner> signer_for(const std::vector<dl::Planned
 
 void Install(benchmark::State& state) {
   auto& e = env();
+  halvolauncher::core::runtime::Runtime rt;  // the launcher's, running before any download
   for (auto _ : state) {
     auto game = e.dir / "games/demo", staging = e.dir / "downloading/demo";
     fs::remove_all(game);
@@ -98,25 +100,25 @@ void Install(benchmark::State& state) {
     lap("plan");
     e.bytes = report.bytes_to_fetch;
     auto plan = dl::stage_plan(std::move(report.planned), staging, game);
-    dl::Downloader d;
+    dl::Downloader d(rt);
     dl::DownloadSource src{std::nullopt, signer_for(*plan), e.key};
     // Time per kind of file, from the first record of a file to the first of the next.
     std::map<std::string, double> per_kind;
     std::uint64_t current = 0;
     std::string kind;
     auto mark = std::chrono::steady_clock::now();
-    auto note = [&](const dl::DownloadProgress& p) {
-      if (p.file_index == current) return;
+    auto note = [&](const halvolauncher::core::job::JobProgress& p) {
+      if (p.detail.file_index == current) return;
       auto now = std::chrono::steady_clock::now();
       if (current)
         per_kind[kind] += std::chrono::duration<double>(now - mark).count();
       else
         per_kind["(before the first record)"] += std::chrono::duration<double>(now - mark).count();
       mark = now;
-      current = p.file_index;
-      kind = p.file_name.starts_with("small/") ? "small files" : p.file_name;
+      current = p.detail.file_index;
+      kind = p.detail.file_name.starts_with("small/") ? "small files" : p.detail.file_name;
     };
-    auto s = dl::download_files(d, src, *plan, e.bytes, note);
+    auto s = dl::download_files(d, {}, src, *plan, e.bytes, note).status();
     if (current)
       per_kind[kind] +=
           std::chrono::duration<double>(std::chrono::steady_clock::now() - mark).count();

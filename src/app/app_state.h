@@ -20,6 +20,7 @@
 #include "core/content/records.h"
 #include "core/downloader/engine.h"
 #include "core/downloader/plan.h"
+#include "core/job.h"
 #include "core/updater.h"
 
 namespace halvolauncher {
@@ -54,9 +55,8 @@ struct AppStateData {
   std::string persona_status;  // the effective status: "offline" in offline mode
   std::optional<core::content::GameManifest> selected_manifest;
   std::optional<RunningGame> running_game;
-  std::shared_ptr<std::atomic<bool>> download_flag = std::make_shared<std::atomic<bool>>(false);
-  // The running download's control (its pause and cancel flags).
-  std::shared_ptr<core::downloader::Downloader> active_download;
+  // The running download's control (pause and cancel).
+  std::optional<core::job::JobControl> active_download;
   int manifest_flag = 0;
   int action_state = action_state::idle;
 };

@@ -118,8 +118,12 @@ Result<std::optional<LauncherUpdateInfo>> fetch_manifest(const UpdateSource& sou
   return judge_manifest(*response->body, kVersion);
 }
 
-Status download_and_apply(const LauncherUpdateInfo& update, const ProgressCallback& progress,
-                          std::span<const std::string> extra_args, const UpdateSource& source) {
+namespace {
+
+Status download_and_apply_status(const LauncherUpdateInfo& update, const ProgressCallback& progress,
+                                 std::span<const std::string> extra_args,
+                                 const UpdateSource& source, const job::JobControl& control,
+                                 bool& stopped) {
   BusyGuard guard;
   if (!guard.owned()) return fail(std::string(kBusyError));
 
@@ -144,7 +148,7 @@ Status download_and_apply(const LauncherUpdateInfo& update, const ProgressCallba
   std::uint64_t received = 0;
   std::optional<std::uint64_t> announced;
   std::optional<Error> write_error;
-  auto last_report = std::chrono::steady_clock::now();
+  job::Throttle throttle(std::chrono::milliseconds(40));
   http::Request request;
   request.url = update.url;
   // The package streams to disk, so its size is not bounded by memory; the manifest, held in
@@ -152,9 +156,10 @@ Status download_and_apply(const LauncherUpdateInfo& update, const ProgressCallba
   request.max_body_bytes = 1ull << 40;
   request.progress = [&](const http::Progress& p) {
     if (p.expected) announced = p.expected;
-    return true;
+    return !control.stop_requested();
   };
   request.sink = [&](std::string_view chunk) {
+    if (control.stop_requested()) return false;
     auto bytes = crypto::as_bytes(chunk);
     if (auto ok = file->write(bytes); !ok) {
       write_error = ok.error();
@@ -162,12 +167,8 @@ Status download_and_apply(const LauncherUpdateInfo& update, const ProgressCallba
     }
     received += chunk.size();
     const std::uint64_t total = announced.value_or(update.size);
-    const auto now = std::chrono::steady_clock::now();
-    if (total != 0 && progress &&
-        (now - last_report >= std::chrono::milliseconds(40) || received >= total)) {
-      last_report = now;
-      progress(received, total);
-    }
+    if (total != 0 && progress && throttle.due(received >= total))
+      progress(job::JobProgress{job::JobPhase::downloading, received, total, {}});
     return true;
   };
 
@@ -176,6 +177,11 @@ Status download_and_apply(const LauncherUpdateInfo& update, const ProgressCallba
     remove_quietly(new_path);
   };
   auto response = client.send(std::move(request));
+  if (control.stop_requested()) {
+    discard();
+    stopped = true;
+    return {};
+  }
   if (!response) {
     discard();
     return fail(std::string(kDownloadError), response.error());
@@ -245,6 +251,18 @@ Status download_and_apply(const LauncherUpdateInfo& update, const ProgressCallba
     return fail(std::string(kRestartError), started.error());
   }
   return {};
+}
+
+}  // namespace
+
+job::JobOutcome download_and_apply(const LauncherUpdateInfo& update,
+                                   const ProgressCallback& progress,
+                                   std::span<const std::string> extra_args,
+                                   const UpdateSource& source, const job::JobControl& control) {
+  bool stopped = false;
+  auto s = download_and_apply_status(update, progress, extra_args, source, control, stopped);
+  if (stopped) return job::JobOutcome::stopped(control);
+  return job::JobOutcome::of(std::move(s));
 }
 
 void remove_previous_executable() {

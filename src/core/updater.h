@@ -15,7 +15,6 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,6 +22,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/job.h"
 #include "core/json.h"
 
 namespace halvolauncher::core::updater {
@@ -115,14 +115,20 @@ Result<std::optional<LauncherUpdateInfo>> judge_manifest(std::string_view body,
 // 404 is "no update".
 Result<std::optional<LauncherUpdateInfo>> fetch_manifest(const UpdateSource& source = {});
 
-// (bytes received, total bytes); called from the downloading thread at most every 40 ms and
-// once at the end, never when the total is unknown.
-using ProgressCallback = std::function<void(std::uint64_t, std::uint64_t)>;
+// "downloading" records (done: bytes received, total: the announced or published size); called
+// from the downloading thread at most every 40 ms and once at the end, never when the total is
+// unknown.
+using ProgressCallback = job::ProgressFn;
 
 // Downloads, verifies and installs the update, then starts the new launcher with "--updated"
-// and `extra_args`. It does not end this process: on success the caller shuts down.
-Status download_and_apply(const LauncherUpdateInfo& update, const ProgressCallback& progress,
-                          std::span<const std::string> extra_args, const UpdateSource& source = {});
+// and `extra_args`. It does not end this process: on success the caller shuts down. A stop
+// through `control` during the download ends it paused or cancelled ("Download pausado pelo
+// usuário", "Download cancelado pelo usuário") and leaves the target untouched.
+job::JobOutcome download_and_apply(const LauncherUpdateInfo& update,
+                                   const ProgressCallback& progress,
+                                   std::span<const std::string> extra_args,
+                                   const UpdateSource& source = {},
+                                   const job::JobControl& control = {});
 
 // Whether a download_and_apply is running in this process (windows use it to refuse a second
 // start before they begin).

@@ -88,7 +88,7 @@ void request_shutdown(std::string_view reason) {
   });
   if (download) {
     kLogger.info("Pausing active download before shutdown");
-    download->paused->store(true);
+    download->pause();
   }
   if (game_running)
     kLogger.warn(

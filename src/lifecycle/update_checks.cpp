@@ -66,7 +66,7 @@ bool start_background_install(core::runtime::Runtime& runtime, const LauncherUpd
     static const std::vector<std::string> kRestartArgs = {"--silent"};
     auto applied = core::updater::download_and_apply(update, {}, kRestartArgs, update_source());
     if (!applied) {
-      kLogger.warn("Background launcher update failed: " + applied.error().chain());
+      kLogger.warn("Background launcher update failed: " + applied.error->chain());
       background_install_failed();
       return;
     }

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
+#include <QTimer>
 #include <atomic>
 
 namespace halvolauncher::ui {
@@ -15,6 +16,16 @@ void post(std::function<void()> fn) {
   auto* app = QCoreApplication::instance();
   if (app == nullptr) return;
   QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+}
+
+void post_after(std::chrono::milliseconds delay, std::function<void()> fn) {
+  if (delay <= std::chrono::milliseconds(0)) return post(std::move(fn));
+  post([delay, fn = std::move(fn)]() mutable {
+    if (auto* app = QCoreApplication::instance())
+      QTimer::singleShot(delay, app, [fn = std::move(fn)] {
+        if (!g_stopped.load(std::memory_order_acquire)) fn();
+      });
+  });
 }
 
 bool on_ui_thread() {

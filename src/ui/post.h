@@ -7,14 +7,19 @@
 // dropped silently. Tasks keep only Weak<W> handles to windows and upgrade them inside the posted
 // closure, on the UI thread; an upgrade of a window that is gone yields nothing.
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 
 namespace halvolauncher::ui {
 
 void post(std::function<void()> fn);
+
+// post() that runs fn no sooner than `delay` from now (at once for zero).
+void post_after(std::chrono::milliseconds delay, std::function<void()> fn);
 
 // True on the thread that owns the Qt application object.
 bool on_ui_thread();
@@ -48,5 +53,54 @@ void post_to(const Weak<W>& weak, F&& fn) {
     if (auto w = weak.upgrade()) fn(*w);
   });
 }
+
+// Coalesces high-rate updates (job progress) posted from any thread: the UI thread runs `apply`
+// at most once per frame with the latest value posted by then; values in between are dropped.
+// Copies share one queue. `apply` runs on the UI thread only.
+template <class T>
+class LatestPost {
+ public:
+  static constexpr std::chrono::milliseconds kFrame{16};
+
+  explicit LatestPost(std::function<void(T)> apply, std::chrono::milliseconds frame = kFrame)
+      : state_(std::make_shared<State>()) {
+    state_->apply = std::move(apply);
+    state_->frame = frame;
+  }
+
+  void operator()(T value) const {
+    auto s = state_;
+    std::chrono::milliseconds delay{0};
+    {
+      std::lock_guard lock(s->mu);
+      s->pending = std::move(value);
+      if (s->scheduled) return;
+      s->scheduled = true;
+      auto since = std::chrono::steady_clock::now() - s->last;
+      if (since < s->frame) delay = std::chrono::ceil<std::chrono::milliseconds>(s->frame - since);
+    }
+    post_after(delay, [s] {
+      std::optional<T> v;
+      {
+        std::lock_guard lock(s->mu);
+        v.swap(s->pending);
+        s->scheduled = false;
+        s->last = std::chrono::steady_clock::now();
+      }
+      if (v && s->apply) s->apply(std::move(*v));
+    });
+  }
+
+ private:
+  struct State {
+    std::mutex mu;
+    std::optional<T> pending;
+    bool scheduled = false;
+    std::chrono::steady_clock::time_point last{};
+    std::chrono::milliseconds frame{kFrame};
+    std::function<void(T)> apply;
+  };
+  std::shared_ptr<State> state_;
+};
 
 }  // namespace halvolauncher::ui

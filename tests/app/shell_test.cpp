@@ -398,7 +398,7 @@ TEST_F(Shell, ShutdownHidesPausesDownloadsAndQuitsOnce) {
   init_lifecycle(true);
   int login_hidden = 0;
   services->hide_login_window = [&] { ++login_hidden; };
-  auto download = std::make_shared<hl::core::downloader::Downloader>();
+  hl::core::job::JobControl download;
   ctx.app_state->with([&](hl::AppStateData& d) {
     d.active_download = download;
     d.running_game = hl::RunningGame{"a", "t"};
@@ -408,7 +408,7 @@ TEST_F(Shell, ShutdownHidesPausesDownloadsAndQuitsOnce) {
   lifecycle::request_shutdown(lifecycle::reason::menu_exit);
   EXPECT_TRUE(main->is_hidden());
   EXPECT_EQ(login_hidden, 1);
-  EXPECT_TRUE(download->paused->load());
+  EXPECT_EQ(download.stop_end(), hl::core::job::JobEnd::paused);
   const qint64 took = run_loop_until_quit();
   EXPECT_GE(took, 0);
   EXPECT_LT(took, 300);  // no presence channel: no delay

@@ -116,8 +116,13 @@ class Update : public ::testing::Test {
   halvolauncher::core::Status apply(const updater::LauncherUpdateInfo& info,
                                     std::vector<std::string> extra = {}) {
     return updater::download_and_apply(
-        info, [&](std::uint64_t got, std::uint64_t total) { progress_.emplace_back(got, total); },
-        extra, source_);
+               info,
+               [&](const halvolauncher::core::job::JobProgress& p) {
+                 EXPECT_EQ(p.phase, halvolauncher::core::job::JobPhase::downloading);
+                 progress_.emplace_back(p.done, p.total);
+               },
+               extra, source_)
+        .status();
   }
 
   // The target untouched and nothing left beside it.
@@ -246,7 +251,7 @@ TEST_F(Update, MissingPackageAndStalledBody) {
   std::thread worker([&] { first = apply(info); });
   ASSERT_TRUE(halvotest::wait_until([] { return updater::update_in_progress(); }, 5s));
   // One update at a time: a second start while the first runs is refused at once.
-  auto second = updater::download_and_apply(info, {}, {}, source_);
+  auto second = updater::download_and_apply(info, {}, {}, source_).status();
   ASSERT_FALSE(second);
   EXPECT_EQ(second.error().message(), updater::kBusyError);
   worker.join();  // the stall time-out ends the first one
@@ -254,6 +259,37 @@ TEST_F(Update, MissingPackageAndStalledBody) {
   EXPECT_EQ(first->error().message(), updater::kReceiveError);
   expect_untouched();
   EXPECT_FALSE(updater::update_in_progress());
+}
+
+TEST_F(Update, StopDuringTheDownloadEndsWithItsEndingAndLeavesTheTarget) {
+  namespace job = halvolauncher::core::job;
+  publish("0.3.20", "stall");
+  auto info = found();
+  source_.stall_time = 60s;  // only the stop can end the transfer
+  struct Case {
+    bool pause;
+    job::JobEnd end;
+    std::string_view text;
+  };
+  for (const auto& c : {Case{true, job::JobEnd::paused, job::kPausedText},
+                        Case{false, job::JobEnd::cancelled, job::kCancelledText}}) {
+    job::JobControl control;
+    std::optional<job::JobOutcome> outcome;
+    std::thread worker(
+        [&] { outcome = updater::download_and_apply(info, {}, {}, source_, control); });
+    ASSERT_TRUE(halvotest::wait_until([] { return updater::update_in_progress(); }, 5s));
+    if (c.pause)
+      control.pause();
+    else
+      control.cancel();
+    worker.join();
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->end, c.end);
+    ASSERT_TRUE(outcome->error);
+    EXPECT_EQ(outcome->error->message(), c.text);
+    expect_untouched();
+    EXPECT_FALSE(updater::update_in_progress());
+  }
 }
 
 TEST_F(Update, ANewLauncherThatCannotStartIsReplacedByThePreviousOne) {

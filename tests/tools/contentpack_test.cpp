@@ -13,6 +13,7 @@
 #include "core/downloader/verify.h"
 #include "core/encoding.h"
 #include "core/installer/staging.h"
+#include "core/runtime.h"
 #include "support/content_fixture.h"
 #include "support/http_server.h"
 #include "support/temp_dir.h"
@@ -68,9 +69,11 @@ Status install(const content::GameManifest& m, HttpServer& server, const fs::pat
   auto report = dl::verify_local_files(m, game, false);
   auto plan = dl::stage_plan(std::move(report.planned), staging, game);
   if (!plan) return std::unexpected(plan.error());
-  dl::Downloader d;
+  halvolauncher::core::runtime::Runtime rt;
+  dl::Downloader d(rt);
   dl::DownloadSource src{server.base_url(), nullptr, dev_content_key()};
-  if (auto s = dl::download_files(d, src, *plan, report.bytes_to_fetch, {}); !s) return s;
+  if (auto s = dl::download_files(d, {}, src, *plan, report.bytes_to_fetch, {}).status(); !s)
+    return s;
   if (auto s = installer::commit_staging(staging, game, m); !s) return s;
   installer::prune_orphans(game, m);
   content::write_installed_marker(game, m.version);

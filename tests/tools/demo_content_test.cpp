@@ -16,6 +16,7 @@
 #include "core/downloader/verify.h"
 #include "core/encoding.h"
 #include "core/installer/staging.h"
+#include "core/runtime.h"
 #include "support/content_fixture.h"
 #include "support/devserver.h"
 #include "support/temp_dir.h"
@@ -181,9 +182,11 @@ TEST_F(DemoContent, DemoGameInstallsVerifiesAndRuns) {
   for (const auto& p : *plan)
     for (auto& o : dl::object_paths(p)) paths.push_back(o);
   auto signer = std::make_shared<content_api::UrlSigner>(client, "pixel-harvest", "linux", paths);
-  dl::Downloader downloader;
-  auto s =
-      dl::download_files(downloader, {std::nullopt, signer, key}, *plan, report.bytes_to_fetch, {});
+  halvolauncher::core::runtime::Runtime rt;
+  dl::Downloader downloader(rt);
+  auto s = dl::download_files(downloader, {}, {std::nullopt, signer, key}, *plan,
+                              report.bytes_to_fetch, {})
+               .status();
   ASSERT_TRUE(s.has_value()) << s.error().chain();
   ASSERT_TRUE(installer::commit_staging(staging, game, m).has_value());
   content::write_installed_marker(game, m.version);

@@ -13,6 +13,7 @@
 #include "core/downloader/verify.h"
 #include "core/encoding.h"
 #include "core/installer/staging.h"
+#include "core/runtime.h"
 #include "support/content_fixture.h"
 #include "support/devserver.h"
 #include "support/temp_dir.h"
@@ -139,8 +140,9 @@ TEST(DevserverContent, InstallWith403OnceExpirySwitchAnd429) {
   auto signer = f.signer(plan);
   dl::DownloadSource src{std::nullopt, signer, f.key()};
   f.server->add_fault({{"path", "/store/demo/chunks/*"}, {"status", 403}, {"times", 1}});
-  dl::Downloader d;
-  auto s = dl::download_files(d, src, plan, report.bytes_to_fetch, {});
+  halvolauncher::core::runtime::Runtime rt;
+  dl::Downloader d(rt);
+  auto s = dl::download_files(d, {}, src, plan, report.bytes_to_fetch, {}).status();
   ASSERT_TRUE(s.has_value()) << s.error().chain();
   EXPECT_EQ(f.sign_requests(), 2);  // one batch for everything, one re-sign after the 403
   ASSERT_TRUE(installer::commit_staging(staging, game, m).has_value());
@@ -153,7 +155,7 @@ TEST(DevserverContent, InstallWith403OnceExpirySwitchAnd429) {
   report = dl::verify_local_files(m, game, true);
   ASSERT_EQ(report.planned.size(), 1u);
   plan = *dl::stage_plan(std::move(report.planned), staging, game);
-  s = dl::download_files(d, src, plan, report.bytes_to_fetch, {});
+  s = dl::download_files(d, {}, src, plan, report.bytes_to_fetch, {}).status();
   ASSERT_TRUE(s.has_value()) << s.error().chain();
   EXPECT_EQ(f.sign_requests(), 3);
 
@@ -181,9 +183,10 @@ TEST(DevserverContent, ResumeWithRangeAndStall) {
   std::string head = object->body->substr(0, 1000);
   write_bytes(staging / "small.txt.dl.part", Bytes(head.begin(), head.end()));
   f.server->clear_requests();
-  dl::Downloader d;
+  halvolauncher::core::runtime::Runtime rt;
+  dl::Downloader d(rt);
   dl::DownloadSource src{std::nullopt, signer, f.key()};
-  auto s = dl::download_files(d, src, {p}, content::transfer_size(file), {});
+  auto s = dl::download_files(d, {}, src, {p}, content::transfer_size(file), {}).status();
   ASSERT_TRUE(s.has_value()) << s.error().chain();
   EXPECT_EQ(read_bytes(staging / "small.txt"), f.small);
   auto reqs = f.server->requests();
@@ -194,8 +197,8 @@ TEST(DevserverContent, ResumeWithRangeAndStall) {
   f.server->add_fault({{"path", "/store/demo/*"}, {"stall_after", 100}});
   http::ClientOptions o;
   o.stall_time = std::chrono::seconds(1);
-  dl::Downloader slow(o);
+  dl::Downloader slow(rt, o);
   fs::remove(staging / "small.txt");
-  auto e = dl::download_files(slow, src, {p}, content::transfer_size(file), {});
+  auto e = dl::download_files(slow, {}, src, {p}, content::transfer_size(file), {}).status();
   ASSERT_FALSE(e.has_value());
 }

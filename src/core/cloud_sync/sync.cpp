@@ -61,12 +61,21 @@ Result<Urls> read_urls(const Result<http::Response>& response) {
   return json::read<Urls>(*response->body);
 }
 
+void report(const job::ProgressFn& progress, job::JobPhase phase, std::uint64_t done,
+            std::uint64_t total, const std::string& key) {
+  if (!progress) return;
+  job::JobProgress p{phase, done, total, {}};
+  p.detail.file_name = key;
+  p.detail.file_index = done;
+  p.detail.file_count = total;
+  progress(p);
+}
+
 }  // namespace
 
-Result<std::optional<DownloadOutcome>> download_saves(const CloudClient& client,
-                                                      const std::string& user_id,
-                                                      const std::string& game_id,
-                                                      const fs::path& install_dir) {
+Result<std::optional<DownloadOutcome>> download_saves(
+    const CloudClient& client, const std::string& user_id, const std::string& game_id,
+    const fs::path& install_dir, const job::ProgressFn& progress, const job::JobControl& control) {
   using Kind = DownloadPlanItem::Kind;
   auto status = fetch_status(client, game_id);
   if (!status) return std::unexpected(std::move(status.error()));
@@ -91,7 +100,12 @@ Result<std::optional<DownloadOutcome>> download_saves(const CloudClient& client,
   for (const auto& f : cloud.files) by_key.emplace(f.path, &f);
 
   DownloadOutcome out;
+  std::uint64_t done = 0;
   for (const auto& item : plan) {
+    if (control.stop_requested()) {
+      out.end = control.stop_end();
+      return std::optional<DownloadOutcome>(std::move(out));
+    }
     if (item.kind == Kind::DeleteLocal) {
       auto local = scan.files.find(item.key);
       bool removed = true;
@@ -136,6 +150,7 @@ Result<std::optional<DownloadOutcome>> download_saves(const CloudClient& client,
       return fail("cannot write " + place->full().string(), w.error());
     state[item.key] = remote->second->sha256;
     ++out.downloaded;
+    report(progress, job::JobPhase::downloading, ++done, keys.size(), item.key);
   }
   for (const auto& f : cloud.files) {
     auto local = scan.files.find(f.path);
@@ -145,10 +160,9 @@ Result<std::optional<DownloadOutcome>> download_saves(const CloudClient& client,
   return std::optional<DownloadOutcome>(std::move(out));
 }
 
-Result<std::optional<UploadSummary>> upload_saves(const CloudClient& client,
-                                                  const std::string& user_id,
-                                                  const std::string& game_id,
-                                                  const fs::path& install_dir) {
+Result<std::optional<UploadSummary>> upload_saves(
+    const CloudClient& client, const std::string& user_id, const std::string& game_id,
+    const fs::path& install_dir, const job::ProgressFn& progress, const job::JobControl& control) {
   auto status = fetch_status(client, game_id);
   if (!status) return std::unexpected(std::move(status.error()));
   if (!*status) return std::optional<UploadSummary>();
@@ -177,7 +191,12 @@ Result<std::optional<UploadSummary>> upload_saves(const CloudClient& client,
   if (!urls) return std::unexpected(std::move(urls.error()));
 
   std::vector<std::string> sent;
+  std::uint64_t done = 0;
   for (const auto& key : plan.changed) {
+    if (control.stop_requested()) {
+      summary.end = control.stop_end();
+      return std::optional<UploadSummary>(std::move(summary));
+    }
     const LocalFile& f = scan.files.at(key);
     auto url = urls->urls.find(key);
     if (url == urls->urls.end()) {
@@ -196,6 +215,7 @@ Result<std::optional<UploadSummary>> upload_saves(const CloudClient& client,
     if (response->status >= 400 && response->status <= 599)
       return fail("HTTP " + http::status_text(response->status) + " ao enviar " + key);
     sent.push_back(key);
+    report(progress, job::JobPhase::uploading, ++done, plan.changed.size(), key);
   }
   auto commit_body = sync_body(sent);
   if (!commit_body) return std::unexpected(std::move(commit_body.error()));

@@ -3,7 +3,10 @@
 // The two sync runs: the download before play and the upload after it. Each builds on the
 // status call, the local scan, the state of the last sync and its planner, talks to the backend
 // one request at a time and stops at the first error. Neither logs nor shows anything: the
-// game session reports the outcome. Blocking (run on the blocking pool).
+// game session reports the outcome. Blocking (run on the blocking pool). Progress is reported
+// after each file sent or received ("downloading" / "uploading", done of total files, the key as
+// the file name); a stop through the job control is checked before each file and ends the run
+// there, like an error, with its ending in the outcome.
 
 #include <filesystem>
 #include <optional>
@@ -14,6 +17,7 @@
 #include "core/cloud_sync/plan.h"
 #include "core/cloud_sync/records.h"
 #include "core/error.h"
+#include "core/job.h"
 
 namespace halvolauncher::core::cloud_sync {
 
@@ -27,6 +31,7 @@ struct DownloadOutcome {
   std::size_t deleted = 0;                       // local deletions attempted
   std::vector<std::filesystem::path> conflicts;  // backup copies made, in order
   std::vector<std::string> refused;              // keys whose destination was refused
+  job::JobEnd end = job::JobEnd::done;           // paused or cancelled: stopped before the end
 };
 
 // Brings the local saves up to date; none when the game has no cloud saves. On an error the
@@ -34,12 +39,15 @@ struct DownloadOutcome {
 Result<std::optional<DownloadOutcome>> download_saves(const CloudClient& client,
                                                       const std::string& user_id,
                                                       const std::string& game_id,
-                                                      const std::filesystem::path& install_dir);
+                                                      const std::filesystem::path& install_dir,
+                                                      const job::ProgressFn& progress = {},
+                                                      const job::JobControl& control = {});
 
 struct UploadSummary {
   std::size_t uploaded = 0;  // changed files sent and committed
   std::size_t deleted = 0;
-  std::vector<std::string> unsent;  // changed files the backend gave no address for
+  std::vector<std::string> unsent;      // changed files the backend gave no address for
+  job::JobEnd end = job::JobEnd::done;  // paused or cancelled: stopped before the commit
 };
 
 // Sends changed saves and reported deletions, then commits; none when the game has no cloud
@@ -48,6 +56,8 @@ struct UploadSummary {
 Result<std::optional<UploadSummary>> upload_saves(const CloudClient& client,
                                                   const std::string& user_id,
                                                   const std::string& game_id,
-                                                  const std::filesystem::path& install_dir);
+                                                  const std::filesystem::path& install_dir,
+                                                  const job::ProgressFn& progress = {},
+                                                  const job::JobControl& control = {});
 
 }  // namespace halvolauncher::core::cloud_sync

@@ -5,19 +5,18 @@
 #include <map>
 #include <mutex>
 #include <system_error>
-#include <thread>
 
 #include "core/byte_io.h"
 #include "core/content/hashing.h"
 #include "core/content/zstd.h"
 #include "core/content_crypto/digest.h"
 #include "core/downloader/engine.h"
+#include "core/downloader/transfer.h"
 #include "core/encoding.h"
 
 namespace halvolauncher::core::downloader {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 Result<std::vector<std::uint8_t>> read_local_range(const fs::path& path, std::uint64_t offset,
                                                    std::uint64_t length) {
@@ -55,7 +54,8 @@ namespace {
 
 Result<FetchedChunk> fetch_chunk_until(const content::FileChunk& chunk,
                                        const std::optional<LocalRange>& local,
-                                       Downloader& downloader, const DownloadSource& source,
+                                       Downloader& downloader, const job::JobControl& control,
+                                       const DownloadSource& source,
                                        const std::atomic<bool>* abandon) {
   if (local) {
     auto bytes = read_local_range(local->path, local->offset, local->length);
@@ -66,39 +66,33 @@ Result<FetchedChunk> fetch_chunk_until(const content::FileChunk& chunk,
     }
   }
   if (!chunk.chunk_url) return fail("Bloco sem objeto no servidor");
-  for (int attempt = 0;; ++attempt) {
-    auto url = resolve_object_url(source, *chunk.chunk_url);
-    if (!url) return std::unexpected(url.error());
+  auto request = [&](std::string url) {
     http::Request req;
-    req.url = *url;
+    req.url = std::move(url);
     req.max_body_bytes = content::transfer_size(chunk) + (1u << 16);
-    req.progress = [&downloader, abandon](const http::Progress&) {
-      return !downloader.paused->load() && !downloader.cancelled->load() &&
-             !(abandon && abandon->load());
+    req.progress = [&control, abandon](const http::Progress&) {
+      return !control.stop_requested() && !(abandon && abandon->load());
     };
-    auto r = downloader.http.send(std::move(req));
-    if (!r) return fail("Erro ao baixar bloco do jogo", r.error());
-    if (r->status == 403 && attempt == 0) {
-      if (source.signer) source.signer->invalidate(*chunk.chunk_url);
-      continue;
-    }
-    if (!r->success())
-      return fail("Erro HTTP " + std::to_string(r->status) + " ao baixar bloco " + chunk.sha256);
-    if (!r->body) return fail("Erro ao receber bloco", r->body.error());
-    auto body = std::span(reinterpret_cast<const std::uint8_t*>(r->body->data()), r->body->size());
-    auto plain = decode_fetched_chunk(*chunk.chunk_url, body, source.content_key, chunk.size);
-    if (!plain) return std::unexpected(plain.error());
-    auto digest = content_crypto::sha256_hex(*plain);
-    return FetchedChunk{chunk, std::move(*plain), true, std::move(digest)};
-  }
+    return req;
+  };
+  auto r = send_signed(downloader.http, source, *chunk.chunk_url, control, request, false);
+  if (!r) return fail("Erro ao baixar bloco do jogo", r.error());
+  if (!r->success())
+    return fail("Erro HTTP " + std::to_string(r->status) + " ao baixar bloco " + chunk.sha256);
+  if (!r->body) return fail("Erro ao receber bloco", r->body.error());
+  auto body = std::span(reinterpret_cast<const std::uint8_t*>(r->body->data()), r->body->size());
+  auto plain = decode_fetched_chunk(*chunk.chunk_url, body, source.content_key, chunk.size);
+  if (!plain) return std::unexpected(plain.error());
+  auto digest = content_crypto::sha256_hex(*plain);
+  return FetchedChunk{chunk, std::move(*plain), true, std::move(digest)};
 }
 
 }  // namespace
 
 Result<FetchedChunk> fetch_chunk(const content::FileChunk& chunk,
                                  const std::optional<LocalRange>& local, Downloader& downloader,
-                                 const DownloadSource& source) {
-  return fetch_chunk_until(chunk, local, downloader, source, nullptr);
+                                 const job::JobControl& control, const DownloadSource& source) {
+  return fetch_chunk_until(chunk, local, downloader, control, source, nullptr);
 }
 
 namespace {
@@ -107,10 +101,10 @@ namespace {
 class OrderedFetcher {
  public:
   OrderedFetcher(const std::vector<content::FileChunk>& chunks, const file_action::Assemble& a,
-                 Downloader& d, const DownloadSource& source)
-      : chunks_(chunks), assemble_(a), downloader_(d), source_(source) {
+                 Downloader& d, const job::JobControl& control, const DownloadSource& source)
+      : chunks_(chunks), assemble_(a), downloader_(d), control_(control), source_(source) {
     std::size_t n = std::min<std::size_t>(std::max<std::size_t>(d.chunk_fetches, 1), chunks.size());
-    for (std::size_t i = 0; i < n; ++i) workers_.emplace_back([this] { work(); });
+    workers_.emplace(d.runtime, n, [this] { work(); });
   }
   ~OrderedFetcher() {
     {
@@ -119,11 +113,13 @@ class OrderedFetcher {
     }
     abandon_ = true;
     cv_.notify_all();
-    for (auto& w : workers_) w.join();
+    workers_.reset();
   }
   Result<FetchedChunk> next() {
     std::unique_lock lock(mu_);
-    cv_.wait(lock, [this] { return ready_.contains(consumed_); });
+    wait_for_workers(cv_, lock, *workers_, [this] { return ready_.contains(consumed_); });
+    if (!ready_.contains(consumed_))
+      return fail("Erro ao baixar bloco do jogo", runtime::kShutDownCause);
     auto r = std::move(ready_.at(consumed_));
     ready_.erase(consumed_);
     ++consumed_;
@@ -149,7 +145,7 @@ class OrderedFetcher {
       if (assemble_.local_source && assemble_.local_chunks)
         if (auto it = assemble_.local_chunks->find(c.sha256); it != assemble_.local_chunks->end())
           local = LocalRange{*assemble_.local_source, it->second.offset, it->second.length};
-      auto r = fetch_chunk_until(c, local, downloader_, source_, &abandon_);
+      auto r = fetch_chunk_until(c, local, downloader_, control_, source_, &abandon_);
       std::lock_guard lock(mu_);
       ready_.emplace(i, std::move(r));
       cv_.notify_all();
@@ -159,6 +155,7 @@ class OrderedFetcher {
   const std::vector<content::FileChunk>& chunks_;
   const file_action::Assemble& assemble_;
   Downloader& downloader_;
+  const job::JobControl& control_;
   const DownloadSource& source_;
   std::mutex mu_;
   std::condition_variable cv_;
@@ -167,7 +164,7 @@ class OrderedFetcher {
   std::size_t consumed_ = 0;
   bool stop_ = false;
   std::atomic<bool> abandon_{false};
-  std::vector<std::thread> workers_;
+  std::optional<Workers> workers_;  // last: joined before the state they use goes
 };
 
 }  // namespace
@@ -188,11 +185,11 @@ Status assemble_file(EngineState& st, const PlannedFile& f) {
   auto out = byte_io::FileWriter::open(part, byte_io::OpenMode::Truncate, 1 << 20);
   if (!out) return std::unexpected(out.error());
   content_crypto::Sha256 sha;
-  auto last = Clock::now();
+  job::Throttle throttle(std::chrono::milliseconds(100));
   const std::vector<content::FileChunk> chunks =
       file.chunks ? *file.chunks : std::vector<content::FileChunk>{};
   {
-    OrderedFetcher fetcher(chunks, a, st.downloader, st.source);
+    OrderedFetcher fetcher(chunks, a, st.downloader, st.control, st.source);
     for (std::size_t i = 0; i < chunks.size(); ++i) {
       auto r = fetcher.next();
       if (auto why = st.stop_requested()) {
@@ -216,11 +213,9 @@ Status assemble_file(EngineState& st, const PlannedFile& f) {
         st.bytes_done += content::transfer_size(c);
         st.receive.add(content::transfer_size(c));
       }
-      auto now = Clock::now();
-      if (now - last >= std::chrono::milliseconds(100)) {
+      if (throttle.due()) {
         auto rate = st.receive.rate();
-        st.send(st.record("downloading", file.path, rate, rate, true, st.bytes_done));
-        last = now;
+        st.send(st.record(job::JobPhase::downloading, file.path, rate, rate, true, st.bytes_done));
       }
     }
   }

@@ -23,9 +23,11 @@ http::ClientOptions patcher_options(http::ClientOptions o) {
 DeltaPatcher::DeltaPatcher(downloader::Downloader& d)
     : downloader(d), http(patcher_options(d.http.options())) {}
 
-Status apply_delta(DeltaPatcher& patcher, const downloader::DownloadSource& source,
-                   const downloader::PlannedFile& planned,
-                   const std::function<void(const DeltaReport&)>& report) {
+namespace {
+
+Status patch_file(DeltaPatcher& patcher, const job::JobControl& control,
+                  const downloader::DownloadSource& source, const downloader::PlannedFile& planned,
+                  const job::ProgressFn& report, std::optional<job::JobEnd>& stopped_as) {
   const auto& patch = std::get<downloader::file_action::Patch>(planned.action);
   const auto& file = planned.file;
   const std::uint64_t n = patch.missing_chunks.size();
@@ -40,11 +42,11 @@ Status apply_delta(DeltaPatcher& patcher, const downloader::DownloadSource& sour
     return fail("Falha ao abrir arquivo alvo para gravação delta: " + planned.dest.string(),
                 out.error());
 
-  auto& flags = patcher.downloader;
-  auto stopped = [&flags]() -> std::optional<Error> {
-    if (flags.paused->load()) return Error(std::string(downloader::kPausedText));
-    if (flags.cancelled->load()) return Error("Download delta cancelado pelo usuário");
-    return std::nullopt;
+  auto stopped = [&]() -> std::optional<Error> {
+    if (!control.stop_requested()) return std::nullopt;
+    auto outcome = job::JobOutcome::stopped(control, kDeltaCancelledText);
+    stopped_as = outcome.end;
+    return outcome.error;
   };
   std::uint64_t done = 0;
   std::uint64_t k = 0;
@@ -52,9 +54,7 @@ Status apply_delta(DeltaPatcher& patcher, const downloader::DownloadSource& sour
     ++k;
     if (auto why = stopped()) return std::unexpected(*why);
     http::Request req;
-    req.progress = [&flags](const http::Progress&) {
-      return !flags.paused->load() && !flags.cancelled->load();
-    };
+    req.progress = [&control](const http::Progress&) { return !control.stop_requested(); };
     req.max_body_bytes = content::transfer_size(c) + (1u << 16);
     std::string what;
     std::vector<std::uint8_t> bytes;
@@ -108,11 +108,24 @@ Status apply_delta(DeltaPatcher& patcher, const downloader::DownloadSource& sour
     if (auto s = (*out)->write_at(c.offset, bytes); !s) return s;
     done += content::transfer_size(c);
     double secs = std::chrono::duration<double>(Clock::now() - start).count();
-    if (report) report({k, n, done, secs > 0 ? std::uint64_t(double(done) / secs) : 0, false});
+    if (report) {
+      job::JobProgress p{job::JobPhase::downloading_chunks, done, patch.bytes_to_fetch, {}};
+      p.detail.file_name = file.path;
+      p.detail.file_index = k;
+      p.detail.file_count = n;
+      p.detail.network_rate = secs > 0 ? std::uint64_t(double(done) / secs) : 0;
+      report(p);
+    }
   }
   if (auto s = (*out)->truncate(file.size); !s) return s;
   if (auto s = (*out)->close(); !s) return s;
-  if (report) report({n, n, patch.bytes_to_fetch, 0, true});
+  if (report) {
+    job::JobProgress p{job::JobPhase::verifying, patch.bytes_to_fetch, patch.bytes_to_fetch, {}};
+    p.detail.file_name = file.path;
+    p.detail.file_index = n;
+    p.detail.file_count = n;
+    report(p);
+  }
   auto digest = content::file_sha256_hex(planned.dest);
   if (!digest) return std::unexpected(digest.error());
   if (!content_crypto::digest_text_equal(digest->sha256, file.sha256)) {
@@ -122,6 +135,18 @@ Status apply_delta(DeltaPatcher& patcher, const downloader::DownloadSource& sour
                 "\nEsperado: " + file.sha256 + "\nObtido: " + digest->sha256);
   }
   return {};
+}
+
+}  // namespace
+
+job::JobOutcome apply_delta(DeltaPatcher& patcher, const job::JobControl& control,
+                            const downloader::DownloadSource& source,
+                            const downloader::PlannedFile& planned, const job::ProgressFn& report) {
+  std::optional<job::JobEnd> stopped_as;
+  auto s = patch_file(patcher, control, source, planned, report, stopped_as);
+  if (s) return job::JobOutcome::done();
+  if (stopped_as) return {*stopped_as, std::move(s.error())};
+  return job::JobOutcome::failed(std::move(s.error()));
 }
 
 }  // namespace halvolauncher::core::downloader

@@ -4,7 +4,6 @@
 // the staged copy of the installed file; then its length is fixed and its whole hash checked.
 
 #include <cstdint>
-#include <functional>
 
 #include "core/downloader/engine.h"
 
@@ -17,17 +16,14 @@ class DeltaPatcher {
   http::Client http;  // "HalvoLauncher/0.1.5 (Delta-Patcher)", the engine's other settings
 };
 
-struct DeltaReport {
-  std::uint64_t k = 0;
-  std::uint64_t n = 0;
-  std::uint64_t bytes_done = 0;  // transfer sizes of the chunks written so far
-  std::uint64_t rate = 0;
-  bool verifying = false;
-};
+inline constexpr std::string_view kDeltaCancelledText = "Download delta cancelado pelo usuário";
 
-// Patches planned.dest (a Patch file). A copy whose final hash differs is removed.
-Status apply_delta(DeltaPatcher& patcher, const downloader::DownloadSource& source,
-                   const downloader::PlannedFile& planned,
-                   const std::function<void(const DeltaReport&)>& report);
+// Patches planned.dest (a Patch file). A copy whose final hash differs is removed. Reports
+// "downloading_chunks" after each chunk (done: transfer sizes of the chunks written so far of
+// the bytes to fetch; detail: chunk k of n, the rate since the start) and "verifying" before
+// the final hash. A cancel ends with kDeltaCancelledText.
+job::JobOutcome apply_delta(DeltaPatcher& patcher, const job::JobControl& control,
+                            const downloader::DownloadSource& source,
+                            const downloader::PlannedFile& planned, const job::ProgressFn& report);
 
 }  // namespace halvolauncher::core::downloader

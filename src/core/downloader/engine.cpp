@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <system_error>
-#include <thread>
 #include <unordered_set>
 
 #include "core/byte_io.h"
@@ -15,6 +15,7 @@
 #include "core/content_crypto/digest.h"
 #include "core/downloader/decode.h"
 #include "core/downloader/delta.h"
+#include "core/downloader/transfer.h"
 #include "core/header_value.h"
 #include "core/logging.h"
 #include "version.h"
@@ -73,8 +74,8 @@ http::ClientOptions downloader_options(http::ClientOptions o) {
 }
 }  // namespace
 
-Downloader::Downloader(http::ClientOptions options)
-    : http(downloader_options(std::move(options))) {}
+Downloader::Downloader(runtime::Runtime& rt, http::ClientOptions options)
+    : http(downloader_options(std::move(options))), runtime(rt) {}
 
 Result<std::string> resolve_object_url(const DownloadSource& source, const std::string& path) {
   if (source.signer) return source.signer->sign(path);
@@ -135,33 +136,37 @@ std::vector<std::string> object_paths(const PlannedFile& p) {
   return out;
 }
 
-DownloadProgress EngineState::record(std::string phase, std::string file_name,
+job::JobProgress EngineState::record(job::JobPhase phase, std::string file_name,
                                      std::uint64_t network, std::uint64_t disk, bool with_remaining,
                                      std::uint64_t done) const {
-  DownloadProgress p;
-  p.phase = std::move(phase);
-  p.file_name = std::move(file_name);
-  p.file_index = file_index;
-  p.file_count = file_count;
-  p.bytes_done = done;
-  p.bytes_total = bytes_total;
-  p.network_rate = network;
-  p.disk_rate = disk;
-  p.fraction = bytes_total == 0 ? 1.0f : std::min(1.0f, float(double(done) / double(bytes_total)));
+  job::JobProgress p;
+  p.phase = phase;
+  p.done = done;
+  p.total = bytes_total;
+  p.detail.file_name = std::move(file_name);
+  p.detail.file_index = file_index;
+  p.detail.file_count = file_count;
+  p.detail.network_rate = network;
+  p.detail.disk_rate = disk;
   if (with_remaining && network != 0 && done < bytes_total)
-    p.remaining_secs = (bytes_total - done) / network;
+    p.detail.remaining_secs = (bytes_total - done) / network;
   return p;
 }
 
-std::optional<Error> EngineState::stop_requested() const {
-  if (downloader.paused->load()) return Error(std::string(kPausedText));
-  if (downloader.cancelled->load()) return Error(std::string(kCancelledText));
-  return std::nullopt;
+std::optional<Error> EngineState::stop_requested() {
+  if (!control.stop_requested()) return std::nullopt;
+  auto outcome = job::JobOutcome::stopped(control);
+  stopped_as = outcome.end;
+  return outcome.error;
+}
+
+Status EngineState::stop_with(const job::JobOutcome& outcome) {
+  if (outcome.end == job::JobEnd::paused || outcome.end == job::JobEnd::cancelled)
+    stopped_as = outcome.end;
+  return outcome.status();
 }
 
 namespace {
-
-enum class Outcome { Done, UrlRejected };
 
 // Moves bytes [from, end) of the file to its start and cuts it: an answer 200 to a Range request
 // carries the whole object, written after the bytes that were kept for resuming.
@@ -184,173 +189,73 @@ Status drop_prefix(const fs::path& path, std::uint64_t from) {
   return (*out)->close();
 }
 
-// Decodes (or, for plain files, only hashes) the raw download file while it is being written, so
-// the download, the decoding and the check overlap instead of reading the file three times.
-class TailDecoder {
- public:
-  TailDecoder(fs::path raw, std::optional<fs::path> output, const DownloadSource& source,
-              std::string name, bool zstd, std::uint64_t max_size, std::uint64_t object_length)
-      : raw_(std::move(raw)),
-        output_(std::move(output)),
-        key_(source.content_key),
-        name_(std::move(name)),
-        zstd_(zstd),
-        max_size_(max_size),
-        length_(object_length) {}
-  ~TailDecoder() { finish(false); }
-
-  void start() {
-    thread_ = std::thread([this] { run(); });
-  }
-  // Ends the wait for more bytes: `complete` when the raw file holds the whole object.
-  void finish(bool complete) {
-    {
-      std::lock_guard lock(mu_);
-      if (!done_) {
-        done_ = true;
-        complete_ = complete;
-      }
-    }
-    cv_.notify_all();
-    if (thread_.joinable()) thread_.join();
-  }
-  const Result<content::FileDigest>& result() const { return result_; }
-  double seconds() const { return seconds_; }
-
- private:
-  // Reads the raw file as it grows; at its end waits for more until the transfer is over.
-  class Growing final : public byte_io::ByteReader {
-   public:
-    Growing(TailDecoder& owner, std::unique_ptr<byte_io::FileReader> file)
-        : owner_(owner), file_(std::move(file)) {}
-    Result<std::size_t> read(std::uint8_t* dst, std::size_t n) override {
-      for (;;) {
-        auto r = file_->read(dst, n);
-        if (!r || *r > 0) return r;
-        std::unique_lock lock(owner_.mu_);
-        if (owner_.done_) {
-          lock.unlock();
-          if (!owner_.complete_) return fail("transfer ended");
-          return file_->read(dst, n);  // the bytes of the last flush
-        }
-        owner_.cv_.wait_for(lock, std::chrono::milliseconds(2));
-      }
-    }
-
-   private:
-    TailDecoder& owner_;
-    std::unique_ptr<byte_io::FileReader> file_;
-  };
-
-  void run() {
-    auto start = Clock::now();
-    auto file = byte_io::FileReader::open(raw_);
-    if (!file) {
-      result_ = fail("Falha ao abrir " + raw_.string(), file.error());
-      return;
-    }
-    result_ = decode_stream(std::make_unique<Growing>(*this, std::move(*file)), length_, output_,
-                            key_, name_, zstd_, max_size_);
-    seconds_ = std::chrono::duration<double>(Clock::now() - start).count();
-  }
-
-  fs::path raw_;
-  std::optional<fs::path> output_;
-  std::optional<content_crypto::ContentKey> key_;
-  std::string name_;
-  bool zstd_;
-  std::uint64_t max_size_;
-  std::uint64_t length_;
-  std::mutex mu_;
-  std::condition_variable cv_;
-  bool done_ = false;
-  bool complete_ = false;
-  std::thread thread_;
-  Result<content::FileDigest> result_ = fail("not run");
-  double seconds_ = 0;
-};
-
-// Steps 5 to 10 of the whole-file path: one transfer into the raw download file.
-Result<Outcome> transfer_raw(EngineState& st, const PlannedFile& f, const std::string& url,
-                             const fs::path& raw, TailDecoder* tail) {
+// One transfer into the raw download file (resumed with a Range request when a shorter one is
+// there), each piece also fed to the streaming check when there is one. A 200 answer to a Range
+// request carries the whole object: the kept prefix is dropped and the check is ended unfinished
+// (the caller decodes the file afterwards).
+Status transfer_raw(EngineState& st, const PlannedFile& f, const fs::path& raw, BodyCheck* check,
+                    std::uint64_t offset) {
   const std::uint64_t size = content::transfer_size(f.file);
-  std::error_code ec;
-  std::uint64_t offset = 0;
-  auto existing = fs::file_size(raw, ec);
-  bool resume = !ec && existing < size;
-  if (resume) offset = existing;
+  const std::string remote = content::remote_object_path(f.file);
   auto out = byte_io::FileWriter::open(
-      raw, resume ? byte_io::OpenMode::Append : byte_io::OpenMode::Truncate,
+      raw, offset != 0 ? byte_io::OpenMode::Append : byte_io::OpenMode::Truncate,
       static_cast<std::size_t>(std::clamp<std::uint64_t>(size, 4096, 262144)));
   if (!out) return std::unexpected(out.error());
-  if (tail) tail->start();
 
-  http::Request req;
-  req.url = url;
-  if (offset != 0) req.range = http::Range{offset, std::nullopt};
   const std::uint64_t start_done = st.bytes_done;
   std::uint64_t received = 0;
-  auto last = Clock::now();
+  job::Throttle throttle(std::chrono::milliseconds(101));
   std::optional<Error> write_error;
-  auto stop = [&st] { return st.downloader.paused->load() || st.downloader.cancelled->load(); };
-  req.progress = [&](const http::Progress&) { return !stop(); };
-  req.sink = [&](std::string_view piece) {
-    if (stop()) return false;
-    if (auto s = (*out)->write(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size());
-        !s) {
-      write_error = s.error();
-      return false;
-    }
-    received += piece.size();
-    st.bytes_done = start_done + offset + received;
-    st.receive.add(piece.size());
-    st.write.add(piece.size());
-    auto now = Clock::now();
-    if (now - last >= std::chrono::milliseconds(101)) {
-      st.send(st.record("downloading", f.file.path, st.receive.rate(), st.write.rate(), true,
-                        st.bytes_done));
-      last = now;
-    }
-    return true;
+  auto stop = [&st] { return st.control.stop_requested(); };
+  auto request = [&](std::string url) {
+    http::Request req;
+    req.url = std::move(url);
+    if (offset != 0) req.range = http::Range{offset, std::nullopt};
+    req.progress = [&](const http::Progress&) { return !stop(); };
+    req.sink = [&](std::string_view piece) {
+      if (stop()) return false;
+      auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size());
+      if (auto s = (*out)->write(bytes.data(), bytes.size()); !s) {
+        write_error = s.error();
+        return false;
+      }
+      if (check) check->feed(bytes);
+      received += piece.size();
+      st.bytes_done = start_done + offset + received;
+      st.receive.add(piece.size());
+      st.write.add(piece.size());
+      if (throttle.due())
+        st.send(st.record(job::JobPhase::downloading, f.file.path, st.receive.rate(),
+                          st.write.rate(), true, st.bytes_done));
+      return true;
+    };
+    return req;
   };
-  auto r = st.downloader.http.send(std::move(req));
-  if (auto why = st.stop_requested()) {
+  auto r = send_signed(st.downloader.http, st.source, remote, st.control, request, true);
+  auto give_up = [&](Error e) -> Status {
     (void)(*out)->flush();
     st.bytes_done = start_done;
-    return std::unexpected(*why);
-  }
-  if (!r) {
-    st.bytes_done = start_done;
-    return fail("Erro ao conectar ao servidor de download (" + f.file.path + ")", r.error());
-  }
-  if (r->status == 403) {
-    st.bytes_done = start_done;
-    return Outcome::UrlRejected;
-  }
-  if (!r->success()) {
-    st.bytes_done = start_done;
-    return fail("Erro HTTP " + std::to_string(r->status) + " ao baixar " + f.file.path);
-  }
-  if (write_error) {
-    (void)(*out)->flush();
-    st.bytes_done = start_done;
-    return std::unexpected(*write_error);
-  }
-  if (!r->body) {
-    (void)(*out)->flush();
-    st.bytes_done = start_done;
-    return fail("Erro ao receber pedaço do download", r->body.error());
-  }
+    return std::unexpected(std::move(e));
+  };
+  if (auto why = st.stop_requested()) return give_up(*why);
+  if (!r)
+    return give_up(
+        Error("Erro ao conectar ao servidor de download (" + f.file.path + ")", r.error()));
+  if (r->status == 403) return give_up(Error(std::string(kUrlRejectedText)));
+  if (!r->success())
+    return give_up(Error("Erro HTTP " + std::to_string(r->status) + " ao baixar " + f.file.path));
+  if (write_error) return give_up(*write_error);
+  if (!r->body) return give_up(Error("Erro ao receber pedaço do download", r->body.error()));
   if (auto s = (*out)->close(); !s) return std::unexpected(s.error());
   if (r->status != 206 && offset != 0) {
     // The server ignored the range: the body is the whole object (decoded again afterwards).
-    if (tail) tail->finish(false);
+    if (check) check->finish(false);
     if (auto s = drop_prefix(raw, offset); !s) return std::unexpected(s.error());
     st.bytes_done = start_done + received;
   }
-  st.send(st.record("downloading", f.file.path, st.receive.rate(), st.write.rate(), true,
-                    st.bytes_done));
-  return Outcome::Done;
+  st.send(st.record(job::JobPhase::downloading, f.file.path, st.receive.rate(), st.write.rate(),
+                    true, st.bytes_done));
+  return {};
 }
 
 // Creates the destination's parent folders; true when the destination already holds the file.
@@ -387,7 +292,7 @@ Status whole_file(EngineState& st, const PlannedFile& f) {
   if (!in_place) return std::unexpected(in_place.error());
   if (*in_place) {
     st.bytes_done += content::transfer_size(file);
-    st.send(st.record("verifying", file.path, 0, 0, false, st.bytes_done));
+    st.send(st.record(job::JobPhase::verifying, file.path, 0, 0, false, st.bytes_done));
     return {};
   }
 
@@ -400,35 +305,28 @@ Status whole_file(EngineState& st, const PlannedFile& f) {
   const bool decode = compressed || key;
   // The encrypted reader needs the object's length up front: without encrypted_size the object
   // is decoded after its download.
-  // Small objects are decoded after their download: a decoding thread would cost more than it
+  // Small objects are decoded after their download: a checking thread would cost more than it
   // saves.
-  const bool streaming =
-      (!key || file.encrypted_size.has_value()) && content::transfer_size(file) >= (4u << 20);
-  std::unique_ptr<TailDecoder> tail;
-  for (int attempt = 0;; ++attempt) {
-    auto url = resolve_object_url(st.source, remote);
-    if (!url) return std::unexpected(url.error());
-    tail.reset();
-    if (streaming)
-      tail = std::make_unique<TailDecoder>(
-          raw, decode ? std::optional<fs::path>(output) : std::nullopt, st.source, remote,
-          compressed, file.size, content::transfer_size(file));
-    auto outcome = transfer_raw(st, f, *url, raw, tail.get());
-    if (!outcome) return std::unexpected(outcome.error());
-    if (*outcome == Outcome::Done) break;
-    if (attempt > 0) return fail(std::string(kUrlRejectedText));
-    kLog.info("Presigned URL rejected; re-signing", {{"path", remote}});
-    if (st.source.signer) st.source.signer->invalidate(remote);
-  }
-  if (tail) tail->finish(true);
-  bool tail_ok = tail && tail->result().has_value();
+  const std::uint64_t size = content::transfer_size(file);
+  const bool streaming = (!key || file.encrypted_size.has_value()) && size >= (4u << 20);
+  std::uint64_t offset = 0;
+  auto existing = fs::file_size(raw, ec);
+  if (!ec && existing < size) offset = existing;
+  std::unique_ptr<BodyCheck> check;
+  if (streaming)
+    check = std::make_unique<BodyCheck>(
+        st.downloader.runtime,
+        BodyCheck::Spec{raw, offset, decode ? std::optional<fs::path>(output) : std::nullopt,
+                        st.source.content_key, remote, compressed, file.size, size});
+  if (auto s = transfer_raw(st, f, raw, check.get(), offset); !s) return s;
+  bool tail_ok = check && check->finish(true).has_value();
 
   Result<content::FileDigest> digest = fail("not hashed");
   if (decode) {
-    st.send(st.record("decompressing", file.path, 0, 0, false, st.bytes_done));
+    st.send(st.record(job::JobPhase::decompressing, file.path, 0, 0, false, st.bytes_done));
     auto start = Clock::now();
     if (tail_ok) {
-      digest = tail->result();
+      digest = check->finish(true);
     } else {
       // Decoded again from the start: also reports the decoder's error with its own text.
       if (auto s =
@@ -440,19 +338,19 @@ Status whole_file(EngineState& st, const PlannedFile& f) {
     }
     fs::remove(raw, ec);
     double secs =
-        tail_ok ? tail->seconds() : std::chrono::duration<double>(Clock::now() - start).count();
-    st.send(st.record("decompressing", file.path, 0,
+        tail_ok ? check->seconds() : std::chrono::duration<double>(Clock::now() - start).count();
+    st.send(st.record(job::JobPhase::decompressing, file.path, 0,
                       secs <= 0.05 ? file.size : to_rate(double(file.size) / secs), false,
                       st.bytes_done));
   }
   auto hash_start = Clock::now();
   if (!decode) {
-    digest = tail_ok ? tail->result() : content::file_sha256_hex(output);
+    digest = tail_ok ? check->finish(true) : content::file_sha256_hex(output);
     if (!digest) return std::unexpected(digest.error());
   }
   // The check ran while the bytes were written: its throughput is that of the step.
-  st.send(st.record("verifying", file.path, 0, throughput(file.size, hash_start), false,
-                    st.bytes_done));
+  st.send(st.record(job::JobPhase::verifying, file.path, 0, throughput(file.size, hash_start),
+                    false, st.bytes_done));
   return take_final_name(f, output, digest->sha256);
 }
 
@@ -469,30 +367,22 @@ Status small_whole_file_in_memory(EngineState& st, const PlannedFile& f) {
   auto in_place = prepare_destination(f);
   if (!in_place) return std::unexpected(in_place.error());
   if (*in_place) return {};
-  auto stop = [&st] { return st.downloader.paused->load() || st.downloader.cancelled->load(); };
-  std::string body;
-  for (int attempt = 0;; ++attempt) {
-    auto url = resolve_object_url(st.source, remote);
-    if (!url) return std::unexpected(url.error());
+  auto stop = [&st] { return st.control.stop_requested(); };
+  auto request = [&](std::string url) {
     http::Request req;
-    req.url = *url;
+    req.url = std::move(url);
     req.max_body_bytes = content::transfer_size(file) + (1u << 16);
     req.progress = [&](const http::Progress&) { return !stop(); };
-    auto r = st.downloader.http.send(std::move(req));
-    if (auto why = st.stop_requested()) return std::unexpected(*why);
-    if (!r) return fail("Erro ao conectar ao servidor de download (" + file.path + ")", r.error());
-    if (r->status == 403) {
-      if (attempt > 0) return fail(std::string(kUrlRejectedText));
-      kLog.info("Presigned URL rejected; re-signing", {{"path", remote}});
-      if (st.source.signer) st.source.signer->invalidate(remote);
-      continue;
-    }
-    if (!r->success())
-      return fail("Erro HTTP " + std::to_string(r->status) + " ao baixar " + file.path);
-    if (!r->body) return fail("Erro ao receber pedaço do download", r->body.error());
-    body = std::move(*r->body);
-    break;
-  }
+    return req;
+  };
+  auto r = send_signed(st.downloader.http, st.source, remote, st.control, request, true);
+  if (auto why = st.stop_requested()) return std::unexpected(*why);
+  if (!r) return fail("Erro ao conectar ao servidor de download (" + file.path + ")", r.error());
+  if (r->status == 403) return fail(std::string(kUrlRejectedText));
+  if (!r->success())
+    return fail("Erro HTTP " + std::to_string(r->status) + " ao baixar " + file.path);
+  if (!r->body) return fail("Erro ao receber pedaço do download", r->body.error());
+  std::string body = std::move(*r->body);
   fs::path output = f.dest;
   output += ".part";
   auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(body.data()), body.size());
@@ -522,11 +412,15 @@ bool small_whole_file(const PlannedFile& f) {
 // that failed is the result.
 Status small_files(EngineState& st, const std::vector<PlannedFile>& plan, std::size_t first,
                    std::size_t end) {
+  struct Finished {
+    Status status;
+    std::optional<job::JobEnd> stopped_as;
+  };
   std::mutex mu;
   std::condition_variable cv;
   std::size_t next = first;
   bool failed = false;
-  std::map<std::size_t, Status> done;  // finished, not yet reported
+  std::map<std::size_t, Finished> done;  // finished, not yet reported
   auto worker = [&] {
     for (;;) {
       std::size_t k;
@@ -536,54 +430,62 @@ Status small_files(EngineState& st, const std::vector<PlannedFile>& plan, std::s
         k = next++;
       }
       ProgressCallback quiet;
-      EngineState local{st.downloader, st.source,     quiet, 0, st.bytes_total,
-                        k + 1,         st.file_count, {},    {}};
-      Status s = local.stop_requested() ? Status(std::unexpected(*local.stop_requested()))
-                                        : small_whole_file_in_memory(local, plan[k]);
+      EngineState local{st.downloader, st.control,    st.source, quiet, 0,           st.bytes_total,
+                        k + 1,         st.file_count, {},        {},    std::nullopt};
+      Status s;
+      if (auto why = local.stop_requested())
+        s = std::unexpected(*why);
+      else
+        s = small_whole_file_in_memory(local, plan[k]);
       std::lock_guard lock(mu);
       if (!s) failed = true;
-      done.emplace(k, std::move(s));
+      done.emplace(k, Finished{std::move(s), local.stopped_as});
       cv.notify_all();
     }
   };
-  std::vector<std::thread> workers;
-  for (std::size_t i = 0; i < std::min(kSmallFileWorkers, end - first); ++i)
-    workers.emplace_back(worker);
+  Workers workers(st.downloader.runtime, std::min(kSmallFileWorkers, end - first), worker);
   Status result;
+  auto take = [&](Finished& f) {
+    result = std::move(f.status);
+    if (f.stopped_as) st.stopped_as = f.stopped_as;
+  };
   std::unique_lock lock(mu);
   for (std::size_t k = first; k < end; ++k) {
-    cv.wait(lock, [&] { return done.contains(k) || (failed && next <= k); });
+    wait_for_workers(cv, lock, workers, [&] { return done.contains(k) || (failed && next <= k); });
     auto it = done.find(k);
-    if (it == done.end()) break;  // never started: an earlier failure stopped the run
-    if (!it->second) {
-      result = std::move(it->second);
+    if (it == done.end()) {
+      // Never started: an earlier failure stopped the run, or the runtime shut down.
+      if (!failed) result = fail("Erro ao receber pedaço do download", runtime::kShutDownCause);
+      break;
+    }
+    if (!it->second.status) {
+      take(it->second);
       failed = true;
       break;
     }
     st.file_index = k + 1;
     st.bytes_done += content::transfer_size(plan[k].file);
-    st.send(st.record("verifying", plan[k].file.path, 0, 0, false, st.bytes_done));
+    st.send(st.record(job::JobPhase::verifying, plan[k].file.path, 0, 0, false, st.bytes_done));
     done.erase(it);
   }
   if (result) {
     // A failure after the last reported file (another worker's) is the result.
-    for (auto& [k, s] : done)
-      if (!s) {
-        result = std::move(s);
+    for (auto& [k, f] : done)
+      if (!f.status) {
+        take(f);
         break;
       }
   }
   lock.unlock();
-  for (auto& w : workers) w.join();
+  workers.join();
   return result;
 }
 
 }  // namespace
 
-Status download_files(Downloader& downloader, const DownloadSource& source,
-                      const std::vector<PlannedFile>& plan, std::uint64_t bytes_total,
-                      const ProgressCallback& progress) {
-  EngineState st{downloader, source, progress, 0, bytes_total, 0, plan.size(), {}, {}};
+namespace {
+
+Status run_plan(EngineState& st, const std::vector<PlannedFile>& plan) {
   for (std::size_t i = 0; i < plan.size(); ++i) {
     st.file_index = i + 1;
     if (auto why = st.stop_requested()) return std::unexpected(*why);
@@ -603,21 +505,25 @@ Status download_files(Downloader& downloader, const DownloadSource& source,
       // Byte ranges of a compressed or encrypted whole-file object are not the file's bytes.
       bool whole =
           chunk_without_object &&
-          (source.content_key || content::ends_with_zst(content::remote_object_path(f.file)));
+          (st.source.content_key || content::ends_with_zst(content::remote_object_path(f.file)));
       if (whole) {
         s = whole_file(st, f);
       } else {
-        downloader::DeltaPatcher patcher(downloader);
+        downloader::DeltaPatcher patcher(st.downloader);
         std::uint64_t base = st.bytes_done;
-        s = downloader::apply_delta(patcher, source, f, [&](const downloader::DeltaReport& r) {
-          std::string name = f.file.path + " [Delta: Bloco " + std::to_string(r.k) + "/" +
-                             std::to_string(r.n) + "]";
-          if (r.verifying)
-            st.send(st.record("verifying", name, 0, 0, false, base + patch->bytes_to_fetch));
-          else
-            st.send(
-                st.record("downloading_chunks", name, r.rate, r.rate, false, base + r.bytes_done));
-        });
+        auto outcome = downloader::apply_delta(
+            patcher, st.control, st.source, f, [&](const job::JobProgress& r) {
+              std::string name = f.file.path + " [Delta: Bloco " +
+                                 std::to_string(r.detail.file_index) + "/" +
+                                 std::to_string(r.detail.file_count) + "]";
+              if (r.phase == job::JobPhase::verifying)
+                st.send(st.record(job::JobPhase::verifying, name, 0, 0, false,
+                                  base + patch->bytes_to_fetch));
+              else
+                st.send(st.record(job::JobPhase::downloading_chunks, name, r.detail.network_rate,
+                                  r.detail.network_rate, false, base + r.done));
+            });
+        s = st.stop_with(outcome);
         if (s) st.bytes_done += patch->bytes_to_fetch;
       }
     } else if (std::holds_alternative<file_action::Assemble>(f.action)) {
@@ -628,6 +534,19 @@ Status download_files(Downloader& downloader, const DownloadSource& source,
     if (!s) return s;
   }
   return {};
+}
+
+}  // namespace
+
+job::JobOutcome download_files(Downloader& downloader, const job::JobControl& control,
+                               const DownloadSource& source, const std::vector<PlannedFile>& plan,
+                               std::uint64_t bytes_total, const ProgressCallback& progress) {
+  EngineState st{downloader, control,     source, progress, 0,           bytes_total,
+                 0,          plan.size(), {},     {},       std::nullopt};
+  auto s = run_plan(st, plan);
+  if (s) return job::JobOutcome::done();
+  if (st.stopped_as) return {*st.stopped_as, std::move(s.error())};
+  return job::JobOutcome::failed(std::move(s.error()));
 }
 
 }  // namespace halvolauncher::core::downloader

@@ -3,11 +3,11 @@
 // The download engine: carries out a plan file by file into the staging folder. Whole files are
 // downloaded (resuming their raw ".part" file with a Range request), decrypted, decompressed and
 // hashed before their final rename; chunked files are assembled from local and fetched chunks;
-// changed files are patched in place. Pause and cancel are shared flags checked between files and
-// inside every transfer; a stalled transfer ends by the client's stall time-out.
+// changed files are patched in place. Pause and cancel come through the job control, checked
+// between files and inside every transfer; a stalled transfer ends by the client's stall time-out.
 //
 // Everything here blocks its thread (run it on the blocking pool). The progress callback is
-// called on the engine's thread; the result is the one terminal outcome of the attempt.
+// called on the engine's thread; the outcome is the one ending of the attempt.
 
 #include <atomic>
 #include <chrono>
@@ -25,26 +25,16 @@
 #include "core/downloader/plan.h"
 #include "core/error.h"
 #include "core/http.h"
+#include "core/job.h"
+#include "core/runtime.h"
 
 namespace halvolauncher::core::downloader {
 
-inline constexpr std::string_view kPausedText = "Download pausado pelo usuário";
-inline constexpr std::string_view kCancelledText = "Download cancelado pelo usuário";
 inline constexpr std::string_view kUrlRejectedText = "URL de download expirada ou recusada";
 
-struct DownloadProgress {
-  std::string phase;  // "downloading", "downloading_chunks", "decompressing", "verifying"
-  std::string file_name;
-  std::uint64_t file_index = 0;  // 1-based
-  std::uint64_t file_count = 0;
-  std::uint64_t bytes_done = 0;
-  std::uint64_t bytes_total = 0;
-  std::uint64_t network_rate = 0;  // bytes per second
-  std::uint64_t disk_rate = 0;
-  std::optional<std::uint64_t> remaining_secs;
-  float fraction = 0;
-};
-using ProgressCallback = std::function<void(DownloadProgress)>;
+// Records: phase, bytes done and total of the whole attempt; the detail names the file, its
+// place in the plan, the rates and (while downloading) the remaining seconds.
+using ProgressCallback = job::ProgressFn;
 
 // Bytes per second over the last 1.5 s.
 class RateMeter {
@@ -57,14 +47,14 @@ class RateMeter {
   std::deque<std::pair<std::chrono::steady_clock::time_point, std::uint64_t>> samples_;
 };
 
-// One per download, shared with the pause and cancel actions.
+// The engine's settings of one download. Its helper work (streaming checks, parallel fetches)
+// runs on the runtime's blocking pool.
 class Downloader {
  public:
   // No total time-out; the stall time-out (default 30 s below 1 byte/s) always applies.
-  explicit Downloader(http::ClientOptions options = {});
+  explicit Downloader(runtime::Runtime& runtime, http::ClientOptions options = {});
   http::Client http;
-  std::shared_ptr<std::atomic<bool>> paused = std::make_shared<std::atomic<bool>>(false);
-  std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
+  runtime::Runtime& runtime;
   // Fetches in flight while a chunked file is assembled.
   std::size_t chunk_fetches = 8;
 };
@@ -86,15 +76,18 @@ Result<std::vector<PlannedFile>> stage_plan(std::vector<PlannedFile> plan,
 // The object paths the engine may request for a planned file, in request order.
 std::vector<std::string> object_paths(const PlannedFile& planned);
 
-Status download_files(Downloader& downloader, const DownloadSource& source,
-                      const std::vector<PlannedFile>& plan, std::uint64_t bytes_total,
-                      const ProgressCallback& progress);
+// Paused and cancelled end with kPausedText and kCancelledText ("Download delta cancelado pelo
+// usuário" when the cancel stops a delta patch).
+job::JobOutcome download_files(Downloader& downloader, const job::JobControl& control,
+                               const DownloadSource& source, const std::vector<PlannedFile>& plan,
+                               std::uint64_t bytes_total, const ProgressCallback& progress);
 
 // ---- shared with the chunk paths (assembly, delta patch, chunk fetch) ----
 
 // The engine's running counters of one download attempt.
 struct EngineState {
   Downloader& downloader;
+  const job::JobControl& control;
   const DownloadSource& source;
   const ProgressCallback& progress;
   std::uint64_t bytes_done = 0;
@@ -103,14 +96,18 @@ struct EngineState {
   std::uint64_t file_count = 0;
   RateMeter receive;
   RateMeter write;
+  // The ending of the stop that stop_requested() reported, when it did.
+  std::optional<job::JobEnd> stopped_as;
 
-  DownloadProgress record(std::string phase, std::string file_name, std::uint64_t network,
+  job::JobProgress record(job::JobPhase phase, std::string file_name, std::uint64_t network,
                           std::uint64_t disk, bool with_remaining, std::uint64_t done) const;
-  void send(DownloadProgress p) const {
-    if (progress) progress(std::move(p));
+  void send(const job::JobProgress& p) const {
+    if (progress) progress(p);
   }
-  // The pause or cancel error when a flag is set (pause first).
-  std::optional<Error> stop_requested() const;
+  // The pause or cancel text when a stop was requested (pause first); notes its ending.
+  std::optional<Error> stop_requested();
+  // Notes a stop ending reported by a part of the attempt (a delta patch) and gives its error.
+  Status stop_with(const job::JobOutcome& outcome);
 };
 
 struct FetchedChunk {
@@ -134,7 +131,7 @@ Result<std::vector<std::uint8_t>> decode_fetched_chunk(
     const std::optional<content_crypto::ContentKey>& key, std::uint64_t max_size);
 Result<FetchedChunk> fetch_chunk(const content::FileChunk& chunk,
                                  const std::optional<LocalRange>& local, Downloader& downloader,
-                                 const DownloadSource& source);
+                                 const job::JobControl& control, const DownloadSource& source);
 
 // The chunk assembly of one Assemble file.
 Status assemble_file(EngineState& state, const PlannedFile& planned);

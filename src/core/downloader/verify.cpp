@@ -114,24 +114,37 @@ std::optional<PlannedFile> plan_assemble(const content::ManifestFile& f, const f
 }
 
 VerifyReport verify_local_files(const content::GameManifest& m, const fs::path& game, bool deep,
-                                const VerifyProgress& progress) {
+                                const job::ProgressFn& progress, const job::JobControl& control) {
   const std::size_t n = m.files.size();
+  auto report_file = [&](std::size_t done, const std::string& path) {
+    if (!progress) return;
+    job::JobProgress p{job::JobPhase::verifying, done, n, {}};
+    p.detail.file_name = path;
+    p.detail.file_index = done;
+    p.detail.file_count = n;
+    progress(p);
+  };
   std::vector<std::optional<PlannedFile>> results(n);
   auto installed = content::read_installed_version(game);
   if (installed && *installed == m.version && !deep) {
-    for (std::size_t i = 0; i < n; ++i) {
-      if (progress) progress(i + 1, n, m.files[i].path);
+    for (std::size_t i = 0; i < n && !control.stop_requested(); ++i) {
+      report_file(i + 1, m.files[i].path);
       results[i] = quick_check(m, game, m.files[i]);
     }
   } else {
     std::atomic<std::size_t> done{0};
     tbb::parallel_for(std::size_t(0), n, [&](std::size_t i) {
+      if (control.stop_requested()) return;
       results[i] = check_file(m, game, m.files[i]);
       std::size_t now = done.fetch_add(1) + 1;
-      if (progress) progress(now, n, m.files[i].path);
+      report_file(now, m.files[i].path);
     });
   }
   VerifyReport report;
+  if (control.stop_requested()) {
+    report.end = control.stop_end();
+    return report;
+  }
   for (auto& r : results) {
     if (!r) {
       ++report.up_to_date_count;

@@ -5,13 +5,13 @@
 
 #include <cstddef>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/content/records.h"
 #include "core/downloader/plan.h"
+#include "core/job.h"
 
 namespace halvolauncher::core::downloader {
 
@@ -19,18 +19,21 @@ struct VerifyReport {
   std::vector<PlannedFile> planned;  // manifest order
   std::size_t up_to_date_count = 0;
   std::uint64_t bytes_to_fetch = 0;
+  // paused or cancelled when the control stopped the pass: the rest of the report is empty.
+  job::JobEnd end = job::JobEnd::done;
 };
 
-// Called once per file (current, total, manifest path); in the full pass from several threads.
-using VerifyProgress =
-    std::function<void(std::size_t current, std::size_t total, const std::string& path)>;
+// "verifying" once per file (done: files checked, total: files, detail: the manifest path and
+// done of total); in the full pass from several threads.
 
 // Quick pass when the marker names the manifest's version and `deep` is false (sizes trusted),
 // else the full pass by content. Never fails: unreadable files become Missing or Replace. Writes
-// the installed marker when nothing is to be fetched and the folder exists.
+// the installed marker when nothing is to be fetched and the folder exists. A stop requested
+// through `control` skips the files not yet checked.
 VerifyReport verify_local_files(const content::GameManifest& manifest,
                                 const std::filesystem::path& game, bool deep,
-                                const VerifyProgress& progress = {});
+                                const job::ProgressFn& progress = {},
+                                const job::JobControl& control = {});
 
 // Up to date (none) or an Assemble plan from the file's local copy.
 std::optional<PlannedFile> plan_assemble(const content::ManifestFile& file,

@@ -338,3 +338,56 @@ TEST(CloudSyncGate, ADownloadWaitsForThePendingUpload) {
 }
 
 }  // namespace
+
+// Progress after each file, and a stop between files ends either run there with its ending,
+// keeping the state file as it was.
+TEST_F(CloudSync, ProgressPerFileAndStopBetweenFiles) {
+  namespace job = halvolauncher::core::job;
+  put_cloud("0/a.sav", "A");
+  put_cloud("0/b.sav", "B");
+  job::JobControl down;
+  std::vector<job::JobProgress> seen;
+  auto out = cs::download_saves(
+      client(), user_id, game, game_dir,
+      [&](const job::JobProgress& p) {
+        seen.push_back(p);
+        down.pause();
+      },
+      down);
+  ASSERT_TRUE(out.has_value()) << out.error().chain();
+  ASSERT_TRUE(out->has_value());
+  EXPECT_EQ((*out)->end, job::JobEnd::paused);
+  EXPECT_EQ((*out)->downloaded, 1u);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].phase, job::JobPhase::downloading);
+  EXPECT_EQ(seen[0].done, 1u);
+  EXPECT_EQ(seen[0].total, 2u);
+  EXPECT_TRUE(state().empty());
+
+  seen.clear();
+  auto rest = cs::download_saves(client(), user_id, game, game_dir,
+                                 [&](const job::JobProgress& p) { seen.push_back(p); });
+  ASSERT_TRUE(rest.has_value() && rest->has_value());
+  EXPECT_EQ((*rest)->end, job::JobEnd::done);
+  EXPECT_EQ(state().size(), 2u);
+
+  write_file(save("a.sav"), "A2");
+  write_file(save("b.sav"), "B2");
+  job::JobControl up;
+  up.cancel();
+  auto stopped = cs::upload_saves(client(), user_id, game, game_dir, {}, up);
+  ASSERT_TRUE(stopped.has_value() && stopped->has_value());
+  EXPECT_EQ((*stopped)->end, job::JobEnd::cancelled);
+  EXPECT_EQ((*stopped)->uploaded, 0u);
+  EXPECT_EQ(cloud_files()["0/a.sav"]["content_hex"], hex("A"));
+
+  seen.clear();
+  auto sent = cs::upload_saves(client(), user_id, game, game_dir,
+                               [&](const job::JobProgress& p) { seen.push_back(p); });
+  ASSERT_TRUE(sent.has_value() && sent->has_value());
+  EXPECT_EQ((*sent)->uploaded, 2u);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1].phase, job::JobPhase::uploading);
+  EXPECT_EQ(seen[1].done, 2u);
+  EXPECT_EQ(seen[1].total, 2u);
+}

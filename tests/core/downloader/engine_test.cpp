@@ -10,6 +10,7 @@
 
 #include "core/content/zstd.h"
 #include "core/content_crypto/hce1.h"
+#include "core/runtime.h"
 #include "support/content_fixture.h"
 #include "support/http_server.h"
 #include "support/temp_dir.h"
@@ -25,15 +26,18 @@ namespace {
 std::string str(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
 struct Outcome {
-  std::vector<DownloadProgress> records;
+  std::vector<job::JobProgress> records;
   Status status;
+  job::JobEnd end = job::JobEnd::done;
 };
 
 Outcome run(Downloader& d, const DownloadSource& src, const std::vector<PlannedFile>& plan,
-            std::uint64_t total) {
+            std::uint64_t total, const job::JobControl& control = {}) {
   Outcome r;
-  r.status = download_files(d, src, plan, total,
-                            [&](DownloadProgress p) { r.records.push_back(std::move(p)); });
+  auto outcome = download_files(d, control, src, plan, total,
+                                [&](const job::JobProgress& p) { r.records.push_back(p); });
+  r.status = outcome.status();
+  r.end = outcome.end;
   return r;
 }
 
@@ -57,7 +61,8 @@ std::size_t count_path(const HttpServer& s, const std::string& path) {
 }  // namespace
 
 TEST(DownloadEngine, EmptyPlanSendsNothing) {
-  Downloader d;
+  halvolauncher::core::runtime::Runtime rt;
+  Downloader d(rt);
   DownloadSource src;
   auto r = run(d, src, {}, 0);
   EXPECT_TRUE(r.status.has_value());
@@ -70,15 +75,16 @@ TEST(DownloadEngine, WholeFileAndAlreadyInPlace) {
   auto data = noise_bytes(300000, 1);
   server.route("/c/data/a.bin", text_reply(str(data)));
   auto f = manifest_entry("data/a.bin", data, false);
-  Downloader d;
+  halvolauncher::core::runtime::Runtime rt;
+  Downloader d(rt);
   DownloadSource src{server.url("/c"), nullptr, std::nullopt};
   auto r = run(d, src, {whole(f, dir / "data/a.bin")}, data.size());
   ASSERT_TRUE(r.status.has_value()) << r.status.error().chain();
   EXPECT_EQ(read_bytes(dir / "data/a.bin"), data);
   ASSERT_FALSE(r.records.empty());
-  EXPECT_EQ(r.records.back().phase, "verifying");
-  EXPECT_EQ(r.records.back().bytes_done, data.size());
-  EXPECT_FLOAT_EQ(r.records.back().fraction, 1.0f);
+  EXPECT_EQ(r.records.back().phase, job::JobPhase::verifying);
+  EXPECT_EQ(r.records.back().done, data.size());
+  EXPECT_FLOAT_EQ(r.records.back().fraction(), 1.0f);
 
   // Second run: nothing requested, one "verifying" record.
   auto before = server.received().size();
@@ -86,7 +92,7 @@ TEST(DownloadEngine, WholeFileAndAlreadyInPlace) {
   ASSERT_TRUE(r.status.has_value());
   EXPECT_EQ(server.received().size(), before);
   ASSERT_EQ(r.records.size(), 1u);
-  EXPECT_EQ(r.records[0].phase, "verifying");
+  EXPECT_EQ(r.records[0].phase, job::JobPhase::verifying);
 
   // A digest mismatch removes the output and names both digests.
   auto bad = f;
@@ -113,14 +119,15 @@ TEST(DownloadEngine, ResumesWithRange206And200) {
     fs::path raw = dest;
     raw += ".part";
     write_bytes(raw, Bytes(data.begin(), data.begin() + 10));
-    Downloader d;
+    halvolauncher::core::runtime::Runtime rt;
+    Downloader d(rt);
     DownloadSource src{server.base_url(), nullptr, std::nullopt};
     auto r = run(d, src, {whole(f, dest)}, 100);
     ASSERT_TRUE(r.status.has_value()) << r.status.error().chain();
     EXPECT_EQ(server.received().at(0).header("range"), "bytes=10-");
     EXPECT_EQ(read_bytes(dest), data);
-    for (const auto& rec : r.records) EXPECT_LE(rec.bytes_done, 100u);
-    EXPECT_EQ(r.records.back().bytes_done, 100u);
+    for (const auto& rec : r.records) EXPECT_LE(rec.done, 100u);
+    EXPECT_EQ(r.records.back().done, 100u);
   }
   // A raw file as long as the object starts over without a Range header.
   HttpServer server;
@@ -129,7 +136,8 @@ TEST(DownloadEngine, ResumesWithRange206And200) {
   fs::path raw = dest;
   raw += ".part";
   write_bytes(raw, noise_bytes(150, 9));
-  Downloader d;
+  halvolauncher::core::runtime::Runtime rt;
+  Downloader d(rt);
   auto r = run(d, {server.base_url(), nullptr, std::nullopt}, {whole(f, dest)}, 100);
   ASSERT_TRUE(r.status.has_value());
   EXPECT_FALSE(server.received().at(0).has_header("range"));
@@ -154,7 +162,8 @@ TEST(DownloadEngine, Url403OnceThenResigned) {
       content_api::ContentApiClient(server.base_url(), "tok"), "g", "windows",
       std::vector<std::string>{"f.bin"});
   auto f = manifest_entry("f.bin", data, false);
-  Downloader d;
+  halvolauncher::core::runtime::Runtime rt;
+  Downloader d(rt);
   DownloadSource src{std::nullopt, signer, std::nullopt};
   auto r = run(d, src, {whole(f, dir / "f.bin")}, data.size());
   ASSERT_TRUE(r.status.has_value()) << r.status.error().chain();
@@ -178,15 +187,85 @@ TEST(DownloadEngine, EncryptedCompressedWholeFile) {
       *content_crypto::encrypt_object(test_key(), "big.bin.zst", *content::compress(data, 3));
   f.encrypted_size = object.size();
   server.route("/big.bin.zst", text_reply(str(object)));
-  Downloader d;
+  halvolauncher::core::runtime::Runtime rt;
+  Downloader d(rt);
   DownloadSource src{server.base_url(), nullptr, test_key()};
   auto r = run(d, src, {whole(f, dir / "big.bin")}, object.size());
   ASSERT_TRUE(r.status.has_value()) << r.status.error().chain();
   EXPECT_EQ(read_bytes(dir / "big.bin"), data);
   EXPECT_FALSE(fs::exists(dir / "big.bin.dl.part"));
   bool saw_decompressing = false;
-  for (const auto& rec : r.records) saw_decompressing |= rec.phase == "decompressing";
+  for (const auto& rec : r.records) saw_decompressing |= rec.phase == job::JobPhase::decompressing;
   EXPECT_TRUE(saw_decompressing);
+}
+
+// Objects of 4 MiB and more are checked while they arrive: the held prefix of a resumed raw file
+// and the body both reach the check, and a wrong body never becomes the file.
+TEST(DownloadEngine, LargeObjectsAreCheckedAsTheyArriveAlsoWhenResumed) {
+  TempDir dir;
+  auto data = noise_bytes(6u << 20, 31);
+  struct Case {
+    const char* name;
+    bool zstd, key;
+    std::size_t held;  // bytes of the object already in the raw file
+    bool honour_range;
+    bool corrupt;
+  };
+  const Case cases[] = {
+      {"plain", false, false, 0, true, false},
+      {"plain-resumed", false, false, (1u << 20) + 123, true, false},
+      {"plain-range-ignored", false, false, 777, false, false},
+      {"zstd-resumed", true, false, (2u << 20) + 5, true, false},
+      {"zstd-range-ignored", true, false, 4096, false, false},
+      {"sealed-resumed", true, true, (1u << 20) + 1, true, false},
+      {"sealed-range-ignored", true, true, 10, false, false},
+      {"plain-corrupt", false, false, 0, true, true},
+      {"sealed-corrupt", true, true, 0, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto f = manifest_entry(std::string(c.name) + ".bin", data, false);
+    std::string remote = f.path;
+    Bytes object = data;
+    if (c.zstd) {
+      remote += ".zst";
+      f.download_path = remote;
+      object = *content::compress(data, 1);
+    }
+    if (c.key) {
+      object = *content_crypto::encrypt_object(test_key(), remote, object);
+      f.encrypted_size = object.size();
+    }
+    ASSERT_GE(content::transfer_size(f), 4u << 20);
+    Bytes served = object;
+    if (c.corrupt) served[served.size() / 2] ^= 0x40;
+    HttpServer server;
+    server.route("/" + remote, [&](const ReceivedRequest& q) {
+      return c.honour_range ? ranged(q, str(served)) : text_reply(str(served));
+    });
+    auto dest = dir / f.path;
+    fs::path raw = dest;
+    raw += c.key ? ".dl.part" : c.zstd ? ".zst.part" : ".part";
+    if (c.held) write_bytes(raw, Bytes(object.begin(), object.begin() + c.held));
+    halvolauncher::core::runtime::Runtime rt;
+    Downloader d(rt);
+    DownloadSource src{server.base_url(), nullptr,
+                       c.key ? std::optional(test_key()) : std::nullopt};
+    auto r = run(d, src, {whole(f, dest)}, object.size());
+    if (c.held) {
+      EXPECT_EQ(server.received().at(0).header("range"), "bytes=" + std::to_string(c.held) + "-");
+    }
+    if (c.corrupt) {
+      ASSERT_FALSE(r.status.has_value());
+      EXPECT_EQ(r.end, job::JobEnd::failed);
+      EXPECT_FALSE(fs::exists(dest));
+      continue;
+    }
+    ASSERT_TRUE(r.status.has_value()) << r.status.error().chain();
+    EXPECT_EQ(read_bytes(dest), data);
+    EXPECT_FALSE(fs::exists(raw));
+    EXPECT_EQ(r.records.back().done, object.size());
+  }
 }
 
 TEST(DownloadEngine, PauseStopsInsideTheTransferAndResumes) {
@@ -200,30 +279,44 @@ TEST(DownloadEngine, PauseStopsInsideTheTransferAndResumes) {
     return r;
   });
   auto f = manifest_entry("slow.bin", data, false);
-  Downloader d;
+  halvolauncher::core::runtime::Runtime rt;
+  Downloader d(rt);
   DownloadSource src{server.base_url(), nullptr, std::nullopt};
-  Outcome r;
-  r.status =
-      download_files(d, src, {whole(f, dir / "slow.bin")}, data.size(), [&](DownloadProgress p) {
-        if (p.phase == "downloading" && p.bytes_done > 0) *d.paused = true;
-        r.records.push_back(p);
-      });
-  ASSERT_FALSE(r.status.has_value());
-  EXPECT_EQ(r.status.error().message(), kPausedText);
+  job::JobControl control;
+  auto outcome = download_files(d, control, src, {whole(f, dir / "slow.bin")}, data.size(),
+                                [&](const job::JobProgress& p) {
+                                  if (p.phase == job::JobPhase::downloading && p.done > 0)
+                                    control.pause();
+                                });
+  EXPECT_EQ(outcome.end, job::JobEnd::paused);
+  ASSERT_TRUE(outcome.error);
+  EXPECT_EQ(outcome.error->message(), job::kPausedText);
   auto kept = fs::file_size(dir / "slow.bin.part");
   EXPECT_GT(kept, 0u);
   EXPECT_LT(kept, data.size());
 
-  *d.paused = false;
   auto again = run(d, src, {whole(f, dir / "slow.bin")}, data.size());
   ASSERT_TRUE(again.status.has_value()) << again.status.error().chain();
   EXPECT_EQ(server.received().back().header("range"), "bytes=" + std::to_string(kept) + "-");
   EXPECT_EQ(read_bytes(dir / "slow.bin"), data);
 
-  // Both flags set before a file: the pause text.
-  *d.paused = true;
-  *d.cancelled = true;
-  EXPECT_EQ(run(d, src, {whole(f, dir / "x.bin")}, 1).status.error().message(), kPausedText);
+  // Stops requested before a file: the pause wins over a cancel.
+  struct Case {
+    bool pause, cancel;
+    job::JobEnd end;
+    std::string_view text;
+  };
+  for (const auto& c : {Case{true, true, job::JobEnd::paused, job::kPausedText},
+                        Case{false, true, job::JobEnd::cancelled, job::kCancelledText},
+                        Case{true, false, job::JobEnd::paused, job::kPausedText}}) {
+    job::JobControl stop;
+    if (c.cancel) stop.cancel();
+    if (c.pause) stop.pause();
+    auto r = run(d, src, {whole(f, dir / "x.bin")}, 1, stop);
+    EXPECT_EQ(r.end, c.end);
+    EXPECT_EQ(r.status.error().message(), c.text);
+    EXPECT_FALSE(fs::exists(dir / "x.bin"));
+  }
 }
 
 TEST(DownloadEngine, StalledTransferEnds) {
@@ -237,7 +330,8 @@ TEST(DownloadEngine, StalledTransferEnds) {
   });
   http::ClientOptions o;
   o.stall_time = std::chrono::seconds(1);
-  Downloader d(o);
+  halvolauncher::core::runtime::Runtime rt;
+  Downloader d(rt, o);
   auto r = run(d, {server.base_url(), nullptr, std::nullopt},
                {whole(manifest_entry("stall.bin", data, false), dir / "stall.bin")}, data.size());
   ASSERT_FALSE(r.status.has_value());
@@ -281,7 +375,8 @@ TEST(ChunkAssembly, ReusesLocalChunksAndFetchesTheRest) {
   ASSERT_GT(expected_fetches, 0u);
   ASSERT_LT(expected_fetches, f.chunks->size());
   PlannedFile p{f, dir / "staging/pak.bin", file_action::Assemble{game, map, to_fetch}};
-  Downloader d;
+  halvolauncher::core::runtime::Runtime rt;
+  Downloader d(rt);
   d.chunk_fetches = 3;
   auto r = run(d, {server.base_url(), nullptr, test_key()}, {p}, to_fetch);
   ASSERT_TRUE(r.status.has_value()) << r.status.error().chain();
@@ -289,7 +384,7 @@ TEST(ChunkAssembly, ReusesLocalChunksAndFetchesTheRest) {
   EXPECT_EQ(server.received().size(),
             expected_fetches + (map->contains(f.chunks->back().sha256) ? 0 : 1));
   if (!r.records.empty()) {
-    EXPECT_LE(r.records.back().bytes_done, to_fetch);
+    EXPECT_LE(r.records.back().done, to_fetch);
   }
 
   // In place already: nothing fetched, no record.
@@ -314,24 +409,26 @@ TEST(ChunkFetch, ErrorsAndRetry) {
   HttpServer server;
   server.route("/c/404", text_reply("no", 404));
   server.route("/c/403", text_reply("no", 403));
-  Downloader d;
+  halvolauncher::core::runtime::Runtime rt;
+  Downloader d(rt);
   DownloadSource src{server.url("/c"), nullptr, std::nullopt};
   FileChunk c;
   c.sha256 = "abc";
   c.size = 2;
-  EXPECT_EQ(fetch_chunk(c, std::nullopt, d, src).error().message(), "Bloco sem objeto no servidor");
+  EXPECT_EQ(fetch_chunk(c, std::nullopt, d, {}, src).error().message(),
+            "Bloco sem objeto no servidor");
   c.chunk_url = "404";
-  EXPECT_EQ(fetch_chunk(c, std::nullopt, d, src).error().message(),
+  EXPECT_EQ(fetch_chunk(c, std::nullopt, d, {}, src).error().message(),
             "Erro HTTP 404 ao baixar bloco abc");
   c.chunk_url = "403";
-  EXPECT_EQ(fetch_chunk(c, std::nullopt, d, src).error().message(),
+  EXPECT_EQ(fetch_chunk(c, std::nullopt, d, {}, src).error().message(),
             "Erro HTTP 403 ao baixar bloco abc");
   EXPECT_EQ(count_path(server, "/c/403"), 2u);
   EXPECT_EQ(count_path(server, "/c/404"), 1u);
   // Upper-case ".ZST" is not decompressed.
   server.route("/c/x.ZST", text_reply("hi"));
   c.chunk_url = "x.ZST";
-  EXPECT_EQ(str(fetch_chunk(c, std::nullopt, d, src)->data), "hi");
+  EXPECT_EQ(str(fetch_chunk(c, std::nullopt, d, {}, src)->data), "hi");
 }
 
 TEST(DeltaPatch, PatchesChangedChunksInPlace) {
@@ -352,15 +449,16 @@ TEST(DeltaPatch, PatchesChangedChunksInPlace) {
   auto staged = stage_plan({p}, dir / "staging", dir / "game");
   ASSERT_TRUE(staged.has_value());
   EXPECT_EQ((*staged)[0].dest, dir / "staging/game.pak");
-  Downloader d;
+  halvolauncher::core::runtime::Runtime rt;
+  Downloader d(rt);
   auto r = run(d, {server.base_url(), nullptr, std::nullopt}, *staged, missing[0].size);
   ASSERT_TRUE(r.status.has_value()) << r.status.error().chain();
   EXPECT_EQ(read_bytes(dir / "staging/game.pak"), new_data);
   ASSERT_EQ(r.records.size(), 2u);
-  EXPECT_EQ(r.records[0].phase, "downloading_chunks");
-  EXPECT_EQ(r.records[0].file_name, "game.pak [Delta: Bloco 1/1]");
-  EXPECT_EQ(r.records[1].phase, "verifying");
-  EXPECT_EQ(r.records[1].bytes_done, missing[0].size);
+  EXPECT_EQ(r.records[0].phase, job::JobPhase::downloading_chunks);
+  EXPECT_EQ(r.records[0].detail.file_name, "game.pak [Delta: Bloco 1/1]");
+  EXPECT_EQ(r.records[1].phase, job::JobPhase::verifying);
+  EXPECT_EQ(r.records[1].done, missing[0].size);
 }
 
 TEST(DeltaPatch, RangeRequestsAndFailures) {
@@ -381,7 +479,8 @@ TEST(DeltaPatch, RangeRequestsAndFailures) {
   old_data[1200] ^= 1;
   write_bytes(dir / "s/w.bin", old_data);
   PlannedFile p{f, dir / "s/w.bin", file_action::Patch{{c}, 500}};
-  Downloader d;
+  halvolauncher::core::runtime::Runtime rt;
+  Downloader d(rt);
   DownloadSource src{server.base_url(), nullptr, std::nullopt};
   auto r = run(d, src, {p}, 500);
   ASSERT_TRUE(r.status.has_value()) << r.status.error().chain();
@@ -433,15 +532,16 @@ TEST(DownloadEngine, SmallFilesRunTogetherAndReportTheFirstFailure) {
     plan.push_back(whole(f, dir / f.path));
     contents.push_back(data);
   }
-  Downloader d;
+  halvolauncher::core::runtime::Runtime rt;
+  Downloader d(rt);
   DownloadSource src{server.base_url(), nullptr, std::nullopt};
   auto r = run(d, src, plan, 0);
   ASSERT_FALSE(r.status.has_value());
   EXPECT_EQ(r.status.error().message(), "Erro HTTP 404 ao baixar s/5.bin");
   for (const auto& rec : r.records)
-    EXPECT_LT(rec.file_index, 6u);  // records only up to the failure, in order
+    EXPECT_LT(rec.detail.file_index, 6u);  // records only up to the failure, in order
   for (std::size_t i = 1; i < r.records.size(); ++i)
-    EXPECT_GT(r.records[i].file_index, r.records[i - 1].file_index);
+    EXPECT_GT(r.records[i].detail.file_index, r.records[i - 1].detail.file_index);
   for (int i = 0; i < 5; ++i)
     EXPECT_EQ(read_bytes(dir / ("s/" + std::to_string(i) + ".bin")), contents[i]);
   // Once the object is there, the next attempt completes the set.

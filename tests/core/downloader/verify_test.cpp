@@ -155,12 +155,13 @@ TEST(Verify, FullPassProgressCountsEveryFile) {
   for (int i = 0; i < 40; ++i) g.add("f" + std::to_string(i), noise_bytes(1000 + i, i), false);
   std::mutex mu;
   std::vector<std::size_t> seen;
-  auto r = verify_local_files(g.manifest, g.root, true,
-                              [&](std::size_t cur, std::size_t total, const std::string&) {
-                                std::lock_guard lock(mu);
-                                EXPECT_EQ(total, 40u);
-                                seen.push_back(cur);
-                              });
+  auto r = verify_local_files(g.manifest, g.root, true, [&](const job::JobProgress& p) {
+    std::lock_guard lock(mu);
+    EXPECT_EQ(p.phase, job::JobPhase::verifying);
+    EXPECT_EQ(p.total, 40u);
+    EXPECT_EQ(p.detail.file_count, 40u);
+    seen.push_back(p.done);
+  });
   EXPECT_EQ(r.up_to_date_count, 40u);
   std::sort(seen.begin(), seen.end());
   ASSERT_EQ(seen.size(), 40u);
