@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QUrl>
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -25,6 +24,7 @@
 #include "core/runtime.h"
 #include "core/updater.h"
 #include "handlers/library/play.h"
+#include "handlers/window/main_menu.h"
 #include "handlers/window/notices.h"
 #include "lifecycle/lifecycle.h"
 #include "lifecycle/update_checks.h"
@@ -209,9 +209,7 @@ int run(int argc, char** argv) {
   handlers::library::register_play_callback(*main_window, ctx, make_session_host(ctx));
   main_window->on_open_logs_from_help([] {
     kLogger.info("Opening logs directory from Help menu");
-    open_url(QUrl::fromLocalFile(QString::fromStdString(logging::logs_dir().string()))
-                 .toString()
-                 .toStdString());
+    handlers::window::open_logs_folder();
   });
 
   if (services->reload_catalog) services->reload_catalog(state, ctx.main_window);
