@@ -19,7 +19,6 @@
 #include "core/config/file.h"
 #include "core/content/records.h"
 #include "core/downloader/engine.h"
-#include "core/downloader/plan.h"
 #include "core/updater.h"
 
 namespace halvolauncher {
@@ -50,14 +49,12 @@ struct AppStateData {
   core::config::LauncherConfig config;
   core::content::GameCatalog catalog;
   std::string selected_game_id;
-  std::vector<core::downloader::PlannedFile> download_plan;
   std::string persona_status;  // the effective status: "offline" in offline mode
   std::optional<core::content::GameManifest> selected_manifest;
   std::optional<RunningGame> running_game;
   std::shared_ptr<std::atomic<bool>> download_flag = std::make_shared<std::atomic<bool>>(false);
   // The running download's control (its pause and cancel flags).
   std::shared_ptr<core::downloader::Downloader> active_download;
-  int manifest_flag = 0;
   int action_state = action_state::idle;
 };
 

@@ -95,10 +95,8 @@ struct HandlerContext {
   SharedAppState app_state;
   PresenceSlot presence_slot = std::make_shared<Slot<std::shared_ptr<PresenceHandle>>>();
   SharedSlot<PendingInvite> pending_invite_slot = std::make_shared<Slot<PendingInvite>>();
-  std::shared_ptr<BackendClient> store_client;
-  std::shared_ptr<BackendClient> account_client;
-  std::shared_ptr<BackendClient> friends_client;
-  std::shared_ptr<BackendClient> chat_client;
+  // The backend client the store, account, friends and chat calls share.
+  std::shared_ptr<BackendClient> backend;
   SharedSlot<LauncherUpdateInfo> pending_update_slot = std::make_shared<Slot<LauncherUpdateInfo>>();
   core::runtime::Runtime* runtime = nullptr;
   std::shared_ptr<const Services> services = std::make_shared<Services>();

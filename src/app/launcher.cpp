@@ -170,10 +170,7 @@ int run(int argc, char** argv) {
   ctx.main_window = main_window->as_weak();
   ctx.app_state = state;
   ctx.runtime = runtime.get();
-  ctx.store_client = make_backend_client(cfg.api_url);
-  ctx.account_client = make_backend_client(cfg.api_url);
-  ctx.friends_client = make_backend_client(cfg.api_url);
-  ctx.chat_client = make_backend_client(cfg.api_url);
+  ctx.backend = make_backend_client(cfg.api_url);
   auto services = std::make_shared<Services>();
   lifecycle::wire_update_services(*services, *runtime, ctx.main_window);
   wire_presence_service(*services, *runtime);

@@ -116,7 +116,7 @@ void spawn_startup_tasks(const HandlerContext& ctx, const core::config::Launcher
   auto weak = ctx.main_window;
   if (!config.auth_token) {
     if (services->load_store_catalog) {
-      auto client = ctx.store_client;
+      auto client = ctx.backend;
       auto state = ctx.app_state;
       spawn_blocking(ctx, [services, client, state, weak] {
         auto owned = state->with([](AppStateData& d) { return owned_ids(d.config); });
@@ -138,7 +138,7 @@ void spawn_startup_tasks(const HandlerContext& ctx, const core::config::Launcher
       apply_account_state(*main, config, !config.offline_mode);
   }
   if (services->load_inventory) {
-    auto client = ctx.account_client;
+    auto client = ctx.backend;
     spawn_blocking(
         ctx, [services, client, token, weak] { services->load_inventory(*client, token, weak); });
   }
