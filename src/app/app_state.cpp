@@ -42,8 +42,8 @@ bool has_stored_session(const core::config::LauncherConfig& config) {
 }
 
 bool is_busy(const AppStateData& data) {
-  return data.running_game.has_value() || data.action_state == action_state::resolving ||
-         data.action_state == action_state::downloading;
+  return data.running_game.has_value() || data.action_state == ActionState::resolving ||
+         data.action_state == ActionState::downloading;
 }
 
 }  // namespace halvolauncher

@@ -32,18 +32,18 @@ struct RunningGame {
   std::uint64_t app_id = 0;
 };
 
-// action_state values set by the library and game-session services.
-namespace action_state {
-inline constexpr int idle = 0;
-inline constexpr int resolving = 1;
-inline constexpr int can_install = 2;
-inline constexpr int downloading = 3;
-inline constexpr int paused = 4;
-inline constexpr int ready = 5;
-inline constexpr int running = 6;
-inline constexpr int unavailable = 7;
-inline constexpr int failed = 8;
-}  // namespace action_state
+// The selected game's action state, set by the library and game-session services.
+enum class ActionState {
+  idle,
+  resolving,
+  can_install,
+  downloading,
+  paused,
+  ready,
+  running,
+  unavailable,
+  failed,
+};
 
 struct AppStateData {
   core::config::LauncherConfig config;
@@ -55,7 +55,7 @@ struct AppStateData {
   std::shared_ptr<std::atomic<bool>> download_flag = std::make_shared<std::atomic<bool>>(false);
   // The running download's control (its pause and cancel flags).
   std::shared_ptr<core::downloader::Downloader> active_download;
-  int action_state = action_state::idle;
+  ActionState action_state = ActionState::idle;
 };
 
 struct AppState {

@@ -6,6 +6,7 @@
 
 #include "handlers/window/invites.h"
 #include "handlers/window/main_menu.h"
+#include "handlers/window/navigation.h"
 #include "handlers/window/notices.h"
 #include "lifecycle/lifecycle.h"
 
@@ -63,7 +64,7 @@ UiTimers wire_main_window(const ui::MainWindow& main, const HandlerContext& ctx,
     w.hide();
     lifecycle::on_main_window_closed();
   }));
-  main.on_exit_launcher([] { lifecycle::request_shutdown(lifecycle::reason::menu_exit); });
+  main.on_exit_launcher([] { lifecycle::request_shutdown(lifecycle::Reason::menu_exit); });
   if (tray != nullptr) {
     timers.tray_poll = std::make_unique<QTimer>();
     QObject::connect(timers.tray_poll.get(), &QTimer::timeout, [tray] { poll_tray_events(*tray); });
@@ -106,9 +107,10 @@ UiTimers wire_main_window(const ui::MainWindow& main, const HandlerContext& ctx,
   main.on_accept_game_invite([weak, ctx] { window::accept_game_invite(weak, ctx); });
   main.on_dismiss_game_invite([weak, ctx] { window::dismiss_game_invite(weak, ctx); });
 
-  main.on_navigate(weak_handler(weak, [ctx](const ui::MainWindow& w, int page) {
-    w.set_current_page(page);
-    if (page == 1 && ctx.services->refresh_library_view) {
+  main.on_navigate(weak_handler(weak, [ctx](const ui::MainWindow& w, int number) {
+    // A number that names no page is kept too: the window then shows no page.
+    w.set_current_page(number);
+    if (window::page_of(number) == window::Page::library && ctx.services->refresh_library_view) {
       std::lock_guard lock(ctx.app_state->mutex);
       ctx.services->refresh_library_view(w, ctx.app_state->data);
     }

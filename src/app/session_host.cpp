@@ -6,18 +6,18 @@ namespace halvolauncher::main {
 
 namespace gs = game_session;
 
-gs::GameAction game_action_of(int action_state) {
-  if (action_state == action_state::ready) return gs::GameAction::ReadyToPlay;
-  if (action_state == action_state::running) return gs::GameAction::Launching;
+gs::GameAction game_action_of(ActionState action_state) {
+  if (action_state == ActionState::ready) return gs::GameAction::ReadyToPlay;
+  if (action_state == ActionState::running) return gs::GameAction::Launching;
   return gs::GameAction::Other;
 }
 
-int action_state_of(gs::GameAction action, int previous) {
+ActionState action_state_of(gs::GameAction action, ActionState previous) {
   switch (action) {
     case gs::GameAction::ReadyToPlay:
-      return action_state::ready;
+      return ActionState::ready;
     case gs::GameAction::Launching:
-      return action_state::running;
+      return ActionState::running;
     case gs::GameAction::Other:
       break;
   }
@@ -65,8 +65,8 @@ gs::Host make_session_host(const HandlerContext& ctx, core::http::ClientOptions 
   host->post_notice = [weak](const std::string& title, const std::string& message,
                              const std::string& detail) {
     ui::post_to(weak, [title, message, detail](const ui::MainWindow& w) {
-      handlers::window::show_notification(w, title, message, detail, handlers::window::kind::system,
-                                          kSessionNoticeIcon);
+      handlers::window::show_notification(w, title, message, detail,
+                                          handlers::window::NoticeKind::system, kSessionNoticeIcon);
     });
   };
   host->post_playtime_text = [weak](const std::string& text) {

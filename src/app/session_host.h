@@ -15,8 +15,8 @@ namespace halvolauncher::main {
 // The icon of the session's notices (cloud saves).
 inline constexpr std::string_view kSessionNoticeIcon = "☁";
 
-game_session::GameAction game_action_of(int action_state);
-int action_state_of(game_session::GameAction action, int previous);
+game_session::GameAction game_action_of(ActionState action_state);
+ActionState action_state_of(game_session::GameAction action, ActionState previous);
 
 // Any thread may use the returned host. `http` carries extra settings of the session's backend
 // calls (a test CA).

@@ -56,7 +56,7 @@ void poll_tray_events(TrayIcon& tray) {
     if (event == TrayIcon::MenuEvent::open)
       lifecycle::restore(std::nullopt);
     else
-      lifecycle::request_shutdown(lifecycle::reason::tray_exit);
+      lifecycle::request_shutdown(lifecycle::Reason::tray_exit);
   }
   for (auto event : tray.take_icon_events())
     if (event == TrayIcon::IconEvent::left_click) lifecycle::restore(std::nullopt);

@@ -7,6 +7,7 @@
 
 #include "core/config/store.h"
 #include "core/logging.h"
+#include "handlers/window/navigation.h"
 #include "handlers/window/notices.h"
 
 namespace halvolauncher::lifecycle {
@@ -52,6 +53,26 @@ void spawn_background_update_check(const LifecycleContext& ctx) {
 
 }  // namespace
 
+std::string_view describe(Reason reason) {
+  switch (reason) {
+    case Reason::menu_exit:
+      return "exit chosen from HalvoLauncher menu";
+    case Reason::tray_exit:
+      return "exit chosen from tray menu";
+    case Reason::login_closed:
+      return "login window closed";
+    case Reason::setup_closed:
+      return "setup wizard closed before completion";
+    case Reason::setup_without_launch:
+      return "setup finished without launching";
+    case Reason::update_applied:
+      return "launcher update applied; restarting";
+    case Reason::update_applied_background:
+      break;
+  }
+  return "launcher update applied in background; restarting";
+}
+
 void init(LifecycleContext ctx) {
   std::lock_guard lock(globals().context_mutex);
   if (!globals().context) globals().context = std::move(ctx);
@@ -64,9 +85,9 @@ bool has_context() {
 
 bool shutdown_requested() { return globals().shutdown_requested.load(); }
 
-void request_shutdown(std::string_view reason) {
+void request_shutdown(Reason reason) {
   if (globals().shutdown_requested.exchange(true)) return;
-  kLogger.info("HalvoLauncher shutdown requested", {{"reason", reason}});
+  kLogger.info("HalvoLauncher shutdown requested", {{"reason", describe(reason)}});
   auto ctx = context();
   if (!ctx) {
     quit_event_loop_after(std::chrono::milliseconds(0));
@@ -118,7 +139,7 @@ void on_main_window_closed() {
   if (globals().background_notice_shown.exchange(true)) return;
   if (auto main = ctx->main_window.upgrade())
     handlers::window::show_notification(*main, kBackgroundTitle, kBackgroundMessage,
-                                        kBackgroundDetail, handlers::window::kind::info,
+                                        kBackgroundDetail, handlers::window::NoticeKind::info,
                                         handlers::window::kLauncherIcon);
 }
 
@@ -176,7 +197,7 @@ void show_main_window(const std::optional<std::string>& launch_id) {
     return;
   }
   if (!launch_id) return;
-  main->invoke_navigate(0);
+  handlers::window::navigate(*main, handlers::window::Page::store);
   main->invoke_select_game(*launch_id);
   QTimer::singleShot(kPlayAfterShowDelay, QCoreApplication::instance(), [weak = ctx->main_window] {
     if (auto w = weak.upgrade()) w->invoke_play_game();

@@ -21,16 +21,17 @@ namespace halvolauncher::lifecycle {
 inline constexpr std::string_view kLog = "halvolauncher::lifecycle";
 
 // Shut-down reasons.
-namespace reason {
-inline constexpr std::string_view menu_exit = "exit chosen from HalvoLauncher menu";
-inline constexpr std::string_view tray_exit = "exit chosen from tray menu";
-inline constexpr std::string_view login_closed = "login window closed";
-inline constexpr std::string_view setup_closed = "setup wizard closed before completion";
-inline constexpr std::string_view setup_without_launch = "setup finished without launching";
-inline constexpr std::string_view update_applied = "launcher update applied; restarting";
-inline constexpr std::string_view update_applied_background =
-    "launcher update applied in background; restarting";
-}  // namespace reason
+enum class Reason {
+  menu_exit,
+  tray_exit,
+  login_closed,
+  setup_closed,
+  setup_without_launch,
+  update_applied,
+  update_applied_background,
+};
+// The reason as the shut-down log line names it.
+std::string_view describe(Reason reason);
 
 // The background notice shown the first time the main window is closed without a tray icon.
 inline constexpr std::string_view kBackgroundTitle = "HalvoLauncher";
@@ -59,7 +60,7 @@ struct LifecycleContext {
 void init(LifecycleContext context);
 bool has_context();
 
-void request_shutdown(std::string_view reason);
+void request_shutdown(Reason reason);
 bool shutdown_requested();
 
 // The main window's close request, after its handler hid the window.

@@ -70,7 +70,7 @@ bool start_background_install(core::runtime::Runtime& runtime, const LauncherUpd
       background_install_failed();
       return;
     }
-    ui::post([] { request_shutdown(reason::update_applied_background); });
+    ui::post([] { request_shutdown(Reason::update_applied_background); });
   });
   return true;
 }
@@ -86,7 +86,7 @@ void show_available_update(const ui::Weak<ui::MainWindow>& main, const LauncherU
   if (is_new)
     handlers::window::show_notification(
         *w, kUpdateFoundTitle, "HalvoLauncher v" + update.version + " está disponível.",
-        kUpdateFoundDetail, handlers::window::kind::info, handlers::window::kLauncherIcon);
+        kUpdateFoundDetail, handlers::window::NoticeKind::info, handlers::window::kLauncherIcon);
 }
 
 void wire_update_services(Services& services, core::runtime::Runtime& runtime,

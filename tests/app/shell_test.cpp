@@ -118,8 +118,8 @@ class Shell : public ::testing::Test {
   }
   void invite_notice() {
     ctx.pending_invite_slot->set({"u1", "alice", "a", "Jogo A", "127.0.0.1:7777"});
-    notices::show_notification(*main, "CONVITE DE JOGO", "alice convidou você", "Jogo A", "invite",
-                               "🎮", true, "ACEITAR", "RECUSAR");
+    notices::show_notification(*main, "CONVITE DE JOGO", "alice convidou você", "Jogo A",
+                               notices::NoticeKind::invite, "🎮", true, "ACEITAR", "RECUSAR");
   }
   // Runs the event loop until it quits; the time it took (ms), or -1 when it did not quit.
   static qint64 run_loop_until_quit(int limit_ms = 3000) {
@@ -143,8 +143,24 @@ class Shell : public ::testing::Test {
   std::shared_ptr<hl::Services> services;
 };
 
+// The tags the windows style notices by, and the kinds read back from them.
+TEST(NoticeKinds, TagsTable) {
+  using K = notices::NoticeKind;
+  const std::pair<K, std::string_view> cases[] = {{K::info, "info"},       {K::success, "success"},
+                                                  {K::warning, "warning"}, {K::error, "error"},
+                                                  {K::system, "system"},   {K::friend_, "friend"},
+                                                  {K::chat, "chat"},       {K::invite, "invite"}};
+  for (const auto& [kind, tag] : cases) {
+    EXPECT_EQ(notices::tag_of(kind), tag);
+    EXPECT_EQ(notices::notice_kind_of(tag), kind) << tag;
+  }
+  for (std::string_view other : {"", "Invite", "friend_", "invite "})
+    EXPECT_EQ(notices::notice_kind_of(other), std::nullopt) << other;
+}
+
 TEST_F(Shell, ANoticeFillsTheWindowAndShowsThePopupAtTheBottomRight) {
-  notices::show_notification(*main, "HalvoLauncher", "Mensagem", "Detalhe", "success", "H");
+  notices::show_notification(*main, "HalvoLauncher", "Mensagem", "Detalhe",
+                             notices::NoticeKind::success, "H");
   EXPECT_TRUE(main->get_notice_visible());
   EXPECT_EQ(main->get_notice_kind(), "success");
   EXPECT_EQ(main->state().notice_title(), QStringLiteral("HalvoLauncher"));
@@ -178,18 +194,19 @@ TEST_F(Shell, PopupIsSuppressedWhileTheUserIsBusyOrAGameUsesTheSdkPipe) {
   using S = hl::platform::qt::NotificationState;
   for (S state : {S::busy, S::fullscreen, S::presentation}) {
     hl::platform::qt::set_user_notification_state(state);
-    notices::show_notification(*main, "T", std::to_string(int(state)), "", "info", "H");
+    notices::show_notification(*main, "T", std::to_string(int(state)), "",
+                               notices::NoticeKind::info, "H");
     EXPECT_TRUE(main->get_notice_visible());
     EXPECT_EQ(main->state().notice_message().toStdString(), std::to_string(int(state)));
     EXPECT_TRUE(toast->is_hidden()) << int(state);
   }
   hl::platform::qt::set_user_notification_state(S::accepts);
   notices::set_sdk_connection_probe([] { return std::size_t{1}; });
-  notices::show_notification(*main, "T", "sdk", "", "info", "H");
+  notices::show_notification(*main, "T", "sdk", "", notices::NoticeKind::info, "H");
   EXPECT_EQ(main->state().notice_message(), QStringLiteral("sdk"));
   EXPECT_TRUE(toast->is_hidden());
   notices::set_sdk_connection_probe({});
-  notices::show_notification(*main, "T", "free", "", "info", "H");
+  notices::show_notification(*main, "T", "free", "", notices::NoticeKind::info, "H");
   EXPECT_FALSE(toast->is_hidden());
 }
 
@@ -212,10 +229,10 @@ TEST_F(Shell, ANoticeLastsSixtyOneTicksAndItsExpiryForgetsThePendingInvitation) 
 }
 
 TEST_F(Shell, ASecondNoticeReplacesTheFirstAndRestartsTheCountdown) {
-  notices::show_notification(*main, "A", "first", "", "info", "H");
+  notices::show_notification(*main, "A", "first", "", notices::NoticeKind::info, "H");
   for (int i = 0; i < 30; ++i)
     notices::tick_notice_countdown(ctx.main_window, ctx.pending_invite_slot);
-  notices::show_notification(*main, "B", "second", "", "warning", "H");
+  notices::show_notification(*main, "B", "second", "", notices::NoticeKind::warning, "H");
   EXPECT_EQ(main->state().notice_message(), QStringLiteral("second"));
   EXPECT_EQ(toast->get_message(), "second");
   EXPECT_FLOAT_EQ(main->state().notice_time_left(), 1.0f);
@@ -235,23 +252,23 @@ TEST_F(Shell, PopupButtonsActOnAnInvitationOnlyWhileTheyShowOne) {
   EXPECT_TRUE(main->get_notice_visible());
 
   // Decline on a popup that shows another kind of notice keeps the invitation.
-  notices::show_notification(*main, "MENSAGEM", "oi", "", "chat", "✉️", true, "RESPONDER",
-                             "FECHAR");
+  notices::show_notification(*main, "MENSAGEM", "oi", "", notices::NoticeKind::chat, "✉️", true,
+                             "RESPONDER", "FECHAR");
   toast->state().raise_decline();
   EXPECT_TRUE(toast->is_hidden());
   EXPECT_TRUE(ctx.pending_invite_slot->has_value());
 
   // Accept on a chat notice opens the side panel and never consumes the invitation.
-  notices::show_notification(*main, "MENSAGEM", "oi", "", "chat", "✉️", true, "RESPONDER",
-                             "FECHAR");
+  notices::show_notification(*main, "MENSAGEM", "oi", "", notices::NoticeKind::chat, "✉️", true,
+                             "RESPONDER", "FECHAR");
   toast->state().raise_accept();
   EXPECT_TRUE(main->get_friends_panel_visible());
   EXPECT_TRUE(ctx.pending_invite_slot->has_value());
   EXPECT_FALSE(main->get_notice_visible());
 
   // Accept on any other non-invitation notice does nothing with the invitation.
-  notices::show_notification(*main, "COMPRA", "ok", "", "system", "$", true, "IR PARA BIBLIOTECA",
-                             "FECHAR");
+  notices::show_notification(*main, "COMPRA", "ok", "", notices::NoticeKind::system, "$", true,
+                             "IR PARA BIBLIOTECA", "FECHAR");
   toast->state().raise_accept();
   EXPECT_TRUE(ctx.pending_invite_slot->has_value());
   EXPECT_EQ(joins, 0);
@@ -350,14 +367,14 @@ TEST_F(Shell, RestoreInstallsAPendingUpdateOnlyWhenAllowed) {
   main->hide();
   ctx.app_state->with([](hl::AppStateData& d) {
     d.config.auto_update = true;
-    d.action_state = hl::action_state::downloading;
+    d.action_state = hl::ActionState::downloading;
   });
   lifecycle::restore(std::nullopt);
   EXPECT_FALSE(main->is_hidden());
   EXPECT_TRUE(flows.empty());
 
   main->hide();
-  ctx.app_state->with([](hl::AppStateData& d) { d.action_state = hl::action_state::ready; });
+  ctx.app_state->with([](hl::AppStateData& d) { d.action_state = hl::ActionState::ready; });
   lifecycle::restore(std::nullopt);
   EXPECT_TRUE(main->is_hidden());
   EXPECT_EQ(flows, std::vector<std::string>{"0.4.0"});
@@ -404,8 +421,8 @@ TEST_F(Shell, ShutdownHidesPausesDownloadsAndQuitsOnce) {
     d.running_game = hl::RunningGame{"a", "t"};
   });
   main->show();
-  lifecycle::request_shutdown(lifecycle::reason::tray_exit);
-  lifecycle::request_shutdown(lifecycle::reason::menu_exit);
+  lifecycle::request_shutdown(lifecycle::Reason::tray_exit);
+  lifecycle::request_shutdown(lifecycle::Reason::menu_exit);
   EXPECT_TRUE(main->is_hidden());
   EXPECT_EQ(login_hidden, 1);
   EXPECT_TRUE(download->paused->load());
@@ -425,14 +442,14 @@ TEST_F(Shell, ShutdownWithPresenceDisconnectsAndWaits400ms) {
   init_lifecycle(true);
   auto presence = std::make_shared<RecordingPresence>();
   ctx.presence_slot->set(presence);
-  lifecycle::request_shutdown(lifecycle::reason::menu_exit);
+  lifecycle::request_shutdown(lifecycle::Reason::menu_exit);
   EXPECT_EQ(presence->commands, std::vector<bool>{true});
   const qint64 took = run_loop_until_quit();
   EXPECT_GE(took, 380);
 }
 
 TEST_F(Shell, ShutdownWithoutContextQuitsAtOnce) {
-  lifecycle::request_shutdown("test");
+  lifecycle::request_shutdown(lifecycle::Reason::menu_exit);
   const qint64 took = run_loop_until_quit();
   EXPECT_GE(took, 0);
   EXPECT_LT(took, 300);

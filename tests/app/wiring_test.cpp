@@ -244,7 +244,7 @@ TEST_F(Play, PlayStartsTheInstalledGameWithTheSessionAndReportsItsEnd) {
     ASSERT_TRUE(d.selected_manifest.has_value());
     EXPECT_EQ(d.selected_manifest->exec_linux, "bin/game");
     EXPECT_FALSE(d.running_game.has_value());
-    EXPECT_EQ(d.action_state, hl::action_state::ready);
+    EXPECT_EQ(d.action_state, hl::ActionState::ready);
     EXPECT_EQ(d.config.playtime_seconds[kGame], 1u);
   });
   EXPECT_EQ(core::config::load().playtime_seconds[kGame], 1u);
@@ -282,7 +282,7 @@ TEST_F(Play, TheRunningGameIsPublishedWithItsTokenAndASecondPressIsIgnored) {
     EXPECT_EQ(d.running_game->rich_presence, "Jogando Jogo Ligado");
     EXPECT_EQ(d.running_game->app_id, 77u);
     EXPECT_EQ(d.running_game->ipc_token.size(), 64u);
-    EXPECT_EQ(d.action_state, hl::action_state::running);
+    EXPECT_EQ(d.action_state, hl::ActionState::running);
     EXPECT_TRUE(hl::is_busy(d));
   });
   main->invoke_play_game();  // while it runs: nothing
@@ -350,15 +350,14 @@ TEST_F(Play, AKnownManifestPlaysOfflineWithoutTheBackend) {
 
 TEST(SessionHostMapping, ActionStatesMapToTheSessionsTwoValues) {
   using A = gs::GameAction;
-  EXPECT_EQ(hl::main::game_action_of(hl::action_state::ready), A::ReadyToPlay);
-  EXPECT_EQ(hl::main::game_action_of(hl::action_state::running), A::Launching);
-  EXPECT_EQ(hl::main::game_action_of(hl::action_state::downloading), A::Other);
-  EXPECT_EQ(hl::main::action_state_of(A::ReadyToPlay, hl::action_state::running),
-            hl::action_state::ready);
-  EXPECT_EQ(hl::main::action_state_of(A::Launching, hl::action_state::idle),
-            hl::action_state::running);
-  EXPECT_EQ(hl::main::action_state_of(A::Other, hl::action_state::paused),
-            hl::action_state::paused);
+  EXPECT_EQ(hl::main::game_action_of(hl::ActionState::ready), A::ReadyToPlay);
+  EXPECT_EQ(hl::main::game_action_of(hl::ActionState::running), A::Launching);
+  EXPECT_EQ(hl::main::game_action_of(hl::ActionState::downloading), A::Other);
+  EXPECT_EQ(hl::main::action_state_of(A::ReadyToPlay, hl::ActionState::running),
+            hl::ActionState::ready);
+  EXPECT_EQ(hl::main::action_state_of(A::Launching, hl::ActionState::idle),
+            hl::ActionState::running);
+  EXPECT_EQ(hl::main::action_state_of(A::Other, hl::ActionState::paused), hl::ActionState::paused);
 }
 
 }  // namespace
@@ -491,7 +490,7 @@ TEST_F(Updates, StartUpRunsTheOneShotCheckOnlyAfterSetupAndTheHourlyCheckAfterOn
   EXPECT_LE(manifest_requests(), 3);
 
   // After the shut-down request the ticks stop checking.
-  lifecycle::request_shutdown("test");
+  lifecycle::request_shutdown(lifecycle::Reason::menu_exit);
   h::settle(100);  // a check already under way finishes
   const int seen = manifest_requests();
   h::settle(800);
@@ -581,7 +580,7 @@ TEST_F(Presence, AStoredSessionConnectsAndTheShutDownDisconnects) {
   ASSERT_NE(presence(), nullptr);
   ASSERT_TRUE(wait_for([&] { return sockets() == 1; }));
   EXPECT_TRUE(presence()->handle().connected());
-  lifecycle::request_shutdown("test");
+  lifecycle::request_shutdown(lifecycle::Reason::menu_exit);
   ASSERT_TRUE(wait_for([&] { return sockets() == 0; }));
   EXPECT_TRUE(presence()->handle().offline_requested());
 }

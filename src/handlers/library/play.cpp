@@ -55,7 +55,7 @@ void show_start_failure(const ui::MainWindow& w, const std::string& message) {
 
 std::optional<PlayTarget> play_target(const AppStateData& d) {
   if (d.selected_game_id.empty() || d.running_game) return std::nullopt;
-  if (d.action_state == action_state::running || d.action_state == action_state::downloading)
+  if (d.action_state == ActionState::running || d.action_state == ActionState::downloading)
     return std::nullopt;
   auto dir = core::config::game_dir(d.config, d.selected_game_id);
   if (!dir) return std::nullopt;

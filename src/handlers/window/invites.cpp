@@ -20,13 +20,13 @@ void accept_game_invite(const ui::Weak<ui::MainWindow>& main, const HandlerConte
   if (auto toast = live_toast()) hide_toast(*toast);
   auto w = main.upgrade();
   if (!w) return;
-  const std::string notice_kind = w->get_notice_kind();
+  const auto notice_kind = notice_kind_of(w->get_notice_kind());
   w->set_notice_visible(false);
-  if (notice_kind == kind::chat) {
+  if (notice_kind == NoticeKind::chat) {
     w->set_friends_panel_visible(true);
     return;
   }
-  if (notice_kind != kind::invite) return;
+  if (notice_kind != NoticeKind::invite) return;
   auto invite = ctx.pending_invite_slot->take();
   if (!invite) return;
   auto dir = ctx.app_state->with(
@@ -55,7 +55,7 @@ void on_toast_accept(const ui::ToastWindow& toast, const ui::Weak<ui::MainWindow
 }
 
 void on_toast_decline(const ui::ToastWindow& toast, const ui::Weak<ui::MainWindow>& main) {
-  const bool shows_invite = toast.get_kind() == kind::invite;
+  const bool shows_invite = notice_kind_of(toast.get_kind()) == NoticeKind::invite;
   hide_toast(toast);
   if (!shows_invite) return;
   if (auto w = main.upgrade()) w->invoke_dismiss_game_invite();

@@ -37,10 +37,10 @@ std::size_t sdk_connections() {
 }
 
 void fill_main_notice(const MainWindow& main, std::string_view title, std::string_view message,
-                      std::string_view detail, std::string_view kind, std::string_view icon,
+                      std::string_view detail, NoticeKind kind, std::string_view icon,
                       bool has_actions, std::string_view accept_label,
                       std::string_view decline_label) {
-  main.set_notice_kind(kind);
+  main.set_notice_kind(tag_of(kind));
   main.set_notice_title(title);
   main.set_notice_message(message);
   main.set_notice_detail(detail);
@@ -52,7 +52,26 @@ void fill_main_notice(const MainWindow& main, std::string_view title, std::strin
   main.set_notice_visible(true);
 }
 
+constexpr std::pair<NoticeKind, std::string_view> kKindTags[] = {
+    {NoticeKind::info, "info"},       {NoticeKind::success, "success"},
+    {NoticeKind::warning, "warning"}, {NoticeKind::error, "error"},
+    {NoticeKind::system, "system"},   {NoticeKind::friend_, "friend"},
+    {NoticeKind::chat, "chat"},       {NoticeKind::invite, "invite"},
+};
+
 }  // namespace
+
+std::string_view tag_of(NoticeKind kind) {
+  for (const auto& [k, tag] : kKindTags)
+    if (k == kind) return tag;
+  return "info";
+}
+
+std::optional<NoticeKind> notice_kind_of(std::string_view tag) {
+  for (const auto& [k, t] : kKindTags)
+    if (t == tag) return k;
+  return std::nullopt;
+}
 
 void set_toast_window(ui::Weak<ToastWindow> toast) {
   std::lock_guard lock(toast_slot().mutex);
@@ -76,7 +95,7 @@ void set_sdk_connection_probe(std::function<std::size_t()> probe) {
 }
 
 void show_notification(const MainWindow& main, std::string_view title, std::string_view message,
-                       std::string_view detail, std::string_view kind, std::string_view icon,
+                       std::string_view detail, NoticeKind kind, std::string_view icon,
                        bool has_actions, std::string_view accept_label,
                        std::string_view decline_label) {
   fill_main_notice(main, title, message, detail, kind, icon, has_actions, accept_label,
@@ -85,7 +104,7 @@ void show_notification(const MainWindow& main, std::string_view title, std::stri
   if (platform::qt::user_busy()) return;
   auto toast = live_toast();
   if (!toast) return;
-  toast->set_kind(kind);
+  toast->set_kind(tag_of(kind));
   toast->set_title(title);
   toast->set_message(message);
   toast->set_detail(detail);
@@ -99,13 +118,13 @@ void show_notification(const MainWindow& main, std::string_view title, std::stri
 }
 
 void show_notification(const MainWindow& main, std::string_view title, std::string_view message,
-                       std::string_view detail, std::string_view kind, std::string_view icon) {
+                       std::string_view detail, NoticeKind kind, std::string_view icon) {
   show_notification(main, title, message, detail, kind, icon, false, "", "");
 }
 
 void show_window_notice(const MainWindow& main, std::string_view title, std::string_view message,
                         std::string_view detail, std::string_view icon) {
-  main.set_notice_kind(kind::system);
+  main.set_notice_kind(tag_of(NoticeKind::system));
   main.set_notice_title(title);
   main.set_notice_message(message);
   main.set_notice_detail(detail);

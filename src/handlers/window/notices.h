@@ -22,17 +22,12 @@ namespace halvolauncher::handlers::window {
 using ui::MainWindow;
 using ui::ToastWindow;
 
-// Kinds of notices.
-namespace kind {
-inline constexpr std::string_view info = "info";
-inline constexpr std::string_view success = "success";
-inline constexpr std::string_view warning = "warning";
-inline constexpr std::string_view error = "error";
-inline constexpr std::string_view system = "system";
-inline constexpr std::string_view friend_ = "friend";
-inline constexpr std::string_view chat = "chat";
-inline constexpr std::string_view invite = "invite";
-}  // namespace kind
+// Kinds of notices. The windows carry a kind as its tag ("info", "friend", ...), which the QML
+// styles by.
+enum class NoticeKind { info, success, warning, error, system, friend_, chat, invite };
+std::string_view tag_of(NoticeKind kind);
+// The kind of a tag; none for a text that is no kind's tag.
+std::optional<NoticeKind> notice_kind_of(std::string_view tag);
 // The icon letter of the launcher's own notices.
 inline constexpr std::string_view kLauncherIcon = "H";
 
@@ -49,12 +44,12 @@ std::optional<ToastWindow> live_toast();
 void set_sdk_connection_probe(std::function<std::size_t()> probe);
 
 void show_notification(const MainWindow& main, std::string_view title, std::string_view message,
-                       std::string_view detail, std::string_view kind, std::string_view icon,
+                       std::string_view detail, NoticeKind kind, std::string_view icon,
                        bool has_actions, std::string_view accept_label,
                        std::string_view decline_label);
 // A notice without action buttons.
 void show_notification(const MainWindow& main, std::string_view title, std::string_view message,
-                       std::string_view detail, std::string_view kind, std::string_view icon);
+                       std::string_view detail, NoticeKind kind, std::string_view icon);
 // The main window's notice card only (no popup): a "system" notice without buttons.
 void show_window_notice(const MainWindow& main, std::string_view title, std::string_view message,
                         std::string_view detail, std::string_view icon);
