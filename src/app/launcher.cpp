@@ -83,7 +83,7 @@ void start_game_notification_listener(const SharedAppState& state) {
   hooks.running_game = [state]() -> std::optional<game_link::RunningGameInfo> {
     return state->with([](AppStateData& d) -> std::optional<game_link::RunningGameInfo> {
       if (!d.running_game) return std::nullopt;
-      return game_link::RunningGameInfo{d.running_game->game_id, d.running_game->ipc_token};
+      return game_link::RunningGameInfo{d.running_game->game_id.str(), d.running_game->ipc_token};
     });
   };
   hooks.on_hosting = [](const std::string&, const std::string&) {};

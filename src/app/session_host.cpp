@@ -32,22 +32,10 @@ gs::Host make_session_host(const HandlerContext& ctx, core::http::ClientOptions 
   host->with_state = [state](const std::function<void(gs::SessionFields&)>& fn) {
     std::lock_guard lock(state->mutex);
     AppStateData& d = state->data;
-    std::optional<gs::RunningGame> running;
-    std::optional<std::string> token;
-    if (d.running_game) {
-      running = gs::RunningGame{d.running_game->game_id, d.running_game->title,
-                                d.running_game->rich_presence, d.running_game->app_id};
-      token = d.running_game->ipc_token;
-    }
     const gs::GameAction before = game_action_of(d.action_state);
     gs::GameAction action = before;
-    gs::SessionFields fields{d.config, running, token, action, d.selected_game_id};
+    gs::SessionFields fields{d.config, d.running_game, action, d.selected_game_id};
     fn(fields);
-    if (running)
-      d.running_game = RunningGame{running->game_id, token.value_or(std::string()), running->title,
-                                   running->rich_presence, running->app_id};
-    else
-      d.running_game.reset();
     if (action != before) d.action_state = action_state_of(action, d.action_state);
   };
 

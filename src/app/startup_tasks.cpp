@@ -85,8 +85,8 @@ void validate_session_at_start(const HandlerContext& ctx, const std::string& api
 
   auto owned = check.user->owned_game_ids.value_or(std::vector<std::string>{});
   auto config = ctx.app_state->with([&](AppStateData& d) {
-    if (!owned.empty() && std::ranges::find(owned, d.selected_game_id) == owned.end()) {
-      d.selected_game_id = owned.front();
+    if (!owned.empty() && std::ranges::find(owned, d.selected_game_id.str()) == owned.end()) {
+      d.selected_game_id = core::GameId(owned.front());
       d.config.selected_game_id = owned.front();
     }
     d.config.auth_user = *check.user;

@@ -54,7 +54,7 @@ std::string join_names(const std::vector<EnvPair>& pairs) {
 
 }  // namespace
 
-LaunchRequest play_request(std::string game_id, std::string title,
+LaunchRequest play_request(core::GameId game_id, std::string title,
                            std::filesystem::path install_dir, std::string exec,
                            std::uint64_t app_id) {
   LaunchRequest r;
@@ -77,7 +77,7 @@ void launch_game(LaunchRequest request, Host host) {
     accepted = true;
   });
   if (!accepted) {
-    kLog.warn("Launch ignored: a game is already running", {{"game_id", request.game_id}});
+    kLog.warn("Launch ignored: a game is already running", {{"game_id", request.game_id.str()}});
     return;
   }
   post_panel(*host, std::string(kLaunchingTitle), std::string(kLaunchingMessage),
@@ -163,7 +163,8 @@ void run_game(LaunchRequest request, Host host) {
     snap.user = s.config.auth_user;
     snap.offline = s.config.offline_mode;
     snap.extra_args = s.config.extra_args;
-    if (auto it = s.config.game_settings.find(request.game_id); it != s.config.game_settings.end())
+    if (auto it = s.config.game_settings.find(request.game_id.str());
+        it != s.config.game_settings.end())
       snap.settings = it->second;
   });
   const bool online = snap.token.has_value() && !snap.offline;
@@ -173,27 +174,27 @@ void run_game(LaunchRequest request, Host host) {
     options = std::move(*parsed);
   } else {
     kLog.warn("Invalid launch options ignored: " + parsed.error().message(),
-              {{"game_id", request.game_id}});
+              {{"game_id", request.game_id.str()}});
   }
 
   std::optional<std::string> ticket;
   if (online) {
-    auto got = request_ticket(snap.api_url, *snap.token, request.game_id, host->http_options);
+    auto got = request_ticket(snap.api_url, *snap.token, request.game_id.str(), host->http_options);
     if (got) {
       ticket = std::move(*got);
     } else {
       kLog.warn("Could not issue game session ticket (" + got.error().chain() +
                     "); starting without online identity",
-                {{"game_id", request.game_id}});
+                {{"game_id", request.game_id.str()}});
     }
   }
 
   std::optional<CloudContext> cloud;
   if (online && snap.user) cloud = CloudContext{snap.api_url, *snap.token, snap.user->id};
-  if (cloud) download_cloud_saves(host, *cloud, request.game_id, request.install_dir);
+  if (cloud) download_cloud_saves(host, *cloud, request.game_id.str(), request.install_dir);
 
   auto fail_start = [&](const core::Error& error) {
-    kLog.error("Failed to launch game: " + error.chain(), {{"game_id", request.game_id}});
+    kLog.error("Failed to launch game: " + error.chain(), {{"game_id", request.game_id.str()}});
     host->with_state([](SessionFields& s) { s.game_action = GameAction::ReadyToPlay; });
     post_panel(*host, std::string(kStartFailedTitle), error.message(),
                std::pair{std::string(kPlayButton), true});
@@ -203,18 +204,18 @@ void run_game(LaunchRequest request, Host host) {
   if (!ipc_token) return fail_start(ipc_token.error());
 
   GameProcessSpec launch;
-  launch.game_id = request.game_id;
+  launch.game_id = request.game_id.str();
   launch.install_dir = request.install_dir;
   launch.exec = request.exec;
   launch.args = game_arguments(snap.extra_args, snap.user, request.extra_args);
   launch.session_env = session_environment(
-      SessionIdentity{request.game_id, snap.api_url, *ipc_token, snap.user, ticket},
+      SessionIdentity{request.game_id.str(), snap.api_url, *ipc_token, snap.user, ticket},
       request.extra_envs);
   launch.launch_options = options;
   launch.show_console = snap.settings.show_console;
 
   // Arguments and variable values may hold the user's secrets: counts and names only.
-  kLog.info("Launching game process", {{"game_id", request.game_id},
+  kLog.info("Launching game process", {{"game_id", request.game_id.str()},
                                        {"app_id", request.app_id},
                                        {"exec", request.exec},
                                        {"install_dir", request.install_dir},
@@ -228,11 +229,10 @@ void run_game(LaunchRequest request, Host host) {
 
   if (spawned->log_path)
     kLog.info("Game console output is written to the game log",
-              {{"game_id", request.game_id}, {"log", *spawned->log_path}});
+              {{"game_id", request.game_id.str()}, {"log", *spawned->log_path}});
   host->with_state([&](SessionFields& s) {
-    s.running_game =
-        RunningGame{request.game_id, request.title, request.playing_text, request.app_id};
-    s.game_ipc_token = *ipc_token;
+    s.running_game = RunningGame{request.game_id, *ipc_token, request.title, request.playing_text,
+                                 request.app_id};
   });
   call(host->sync_presence);
   post_panel(*host, request.running_title, request.running_message,
@@ -306,29 +306,28 @@ void on_game_exited(GameExitWatch watch) {
         std::chrono::duration_cast<std::chrono::milliseconds>(step - (clock::now() - last));
     if (watch.game.child.wait_for(std::max(until_step, std::chrono::milliseconds(0)))) break;
     if (clock::now() - last >= step) {
-      (void)record_playtime(host, watch.game_id, whole_seconds(clock::now() - last));
+      (void)record_playtime(host, watch.game_id.str(), whole_seconds(clock::now() - last));
       last = clock::now();
     }
   }
   const std::string text = record_playtime(
-      host, watch.game_id, std::max<std::uint64_t>(1, whole_seconds(clock::now() - last)));
-  submit_playtime(host, watch.game_id, whole_seconds(clock::now() - start));
-  kLog.info("Game process exited", {{"game_id", watch.game_id}});
+      host, watch.game_id.str(), std::max<std::uint64_t>(1, whole_seconds(clock::now() - last)));
+  submit_playtime(host, watch.game_id.str(), whole_seconds(clock::now() - start));
+  kLog.info("Game process exited", {{"game_id", watch.game_id.str()}});
 
   // The upload takes its turn now, so that a new launch of this game downloads after it.
   std::optional<core::cloud_sync::SyncGate::Place> place;
-  if (watch.cloud) place = host->sync_gate->reserve(watch.game_id);
+  if (watch.cloud) place = host->sync_gate->reserve(watch.game_id.str());
 
-  std::string selected;
+  core::GameId selected;
   host->with_state([&](SessionFields& s) {
     s.game_action = GameAction::ReadyToPlay;
     s.running_game.reset();
-    s.game_ipc_token.reset();
     selected = s.selected_game_id;
   });
   call(host->end_sdk_session);
   if (place) {
-    host->runtime->spawn_blocking([host, cloud = *watch.cloud, game_id = watch.game_id,
+    host->runtime->spawn_blocking([host, cloud = *watch.cloud, game_id = watch.game_id.str(),
                                    install_dir = watch.install_dir,
                                    p = std::move(*place)]() mutable {
       upload_cloud_saves(host, cloud, game_id, install_dir, std::move(p));

@@ -71,7 +71,7 @@ std::vector<std::string> game_arguments(const std::vector<std::string>& configur
 // What run_game hands to the exit watcher.
 struct GameExitWatch {
   SpawnedGame game;
-  std::string game_id;
+  core::GameId game_id;
   std::filesystem::path install_dir;
   std::optional<CloudContext> cloud;
   Host host;

@@ -22,7 +22,9 @@
 #include "core/config.h"
 #include "core/error.h"
 #include "core/http.h"
+#include "core/ids.h"
 #include "core/launch_options.h"
+#include "game_session/running_game.h"
 
 namespace halvolauncher::core::runtime {
 class Runtime;
@@ -33,7 +35,7 @@ namespace halvolauncher::game_session {
 using EnvPair = std::pair<std::string, std::string>;
 
 struct LaunchRequest {
-  std::string game_id;
+  core::GameId game_id;
   std::string title;
   std::filesystem::path install_dir;
   std::string exec;  // relative to install_dir: the manifest's `exec_linux`
@@ -46,18 +48,9 @@ struct LaunchRequest {
 };
 
 // The request of the library's play action for a game.
-LaunchRequest play_request(std::string game_id, std::string title,
+LaunchRequest play_request(core::GameId game_id, std::string title,
                            std::filesystem::path install_dir, std::string exec,
                            std::uint64_t app_id);
-
-// Present exactly while a game process of this launcher is alive.
-struct RunningGame {
-  std::string game_id;
-  std::string title;
-  std::optional<std::string> rich_presence;
-  std::uint64_t app_id = 0;
-  bool operator==(const RunningGame&) const = default;
-};
 
 // The two values of the library's action state that the session sets.
 enum class GameAction { ReadyToPlay, Launching, Other };
@@ -72,11 +65,10 @@ struct GamePanelState {
 // The application-state fields a session reads and writes, valid only inside the host's lock.
 struct SessionFields {
   core::config::LauncherConfig& config;
-  std::optional<RunningGame>& running_game;
-  std::optional<std::string>& game_ipc_token;
+  std::optional<RunningGame>& running_game;  // with its IPC token
   GameAction& game_action;
   // The library's selected game (empty when none).
-  std::string selected_game_id;
+  core::GameId selected_game_id;
 };
 
 struct SessionHost {

@@ -74,7 +74,8 @@ TEST(InitialSelection, FollowsLaunchIdConfigurationOwnedGamesAndCatalog) {
       cfg.auth_user.emplace();
       cfg.auth_user->owned_game_ids = c.owned;
     }
-    EXPECT_EQ(hl::initial_selected_game(c.launch, cfg, c.catalog), c.expected) << c.configured;
+    EXPECT_EQ(hl::initial_selected_game(c.launch, cfg, c.catalog).str(), c.expected)
+        << c.configured;
   }
 }
 
@@ -98,7 +99,7 @@ class Shell : public ::testing::Test {
     toast.emplace(std::move(*t));
     notices::set_toast_window(toast->as_weak());
     ctx.main_window = main->as_weak();
-    ctx.app_state = hl::make_app_state(LauncherConfig{}, catalog_of({"a"}), "a");
+    ctx.app_state = hl::make_app_state(LauncherConfig{}, catalog_of({"a"}), hl::core::GameId("a"));
     services = std::make_shared<hl::Services>();
     ctx.services = services;
   }
@@ -117,7 +118,8 @@ class Shell : public ::testing::Test {
     });
   }
   void invite_notice() {
-    ctx.pending_invite_slot->set({"u1", "alice", "a", "Jogo A", "127.0.0.1:7777"});
+    ctx.pending_invite_slot->set(
+        {hl::core::UserId("u1"), "alice", hl::core::GameId("a"), "Jogo A", "127.0.0.1:7777"});
     notices::show_notification(*main, "CONVITE DE JOGO", "alice convidou você", "Jogo A",
                                notices::NoticeKind::invite, "🎮", true, "ACEITAR", "RECUSAR");
   }
@@ -418,7 +420,7 @@ TEST_F(Shell, ShutdownHidesPausesDownloadsAndQuitsOnce) {
   auto download = std::make_shared<hl::core::downloader::Downloader>();
   ctx.app_state->with([&](hl::AppStateData& d) {
     d.active_download = download;
-    d.running_game = hl::RunningGame{"a", "t"};
+    d.running_game = hl::RunningGame{hl::core::GameId("a"), "t"};
   });
   main->show();
   lifecycle::request_shutdown(lifecycle::Reason::tray_exit);

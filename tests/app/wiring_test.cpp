@@ -129,7 +129,7 @@ class Wired : public ::testing::Test {
     lifecycle::set_update_source({});
   }
   void make_state(core::config::LauncherConfig cfg, core::content::GameCatalog catalog = {}) {
-    ctx.app_state = hl::make_app_state(std::move(cfg), std::move(catalog), kGame);
+    ctx.app_state = hl::make_app_state(std::move(cfg), std::move(catalog), hl::core::GameId(kGame));
   }
   void init_lifecycle(bool has_tray) {
     lifecycle::init({ctx.main_window, ctx.app_state, ctx.presence_slot, ctx.pending_update_slot,
@@ -277,7 +277,7 @@ TEST_F(Play, TheRunningGameIsPublishedWithItsTokenAndASecondPressIsIgnored) {
   }));
   ctx.app_state->with([](hl::AppStateData& d) {
     ASSERT_TRUE(d.running_game.has_value());
-    EXPECT_EQ(d.running_game->game_id, kGame);
+    EXPECT_EQ(d.running_game->game_id.str(), kGame);
     EXPECT_EQ(d.running_game->title, "Jogo Ligado");
     EXPECT_EQ(d.running_game->rich_presence, "Jogando Jogo Ligado");
     EXPECT_EQ(d.running_game->app_id, 77u);
@@ -302,7 +302,7 @@ TEST_F(Play, NothingStartsWithoutAnInstalledMarkerOrASelection) {
   EXPECT_EQ(log->count("Play ignored: the selected game is not installed"), 1);
 
   core::content::write_installed_marker(game_dir, "1.0.0");
-  ctx.app_state->with([](hl::AppStateData& d) { d.selected_game_id.clear(); });
+  ctx.app_state->with([](hl::AppStateData& d) { d.selected_game_id = hl::core::GameId(); });
   main->invoke_play_game();
   h::settle(200);
   EXPECT_TRUE(panels.empty());
@@ -530,7 +530,7 @@ TEST_F(Updates, WithAutoUpdateAnIdleBackgroundLauncherInstallsAndRestartsHidden)
 TEST_F(Updates, WithAutoUpdateABusyLauncherOnlyShowsTheUpdate) {
   ctx.app_state->with([](hl::AppStateData& d) {
     d.config.auto_update = true;
-    d.running_game = hl::RunningGame{"a", "token"};
+    d.running_game = hl::RunningGame{hl::core::GameId("a"), "token"};
   });
   init_lifecycle(true);
   publish("0.3.20");

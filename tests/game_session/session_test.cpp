@@ -31,7 +31,6 @@ struct TestApp {
   std::condition_variable cv;
   core::config::LauncherConfig config = core::config::default_config();
   std::optional<gs::RunningGame> running_game;
-  std::optional<std::string> ipc_token;
   gs::GameAction action = gs::GameAction::ReadyToPlay;
   std::string selected;
   std::vector<gs::GamePanelState> panels;
@@ -87,7 +86,7 @@ class GameSession : public ::testing::Test {
     auto a = app.get();
     h->with_state = [a](const std::function<void(gs::SessionFields&)>& fn) {
       std::lock_guard lock(a->mu);
-      gs::SessionFields f{a->config, a->running_game, a->ipc_token, a->action, a->selected};
+      gs::SessionFields f{a->config, a->running_game, a->action, core::GameId(a->selected)};
       fn(f);
     };
     h->save_config = [a](const core::config::LauncherConfig&) -> core::Status {
@@ -129,7 +128,7 @@ class GameSession : public ::testing::Test {
   }
 
   gs::LaunchRequest request() {
-    return gs::play_request(game, "Jogo de Teste", install, "game.bin", 42);
+    return gs::play_request(core::GameId(game), "Jogo de Teste", install, "game.bin", 42);
   }
 
   void play_and_wait() {
@@ -198,8 +197,8 @@ TEST_F(GameSession, SignedInSession) {
   ASSERT_TRUE(app->running_seen_by_presence.has_value());
   EXPECT_EQ(app->running_seen_by_presence->rich_presence, "Jogando Jogo de Teste");
   EXPECT_EQ(app->running_seen_by_presence->app_id, 42u);
+  EXPECT_EQ(app->running_seen_by_presence->ipc_token.size(), 64u);
   EXPECT_FALSE(app->running_game.has_value());
-  EXPECT_FALSE(app->ipc_token.has_value());
   EXPECT_EQ(app->action, gs::GameAction::ReadyToPlay);
   EXPECT_EQ(app->presence, 2);
   EXPECT_EQ(app->sdk_ends, 1);

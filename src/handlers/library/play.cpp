@@ -57,12 +57,12 @@ std::optional<PlayTarget> play_target(const AppStateData& d) {
   if (d.selected_game_id.empty() || d.running_game) return std::nullopt;
   if (d.action_state == ActionState::running || d.action_state == ActionState::downloading)
     return std::nullopt;
-  auto dir = core::config::game_dir(d.config, d.selected_game_id);
+  auto dir = core::config::game_dir(d.config, d.selected_game_id.str());
   if (!dir) return std::nullopt;
   PlayTarget t;
   t.game_id = d.selected_game_id;
   t.install_dir = std::move(*dir);
-  auto entry = std::ranges::find(d.catalog.games, t.game_id, &content::GameEntry::id);
+  auto entry = std::ranges::find(d.catalog.games, t.game_id.str(), &content::GameEntry::id);
   if (entry != d.catalog.games.end()) {
     t.title = entry->name;
     t.app_id = entry->app_id && *entry->app_id > 0 ? static_cast<std::uint64_t>(*entry->app_id) : 0;
@@ -70,7 +70,7 @@ std::optional<PlayTarget> play_target(const AppStateData& d) {
   t.manifest = d.selected_manifest;
   t.api_url = d.config.api_url;
   t.token = d.config.auth_token.value_or(std::string());
-  if (auto s = d.config.game_settings.find(t.game_id); s != d.config.game_settings.end()) {
+  if (auto s = d.config.game_settings.find(t.game_id.str()); s != d.config.game_settings.end()) {
     t.branch = s->second.branch;
     if (!s->second.branch_code_fallback.empty()) t.branch_code = s->second.branch_code_fallback;
   }
@@ -79,14 +79,14 @@ std::optional<PlayTarget> play_target(const AppStateData& d) {
 
 core::Result<content::GameManifest> fetch_game_manifest(const PlayTarget& target,
                                                         const core::http::ClientOptions& options) {
-  if (!core::config::is_safe_game_id(target.game_id))
-    return core::fail(std::string(kManifestUnavailable) + ": " + target.game_id);
+  if (!core::config::is_safe_game_id(target.game_id.str()))
+    return core::fail(std::string(kManifestUnavailable) + ": " + target.game_id.str());
   core::content_api::ContentApiClient client(target.api_url, target.token, options);
   std::string path =
-      "/api/content/" + target.game_id + "/" + platform::keys::kContent + "/manifest";
+      "/api/content/" + target.game_id.str() + "/" + platform::keys::kContent + "/manifest";
   if (!target.branch.empty() && target.branch != "default") {
     path += "?branch=" + query_escape(target.branch);
-    auto code = core::secrets::get_extra("beta:" + target.game_id);
+    auto code = core::secrets::get_extra("beta:" + target.game_id.str());
     if (!code) code = target.branch_code;
     if (code) path += "&password=" + query_escape(*code);
   }
@@ -102,7 +102,7 @@ core::Result<content::GameManifest> fetch_game_manifest(const PlayTarget& target
   if (!*bytes) return core::fail(std::string(kManifestUnavailable) + ": manifest.json");
   auto signature = core::content_api::fetch_bytes(client, urls->signature_url);
   if (!signature) return core::fail(std::string(kManifestUnavailable), signature.error());
-  return content::parse_verified_manifest(target.game_id, platform::keys::kContent, **bytes,
+  return content::parse_verified_manifest(target.game_id.str(), platform::keys::kContent, **bytes,
                                           *signature);
 }
 
@@ -112,7 +112,7 @@ void play_selected_game(const HandlerContext& ctx, const gs::Host& host,
   if (!target) return;
   if (!content::read_installed_version(target->install_dir)) {
     kLogger.info("Play ignored: the selected game is not installed",
-                 {{"game_id", target->game_id}});
+                 {{"game_id", target->game_id.str()}});
     return;
   }
   if (target->manifest) return launch(*target, *target->manifest, host);
@@ -126,7 +126,7 @@ void play_selected_game(const HandlerContext& ctx, const gs::Host& host,
         auto manifest = fetch_game_manifest(target, options);
         if (!manifest)
           kLogger.warn("Failed to launch game: " + manifest.error().chain(),
-                       {{"game_id", target.game_id}});
+                       {{"game_id", target.game_id.str()}});
         ui::post([target = std::move(target), manifest = std::move(manifest), host, state, weak] {
           if (!manifest) {
             if (auto w = weak.upgrade()) show_start_failure(*w, manifest.error().message());

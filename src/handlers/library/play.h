@@ -15,6 +15,7 @@
 #include "core/content/records.h"
 #include "core/error.h"
 #include "core/http.h"
+#include "core/ids.h"
 #include "game_session/types.h"
 
 namespace halvolauncher::handlers::library {
@@ -23,7 +24,7 @@ inline constexpr std::string_view kLog = "halvolauncher::handlers::library";
 
 // What the play action needs of the selected game.
 struct PlayTarget {
-  std::string game_id;
+  core::GameId game_id;
   std::string title;  // the catalog's name; empty when the catalog has none
   std::uint64_t app_id = 0;
   std::filesystem::path install_dir;

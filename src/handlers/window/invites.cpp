@@ -10,7 +10,7 @@ namespace halvolauncher::handlers::window {
 
 std::optional<std::string> peer_host(const PendingInvite& invite) {
   std::string_view cs = invite.connect_string;
-  if (cs == "p2p") return invite.from_user_id;
+  if (cs == "p2p") return invite.from_user_id.str();
   if (!cs.starts_with("p2p:")) return std::nullopt;
   while (cs.starts_with("p2p:")) cs.remove_prefix(4);
   return std::string(cs);
@@ -30,7 +30,7 @@ void accept_game_invite(const ui::Weak<ui::MainWindow>& main, const HandlerConte
   auto invite = ctx.pending_invite_slot->take();
   if (!invite) return;
   auto dir = ctx.app_state->with(
-      [&](AppStateData& d) { return core::config::game_dir(d.config, invite->game_id); });
+      [&](AppStateData& d) { return core::config::game_dir(d.config, invite->game_id.str()); });
   if (!dir || !core::content::read_installed_version(*dir)) {
     w->set_game_status_title("Jogo não instalado");
     w->set_game_status_message("Instale " + invite->game_name + " para aceitar o convite");
