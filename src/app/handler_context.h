@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "core/config/save_queue.h"
 #include "core/http.h"
 #include "core/runtime.h"
 #include "ui/post.h"
@@ -99,7 +100,13 @@ struct HandlerContext {
   std::shared_ptr<BackendClient> backend;
   SharedSlot<LauncherUpdateInfo> pending_update_slot = std::make_shared<Slot<LauncherUpdateInfo>>();
   core::runtime::Runtime* runtime = nullptr;
+  // Where configuration saves are written; none: save_config writes at once.
+  std::shared_ptr<core::config::SaveQueue> config_saves;
   std::shared_ptr<const Services> services = std::make_shared<Services>();
 };
+
+// Saves a copy of the configuration taken under the AppState lock; called after releasing it.
+// Queued on ctx.config_saves, else written at once with a failure logged as a warning.
+void save_config(const HandlerContext& ctx, core::config::LauncherConfig config);
 
 }  // namespace halvolauncher

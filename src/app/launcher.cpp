@@ -125,11 +125,12 @@ int run(int argc, char** argv) {
   }
 
   auto runtime = std::make_unique<core::runtime::Runtime>();
+  auto config_saves = config::SaveQueue::create(runtime.get());
 
   config::LauncherConfig cfg = config::load();
   if (has_arg(args, "--from-installer") && !cfg.setup_completed) {
     cfg.setup_completed = true;
-    (void)config::save(cfg);
+    config_saves->save(cfg);
   }
 
   QApplication app(argc, argv);
@@ -170,6 +171,7 @@ int run(int argc, char** argv) {
   ctx.main_window = main_window->as_weak();
   ctx.app_state = state;
   ctx.runtime = runtime.get();
+  ctx.config_saves = config_saves;
   ctx.backend = make_backend_client(cfg.api_url);
   auto services = std::make_shared<Services>();
   lifecycle::wire_update_services(*services, *runtime, ctx.main_window);
@@ -225,6 +227,7 @@ int run(int argc, char** argv) {
   const int status = QApplication::exec();
   ui::stop_accepting_posts();
   kLogger.info("Event loop stopped; shutting down HalvoLauncher");
+  config_saves->flush();
   runtime->shutdown(kRuntimeShutdownLimit);
   return status;
 }

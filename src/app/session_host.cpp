@@ -64,6 +64,10 @@ gs::Host make_session_host(const HandlerContext& ctx, core::http::ClientOptions 
   // the session runs without them.
   host->sync_presence = [] {};
   host->end_sdk_session = [] {};
+  if (auto saves = ctx.config_saves)
+    host->save_config = [saves](core::config::LauncherConfig config) {
+      saves->save(std::move(config));
+    };
   host->runtime = ctx.runtime;
   host->http_options = std::move(http);
   return host;

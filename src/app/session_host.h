@@ -2,9 +2,9 @@
 
 // The game session's host built from the launcher's shared state: the session reads and writes
 // the AppState under its mutex (the action state mapped to the session's two values, the
-// running game with its IPC token), saves with config::save, and reaches the main window only
-// through ui::post and its weak handle. Start-up builds one host; every session shares it and
-// its cloud-save gate.
+// running game with its IPC token), saves through the context's save queue, and reaches the main
+// window only through ui::post and its weak handle. Start-up builds one host; every session shares
+// it and its cloud-save gate.
 
 #include "app/handler_context.h"
 #include "core/http.h"

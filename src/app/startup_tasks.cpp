@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "core/auth/calls.h"
-#include "core/config/store.h"
 #include "core/json.h"
 #include "core/logging.h"
 #include "core/text.h"
@@ -73,10 +72,10 @@ void validate_session_at_start(const HandlerContext& ctx, const std::string& api
     auto config = ctx.app_state->with([](AppStateData& d) {
       d.config.auth_token.reset();
       d.config.auth_user.reset();
-      (void)core::config::save(d.config);
       return d.config;
     });
     ctx.presence_slot->clear();
+    save_config(ctx, config);
     kLogger.info("Stored session was refused by the backend; signed out",
                  {{"status", check.problem}});
     post_account_state(ctx, std::move(config), false, false);
@@ -90,9 +89,9 @@ void validate_session_at_start(const HandlerContext& ctx, const std::string& api
       d.config.selected_game_id = owned.front();
     }
     d.config.auth_user = *check.user;
-    (void)core::config::save(d.config);
     return d.config;
   });
+  save_config(ctx, config);
   const bool offline = config.offline_mode;
   post_account_state(ctx, config, !offline, true);
 

@@ -245,14 +245,19 @@ void run_game(LaunchRequest request, Host host) {
 
 std::string record_playtime(const Host& host, const std::string& game_id, std::uint64_t seconds) {
   std::string text;
+  std::optional<core::config::LauncherConfig> copy;
   host->with_state([&](SessionFields& s) {
     s.config.playtime_seconds[game_id] += seconds;  // wraps on overflow
-    if (host->save_config)
-      (void)host->save_config(s.config);
-    else
-      (void)core::config::save(s.config);
+    copy = s.config;
     text = core::config::playtime_text(s.config, game_id);
   });
+  if (!copy) return text;
+  if (host->save_config) {
+    host->save_config(std::move(*copy));
+  } else if (auto saved = core::config::save(*copy); !saved) {
+    kLog.warn("Failed to save the launcher configuration: " + saved.error().chain(),
+              {{"game_id", game_id}});
+  }
   return text;
 }
 

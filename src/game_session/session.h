@@ -80,8 +80,8 @@ struct GameExitWatch {
 // Blocking until the game has ended and the clean-up is done.
 void on_game_exited(GameExitWatch watch);
 
-// Adds to the game's local playtime, saves the configuration (errors ignored) and returns the
-// game's playtime text.
+// Adds to the game's local playtime, saves the configuration (a failure is logged) and returns
+// the game's playtime text.
 std::string record_playtime(const Host& host, const std::string& game_id, std::uint64_t seconds);
 // Reports a session of at least a minute to the backend in the background (nothing offline or
 // signed out).

@@ -74,8 +74,9 @@ struct SessionFields {
 struct SessionHost {
   // Runs fn with the application state locked. Required.
   std::function<void(const std::function<void(SessionFields&)>&)> with_state;
-  // Saves the configuration; called inside with_state. Default: config::save.
-  std::function<core::Status(const core::config::LauncherConfig&)> save_config;
+  // Saves a copy of the configuration; called outside with_state. Default: config::save at once,
+  // a failure logged as a warning.
+  std::function<void(core::config::LauncherConfig)> save_config;
 
   // Main-window updates (each posts to the UI thread itself, through a weak window handle).
   std::function<void(const GamePanelState&)> post_panel;

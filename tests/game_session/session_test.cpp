@@ -89,10 +89,7 @@ class GameSession : public ::testing::Test {
       gs::SessionFields f{a->config, a->running_game, a->action, core::GameId(a->selected)};
       fn(f);
     };
-    h->save_config = [a](const core::config::LauncherConfig&) -> core::Status {
-      ++a->saves;  // called under the lock
-      return {};
-    };
+    h->save_config = [a](const core::config::LauncherConfig&) { a->note([&] { ++a->saves; }); };
     h->post_panel = [a](const gs::GamePanelState& p) { a->note([&] { a->panels.push_back(p); }); };
     h->post_notice = [a](const std::string& t, const std::string& m, const std::string& d) {
       a->note([&] { a->notices.push_back(t + "|" + m + "|" + d); });

@@ -4,7 +4,6 @@
 #include <QString>
 #include <QUrl>
 
-#include "core/config/store.h"
 #include "core/logging.h"
 #include "handlers/window/notices.h"
 
@@ -45,13 +44,14 @@ void open_logs_folder() {
 
 void change_status(const ui::MainWindow& w, const HandlerContext& ctx, const std::string& status) {
   kLogger.info("User requested status change to: " + status);
-  ctx.app_state->with([&](AppStateData& d) {
+  auto config = ctx.app_state->with([&](AppStateData& d) {
     d.config.offline_mode = status == "offline";
     d.persona_status = status;
     if (status == "away" || status == "invisible" || status == "online")
       d.config.persona_status = status;
-    (void)core::config::save(d.config);
+    return d.config;
   });
+  save_config(ctx, std::move(config));
   const bool offline = status == "offline";
   ctx.presence_slot->with([&](std::optional<std::shared_ptr<PresenceHandle>>& handle) {
     if (handle && *handle) (*handle)->send_disconnect(offline);
