@@ -1,10 +1,8 @@
 #include "handlers/library/play.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "core/config/library.h"
-#include "core/content/manifest.h"
 #include "core/content/marker.h"
 #include "core/content_api.h"
 #include "core/logging.h"
@@ -18,23 +16,6 @@ namespace {
 namespace gs = game_session;
 namespace content = core::content;
 constexpr core::logging::Logger kLogger{kLog};
-
-constexpr std::string_view kManifestUnavailable = "Não foi possível obter o manifesto do jogo";
-
-std::string query_escape(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) != 0 || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
 
 void launch(const PlayTarget& target, const content::GameManifest& manifest, const gs::Host& host) {
   const std::string title = target.title.empty() ? manifest.game_name : target.title;
@@ -79,31 +60,14 @@ std::optional<PlayTarget> play_target(const AppStateData& d) {
 
 core::Result<content::GameManifest> fetch_game_manifest(const PlayTarget& target,
                                                         const core::http::ClientOptions& options) {
-  if (!core::config::is_safe_game_id(target.game_id.str()))
-    return core::fail(std::string(kManifestUnavailable) + ": " + target.game_id.str());
-  core::content_api::ContentApiClient client(target.api_url, target.token, options);
-  std::string path =
-      "/api/content/" + target.game_id.str() + "/" + platform::keys::kContent + "/manifest";
+  core::content_api::ManifestRequest request{target.game_id, platform::keys::kContent,
+                                             target.branch, std::nullopt};
   if (!target.branch.empty() && target.branch != "default") {
-    path += "?branch=" + query_escape(target.branch);
-    auto code = core::secrets::get_extra("beta:" + target.game_id.str());
-    if (!code) code = target.branch_code;
-    if (code) path += "&password=" + query_escape(*code);
+    request.access_code = core::secrets::get_extra("beta:" + target.game_id.str());
+    if (!request.access_code) request.access_code = target.branch_code;
   }
-  auto located = core::content_api::get_json(client, path);
-  if (!located) return core::fail(std::string(kManifestUnavailable), located.error());
-  if (!located->success() || !located->body)
-    return core::fail(std::string(kManifestUnavailable) + " (HTTP " +
-                      core::http::status_text(located->status) + ")");
-  auto urls = core::json::read<core::content_api::ManifestUrls>(*located->body);
-  if (!urls) return core::fail(std::string(kManifestUnavailable), urls.error());
-  auto bytes = core::content_api::fetch_bytes(client, urls->manifest_url);
-  if (!bytes) return core::fail(std::string(kManifestUnavailable), bytes.error());
-  if (!*bytes) return core::fail(std::string(kManifestUnavailable) + ": manifest.json");
-  auto signature = core::content_api::fetch_bytes(client, urls->signature_url);
-  if (!signature) return core::fail(std::string(kManifestUnavailable), signature.error());
-  return content::parse_verified_manifest(target.game_id.str(), platform::keys::kContent, **bytes,
-                                          *signature);
+  core::content_api::ContentApiClient client(target.api_url, target.token, options);
+  return core::content_api::fetch_verified_manifest(client, request);
 }
 
 void play_selected_game(const HandlerContext& ctx, const gs::Host& host,
