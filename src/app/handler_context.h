@@ -18,6 +18,7 @@
 #include "core/config/save_queue.h"
 #include "core/http.h"
 #include "core/runtime.h"
+#include "handlers/window/notices.h"
 #include "ui/post.h"
 #include "ui/windows/main_window.h"
 
@@ -100,6 +101,8 @@ struct HandlerContext {
   std::shared_ptr<BackendClient> backend;
   SharedSlot<LauncherUpdateInfo> pending_update_slot = std::make_shared<Slot<LauncherUpdateInfo>>();
   core::runtime::Runtime* runtime = nullptr;
+  // The popup and the SDK probe that showing a notice consults.
+  handlers::window::SharedNoticeBoard notices = std::make_shared<handlers::window::NoticeBoard>();
   // Where configuration saves are written; none: save_config writes at once.
   std::shared_ptr<core::config::SaveQueue> config_saves;
   std::shared_ptr<const Services> services = std::make_shared<Services>();

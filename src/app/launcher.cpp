@@ -150,7 +150,6 @@ int run(int argc, char** argv) {
     logging::write("halvolauncher", logging::Level::error, toast.error().chain());
     return 1;
   }
-  handlers::window::set_toast_window(toast->as_weak());
 
   auto catalog = content::builtin_catalog();
   if (auto profile = config::active_profile()) {
@@ -169,12 +168,13 @@ int run(int argc, char** argv) {
 
   HandlerContext ctx;
   ctx.main_window = main_window->as_weak();
+  ctx.notices->set_toast_window(toast->as_weak());
   ctx.app_state = state;
   ctx.runtime = runtime.get();
   ctx.config_saves = config_saves;
   ctx.backend = make_backend_client(cfg.api_url);
   auto services = std::make_shared<Services>();
-  lifecycle::wire_update_services(*services, *runtime, ctx.main_window);
+  lifecycle::wire_update_services(*services, *runtime, ctx.main_window, ctx.notices);
   wire_presence_service(*services, *runtime);
   ctx.services = services;
 
@@ -192,7 +192,7 @@ int run(int argc, char** argv) {
   if (auto created = create_tray_icon()) tray = std::move(*created);
 
   lifecycle::init({ctx.main_window, state, ctx.presence_slot, ctx.pending_update_slot,
-                   tray != nullptr, request.updated, services});
+                   tray != nullptr, request.updated, services, ctx.notices});
 
   UiTimers timers = wire_main_window(*main_window, ctx, tray.get());
 

@@ -15,20 +15,6 @@ namespace {
 
 namespace window = handlers::window;
 
-struct MainSlot {
-  std::mutex mutex;
-  std::optional<ui::Weak<ui::MainWindow>> main;
-};
-MainSlot& main_slot() {
-  static MainSlot slot;
-  return slot;
-}
-
-void store_main_window_once(const ui::Weak<ui::MainWindow>& weak) {
-  std::lock_guard lock(main_slot().mutex);
-  if (!main_slot().main) main_slot().main = weak;
-}
-
 template <class F>
 auto weak_handler(const ui::Weak<ui::MainWindow>& weak, F fn) {
   return [weak, fn = std::move(fn)](auto&&... args) {
@@ -48,11 +34,6 @@ void toggle_maximize(const ui::MainWindow& w) {
 }
 
 }  // namespace
-
-std::optional<ui::Weak<ui::MainWindow>> main_window_handle() {
-  std::lock_guard lock(main_slot().mutex);
-  return main_slot().main;
-}
 
 UiTimers wire_main_window(const ui::MainWindow& main, const HandlerContext& ctx, TrayIcon* tray) {
   const auto weak = main.as_weak();
@@ -87,12 +68,13 @@ UiTimers wire_main_window(const ui::MainWindow& main, const HandlerContext& ctx,
   }));
 
   timers.notice_tick = std::make_unique<QTimer>();
-  QObject::connect(
-      timers.notice_tick.get(), &QTimer::timeout,
-      [weak, invites = ctx.pending_invite_slot] { window::tick_notice_countdown(weak, invites); });
+  QObject::connect(timers.notice_tick.get(), &QTimer::timeout,
+                   [weak, invites = ctx.pending_invite_slot, board = ctx.notices] {
+                     window::tick_notice_countdown(*board, weak, invites);
+                   });
   timers.notice_tick->start(kNoticeTickMs);
 
-  if (auto toast = window::live_toast()) {
+  if (auto toast = ctx.notices->live_toast()) {
     auto weak_toast = toast->as_weak();
     toast->on_accept([weak_toast, weak] {
       if (auto t = weak_toast.upgrade()) window::on_toast_accept(*t, weak);
@@ -115,7 +97,6 @@ UiTimers wire_main_window(const ui::MainWindow& main, const HandlerContext& ctx,
       ctx.services->refresh_library_view(w, ctx.app_state->data);
     }
   }));
-  store_main_window_once(weak);
 
   main.on_change_status(
       weak_handler(weak, [ctx](const ui::MainWindow& w, const std::string& status) {

@@ -30,7 +30,4 @@ struct UiTimers {
 
 UiTimers wire_main_window(const ui::MainWindow& main, const HandlerContext& ctx, TrayIcon* tray);
 
-// The main window's weak handle for threads that are not UI handlers; written once.
-std::optional<ui::Weak<ui::MainWindow>> main_window_handle();
-
 }  // namespace halvolauncher::main

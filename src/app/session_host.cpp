@@ -50,10 +50,11 @@ gs::Host make_session_host(const HandlerContext& ctx, core::http::ClientOptions 
       }
     });
   };
-  host->post_notice = [weak](const std::string& title, const std::string& message,
-                             const std::string& detail) {
-    ui::post_to(weak, [title, message, detail](const ui::MainWindow& w) {
-      handlers::window::show_notification(w, title, message, detail,
+  host->post_notice = [weak, board = ctx.notices](const std::string& title,
+                                                  const std::string& message,
+                                                  const std::string& detail) {
+    ui::post_to(weak, [board, title, message, detail](const ui::MainWindow& w) {
+      handlers::window::show_notification(*board, w, title, message, detail,
                                           handlers::window::NoticeKind::system, kSessionNoticeIcon);
     });
   };

@@ -138,7 +138,7 @@ void on_main_window_closed() {
   }
   if (globals().background_notice_shown.exchange(true)) return;
   if (auto main = ctx->main_window.upgrade())
-    handlers::window::show_notification(*main, kBackgroundTitle, kBackgroundMessage,
+    handlers::window::show_notification(*ctx->notices, *main, kBackgroundTitle, kBackgroundMessage,
                                         kBackgroundDetail, handlers::window::NoticeKind::info,
                                         handlers::window::kLauncherIcon);
 }

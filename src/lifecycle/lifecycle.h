@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "app/handler_context.h"
+#include "handlers/window/notices.h"
 
 namespace halvolauncher::lifecycle {
 
@@ -55,6 +56,7 @@ struct LifecycleContext {
   bool has_tray = false;
   bool started_after_update = false;  // "--updated" on the command line
   std::shared_ptr<const Services> services = std::make_shared<Services>();
+  handlers::window::SharedNoticeBoard notices = std::make_shared<handlers::window::NoticeBoard>();
 };
 
 void init(LifecycleContext context);

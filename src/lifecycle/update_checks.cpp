@@ -75,7 +75,8 @@ bool start_background_install(core::runtime::Runtime& runtime, const LauncherUpd
   return true;
 }
 
-void show_available_update(const ui::Weak<ui::MainWindow>& main, const LauncherUpdateInfo& update,
+void show_available_update(const handlers::window::NoticeBoard& notices,
+                           const ui::Weak<ui::MainWindow>& main, const LauncherUpdateInfo& update,
                            bool is_new) {
   if (has_context() && install_update_in_background(update)) return;
   auto w = main.upgrade();
@@ -85,12 +86,13 @@ void show_available_update(const ui::Weak<ui::MainWindow>& main, const LauncherU
   w->set_update_text("Atualizar (v" + update.version + ")");
   if (is_new)
     handlers::window::show_notification(
-        *w, kUpdateFoundTitle, "HalvoLauncher v" + update.version + " está disponível.",
+        notices, *w, kUpdateFoundTitle, "HalvoLauncher v" + update.version + " está disponível.",
         kUpdateFoundDetail, handlers::window::NoticeKind::info, handlers::window::kLauncherIcon);
 }
 
 void wire_update_services(Services& services, core::runtime::Runtime& runtime,
                           ui::Weak<ui::MainWindow> main,
+                          handlers::window::SharedNoticeBoard notices,
                           std::chrono::steady_clock::duration period) {
   core::runtime::Runtime* rt = &runtime;
   services.background_update_check = [rt] { (void)rt->spawn_blocking(background_update_check); };
@@ -101,9 +103,9 @@ void wire_update_services(Services& services, core::runtime::Runtime& runtime,
   services.start_background_install = [rt](const LauncherUpdateInfo& update) {
     return start_background_install(*rt, update);
   };
-  services.announce_update = [main = std::move(main)](const LauncherUpdateInfo& update,
-                                                      bool is_new) {
-    show_available_update(main, update, is_new);
+  services.announce_update = [main = std::move(main), notices = std::move(notices)](
+                                 const LauncherUpdateInfo& update, bool is_new) {
+    show_available_update(*notices, main, update, is_new);
   };
 }
 

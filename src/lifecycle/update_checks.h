@@ -15,6 +15,7 @@
 #include "app/handler_context.h"
 #include "core/runtime.h"
 #include "core/updater.h"
+#include "handlers/window/notices.h"
 
 namespace halvolauncher::lifecycle {
 
@@ -43,12 +44,14 @@ core::runtime::Timer start_periodic_update_check(
 bool start_background_install(core::runtime::Runtime& runtime, const LauncherUpdateInfo& update);
 // UI thread, posted by set_pending_update: install in the background when allowed, otherwise
 // show the update on the main window's button and, for a version new to the user, a notice.
-void show_available_update(const ui::Weak<ui::MainWindow>& main, const LauncherUpdateInfo& update,
+void show_available_update(const handlers::window::NoticeBoard& notices,
+                           const ui::Weak<ui::MainWindow>& main, const LauncherUpdateInfo& update,
                            bool is_new);
 
 // Fills the update entries of `services` with the functions above on `runtime`.
 void wire_update_services(Services& services, core::runtime::Runtime& runtime,
                           ui::Weak<ui::MainWindow> main,
+                          handlers::window::SharedNoticeBoard notices,
                           std::chrono::steady_clock::duration period = kUpdateCheckPeriod);
 // The start-up's update checks: the one-shot check only when setup is completed, the hourly one
 // always.

@@ -90,14 +90,14 @@ class Shell : public ::testing::Test {
   void SetUp() override {
     lifecycle::reset_for_testing();
     hl::platform::qt::set_user_notification_state(std::nullopt);
-    notices::set_sdk_connection_probe({});
+    ctx.notices->set_sdk_connection_probe({});
     auto m = ui::MainWindow::create();
     ASSERT_TRUE(m.has_value()) << m.error().chain();
     main.emplace(std::move(*m));
     auto t = ui::ToastWindow::create();
     ASSERT_TRUE(t.has_value()) << t.error().chain();
     toast.emplace(std::move(*t));
-    notices::set_toast_window(toast->as_weak());
+    ctx.notices->set_toast_window(toast->as_weak());
     ctx.main_window = main->as_weak();
     ctx.app_state = hl::make_app_state(LauncherConfig{}, catalog_of({"a"}), hl::core::GameId("a"));
     services = std::make_shared<hl::Services>();
@@ -109,7 +109,7 @@ class Shell : public ::testing::Test {
   }
   void init_lifecycle(bool has_tray) {
     lifecycle::init({ctx.main_window, ctx.app_state, ctx.presence_slot, ctx.pending_update_slot,
-                     has_tray, false, services});
+                     has_tray, false, services, ctx.notices});
   }
   void sign_in() {
     ctx.app_state->with([](hl::AppStateData& d) {
@@ -120,8 +120,9 @@ class Shell : public ::testing::Test {
   void invite_notice() {
     ctx.pending_invite_slot->set(
         {hl::core::UserId("u1"), "alice", hl::core::GameId("a"), "Jogo A", "127.0.0.1:7777"});
-    notices::show_notification(*main, "CONVITE DE JOGO", "alice convidou você", "Jogo A",
-                               notices::NoticeKind::invite, "🎮", true, "ACEITAR", "RECUSAR");
+    notices::show_notification(*ctx.notices, *main, "CONVITE DE JOGO", "alice convidou você",
+                               "Jogo A", notices::NoticeKind::invite, "🎮", true, "ACEITAR",
+                               "RECUSAR");
   }
   // Runs the event loop until it quits; the time it took (ms), or -1 when it did not quit.
   static qint64 run_loop_until_quit(int limit_ms = 3000) {
@@ -161,7 +162,7 @@ TEST(NoticeKinds, TagsTable) {
 }
 
 TEST_F(Shell, ANoticeFillsTheWindowAndShowsThePopupAtTheBottomRight) {
-  notices::show_notification(*main, "HalvoLauncher", "Mensagem", "Detalhe",
+  notices::show_notification(*ctx.notices, *main, "HalvoLauncher", "Mensagem", "Detalhe",
                              notices::NoticeKind::success, "H");
   EXPECT_TRUE(main->get_notice_visible());
   EXPECT_EQ(main->get_notice_kind(), "success");
@@ -196,19 +197,19 @@ TEST_F(Shell, PopupIsSuppressedWhileTheUserIsBusyOrAGameUsesTheSdkPipe) {
   using S = hl::platform::qt::NotificationState;
   for (S state : {S::busy, S::fullscreen, S::presentation}) {
     hl::platform::qt::set_user_notification_state(state);
-    notices::show_notification(*main, "T", std::to_string(int(state)), "",
+    notices::show_notification(*ctx.notices, *main, "T", std::to_string(int(state)), "",
                                notices::NoticeKind::info, "H");
     EXPECT_TRUE(main->get_notice_visible());
     EXPECT_EQ(main->state().notice_message().toStdString(), std::to_string(int(state)));
     EXPECT_TRUE(toast->is_hidden()) << int(state);
   }
   hl::platform::qt::set_user_notification_state(S::accepts);
-  notices::set_sdk_connection_probe([] { return std::size_t{1}; });
-  notices::show_notification(*main, "T", "sdk", "", notices::NoticeKind::info, "H");
+  ctx.notices->set_sdk_connection_probe([] { return std::size_t{1}; });
+  notices::show_notification(*ctx.notices, *main, "T", "sdk", "", notices::NoticeKind::info, "H");
   EXPECT_EQ(main->state().notice_message(), QStringLiteral("sdk"));
   EXPECT_TRUE(toast->is_hidden());
-  notices::set_sdk_connection_probe({});
-  notices::show_notification(*main, "T", "free", "", notices::NoticeKind::info, "H");
+  ctx.notices->set_sdk_connection_probe({});
+  notices::show_notification(*ctx.notices, *main, "T", "free", "", notices::NoticeKind::info, "H");
   EXPECT_FALSE(toast->is_hidden());
 }
 
@@ -216,13 +217,13 @@ TEST_F(Shell, ANoticeLastsSixtyOneTicksAndItsExpiryForgetsThePendingInvitation) 
   invite_notice();
   ASSERT_FALSE(toast->is_hidden());
   for (int tick = 1; tick <= 60; ++tick) {
-    notices::tick_notice_countdown(ctx.main_window, ctx.pending_invite_slot);
+    notices::tick_notice_countdown(*ctx.notices, ctx.main_window, ctx.pending_invite_slot);
     ASSERT_TRUE(main->get_notice_visible()) << tick;
   }
   EXPECT_GT(main->state().notice_time_left(), 0.0f);
   EXPECT_LT(toast->get_countdown(), 0.01f);
   EXPECT_TRUE(ctx.pending_invite_slot->has_value());
-  notices::tick_notice_countdown(ctx.main_window, ctx.pending_invite_slot);
+  notices::tick_notice_countdown(*ctx.notices, ctx.main_window, ctx.pending_invite_slot);
   EXPECT_FALSE(main->get_notice_visible());
   EXPECT_FLOAT_EQ(main->state().notice_time_left(), 1.0f);
   EXPECT_TRUE(toast->is_hidden());
@@ -231,10 +232,11 @@ TEST_F(Shell, ANoticeLastsSixtyOneTicksAndItsExpiryForgetsThePendingInvitation) 
 }
 
 TEST_F(Shell, ASecondNoticeReplacesTheFirstAndRestartsTheCountdown) {
-  notices::show_notification(*main, "A", "first", "", notices::NoticeKind::info, "H");
+  notices::show_notification(*ctx.notices, *main, "A", "first", "", notices::NoticeKind::info, "H");
   for (int i = 0; i < 30; ++i)
-    notices::tick_notice_countdown(ctx.main_window, ctx.pending_invite_slot);
-  notices::show_notification(*main, "B", "second", "", notices::NoticeKind::warning, "H");
+    notices::tick_notice_countdown(*ctx.notices, ctx.main_window, ctx.pending_invite_slot);
+  notices::show_notification(*ctx.notices, *main, "B", "second", "", notices::NoticeKind::warning,
+                             "H");
   EXPECT_EQ(main->state().notice_message(), QStringLiteral("second"));
   EXPECT_EQ(toast->get_message(), "second");
   EXPECT_FLOAT_EQ(main->state().notice_time_left(), 1.0f);
@@ -254,23 +256,23 @@ TEST_F(Shell, PopupButtonsActOnAnInvitationOnlyWhileTheyShowOne) {
   EXPECT_TRUE(main->get_notice_visible());
 
   // Decline on a popup that shows another kind of notice keeps the invitation.
-  notices::show_notification(*main, "MENSAGEM", "oi", "", notices::NoticeKind::chat, "✉️", true,
-                             "RESPONDER", "FECHAR");
+  notices::show_notification(*ctx.notices, *main, "MENSAGEM", "oi", "", notices::NoticeKind::chat,
+                             "✉️", true, "RESPONDER", "FECHAR");
   toast->state().raise_decline();
   EXPECT_TRUE(toast->is_hidden());
   EXPECT_TRUE(ctx.pending_invite_slot->has_value());
 
   // Accept on a chat notice opens the side panel and never consumes the invitation.
-  notices::show_notification(*main, "MENSAGEM", "oi", "", notices::NoticeKind::chat, "✉️", true,
-                             "RESPONDER", "FECHAR");
+  notices::show_notification(*ctx.notices, *main, "MENSAGEM", "oi", "", notices::NoticeKind::chat,
+                             "✉️", true, "RESPONDER", "FECHAR");
   toast->state().raise_accept();
   EXPECT_TRUE(main->get_friends_panel_visible());
   EXPECT_TRUE(ctx.pending_invite_slot->has_value());
   EXPECT_FALSE(main->get_notice_visible());
 
   // Accept on any other non-invitation notice does nothing with the invitation.
-  notices::show_notification(*main, "COMPRA", "ok", "", notices::NoticeKind::system, "$", true,
-                             "IR PARA BIBLIOTECA", "FECHAR");
+  notices::show_notification(*ctx.notices, *main, "COMPRA", "ok", "", notices::NoticeKind::system,
+                             "$", true, "IR PARA BIBLIOTECA", "FECHAR");
   toast->state().raise_accept();
   EXPECT_TRUE(ctx.pending_invite_slot->has_value());
   EXPECT_EQ(joins, 0);

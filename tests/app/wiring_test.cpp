@@ -133,7 +133,7 @@ class Wired : public ::testing::Test {
   }
   void init_lifecycle(bool has_tray) {
     lifecycle::init({ctx.main_window, ctx.app_state, ctx.presence_slot, ctx.pending_update_slot,
-                     has_tray, false, services});
+                     has_tray, false, services, ctx.notices});
   }
   static bool wait_for(const std::function<bool()>& done, int ms = 20000) {
     return h::wait_until(done, ms);
@@ -399,7 +399,7 @@ class Updates : public Wired {
     auto cfg = core::config::default_config();
     cfg.auto_update = false;
     make_state(cfg);
-    lifecycle::wire_update_services(*services, runtime, ctx.main_window, 300ms);
+    lifecycle::wire_update_services(*services, runtime, ctx.main_window, ctx.notices, 300ms);
   }
   void publish(const std::string& version, const std::string& fault = "none") {
     json body{{"version", version},

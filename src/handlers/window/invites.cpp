@@ -17,7 +17,7 @@ std::optional<std::string> peer_host(const PendingInvite& invite) {
 }
 
 void accept_game_invite(const ui::Weak<ui::MainWindow>& main, const HandlerContext& ctx) {
-  if (auto toast = live_toast()) hide_toast(*toast);
+  if (auto toast = ctx.notices->live_toast()) hide_toast(*toast);
   auto w = main.upgrade();
   if (!w) return;
   const auto notice_kind = notice_kind_of(w->get_notice_kind());
@@ -46,7 +46,7 @@ void accept_game_invite(const ui::Weak<ui::MainWindow>& main, const HandlerConte
 void dismiss_game_invite(const ui::Weak<ui::MainWindow>& main, const HandlerContext& ctx) {
   ctx.pending_invite_slot->clear();
   if (auto w = main.upgrade()) w->set_notice_visible(false);
-  if (auto toast = live_toast()) hide_toast(*toast);
+  if (auto toast = ctx.notices->live_toast()) hide_toast(*toast);
 }
 
 void on_toast_accept(const ui::ToastWindow& toast, const ui::Weak<ui::MainWindow>& main) {
