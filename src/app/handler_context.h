@@ -22,6 +22,10 @@
 #include "ui/post.h"
 #include "ui/windows/main_window.h"
 
+namespace halvolauncher::lifecycle {
+class Lifecycle;
+}
+
 namespace halvolauncher {
 
 // The command channel of a running presence connection; dropping the last reference ends it.
@@ -101,6 +105,8 @@ struct HandlerContext {
   std::shared_ptr<BackendClient> backend;
   SharedSlot<LauncherUpdateInfo> pending_update_slot = std::make_shared<Slot<LauncherUpdateInfo>>();
   core::runtime::Runtime* runtime = nullptr;
+  // The launcher's life after start-up (showing, restoring, quitting); start-up sets it.
+  std::shared_ptr<lifecycle::Lifecycle> lifecycle;
   // The popup and the SDK probe that showing a notice consults.
   handlers::window::SharedNoticeBoard notices = std::make_shared<handlers::window::NoticeBoard>();
   // Where configuration saves are written; none: save_config writes at once.

@@ -60,14 +60,14 @@ struct ServiceThreads {
   }
 };
 
-void start_instance_commands(ServiceThreads& threads) {
+void start_instance_commands(ServiceThreads& threads, const lifecycle::SharedLifecycle& life) {
   auto listener = instance::take_listener();
   if (!listener) return;
   threads.instance_listener =
       std::make_shared<platform::local_socket::Listener>(std::move(*listener));
   instance::CommandHandlers handlers{
-      [] { ui::post([] { lifecycle::restore(std::nullopt); }); },
-      [](const std::string& id) { ui::post([id] { lifecycle::restore(id); }); },
+      [life] { ui::post([life] { life->restore(std::nullopt); }); },
+      [life](const std::string& id) { ui::post([life, id] { life->restore(id); }); },
   };
   try {
     threads.instance_thread = std::thread([listener = threads.instance_listener, handlers] {
@@ -169,12 +169,14 @@ int run(int argc, char** argv) {
   HandlerContext ctx;
   ctx.main_window = main_window->as_weak();
   ctx.notices->set_toast_window(toast->as_weak());
+  auto life = std::make_shared<lifecycle::Lifecycle>();
+  ctx.lifecycle = life;
   ctx.app_state = state;
   ctx.runtime = runtime.get();
   ctx.config_saves = config_saves;
   ctx.backend = make_backend_client(cfg.api_url);
   auto services = std::make_shared<Services>();
-  lifecycle::wire_update_services(*services, *runtime, ctx.main_window, ctx.notices);
+  lifecycle::wire_update_services(*services, *runtime, life, ctx.main_window, ctx.notices);
   wire_presence_service(*services, *runtime);
   ctx.services = services;
 
@@ -191,8 +193,8 @@ int run(int argc, char** argv) {
   std::unique_ptr<TrayIcon> tray;
   if (auto created = create_tray_icon()) tray = std::move(*created);
 
-  lifecycle::init({ctx.main_window, state, ctx.presence_slot, ctx.pending_update_slot,
-                   tray != nullptr, request.updated, services, ctx.notices});
+  life->init({ctx.main_window, state, ctx.presence_slot, ctx.pending_update_slot, tray != nullptr,
+              request.updated, services, ctx.notices});
 
   UiTimers timers = wire_main_window(*main_window, ctx, tray.get());
 
@@ -201,10 +203,10 @@ int run(int argc, char** argv) {
   if (services->net_bridge_init) services->net_bridge_init(state, ctx.presence_slot);
 
   ServiceThreads threads;
-  start_instance_commands(threads);
+  start_instance_commands(threads, life);
   start_game_notification_listener(state);
 
-  main_window->on_request_instance_restore([] { lifecycle::restore(std::nullopt); });
+  main_window->on_request_instance_restore([life] { life->restore(std::nullopt); });
   handlers::library::register_play_callback(*main_window, ctx, make_session_host(ctx));
   main_window->on_open_logs_from_help([] {
     kLogger.info("Opening logs directory from Help menu");
@@ -219,7 +221,7 @@ int run(int argc, char** argv) {
     if (!hidden) services->show_setup_wizard();
   } else {
     main_window->set_logged_in(signed_in);
-    if (!hidden) lifecycle::show_main_window(request.launch_id);
+    if (!hidden) life->show_main_window(request.launch_id);
     if (!hidden && request.updated) kLogger.info("Started right after a self-update");
   }
   lifecycle::start_update_checks(*services, cfg.setup_completed);

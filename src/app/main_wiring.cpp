@@ -41,14 +41,18 @@ UiTimers wire_main_window(const ui::MainWindow& main, const HandlerContext& ctx,
 
   // The window's close control and the window manager's close both land here (the QML turns
   // a platform close into this callback and keeps the window).
-  main.on_close(weak_handler(weak, [](const ui::MainWindow& w) {
+  const std::shared_ptr<lifecycle::Lifecycle> life = ctx.lifecycle;
+  main.on_close(weak_handler(weak, [life](const ui::MainWindow& w) {
     w.hide();
-    lifecycle::on_main_window_closed();
+    if (life) life->on_main_window_closed();
   }));
-  main.on_exit_launcher([] { lifecycle::request_shutdown(lifecycle::Reason::menu_exit); });
-  if (tray != nullptr) {
+  main.on_exit_launcher([life] {
+    if (life) life->request_shutdown(lifecycle::Reason::menu_exit);
+  });
+  if (tray != nullptr && life) {
     timers.tray_poll = std::make_unique<QTimer>();
-    QObject::connect(timers.tray_poll.get(), &QTimer::timeout, [tray] { poll_tray_events(*tray); });
+    QObject::connect(timers.tray_poll.get(), &QTimer::timeout,
+                     [tray, life] { poll_tray_events(*tray, *life); });
     timers.tray_poll->start(kTrayPollMs);
   }
   main.on_minimize(weak_handler(weak, [](const ui::MainWindow& w) {

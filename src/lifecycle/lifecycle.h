@@ -4,12 +4,16 @@
 // background on close, the busy check that guards launcher updates, the pending update, and the
 // orderly quit.
 //
-// init() sets the process-wide context once (a second call changes nothing); until then every
+// One Lifecycle object per run, built and owned by start-up and shared with the modules that
+// act on it. init() sets its context once (a second call changes nothing); until then every
 // operation does nothing, except request_shutdown(), which then quits the event loop at once.
 // request_shutdown, set_pending_update, stamp_update_check, is_busy and may_install_update may
 // run on any thread; the others on the UI thread.
 
+#include <atomic>
 #include <chrono>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,33 +63,49 @@ struct LifecycleContext {
   handlers::window::SharedNoticeBoard notices = std::make_shared<handlers::window::NoticeBoard>();
 };
 
-void init(LifecycleContext context);
-bool has_context();
+class Lifecycle {
+ public:
+  void init(LifecycleContext context);
+  bool has_context() const;
 
-void request_shutdown(Reason reason);
-bool shutdown_requested();
+  void request_shutdown(Reason reason);
+  bool shutdown_requested() const;
 
-// The main window's close request, after its handler hid the window.
-void on_main_window_closed();
-// Shows the main window (or the login window without a stored session); with a launch id the
-// game is selected and played 600 ms later.
-void show_main_window(const std::optional<std::string>& launch_id);
-// The request to open the launcher (tray, instance pipe, the window's own request).
-void restore(const std::optional<std::string>& launch_id);
+  // The main window's close request, after its handler hid the window.
+  void on_main_window_closed();
+  // Shows the main window (or the login window without a stored session); with a launch id the
+  // game is selected and played 600 ms later.
+  void show_main_window(const std::optional<std::string>& launch_id);
+  // The request to open the launcher (tray, instance pipe, the window's own request).
+  void restore(const std::optional<std::string>& launch_id);
 
-void set_pending_update(const LauncherUpdateInfo& update);
-void stamp_update_check();
-bool is_busy();
-bool may_install_update(const SharedAppState& app_state);
-// Installs the pending update in the background when a tray exists, installing is allowed, no
-// updater window is open and the main window is hidden; at most one at a time. True when started.
-bool install_update_in_background(const LauncherUpdateInfo& update);
-// The background install ended with a failure: a later attempt may start again.
-void background_install_failed();
+  void set_pending_update(const LauncherUpdateInfo& update);
+  void stamp_update_check();
+  bool is_busy() const;
+  bool may_install_update(const SharedAppState& app_state) const;
+  // Installs the pending update in the background when a tray exists, installing is allowed, no
+  // updater window is open and the main window is hidden; at most one at a time. True when
+  // started.
+  bool install_update_in_background(const LauncherUpdateInfo& update);
+  // The background install ended with a failure: a later attempt may start again.
+  void background_install_failed();
 
-// For tests in one process: forgets the context and every flag.
-void reset_for_testing();
-// For tests: pretends the last update check ran that long ago.
-void set_last_update_check_age_for_testing(std::optional<std::chrono::seconds> age);
+  // For tests: pretends the last update check ran that long ago.
+  void set_last_update_check_age_for_testing(std::optional<std::chrono::seconds> age);
+
+ private:
+  std::optional<LifecycleContext> context() const;
+
+  mutable std::mutex context_mutex_;
+  std::optional<LifecycleContext> context_;
+  std::mutex announced_mutex_;
+  std::optional<std::string> announced_version_;
+  mutable std::mutex check_mutex_;
+  std::optional<std::chrono::steady_clock::time_point> last_update_check_;
+  std::atomic<bool> shutdown_requested_{false};
+  std::atomic<bool> background_notice_shown_{false};
+  std::atomic<bool> background_install_running_{false};
+};
+using SharedLifecycle = std::shared_ptr<Lifecycle>;
 
 }  // namespace halvolauncher::lifecycle

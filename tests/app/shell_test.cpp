@@ -88,7 +88,7 @@ struct RecordingPresence : hl::PresenceHandle {
 class Shell : public ::testing::Test {
  protected:
   void SetUp() override {
-    lifecycle::reset_for_testing();
+    ctx.lifecycle = std::make_shared<lifecycle::Lifecycle>();
     hl::platform::qt::set_user_notification_state(std::nullopt);
     ctx.notices->set_sdk_connection_probe({});
     auto m = ui::MainWindow::create();
@@ -103,13 +103,10 @@ class Shell : public ::testing::Test {
     services = std::make_shared<hl::Services>();
     ctx.services = services;
   }
-  void TearDown() override {
-    lifecycle::reset_for_testing();
-    hl::platform::qt::set_user_notification_state(std::nullopt);
-  }
+  void TearDown() override { hl::platform::qt::set_user_notification_state(std::nullopt); }
   void init_lifecycle(bool has_tray) {
-    lifecycle::init({ctx.main_window, ctx.app_state, ctx.presence_slot, ctx.pending_update_slot,
-                     has_tray, false, services, ctx.notices});
+    ctx.lifecycle->init({ctx.main_window, ctx.app_state, ctx.presence_slot, ctx.pending_update_slot,
+                         has_tray, false, services, ctx.notices});
   }
   void sign_in() {
     ctx.app_state->with([](hl::AppStateData& d) {
@@ -325,7 +322,7 @@ TEST_F(Shell, ClosingWithATrayOnlyLogs) {
   init_lifecycle(true);
   main->show();
   main->hide();
-  lifecycle::on_main_window_closed();
+  ctx.lifecycle->on_main_window_closed();
   EXPECT_FALSE(main->get_notice_visible());
   EXPECT_EQ(log.count("MainWindow closed: launcher keeps running in background has_tray=true"), 1);
 }
@@ -335,20 +332,20 @@ TEST_F(Shell, RestoreShowsTheWindowAndChecksForUpdatesOnlyWhenTheLastCheckIsOld)
   sign_in();
   int checks = 0;
   services->background_update_check = [&] { ++checks; };
-  lifecycle::set_last_update_check_age_for_testing(std::chrono::seconds(300));
-  lifecycle::restore(std::nullopt);
+  ctx.lifecycle->set_last_update_check_age_for_testing(std::chrono::seconds(300));
+  ctx.lifecycle->restore(std::nullopt);
   EXPECT_FALSE(main->is_hidden());
   EXPECT_EQ(checks, 0);
-  lifecycle::set_last_update_check_age_for_testing(std::chrono::seconds(600));
+  ctx.lifecycle->set_last_update_check_age_for_testing(std::chrono::seconds(600));
   main->hide();
-  lifecycle::restore(std::nullopt);
+  ctx.lifecycle->restore(std::nullopt);
   EXPECT_FALSE(main->is_hidden());
   EXPECT_EQ(checks, 1);
 
   // With the updater window open nothing happens.
   main->hide();
   services->updater_window_open = [] { return true; };
-  lifecycle::restore(std::nullopt);
+  ctx.lifecycle->restore(std::nullopt);
   EXPECT_TRUE(main->is_hidden());
 }
 
@@ -364,7 +361,7 @@ TEST_F(Shell, RestoreInstallsAPendingUpdateOnlyWhenAllowed) {
   ctx.pending_update_slot->set(update);
 
   ctx.app_state->with([](hl::AppStateData& d) { d.config.auto_update = false; });
-  lifecycle::restore(std::nullopt);
+  ctx.lifecycle->restore(std::nullopt);
   EXPECT_FALSE(main->is_hidden());
   EXPECT_TRUE(flows.empty());
 
@@ -373,13 +370,13 @@ TEST_F(Shell, RestoreInstallsAPendingUpdateOnlyWhenAllowed) {
     d.config.auto_update = true;
     d.action_state = hl::ActionState::downloading;
   });
-  lifecycle::restore(std::nullopt);
+  ctx.lifecycle->restore(std::nullopt);
   EXPECT_FALSE(main->is_hidden());
   EXPECT_TRUE(flows.empty());
 
   main->hide();
   ctx.app_state->with([](hl::AppStateData& d) { d.action_state = hl::ActionState::ready; });
-  lifecycle::restore(std::nullopt);
+  ctx.lifecycle->restore(std::nullopt);
   EXPECT_TRUE(main->is_hidden());
   EXPECT_EQ(flows, std::vector<std::string>{"0.4.0"});
 }
@@ -395,7 +392,7 @@ TEST_F(Shell, ShowWithALaunchIdSelectsAndPlaysTheGame) {
     ++plays;
     QCoreApplication::quit();
   });
-  lifecycle::show_main_window(std::string("a"));
+  ctx.lifecycle->show_main_window(std::string("a"));
   EXPECT_FALSE(main->is_hidden());
   EXPECT_EQ(page, 0);
   EXPECT_EQ(selected, std::vector<std::string>{"a"});
@@ -409,7 +406,7 @@ TEST_F(Shell, WithoutASessionTheLoginWindowOpensInstead) {
   init_lifecycle(true);
   int logins = 0;
   services->open_login_window = [&] { ++logins; };
-  lifecycle::restore(std::nullopt);
+  ctx.lifecycle->restore(std::nullopt);
   EXPECT_EQ(logins, 1);
   EXPECT_TRUE(main->is_hidden());
 }
@@ -425,8 +422,8 @@ TEST_F(Shell, ShutdownHidesPausesDownloadsAndQuitsOnce) {
     d.running_game = hl::RunningGame{hl::core::GameId("a"), "t"};
   });
   main->show();
-  lifecycle::request_shutdown(lifecycle::Reason::tray_exit);
-  lifecycle::request_shutdown(lifecycle::Reason::menu_exit);
+  ctx.lifecycle->request_shutdown(lifecycle::Reason::tray_exit);
+  ctx.lifecycle->request_shutdown(lifecycle::Reason::menu_exit);
   EXPECT_TRUE(main->is_hidden());
   EXPECT_EQ(login_hidden, 1);
   EXPECT_TRUE(download->paused->load());
@@ -438,7 +435,7 @@ TEST_F(Shell, ShutdownHidesPausesDownloadsAndQuitsOnce) {
   EXPECT_EQ(log.count("Pausing active download before shutdown"), 1);
   EXPECT_EQ(log.count("playtime of this session will not be recorded"), 1);
   // Later requests change nothing, and a restore after the quit does nothing.
-  lifecycle::restore(std::nullopt);
+  ctx.lifecycle->restore(std::nullopt);
   EXPECT_TRUE(main->is_hidden());
 }
 
@@ -446,14 +443,14 @@ TEST_F(Shell, ShutdownWithPresenceDisconnectsAndWaits400ms) {
   init_lifecycle(true);
   auto presence = std::make_shared<RecordingPresence>();
   ctx.presence_slot->set(presence);
-  lifecycle::request_shutdown(lifecycle::Reason::menu_exit);
+  ctx.lifecycle->request_shutdown(lifecycle::Reason::menu_exit);
   EXPECT_EQ(presence->commands, std::vector<bool>{true});
   const qint64 took = run_loop_until_quit();
   EXPECT_GE(took, 380);
 }
 
 TEST_F(Shell, ShutdownWithoutContextQuitsAtOnce) {
-  lifecycle::request_shutdown(lifecycle::Reason::menu_exit);
+  ctx.lifecycle->request_shutdown(lifecycle::Reason::menu_exit);
   const qint64 took = run_loop_until_quit();
   EXPECT_GE(took, 0);
   EXPECT_LT(took, 300);
@@ -475,22 +472,22 @@ TEST_F(Shell, TrayMenuRestoresAndQuitsInArrivalOrder) {
 
   t.open_action().trigger();
   EXPECT_TRUE(main->is_hidden());  // nothing happens before the poll
-  hl::main::poll_tray_events(t);
+  hl::main::poll_tray_events(t, *ctx.lifecycle);
   EXPECT_FALSE(main->is_hidden());
 
   main->hide();
   emit t.icon().activated(QSystemTrayIcon::Context);
   emit t.icon().activated(QSystemTrayIcon::DoubleClick);
-  hl::main::poll_tray_events(t);
+  hl::main::poll_tray_events(t, *ctx.lifecycle);
   EXPECT_TRUE(main->is_hidden());
   emit t.icon().activated(QSystemTrayIcon::Trigger);
-  hl::main::poll_tray_events(t);
+  hl::main::poll_tray_events(t, *ctx.lifecycle);
   EXPECT_FALSE(main->is_hidden());
 
   t.open_action().trigger();
   t.exit_action().trigger();
-  hl::main::poll_tray_events(t);
-  EXPECT_TRUE(lifecycle::shutdown_requested());
+  hl::main::poll_tray_events(t, *ctx.lifecycle);
+  EXPECT_TRUE(ctx.lifecycle->shutdown_requested());
   EXPECT_TRUE(main->is_hidden());
   EXPECT_GE(run_loop_until_quit(), 0);
 }

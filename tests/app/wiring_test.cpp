@@ -117,7 +117,7 @@ class Wired : public ::testing::Test {
   std::shared_ptr<hl::Services> services = std::make_shared<hl::Services>();
 
   void SetUp() override {
-    lifecycle::reset_for_testing();
+    ctx.lifecycle = std::make_shared<lifecycle::Lifecycle>();
     main.emplace(ui::MainWindow::create_without_ui());
     ctx.main_window = main->as_weak();
     ctx.runtime = &runtime;
@@ -125,15 +125,14 @@ class Wired : public ::testing::Test {
   }
   void TearDown() override {
     runtime.shutdown(5s);
-    lifecycle::reset_for_testing();
     lifecycle::set_update_source({});
   }
   void make_state(core::config::LauncherConfig cfg, core::content::GameCatalog catalog = {}) {
     ctx.app_state = hl::make_app_state(std::move(cfg), std::move(catalog), hl::core::GameId(kGame));
   }
   void init_lifecycle(bool has_tray) {
-    lifecycle::init({ctx.main_window, ctx.app_state, ctx.presence_slot, ctx.pending_update_slot,
-                     has_tray, false, services, ctx.notices});
+    ctx.lifecycle->init({ctx.main_window, ctx.app_state, ctx.presence_slot, ctx.pending_update_slot,
+                         has_tray, false, services, ctx.notices});
   }
   static bool wait_for(const std::function<bool()>& done, int ms = 20000) {
     return h::wait_until(done, ms);
@@ -399,7 +398,8 @@ class Updates : public Wired {
     auto cfg = core::config::default_config();
     cfg.auto_update = false;
     make_state(cfg);
-    lifecycle::wire_update_services(*services, runtime, ctx.main_window, ctx.notices, 300ms);
+    lifecycle::wire_update_services(*services, runtime, ctx.lifecycle, ctx.main_window, ctx.notices,
+                                    300ms);
   }
   void publish(const std::string& version, const std::string& fault = "none") {
     json body{{"version", version},
@@ -422,7 +422,7 @@ halvotest::DevServer* Updates::server_ = nullptr;
 TEST_F(Updates, AFoundUpdateIsPendingShownOnTheButtonAndAnnouncedOnce) {
   init_lifecycle(true);
   publish("0.3.20");
-  lifecycle::set_last_update_check_age_for_testing(std::nullopt);
+  ctx.lifecycle->set_last_update_check_age_for_testing(std::nullopt);
   services->background_update_check();
   ASSERT_TRUE(wait_for([&] { return update_text() == "Atualizar (v0.3.20)"; }));
   EXPECT_TRUE(main->state().update_available());
@@ -453,15 +453,15 @@ TEST_F(Updates, AFoundUpdateIsPendingShownOnTheButtonAndAnnouncedOnce) {
 
 TEST_F(Updates, RestoreChecksAgainOnlyWhenTheLastCheckIsOld) {
   init_lifecycle(true);
-  lifecycle::set_last_update_check_age_for_testing(300s);
-  lifecycle::restore(std::nullopt);
+  ctx.lifecycle->set_last_update_check_age_for_testing(300s);
+  ctx.lifecycle->restore(std::nullopt);
   h::settle(300);
   EXPECT_EQ(manifest_requests(), 0);
-  lifecycle::set_last_update_check_age_for_testing(600s);
-  lifecycle::restore(std::nullopt);
+  ctx.lifecycle->set_last_update_check_age_for_testing(600s);
+  ctx.lifecycle->restore(std::nullopt);
   ASSERT_TRUE(wait_for([&] { return manifest_requests() == 1; }));
-  h::settle(200);                    // the check stamps its time when its answer is in
-  lifecycle::restore(std::nullopt);  // the check just ran
+  h::settle(200);                        // the check stamps its time when its answer is in
+  ctx.lifecycle->restore(std::nullopt);  // the check just ran
   h::settle(300);
   EXPECT_EQ(manifest_requests(), 1);
 }
@@ -490,7 +490,7 @@ TEST_F(Updates, StartUpRunsTheOneShotCheckOnlyAfterSetupAndTheHourlyCheckAfterOn
   EXPECT_LE(manifest_requests(), 3);
 
   // After the shut-down request the ticks stop checking.
-  lifecycle::request_shutdown(lifecycle::Reason::menu_exit);
+  ctx.lifecycle->request_shutdown(lifecycle::Reason::menu_exit);
   h::settle(100);  // a check already under way finishes
   const int seen = manifest_requests();
   h::settle(800);
@@ -508,13 +508,13 @@ TEST_F(Updates, WithAutoUpdateAnIdleBackgroundLauncherInstallsAndRestartsHidden)
            !fs::exists(tmp / "halvolauncher.new");
   }));
   h::settle(200);
-  EXPECT_FALSE(lifecycle::shutdown_requested());
+  EXPECT_FALSE(ctx.lifecycle->shutdown_requested());
   EXPECT_EQ(read_file(target), "#!/bin/sh\necho previous launcher\n");
 
   // The failure lets the next found update install.
   publish("0.3.20");
   services->background_update_check();
-  ASSERT_TRUE(wait_for([&] { return lifecycle::shutdown_requested(); }));
+  ASSERT_TRUE(wait_for([&] { return ctx.lifecycle->shutdown_requested(); }));
   ASSERT_TRUE(wait_for([&] { return fs::exists(stub_out) && !read_file(stub_out).empty(); }));
   const std::string runs = read_file(stub_out);
   EXPECT_NE(runs.find("--updated"), std::string::npos) << runs;
@@ -538,7 +538,7 @@ TEST_F(Updates, WithAutoUpdateABusyLauncherOnlyShowsTheUpdate) {
   ASSERT_TRUE(wait_for([&] { return update_text() == "Atualizar (v0.3.20)"; }));
   h::settle(200);
   EXPECT_FALSE(fs::exists(stub_out));
-  EXPECT_FALSE(lifecycle::shutdown_requested());
+  EXPECT_FALSE(ctx.lifecycle->shutdown_requested());
 }
 
 // The presence channel of a stored session, started by the start-up tasks.
@@ -580,7 +580,7 @@ TEST_F(Presence, AStoredSessionConnectsAndTheShutDownDisconnects) {
   ASSERT_NE(presence(), nullptr);
   ASSERT_TRUE(wait_for([&] { return sockets() == 1; }));
   EXPECT_TRUE(presence()->handle().connected());
-  lifecycle::request_shutdown(lifecycle::Reason::menu_exit);
+  ctx.lifecycle->request_shutdown(lifecycle::Reason::menu_exit);
   ASSERT_TRUE(wait_for([&] { return sockets() == 0; }));
   EXPECT_TRUE(presence()->handle().offline_requested());
 }
