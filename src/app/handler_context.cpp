@@ -20,7 +20,7 @@ std::shared_ptr<BackendClient> make_backend_client(const std::string& api_url) {
 
 void save_config(const HandlerContext& ctx, core::config::LauncherConfig config) {
   if (ctx.config_saves) return ctx.config_saves->save(std::move(config));
-  if (auto saved = core::config::save(config); !saved)
+  if (auto saved = core::config::save(ctx.config_store, config); !saved)
     kLogger.warn("Failed to save the launcher configuration: " + saved.error().chain());
 }
 

@@ -16,6 +16,7 @@
 
 #include "app/app_state.h"
 #include "core/config/save_queue.h"
+#include "core/config/store.h"
 #include "core/http.h"
 #include "core/runtime.h"
 #include "handlers/window/notices.h"
@@ -109,6 +110,8 @@ struct HandlerContext {
   std::shared_ptr<lifecycle::Lifecycle> lifecycle;
   // The popup and the SDK probe that showing a notice consults.
   handlers::window::SharedNoticeBoard notices = std::make_shared<handlers::window::NoticeBoard>();
+  // The configuration store of this run (its secrets, whether this is a test run).
+  core::config::Store config_store;
   // Where configuration saves are written; none: save_config writes at once.
   std::shared_ptr<core::config::SaveQueue> config_saves;
   std::shared_ptr<const Services> services = std::make_shared<Services>();

@@ -111,8 +111,10 @@ int run(int argc, char** argv) {
     kLogger.error("The overlay UI host is not part of this build");
     return 1;
   }
+  // The environment's switches (test run, vault off) are read here, once.
+  const config::Store store = config::store_from_environment();
   if (has_arg(args, "--apply-installer-options")) {
-    if (auto applied = core::installer::apply_installer_options(args); !applied)
+    if (auto applied = core::installer::apply_installer_options(store, args); !applied)
       kLogger.error("Failed to apply installer options: " + applied.error().chain());
     return 0;
   }
@@ -125,9 +127,9 @@ int run(int argc, char** argv) {
   }
 
   auto runtime = std::make_unique<core::runtime::Runtime>();
-  auto config_saves = config::SaveQueue::create(runtime.get());
+  auto config_saves = config::SaveQueue::create(runtime.get(), store);
 
-  config::LauncherConfig cfg = config::load();
+  config::LauncherConfig cfg = config::load(store);
   if (has_arg(args, "--from-installer") && !cfg.setup_completed) {
     cfg.setup_completed = true;
     config_saves->save(cfg);
@@ -173,6 +175,7 @@ int run(int argc, char** argv) {
   ctx.lifecycle = life;
   ctx.app_state = state;
   ctx.runtime = runtime.get();
+  ctx.config_store = store;
   ctx.config_saves = config_saves;
   ctx.backend = make_backend_client(cfg.api_url);
   auto services = std::make_shared<Services>();

@@ -69,6 +69,7 @@ gs::Host make_session_host(const HandlerContext& ctx, core::http::ClientOptions 
     host->save_config = [saves](core::config::LauncherConfig config) {
       saves->save(std::move(config));
     };
+  host->config_store = ctx.config_store;
   host->runtime = ctx.runtime;
   host->http_options = std::move(http);
   return host;

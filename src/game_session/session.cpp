@@ -254,7 +254,7 @@ std::string record_playtime(const Host& host, const std::string& game_id, std::u
   if (!copy) return text;
   if (host->save_config) {
     host->save_config(std::move(*copy));
-  } else if (auto saved = core::config::save(*copy); !saved) {
+  } else if (auto saved = core::config::save(host->config_store, *copy); !saved) {
     kLog.warn("Failed to save the launcher configuration: " + saved.error().chain(),
               {{"game_id", game_id}});
   }

@@ -20,6 +20,7 @@
 
 #include "core/cloud_sync/gate.h"
 #include "core/config.h"
+#include "core/config/store.h"
 #include "core/error.h"
 #include "core/http.h"
 #include "core/ids.h"
@@ -74,9 +75,10 @@ struct SessionFields {
 struct SessionHost {
   // Runs fn with the application state locked. Required.
   std::function<void(const std::function<void(SessionFields&)>&)> with_state;
-  // Saves a copy of the configuration; called outside with_state. Default: config::save at once,
-  // a failure logged as a warning.
+  // Saves a copy of the configuration; called outside with_state. Default: config::save with
+  // `config_store` at once, a failure logged as a warning.
   std::function<void(core::config::LauncherConfig)> save_config;
+  core::config::Store config_store;
 
   // Main-window updates (each posts to the UI thread itself, through a weak window handle).
   std::function<void(const GamePanelState&)> post_panel;

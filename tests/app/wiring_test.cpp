@@ -119,6 +119,7 @@ class Wired : public ::testing::Test {
   void SetUp() override {
     ctx.lifecycle = std::make_shared<lifecycle::Lifecycle>();
     main.emplace(ui::MainWindow::create_without_ui());
+    ctx.config_store = core::config::store_from_environment();  // the vault is off here
     ctx.main_window = main->as_weak();
     ctx.runtime = &runtime;
     ctx.services = services;
@@ -246,7 +247,7 @@ TEST_F(Play, PlayStartsTheInstalledGameWithTheSessionAndReportsItsEnd) {
     EXPECT_EQ(d.action_state, hl::ActionState::ready);
     EXPECT_EQ(d.config.playtime_seconds[kGame], 1u);
   });
-  EXPECT_EQ(core::config::load().playtime_seconds[kGame], 1u);
+  EXPECT_EQ(core::config::load(ctx.config_store).playtime_seconds[kGame], 1u);
   EXPECT_EQ(main->state().selected_game_last_played().toStdString(), "< 1 min jogado");
 
   // A session of a minute or more is reported with the session's own credentials.

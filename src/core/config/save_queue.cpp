@@ -16,8 +16,8 @@ constexpr std::chrono::milliseconds kFlushRecheck{50};
 
 }  // namespace
 
-std::shared_ptr<SaveQueue> SaveQueue::create(runtime::Runtime* runtime) {
-  return std::shared_ptr<SaveQueue>(new SaveQueue(runtime));
+std::shared_ptr<SaveQueue> SaveQueue::create(runtime::Runtime* runtime, Store store) {
+  return std::shared_ptr<SaveQueue>(new SaveQueue(runtime, std::move(store)));
 }
 
 void SaveQueue::save(LauncherConfig config) {
@@ -52,7 +52,7 @@ void SaveQueue::drain() {
       next = std::move(*waiting_);
       waiting_.reset();
     }
-    if (auto saved = config::save(next); !saved)
+    if (auto saved = config::save(store_, next); !saved)
       kLog.warn("Failed to save the launcher configuration: " + saved.error().chain());
   }
 }

@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "core/config/file.h"
+#include "core/config/store.h"
 
 namespace halvolauncher::core::runtime {
 class Runtime;
@@ -26,7 +27,7 @@ namespace halvolauncher::core::config {
 class SaveQueue : public std::enable_shared_from_this<SaveQueue> {
  public:
   // Without a runtime (or once it has shut down) flush() is what writes.
-  static std::shared_ptr<SaveQueue> create(runtime::Runtime* runtime);
+  static std::shared_ptr<SaveQueue> create(runtime::Runtime* runtime, Store store);
 
   // Queues the copy and returns at once.
   void save(LauncherConfig config);
@@ -35,11 +36,12 @@ class SaveQueue : public std::enable_shared_from_this<SaveQueue> {
   void flush();
 
  private:
-  explicit SaveQueue(runtime::Runtime* runtime) : runtime_(runtime) {}
+  SaveQueue(runtime::Runtime* runtime, Store store) : runtime_(runtime), store_(std::move(store)) {}
   // Writes waiting copies until none waits; the calling thread is the only writer meanwhile.
   void drain();
 
   runtime::Runtime* runtime_;
+  const Store store_;
   std::mutex mutex_;
   std::condition_variable idle_;
   std::optional<LauncherConfig> waiting_;

@@ -59,11 +59,12 @@ std::optional<PlayTarget> play_target(const AppStateData& d) {
 }
 
 core::Result<content::GameManifest> fetch_game_manifest(const PlayTarget& target,
+                                                        core::secrets::Secrets& secrets,
                                                         const core::http::ClientOptions& options) {
   core::content_api::ManifestRequest request{target.game_id, platform::keys::kContent,
                                              target.branch, std::nullopt};
   if (!target.branch.empty() && target.branch != "default") {
-    request.access_code = core::secrets::get_extra("beta:" + target.game_id.str());
+    request.access_code = secrets.get_extra("beta:" + target.game_id.str());
     if (!request.access_code) request.access_code = target.branch_code;
   }
   core::content_api::ContentApiClient client(target.api_url, target.token, options);
@@ -85,25 +86,25 @@ void play_selected_game(const HandlerContext& ctx, const gs::Host& host,
   // The manifest is fetched off the UI thread; the launch itself starts back on it.
   auto state = ctx.app_state;
   auto weak = ctx.main_window;
-  (void)ctx.runtime->spawn_blocking(
-      [target = std::move(*target), host, options, state, weak]() mutable {
-        auto manifest = fetch_game_manifest(target, options);
-        if (!manifest)
-          kLogger.warn("Failed to launch game: " + manifest.error().chain(),
-                       {{"game_id", target.game_id.str()}});
-        ui::post([target = std::move(target), manifest = std::move(manifest), host, state, weak] {
-          if (!manifest) {
-            if (auto w = weak.upgrade()) show_start_failure(*w, manifest.error().message());
-            return;
-          }
-          const bool still_selected = state->with([&](AppStateData& d) {
-            if (d.selected_game_id != target.game_id) return false;
-            d.selected_manifest = *manifest;
-            return true;
-          });
-          if (still_selected) launch(target, *manifest, host);
-        });
+  (void)ctx.runtime->spawn_blocking([target = std::move(*target), host, options, state, weak,
+                                     secrets = ctx.config_store.secrets]() mutable {
+    auto manifest = fetch_game_manifest(target, *secrets, options);
+    if (!manifest)
+      kLogger.warn("Failed to launch game: " + manifest.error().chain(),
+                   {{"game_id", target.game_id.str()}});
+    ui::post([target = std::move(target), manifest = std::move(manifest), host, state, weak] {
+      if (!manifest) {
+        if (auto w = weak.upgrade()) show_start_failure(*w, manifest.error().message());
+        return;
+      }
+      const bool still_selected = state->with([&](AppStateData& d) {
+        if (d.selected_game_id != target.game_id) return false;
+        d.selected_manifest = *manifest;
+        return true;
       });
+      if (still_selected) launch(target, *manifest, host);
+    });
+  });
 }
 
 void register_play_callback(const ui::MainWindow& main, const HandlerContext& ctx, gs::Host host,

@@ -16,6 +16,7 @@
 #include "core/error.h"
 #include "core/http.h"
 #include "core/ids.h"
+#include "core/secrets.h"
 #include "game_session/types.h"
 
 namespace halvolauncher::handlers::library {
@@ -42,7 +43,8 @@ std::optional<PlayTarget> play_target(const AppStateData& data);
 
 // The game's verified manifest for this platform from the content API. Blocking.
 core::Result<core::content::GameManifest> fetch_game_manifest(
-    const PlayTarget& target, const core::http::ClientOptions& options = {});
+    const PlayTarget& target, core::secrets::Secrets& secrets,
+    const core::http::ClientOptions& options = {});
 
 // UI thread: the handler of the play callback.
 void play_selected_game(const HandlerContext& ctx, const game_session::Host& host,

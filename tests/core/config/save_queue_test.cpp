@@ -24,8 +24,8 @@ namespace {
 
 class SaveQueueTest : public ::testing::Test {
  protected:
-  void SetUp() override { secrets::use_vault(halvolauncher::platform::make_unavailable_vault()); }
-  void TearDown() override { secrets::use_vault(nullptr); }
+  config::Store store{
+      std::make_shared<secrets::Secrets>(halvolauncher::platform::make_unavailable_vault())};
 
   config::LauncherConfig numbered(int n) const {
     config::LauncherConfig c = config::default_config();
@@ -49,7 +49,7 @@ class SaveQueueTest : public ::testing::Test {
 
 TEST_F(SaveQueueTest, CopiesAreWrittenInTheOrderTheyCame) {
   runtime::Runtime rt;
-  auto queue = config::SaveQueue::create(&rt);
+  auto queue = config::SaveQueue::create(&rt, store);
   std::atomic<bool> done{false};
   std::vector<int> seen;
   std::thread reader([&] {
@@ -77,7 +77,7 @@ TEST_F(SaveQueueTest, WithoutAPoolFlushWrites) {
     fs::remove(file);
     runtime::Runtime rt;
     if (c.with_runtime) rt.shutdown(std::chrono::milliseconds(1000));
-    auto queue = config::SaveQueue::create(c.with_runtime ? &rt : nullptr);
+    auto queue = config::SaveQueue::create(c.with_runtime ? &rt : nullptr, store);
     queue->save(numbered(1));
     queue->save(numbered(2));
     EXPECT_FALSE(fs::exists(file)) << c.name;
@@ -91,7 +91,7 @@ TEST_F(SaveQueueTest, AFailedSaveIsLoggedWithItsChain) {
   halvotest::LogCapture log;
   halvotest::write_file(dir.path() / "blocked", "a file where the folder should be");
   runtime::Runtime rt;
-  auto queue = config::SaveQueue::create(&rt);
+  auto queue = config::SaveQueue::create(&rt, store);
   auto c = numbered(1);
   c.own_save_path = dir.path() / "blocked" / "config.json";
   queue->save(c);
