@@ -94,7 +94,7 @@ core::Result<std::string> make_ipc_token() {
 }
 
 core::Result<std::string> request_ticket(const std::string& api_url, const std::string& token,
-                                         const std::string& game_id,
+                                         const core::GameId& game_id,
                                          const core::http::ClientOptions& options) {
   std::string base = api_url;
   while (!base.empty() && base.back() == '/') base.pop_back();
@@ -107,7 +107,7 @@ core::Result<std::string> request_ticket(const std::string& api_url, const std::
   req.url = base + "/api/tickets";
   req.bearer(token);
   req.headers.set("content-type", "application/json");
-  auto body = core::json::write_compact(nlohmann::json{{"game_id", game_id}});
+  auto body = core::json::write_compact(nlohmann::json{{"game_id", game_id.str()}});
   if (!body) return std::unexpected(std::move(body.error()));
   req.body = std::move(*body);
   auto response = client.send(std::move(req));
@@ -123,7 +123,7 @@ core::Result<std::string> request_ticket(const std::string& api_url, const std::
 
 std::vector<EnvPair> session_environment(const SessionIdentity& id,
                                          const std::vector<EnvPair>& extra) {
-  std::vector<EnvPair> env = {{"HALVO_GAME_ID", id.game_id},
+  std::vector<EnvPair> env = {{"HALVO_GAME_ID", id.game_id.str()},
                               {"HALVO_API_URL", id.api_url},
                               {"HALVO_LAUNCHER_IPC_TOKEN", id.ipc_token},
                               {"HALVO_SDK_ENDPOINT", sdk_endpoint_name()}};
@@ -179,7 +179,7 @@ void run_game(LaunchRequest request, Host host) {
 
   std::optional<std::string> ticket;
   if (online) {
-    auto got = request_ticket(snap.api_url, *snap.token, request.game_id.str(), host->http_options);
+    auto got = request_ticket(snap.api_url, *snap.token, request.game_id, host->http_options);
     if (got) {
       ticket = std::move(*got);
     } else {
@@ -209,7 +209,7 @@ void run_game(LaunchRequest request, Host host) {
   launch.exec = request.exec;
   launch.args = game_arguments(snap.extra_args, snap.user, request.extra_args);
   launch.session_env = session_environment(
-      SessionIdentity{request.game_id.str(), snap.api_url, *ipc_token, snap.user, ticket},
+      SessionIdentity{request.game_id, snap.api_url, *ipc_token, snap.user, ticket},
       request.extra_envs);
   launch.launch_options = options;
   launch.show_console = snap.settings.show_console;
@@ -243,25 +243,25 @@ void run_game(LaunchRequest request, Host host) {
   host->runtime->spawn_blocking([watch]() mutable { on_game_exited(std::move(*watch)); });
 }
 
-std::string record_playtime(const Host& host, const std::string& game_id, std::uint64_t seconds) {
+std::string record_playtime(const Host& host, const core::GameId& game_id, std::uint64_t seconds) {
   std::string text;
   std::optional<core::config::LauncherConfig> copy;
   host->with_state([&](SessionFields& s) {
-    s.config.playtime_seconds[game_id] += seconds;  // wraps on overflow
+    s.config.playtime_seconds[game_id.str()] += seconds;  // wraps on overflow
     copy = s.config;
-    text = core::config::playtime_text(s.config, game_id);
+    text = core::config::playtime_text(s.config, game_id.str());
   });
   if (!copy) return text;
   if (host->save_config) {
     host->save_config(std::move(*copy));
   } else if (auto saved = core::config::save(host->config_store, *copy); !saved) {
     kLog.warn("Failed to save the launcher configuration: " + saved.error().chain(),
-              {{"game_id", game_id}});
+              {{"game_id", game_id.str()}});
   }
   return text;
 }
 
-void submit_playtime(const Host& host, const std::string& game_id, std::uint64_t seconds) {
+void submit_playtime(const Host& host, const core::GameId& game_id, std::uint64_t seconds) {
   if (seconds < kMinPlaytimeReport) return;
   std::optional<std::pair<std::string, std::string>> creds;
   host->with_state([&](SessionFields& s) {
@@ -275,7 +275,7 @@ void submit_playtime(const Host& host, const std::string& game_id, std::uint64_t
 }
 
 core::Status report_playtime(const std::string& api_url, const std::string& token,
-                             const std::string& game_id, std::uint64_t seconds,
+                             const core::GameId& game_id, std::uint64_t seconds,
                              const core::http::ClientOptions& options) {
   core::auth::ClientSettings settings;
   settings.ca_file = options.ca_file;
@@ -284,7 +284,8 @@ core::Status report_playtime(const std::string& api_url, const std::string& toke
   c.method = "POST";
   c.path = "/api/users/me/playtime";
   c.token = token;
-  c.body = nlohmann::json{{"game_id", game_id}, {"seconds", std::min(seconds, kMaxPlaytimeReport)}};
+  c.body = nlohmann::json{{"game_id", game_id.str()},
+                          {"seconds", std::min(seconds, kMaxPlaytimeReport)}};
   auto response = client.send(c, kPlaytimeUnreachable);
   core::Status result;
   if (!response)
@@ -293,7 +294,7 @@ core::Status report_playtime(const std::string& api_url, const std::string& toke
     result =
         core::fail(std::string(kPlaytimeRefused) + core::http::status_text(response->status) + ")");
   if (!result)
-    kLog.warn("Playtime not reported: " + result.error().chain(), {{"game_id", game_id}});
+    kLog.warn("Playtime not reported: " + result.error().chain(), {{"game_id", game_id.str()}});
   return result;
 }
 
@@ -311,13 +312,13 @@ void on_game_exited(GameExitWatch watch) {
         std::chrono::duration_cast<std::chrono::milliseconds>(step - (clock::now() - last));
     if (watch.game.child.wait_for(std::max(until_step, std::chrono::milliseconds(0)))) break;
     if (clock::now() - last >= step) {
-      (void)record_playtime(host, watch.game_id.str(), whole_seconds(clock::now() - last));
+      (void)record_playtime(host, watch.game_id, whole_seconds(clock::now() - last));
       last = clock::now();
     }
   }
   const std::string text = record_playtime(
-      host, watch.game_id.str(), std::max<std::uint64_t>(1, whole_seconds(clock::now() - last)));
-  submit_playtime(host, watch.game_id.str(), whole_seconds(clock::now() - start));
+      host, watch.game_id, std::max<std::uint64_t>(1, whole_seconds(clock::now() - last)));
+  submit_playtime(host, watch.game_id, whole_seconds(clock::now() - start));
   kLog.info("Game process exited", {{"game_id", watch.game_id.str()}});
 
   // The upload takes its turn now, so that a new launch of this game downloads after it.

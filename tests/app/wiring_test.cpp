@@ -252,7 +252,7 @@ TEST_F(Play, PlayStartsTheInstalledGameWithTheSessionAndReportsItsEnd) {
 
   // A session of a minute or more is reported with the session's own credentials.
   const auto before = json::parse(server().call("GET", "/__devserver/playtime").body).size();
-  gs::submit_playtime(host, kGame, 90);
+  gs::submit_playtime(host, hl::core::GameId(kGame), 90);
   ASSERT_TRUE(wait_for([&] {
     return json::parse(server().call("GET", "/__devserver/playtime").body).size() > before;
   }));

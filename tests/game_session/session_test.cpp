@@ -295,9 +295,9 @@ TEST_F(GameSession, PlaytimeStepsAndReports) {
   }
   auto reports = [&] { return json::parse(server_->call("GET", "/__devserver/playtime").body); };
   const auto before = reports().size();  // under a minute: nothing reported
-  gs::submit_playtime(host, game, 59);
-  gs::submit_playtime(host, game, 150);
-  gs::submit_playtime(host, game, 200000);
+  gs::submit_playtime(host, core::GameId(game), 59);
+  gs::submit_playtime(host, core::GameId(game), 150);
+  gs::submit_playtime(host, core::GameId(game), 200000);
   for (int i = 0; i < 200 && reports().size() < before + 2; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   auto all = reports();
@@ -306,7 +306,7 @@ TEST_F(GameSession, PlaytimeStepsAndReports) {
   std::sort(seconds.begin(), seconds.end());
   EXPECT_EQ(seconds, (std::vector<long long>{150, 86400}));
 
-  auto refused = gs::report_playtime(server_->base_url(), "not-a-session", game, 100);
+  auto refused = gs::report_playtime(server_->base_url(), "not-a-session", core::GameId(game), 100);
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().message(), "Erro ao registrar tempo de jogo (401 Unauthorized)");
   EXPECT_EQ(log->count("Playtime not reported: Erro ao registrar tempo de jogo (401 Unauthorized)"),
