@@ -11,24 +11,25 @@ bool catalog_holds(const core::content::GameCatalog& catalog, const std::string&
 
 }  // namespace
 
-std::string initial_selected_game(const std::optional<std::string>& launch_id,
-                                  const core::config::LauncherConfig& config,
-                                  const core::content::GameCatalog& catalog) {
-  if (launch_id) return *launch_id;
+core::GameId initial_selected_game(const std::optional<std::string>& launch_id,
+                                   const core::config::LauncherConfig& config,
+                                   const core::content::GameCatalog& catalog) {
+  if (launch_id) return core::GameId(*launch_id);
   const std::string& configured = config.selected_game_id;
   const bool configured_known = catalog_holds(catalog, configured);
   if (!config.auth_user || !config.auth_user->owned_game_ids) {
-    if (configured_known) return configured;
-    return catalog.games.empty() ? std::string() : catalog.games.front().id;
+    if (configured_known) return core::GameId(configured);
+    return catalog.games.empty() ? core::GameId() : core::GameId(catalog.games.front().id);
   }
   const auto& owned = *config.auth_user->owned_game_ids;
-  if (owned.empty()) return configured_known ? configured : std::string();
-  if (configured_known && std::ranges::find(owned, configured) != owned.end()) return configured;
-  return owned.front();
+  if (owned.empty()) return configured_known ? core::GameId(configured) : core::GameId();
+  if (configured_known && std::ranges::find(owned, configured) != owned.end())
+    return core::GameId(configured);
+  return core::GameId(owned.front());
 }
 
 SharedAppState make_app_state(core::config::LauncherConfig config,
-                              core::content::GameCatalog catalog, std::string selected_game_id) {
+                              core::content::GameCatalog catalog, core::GameId selected_game_id) {
   auto state = std::make_shared<AppState>();
   state->data.persona_status = config.offline_mode ? std::string("offline") : config.persona_status;
   state->data.config = std::move(config);
@@ -42,8 +43,8 @@ bool has_stored_session(const core::config::LauncherConfig& config) {
 }
 
 bool is_busy(const AppStateData& data) {
-  return data.running_game.has_value() || data.action_state == action_state::resolving ||
-         data.action_state == action_state::downloading;
+  return data.running_game.has_value() || data.action_state == ActionState::resolving ||
+         data.action_state == ActionState::downloading;
 }
 
 }  // namespace halvolauncher

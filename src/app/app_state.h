@@ -19,46 +19,39 @@
 #include "core/config/file.h"
 #include "core/content/records.h"
 #include "core/downloader/engine.h"
-#include "core/downloader/plan.h"
+#include "core/ids.h"
 #include "core/job.h"
 #include "core/updater.h"
+#include "game_session/running_game.h"
 
 namespace halvolauncher {
 
-// The game the launcher started and still runs.
-struct RunningGame {
-  std::string game_id;
-  std::string ipc_token;  // handed to the game; the legacy port compares HOSTING lines with it
-  std::string title = {};
-  std::optional<std::string> rich_presence = {};  // none: presence shows "Jogando " and the title
-  std::uint64_t app_id = 0;
-};
+// The game the launcher started and still runs (the game session writes it).
+using RunningGame = game_session::RunningGame;
 
-// action_state values set by the library and game-session services.
-namespace action_state {
-inline constexpr int idle = 0;
-inline constexpr int resolving = 1;
-inline constexpr int can_install = 2;
-inline constexpr int downloading = 3;
-inline constexpr int paused = 4;
-inline constexpr int ready = 5;
-inline constexpr int running = 6;
-inline constexpr int unavailable = 7;
-inline constexpr int failed = 8;
-}  // namespace action_state
+// The selected game's action state, set by the library and game-session services.
+enum class ActionState {
+  idle,
+  resolving,
+  can_install,
+  downloading,
+  paused,
+  ready,
+  running,
+  unavailable,
+  failed,
+};
 
 struct AppStateData {
   core::config::LauncherConfig config;
   core::content::GameCatalog catalog;
-  std::string selected_game_id;
-  std::vector<core::downloader::PlannedFile> download_plan;
+  core::GameId selected_game_id;
   std::string persona_status;  // the effective status: "offline" in offline mode
   std::optional<core::content::GameManifest> selected_manifest;
   std::optional<RunningGame> running_game;
   // The running download's control (pause and cancel).
   std::optional<core::job::JobControl> active_download;
-  int manifest_flag = 0;
-  int action_state = action_state::idle;
+  ActionState action_state = ActionState::idle;
 };
 
 struct AppState {
@@ -112,9 +105,9 @@ using SharedSlot = std::shared_ptr<Slot<T>>;
 
 // A game invitation received through presence and not yet answered.
 struct PendingInvite {
-  std::string from_user_id;
+  core::UserId from_user_id;
   std::string from_username;
-  std::string game_id;
+  core::GameId game_id;
   std::string game_name;
   std::string connect_string;
   bool operator==(const PendingInvite&) const = default;
@@ -126,13 +119,13 @@ using LauncherUpdateInfo = core::updater::LauncherUpdateInfo;
 // The initially selected game: the launch id when given; otherwise the configured id when the
 // catalog (and the stored user's owned games, when known and not empty) hold it; otherwise the
 // first owned game, or the first catalog game for a user without an owned list.
-std::string initial_selected_game(const std::optional<std::string>& launch_id,
-                                  const core::config::LauncherConfig& config,
-                                  const core::content::GameCatalog& catalog);
+core::GameId initial_selected_game(const std::optional<std::string>& launch_id,
+                                   const core::config::LauncherConfig& config,
+                                   const core::content::GameCatalog& catalog);
 
 // The AppState as start-up builds it from the loaded configuration.
 SharedAppState make_app_state(core::config::LauncherConfig config,
-                              core::content::GameCatalog catalog, std::string selected_game_id);
+                              core::content::GameCatalog catalog, core::GameId selected_game_id);
 
 // Signed in for the windows: both auth_token and auth_user are stored.
 bool has_stored_session(const core::config::LauncherConfig& config);

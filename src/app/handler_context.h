@@ -15,10 +15,17 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "core/config/save_queue.h"
+#include "core/config/store.h"
 #include "core/http.h"
 #include "core/runtime.h"
+#include "handlers/window/notices.h"
 #include "ui/post.h"
 #include "ui/windows/main_window.h"
+
+namespace halvolauncher::lifecycle {
+class Lifecycle;
+}
 
 namespace halvolauncher {
 
@@ -95,13 +102,23 @@ struct HandlerContext {
   SharedAppState app_state;
   PresenceSlot presence_slot = std::make_shared<Slot<std::shared_ptr<PresenceHandle>>>();
   SharedSlot<PendingInvite> pending_invite_slot = std::make_shared<Slot<PendingInvite>>();
-  std::shared_ptr<BackendClient> store_client;
-  std::shared_ptr<BackendClient> account_client;
-  std::shared_ptr<BackendClient> friends_client;
-  std::shared_ptr<BackendClient> chat_client;
+  // The backend client the store, account, friends and chat calls share.
+  std::shared_ptr<BackendClient> backend;
   SharedSlot<LauncherUpdateInfo> pending_update_slot = std::make_shared<Slot<LauncherUpdateInfo>>();
   core::runtime::Runtime* runtime = nullptr;
+  // The launcher's life after start-up (showing, restoring, quitting); start-up sets it.
+  std::shared_ptr<lifecycle::Lifecycle> lifecycle;
+  // The popup and the SDK probe that showing a notice consults.
+  handlers::window::SharedNoticeBoard notices = std::make_shared<handlers::window::NoticeBoard>();
+  // The configuration store of this run (its secrets, whether this is a test run).
+  core::config::Store config_store;
+  // Where configuration saves are written; none: save_config writes at once.
+  std::shared_ptr<core::config::SaveQueue> config_saves;
   std::shared_ptr<const Services> services = std::make_shared<Services>();
 };
+
+// Saves a copy of the configuration taken under the AppState lock; called after releasing it.
+// Queued on ctx.config_saves, else written at once with a failure logged as a warning.
+void save_config(const HandlerContext& ctx, core::config::LauncherConfig config);
 
 }  // namespace halvolauncher

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QUrl>
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -25,6 +24,7 @@
 #include "core/runtime.h"
 #include "core/updater.h"
 #include "handlers/library/play.h"
+#include "handlers/window/main_menu.h"
 #include "handlers/window/notices.h"
 #include "lifecycle/lifecycle.h"
 #include "lifecycle/update_checks.h"
@@ -60,14 +60,14 @@ struct ServiceThreads {
   }
 };
 
-void start_instance_commands(ServiceThreads& threads) {
+void start_instance_commands(ServiceThreads& threads, const lifecycle::SharedLifecycle& life) {
   auto listener = instance::take_listener();
   if (!listener) return;
   threads.instance_listener =
       std::make_shared<platform::local_socket::Listener>(std::move(*listener));
   instance::CommandHandlers handlers{
-      [] { ui::post([] { lifecycle::restore(std::nullopt); }); },
-      [](const std::string& id) { ui::post([id] { lifecycle::restore(id); }); },
+      [life] { ui::post([life] { life->restore(std::nullopt); }); },
+      [life](const std::string& id) { ui::post([life, id] { life->restore(id); }); },
   };
   try {
     threads.instance_thread = std::thread([listener = threads.instance_listener, handlers] {
@@ -83,7 +83,7 @@ void start_game_notification_listener(const SharedAppState& state) {
   hooks.running_game = [state]() -> std::optional<game_link::RunningGameInfo> {
     return state->with([](AppStateData& d) -> std::optional<game_link::RunningGameInfo> {
       if (!d.running_game) return std::nullopt;
-      return game_link::RunningGameInfo{d.running_game->game_id, d.running_game->ipc_token};
+      return game_link::RunningGameInfo{d.running_game->game_id.str(), d.running_game->ipc_token};
     });
   };
   hooks.on_hosting = [](const std::string&, const std::string&) {};
@@ -111,8 +111,10 @@ int run(int argc, char** argv) {
     kLogger.error("The overlay UI host is not part of this build");
     return 1;
   }
+  // The environment's switches (test run, vault off) are read here, once.
+  const config::Store store = config::store_from_environment();
   if (has_arg(args, "--apply-installer-options")) {
-    if (auto applied = core::installer::apply_installer_options(args); !applied)
+    if (auto applied = core::installer::apply_installer_options(store, args); !applied)
       kLogger.error("Failed to apply installer options: " + applied.error().chain());
     return 0;
   }
@@ -125,11 +127,12 @@ int run(int argc, char** argv) {
   }
 
   auto runtime = std::make_unique<core::runtime::Runtime>();
+  auto config_saves = config::SaveQueue::create(runtime.get(), store);
 
-  config::LauncherConfig cfg = config::load();
+  config::LauncherConfig cfg = config::load(store);
   if (has_arg(args, "--from-installer") && !cfg.setup_completed) {
     cfg.setup_completed = true;
-    (void)config::save(cfg);
+    config_saves->save(cfg);
   }
 
   QApplication app(argc, argv);
@@ -149,7 +152,6 @@ int run(int argc, char** argv) {
     logging::write("halvolauncher", logging::Level::error, toast.error().chain());
     return 1;
   }
-  handlers::window::set_toast_window(toast->as_weak());
 
   auto catalog = content::builtin_catalog();
   if (auto profile = config::active_profile()) {
@@ -168,14 +170,16 @@ int run(int argc, char** argv) {
 
   HandlerContext ctx;
   ctx.main_window = main_window->as_weak();
+  ctx.notices->set_toast_window(toast->as_weak());
+  auto life = std::make_shared<lifecycle::Lifecycle>();
+  ctx.lifecycle = life;
   ctx.app_state = state;
   ctx.runtime = runtime.get();
-  ctx.store_client = make_backend_client(cfg.api_url);
-  ctx.account_client = make_backend_client(cfg.api_url);
-  ctx.friends_client = make_backend_client(cfg.api_url);
-  ctx.chat_client = make_backend_client(cfg.api_url);
+  ctx.config_store = store;
+  ctx.config_saves = config_saves;
+  ctx.backend = make_backend_client(cfg.api_url);
   auto services = std::make_shared<Services>();
-  lifecycle::wire_update_services(*services, *runtime, ctx.main_window);
+  lifecycle::wire_update_services(*services, *runtime, life, ctx.main_window, ctx.notices);
   wire_presence_service(*services, *runtime);
   ctx.services = services;
 
@@ -192,8 +196,8 @@ int run(int argc, char** argv) {
   std::unique_ptr<TrayIcon> tray;
   if (auto created = create_tray_icon()) tray = std::move(*created);
 
-  lifecycle::init({ctx.main_window, state, ctx.presence_slot, ctx.pending_update_slot,
-                   tray != nullptr, request.updated, services});
+  life->init({ctx.main_window, state, ctx.presence_slot, ctx.pending_update_slot, tray != nullptr,
+              request.updated, services, ctx.notices});
 
   UiTimers timers = wire_main_window(*main_window, ctx, tray.get());
 
@@ -202,16 +206,14 @@ int run(int argc, char** argv) {
   if (services->net_bridge_init) services->net_bridge_init(state, ctx.presence_slot);
 
   ServiceThreads threads;
-  start_instance_commands(threads);
+  start_instance_commands(threads, life);
   start_game_notification_listener(state);
 
-  main_window->on_request_instance_restore([] { lifecycle::restore(std::nullopt); });
+  main_window->on_request_instance_restore([life] { life->restore(std::nullopt); });
   handlers::library::register_play_callback(*main_window, ctx, make_session_host(ctx));
   main_window->on_open_logs_from_help([] {
     kLogger.info("Opening logs directory from Help menu");
-    open_url(QUrl::fromLocalFile(QString::fromStdString(logging::logs_dir().string()))
-                 .toString()
-                 .toStdString());
+    handlers::window::open_logs_folder();
   });
 
   if (services->reload_catalog) services->reload_catalog(state, ctx.main_window);
@@ -222,7 +224,7 @@ int run(int argc, char** argv) {
     if (!hidden) services->show_setup_wizard();
   } else {
     main_window->set_logged_in(signed_in);
-    if (!hidden) lifecycle::show_main_window(request.launch_id);
+    if (!hidden) life->show_main_window(request.launch_id);
     if (!hidden && request.updated) kLogger.info("Started right after a self-update");
   }
   lifecycle::start_update_checks(*services, cfg.setup_completed);
@@ -230,6 +232,7 @@ int run(int argc, char** argv) {
   const int status = QApplication::exec();
   ui::stop_accepting_posts();
   kLogger.info("Event loop stopped; shutting down HalvoLauncher");
+  config_saves->flush();
   runtime->shutdown(kRuntimeShutdownLimit);
   return status;
 }

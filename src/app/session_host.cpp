@@ -6,18 +6,18 @@ namespace halvolauncher::main {
 
 namespace gs = game_session;
 
-gs::GameAction game_action_of(int action_state) {
-  if (action_state == action_state::ready) return gs::GameAction::ReadyToPlay;
-  if (action_state == action_state::running) return gs::GameAction::Launching;
+gs::GameAction game_action_of(ActionState action_state) {
+  if (action_state == ActionState::ready) return gs::GameAction::ReadyToPlay;
+  if (action_state == ActionState::running) return gs::GameAction::Launching;
   return gs::GameAction::Other;
 }
 
-int action_state_of(gs::GameAction action, int previous) {
+ActionState action_state_of(gs::GameAction action, ActionState previous) {
   switch (action) {
     case gs::GameAction::ReadyToPlay:
-      return action_state::ready;
+      return ActionState::ready;
     case gs::GameAction::Launching:
-      return action_state::running;
+      return ActionState::running;
     case gs::GameAction::Other:
       break;
   }
@@ -32,22 +32,10 @@ gs::Host make_session_host(const HandlerContext& ctx, core::http::ClientOptions 
   host->with_state = [state](const std::function<void(gs::SessionFields&)>& fn) {
     std::lock_guard lock(state->mutex);
     AppStateData& d = state->data;
-    std::optional<gs::RunningGame> running;
-    std::optional<std::string> token;
-    if (d.running_game) {
-      running = gs::RunningGame{d.running_game->game_id, d.running_game->title,
-                                d.running_game->rich_presence, d.running_game->app_id};
-      token = d.running_game->ipc_token;
-    }
     const gs::GameAction before = game_action_of(d.action_state);
     gs::GameAction action = before;
-    gs::SessionFields fields{d.config, running, token, action, d.selected_game_id};
+    gs::SessionFields fields{d.config, d.running_game, action, d.selected_game_id};
     fn(fields);
-    if (running)
-      d.running_game = RunningGame{running->game_id, token.value_or(std::string()), running->title,
-                                   running->rich_presence, running->app_id};
-    else
-      d.running_game.reset();
     if (action != before) d.action_state = action_state_of(action, d.action_state);
   };
 
@@ -62,11 +50,12 @@ gs::Host make_session_host(const HandlerContext& ctx, core::http::ClientOptions 
       }
     });
   };
-  host->post_notice = [weak](const std::string& title, const std::string& message,
-                             const std::string& detail) {
-    ui::post_to(weak, [title, message, detail](const ui::MainWindow& w) {
-      handlers::window::show_notification(w, title, message, detail, handlers::window::kind::system,
-                                          kSessionNoticeIcon);
+  host->post_notice = [weak, board = ctx.notices](const std::string& title,
+                                                  const std::string& message,
+                                                  const std::string& detail) {
+    ui::post_to(weak, [board, title, message, detail](const ui::MainWindow& w) {
+      handlers::window::show_notification(*board, w, title, message, detail,
+                                          handlers::window::NoticeKind::system, kSessionNoticeIcon);
     });
   };
   host->post_playtime_text = [weak](const std::string& text) {
@@ -76,6 +65,11 @@ gs::Host make_session_host(const HandlerContext& ctx, core::http::ClientOptions 
   // the session runs without them.
   host->sync_presence = [] {};
   host->end_sdk_session = [] {};
+  if (auto saves = ctx.config_saves)
+    host->save_config = [saves](core::config::LauncherConfig config) {
+      saves->save(std::move(config));
+    };
+  host->config_store = ctx.config_store;
   host->runtime = ctx.runtime;
   host->http_options = std::move(http);
   return host;

@@ -2,9 +2,9 @@
 
 // The game session's host built from the launcher's shared state: the session reads and writes
 // the AppState under its mutex (the action state mapped to the session's two values, the
-// running game with its IPC token), saves with config::save, and reaches the main window only
-// through ui::post and its weak handle. Start-up builds one host; every session shares it and
-// its cloud-save gate.
+// running game with its IPC token), saves through the context's save queue, and reaches the main
+// window only through ui::post and its weak handle. Start-up builds one host; every session shares
+// it and its cloud-save gate.
 
 #include "app/handler_context.h"
 #include "core/http.h"
@@ -15,8 +15,8 @@ namespace halvolauncher::main {
 // The icon of the session's notices (cloud saves).
 inline constexpr std::string_view kSessionNoticeIcon = "☁";
 
-game_session::GameAction game_action_of(int action_state);
-int action_state_of(game_session::GameAction action, int previous);
+game_session::GameAction game_action_of(ActionState action_state);
+ActionState action_state_of(game_session::GameAction action, ActionState previous);
 
 // Any thread may use the returned host. `http` carries extra settings of the session's backend
 // calls (a test CA).

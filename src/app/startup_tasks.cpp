@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "core/auth/calls.h"
-#include "core/config/store.h"
 #include "core/json.h"
 #include "core/logging.h"
 #include "core/text.h"
@@ -73,10 +72,10 @@ void validate_session_at_start(const HandlerContext& ctx, const std::string& api
     auto config = ctx.app_state->with([](AppStateData& d) {
       d.config.auth_token.reset();
       d.config.auth_user.reset();
-      (void)core::config::save(d.config);
       return d.config;
     });
     ctx.presence_slot->clear();
+    save_config(ctx, config);
     kLogger.info("Stored session was refused by the backend; signed out",
                  {{"status", check.problem}});
     post_account_state(ctx, std::move(config), false, false);
@@ -85,14 +84,14 @@ void validate_session_at_start(const HandlerContext& ctx, const std::string& api
 
   auto owned = check.user->owned_game_ids.value_or(std::vector<std::string>{});
   auto config = ctx.app_state->with([&](AppStateData& d) {
-    if (!owned.empty() && std::ranges::find(owned, d.selected_game_id) == owned.end()) {
-      d.selected_game_id = owned.front();
+    if (!owned.empty() && std::ranges::find(owned, d.selected_game_id.str()) == owned.end()) {
+      d.selected_game_id = core::GameId(owned.front());
       d.config.selected_game_id = owned.front();
     }
     d.config.auth_user = *check.user;
-    (void)core::config::save(d.config);
     return d.config;
   });
+  save_config(ctx, config);
   const bool offline = config.offline_mode;
   post_account_state(ctx, config, !offline, true);
 
@@ -116,7 +115,7 @@ void spawn_startup_tasks(const HandlerContext& ctx, const core::config::Launcher
   auto weak = ctx.main_window;
   if (!config.auth_token) {
     if (services->load_store_catalog) {
-      auto client = ctx.store_client;
+      auto client = ctx.backend;
       auto state = ctx.app_state;
       spawn_blocking(ctx, [services, client, state, weak] {
         auto owned = state->with([](AppStateData& d) { return owned_ids(d.config); });
@@ -138,7 +137,7 @@ void spawn_startup_tasks(const HandlerContext& ctx, const core::config::Launcher
       apply_account_state(*main, config, !config.offline_mode);
   }
   if (services->load_inventory) {
-    auto client = ctx.account_client;
+    auto client = ctx.backend;
     spawn_blocking(
         ctx, [services, client, token, weak] { services->load_inventory(*client, token, weak); });
   }

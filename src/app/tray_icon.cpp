@@ -51,15 +51,15 @@ core::Result<std::unique_ptr<TrayIcon>> create_tray_icon(bool require_system_tra
   return tray;
 }
 
-void poll_tray_events(TrayIcon& tray) {
+void poll_tray_events(TrayIcon& tray, lifecycle::Lifecycle& life) {
   for (auto event : tray.take_menu_events()) {
     if (event == TrayIcon::MenuEvent::open)
-      lifecycle::restore(std::nullopt);
+      life.restore(std::nullopt);
     else
-      lifecycle::request_shutdown(lifecycle::reason::tray_exit);
+      life.request_shutdown(lifecycle::Reason::tray_exit);
   }
   for (auto event : tray.take_icon_events())
-    if (event == TrayIcon::IconEvent::left_click) lifecycle::restore(std::nullopt);
+    if (event == TrayIcon::IconEvent::left_click) life.restore(std::nullopt);
 }
 
 }  // namespace halvolauncher::main

@@ -15,6 +15,10 @@ class QAction;
 class QMenu;
 class QSystemTrayIcon;
 
+namespace halvolauncher::lifecycle {
+class Lifecycle;
+}
+
 namespace halvolauncher::main {
 
 inline constexpr std::string_view kTrayOpen = "Abrir HalvoLauncher";
@@ -62,6 +66,6 @@ core::Result<std::unique_ptr<TrayIcon>> create_tray_icon(bool require_system_tra
 
 // Menu choices in arrival order ("Abrir" restores, "Sair" quits), then released left clicks on the
 // icon (restore).
-void poll_tray_events(TrayIcon& tray);
+void poll_tray_events(TrayIcon& tray, lifecycle::Lifecycle& life);
 
 }  // namespace halvolauncher::main

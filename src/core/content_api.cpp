@@ -1,6 +1,11 @@
 #include "core/content_api.h"
 
+#include <cctype>
+
 #include <nlohmann/json.hpp>
+
+#include "core/config/library.h"
+#include "core/content/manifest.h"
 
 namespace halvolauncher::core::content_api {
 
@@ -127,6 +132,50 @@ Result<std::string> UrlSigner::sign(const std::string& path) {
 
 Result<std::string> sign_urls(UrlSigner& signer, const std::string& path) {
   return signer.sign(path);
+}
+
+namespace {
+
+std::string query_escape(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) != 0 || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+Result<content::GameManifest> fetch_verified_manifest(const ContentApiClient& client,
+                                                      const ManifestRequest& request) {
+  const std::string& game_id = request.game_id.str();
+  if (!config::is_safe_game_id(game_id))
+    return fail(std::string(kManifestUnavailable) + ": " + game_id);
+  std::string path = "/api/content/" + game_id + "/" + request.platform + "/manifest";
+  if (!request.branch.empty() && request.branch != "default") {
+    path += "?branch=" + query_escape(request.branch);
+    if (request.access_code) path += "&password=" + query_escape(*request.access_code);
+  }
+  auto located = get_json(client, path);
+  if (!located) return fail(std::string(kManifestUnavailable), located.error());
+  if (!located->success() || !located->body)
+    return fail(std::string(kManifestUnavailable) + " (HTTP " + http::status_text(located->status) +
+                ")");
+  auto urls = json::read<ManifestUrls>(*located->body);
+  if (!urls) return fail(std::string(kManifestUnavailable), urls.error());
+  auto bytes = fetch_bytes(client, urls->manifest_url);
+  if (!bytes) return fail(std::string(kManifestUnavailable), bytes.error());
+  if (!*bytes) return fail(std::string(kManifestUnavailable) + ": manifest.json");
+  auto signature = fetch_bytes(client, urls->signature_url);
+  if (!signature) return fail(std::string(kManifestUnavailable), signature.error());
+  return content::parse_verified_manifest(game_id, request.platform, **bytes, *signature);
 }
 
 }  // namespace halvolauncher::core::content_api

@@ -14,8 +14,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/content/records.h"
 #include "core/error.h"
 #include "core/http.h"
+#include "core/ids.h"
 #include "core/json.h"
 #include "version.h"
 
@@ -117,5 +119,27 @@ class UrlSigner {
 };
 
 Result<std::string> sign_urls(UrlSigner& signer, const std::string& path);
+
+// The message of every failure of fetch_verified_manifest (its cause in the chain).
+inline constexpr std::string_view kManifestUnavailable =
+    "Não foi possível obter o manifesto do jogo";
+
+// Which manifest fetch_verified_manifest fetches: the game's, for a platform key, on a branch
+// (empty or "default": the default branch; another one is asked for by name, with its access
+// code when there is one).
+struct ManifestRequest {
+  GameId game_id;
+  std::string platform;
+  std::string branch;
+  std::optional<std::string> access_code;
+};
+
+// GET /api/content/<game>/<platform>/manifest[?branch=<b>[&password=<code>]] for the manifest's
+// and its signature's URLs, then both files; the manifest is parsed only when its signature
+// verifies against the publisher's key. Fails for a game id that is not one path segment, a
+// refused location (the HTTP status in the message), a missing manifest or a failed check.
+// Blocking.
+Result<content::GameManifest> fetch_verified_manifest(const ContentApiClient& client,
+                                                      const ManifestRequest& request);
 
 }  // namespace halvolauncher::core::content_api

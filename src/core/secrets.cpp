@@ -1,10 +1,10 @@
 #include "core/secrets.h"
 
-#include <cstdlib>
 #include <mutex>
 #include <unordered_map>
 #include <utility>
 
+#include "core/env.h"
 #include "core/logging.h"
 #include "platform/vault.h"
 
@@ -15,29 +15,7 @@ constexpr std::string_view kProbeEntry = "session:__probe__";
 
 constexpr logging::Logger kLog{"halvolauncher::core::secrets"};
 
-struct State {
-  // Guards `vault` and `available`; held for the whole probe so other first callers wait.
-  std::mutex probe_mutex;
-  std::shared_ptr<platform::Vault> vault;
-  std::optional<bool> available;
-
-  // Guards `index` only; never held during a vault call.
-  std::mutex index_mutex;
-  std::unordered_map<std::string, std::string> index;
-};
-
-State& state() {
-  static State s;
-  return s;
-}
-
-bool switched_off() {
-  return std::getenv("HALVOLAUNCHER_TEST_ENV") != nullptr ||
-         std::getenv("HALVOLAUNCHER_DISABLE_VAULT") != nullptr;
-}
-
 bool probe(platform::Vault& vault) {
-  if (switched_off()) return false;
   if (!vault.accepts(kProbeEntry)) return false;
   bool stored = vault.store(kProbeEntry, "ok").has_value();
   // The value read back is not compared: a concurrent probe of another launcher process may
@@ -48,15 +26,6 @@ bool probe(platform::Vault& vault) {
   kLog.warn(
       "OS credential vault unavailable; session tokens will be kept in the config file (0600)");
   return false;
-}
-
-// The vault when it can be used, null otherwise.
-std::shared_ptr<platform::Vault> usable_vault() {
-  State& s = state();
-  std::lock_guard lock(s.probe_mutex);
-  if (!s.vault) s.vault = platform::make_secret_service_vault();
-  if (!s.available) s.available = probe(*s.vault);
-  return *s.available ? s.vault : nullptr;
 }
 
 std::string session_entry(std::string_view id) { return "session:" + std::string(id); }
@@ -72,28 +41,46 @@ std::string extra_entry(std::string_view key) { return "extra:" + std::string(ke
 
 }  // namespace
 
-bool vault_available() { return usable_vault() != nullptr; }
+bool switched_off_by_environment() {
+  return env::is_set("HALVOLAUNCHER_TEST_ENV") || env::is_set("HALVOLAUNCHER_DISABLE_VAULT");
+}
 
-std::optional<std::string> load_session_token(std::string_view account_id) {
+Secrets::Secrets(std::shared_ptr<platform::Vault> vault, bool switched_off)
+    : switched_off_(switched_off), vault_(std::move(vault)) {}
+
+std::shared_ptr<platform::Vault> Secrets::usable_vault() {
+  std::lock_guard lock(probe_mutex_);
+  if (!available_) {
+    if (switched_off_) {
+      available_ = false;
+    } else {
+      if (!vault_) vault_ = platform::make_secret_service_vault();
+      available_ = probe(*vault_);
+    }
+  }
+  return *available_ ? vault_ : nullptr;
+}
+
+bool Secrets::vault_available() { return usable_vault() != nullptr; }
+
+std::optional<std::string> Secrets::load_session_token(std::string_view account_id) {
   auto vault = usable_vault();
   if (!vault) return std::nullopt;
   auto token = read_entry(*vault, session_entry(account_id));
   if (!token) return std::nullopt;
-  State& s = state();
-  std::lock_guard lock(s.index_mutex);
-  s.index.insert_or_assign(std::string(account_id), *token);
+  std::lock_guard lock(index_mutex_);
+  index_.insert_or_assign(std::string(account_id), *token);
   return token;
 }
 
-bool store_session_token(std::string_view account_id, std::string_view token) {
+bool Secrets::store_session_token(std::string_view account_id, std::string_view token) {
   if (token.empty()) return false;
   auto vault = usable_vault();
   if (!vault) return false;
-  State& s = state();
   {
-    std::lock_guard lock(s.index_mutex);
-    auto it = s.index.find(std::string(account_id));
-    if (it != s.index.end() && it->second == token) return true;
+    std::lock_guard lock(index_mutex_);
+    auto it = index_.find(std::string(account_id));
+    if (it != index_.end() && it->second == token) return true;
   }
   std::string entry = session_entry(account_id);
   if (!vault->accepts(entry)) return false;
@@ -101,37 +88,35 @@ bool store_session_token(std::string_view account_id, std::string_view token) {
     kLog.warn("Failed to store session token in OS vault: " + stored.error().chain());
     return false;
   }
-  std::lock_guard lock(s.index_mutex);
-  s.index.insert_or_assign(std::string(account_id), std::string(token));
+  std::lock_guard lock(index_mutex_);
+  index_.insert_or_assign(std::string(account_id), std::string(token));
   return true;
 }
 
-void delete_session_token(std::string_view account_id) {
+void Secrets::delete_session_token(std::string_view account_id) {
   auto vault = usable_vault();
   if (!vault) return;
   std::string entry = session_entry(account_id);
   if (vault->accepts(entry)) (void)vault->remove(entry);
-  State& s = state();
-  std::lock_guard lock(s.index_mutex);
-  s.index.erase(std::string(account_id));
+  std::lock_guard lock(index_mutex_);
+  index_.erase(std::string(account_id));
 }
 
-std::vector<std::string> cached_session_ids() {
-  State& s = state();
-  std::lock_guard lock(s.index_mutex);
+std::vector<std::string> Secrets::cached_session_ids() const {
+  std::lock_guard lock(index_mutex_);
   std::vector<std::string> ids;
-  ids.reserve(s.index.size());
-  for (const auto& [id, token] : s.index) ids.push_back(id);
+  ids.reserve(index_.size());
+  for (const auto& [id, token] : index_) ids.push_back(id);
   return ids;
 }
 
-std::optional<std::string> get_extra(std::string_view key) {
+std::optional<std::string> Secrets::get_extra(std::string_view key) {
   auto vault = usable_vault();
   if (!vault) return std::nullopt;
   return read_entry(*vault, extra_entry(key));
 }
 
-bool set_extra(std::string_view key, std::string_view text) {
+bool Secrets::set_extra(std::string_view key, std::string_view text) {
   auto vault = usable_vault();
   if (!vault) return false;
   std::string entry = extra_entry(key);
@@ -139,22 +124,11 @@ bool set_extra(std::string_view key, std::string_view text) {
   return vault->store(entry, text).has_value();
 }
 
-void delete_extra(std::string_view key) {
+void Secrets::delete_extra(std::string_view key) {
   auto vault = usable_vault();
   if (!vault) return;
   std::string entry = extra_entry(key);
   if (vault->accepts(entry)) (void)vault->remove(entry);
-}
-
-void use_vault(std::shared_ptr<platform::Vault> vault) {
-  State& s = state();
-  {
-    std::lock_guard lock(s.probe_mutex);
-    s.vault = std::move(vault);
-    s.available.reset();
-  }
-  std::lock_guard lock(s.index_mutex);
-  s.index.clear();
 }
 
 }  // namespace halvolauncher::core::secrets

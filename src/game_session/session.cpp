@@ -55,7 +55,7 @@ std::string join_names(const std::vector<EnvPair>& pairs) {
 
 }  // namespace
 
-LaunchRequest play_request(std::string game_id, std::string title,
+LaunchRequest play_request(core::GameId game_id, std::string title,
                            std::filesystem::path install_dir, std::string exec,
                            std::uint64_t app_id) {
   LaunchRequest r;
@@ -78,7 +78,7 @@ void launch_game(LaunchRequest request, Host host) {
     accepted = true;
   });
   if (!accepted) {
-    kLog.warn("Launch ignored: a game is already running", {{"game_id", request.game_id}});
+    kLog.warn("Launch ignored: a game is already running", {{"game_id", request.game_id.str()}});
     return;
   }
   post_panel(*host, std::string(kLaunchingTitle), std::string(kLaunchingMessage),
@@ -95,7 +95,7 @@ core::Result<std::string> make_ipc_token() {
 }
 
 core::Result<std::string> request_ticket(const std::string& api_url, const std::string& token,
-                                         const std::string& game_id,
+                                         const core::GameId& game_id,
                                          const core::http::ClientOptions& options) {
   std::string base = api_url;
   while (!base.empty() && base.back() == '/') base.pop_back();
@@ -108,7 +108,7 @@ core::Result<std::string> request_ticket(const std::string& api_url, const std::
   req.url = base + "/api/tickets";
   req.bearer(token);
   req.headers.set("content-type", "application/json");
-  auto body = core::json::write_compact(nlohmann::json{{"game_id", game_id}});
+  auto body = core::json::write_compact(nlohmann::json{{"game_id", game_id.str()}});
   if (!body) return std::unexpected(std::move(body.error()));
   req.body = std::move(*body);
   auto response = client.send(std::move(req));
@@ -124,7 +124,7 @@ core::Result<std::string> request_ticket(const std::string& api_url, const std::
 
 std::vector<EnvPair> session_environment(const SessionIdentity& id,
                                          const std::vector<EnvPair>& extra) {
-  std::vector<EnvPair> env = {{"HALVO_GAME_ID", id.game_id},
+  std::vector<EnvPair> env = {{"HALVO_GAME_ID", id.game_id.str()},
                               {"HALVO_API_URL", id.api_url},
                               {"HALVO_LAUNCHER_IPC_TOKEN", id.ipc_token},
                               {"HALVO_SDK_ENDPOINT", sdk_endpoint_name()}};
@@ -164,7 +164,8 @@ void run_game(LaunchRequest request, Host host) {
     snap.user = s.config.auth_user;
     snap.offline = s.config.offline_mode;
     snap.extra_args = s.config.extra_args;
-    if (auto it = s.config.game_settings.find(request.game_id); it != s.config.game_settings.end())
+    if (auto it = s.config.game_settings.find(request.game_id.str());
+        it != s.config.game_settings.end())
       snap.settings = it->second;
   });
   const bool online = snap.token.has_value() && !snap.offline;
@@ -174,7 +175,7 @@ void run_game(LaunchRequest request, Host host) {
     options = std::move(*parsed);
   } else {
     kLog.warn("Invalid launch options ignored: " + parsed.error().message(),
-              {{"game_id", request.game_id}});
+              {{"game_id", request.game_id.str()}});
   }
 
   std::optional<std::string> ticket;
@@ -185,16 +186,16 @@ void run_game(LaunchRequest request, Host host) {
     } else {
       kLog.warn("Could not issue game session ticket (" + got.error().chain() +
                     "); starting without online identity",
-                {{"game_id", request.game_id}});
+                {{"game_id", request.game_id.str()}});
     }
   }
 
   std::optional<CloudContext> cloud;
   if (online && snap.user) cloud = CloudContext{snap.api_url, *snap.token, snap.user->id};
-  if (cloud) download_cloud_saves(host, *cloud, request.game_id, request.install_dir);
+  if (cloud) download_cloud_saves(host, *cloud, request.game_id.str(), request.install_dir);
 
   auto fail_start = [&](const core::Error& error) {
-    kLog.error("Failed to launch game: " + error.chain(), {{"game_id", request.game_id}});
+    kLog.error("Failed to launch game: " + error.chain(), {{"game_id", request.game_id.str()}});
     host->with_state([](SessionFields& s) { s.game_action = GameAction::ReadyToPlay; });
     post_panel(*host, std::string(kStartFailedTitle), error.message(),
                std::pair{std::string(kPlayButton), true});
@@ -204,7 +205,7 @@ void run_game(LaunchRequest request, Host host) {
   if (!ipc_token) return fail_start(ipc_token.error());
 
   GameProcessSpec launch;
-  launch.game_id = request.game_id;
+  launch.game_id = request.game_id.str();
   launch.install_dir = request.install_dir;
   launch.exec = request.exec;
   launch.args = game_arguments(snap.extra_args, snap.user, request.extra_args);
@@ -215,7 +216,7 @@ void run_game(LaunchRequest request, Host host) {
   launch.show_console = snap.settings.show_console;
 
   // Arguments and variable values may hold the user's secrets: counts and names only.
-  kLog.info("Launching game process", {{"game_id", request.game_id},
+  kLog.info("Launching game process", {{"game_id", request.game_id.str()},
                                        {"app_id", request.app_id},
                                        {"exec", request.exec},
                                        {"install_dir", request.install_dir},
@@ -229,11 +230,10 @@ void run_game(LaunchRequest request, Host host) {
 
   if (spawned->log_path)
     kLog.info("Game console output is written to the game log",
-              {{"game_id", request.game_id}, {"log", *spawned->log_path}});
+              {{"game_id", request.game_id.str()}, {"log", *spawned->log_path}});
   host->with_state([&](SessionFields& s) {
-    s.running_game =
-        RunningGame{request.game_id, request.title, request.playing_text, request.app_id};
-    s.game_ipc_token = *ipc_token;
+    s.running_game = RunningGame{request.game_id, *ipc_token, request.title, request.playing_text,
+                                 request.app_id};
   });
   call(host->sync_presence);
   post_panel(*host, request.running_title, request.running_message,
@@ -244,20 +244,25 @@ void run_game(LaunchRequest request, Host host) {
   host->runtime->spawn_blocking([watch]() mutable { on_game_exited(std::move(*watch)); });
 }
 
-std::string record_playtime(const Host& host, const std::string& game_id, std::uint64_t seconds) {
+std::string record_playtime(const Host& host, const core::GameId& game_id, std::uint64_t seconds) {
   std::string text;
+  std::optional<core::config::LauncherConfig> copy;
   host->with_state([&](SessionFields& s) {
-    s.config.playtime_seconds[game_id] += seconds;  // wraps on overflow
-    if (host->save_config)
-      (void)host->save_config(s.config);
-    else
-      (void)core::config::save(s.config);
-    text = core::config::playtime_text(s.config, game_id);
+    s.config.playtime_seconds[game_id.str()] += seconds;  // wraps on overflow
+    copy = s.config;
+    text = core::config::playtime_text(s.config, game_id.str());
   });
+  if (!copy) return text;
+  if (host->save_config) {
+    host->save_config(std::move(*copy));
+  } else if (auto saved = core::config::save(host->config_store, *copy); !saved) {
+    kLog.warn("Failed to save the launcher configuration: " + saved.error().chain(),
+              {{"game_id", game_id.str()}});
+  }
   return text;
 }
 
-void submit_playtime(const Host& host, const std::string& game_id, std::uint64_t seconds) {
+void submit_playtime(const Host& host, const core::GameId& game_id, std::uint64_t seconds) {
   if (seconds < kMinPlaytimeReport) return;
   std::optional<std::pair<std::string, std::string>> creds;
   host->with_state([&](SessionFields& s) {
@@ -271,7 +276,7 @@ void submit_playtime(const Host& host, const std::string& game_id, std::uint64_t
 }
 
 core::Status report_playtime(const std::string& api_url, const std::string& token,
-                             const std::string& game_id, std::uint64_t seconds,
+                             const core::GameId& game_id, std::uint64_t seconds,
                              const core::http::ClientOptions& options) {
   core::auth::ClientSettings settings;
   settings.ca_file = options.ca_file;
@@ -280,7 +285,8 @@ core::Status report_playtime(const std::string& api_url, const std::string& toke
   c.method = "POST";
   c.path = "/api/users/me/playtime";
   c.token = token;
-  c.body = nlohmann::json{{"game_id", game_id}, {"seconds", std::min(seconds, kMaxPlaytimeReport)}};
+  c.body = nlohmann::json{{"game_id", game_id.str()},
+                          {"seconds", std::min(seconds, kMaxPlaytimeReport)}};
   auto response = client.send(c, kPlaytimeUnreachable);
   core::Status result;
   if (!response)
@@ -289,7 +295,7 @@ core::Status report_playtime(const std::string& api_url, const std::string& toke
     result =
         core::fail(std::string(kPlaytimeRefused) + core::http::status_text(response->status) + ")");
   if (!result)
-    kLog.warn("Playtime not reported: " + result.error().chain(), {{"game_id", game_id}});
+    kLog.warn("Playtime not reported: " + result.error().chain(), {{"game_id", game_id.str()}});
   return result;
 }
 
@@ -314,22 +320,21 @@ void on_game_exited(GameExitWatch watch) {
   const std::string text = record_playtime(
       host, watch.game_id, std::max<std::uint64_t>(1, whole_seconds(clock::now() - last)));
   submit_playtime(host, watch.game_id, whole_seconds(clock::now() - start));
-  kLog.info("Game process exited", {{"game_id", watch.game_id}});
+  kLog.info("Game process exited", {{"game_id", watch.game_id.str()}});
 
   // The upload takes its turn now, so that a new launch of this game downloads after it.
   std::optional<core::cloud_sync::SyncGate::Place> place;
-  if (watch.cloud) place = host->sync_gate->reserve(watch.game_id);
+  if (watch.cloud) place = host->sync_gate->reserve(watch.game_id.str());
 
-  std::string selected;
+  core::GameId selected;
   host->with_state([&](SessionFields& s) {
     s.game_action = GameAction::ReadyToPlay;
     s.running_game.reset();
-    s.game_ipc_token.reset();
     selected = s.selected_game_id;
   });
   call(host->end_sdk_session);
   if (place) {
-    host->runtime->spawn_blocking([host, cloud = *watch.cloud, game_id = watch.game_id,
+    host->runtime->spawn_blocking([host, cloud = *watch.cloud, game_id = watch.game_id.str(),
                                    install_dir = watch.install_dir,
                                    p = std::move(*place)]() mutable {
       upload_cloud_saves(host, cloud, game_id, install_dir, std::move(p));

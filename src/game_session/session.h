@@ -51,12 +51,12 @@ core::Result<std::string> make_ipc_token();
 
 // POST <api>/api/tickets {"game_id"}: the ticket of TicketResponse.
 core::Result<std::string> request_ticket(const std::string& api_url, const std::string& token,
-                                         const std::string& game_id,
+                                         const core::GameId& game_id,
                                          const core::http::ClientOptions& options = {});
 
 // The session environment and arguments (see run_game).
 struct SessionIdentity {
-  std::string game_id;
+  core::GameId game_id;
   std::string api_url;
   std::string ipc_token;
   std::optional<core::auth::AuthUserInfo> user;
@@ -71,7 +71,7 @@ std::vector<std::string> game_arguments(const std::vector<std::string>& configur
 // What run_game hands to the exit watcher.
 struct GameExitWatch {
   SpawnedGame game;
-  std::string game_id;
+  core::GameId game_id;
   std::filesystem::path install_dir;
   std::optional<CloudContext> cloud;
   Host host;
@@ -80,16 +80,16 @@ struct GameExitWatch {
 // Blocking until the game has ended and the clean-up is done.
 void on_game_exited(GameExitWatch watch);
 
-// Adds to the game's local playtime, saves the configuration (errors ignored) and returns the
-// game's playtime text.
-std::string record_playtime(const Host& host, const std::string& game_id, std::uint64_t seconds);
+// Adds to the game's local playtime, saves the configuration (a failure is logged) and returns
+// the game's playtime text.
+std::string record_playtime(const Host& host, const core::GameId& game_id, std::uint64_t seconds);
 // Reports a session of at least a minute to the backend in the background (nothing offline or
 // signed out).
-void submit_playtime(const Host& host, const std::string& game_id, std::uint64_t seconds);
+void submit_playtime(const Host& host, const core::GameId& game_id, std::uint64_t seconds);
 // POST <api>/api/users/me/playtime {"game_id", "seconds" (at most a day)}; blocking. Logs a
 // warning on failure and returns the error.
 core::Status report_playtime(const std::string& api_url, const std::string& token,
-                             const std::string& game_id, std::uint64_t seconds,
+                             const core::GameId& game_id, std::uint64_t seconds,
                              const core::http::ClientOptions& options = {});
 
 }  // namespace halvolauncher::game_session

@@ -20,9 +20,12 @@
 
 #include "core/cloud_sync/gate.h"
 #include "core/config.h"
+#include "core/config/store.h"
 #include "core/error.h"
 #include "core/http.h"
+#include "core/ids.h"
 #include "core/launch_options.h"
+#include "game_session/running_game.h"
 
 namespace halvolauncher::core::runtime {
 class Runtime;
@@ -33,7 +36,7 @@ namespace halvolauncher::game_session {
 using EnvPair = std::pair<std::string, std::string>;
 
 struct LaunchRequest {
-  std::string game_id;
+  core::GameId game_id;
   std::string title;
   std::filesystem::path install_dir;
   std::string exec;  // relative to install_dir: the manifest's `exec_linux`
@@ -46,18 +49,9 @@ struct LaunchRequest {
 };
 
 // The request of the library's play action for a game.
-LaunchRequest play_request(std::string game_id, std::string title,
+LaunchRequest play_request(core::GameId game_id, std::string title,
                            std::filesystem::path install_dir, std::string exec,
                            std::uint64_t app_id);
-
-// Present exactly while a game process of this launcher is alive.
-struct RunningGame {
-  std::string game_id;
-  std::string title;
-  std::optional<std::string> rich_presence;
-  std::uint64_t app_id = 0;
-  bool operator==(const RunningGame&) const = default;
-};
 
 // The two values of the library's action state that the session sets.
 enum class GameAction { ReadyToPlay, Launching, Other };
@@ -72,18 +66,19 @@ struct GamePanelState {
 // The application-state fields a session reads and writes, valid only inside the host's lock.
 struct SessionFields {
   core::config::LauncherConfig& config;
-  std::optional<RunningGame>& running_game;
-  std::optional<std::string>& game_ipc_token;
+  std::optional<RunningGame>& running_game;  // with its IPC token
   GameAction& game_action;
   // The library's selected game (empty when none).
-  std::string selected_game_id;
+  core::GameId selected_game_id;
 };
 
 struct SessionHost {
   // Runs fn with the application state locked. Required.
   std::function<void(const std::function<void(SessionFields&)>&)> with_state;
-  // Saves the configuration; called inside with_state. Default: config::save.
-  std::function<core::Status(const core::config::LauncherConfig&)> save_config;
+  // Saves a copy of the configuration; called outside with_state. Default: config::save with
+  // `config_store` at once, a failure logged as a warning.
+  std::function<void(core::config::LauncherConfig)> save_config;
+  core::config::Store config_store;
 
   // Main-window updates (each posts to the UI thread itself, through a weak window handle).
   std::function<void(const GamePanelState&)> post_panel;

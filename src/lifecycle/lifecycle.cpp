@@ -2,38 +2,16 @@
 
 #include <QCoreApplication>
 #include <QTimer>
-#include <atomic>
-#include <mutex>
 
 #include "core/config/store.h"
 #include "core/logging.h"
+#include "handlers/window/navigation.h"
 #include "handlers/window/notices.h"
 
 namespace halvolauncher::lifecycle {
 namespace {
 
 constexpr core::logging::Logger kLogger{kLog};
-
-struct Globals {
-  std::mutex context_mutex;
-  std::optional<LifecycleContext> context;
-  std::mutex announced_mutex;
-  std::optional<std::string> announced_version;
-  std::mutex check_mutex;
-  std::optional<std::chrono::steady_clock::time_point> last_update_check;
-  std::atomic<bool> shutdown_requested{false};
-  std::atomic<bool> background_notice_shown{false};
-  std::atomic<bool> background_install_running{false};
-};
-Globals& globals() {
-  static Globals g;
-  return g;
-}
-
-std::optional<LifecycleContext> context() {
-  std::lock_guard lock(globals().context_mutex);
-  return globals().context;
-}
 
 void quit_event_loop_after(std::chrono::milliseconds delay) {
   ui::post([delay] {
@@ -46,27 +24,48 @@ void call(const F& fn, auto&&... args) {
   if (fn) fn(std::forward<decltype(args)>(args)...);
 }
 
-void spawn_background_update_check(const LifecycleContext& ctx) {
-  call(ctx.services->background_update_check);
-}
-
 }  // namespace
 
-void init(LifecycleContext ctx) {
-  std::lock_guard lock(globals().context_mutex);
-  if (!globals().context) globals().context = std::move(ctx);
+std::string_view describe(Reason reason) {
+  switch (reason) {
+    case Reason::menu_exit:
+      return "exit chosen from HalvoLauncher menu";
+    case Reason::tray_exit:
+      return "exit chosen from tray menu";
+    case Reason::login_closed:
+      return "login window closed";
+    case Reason::setup_closed:
+      return "setup wizard closed before completion";
+    case Reason::setup_without_launch:
+      return "setup finished without launching";
+    case Reason::update_applied:
+      return "launcher update applied; restarting";
+    case Reason::update_applied_background:
+      break;
+  }
+  return "launcher update applied in background; restarting";
 }
 
-bool has_context() {
-  std::lock_guard lock(globals().context_mutex);
-  return globals().context.has_value();
+std::optional<LifecycleContext> Lifecycle::context() const {
+  std::lock_guard lock(context_mutex_);
+  return context_;
 }
 
-bool shutdown_requested() { return globals().shutdown_requested.load(); }
+void Lifecycle::init(LifecycleContext ctx) {
+  std::lock_guard lock(context_mutex_);
+  if (!context_) context_ = std::move(ctx);
+}
 
-void request_shutdown(std::string_view reason) {
-  if (globals().shutdown_requested.exchange(true)) return;
-  kLogger.info("HalvoLauncher shutdown requested", {{"reason", reason}});
+bool Lifecycle::has_context() const {
+  std::lock_guard lock(context_mutex_);
+  return context_.has_value();
+}
+
+bool Lifecycle::shutdown_requested() const { return shutdown_requested_.load(); }
+
+void Lifecycle::request_shutdown(Reason reason) {
+  if (shutdown_requested_.exchange(true)) return;
+  kLogger.info("HalvoLauncher shutdown requested", {{"reason", describe(reason)}});
   auto ctx = context();
   if (!ctx) {
     quit_event_loop_after(std::chrono::milliseconds(0));
@@ -105,7 +104,7 @@ void request_shutdown(std::string_view reason) {
   quit_event_loop_after(delay);
 }
 
-void on_main_window_closed() {
+void Lifecycle::on_main_window_closed() {
   auto ctx = context();
   if (!ctx) return;
   kLogger.info("MainWindow closed: launcher keeps running in background",
@@ -115,20 +114,20 @@ void on_main_window_closed() {
   } else if (ctx->has_tray) {
     return;
   }
-  if (globals().background_notice_shown.exchange(true)) return;
+  if (background_notice_shown_.exchange(true)) return;
   if (auto main = ctx->main_window.upgrade())
-    handlers::window::show_notification(*main, kBackgroundTitle, kBackgroundMessage,
-                                        kBackgroundDetail, handlers::window::kind::info,
+    handlers::window::show_notification(*ctx->notices, *main, kBackgroundTitle, kBackgroundMessage,
+                                        kBackgroundDetail, handlers::window::NoticeKind::info,
                                         handlers::window::kLauncherIcon);
 }
 
-bool is_busy() {
+bool Lifecycle::is_busy() const {
   auto ctx = context();
   if (!ctx) return false;
   return ctx->app_state->with([](AppStateData& d) { return halvolauncher::is_busy(d); });
 }
 
-bool may_install_update(const SharedAppState& app_state) {
+bool Lifecycle::may_install_update(const SharedAppState& app_state) const {
   const bool auto_update = app_state->with([](AppStateData& d) { return d.config.auto_update; });
   if (!auto_update || is_busy() || shutdown_requested()) return false;
   if (core::config::active_profile()) return false;
@@ -137,7 +136,7 @@ bool may_install_update(const SharedAppState& app_state) {
   return true;
 }
 
-bool install_update_in_background(const LauncherUpdateInfo& update) {
+bool Lifecycle::install_update_in_background(const LauncherUpdateInfo& update) {
   auto ctx = context();
   if (!ctx || !ctx->has_tray) return false;
   if (!may_install_update(ctx->app_state)) return false;
@@ -145,19 +144,19 @@ bool install_update_in_background(const LauncherUpdateInfo& update) {
   auto main = ctx->main_window.upgrade();
   if (main && !main->is_hidden()) return false;
   if (!ctx->services->start_background_install) return false;
-  if (globals().background_install_running.exchange(true)) return false;
+  if (background_install_running_.exchange(true)) return false;
   kLogger.info("Installing launcher update in the background (auto-update on)",
                {{"version", update.version}});
   if (!ctx->services->start_background_install(update)) {
-    globals().background_install_running.store(false);
+    background_install_running_.store(false);
     return false;
   }
   return true;
 }
 
-void background_install_failed() { globals().background_install_running.store(false); }
+void Lifecycle::background_install_failed() { background_install_running_.store(false); }
 
-void show_main_window(const std::optional<std::string>& launch_id) {
+void Lifecycle::show_main_window(const std::optional<std::string>& launch_id) {
   auto ctx = context();
   if (!ctx) return;
   const bool signed_in =
@@ -176,14 +175,14 @@ void show_main_window(const std::optional<std::string>& launch_id) {
     return;
   }
   if (!launch_id) return;
-  main->invoke_navigate(0);
+  handlers::window::navigate(*main, handlers::window::Page::store);
   main->invoke_select_game(*launch_id);
   QTimer::singleShot(kPlayAfterShowDelay, QCoreApplication::instance(), [weak = ctx->main_window] {
     if (auto w = weak.upgrade()) w->invoke_play_game();
   });
 }
 
-void restore(const std::optional<std::string>& launch_id) {
+void Lifecycle::restore(const std::optional<std::string>& launch_id) {
   auto ctx = context();
   if (!ctx || shutdown_requested()) return;
   if (ctx->services->updater_window_open && ctx->services->updater_window_open()) {
@@ -204,54 +203,38 @@ void restore(const std::optional<std::string>& launch_id) {
   show_main_window(launch_id);
   bool due = true;
   {
-    std::lock_guard lock(globals().check_mutex);
-    const auto& last = globals().last_update_check;
-    due = !last || std::chrono::steady_clock::now() - *last >= kRestoreCheckAge;
+    std::lock_guard lock(check_mutex_);
+    due = !last_update_check_ ||
+          std::chrono::steady_clock::now() - *last_update_check_ >= kRestoreCheckAge;
   }
-  if (due) spawn_background_update_check(*ctx);
+  if (due) call(ctx->services->background_update_check);
 }
 
-void set_pending_update(const LauncherUpdateInfo& update) {
+void Lifecycle::set_pending_update(const LauncherUpdateInfo& update) {
   auto ctx = context();
   if (ctx) ctx->pending_update_slot->set(update);
   bool is_new = false;
   {
-    std::lock_guard lock(globals().announced_mutex);
-    is_new = globals().announced_version != update.version;
-    globals().announced_version = update.version;
+    std::lock_guard lock(announced_mutex_);
+    is_new = announced_version_ != update.version;
+    announced_version_ = update.version;
   }
   if (ctx && ctx->services->announce_update)
     ui::post(
         [services = ctx->services, update, is_new] { services->announce_update(update, is_new); });
 }
 
-void stamp_update_check() {
-  std::lock_guard lock(globals().check_mutex);
-  globals().last_update_check = std::chrono::steady_clock::now();
+void Lifecycle::stamp_update_check() {
+  std::lock_guard lock(check_mutex_);
+  last_update_check_ = std::chrono::steady_clock::now();
 }
 
-void reset_for_testing() {
-  auto& g = globals();
-  {
-    std::lock_guard lock(g.context_mutex);
-    g.context.reset();
-  }
-  {
-    std::lock_guard lock(g.announced_mutex);
-    g.announced_version.reset();
-  }
-  set_last_update_check_age_for_testing(std::nullopt);
-  g.shutdown_requested = false;
-  g.background_notice_shown = false;
-  g.background_install_running = false;
-}
-
-void set_last_update_check_age_for_testing(std::optional<std::chrono::seconds> age) {
-  std::lock_guard lock(globals().check_mutex);
+void Lifecycle::set_last_update_check_age_for_testing(std::optional<std::chrono::seconds> age) {
+  std::lock_guard lock(check_mutex_);
   if (age)
-    globals().last_update_check = std::chrono::steady_clock::now() - *age;
+    last_update_check_ = std::chrono::steady_clock::now() - *age;
   else
-    globals().last_update_check.reset();
+    last_update_check_.reset();
 }
 
 }  // namespace halvolauncher::lifecycle

@@ -4,33 +4,39 @@
 // background on close, the busy check that guards launcher updates, the pending update, and the
 // orderly quit.
 //
-// init() sets the process-wide context once (a second call changes nothing); until then every
+// One Lifecycle object per run, built and owned by start-up and shared with the modules that
+// act on it. init() sets its context once (a second call changes nothing); until then every
 // operation does nothing, except request_shutdown(), which then quits the event loop at once.
 // request_shutdown, set_pending_update, stamp_update_check, is_busy and may_install_update may
 // run on any thread; the others on the UI thread.
 
+#include <atomic>
 #include <chrono>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "app/handler_context.h"
+#include "handlers/window/notices.h"
 
 namespace halvolauncher::lifecycle {
 
 inline constexpr std::string_view kLog = "halvolauncher::lifecycle";
 
 // Shut-down reasons.
-namespace reason {
-inline constexpr std::string_view menu_exit = "exit chosen from HalvoLauncher menu";
-inline constexpr std::string_view tray_exit = "exit chosen from tray menu";
-inline constexpr std::string_view login_closed = "login window closed";
-inline constexpr std::string_view setup_closed = "setup wizard closed before completion";
-inline constexpr std::string_view setup_without_launch = "setup finished without launching";
-inline constexpr std::string_view update_applied = "launcher update applied; restarting";
-inline constexpr std::string_view update_applied_background =
-    "launcher update applied in background; restarting";
-}  // namespace reason
+enum class Reason {
+  menu_exit,
+  tray_exit,
+  login_closed,
+  setup_closed,
+  setup_without_launch,
+  update_applied,
+  update_applied_background,
+};
+// The reason as the shut-down log line names it.
+std::string_view describe(Reason reason);
 
 // The background notice shown the first time the main window is closed without a tray icon.
 inline constexpr std::string_view kBackgroundTitle = "HalvoLauncher";
@@ -54,35 +60,52 @@ struct LifecycleContext {
   bool has_tray = false;
   bool started_after_update = false;  // "--updated" on the command line
   std::shared_ptr<const Services> services = std::make_shared<Services>();
+  handlers::window::SharedNoticeBoard notices = std::make_shared<handlers::window::NoticeBoard>();
 };
 
-void init(LifecycleContext context);
-bool has_context();
+class Lifecycle {
+ public:
+  void init(LifecycleContext context);
+  bool has_context() const;
 
-void request_shutdown(std::string_view reason);
-bool shutdown_requested();
+  void request_shutdown(Reason reason);
+  bool shutdown_requested() const;
 
-// The main window's close request, after its handler hid the window.
-void on_main_window_closed();
-// Shows the main window (or the login window without a stored session); with a launch id the
-// game is selected and played 600 ms later.
-void show_main_window(const std::optional<std::string>& launch_id);
-// The request to open the launcher (tray, instance pipe, the window's own request).
-void restore(const std::optional<std::string>& launch_id);
+  // The main window's close request, after its handler hid the window.
+  void on_main_window_closed();
+  // Shows the main window (or the login window without a stored session); with a launch id the
+  // game is selected and played 600 ms later.
+  void show_main_window(const std::optional<std::string>& launch_id);
+  // The request to open the launcher (tray, instance pipe, the window's own request).
+  void restore(const std::optional<std::string>& launch_id);
 
-void set_pending_update(const LauncherUpdateInfo& update);
-void stamp_update_check();
-bool is_busy();
-bool may_install_update(const SharedAppState& app_state);
-// Installs the pending update in the background when a tray exists, installing is allowed, no
-// updater window is open and the main window is hidden; at most one at a time. True when started.
-bool install_update_in_background(const LauncherUpdateInfo& update);
-// The background install ended with a failure: a later attempt may start again.
-void background_install_failed();
+  void set_pending_update(const LauncherUpdateInfo& update);
+  void stamp_update_check();
+  bool is_busy() const;
+  bool may_install_update(const SharedAppState& app_state) const;
+  // Installs the pending update in the background when a tray exists, installing is allowed, no
+  // updater window is open and the main window is hidden; at most one at a time. True when
+  // started.
+  bool install_update_in_background(const LauncherUpdateInfo& update);
+  // The background install ended with a failure: a later attempt may start again.
+  void background_install_failed();
 
-// For tests in one process: forgets the context and every flag.
-void reset_for_testing();
-// For tests: pretends the last update check ran that long ago.
-void set_last_update_check_age_for_testing(std::optional<std::chrono::seconds> age);
+  // For tests: pretends the last update check ran that long ago.
+  void set_last_update_check_age_for_testing(std::optional<std::chrono::seconds> age);
+
+ private:
+  std::optional<LifecycleContext> context() const;
+
+  mutable std::mutex context_mutex_;
+  std::optional<LifecycleContext> context_;
+  std::mutex announced_mutex_;
+  std::optional<std::string> announced_version_;
+  mutable std::mutex check_mutex_;
+  std::optional<std::chrono::steady_clock::time_point> last_update_check_;
+  std::atomic<bool> shutdown_requested_{false};
+  std::atomic<bool> background_notice_shown_{false};
+  std::atomic<bool> background_install_running_{false};
+};
+using SharedLifecycle = std::shared_ptr<Lifecycle>;
 
 }  // namespace halvolauncher::lifecycle

@@ -32,52 +32,60 @@ core::updater::UpdateSource update_source() {
   return source_slot().source;
 }
 
-void background_update_check() {
+void background_update_check(Lifecycle& lifecycle) {
   auto found = core::updater::fetch_manifest(update_source());
   if (!found)
     kLogger.warn("Background launcher update check failed: " + found.error().chain());
   else if (*found)
-    set_pending_update(**found);
-  stamp_update_check();
+    lifecycle.set_pending_update(**found);
+  lifecycle.stamp_update_check();
 }
 
-void periodic_update_tick() {
-  if (shutdown_requested() || !has_context()) return;
+void periodic_update_tick(Lifecycle& lifecycle) {
+  if (lifecycle.shutdown_requested() || !lifecycle.has_context()) return;
   auto found = core::updater::fetch_manifest(update_source());
-  stamp_update_check();
+  lifecycle.stamp_update_check();
   if (!found) {
     kLogger.warn("Periodic launcher update check failed: " + found.error().chain());
   } else if (*found) {
     kLogger.info("Periodic check found a launcher update", {{"version", (*found)->version}});
-    set_pending_update(**found);
+    lifecycle.set_pending_update(**found);
   }
 }
 
 core::runtime::Timer start_periodic_update_check(core::runtime::Runtime& runtime,
+                                                 std::weak_ptr<Lifecycle> lifecycle,
                                                  std::chrono::steady_clock::duration period) {
   // Ticks run on a worker; the check blocks, so it goes to the blocking pool.
-  return core::runtime::every(runtime, period,
-                              [&runtime] { (void)runtime.spawn_blocking(periodic_update_tick); });
+  return core::runtime::every(runtime, period, [&runtime, lifecycle] {
+    (void)runtime.spawn_blocking([lifecycle] {
+      if (auto life = lifecycle.lock()) periodic_update_tick(*life);
+    });
+  });
 }
 
-bool start_background_install(core::runtime::Runtime& runtime, const LauncherUpdateInfo& update) {
+bool start_background_install(core::runtime::Runtime& runtime, std::weak_ptr<Lifecycle> lifecycle,
+                              const LauncherUpdateInfo& update) {
   if (runtime.is_shut_down()) return false;
-  (void)runtime.spawn_blocking([update] {
+  (void)runtime.spawn_blocking([update, lifecycle = std::move(lifecycle)] {
     static const std::vector<std::string> kRestartArgs = {"--silent"};
     auto applied = core::updater::download_and_apply(update, {}, kRestartArgs, update_source());
     if (!applied) {
       kLogger.warn("Background launcher update failed: " + applied.error->chain());
-      background_install_failed();
+      if (auto life = lifecycle.lock()) life->background_install_failed();
       return;
     }
-    ui::post([] { request_shutdown(reason::update_applied_background); });
+    ui::post([lifecycle] {
+      if (auto life = lifecycle.lock()) life->request_shutdown(Reason::update_applied_background);
+    });
   });
   return true;
 }
 
-void show_available_update(const ui::Weak<ui::MainWindow>& main, const LauncherUpdateInfo& update,
+void show_available_update(Lifecycle& lifecycle, const handlers::window::NoticeBoard& notices,
+                           const ui::Weak<ui::MainWindow>& main, const LauncherUpdateInfo& update,
                            bool is_new) {
-  if (has_context() && install_update_in_background(update)) return;
+  if (lifecycle.has_context() && lifecycle.install_update_in_background(update)) return;
   auto w = main.upgrade();
   if (!w) return;
   w->set_update_available(true);
@@ -85,25 +93,31 @@ void show_available_update(const ui::Weak<ui::MainWindow>& main, const LauncherU
   w->set_update_text("Atualizar (v" + update.version + ")");
   if (is_new)
     handlers::window::show_notification(
-        *w, kUpdateFoundTitle, "HalvoLauncher v" + update.version + " está disponível.",
-        kUpdateFoundDetail, handlers::window::kind::info, handlers::window::kLauncherIcon);
+        notices, *w, kUpdateFoundTitle, "HalvoLauncher v" + update.version + " está disponível.",
+        kUpdateFoundDetail, handlers::window::NoticeKind::info, handlers::window::kLauncherIcon);
 }
 
 void wire_update_services(Services& services, core::runtime::Runtime& runtime,
-                          ui::Weak<ui::MainWindow> main,
+                          const SharedLifecycle& lifecycle, ui::Weak<ui::MainWindow> main,
+                          handlers::window::SharedNoticeBoard notices,
                           std::chrono::steady_clock::duration period) {
   core::runtime::Runtime* rt = &runtime;
-  services.background_update_check = [rt] { (void)rt->spawn_blocking(background_update_check); };
+  std::weak_ptr<Lifecycle> weak = lifecycle;
+  services.background_update_check = [rt, weak] {
+    (void)rt->spawn_blocking([weak] {
+      if (auto life = weak.lock()) background_update_check(*life);
+    });
+  };
   auto ticker = std::make_shared<core::runtime::Timer>();
-  services.periodic_update_check = [rt, ticker, period] {
-    if (!ticker->active()) *ticker = start_periodic_update_check(*rt, period);
+  services.periodic_update_check = [rt, weak, ticker, period] {
+    if (!ticker->active()) *ticker = start_periodic_update_check(*rt, weak, period);
   };
-  services.start_background_install = [rt](const LauncherUpdateInfo& update) {
-    return start_background_install(*rt, update);
+  services.start_background_install = [rt, weak](const LauncherUpdateInfo& update) {
+    return start_background_install(*rt, weak, update);
   };
-  services.announce_update = [main = std::move(main)](const LauncherUpdateInfo& update,
-                                                      bool is_new) {
-    show_available_update(main, update, is_new);
+  services.announce_update = [weak, main = std::move(main), notices = std::move(notices)](
+                                 const LauncherUpdateInfo& update, bool is_new) {
+    if (auto life = weak.lock()) show_available_update(*life, *notices, main, update, is_new);
   };
 }
 

@@ -15,6 +15,8 @@
 #include "app/handler_context.h"
 #include "core/runtime.h"
 #include "core/updater.h"
+#include "handlers/window/notices.h"
+#include "lifecycle/lifecycle.h"
 
 namespace halvolauncher::lifecycle {
 
@@ -30,25 +32,30 @@ void set_update_source(core::updater::UpdateSource source);
 core::updater::UpdateSource update_source();
 
 // The one-shot check. Blocking.
-void background_update_check();
+void background_update_check(Lifecycle& lifecycle);
 // One tick of the hourly check: nothing once shut-down is requested or without a lifecycle
 // context. Blocking.
-void periodic_update_tick();
-// The hourly ticker: the first tick one period from now, each tick a check on the blocking pool.
+void periodic_update_tick(Lifecycle& lifecycle);
+// The hourly ticker: the first tick one period from now, each tick a check on the blocking pool
+// (none once the lifecycle is gone).
 core::runtime::Timer start_periodic_update_check(
-    core::runtime::Runtime& runtime,
+    core::runtime::Runtime& runtime, std::weak_ptr<Lifecycle> lifecycle,
     std::chrono::steady_clock::duration period = kUpdateCheckPeriod);
 // Starts the background install of `update` (download, verification, swap, restart hidden);
 // a failure lets a later attempt start again, success asks for the shut-down. Any thread.
-bool start_background_install(core::runtime::Runtime& runtime, const LauncherUpdateInfo& update);
+bool start_background_install(core::runtime::Runtime& runtime, std::weak_ptr<Lifecycle> lifecycle,
+                              const LauncherUpdateInfo& update);
 // UI thread, posted by set_pending_update: install in the background when allowed, otherwise
 // show the update on the main window's button and, for a version new to the user, a notice.
-void show_available_update(const ui::Weak<ui::MainWindow>& main, const LauncherUpdateInfo& update,
+void show_available_update(Lifecycle& lifecycle, const handlers::window::NoticeBoard& notices,
+                           const ui::Weak<ui::MainWindow>& main, const LauncherUpdateInfo& update,
                            bool is_new);
 
-// Fills the update entries of `services` with the functions above on `runtime`.
+// Fills the update entries of `services` with the functions above on `runtime`. The entries
+// hold the lifecycle weakly (it holds the services).
 void wire_update_services(Services& services, core::runtime::Runtime& runtime,
-                          ui::Weak<ui::MainWindow> main,
+                          const SharedLifecycle& lifecycle, ui::Weak<ui::MainWindow> main,
+                          handlers::window::SharedNoticeBoard notices,
                           std::chrono::steady_clock::duration period = kUpdateCheckPeriod);
 // The start-up's update checks: the one-shot check only when setup is completed, the hourly one
 // always.

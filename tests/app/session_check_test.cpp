@@ -30,7 +30,7 @@ class SessionCheck : public ::testing::Test {
     cfg.auth_user.emplace();
     cfg.auth_user->username = "alice";
     cfg.selected_game_id = "not-owned";
-    ctx.app_state = hl::make_app_state(cfg, {}, "not-owned");
+    ctx.app_state = hl::make_app_state(cfg, {}, hl::core::GameId("not-owned"));
     ctx.presence_slot->set(std::make_shared<Presence>());
   }
   hl::core::config::LauncherConfig config() {
@@ -60,7 +60,7 @@ TEST_F(SessionCheck, AValidTokenRefreshesTheUserAndTheSelection) {
   const auto owned = check.user->owned_game_ids.value_or(std::vector<std::string>{});
   ASSERT_FALSE(owned.empty());
   EXPECT_EQ(cfg.selected_game_id, owned.front());
-  EXPECT_EQ(ctx.app_state->with([](hl::AppStateData& d) { return d.selected_game_id; }),
+  EXPECT_EQ(ctx.app_state->with([](hl::AppStateData& d) { return d.selected_game_id.str(); }),
             owned.front());
   // The saved file shows it.
   EXPECT_NE(halvotest::read_file(tmp / "config.json").find(owned.front()), std::string::npos);

@@ -74,7 +74,8 @@ TEST(InitialSelection, FollowsLaunchIdConfigurationOwnedGamesAndCatalog) {
       cfg.auth_user.emplace();
       cfg.auth_user->owned_game_ids = c.owned;
     }
-    EXPECT_EQ(hl::initial_selected_game(c.launch, cfg, c.catalog), c.expected) << c.configured;
+    EXPECT_EQ(hl::initial_selected_game(c.launch, cfg, c.catalog).str(), c.expected)
+        << c.configured;
   }
 }
 
@@ -87,28 +88,25 @@ struct RecordingPresence : hl::PresenceHandle {
 class Shell : public ::testing::Test {
  protected:
   void SetUp() override {
-    lifecycle::reset_for_testing();
+    ctx.lifecycle = std::make_shared<lifecycle::Lifecycle>();
     hl::platform::qt::set_user_notification_state(std::nullopt);
-    notices::set_sdk_connection_probe({});
+    ctx.notices->set_sdk_connection_probe({});
     auto m = ui::MainWindow::create();
     ASSERT_TRUE(m.has_value()) << m.error().chain();
     main.emplace(std::move(*m));
     auto t = ui::ToastWindow::create();
     ASSERT_TRUE(t.has_value()) << t.error().chain();
     toast.emplace(std::move(*t));
-    notices::set_toast_window(toast->as_weak());
+    ctx.notices->set_toast_window(toast->as_weak());
     ctx.main_window = main->as_weak();
-    ctx.app_state = hl::make_app_state(LauncherConfig{}, catalog_of({"a"}), "a");
+    ctx.app_state = hl::make_app_state(LauncherConfig{}, catalog_of({"a"}), hl::core::GameId("a"));
     services = std::make_shared<hl::Services>();
     ctx.services = services;
   }
-  void TearDown() override {
-    lifecycle::reset_for_testing();
-    hl::platform::qt::set_user_notification_state(std::nullopt);
-  }
+  void TearDown() override { hl::platform::qt::set_user_notification_state(std::nullopt); }
   void init_lifecycle(bool has_tray) {
-    lifecycle::init({ctx.main_window, ctx.app_state, ctx.presence_slot, ctx.pending_update_slot,
-                     has_tray, false, services});
+    ctx.lifecycle->init({ctx.main_window, ctx.app_state, ctx.presence_slot, ctx.pending_update_slot,
+                         has_tray, false, services, ctx.notices});
   }
   void sign_in() {
     ctx.app_state->with([](hl::AppStateData& d) {
@@ -117,9 +115,11 @@ class Shell : public ::testing::Test {
     });
   }
   void invite_notice() {
-    ctx.pending_invite_slot->set({"u1", "alice", "a", "Jogo A", "127.0.0.1:7777"});
-    notices::show_notification(*main, "CONVITE DE JOGO", "alice convidou você", "Jogo A", "invite",
-                               "🎮", true, "ACEITAR", "RECUSAR");
+    ctx.pending_invite_slot->set(
+        {hl::core::UserId("u1"), "alice", hl::core::GameId("a"), "Jogo A", "127.0.0.1:7777"});
+    notices::show_notification(*ctx.notices, *main, "CONVITE DE JOGO", "alice convidou você",
+                               "Jogo A", notices::NoticeKind::invite, "🎮", true, "ACEITAR",
+                               "RECUSAR");
   }
   // Runs the event loop until it quits; the time it took (ms), or -1 when it did not quit.
   static qint64 run_loop_until_quit(int limit_ms = 3000) {
@@ -143,8 +143,24 @@ class Shell : public ::testing::Test {
   std::shared_ptr<hl::Services> services;
 };
 
+// The tags the windows style notices by, and the kinds read back from them.
+TEST(NoticeKinds, TagsTable) {
+  using K = notices::NoticeKind;
+  const std::pair<K, std::string_view> cases[] = {{K::info, "info"},       {K::success, "success"},
+                                                  {K::warning, "warning"}, {K::error, "error"},
+                                                  {K::system, "system"},   {K::friend_, "friend"},
+                                                  {K::chat, "chat"},       {K::invite, "invite"}};
+  for (const auto& [kind, tag] : cases) {
+    EXPECT_EQ(notices::tag_of(kind), tag);
+    EXPECT_EQ(notices::notice_kind_of(tag), kind) << tag;
+  }
+  for (std::string_view other : {"", "Invite", "friend_", "invite "})
+    EXPECT_EQ(notices::notice_kind_of(other), std::nullopt) << other;
+}
+
 TEST_F(Shell, ANoticeFillsTheWindowAndShowsThePopupAtTheBottomRight) {
-  notices::show_notification(*main, "HalvoLauncher", "Mensagem", "Detalhe", "success", "H");
+  notices::show_notification(*ctx.notices, *main, "HalvoLauncher", "Mensagem", "Detalhe",
+                             notices::NoticeKind::success, "H");
   EXPECT_TRUE(main->get_notice_visible());
   EXPECT_EQ(main->get_notice_kind(), "success");
   EXPECT_EQ(main->state().notice_title(), QStringLiteral("HalvoLauncher"));
@@ -178,18 +194,19 @@ TEST_F(Shell, PopupIsSuppressedWhileTheUserIsBusyOrAGameUsesTheSdkPipe) {
   using S = hl::platform::qt::NotificationState;
   for (S state : {S::busy, S::fullscreen, S::presentation}) {
     hl::platform::qt::set_user_notification_state(state);
-    notices::show_notification(*main, "T", std::to_string(int(state)), "", "info", "H");
+    notices::show_notification(*ctx.notices, *main, "T", std::to_string(int(state)), "",
+                               notices::NoticeKind::info, "H");
     EXPECT_TRUE(main->get_notice_visible());
     EXPECT_EQ(main->state().notice_message().toStdString(), std::to_string(int(state)));
     EXPECT_TRUE(toast->is_hidden()) << int(state);
   }
   hl::platform::qt::set_user_notification_state(S::accepts);
-  notices::set_sdk_connection_probe([] { return std::size_t{1}; });
-  notices::show_notification(*main, "T", "sdk", "", "info", "H");
+  ctx.notices->set_sdk_connection_probe([] { return std::size_t{1}; });
+  notices::show_notification(*ctx.notices, *main, "T", "sdk", "", notices::NoticeKind::info, "H");
   EXPECT_EQ(main->state().notice_message(), QStringLiteral("sdk"));
   EXPECT_TRUE(toast->is_hidden());
-  notices::set_sdk_connection_probe({});
-  notices::show_notification(*main, "T", "free", "", "info", "H");
+  ctx.notices->set_sdk_connection_probe({});
+  notices::show_notification(*ctx.notices, *main, "T", "free", "", notices::NoticeKind::info, "H");
   EXPECT_FALSE(toast->is_hidden());
 }
 
@@ -197,13 +214,13 @@ TEST_F(Shell, ANoticeLastsSixtyOneTicksAndItsExpiryForgetsThePendingInvitation) 
   invite_notice();
   ASSERT_FALSE(toast->is_hidden());
   for (int tick = 1; tick <= 60; ++tick) {
-    notices::tick_notice_countdown(ctx.main_window, ctx.pending_invite_slot);
+    notices::tick_notice_countdown(*ctx.notices, ctx.main_window, ctx.pending_invite_slot);
     ASSERT_TRUE(main->get_notice_visible()) << tick;
   }
   EXPECT_GT(main->state().notice_time_left(), 0.0f);
   EXPECT_LT(toast->get_countdown(), 0.01f);
   EXPECT_TRUE(ctx.pending_invite_slot->has_value());
-  notices::tick_notice_countdown(ctx.main_window, ctx.pending_invite_slot);
+  notices::tick_notice_countdown(*ctx.notices, ctx.main_window, ctx.pending_invite_slot);
   EXPECT_FALSE(main->get_notice_visible());
   EXPECT_FLOAT_EQ(main->state().notice_time_left(), 1.0f);
   EXPECT_TRUE(toast->is_hidden());
@@ -212,10 +229,11 @@ TEST_F(Shell, ANoticeLastsSixtyOneTicksAndItsExpiryForgetsThePendingInvitation) 
 }
 
 TEST_F(Shell, ASecondNoticeReplacesTheFirstAndRestartsTheCountdown) {
-  notices::show_notification(*main, "A", "first", "", "info", "H");
+  notices::show_notification(*ctx.notices, *main, "A", "first", "", notices::NoticeKind::info, "H");
   for (int i = 0; i < 30; ++i)
-    notices::tick_notice_countdown(ctx.main_window, ctx.pending_invite_slot);
-  notices::show_notification(*main, "B", "second", "", "warning", "H");
+    notices::tick_notice_countdown(*ctx.notices, ctx.main_window, ctx.pending_invite_slot);
+  notices::show_notification(*ctx.notices, *main, "B", "second", "", notices::NoticeKind::warning,
+                             "H");
   EXPECT_EQ(main->state().notice_message(), QStringLiteral("second"));
   EXPECT_EQ(toast->get_message(), "second");
   EXPECT_FLOAT_EQ(main->state().notice_time_left(), 1.0f);
@@ -235,23 +253,23 @@ TEST_F(Shell, PopupButtonsActOnAnInvitationOnlyWhileTheyShowOne) {
   EXPECT_TRUE(main->get_notice_visible());
 
   // Decline on a popup that shows another kind of notice keeps the invitation.
-  notices::show_notification(*main, "MENSAGEM", "oi", "", "chat", "✉️", true, "RESPONDER",
-                             "FECHAR");
+  notices::show_notification(*ctx.notices, *main, "MENSAGEM", "oi", "", notices::NoticeKind::chat,
+                             "✉️", true, "RESPONDER", "FECHAR");
   toast->state().raise_decline();
   EXPECT_TRUE(toast->is_hidden());
   EXPECT_TRUE(ctx.pending_invite_slot->has_value());
 
   // Accept on a chat notice opens the side panel and never consumes the invitation.
-  notices::show_notification(*main, "MENSAGEM", "oi", "", "chat", "✉️", true, "RESPONDER",
-                             "FECHAR");
+  notices::show_notification(*ctx.notices, *main, "MENSAGEM", "oi", "", notices::NoticeKind::chat,
+                             "✉️", true, "RESPONDER", "FECHAR");
   toast->state().raise_accept();
   EXPECT_TRUE(main->get_friends_panel_visible());
   EXPECT_TRUE(ctx.pending_invite_slot->has_value());
   EXPECT_FALSE(main->get_notice_visible());
 
   // Accept on any other non-invitation notice does nothing with the invitation.
-  notices::show_notification(*main, "COMPRA", "ok", "", "system", "$", true, "IR PARA BIBLIOTECA",
-                             "FECHAR");
+  notices::show_notification(*ctx.notices, *main, "COMPRA", "ok", "", notices::NoticeKind::system,
+                             "$", true, "IR PARA BIBLIOTECA", "FECHAR");
   toast->state().raise_accept();
   EXPECT_TRUE(ctx.pending_invite_slot->has_value());
   EXPECT_EQ(joins, 0);
@@ -304,7 +322,7 @@ TEST_F(Shell, ClosingWithATrayOnlyLogs) {
   init_lifecycle(true);
   main->show();
   main->hide();
-  lifecycle::on_main_window_closed();
+  ctx.lifecycle->on_main_window_closed();
   EXPECT_FALSE(main->get_notice_visible());
   EXPECT_EQ(log.count("MainWindow closed: launcher keeps running in background has_tray=true"), 1);
 }
@@ -314,20 +332,20 @@ TEST_F(Shell, RestoreShowsTheWindowAndChecksForUpdatesOnlyWhenTheLastCheckIsOld)
   sign_in();
   int checks = 0;
   services->background_update_check = [&] { ++checks; };
-  lifecycle::set_last_update_check_age_for_testing(std::chrono::seconds(300));
-  lifecycle::restore(std::nullopt);
+  ctx.lifecycle->set_last_update_check_age_for_testing(std::chrono::seconds(300));
+  ctx.lifecycle->restore(std::nullopt);
   EXPECT_FALSE(main->is_hidden());
   EXPECT_EQ(checks, 0);
-  lifecycle::set_last_update_check_age_for_testing(std::chrono::seconds(600));
+  ctx.lifecycle->set_last_update_check_age_for_testing(std::chrono::seconds(600));
   main->hide();
-  lifecycle::restore(std::nullopt);
+  ctx.lifecycle->restore(std::nullopt);
   EXPECT_FALSE(main->is_hidden());
   EXPECT_EQ(checks, 1);
 
   // With the updater window open nothing happens.
   main->hide();
   services->updater_window_open = [] { return true; };
-  lifecycle::restore(std::nullopt);
+  ctx.lifecycle->restore(std::nullopt);
   EXPECT_TRUE(main->is_hidden());
 }
 
@@ -343,22 +361,22 @@ TEST_F(Shell, RestoreInstallsAPendingUpdateOnlyWhenAllowed) {
   ctx.pending_update_slot->set(update);
 
   ctx.app_state->with([](hl::AppStateData& d) { d.config.auto_update = false; });
-  lifecycle::restore(std::nullopt);
+  ctx.lifecycle->restore(std::nullopt);
   EXPECT_FALSE(main->is_hidden());
   EXPECT_TRUE(flows.empty());
 
   main->hide();
   ctx.app_state->with([](hl::AppStateData& d) {
     d.config.auto_update = true;
-    d.action_state = hl::action_state::downloading;
+    d.action_state = hl::ActionState::downloading;
   });
-  lifecycle::restore(std::nullopt);
+  ctx.lifecycle->restore(std::nullopt);
   EXPECT_FALSE(main->is_hidden());
   EXPECT_TRUE(flows.empty());
 
   main->hide();
-  ctx.app_state->with([](hl::AppStateData& d) { d.action_state = hl::action_state::ready; });
-  lifecycle::restore(std::nullopt);
+  ctx.app_state->with([](hl::AppStateData& d) { d.action_state = hl::ActionState::ready; });
+  ctx.lifecycle->restore(std::nullopt);
   EXPECT_TRUE(main->is_hidden());
   EXPECT_EQ(flows, std::vector<std::string>{"0.4.0"});
 }
@@ -374,7 +392,7 @@ TEST_F(Shell, ShowWithALaunchIdSelectsAndPlaysTheGame) {
     ++plays;
     QCoreApplication::quit();
   });
-  lifecycle::show_main_window(std::string("a"));
+  ctx.lifecycle->show_main_window(std::string("a"));
   EXPECT_FALSE(main->is_hidden());
   EXPECT_EQ(page, 0);
   EXPECT_EQ(selected, std::vector<std::string>{"a"});
@@ -388,7 +406,7 @@ TEST_F(Shell, WithoutASessionTheLoginWindowOpensInstead) {
   init_lifecycle(true);
   int logins = 0;
   services->open_login_window = [&] { ++logins; };
-  lifecycle::restore(std::nullopt);
+  ctx.lifecycle->restore(std::nullopt);
   EXPECT_EQ(logins, 1);
   EXPECT_TRUE(main->is_hidden());
 }
@@ -401,11 +419,11 @@ TEST_F(Shell, ShutdownHidesPausesDownloadsAndQuitsOnce) {
   hl::core::job::JobControl download;
   ctx.app_state->with([&](hl::AppStateData& d) {
     d.active_download = download;
-    d.running_game = hl::RunningGame{"a", "t"};
+    d.running_game = hl::RunningGame{hl::core::GameId("a"), "t"};
   });
   main->show();
-  lifecycle::request_shutdown(lifecycle::reason::tray_exit);
-  lifecycle::request_shutdown(lifecycle::reason::menu_exit);
+  ctx.lifecycle->request_shutdown(lifecycle::Reason::tray_exit);
+  ctx.lifecycle->request_shutdown(lifecycle::Reason::menu_exit);
   EXPECT_TRUE(main->is_hidden());
   EXPECT_EQ(login_hidden, 1);
   EXPECT_EQ(download.stop_end(), hl::core::job::JobEnd::paused);
@@ -417,7 +435,7 @@ TEST_F(Shell, ShutdownHidesPausesDownloadsAndQuitsOnce) {
   EXPECT_EQ(log.count("Pausing active download before shutdown"), 1);
   EXPECT_EQ(log.count("playtime of this session will not be recorded"), 1);
   // Later requests change nothing, and a restore after the quit does nothing.
-  lifecycle::restore(std::nullopt);
+  ctx.lifecycle->restore(std::nullopt);
   EXPECT_TRUE(main->is_hidden());
 }
 
@@ -425,14 +443,14 @@ TEST_F(Shell, ShutdownWithPresenceDisconnectsAndWaits400ms) {
   init_lifecycle(true);
   auto presence = std::make_shared<RecordingPresence>();
   ctx.presence_slot->set(presence);
-  lifecycle::request_shutdown(lifecycle::reason::menu_exit);
+  ctx.lifecycle->request_shutdown(lifecycle::Reason::menu_exit);
   EXPECT_EQ(presence->commands, std::vector<bool>{true});
   const qint64 took = run_loop_until_quit();
   EXPECT_GE(took, 380);
 }
 
 TEST_F(Shell, ShutdownWithoutContextQuitsAtOnce) {
-  lifecycle::request_shutdown("test");
+  ctx.lifecycle->request_shutdown(lifecycle::Reason::menu_exit);
   const qint64 took = run_loop_until_quit();
   EXPECT_GE(took, 0);
   EXPECT_LT(took, 300);
@@ -454,22 +472,22 @@ TEST_F(Shell, TrayMenuRestoresAndQuitsInArrivalOrder) {
 
   t.open_action().trigger();
   EXPECT_TRUE(main->is_hidden());  // nothing happens before the poll
-  hl::main::poll_tray_events(t);
+  hl::main::poll_tray_events(t, *ctx.lifecycle);
   EXPECT_FALSE(main->is_hidden());
 
   main->hide();
   emit t.icon().activated(QSystemTrayIcon::Context);
   emit t.icon().activated(QSystemTrayIcon::DoubleClick);
-  hl::main::poll_tray_events(t);
+  hl::main::poll_tray_events(t, *ctx.lifecycle);
   EXPECT_TRUE(main->is_hidden());
   emit t.icon().activated(QSystemTrayIcon::Trigger);
-  hl::main::poll_tray_events(t);
+  hl::main::poll_tray_events(t, *ctx.lifecycle);
   EXPECT_FALSE(main->is_hidden());
 
   t.open_action().trigger();
   t.exit_action().trigger();
-  hl::main::poll_tray_events(t);
-  EXPECT_TRUE(lifecycle::shutdown_requested());
+  hl::main::poll_tray_events(t, *ctx.lifecycle);
+  EXPECT_TRUE(ctx.lifecycle->shutdown_requested());
   EXPECT_TRUE(main->is_hidden());
   EXPECT_GE(run_loop_until_quit(), 0);
 }

@@ -117,23 +117,23 @@ class Wired : public ::testing::Test {
   std::shared_ptr<hl::Services> services = std::make_shared<hl::Services>();
 
   void SetUp() override {
-    lifecycle::reset_for_testing();
+    ctx.lifecycle = std::make_shared<lifecycle::Lifecycle>();
     main.emplace(ui::MainWindow::create_without_ui());
+    ctx.config_store = core::config::store_from_environment();  // the vault is off here
     ctx.main_window = main->as_weak();
     ctx.runtime = &runtime;
     ctx.services = services;
   }
   void TearDown() override {
     runtime.shutdown(5s);
-    lifecycle::reset_for_testing();
     lifecycle::set_update_source({});
   }
   void make_state(core::config::LauncherConfig cfg, core::content::GameCatalog catalog = {}) {
-    ctx.app_state = hl::make_app_state(std::move(cfg), std::move(catalog), kGame);
+    ctx.app_state = hl::make_app_state(std::move(cfg), std::move(catalog), hl::core::GameId(kGame));
   }
   void init_lifecycle(bool has_tray) {
-    lifecycle::init({ctx.main_window, ctx.app_state, ctx.presence_slot, ctx.pending_update_slot,
-                     has_tray, false, services});
+    ctx.lifecycle->init({ctx.main_window, ctx.app_state, ctx.presence_slot, ctx.pending_update_slot,
+                         has_tray, false, services, ctx.notices});
   }
   static bool wait_for(const std::function<bool()>& done, int ms = 20000) {
     return h::wait_until(done, ms);
@@ -244,15 +244,15 @@ TEST_F(Play, PlayStartsTheInstalledGameWithTheSessionAndReportsItsEnd) {
     ASSERT_TRUE(d.selected_manifest.has_value());
     EXPECT_EQ(d.selected_manifest->exec_linux, "bin/game");
     EXPECT_FALSE(d.running_game.has_value());
-    EXPECT_EQ(d.action_state, hl::action_state::ready);
+    EXPECT_EQ(d.action_state, hl::ActionState::ready);
     EXPECT_EQ(d.config.playtime_seconds[kGame], 1u);
   });
-  EXPECT_EQ(core::config::load().playtime_seconds[kGame], 1u);
+  EXPECT_EQ(core::config::load(ctx.config_store).playtime_seconds[kGame], 1u);
   EXPECT_EQ(main->state().selected_game_last_played().toStdString(), "< 1 min jogado");
 
   // A session of a minute or more is reported with the session's own credentials.
   const auto before = json::parse(server().call("GET", "/__devserver/playtime").body).size();
-  gs::submit_playtime(host, kGame, 90);
+  gs::submit_playtime(host, hl::core::GameId(kGame), 90);
   ASSERT_TRUE(wait_for([&] {
     return json::parse(server().call("GET", "/__devserver/playtime").body).size() > before;
   }));
@@ -277,12 +277,12 @@ TEST_F(Play, TheRunningGameIsPublishedWithItsTokenAndASecondPressIsIgnored) {
   }));
   ctx.app_state->with([](hl::AppStateData& d) {
     ASSERT_TRUE(d.running_game.has_value());
-    EXPECT_EQ(d.running_game->game_id, kGame);
+    EXPECT_EQ(d.running_game->game_id.str(), kGame);
     EXPECT_EQ(d.running_game->title, "Jogo Ligado");
     EXPECT_EQ(d.running_game->rich_presence, "Jogando Jogo Ligado");
     EXPECT_EQ(d.running_game->app_id, 77u);
     EXPECT_EQ(d.running_game->ipc_token.size(), 64u);
-    EXPECT_EQ(d.action_state, hl::action_state::running);
+    EXPECT_EQ(d.action_state, hl::ActionState::running);
     EXPECT_TRUE(hl::is_busy(d));
   });
   main->invoke_play_game();  // while it runs: nothing
@@ -302,7 +302,7 @@ TEST_F(Play, NothingStartsWithoutAnInstalledMarkerOrASelection) {
   EXPECT_EQ(log->count("Play ignored: the selected game is not installed"), 1);
 
   core::content::write_installed_marker(game_dir, "1.0.0");
-  ctx.app_state->with([](hl::AppStateData& d) { d.selected_game_id.clear(); });
+  ctx.app_state->with([](hl::AppStateData& d) { d.selected_game_id = hl::core::GameId(); });
   main->invoke_play_game();
   h::settle(200);
   EXPECT_TRUE(panels.empty());
@@ -350,15 +350,14 @@ TEST_F(Play, AKnownManifestPlaysOfflineWithoutTheBackend) {
 
 TEST(SessionHostMapping, ActionStatesMapToTheSessionsTwoValues) {
   using A = gs::GameAction;
-  EXPECT_EQ(hl::main::game_action_of(hl::action_state::ready), A::ReadyToPlay);
-  EXPECT_EQ(hl::main::game_action_of(hl::action_state::running), A::Launching);
-  EXPECT_EQ(hl::main::game_action_of(hl::action_state::downloading), A::Other);
-  EXPECT_EQ(hl::main::action_state_of(A::ReadyToPlay, hl::action_state::running),
-            hl::action_state::ready);
-  EXPECT_EQ(hl::main::action_state_of(A::Launching, hl::action_state::idle),
-            hl::action_state::running);
-  EXPECT_EQ(hl::main::action_state_of(A::Other, hl::action_state::paused),
-            hl::action_state::paused);
+  EXPECT_EQ(hl::main::game_action_of(hl::ActionState::ready), A::ReadyToPlay);
+  EXPECT_EQ(hl::main::game_action_of(hl::ActionState::running), A::Launching);
+  EXPECT_EQ(hl::main::game_action_of(hl::ActionState::downloading), A::Other);
+  EXPECT_EQ(hl::main::action_state_of(A::ReadyToPlay, hl::ActionState::running),
+            hl::ActionState::ready);
+  EXPECT_EQ(hl::main::action_state_of(A::Launching, hl::ActionState::idle),
+            hl::ActionState::running);
+  EXPECT_EQ(hl::main::action_state_of(A::Other, hl::ActionState::paused), hl::ActionState::paused);
 }
 
 }  // namespace
@@ -400,7 +399,8 @@ class Updates : public Wired {
     auto cfg = core::config::default_config();
     cfg.auto_update = false;
     make_state(cfg);
-    lifecycle::wire_update_services(*services, runtime, ctx.main_window, 300ms);
+    lifecycle::wire_update_services(*services, runtime, ctx.lifecycle, ctx.main_window, ctx.notices,
+                                    300ms);
   }
   void publish(const std::string& version, const std::string& fault = "none") {
     json body{{"version", version},
@@ -423,7 +423,7 @@ halvotest::DevServer* Updates::server_ = nullptr;
 TEST_F(Updates, AFoundUpdateIsPendingShownOnTheButtonAndAnnouncedOnce) {
   init_lifecycle(true);
   publish("0.3.20");
-  lifecycle::set_last_update_check_age_for_testing(std::nullopt);
+  ctx.lifecycle->set_last_update_check_age_for_testing(std::nullopt);
   services->background_update_check();
   ASSERT_TRUE(wait_for([&] { return update_text() == "Atualizar (v0.3.20)"; }));
   EXPECT_TRUE(main->state().update_available());
@@ -454,15 +454,15 @@ TEST_F(Updates, AFoundUpdateIsPendingShownOnTheButtonAndAnnouncedOnce) {
 
 TEST_F(Updates, RestoreChecksAgainOnlyWhenTheLastCheckIsOld) {
   init_lifecycle(true);
-  lifecycle::set_last_update_check_age_for_testing(300s);
-  lifecycle::restore(std::nullopt);
+  ctx.lifecycle->set_last_update_check_age_for_testing(300s);
+  ctx.lifecycle->restore(std::nullopt);
   h::settle(300);
   EXPECT_EQ(manifest_requests(), 0);
-  lifecycle::set_last_update_check_age_for_testing(600s);
-  lifecycle::restore(std::nullopt);
+  ctx.lifecycle->set_last_update_check_age_for_testing(600s);
+  ctx.lifecycle->restore(std::nullopt);
   ASSERT_TRUE(wait_for([&] { return manifest_requests() == 1; }));
-  h::settle(200);                    // the check stamps its time when its answer is in
-  lifecycle::restore(std::nullopt);  // the check just ran
+  h::settle(200);                        // the check stamps its time when its answer is in
+  ctx.lifecycle->restore(std::nullopt);  // the check just ran
   h::settle(300);
   EXPECT_EQ(manifest_requests(), 1);
 }
@@ -491,7 +491,7 @@ TEST_F(Updates, StartUpRunsTheOneShotCheckOnlyAfterSetupAndTheHourlyCheckAfterOn
   EXPECT_LE(manifest_requests(), 3);
 
   // After the shut-down request the ticks stop checking.
-  lifecycle::request_shutdown("test");
+  ctx.lifecycle->request_shutdown(lifecycle::Reason::menu_exit);
   h::settle(100);  // a check already under way finishes
   const int seen = manifest_requests();
   h::settle(800);
@@ -509,13 +509,13 @@ TEST_F(Updates, WithAutoUpdateAnIdleBackgroundLauncherInstallsAndRestartsHidden)
            !fs::exists(tmp / "halvolauncher.new");
   }));
   h::settle(200);
-  EXPECT_FALSE(lifecycle::shutdown_requested());
+  EXPECT_FALSE(ctx.lifecycle->shutdown_requested());
   EXPECT_EQ(read_file(target), "#!/bin/sh\necho previous launcher\n");
 
   // The failure lets the next found update install.
   publish("0.3.20");
   services->background_update_check();
-  ASSERT_TRUE(wait_for([&] { return lifecycle::shutdown_requested(); }));
+  ASSERT_TRUE(wait_for([&] { return ctx.lifecycle->shutdown_requested(); }));
   ASSERT_TRUE(wait_for([&] { return fs::exists(stub_out) && !read_file(stub_out).empty(); }));
   const std::string runs = read_file(stub_out);
   EXPECT_NE(runs.find("--updated"), std::string::npos) << runs;
@@ -531,7 +531,7 @@ TEST_F(Updates, WithAutoUpdateAnIdleBackgroundLauncherInstallsAndRestartsHidden)
 TEST_F(Updates, WithAutoUpdateABusyLauncherOnlyShowsTheUpdate) {
   ctx.app_state->with([](hl::AppStateData& d) {
     d.config.auto_update = true;
-    d.running_game = hl::RunningGame{"a", "token"};
+    d.running_game = hl::RunningGame{hl::core::GameId("a"), "token"};
   });
   init_lifecycle(true);
   publish("0.3.20");
@@ -539,7 +539,7 @@ TEST_F(Updates, WithAutoUpdateABusyLauncherOnlyShowsTheUpdate) {
   ASSERT_TRUE(wait_for([&] { return update_text() == "Atualizar (v0.3.20)"; }));
   h::settle(200);
   EXPECT_FALSE(fs::exists(stub_out));
-  EXPECT_FALSE(lifecycle::shutdown_requested());
+  EXPECT_FALSE(ctx.lifecycle->shutdown_requested());
 }
 
 // The presence channel of a stored session, started by the start-up tasks.
@@ -581,7 +581,7 @@ TEST_F(Presence, AStoredSessionConnectsAndTheShutDownDisconnects) {
   ASSERT_NE(presence(), nullptr);
   ASSERT_TRUE(wait_for([&] { return sockets() == 1; }));
   EXPECT_TRUE(presence()->handle().connected());
-  lifecycle::request_shutdown("test");
+  ctx.lifecycle->request_shutdown(lifecycle::Reason::menu_exit);
   ASSERT_TRUE(wait_for([&] { return sockets() == 0; }));
   EXPECT_TRUE(presence()->handle().offline_requested());
 }

@@ -159,3 +159,67 @@ TEST(ContentApi, FetchBytesBranchesAndHelpers) {
   EXPECT_EQ(downloader::resolve_object_url({}, "a").error().message(),
             "Fonte de download não configurada");
 }
+
+// The manifest's location request and every way the fetch fails before or at the signature check
+// (the signed success goes through the play action's tests against the real devserver).
+TEST(VerifiedManifest, RequestAndFailures) {
+  HttpServer server;
+  const std::string located = nlohmann::json{
+      {"manifest_url", server.url("/m.json")},
+      {"signature_url",
+       server.url("/m.sig")}}.dump();
+  server.route("/api/content/g/linux/manifest", text_reply(located));
+  server.route("/api/content/refused/linux/manifest", text_reply("{}", 401));
+  server.route("/api/content/odd/linux/manifest", text_reply(R"({"manifest_url": 5})"));
+  server.route("/api/content/gone/linux/manifest",
+               text_reply(nlohmann::json{{"manifest_url", server.url("/missing")},
+                                         {"signature_url", server.url("/m.sig")}}
+                              .dump()));
+  server.route("/m.json", text_reply(R"({"game_id":"g"})"));
+  server.route("/m.sig", text_reply("not a signature"));
+  ContentApiClient client(server.base_url(), "tok");
+
+  const struct {
+    ManifestRequest request;
+    const char* target;  // the location request sent; "" when none is sent
+    const char* message;
+  } cases[] = {
+      {{GameId("g"), "linux", "", std::nullopt}, "/api/content/g/linux/manifest", nullptr},
+      {{GameId("g"), "linux", "default", "code"}, "/api/content/g/linux/manifest", nullptr},
+      {{GameId("g"), "linux", "beta x", std::nullopt},
+       "/api/content/g/linux/manifest?branch=beta%20x",
+       nullptr},
+      {{GameId("g"), "linux", "beta", "c&d/é"},
+       "/api/content/g/linux/manifest?branch=beta&password=c%26d%2F%C3%A9",
+       nullptr},
+      {{GameId("../g"), "linux", "", std::nullopt},
+       "",
+       "Não foi possível obter o manifesto do jogo: ../g"},
+      {{GameId("refused"), "linux", "", std::nullopt},
+       "/api/content/refused/linux/manifest",
+       "Não foi possível obter o manifesto do jogo (HTTP 401 Unauthorized)"},
+      {{GameId("odd"), "linux", "", std::nullopt},
+       "/api/content/odd/linux/manifest",
+       "Não foi possível obter o manifesto do jogo"},
+      {{GameId("gone"), "linux", "", std::nullopt},
+       "/api/content/gone/linux/manifest",
+       "Não foi possível obter o manifesto do jogo: manifest.json"},
+  };
+  for (const auto& c : cases) {
+    const std::size_t before = server.received().size();
+    auto manifest = fetch_verified_manifest(client, c.request);
+    // The test manifest is not signed by the publisher: even the found ones fail the check.
+    ASSERT_FALSE(manifest.has_value()) << c.target;
+    if (c.message != nullptr) {
+      EXPECT_EQ(manifest.error().message(), c.message) << c.target;
+    }
+    const auto received = server.received();
+    if (std::string_view(c.target).empty()) {
+      EXPECT_EQ(received.size(), before);
+      continue;
+    }
+    ASSERT_GT(received.size(), before) << c.target;
+    EXPECT_EQ(received[before].target, c.target);
+    EXPECT_EQ(received[before].header("authorization"), "Bearer tok");
+  }
+}

@@ -35,7 +35,7 @@ class SecretsSuite : public ::testing::TestWithParam<VaultKind> {
     if (GetParam() == VaultKind::secret_service) HALVO_REQUIRE_KEYRING();
     raw_ = halvotest::make_vault(GetParam());
     vault_ = std::make_shared<CountingVault>(raw_);
-    secrets::use_vault(vault_);
+    s = std::make_shared<secrets::Secrets>(vault_);
     id_ = halvotest::unique_name("acct");
   }
   void TearDown() override {
@@ -43,7 +43,6 @@ class SecretsSuite : public ::testing::TestWithParam<VaultKind> {
       (void)raw_->remove("session:" + id_);
       (void)raw_->remove("extra:" + id_);
     }
-    secrets::use_vault(nullptr);
   }
   bool works() const { return GetParam() == VaultKind::secret_service; }
 
@@ -51,71 +50,71 @@ class SecretsSuite : public ::testing::TestWithParam<VaultKind> {
   halvotest::ScopedEnv disable_{"HALVOLAUNCHER_DISABLE_VAULT", nullptr};
   std::shared_ptr<halvolauncher::platform::Vault> raw_;
   std::shared_ptr<CountingVault> vault_;
+  std::shared_ptr<secrets::Secrets> s;
   std::string id_;
 };
 
 TEST_P(SecretsSuite, SessionTokenRoundTripAndIndex) {
-  EXPECT_EQ(secrets::vault_available(), works());
-  EXPECT_EQ(secrets::store_session_token(id_, "tok-1"), works());
-  EXPECT_EQ(contains(secrets::cached_session_ids(), id_), works());
-  EXPECT_EQ(secrets::load_session_token(id_),
+  EXPECT_EQ(s->vault_available(), works());
+  EXPECT_EQ(s->store_session_token(id_, "tok-1"), works());
+  EXPECT_EQ(contains(s->cached_session_ids(), id_), works());
+  EXPECT_EQ(s->load_session_token(id_),
             works() ? std::optional<std::string>("tok-1") : std::nullopt);
   if (works()) {
     // Stored as "session:<id>" under the launcher's service.
     EXPECT_EQ(raw_->read("session:" + id_).value(), std::optional<std::string>("tok-1"));
   }
-  secrets::delete_session_token(id_);
-  EXPECT_FALSE(contains(secrets::cached_session_ids(), id_));
-  EXPECT_EQ(secrets::load_session_token(id_), std::nullopt);
+  s->delete_session_token(id_);
+  EXPECT_FALSE(contains(s->cached_session_ids(), id_));
+  EXPECT_EQ(s->load_session_token(id_), std::nullopt);
   if (works()) {
     EXPECT_EQ(raw_->read("session:" + id_).value(), std::nullopt);
   }
 }
 
 TEST_P(SecretsSuite, EmptyTokenIsNeverStored) {
-  EXPECT_FALSE(secrets::store_session_token(id_, ""));
-  EXPECT_FALSE(contains(secrets::cached_session_ids(), id_));
+  EXPECT_FALSE(s->store_session_token(id_, ""));
+  EXPECT_FALSE(contains(s->cached_session_ids(), id_));
 }
 
 TEST_P(SecretsSuite, SameTokenIsWrittenOncePerRun) {
-  (void)secrets::vault_available();
+  (void)s->vault_available();
   int before = vault_->stores;
-  EXPECT_EQ(secrets::store_session_token(id_, "tok-same"), works());
-  EXPECT_EQ(secrets::store_session_token(id_, "tok-same"), works());
+  EXPECT_EQ(s->store_session_token(id_, "tok-same"), works());
+  EXPECT_EQ(s->store_session_token(id_, "tok-same"), works());
   EXPECT_EQ(vault_->stores - before, works() ? 1 : 0);
   // A new token is written again.
-  EXPECT_EQ(secrets::store_session_token(id_, "tok-new"), works());
+  EXPECT_EQ(s->store_session_token(id_, "tok-new"), works());
   EXPECT_EQ(vault_->stores - before, works() ? 2 : 0);
 }
 
 TEST_P(SecretsSuite, TokenReadAtLoadIsNotRewritten) {
   (void)raw_->store("session:" + id_, "tok-from-earlier-run");
-  EXPECT_EQ(secrets::load_session_token(id_).has_value(), works());
+  EXPECT_EQ(s->load_session_token(id_).has_value(), works());
   int before = vault_->stores;
-  EXPECT_EQ(secrets::store_session_token(id_, "tok-from-earlier-run"), works());
+  EXPECT_EQ(s->store_session_token(id_, "tok-from-earlier-run"), works());
   EXPECT_EQ(vault_->stores, before);
 }
 
 TEST_P(SecretsSuite, DeletingAnEntryTheVaultLostStillDropsTheId) {
-  ASSERT_EQ(secrets::store_session_token(id_, "tok-x"), works());
+  ASSERT_EQ(s->store_session_token(id_, "tok-x"), works());
   (void)raw_->remove("session:" + id_);
-  secrets::delete_session_token(id_);
-  EXPECT_FALSE(contains(secrets::cached_session_ids(), id_));
+  s->delete_session_token(id_);
+  EXPECT_FALSE(contains(s->cached_session_ids(), id_));
 }
 
 TEST_P(SecretsSuite, Extras) {
   std::string key = id_;
-  EXPECT_EQ(secrets::get_extra(key), std::nullopt);
-  EXPECT_EQ(secrets::set_extra(key, "CODE-123"), works());
-  EXPECT_EQ(secrets::get_extra(key),
-            works() ? std::optional<std::string>("CODE-123") : std::nullopt);
+  EXPECT_EQ(s->get_extra(key), std::nullopt);
+  EXPECT_EQ(s->set_extra(key, "CODE-123"), works());
+  EXPECT_EQ(s->get_extra(key), works() ? std::optional<std::string>("CODE-123") : std::nullopt);
   // Extras are not session tokens: the index does not hold them.
-  EXPECT_FALSE(contains(secrets::cached_session_ids(), key));
+  EXPECT_FALSE(contains(s->cached_session_ids(), key));
   // An entry holding the empty text reads as nothing.
-  EXPECT_EQ(secrets::set_extra(key, ""), works());
-  EXPECT_EQ(secrets::get_extra(key), std::nullopt);
-  secrets::delete_extra(key);
-  EXPECT_EQ(secrets::get_extra(key), std::nullopt);
+  EXPECT_EQ(s->set_extra(key, ""), works());
+  EXPECT_EQ(s->get_extra(key), std::nullopt);
+  s->delete_extra(key);
+  EXPECT_EQ(s->get_extra(key), std::nullopt);
   if (works()) {
     EXPECT_EQ(raw_->read("extra:" + key).value(), std::nullopt);
   }
@@ -123,9 +122,9 @@ TEST_P(SecretsSuite, Extras) {
 
 TEST_P(SecretsSuite, ProbeRunsOnceAndCleansUp) {
   std::vector<std::thread> threads;
-  for (int i = 0; i < 8; ++i) threads.emplace_back([] { (void)secrets::vault_available(); });
+  for (int i = 0; i < 8; ++i) threads.emplace_back([this] { (void)s->vault_available(); });
   for (auto& t : threads) t.join();
-  (void)secrets::load_session_token(id_);
+  (void)s->load_session_token(id_);
   EXPECT_EQ(vault_->probe_stores, 1);
   EXPECT_EQ(vault_->probe_removes, 1);
 }
@@ -135,7 +134,6 @@ INSTANTIATE_TEST_SUITE_P(Implementations, SecretsSuite, HALVO_VAULT_KINDS,
 
 class SecretsSwitches : public ::testing::Test {
  protected:
-  void TearDown() override { secrets::use_vault(nullptr); }
   halvotest::ScopedEnv test_env_{"HALVOLAUNCHER_TEST_ENV", nullptr};
   halvotest::ScopedEnv disable_{"HALVOLAUNCHER_DISABLE_VAULT", nullptr};
 };
@@ -145,35 +143,35 @@ TEST_F(SecretsSwitches, EitherVariableTurnsTheVaultOffSilently) {
     SCOPED_TRACE(name);
     halvotest::ScopedEnv set(name, "");  // set, even to the empty text
     auto vault = std::make_shared<CountingVault>(make_secret_service_vault());
-    secrets::use_vault(vault);
+    auto s = std::make_shared<secrets::Secrets>(vault, secrets::switched_off_by_environment());
     LogCapture log;
-    EXPECT_FALSE(secrets::vault_available());
-    EXPECT_FALSE(secrets::store_session_token("acct-off", "tok"));
-    EXPECT_EQ(secrets::load_session_token("acct-off"), std::nullopt);
-    EXPECT_FALSE(secrets::set_extra("k", "v"));
+    EXPECT_FALSE(s->vault_available());
+    EXPECT_FALSE(s->store_session_token("acct-off", "tok"));
+    EXPECT_EQ(s->load_session_token("acct-off"), std::nullopt);
+    EXPECT_FALSE(s->set_extra("k", "v"));
     EXPECT_EQ(vault->stores + vault->reads + vault->removes, 0);
     EXPECT_EQ(log.count("halvolauncher::core::secrets"), 0);
   }
 }
 
 TEST_F(SecretsSwitches, UnusableVaultIsReportedOnce) {
-  secrets::use_vault(make_unavailable_vault());
+  auto s = std::make_shared<secrets::Secrets>(make_unavailable_vault());
   LogCapture log;
-  EXPECT_FALSE(secrets::vault_available());
-  EXPECT_FALSE(secrets::vault_available());
-  EXPECT_FALSE(secrets::store_session_token("acct-x", "tok"));
+  EXPECT_FALSE(s->vault_available());
+  EXPECT_FALSE(s->vault_available());
+  EXPECT_FALSE(s->store_session_token("acct-x", "tok"));
   EXPECT_EQ(log.count(kUnavailableWarning), 1);
   // Nothing was stored, so nothing is indexed and a delete does nothing.
-  EXPECT_TRUE(secrets::cached_session_ids().empty());
+  EXPECT_TRUE(s->cached_session_ids().empty());
 }
 
 TEST_F(SecretsSwitches, ProbeThatCannotReadBackLeavesNoEntry) {
   HALVO_REQUIRE_KEYRING();
   auto vault = std::make_shared<CountingVault>(make_secret_service_vault());
   vault->fail_reads = true;
-  secrets::use_vault(vault);
+  auto s = std::make_shared<secrets::Secrets>(vault);
   LogCapture log;
-  EXPECT_FALSE(secrets::vault_available());
+  EXPECT_FALSE(s->vault_available());
   EXPECT_EQ(vault->probe_stores, 1);
   EXPECT_EQ(vault->probe_removes, 1);
   EXPECT_EQ(log.count(kUnavailableWarning), 1);
@@ -182,15 +180,15 @@ TEST_F(SecretsSwitches, ProbeThatCannotReadBackLeavesNoEntry) {
 TEST_F(SecretsSwitches, FailedStoreIsLoggedWithoutTheToken) {
   HALVO_REQUIRE_KEYRING();
   auto vault = std::make_shared<CountingVault>(make_secret_service_vault());
-  secrets::use_vault(vault);
-  ASSERT_TRUE(secrets::vault_available());
+  auto s = std::make_shared<secrets::Secrets>(vault);
+  ASSERT_TRUE(s->vault_available());
   vault->fail_stores = true;
   LogCapture log;
   std::string id = halvotest::unique_name("acct-fail");
-  EXPECT_FALSE(secrets::store_session_token(id, "very-secret-token"));
+  EXPECT_FALSE(s->store_session_token(id, "very-secret-token"));
   EXPECT_EQ(log.count("Failed to store session token in OS vault: store refused by the test"), 1);
   EXPECT_EQ(log.text().find("very-secret-token"), std::string::npos);
-  EXPECT_FALSE(contains(secrets::cached_session_ids(), id));
+  EXPECT_FALSE(contains(s->cached_session_ids(), id));
 }
 
 }  // namespace

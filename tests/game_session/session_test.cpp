@@ -31,7 +31,6 @@ struct TestApp {
   std::condition_variable cv;
   core::config::LauncherConfig config = core::config::default_config();
   std::optional<gs::RunningGame> running_game;
-  std::optional<std::string> ipc_token;
   gs::GameAction action = gs::GameAction::ReadyToPlay;
   std::string selected;
   std::vector<gs::GamePanelState> panels;
@@ -87,13 +86,10 @@ class GameSession : public ::testing::Test {
     auto a = app.get();
     h->with_state = [a](const std::function<void(gs::SessionFields&)>& fn) {
       std::lock_guard lock(a->mu);
-      gs::SessionFields f{a->config, a->running_game, a->ipc_token, a->action, a->selected};
+      gs::SessionFields f{a->config, a->running_game, a->action, core::GameId(a->selected)};
       fn(f);
     };
-    h->save_config = [a](const core::config::LauncherConfig&) -> core::Status {
-      ++a->saves;  // called under the lock
-      return {};
-    };
+    h->save_config = [a](const core::config::LauncherConfig&) { a->note([&] { ++a->saves; }); };
     h->post_panel = [a](const gs::GamePanelState& p) { a->note([&] { a->panels.push_back(p); }); };
     h->post_notice = [a](const std::string& t, const std::string& m, const std::string& d) {
       a->note([&] { a->notices.push_back(t + "|" + m + "|" + d); });
@@ -129,7 +125,7 @@ class GameSession : public ::testing::Test {
   }
 
   gs::LaunchRequest request() {
-    return gs::play_request(game, "Jogo de Teste", install, "game.bin", 42);
+    return gs::play_request(core::GameId(game), "Jogo de Teste", install, "game.bin", 42);
   }
 
   void play_and_wait() {
@@ -198,8 +194,8 @@ TEST_F(GameSession, SignedInSession) {
   ASSERT_TRUE(app->running_seen_by_presence.has_value());
   EXPECT_EQ(app->running_seen_by_presence->rich_presence, "Jogando Jogo de Teste");
   EXPECT_EQ(app->running_seen_by_presence->app_id, 42u);
+  EXPECT_EQ(app->running_seen_by_presence->ipc_token.size(), 64u);
   EXPECT_FALSE(app->running_game.has_value());
-  EXPECT_FALSE(app->ipc_token.has_value());
   EXPECT_EQ(app->action, gs::GameAction::ReadyToPlay);
   EXPECT_EQ(app->presence, 2);
   EXPECT_EQ(app->sdk_ends, 1);
@@ -299,9 +295,9 @@ TEST_F(GameSession, PlaytimeStepsAndReports) {
   }
   auto reports = [&] { return json::parse(server_->call("GET", "/__devserver/playtime").body); };
   const auto before = reports().size();  // under a minute: nothing reported
-  gs::submit_playtime(host, game, 59);
-  gs::submit_playtime(host, game, 150);
-  gs::submit_playtime(host, game, 200000);
+  gs::submit_playtime(host, core::GameId(game), 59);
+  gs::submit_playtime(host, core::GameId(game), 150);
+  gs::submit_playtime(host, core::GameId(game), 200000);
   for (int i = 0; i < 200 && reports().size() < before + 2; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   auto all = reports();
@@ -310,7 +306,7 @@ TEST_F(GameSession, PlaytimeStepsAndReports) {
   std::sort(seconds.begin(), seconds.end());
   EXPECT_EQ(seconds, (std::vector<long long>{150, 86400}));
 
-  auto refused = gs::report_playtime(server_->base_url(), "not-a-session", game, 100);
+  auto refused = gs::report_playtime(server_->base_url(), "not-a-session", core::GameId(game), 100);
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().message(), "Erro ao registrar tempo de jogo (401 Unauthorized)");
   EXPECT_EQ(log->count("Playtime not reported: Erro ao registrar tempo de jogo (401 Unauthorized)"),

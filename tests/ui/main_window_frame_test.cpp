@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include "handlers/window/navigation.h"
 #include "support/ui/harness.h"
 #include "ui/windows/main_window.h"
 
 namespace ui = halvolauncher::ui;
 namespace h = halvotest::ui;
+namespace nav = halvolauncher::handlers::window;
 
 int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
 
@@ -73,6 +75,44 @@ TEST_F(MainWindowFrame, PageSwitchCreatesAFreshPageEachTimeAndShowsNothingOutOfR
     for (auto name :
          {"library_page", "store_page", "community_page", "profile_page", "downloads_page"})
       EXPECT_EQ(loaded(name), nullptr) << page << " " << name;
+  }
+}
+
+// The C++ names of the pages and header menus against what the QML shows and keeps for them.
+TEST_F(MainWindowFrame, PagesAndMenusByName) {
+  const std::pair<nav::Page, const char*> pages[] = {{nav::Page::store, "store_page"},
+                                                     {nav::Page::library, "library_page"},
+                                                     {nav::Page::community, "community_page"},
+                                                     {nav::Page::profile, "profile_page"},
+                                                     {nav::Page::downloads, "downloads_page"}};
+  for (const auto& [page, loader] : pages) {
+    nav::show_page(*win, page);
+    EXPECT_NE(loaded(loader), nullptr) << loader;
+    EXPECT_EQ(nav::current_page(*win), page) << loader;
+    EXPECT_EQ(nav::page_of(nav::page_number(page)), page) << loader;
+  }
+  for (int number : {5, -1}) {
+    win->set_current_page(number);
+    EXPECT_EQ(nav::current_page(*win), std::nullopt) << number;
+  }
+  nav::show_page(*win, nav::Page::library);
+
+  EXPECT_EQ(nav::open_menu(*win), nav::Menu::none);
+  win->set_logged_in(true);  // signed out, the profile button opens the account dialog instead
+  const std::pair<const char*, nav::Menu> openers[] = {
+      {"brand_button", nav::Menu::account},
+      {"view_menu_button", nav::Menu::view},
+      {"friends_menu_button", nav::Menu::friends},
+      {"games_menu_button", nav::Menu::games},
+      {"help_menu_button", nav::Menu::help},
+      {"announcements_button", nav::Menu::announcements},
+      {"notifications_button", nav::Menu::notifications},
+      {"profile_button", nav::Menu::user}};
+  for (const auto& [opener, menu] : openers) {
+    h::click(item(opener));
+    EXPECT_EQ(nav::open_menu(*win), menu) << opener;
+    h::click(item(opener));  // a second click closes
+    EXPECT_EQ(nav::open_menu(*win), nav::Menu::none) << opener;
   }
 }
 

@@ -80,7 +80,7 @@ static bool inside_own_config_folder(const path& folder) {
   return mismatch.first == own.end();
 }
 
-Status save_to(const LauncherConfig& config, const path& target) {
+Status save_to(secrets::Secrets& secrets, const LauncherConfig& config, const path& target) {
   // 1. The folder.
   path folder = target.parent_path();
   if (!folder.empty()) {
@@ -96,14 +96,14 @@ Status save_to(const LauncherConfig& config, const path& target) {
   std::set<std::string, std::less<>> kept;
   for (auto& account : copy.saved_accounts) {
     kept.insert(account.user.id);
-    if (secrets::store_session_token(account.user.id, account.token)) account.token.clear();
+    if (secrets.store_session_token(account.user.id, account.token)) account.token.clear();
   }
   if (copy.auth_token && copy.auth_user) {
     kept.insert(copy.auth_user->id);
-    if (secrets::store_session_token(copy.auth_user->id, *copy.auth_token)) copy.auth_token.reset();
+    if (secrets.store_session_token(copy.auth_user->id, *copy.auth_token)) copy.auth_token.reset();
   }
-  for (const auto& id : secrets::cached_session_ids())
-    if (!kept.contains(id)) secrets::delete_session_token(id);
+  for (const auto& id : secrets.cached_session_ids())
+    if (!kept.contains(id)) secrets.delete_session_token(id);
 
   // 7. The text; a path that is not text fails here, before any file is touched.
   auto text = config_text(copy);

@@ -20,6 +20,10 @@
 #include "core/error.h"
 #include "core/json.h"
 
+namespace halvolauncher::core::secrets {
+class Secrets;
+}
+
 namespace halvolauncher::core::config {
 
 using std::filesystem::path;
@@ -157,12 +161,12 @@ Result<LauncherConfig> read_config(std::string_view text);
 // when a path in the record is not valid UTF-8 text.
 Result<std::string> config_text(const LauncherConfig& config);
 
-// Writes the record to `target`: tokens go to the credential vault and are blanked in the written
-// copy, vault entries of accounts that are gone are deleted, then the text is written to the
-// temporary file beside the target (extension "json.tmp"), flushed to storage and renamed over
-// the target. A crash or failure never leaves a half-written file at `target`. Logs nothing.
+// Writes the record to `target`: tokens go to the credential vault of `secrets` and are blanked in
+// the written copy, vault entries of accounts that are gone are deleted, then the text is written
+// to the temporary file beside the target (extension "json.tmp"), flushed to storage and renamed
+// over the target. A crash or failure never leaves a half-written file at `target`. Logs nothing.
 // Blocks for vault and file work; saves of the same path must not overlap.
-Status save_to(const LauncherConfig& config, const path& target);
+Status save_to(secrets::Secrets& secrets, const LauncherConfig& config, const path& target);
 
 // The temporary file save_to writes before the rename: the target with its extension replaced
 // by "json.tmp" ("config.json" -> "config.json.tmp").

@@ -52,7 +52,9 @@ path weakly_resolved(const path& p) {
   return r;
 }
 
-void save_ignoring_error(LauncherConfig& config) { (void)save(config); }
+void save_ignoring_error(const Store& store, const LauncherConfig& config) {
+  (void)save(store, config);
+}
 
 }  // namespace
 
@@ -140,7 +142,7 @@ Result<path> staging_dir(const LauncherConfig& config, std::string_view game_id)
   return dir;
 }
 
-Status add_library_folder(LauncherConfig& config, const path& folder,
+Status add_library_folder(const Store& store, LauncherConfig& config, const path& folder,
                           std::optional<std::string> label) {
   if (auto valid = check_folder_path(folder); !valid) return valid;
   path to_store = resolved(folder).value_or(folder);
@@ -159,11 +161,11 @@ Status add_library_folder(LauncherConfig& config, const path& folder,
   }
   bool first = config.library_folders.empty();
   config.library_folders.push_back(LibraryFolder{to_store, std::move(*label), first});
-  save_ignoring_error(config);
+  save_ignoring_error(store, config);
   return {};
 }
 
-Status remove_library_folder(LauncherConfig& config, const path& folder) {
+Status remove_library_folder(const Store& store, LauncherConfig& config, const path& folder) {
   if (config.library_folders.size() < 2) return fail(std::string(kOnlyFolderText));
   for (const auto& [id, recorded] : config.game_locations)
     if (same_folder(recorded, folder) && path_exists(recorded / id))
@@ -189,11 +191,11 @@ Status remove_library_folder(LauncherConfig& config, const path& folder) {
     config.library_folders.front().is_default = true;
     config.install_dir = config.library_folders.front().path;
   }
-  save_ignoring_error(config);
+  save_ignoring_error(store, config);
   return {};
 }
 
-Status set_default_library_folder(LauncherConfig& config, const path& folder) {
+Status set_default_library_folder(const Store& store, LauncherConfig& config, const path& folder) {
   bool found = std::any_of(config.library_folders.begin(), config.library_folders.end(),
                            [&](const LibraryFolder& f) { return same_folder(f.path, folder); });
   if (!found) return fail(std::string(kFolderNotFoundText));
@@ -201,7 +203,7 @@ Status set_default_library_folder(LauncherConfig& config, const path& folder) {
     f.is_default = same_folder(f.path, folder);
     if (f.is_default) config.install_dir = f.path;
   }
-  save_ignoring_error(config);
+  save_ignoring_error(store, config);
   return {};
 }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/config/file.h"
+#include "core/config/store.h"
 #include "core/error.h"
 
 namespace halvolauncher::core::config {
@@ -75,12 +76,12 @@ Result<path> staging_dir(const LauncherConfig& config, std::string_view game_id)
 
 // Adds a folder (created when missing). Refusals: kInvalidPathText, kFolderAlreadyAddedText, or
 // the file system's error when the folder cannot be created.
-Status add_library_folder(LauncherConfig& config, const path& folder,
+Status add_library_folder(const Store& store, LauncherConfig& config, const path& folder,
                           std::optional<std::string> label = std::nullopt);
 // Removes a folder. Refused for the only folder and while a game is installed there (recorded
 // in `game_locations`, or a subfolder holding an installed marker or named like a recorded game).
-Status remove_library_folder(LauncherConfig& config, const path& folder);
+Status remove_library_folder(const Store& store, LauncherConfig& config, const path& folder);
 // Makes a folder of the list the default; kFolderNotFoundText when it is not in the list.
-Status set_default_library_folder(LauncherConfig& config, const path& folder);
+Status set_default_library_folder(const Store& store, LauncherConfig& config, const path& folder);
 
 }  // namespace halvolauncher::core::config

@@ -82,7 +82,9 @@ std::optional<LauncherConfig> read_file(const path& file, bool& exists) {
   return std::move(*config);
 }
 
-void save_ignoring_error(const LauncherConfig& config) { (void)save(config); }
+void save_ignoring_error(const Store& store, const LauncherConfig& config) {
+  (void)save(store, config);
+}
 
 bool holds_plain_token(const LauncherConfig& config) {
   return config.auth_token.has_value() ||
@@ -90,18 +92,18 @@ bool holds_plain_token(const LauncherConfig& config) {
                      [](const SavedAccount& a) { return !a.token.empty(); });
 }
 
-void repair(LauncherConfig& config) {
+void repair(const Store& store, LauncherConfig& config) {
   if (config.server_url == kDevManifestUrl) {
     config.server_url = std::string(kDefaultServerUrl);
-    save_ignoring_error(config);
+    save_ignoring_error(store, config);
   }
   if (config.api_url.empty() || config.api_url == kDevApiUrl) {
     config.api_url = std::string(kDefaultApiUrl);
-    save_ignoring_error(config);
+    save_ignoring_error(store, config);
   }
   if (config.auth_token && config.auth_user && config.saved_accounts.empty()) {
     config.saved_accounts.push_back(SavedAccount{*config.auth_token, *config.auth_user, 1});
-    save_ignoring_error(config);
+    save_ignoring_error(store, config);
   }
   bool has_default = std::any_of(config.library_folders.begin(), config.library_folders.end(),
                                  [](const LibraryFolder& f) { return f.is_default; });
@@ -113,7 +115,7 @@ void repair(LauncherConfig& config) {
     config.library_folders.push_back(
         LibraryFolder{config.install_dir, std::string(kDefaultLibraryLabel), true});
   }
-  save_ignoring_error(config);
+  save_ignoring_error(store, config);
 }
 
 }  // namespace
@@ -132,49 +134,54 @@ path config_path() {
   return "launcher_config.json";
 }
 
-LauncherConfig load() {
+Store store_from_environment() {
+  return Store{std::make_shared<secrets::Secrets>(nullptr, secrets::switched_off_by_environment()),
+               env::is_set("HALVOLAUNCHER_TEST_ENV")};
+}
+
+LauncherConfig load(const Store& store) {
   path file = config_path();
   bool exists = false;
   auto read = read_file(file, exists);
   if (!read) {
     bool may_write = true;
-    if (exists && !env::is_set("HALVOLAUNCHER_TEST_ENV")) may_write = move_aside(file);
+    if (exists && !store.test_env) may_write = move_aside(file);
     LauncherConfig defaults = default_config();
-    if (may_write) save_ignoring_error(defaults);
+    if (may_write) save_ignoring_error(store, defaults);
     return defaults;
   }
   LauncherConfig config = std::move(*read);
   bool plain_token = holds_plain_token(config);
-  restore_session_tokens(config);
-  if (plain_token && secrets::vault_available()) {
+  restore_session_tokens(store, config);
+  if (plain_token && store.secrets->vault_available()) {
     kLog.info("Migrating session tokens from config file to the OS credential vault");
-    save_ignoring_error(config);
+    save_ignoring_error(store, config);
   }
-  repair(config);
+  repair(store, config);
   return config;
 }
 
-Status save(const LauncherConfig& config) {
-  if (config.own_save_path) return save_to(config, *config.own_save_path);
-  if (env::is_set("HALVOLAUNCHER_TEST_ENV")) return {};
-  return save_to(config, config_path());
+Status save(const Store& store, const LauncherConfig& config) {
+  if (config.own_save_path) return save_to(*store.secrets, config, *config.own_save_path);
+  if (store.test_env) return {};
+  return save_to(*store.secrets, config, config_path());
 }
 
-void restore_session_tokens(LauncherConfig& config) {
+void restore_session_tokens(const Store& store, LauncherConfig& config) {
   for (auto& account : config.saved_accounts) {
     if (!account.token.empty()) continue;
-    if (auto token = secrets::load_session_token(account.user.id))
+    if (auto token = store.secrets->load_session_token(account.user.id))
       account.token = std::move(*token);
   }
   if (!config.auth_token && config.auth_user)
-    config.auth_token = secrets::load_session_token(config.auth_user->id);
+    config.auth_token = store.secrets->load_session_token(config.auth_user->id);
   // A blank token with a working vault means the vault lost the account: forget it. Without a
   // vault we cannot tell, so the account stays and asks for a new sign-in.
-  if (secrets::vault_available())
+  if (store.secrets->vault_available())
     std::erase_if(config.saved_accounts, [](const SavedAccount& a) { return a.token.empty(); });
 }
 
-std::optional<SavedAccount> activate_saved_account(LauncherConfig& config,
+std::optional<SavedAccount> activate_saved_account(const Store& store, LauncherConfig& config,
                                                    std::string_view account_id) {
   auto it = std::find_if(config.saved_accounts.begin(), config.saved_accounts.end(),
                          [&](const SavedAccount& a) { return a.user.id == account_id; });
@@ -183,11 +190,12 @@ std::optional<SavedAccount> activate_saved_account(LauncherConfig& config,
   config.auth_token = it->token;
   config.auth_user = it->user;
   SavedAccount copy = *it;
-  save_ignoring_error(config);
+  save_ignoring_error(store, config);
   return copy;
 }
 
-Status upsert_saved_account(LauncherConfig& config, std::string token, auth::AuthUserInfo user) {
+Status upsert_saved_account(const Store& store, LauncherConfig& config, std::string token,
+                            auth::AuthUserInfo user) {
   std::uint64_t now = now_seconds();
   auto it = std::find_if(config.saved_accounts.begin(), config.saved_accounts.end(),
                          [&](const SavedAccount& a) {
@@ -202,17 +210,18 @@ Status upsert_saved_account(LauncherConfig& config, std::string token, auth::Aut
   }
   config.auth_token = std::move(token);
   config.auth_user = std::move(user);
-  return save(config);
+  return save(store, config);
 }
 
-Status remove_saved_account(LauncherConfig& config, std::string_view account_id) {
+Status remove_saved_account(const Store& store, LauncherConfig& config,
+                            std::string_view account_id) {
   std::erase_if(config.saved_accounts,
                 [&](const SavedAccount& a) { return a.user.id == account_id; });
   if (config.auth_user && config.auth_user->id == account_id) {
     config.auth_token.reset();
     config.auth_user.reset();
   }
-  return save(config);
+  return save(store, config);
 }
 
 std::string playtime_text(const LauncherConfig& config, std::string_view game_id) {

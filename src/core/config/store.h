@@ -5,8 +5,8 @@
 //
 // Threads: load() runs once at start-up before other threads save. Every other call that takes
 // the record by reference expects the caller to hold the shared state's lock while it is the
-// shared record; that lock also keeps two saves of one file from overlapping. Calls block for
-// file and vault work.
+// shared record; saves of one file must not overlap (the save queue writes one at a time).
+// Calls block for file and vault work.
 
 #include <optional>
 #include <string>
@@ -15,6 +15,7 @@
 #include "core/auth/records.h"
 #include "core/config/file.h"
 #include "core/error.h"
+#include "core/secrets.h"
 
 namespace halvolauncher::core::config {
 
@@ -30,31 +31,44 @@ path config_path();
 // The side-by-side test profile from HALVOLAUNCHER_PROFILE, decided once per process.
 std::optional<std::string> active_profile();
 
+// What the store works with, built once by start-up: the run's secrets, and whether this is a
+// test run (HALVOLAUNCHER_TEST_ENV set at start-up): a test run never moves an unreadable file
+// aside, and its saves without an own save path write nothing.
+struct Store {
+  secrets::SharedSecrets secrets = std::make_shared<secrets::Secrets>();
+  bool test_env = false;
+};
+// The store of this process's environment (read now): the Secret Service unless the
+// environment switches the vault off.
+Store store_from_environment();
+
 // Loads the configuration; never fails. A missing file gives the defaults, written at once. A
 // file that cannot be read is renamed aside ("config.json.bad-<UTC yyyymmdd-hhmmss>", with a
 // warning) before the defaults are written over its place. After reading: tokens are filled
 // back from the vault, plain tokens migrate into the vault, development URLs are replaced, the
 // signed-in session is remembered as an account, and the library folders get a default.
-LauncherConfig load();
-// Writes the record to its own save path when it has one; otherwise does nothing with
-// HALVOLAUNCHER_TEST_ENV set; otherwise writes it to config_path().
-Status save(const LauncherConfig& config);
+LauncherConfig load(const Store& store);
+// Writes the record to its own save path when it has one; otherwise does nothing in a test run;
+// otherwise writes it to config_path().
+Status save(const Store& store, const LauncherConfig& config);
 
 // Fills blank tokens from the vault. Accounts still without a token are dropped only when the
 // vault is available (it then holds no entry for them); with the vault unavailable they stay
 // and need a new sign-in.
-void restore_session_tokens(LauncherConfig& config);
+void restore_session_tokens(const Store& store, LauncherConfig& config);
 
 // Makes the first saved account of that user id the signed-in session (last_used = now), saves
 // and returns a copy of it; none (and no change) when there is no such account.
-std::optional<SavedAccount> activate_saved_account(LauncherConfig& config,
+std::optional<SavedAccount> activate_saved_account(const Store& store, LauncherConfig& config,
                                                    std::string_view account_id);
 // Remembers a successful sign-in: replaces the first account with the same user id or user name,
 // else appends one; makes it the signed-in session; saves and returns the save's result.
-Status upsert_saved_account(LauncherConfig& config, std::string token, auth::AuthUserInfo user);
+Status upsert_saved_account(const Store& store, LauncherConfig& config, std::string token,
+                            auth::AuthUserInfo user);
 // Forgets every account of that user id (ending the session when it is the signed-in one) and
 // saves; the account's vault entry goes at that save. Returns the save's result.
-Status remove_saved_account(LauncherConfig& config, std::string_view account_id);
+Status remove_saved_account(const Store& store, LauncherConfig& config,
+                            std::string_view account_id);
 
 // The library's playtime label of a game: "Nunca jogado", "< 1 min jogado", "N min jogados",
 // "1.5 h jogadas".

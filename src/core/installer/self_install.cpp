@@ -186,13 +186,13 @@ InstallerOptions read_installer_options(std::span<const std::string> args,
   return current;
 }
 
-Status apply_installer_options(std::span<const std::string> args) {
-  config::LauncherConfig cfg = config::load();
+Status apply_installer_options(const config::Store& store, std::span<const std::string> args) {
+  config::LauncherConfig cfg = config::load(store);
   auto options = read_installer_options(args, {cfg.start_with_system, cfg.auto_update});
   cfg.start_with_system = options.start_with_system;
   cfg.auto_update = options.auto_update;
   cfg.setup_completed = true;
-  if (auto saved = config::save(cfg); !saved) return saved;
+  if (auto saved = config::save(store, cfg); !saved) return saved;
   // The AppImage when this process really runs from one: the running file inside the image's
   // mount is gone after the process ends, and an autostart entry must outlive it.
   auto exe = platform::executable::launcher();

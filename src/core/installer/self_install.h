@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "core/config/file.h"
+#include "core/config/store.h"
 #include "core/content/records.h"
 #include "core/error.h"
 
@@ -92,7 +93,7 @@ InstallerOptions read_installer_options(std::span<const std::string> args,
 // completed, saves, sets the autostart entry for the launcher executable (the running one, or
 // the AppImage it really runs from) and logs
 // "Installer options applied". The caller logs a failure and exits with status 0 either way.
-Status apply_installer_options(std::span<const std::string> args);
+Status apply_installer_options(const config::Store& store, std::span<const std::string> args);
 
 // Start-up and post-download look-ups: each installed game's marker and the launcher path.
 // They write nothing on this platform.

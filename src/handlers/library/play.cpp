@@ -1,10 +1,8 @@
 #include "handlers/library/play.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "core/config/library.h"
-#include "core/content/manifest.h"
 #include "core/content/marker.h"
 #include "core/content_api.h"
 #include "core/logging.h"
@@ -18,23 +16,6 @@ namespace {
 namespace gs = game_session;
 namespace content = core::content;
 constexpr core::logging::Logger kLogger{kLog};
-
-constexpr std::string_view kManifestUnavailable = "Não foi possível obter o manifesto do jogo";
-
-std::string query_escape(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) != 0 || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
 
 void launch(const PlayTarget& target, const content::GameManifest& manifest, const gs::Host& host) {
   const std::string title = target.title.empty() ? manifest.game_name : target.title;
@@ -55,14 +36,14 @@ void show_start_failure(const ui::MainWindow& w, const std::string& message) {
 
 std::optional<PlayTarget> play_target(const AppStateData& d) {
   if (d.selected_game_id.empty() || d.running_game) return std::nullopt;
-  if (d.action_state == action_state::running || d.action_state == action_state::downloading)
+  if (d.action_state == ActionState::running || d.action_state == ActionState::downloading)
     return std::nullopt;
-  auto dir = core::config::game_dir(d.config, d.selected_game_id);
+  auto dir = core::config::game_dir(d.config, d.selected_game_id.str());
   if (!dir) return std::nullopt;
   PlayTarget t;
   t.game_id = d.selected_game_id;
   t.install_dir = std::move(*dir);
-  auto entry = std::ranges::find(d.catalog.games, t.game_id, &content::GameEntry::id);
+  auto entry = std::ranges::find(d.catalog.games, t.game_id.str(), &content::GameEntry::id);
   if (entry != d.catalog.games.end()) {
     t.title = entry->name;
     t.app_id = entry->app_id && *entry->app_id > 0 ? static_cast<std::uint64_t>(*entry->app_id) : 0;
@@ -70,7 +51,7 @@ std::optional<PlayTarget> play_target(const AppStateData& d) {
   t.manifest = d.selected_manifest;
   t.api_url = d.config.api_url;
   t.token = d.config.auth_token.value_or(std::string());
-  if (auto s = d.config.game_settings.find(t.game_id); s != d.config.game_settings.end()) {
+  if (auto s = d.config.game_settings.find(t.game_id.str()); s != d.config.game_settings.end()) {
     t.branch = s->second.branch;
     if (!s->second.branch_code_fallback.empty()) t.branch_code = s->second.branch_code_fallback;
   }
@@ -78,32 +59,16 @@ std::optional<PlayTarget> play_target(const AppStateData& d) {
 }
 
 core::Result<content::GameManifest> fetch_game_manifest(const PlayTarget& target,
+                                                        core::secrets::Secrets& secrets,
                                                         const core::http::ClientOptions& options) {
-  if (!core::config::is_safe_game_id(target.game_id))
-    return core::fail(std::string(kManifestUnavailable) + ": " + target.game_id);
-  core::content_api::ContentApiClient client(target.api_url, target.token, options);
-  std::string path =
-      "/api/content/" + target.game_id + "/" + platform::keys::kContent + "/manifest";
+  core::content_api::ManifestRequest request{target.game_id, platform::keys::kContent,
+                                             target.branch, std::nullopt};
   if (!target.branch.empty() && target.branch != "default") {
-    path += "?branch=" + query_escape(target.branch);
-    auto code = core::secrets::get_extra("beta:" + target.game_id);
-    if (!code) code = target.branch_code;
-    if (code) path += "&password=" + query_escape(*code);
+    request.access_code = secrets.get_extra("beta:" + target.game_id.str());
+    if (!request.access_code) request.access_code = target.branch_code;
   }
-  auto located = core::content_api::get_json(client, path);
-  if (!located) return core::fail(std::string(kManifestUnavailable), located.error());
-  if (!located->success() || !located->body)
-    return core::fail(std::string(kManifestUnavailable) + " (HTTP " +
-                      core::http::status_text(located->status) + ")");
-  auto urls = core::json::read<core::content_api::ManifestUrls>(*located->body);
-  if (!urls) return core::fail(std::string(kManifestUnavailable), urls.error());
-  auto bytes = core::content_api::fetch_bytes(client, urls->manifest_url);
-  if (!bytes) return core::fail(std::string(kManifestUnavailable), bytes.error());
-  if (!*bytes) return core::fail(std::string(kManifestUnavailable) + ": manifest.json");
-  auto signature = core::content_api::fetch_bytes(client, urls->signature_url);
-  if (!signature) return core::fail(std::string(kManifestUnavailable), signature.error());
-  return content::parse_verified_manifest(target.game_id, platform::keys::kContent, **bytes,
-                                          *signature);
+  core::content_api::ContentApiClient client(target.api_url, target.token, options);
+  return core::content_api::fetch_verified_manifest(client, request);
 }
 
 void play_selected_game(const HandlerContext& ctx, const gs::Host& host,
@@ -112,7 +77,7 @@ void play_selected_game(const HandlerContext& ctx, const gs::Host& host,
   if (!target) return;
   if (!content::read_installed_version(target->install_dir)) {
     kLogger.info("Play ignored: the selected game is not installed",
-                 {{"game_id", target->game_id}});
+                 {{"game_id", target->game_id.str()}});
     return;
   }
   if (target->manifest) return launch(*target, *target->manifest, host);
@@ -121,25 +86,25 @@ void play_selected_game(const HandlerContext& ctx, const gs::Host& host,
   // The manifest is fetched off the UI thread; the launch itself starts back on it.
   auto state = ctx.app_state;
   auto weak = ctx.main_window;
-  (void)ctx.runtime->spawn_blocking(
-      [target = std::move(*target), host, options, state, weak]() mutable {
-        auto manifest = fetch_game_manifest(target, options);
-        if (!manifest)
-          kLogger.warn("Failed to launch game: " + manifest.error().chain(),
-                       {{"game_id", target.game_id}});
-        ui::post([target = std::move(target), manifest = std::move(manifest), host, state, weak] {
-          if (!manifest) {
-            if (auto w = weak.upgrade()) show_start_failure(*w, manifest.error().message());
-            return;
-          }
-          const bool still_selected = state->with([&](AppStateData& d) {
-            if (d.selected_game_id != target.game_id) return false;
-            d.selected_manifest = *manifest;
-            return true;
-          });
-          if (still_selected) launch(target, *manifest, host);
-        });
+  (void)ctx.runtime->spawn_blocking([target = std::move(*target), host, options, state, weak,
+                                     secrets = ctx.config_store.secrets]() mutable {
+    auto manifest = fetch_game_manifest(target, *secrets, options);
+    if (!manifest)
+      kLogger.warn("Failed to launch game: " + manifest.error().chain(),
+                   {{"game_id", target.game_id.str()}});
+    ui::post([target = std::move(target), manifest = std::move(manifest), host, state, weak] {
+      if (!manifest) {
+        if (auto w = weak.upgrade()) show_start_failure(*w, manifest.error().message());
+        return;
+      }
+      const bool still_selected = state->with([&](AppStateData& d) {
+        if (d.selected_game_id != target.game_id) return false;
+        d.selected_manifest = *manifest;
+        return true;
       });
+      if (still_selected) launch(target, *manifest, host);
+    });
+  });
 }
 
 void register_play_callback(const ui::MainWindow& main, const HandlerContext& ctx, gs::Host host,

@@ -15,6 +15,8 @@
 #include "core/content/records.h"
 #include "core/error.h"
 #include "core/http.h"
+#include "core/ids.h"
+#include "core/secrets.h"
 #include "game_session/types.h"
 
 namespace halvolauncher::handlers::library {
@@ -23,7 +25,7 @@ inline constexpr std::string_view kLog = "halvolauncher::handlers::library";
 
 // What the play action needs of the selected game.
 struct PlayTarget {
-  std::string game_id;
+  core::GameId game_id;
   std::string title;  // the catalog's name; empty when the catalog has none
   std::uint64_t app_id = 0;
   std::filesystem::path install_dir;
@@ -41,7 +43,8 @@ std::optional<PlayTarget> play_target(const AppStateData& data);
 
 // The game's verified manifest for this platform from the content API. Blocking.
 core::Result<core::content::GameManifest> fetch_game_manifest(
-    const PlayTarget& target, const core::http::ClientOptions& options = {});
+    const PlayTarget& target, core::secrets::Secrets& secrets,
+    const core::http::ClientOptions& options = {});
 
 // UI thread: the handler of the play callback.
 void play_selected_game(const HandlerContext& ctx, const game_session::Host& host,

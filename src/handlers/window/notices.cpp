@@ -9,38 +9,11 @@
 namespace halvolauncher::handlers::window {
 namespace {
 
-struct ToastSlot {
-  std::mutex mutex;
-  std::optional<ui::Weak<ToastWindow>> toast;
-};
-ToastSlot& toast_slot() {
-  static ToastSlot slot;
-  return slot;
-}
-
-struct SdkProbe {
-  std::mutex mutex;
-  std::function<std::size_t()> probe;
-};
-SdkProbe& sdk_probe() {
-  static SdkProbe p;
-  return p;
-}
-
-std::size_t sdk_connections() {
-  std::function<std::size_t()> probe;
-  {
-    std::lock_guard lock(sdk_probe().mutex);
-    probe = sdk_probe().probe;
-  }
-  return probe ? probe() : 0;
-}
-
 void fill_main_notice(const MainWindow& main, std::string_view title, std::string_view message,
-                      std::string_view detail, std::string_view kind, std::string_view icon,
+                      std::string_view detail, NoticeKind kind, std::string_view icon,
                       bool has_actions, std::string_view accept_label,
                       std::string_view decline_label) {
-  main.set_notice_kind(kind);
+  main.set_notice_kind(tag_of(kind));
   main.set_notice_title(title);
   main.set_notice_message(message);
   main.set_notice_detail(detail);
@@ -52,40 +25,68 @@ void fill_main_notice(const MainWindow& main, std::string_view title, std::strin
   main.set_notice_visible(true);
 }
 
+constexpr std::pair<NoticeKind, std::string_view> kKindTags[] = {
+    {NoticeKind::info, "info"},       {NoticeKind::success, "success"},
+    {NoticeKind::warning, "warning"}, {NoticeKind::error, "error"},
+    {NoticeKind::system, "system"},   {NoticeKind::friend_, "friend"},
+    {NoticeKind::chat, "chat"},       {NoticeKind::invite, "invite"},
+};
+
 }  // namespace
 
-void set_toast_window(ui::Weak<ToastWindow> toast) {
-  std::lock_guard lock(toast_slot().mutex);
-  toast_slot().toast = std::move(toast);
+std::string_view tag_of(NoticeKind kind) {
+  for (const auto& [k, tag] : kKindTags)
+    if (k == kind) return tag;
+  return "info";
 }
 
-std::optional<ui::Weak<ToastWindow>> toast_window() {
-  std::lock_guard lock(toast_slot().mutex);
-  return toast_slot().toast;
+std::optional<NoticeKind> notice_kind_of(std::string_view tag) {
+  for (const auto& [k, t] : kKindTags)
+    if (t == tag) return k;
+  return std::nullopt;
 }
 
-std::optional<ToastWindow> live_toast() {
+void NoticeBoard::set_toast_window(ui::Weak<ToastWindow> toast) {
+  std::lock_guard lock(mutex_);
+  toast_ = std::move(toast);
+}
+
+std::optional<ui::Weak<ToastWindow>> NoticeBoard::toast_window() const {
+  std::lock_guard lock(mutex_);
+  return toast_;
+}
+
+std::optional<ToastWindow> NoticeBoard::live_toast() const {
   auto weak = toast_window();
   if (!weak) return std::nullopt;
   return weak->upgrade();
 }
 
-void set_sdk_connection_probe(std::function<std::size_t()> probe) {
-  std::lock_guard lock(sdk_probe().mutex);
-  sdk_probe().probe = std::move(probe);
+void NoticeBoard::set_sdk_connection_probe(std::function<std::size_t()> probe) {
+  std::lock_guard lock(mutex_);
+  probe_ = std::move(probe);
 }
 
-void show_notification(const MainWindow& main, std::string_view title, std::string_view message,
-                       std::string_view detail, std::string_view kind, std::string_view icon,
-                       bool has_actions, std::string_view accept_label,
+std::size_t NoticeBoard::sdk_connections() const {
+  std::function<std::size_t()> probe;
+  {
+    std::lock_guard lock(mutex_);
+    probe = probe_;
+  }
+  return probe ? probe() : 0;
+}
+
+void show_notification(const NoticeBoard& board, const MainWindow& main, std::string_view title,
+                       std::string_view message, std::string_view detail, NoticeKind kind,
+                       std::string_view icon, bool has_actions, std::string_view accept_label,
                        std::string_view decline_label) {
   fill_main_notice(main, title, message, detail, kind, icon, has_actions, accept_label,
                    decline_label);
-  if (sdk_connections() > 0) return;
+  if (board.sdk_connections() > 0) return;
   if (platform::qt::user_busy()) return;
-  auto toast = live_toast();
+  auto toast = board.live_toast();
   if (!toast) return;
-  toast->set_kind(kind);
+  toast->set_kind(tag_of(kind));
   toast->set_title(title);
   toast->set_message(message);
   toast->set_detail(detail);
@@ -98,14 +99,15 @@ void show_notification(const MainWindow& main, std::string_view title, std::stri
     platform::qt::show_popup_without_focus(static_cast<QWindow&>(*w));
 }
 
-void show_notification(const MainWindow& main, std::string_view title, std::string_view message,
-                       std::string_view detail, std::string_view kind, std::string_view icon) {
-  show_notification(main, title, message, detail, kind, icon, false, "", "");
+void show_notification(const NoticeBoard& board, const MainWindow& main, std::string_view title,
+                       std::string_view message, std::string_view detail, NoticeKind kind,
+                       std::string_view icon) {
+  show_notification(board, main, title, message, detail, kind, icon, false, "", "");
 }
 
 void show_window_notice(const MainWindow& main, std::string_view title, std::string_view message,
                         std::string_view detail, std::string_view icon) {
-  main.set_notice_kind(kind::system);
+  main.set_notice_kind(tag_of(NoticeKind::system));
   main.set_notice_title(title);
   main.set_notice_message(message);
   main.set_notice_detail(detail);
@@ -120,7 +122,7 @@ void hide_toast(const ToastWindow& toast) {
   toast.set_countdown(1.0f);
 }
 
-void tick_notice_countdown(const ui::Weak<MainWindow>& weak_main,
+void tick_notice_countdown(const NoticeBoard& board, const ui::Weak<MainWindow>& weak_main,
                            const SharedSlot<PendingInvite>& pending_invite) {
   auto main = weak_main.upgrade();
   if (!main) return;
@@ -130,12 +132,12 @@ void tick_notice_countdown(const ui::Weak<MainWindow>& weak_main,
     main->set_notice_visible(false);
     main->set_notice_time_left(1.0f);
     if (pending_invite) pending_invite->clear();
-    if (auto toast = live_toast()) hide_toast(*toast);
+    if (auto toast = board.live_toast()) hide_toast(*toast);
     return;
   }
   main->set_notice_time_left(c);
   if (c > 0.0f && c < 1.0f) {
-    if (auto toast = live_toast()) toast->set_countdown(c);
+    if (auto toast = board.live_toast()) toast->set_countdown(c);
   }
 }
 

@@ -5,10 +5,12 @@
 // beside the taskbar. A notice lasts 61 ticks of the 200 ms countdown (about 12.2 s); any
 // notice's expiry forgets a pending game invitation.
 //
-// Texts are shown as plain text. UI thread only, except set_sdk_connection_probe.
+// Texts are shown as plain text. UI thread only, except NoticeBoard::set_sdk_connection_probe.
 
 #include <cstddef>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 
@@ -22,39 +24,48 @@ namespace halvolauncher::handlers::window {
 using ui::MainWindow;
 using ui::ToastWindow;
 
-// Kinds of notices.
-namespace kind {
-inline constexpr std::string_view info = "info";
-inline constexpr std::string_view success = "success";
-inline constexpr std::string_view warning = "warning";
-inline constexpr std::string_view error = "error";
-inline constexpr std::string_view system = "system";
-inline constexpr std::string_view friend_ = "friend";
-inline constexpr std::string_view chat = "chat";
-inline constexpr std::string_view invite = "invite";
-}  // namespace kind
+// Kinds of notices. The windows carry a kind as its tag ("info", "friend", ...), which the QML
+// styles by.
+enum class NoticeKind { info, success, warning, error, system, friend_, chat, invite };
+std::string_view tag_of(NoticeKind kind);
+// The kind of a tag; none for a text that is no kind's tag.
+std::optional<NoticeKind> notice_kind_of(std::string_view tag);
 // The icon letter of the launcher's own notices.
 inline constexpr std::string_view kLauncherIcon = "H";
 
 // The countdown step of one 200 ms tick, in single precision as the card shows it.
 inline constexpr float kCountdownStep = 1.0f / 60.0f;
 
-// The popup's slot: written once at start-up, read for the rest of the run.
-void set_toast_window(ui::Weak<ToastWindow> toast);
-std::optional<ui::Weak<ToastWindow>> toast_window();
-// The live popup, if any.
-std::optional<ToastWindow> live_toast();
+// What showing a notice needs beyond the main window: the popup and whether a game uses the SDK
+// pipe. Start-up builds one and shares it (std::shared_ptr) with everything that shows notices.
+class NoticeBoard {
+ public:
+  // The popup (start-up sets it once the window exists).
+  void set_toast_window(ui::Weak<ToastWindow> toast);
+  std::optional<ui::Weak<ToastWindow>> toast_window() const;
+  // The live popup, if any.
+  std::optional<ToastWindow> live_toast() const;
 
-// How many games are connected to the SDK pipe right now (none until the SDK server sets it).
-void set_sdk_connection_probe(std::function<std::size_t()> probe);
+  // How many games are connected to the SDK pipe right now (none until the SDK server sets it).
+  // Any thread.
+  void set_sdk_connection_probe(std::function<std::size_t()> probe);
+  std::size_t sdk_connections() const;
 
-void show_notification(const MainWindow& main, std::string_view title, std::string_view message,
-                       std::string_view detail, std::string_view kind, std::string_view icon,
-                       bool has_actions, std::string_view accept_label,
+ private:
+  mutable std::mutex mutex_;
+  std::optional<ui::Weak<ToastWindow>> toast_;
+  std::function<std::size_t()> probe_;
+};
+using SharedNoticeBoard = std::shared_ptr<NoticeBoard>;
+
+void show_notification(const NoticeBoard& board, const MainWindow& main, std::string_view title,
+                       std::string_view message, std::string_view detail, NoticeKind kind,
+                       std::string_view icon, bool has_actions, std::string_view accept_label,
                        std::string_view decline_label);
 // A notice without action buttons.
-void show_notification(const MainWindow& main, std::string_view title, std::string_view message,
-                       std::string_view detail, std::string_view kind, std::string_view icon);
+void show_notification(const NoticeBoard& board, const MainWindow& main, std::string_view title,
+                       std::string_view message, std::string_view detail, NoticeKind kind,
+                       std::string_view icon);
 // The main window's notice card only (no popup): a "system" notice without buttons.
 void show_window_notice(const MainWindow& main, std::string_view title, std::string_view message,
                         std::string_view detail, std::string_view icon);
@@ -64,7 +75,7 @@ void hide_toast(const ToastWindow& toast);
 
 // The 200 ms countdown: lowers the main window's countdown by one step; at 0 or below hides the
 // notice and the popup and empties the pending invitation slot.
-void tick_notice_countdown(const ui::Weak<MainWindow>& main,
+void tick_notice_countdown(const NoticeBoard& board, const ui::Weak<MainWindow>& main,
                            const SharedSlot<PendingInvite>& pending_invite);
 
 }  // namespace halvolauncher::handlers::window

@@ -23,7 +23,6 @@ namespace {
 class LibraryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    halvolauncher::core::secrets::use_vault(halvolauncher::platform::make_unavailable_vault());
     for (const char* d : {"L1", "L2", "L3"}) fs::create_directories(root() / d);
     c_ = config::default_config();
     c_.own_save_path = save_file();
@@ -31,7 +30,9 @@ class LibraryTest : public ::testing::Test {
     c_.library_folders = {LibraryFolder{root() / "L1", "Um", false},
                           LibraryFolder{root() / "L2", "Dois", true}};
   }
-  void TearDown() override { halvolauncher::core::secrets::use_vault(nullptr); }
+  // Saves go to the own save path, with no vault.
+  config::Store store_{std::make_shared<halvolauncher::core::secrets::Secrets>(
+      halvolauncher::platform::make_unavailable_vault())};
 
   fs::path root() const { return tree_.path() / "tree"; }
   fs::path save_file() const { return tree_.path() / "saved.json"; }
@@ -171,7 +172,7 @@ TEST_F(LibraryTest, AddFolder) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto before = c_.library_folders;
-    auto added = config::add_library_folder(c_, c.folder, c.label);
+    auto added = config::add_library_folder(store_, c_, c.folder, c.label);
     if (c.error.empty()) {
       ASSERT_TRUE(added.has_value()) << added.error().chain();
       ASSERT_EQ(c_.library_folders.size(), before.size() + 1);
@@ -189,7 +190,7 @@ TEST_F(LibraryTest, AddFolder) {
 
 TEST_F(LibraryTest, FirstFolderOfAnEmptyListBecomesTheDefault) {
   c_.library_folders.clear();
-  ASSERT_TRUE(config::add_library_folder(c_, root() / "L3"));
+  ASSERT_TRUE(config::add_library_folder(store_, c_, root() / "L3"));
   EXPECT_TRUE(c_.library_folders.at(0).is_default);
   EXPECT_EQ(c_.install_dir, root() / "L2") << "install_dir is not changed by an add";
 }
@@ -268,7 +269,7 @@ TEST_F(LibraryTest, RemoveFolder) {
     SetUp();
     c.setup(c_);
     LauncherConfig before = c_;
-    auto removed = config::remove_library_folder(c_, c.folder);
+    auto removed = config::remove_library_folder(store_, c_, c.folder);
     if (c.error.empty()) {
       ASSERT_TRUE(removed.has_value()) << removed.error().chain();
       c.check(c_);
@@ -285,30 +286,30 @@ TEST_F(LibraryTest, RemoveFolder) {
 
 TEST_F(LibraryTest, GamesOfARemovedFolderAreLookedUpInTheOthers) {
   fs::create_directories(root() / "L1/g");  // never moved, no marker
-  ASSERT_TRUE(config::remove_library_folder(c_, root() / "L1"));
+  ASSERT_TRUE(config::remove_library_folder(store_, c_, root() / "L1"));
   fs::create_directories(root() / "L2/g");
   EXPECT_EQ(config::game_dir(c_, "g").value(), root() / "L2/g");
 }
 
 TEST_F(LibraryTest, SetDefault) {
-  auto refused = config::set_default_library_folder(c_, root() / "L3");
+  auto refused = config::set_default_library_folder(store_, c_, root() / "L3");
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().message(), config::kFolderNotFoundText);
   EXPECT_FALSE(saved());
 
-  ASSERT_TRUE(config::set_default_library_folder(c_, (root() / "L1").string() + "/"));
+  ASSERT_TRUE(config::set_default_library_folder(store_, c_, (root() / "L1").string() + "/"));
   EXPECT_TRUE(c_.library_folders[0].is_default);
   EXPECT_FALSE(c_.library_folders[1].is_default);
   EXPECT_EQ(c_.install_dir, root() / "L1");
   EXPECT_TRUE(saved());
 
   c_.library_folders = {{"/missing-a", "A", false}, {"/missing-b", "B", true}};
-  ASSERT_TRUE(config::set_default_library_folder(c_, "/missing-a"));
+  ASSERT_TRUE(config::set_default_library_folder(store_, c_, "/missing-a"));
   EXPECT_TRUE(c_.library_folders[0].is_default);
   EXPECT_FALSE(c_.library_folders[1].is_default);
 
   c_.library_folders.clear();
-  EXPECT_EQ(config::set_default_library_folder(c_, root() / "L2").error().message(),
+  EXPECT_EQ(config::set_default_library_folder(store_, c_, root() / "L2").error().message(),
             config::kFolderNotFoundText);
 }
 

@@ -51,8 +51,12 @@ unsigned mode_of(const fs::path& p) {
 // test chooses another.
 class ConfigTest : public ::testing::Test {
  protected:
-  void SetUp() override { secrets::use_vault(halvolauncher::platform::make_unavailable_vault()); }
-  void TearDown() override { secrets::use_vault(nullptr); }
+  void SetUp() override { use_vault(halvolauncher::platform::make_unavailable_vault()); }
+  void TearDown() override {}
+  // The store's secrets over `vault` from now on (fresh probe and index).
+  void use_vault(std::shared_ptr<halvolauncher::platform::Vault> vault, bool switched_off = false) {
+    store_.secrets = std::make_shared<secrets::Secrets>(std::move(vault), switched_off);
+  }
 
   // The config file of the per-user folders of this home.
   fs::path user_config_file() const {
@@ -73,6 +77,7 @@ class ConfigTest : public ::testing::Test {
   ScopedEnv config_path_{"HALVOLAUNCHER_CONFIG_PATH", nullptr};
   ScopedEnv test_env_{"HALVOLAUNCHER_TEST_ENV", nullptr};
   ScopedEnv disable_{"HALVOLAUNCHER_DISABLE_VAULT", nullptr};
+  config::Store store_;
 };
 
 // ---- Reading ------------------------------------------------------------------------------
@@ -335,7 +340,7 @@ TEST_F(ConfigTest, RoundTripThroughTheFile) {
   full.offline_mode = true;
   for (const LauncherConfig& record : {config::default_config(), full}) {
     fs::path file = home_.path() / "rt/config.json";
-    ASSERT_TRUE(config::save_to(record, file).has_value());
+    ASSERT_TRUE(config::save_to(*store_.secrets, record, file).has_value());
     auto back = config::read_config(read_file(file));
     ASSERT_TRUE(back.has_value()) << back.error().chain();
     EXPECT_EQ(*back, record);
@@ -366,7 +371,7 @@ TEST_F(ConfigTest, TemporaryFileNames) {
 
 TEST_F(ConfigTest, SaveCreatesTheFolderAndLeavesOnlyTheFile) {
   fs::path folder = home_.path() / "new/deeper";
-  ASSERT_TRUE(config::save_to(sample(), folder / "config.json").has_value());
+  ASSERT_TRUE(config::save_to(*store_.secrets, sample(), folder / "config.json").has_value());
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
   EXPECT_EQ(names, std::vector<std::string>{"config.json"});
@@ -383,7 +388,7 @@ TEST_F(ConfigTest, PathThatIsNotTextFailsBeforeTouchingTheFile) {
     if (where == 0) c.install_dir = bad;
     if (where == 1) c.library_folders.push_back(LibraryFolder{bad, "x", false});
     if (where == 2) c.game_locations["g"] = bad;
-    auto saved = config::save_to(c, file);
+    auto saved = config::save_to(*store_.secrets, c, file);
     ASSERT_FALSE(saved.has_value());
     EXPECT_EQ(saved.error().message(), "Não foi possível salvar a configuração");
     EXPECT_EQ(read_file(file), "previous");
@@ -396,13 +401,13 @@ TEST_F(ConfigTest, FileIsPrivateAndSoIsItsFolderWhileTokensStayInIt) {
   fs::create_directories(folder);
   fs::permissions(folder, fs::perms(0755));
   LauncherConfig c = sample();
-  ASSERT_TRUE(config::save_to(c, folder / "config.json").has_value());
+  ASSERT_TRUE(config::save_to(*store_.secrets, c, folder / "config.json").has_value());
   EXPECT_EQ(mode_of(folder / "config.json"), 0600u);
   EXPECT_EQ(mode_of(folder), 0755u) << "no secret in the file: the folder is left as it is";
 
   c.auth_token = "plain-token";  // no vault: the token stays in the file
   c.auth_user = user("p");
-  ASSERT_TRUE(config::save_to(c, folder / "config.json").has_value());
+  ASSERT_TRUE(config::save_to(*store_.secrets, c, folder / "config.json").has_value());
   EXPECT_NE(read_file(folder / "config.json").find("plain-token"), std::string::npos);
   EXPECT_EQ(mode_of(folder / "config.json"), 0600u);
   EXPECT_EQ(mode_of(folder), 0700u);
@@ -413,13 +418,13 @@ TEST_F(ConfigTest, FileIsPrivateAndSoIsItsFolderWhileTokensStayInIt) {
   fs::permissions(other, fs::perms(0755));
   LauncherConfig beta = sample();
   beta.game_settings["g"].branch_code_fallback = "SECRET";
-  ASSERT_TRUE(config::save_to(beta, other / "config.json").has_value());
+  ASSERT_TRUE(config::save_to(*store_.secrets, beta, other / "config.json").has_value());
   EXPECT_EQ(mode_of(other), 0700u);
 
   // A file the user placed elsewhere (here straight in the home folder) is private by its own
   // mode; the user's folder keeps its permissions.
   fs::permissions(home_.path(), fs::perms(0755));
-  ASSERT_TRUE(config::save_to(c, home_.path() / "launcher.json").has_value());
+  ASSERT_TRUE(config::save_to(*store_.secrets, c, home_.path() / "launcher.json").has_value());
   EXPECT_EQ(mode_of(home_.path() / "launcher.json"), 0600u);
   EXPECT_EQ(mode_of(home_.path()), 0755u);
 }
@@ -429,7 +434,7 @@ TEST_F(ConfigTest, TemporaryFileThatIsALinkIsNotFollowed) {
   fs::create_directories(folder);
   write_file(home_.path() / "elsewhere", "untouched");
   fs::create_symlink(home_.path() / "elsewhere", folder / "config.json.tmp");
-  EXPECT_FALSE(config::save_to(sample(), folder / "config.json").has_value());
+  EXPECT_FALSE(config::save_to(*store_.secrets, sample(), folder / "config.json").has_value());
   EXPECT_EQ(read_file(home_.path() / "elsewhere"), "untouched");
   EXPECT_FALSE(fs::exists(folder / "config.json"));
 }
@@ -445,14 +450,14 @@ TEST_F(ConfigTest, CrashBeforeTheRenameLeavesTheOldFile) {
   EXPECT_EXIT(
       {
         config::testing::set_before_rename_hook([] { std::abort(); });
-        (void)config::save_to(changed, file);
+        (void)config::save_to(*store_.secrets, changed, file);
       },
       ::testing::KilledBySignal(SIGABRT), "");
   EXPECT_EQ(read_file(file), old_text);
   // The temporary file was complete: only the rename was missing.
   EXPECT_EQ(read_file(config::temp_path_for(file)), config::config_text(changed).value());
   // The next save recovers.
-  ASSERT_TRUE(config::save_to(changed, file).has_value());
+  ASSERT_TRUE(config::save_to(*store_.secrets, changed, file).has_value());
   EXPECT_EQ(read_file(file), config::config_text(changed).value());
   EXPECT_FALSE(fs::exists(config::temp_path_for(file)));
 }
@@ -466,7 +471,7 @@ class TokenPlacement : public ConfigTest, public ::testing::WithParamInterface<V
   void SetUp() override {
     if (GetParam() == VaultKind::secret_service) HALVO_REQUIRE_KEYRING();
     raw_ = halvotest::make_vault(GetParam());
-    secrets::use_vault(raw_);
+    use_vault(raw_);
     prefix_ = halvotest::unique_name("acct");
   }
   void TearDown() override {
@@ -484,7 +489,7 @@ class TokenPlacement : public ConfigTest, public ::testing::WithParamInterface<V
   }
   nlohmann::json saved_file(const LauncherConfig& c) {
     fs::path file = home_.path() / "config.json";
-    auto saved = config::save_to(c, file);
+    auto saved = config::save_to(*store_.secrets, c, file);
     EXPECT_TRUE(saved.has_value());
     return nlohmann::json::parse(read_file(file));
   }
@@ -537,7 +542,7 @@ TEST_P(TokenPlacement, WhereEachTokenGoes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    secrets::use_vault(raw_);
+    use_vault(raw_);
     std::string case_prefix = std::to_string(&c - cases.data()) + "-";
     LauncherConfig record = sample();
     for (const auto& [account, token] : c.saved)
@@ -625,19 +630,21 @@ TEST_F(ConfigTest, ProfileSeparatesTheConfiguration) {
 }
 
 TEST_F(ConfigTest, LoadWithoutFileWritesTheDefaults) {
-  LauncherConfig loaded = config::load();
+  LauncherConfig loaded = config::load(store_);
   EXPECT_EQ(loaded, config::default_config());
   EXPECT_EQ(config::read_config(read_file(user_config_file())).value(), loaded);
 }
 
 TEST_F(ConfigTest, TestEnvWritesNothing) {
   ScopedEnv test_env("HALVOLAUNCHER_TEST_ENV", "");
-  EXPECT_EQ(config::load(), config::default_config());
+  store_ = config::store_from_environment();
+  EXPECT_TRUE(store_.test_env);
+  EXPECT_EQ(config::load(store_), config::default_config());
   EXPECT_FALSE(fs::exists(user_config_file()));
   // A record with its own save path is still written there.
   LauncherConfig own = sample();
   own.own_save_path = home_.path() / "own.json";
-  EXPECT_TRUE(config::save(own).has_value());
+  EXPECT_TRUE(config::save(store_, own).has_value());
   EXPECT_TRUE(fs::exists(home_.path() / "own.json"));
 }
 
@@ -647,7 +654,7 @@ TEST_F(ConfigTest, UnreadableFileIsMovedAsideWithAWarning) {
     fs::remove_all(user_config_file().parent_path());
     write_file(user_config_file(), bad);
     halvotest::LogCapture log;
-    LauncherConfig loaded = config::load();
+    LauncherConfig loaded = config::load(store_);
     EXPECT_EQ(loaded, config::default_config());
     EXPECT_EQ(config::read_config(read_file(user_config_file())).value(), loaded);
     std::vector<fs::path> aside;
@@ -703,7 +710,7 @@ TEST_F(ConfigTest, LoadRepairs) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     write_file(user_config_file(), c.file);
-    LauncherConfig loaded = config::load();
+    LauncherConfig loaded = config::load(store_);
     c.check(loaded);
     // Every repair is saved.
     auto on_disk = config::read_config(read_file(user_config_file()));
@@ -715,13 +722,14 @@ TEST_F(ConfigTest, LoadRepairs) {
 TEST_F(ConfigTest, BlankTokenAccountsStayWhileTheVaultIsUnavailable) {
   for (const char* disable : {static_cast<const char*>(nullptr), ""}) {
     ScopedEnv off("HALVOLAUNCHER_DISABLE_VAULT", disable);
-    secrets::use_vault(disable ? halvolauncher::platform::make_secret_service_vault()
-                               : halvolauncher::platform::make_unavailable_vault());
+    use_vault(disable ? halvolauncher::platform::make_secret_service_vault()
+                      : halvolauncher::platform::make_unavailable_vault(),
+              secrets::switched_off_by_environment());
     write_file(user_config_file(),
                R"({"saved_accounts":[{"token":"","user":{"id":"k1","username":"k","email":"k@x"}},)"
                R"({"token":"plain","user":{"id":"k2","username":"l","email":"l@x"}}],)"
                R"("auth_token":null,"auth_user":{"id":"k1","username":"k","email":"k@x"}})");
-    LauncherConfig loaded = config::load();
+    LauncherConfig loaded = config::load(store_);
     ASSERT_EQ(loaded.saved_accounts.size(), 2u) << "accounts needing a new sign-in are kept";
     EXPECT_EQ(loaded.saved_accounts[0].token, "");
     EXPECT_EQ(loaded.saved_accounts[1].token, "plain");
@@ -734,7 +742,7 @@ class StoreWithKeyring : public ConfigTest {
   void SetUp() override {
     HALVO_REQUIRE_KEYRING();
     raw_ = halvolauncher::platform::make_secret_service_vault();
-    secrets::use_vault(raw_);
+    use_vault(raw_);
     a_ = halvotest::unique_name("acct-a");
     b_ = halvotest::unique_name("acct-b");
   }
@@ -757,7 +765,7 @@ TEST_F(StoreWithKeyring, LoadFillsTokensBackAndDropsAccountsTheVaultLost) {
                                      account_json(b_, "") +
                                      R"(],"auth_token":null,"auth_user":{"id":")" + a_ +
                                      R"(","username":"x","email":"e"}})");
-  LauncherConfig loaded = config::load();
+  LauncherConfig loaded = config::load(store_);
   ASSERT_EQ(loaded.saved_accounts.size(), 1u);
   EXPECT_EQ(loaded.saved_accounts[0].user.id, a_);
   EXPECT_EQ(loaded.saved_accounts[0].token, "vault-tok-a");
@@ -767,7 +775,7 @@ TEST_F(StoreWithKeyring, LoadFillsTokensBackAndDropsAccountsTheVaultLost) {
 TEST_F(StoreWithKeyring, PlainTokensMigrateIntoTheVault) {
   halvotest::LogCapture log;
   write_file(user_config_file(), R"({"saved_accounts":[)" + account_json(a_, "plain-a") + "]}");
-  LauncherConfig loaded = config::load();
+  LauncherConfig loaded = config::load(store_);
   EXPECT_EQ(loaded.saved_accounts.at(0).token, "plain-a");
   EXPECT_EQ(raw_->read("session:" + a_).value(), std::optional<std::string>("plain-a"));
   auto file = nlohmann::json::parse(read_file(user_config_file()));
@@ -786,7 +794,7 @@ TEST_F(ConfigTest, SavedAccountOperations) {
 
   // Upsert: the first account matching by id or user name is replaced.
   AuthUserInfo newcomer = user("2", "ana");
-  ASSERT_TRUE(config::upsert_saved_account(c, "t-new", newcomer).has_value());
+  ASSERT_TRUE(config::upsert_saved_account(store_, c, "t-new", newcomer).has_value());
   ASSERT_EQ(c.saved_accounts.size(), 2u);
   EXPECT_EQ(c.saved_accounts[0].user, newcomer);
   EXPECT_EQ(c.saved_accounts[0].token, "t-new");
@@ -794,15 +802,15 @@ TEST_F(ConfigTest, SavedAccountOperations) {
   EXPECT_EQ(c.saved_accounts[1].token, "t2");
   EXPECT_EQ(c.auth_token, "t-new");
   EXPECT_EQ(c.auth_user, newcomer);
-  ASSERT_TRUE(config::upsert_saved_account(c, "t3", user("3", "cai")).has_value());
+  ASSERT_TRUE(config::upsert_saved_account(store_, c, "t3", user("3", "cai")).has_value());
   EXPECT_EQ(c.saved_accounts.size(), 3u);
   EXPECT_EQ(config::read_config(read_file(home_.path() / "acc.json")).value().saved_accounts.size(),
             3u);
 
   // Activate: the first account of that id becomes the session.
-  EXPECT_EQ(config::activate_saved_account(c, "nobody"), std::nullopt);
+  EXPECT_EQ(config::activate_saved_account(store_, c, "nobody"), std::nullopt);
   EXPECT_EQ(c.auth_token, "t3");
-  auto active = config::activate_saved_account(c, "2");
+  auto active = config::activate_saved_account(store_, c, "2");
   ASSERT_TRUE(active);
   EXPECT_EQ(active->token, "t-new");
   EXPECT_EQ(c.auth_token, "t-new");
@@ -811,9 +819,9 @@ TEST_F(ConfigTest, SavedAccountOperations) {
 
   // Remove: another account leaves the session; the signed-in id ends it and every account of
   // that id goes (the upserted one took id "2" as well).
-  ASSERT_TRUE(config::remove_saved_account(c, "3").has_value());
+  ASSERT_TRUE(config::remove_saved_account(store_, c, "3").has_value());
   EXPECT_EQ(c.auth_token, "t-new");
-  ASSERT_TRUE(config::remove_saved_account(c, "2").has_value());
+  ASSERT_TRUE(config::remove_saved_account(store_, c, "2").has_value());
   EXPECT_EQ(c.auth_token, std::nullopt);
   EXPECT_EQ(c.auth_user, std::nullopt);
   EXPECT_TRUE(c.saved_accounts.empty());

@@ -183,7 +183,8 @@ TEST_F(SelfInstall, ApplyInstallerOptionsWritesConfigAndAutostart) {
 
   std::vector<std::string> args{"halvolauncher", "--apply-installer-options", "--autostart=1",
                                 "--auto-update=0"};
-  ASSERT_TRUE(installer::apply_installer_options(args));
+  ASSERT_TRUE(installer::apply_installer_options(
+      halvolauncher::core::config::store_from_environment(), args));
   std::string cfg = halvotest::read_file(home_ / "cfg/config.json");
   EXPECT_NE(cfg.find("\"setup_completed\": true"), std::string::npos) << cfg;
   EXPECT_NE(cfg.find("\"start_with_system\": true"), std::string::npos);
@@ -193,7 +194,8 @@ TEST_F(SelfInstall, ApplyInstallerOptionsWritesConfigAndAutostart) {
             std::string::npos);
 
   std::vector<std::string> off{"halvolauncher", "--apply-installer-options", "--autostart=0"};
-  ASSERT_TRUE(installer::apply_installer_options(off));
+  ASSERT_TRUE(installer::apply_installer_options(
+      halvolauncher::core::config::store_from_environment(), off));
   EXPECT_FALSE(fs::exists(autostart_entry()));
   cfg = halvotest::read_file(home_ / "cfg/config.json");
   EXPECT_NE(cfg.find("\"auto_update\": false"), std::string::npos);  // kept: no option given

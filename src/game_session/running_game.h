@@ -1,0 +1,24 @@
+#pragma once
+
+// The game the launcher started and still runs: present in the application state exactly while
+// a game process of this launcher is alive. The session writes it; presence, the SDK server and
+// the game-notification listener read it.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/ids.h"
+
+namespace halvolauncher::game_session {
+
+struct RunningGame {
+  core::GameId game_id;
+  std::string ipc_token;  // handed to the game; the legacy port compares HOSTING lines with it
+  std::string title = {};
+  std::optional<std::string> rich_presence = {};  // none: presence shows "Jogando " and the title
+  std::uint64_t app_id = 0;
+  bool operator==(const RunningGame&) const = default;
+};
+
+}  // namespace halvolauncher::game_session

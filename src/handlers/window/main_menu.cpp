@@ -1,0 +1,98 @@
+#include "handlers/window/main_menu.h"
+
+#include <QDesktopServices>
+#include <QString>
+#include <QUrl>
+
+#include "core/logging.h"
+#include "handlers/window/notices.h"
+
+namespace halvolauncher::handlers::window {
+namespace {
+
+constexpr core::logging::Logger kLogger{"halvolauncher"};
+
+struct SitePageText {
+  const char* title;
+  const char* message;
+  const char* icon;
+};
+
+SitePageText site_page_text(SitePage page) {
+  switch (page) {
+    case SitePage::legal_info:
+      return {"INFORMAÇÕES LEGAIS", "Abrindo informações legais e direitos autorais.", "L"};
+    case SitePage::privacy_policy:
+      return {"POLÍTICA DE PRIVACIDADE", "Abrindo termos de privacidade no navegador.", "P"};
+    case SitePage::subscriber_agreement:
+      break;
+  }
+  return {"ACORDO DE ASSINATURA", "Abrindo contrato de assinatura no navegador.", "A"};
+}
+
+}  // namespace
+
+void open_url(const std::string& url) {
+  QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+}
+
+void open_logs_folder() {
+  open_url(QUrl::fromLocalFile(QString::fromStdString(core::logging::logs_dir().string()))
+               .toString()
+               .toStdString());
+}
+
+void change_status(const ui::MainWindow& w, const HandlerContext& ctx, const std::string& status) {
+  kLogger.info("User requested status change to: " + status);
+  auto config = ctx.app_state->with([&](AppStateData& d) {
+    d.config.offline_mode = status == "offline";
+    d.persona_status = status;
+    if (status == "away" || status == "invisible" || status == "online")
+      d.config.persona_status = status;
+    return d.config;
+  });
+  save_config(ctx, std::move(config));
+  const bool offline = status == "offline";
+  ctx.presence_slot->with([&](std::optional<std::shared_ptr<PresenceHandle>>& handle) {
+    if (handle && *handle) (*handle)->send_disconnect(offline);
+  });
+  w.set_presence_status(offline ? "offline" : status);
+  if (offline)
+    show_window_notice(w, "MODO OFFLINE", "Você entrou no Modo Offline.",
+                       "Jogos instalados continuam jogáveis. Presença e chat desconectados.", "X");
+  else
+    show_window_notice(w, "STATUS ATUALIZADO", "Status alterado para " + status,
+                       "Sincronizado com os servidores e lista de amigos.", "✓");
+}
+
+void show_recent_players(const ui::MainWindow& w) {
+  show_window_notice(w, "JOGADORES", "Nenhum jogador recente encontrado na sessão.",
+                     "Entre em uma partida multiplayer para ver jogadores recentes.", "J");
+}
+
+void show_server_browser(const ui::MainWindow& w) {
+  show_window_notice(w, "SERVIDORES", "Navegador de Servidores Halvo",
+                     "Buscando servidores dedicados oficiais na rede...", "S");
+}
+
+void open_support(const ui::MainWindow& w) {
+  open_url(std::string(kWebShopOrigin) + "/support");
+  show_window_notice(w, "SUPORTE HALVO",
+                     "Abrindo a central de suporte no navegador, já com a sua conta.",
+                     "Abra um ticket e acompanhe as respostas por lá.", "?");
+}
+
+void open_site_page(const ui::MainWindow& w, SitePage page) {
+  const SitePageText text = site_page_text(page);
+  const std::string url = std::string(kPublicSiteOrigin) + "/sobre";
+  open_url(url);
+  show_window_notice(w, text.title, text.message, url, text.icon);
+}
+
+void open_logs_with_notice(const ui::MainWindow& w) {
+  open_logs_folder();
+  show_window_notice(w, "RELATÓRIO DO SISTEMA", "Pasta de logs e diagnósticos aberta com sucesso.",
+                     "Os arquivos de log contêm o relatório técnico detalhado da sua sessão.", "R");
+}
+
+}  // namespace halvolauncher::handlers::window

@@ -1,0 +1,39 @@
+#pragma once
+
+// The main window's menu actions that answer with a notice: the presence status menu, the
+// status-text entries (recent players, server browser), the help menu's support, site pages and
+// logs folder. UI thread only.
+
+#include <string>
+#include <string_view>
+
+#include "app/handler_context.h"
+#include "ui/windows/main_window.h"
+
+namespace halvolauncher::handlers::window {
+
+// The two web origins: the web shop (pages opened with the account) and the public site.
+inline constexpr std::string_view kWebShopOrigin = "https://loja.halvo.games";
+inline constexpr std::string_view kPublicSiteOrigin = "https://halvo.games";
+
+// Opens the address in the default browser; a failure is ignored.
+void open_url(const std::string& url);
+// Opens the logs folder in the file manager.
+void open_logs_folder();
+
+// The status menu: "offline" turns offline mode on; "away", "invisible" and "online" are also
+// stored as the configured status (saved). Presence is told to disconnect or reconnect.
+void change_status(const ui::MainWindow& w, const HandlerContext& ctx, const std::string& status);
+
+void show_recent_players(const ui::MainWindow& w);
+void show_server_browser(const ui::MainWindow& w);
+void open_support(const ui::MainWindow& w);
+
+// The public site's pages of the help menu; each opens "/sobre" with its own notice.
+enum class SitePage { legal_info, privacy_policy, subscriber_agreement };
+void open_site_page(const ui::MainWindow& w, SitePage page);
+
+// Opens the logs folder and says so on the notice card.
+void open_logs_with_notice(const ui::MainWindow& w);
+
+}  // namespace halvolauncher::handlers::window

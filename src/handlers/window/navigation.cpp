@@ -1,0 +1,34 @@
+#include "handlers/window/navigation.h"
+
+#include <QQuickWindow>
+#include <QVariant>
+
+namespace halvolauncher::handlers::window {
+
+std::optional<Page> page_of(int number) {
+  if (number < page_number(Page::store) || number > page_number(Page::downloads))
+    return std::nullopt;
+  return static_cast<Page>(number);
+}
+
+int page_number(Page page) { return static_cast<int>(page); }
+
+void show_page(const ui::MainWindow& main, Page page) { main.set_current_page(page_number(page)); }
+
+std::optional<Page> current_page(const ui::MainWindow& main) {
+  return page_of(main.get_current_page());
+}
+
+void navigate(const ui::MainWindow& main, Page page) { main.invoke_navigate(page_number(page)); }
+
+std::optional<Menu> open_menu(const ui::MainWindow& main) {
+  QQuickWindow* win = main.window();
+  if (win == nullptr) return std::nullopt;
+  bool ok = false;
+  const int value = win->property("open_menu").toInt(&ok);
+  if (!ok || value < static_cast<int>(Menu::none) || value > static_cast<int>(Menu::user))
+    return std::nullopt;
+  return static_cast<Menu>(value);
+}
+
+}  // namespace halvolauncher::handlers::window

@@ -1,0 +1,42 @@
+#pragma once
+
+// The main window's pages and header menus by name. The window's state carries them as the
+// integers its QML compares (current_page, the navigate callback, the window's open_menu); this
+// module is the one place that turns them into these enumerations and back. UI thread only.
+
+#include <optional>
+
+#include "ui/windows/main_window.h"
+
+namespace halvolauncher::handlers::window {
+
+enum class Page { store = 0, library = 1, community = 2, profile = 3, downloads = 4 };
+
+// The header menu that is open (none = no menu).
+enum class Menu {
+  none = 0,
+  account = 1,
+  view = 2,
+  friends = 3,
+  games = 4,
+  help = 5,
+  announcements = 6,
+  notifications = 7,
+  user = 8,
+};
+
+// The page of a QML page number; none for a number that names no page.
+std::optional<Page> page_of(int number);
+int page_number(Page page);
+
+// Shows the page (current_page).
+void show_page(const ui::MainWindow& main, Page page);
+// The page shown; none while current_page names no page.
+std::optional<Page> current_page(const ui::MainWindow& main);
+// Raises the navigate callback as the tabs do.
+void navigate(const ui::MainWindow& main, Page page);
+
+// The open header menu; none when the window is not loaded or the value names no menu.
+std::optional<Menu> open_menu(const ui::MainWindow& main);
+
+}  // namespace halvolauncher::handlers::window

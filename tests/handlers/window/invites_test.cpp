@@ -1,0 +1,134 @@
+// Game invitations: which peer a connect string names, and what accepting or dismissing one does
+// to the window, the pending slot and the join services (a real installed marker on disk).
+#include "handlers/window/invites.h"
+
+#include <gtest/gtest.h>
+
+#include "core/config/file.h"
+#include "core/content/marker.h"
+#include "handlers/window/notices.h"
+#include "support/temp_dir.h"
+#include "support/ui/harness.h"
+#include "ui/windows/main_window.h"
+
+namespace hl = halvolauncher;
+namespace ui = halvolauncher::ui;
+namespace window = halvolauncher::handlers::window;
+namespace h = halvotest::ui;
+using hl::core::GameId;
+using hl::core::UserId;
+
+int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
+
+namespace {
+
+hl::PendingInvite invite(std::string connect) {
+  return {UserId("u1"), "alice", GameId("a"), "Jogo A", std::move(connect)};
+}
+
+TEST(PeerHost, ConnectStrings) {
+  const struct {
+    const char* connect;
+    std::optional<std::string> host;
+  } cases[] = {
+      {"p2p", "u1"},
+      {"p2p:host-7", "host-7"},
+      {"p2p:p2p:h", "h"},
+      {"p2p:", ""},
+      {"127.0.0.1:7777", std::nullopt},
+      {"P2P:x", std::nullopt},
+      {"p2px", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(window::peer_host(invite(c.connect)), c.host) << c.connect;
+}
+
+class Invites : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    main.emplace(ui::MainWindow::create_without_ui());
+    ctx.main_window = main->as_weak();
+    auto cfg = hl::core::config::default_config();
+    cfg.install_dir = library.path();
+    cfg.library_folders = {hl::core::config::LibraryFolder{library.path(), "Biblioteca", true}};
+    ctx.app_state = hl::make_app_state(cfg, {}, GameId("a"));
+    services->join_peer_game = [this](const hl::PendingInvite& i, const std::string& host,
+                                      ui::Weak<ui::MainWindow>) {
+      joins.push_back("peer " + i.game_id.str() + " " + host);
+    };
+    services->join_server_game = [this](const hl::PendingInvite& i, ui::Weak<ui::MainWindow>) {
+      joins.push_back("server " + i.game_id.str() + " " + i.connect_string);
+    };
+    ctx.services = services;
+  }
+  void show_invite(const hl::PendingInvite& pending) {
+    ctx.pending_invite_slot->set(pending);
+    window::show_notification(*ctx.notices, *main, "CONVITE DE JOGO", "alice convidou você",
+                              "Jogo A", window::NoticeKind::invite, "🎮", true, "ACEITAR",
+                              "RECUSAR");
+  }
+
+  void install() {
+    std::filesystem::create_directories(library.path() / "a");
+    hl::core::content::write_installed_marker(library.path() / "a", "1.0.0");
+  }
+
+  halvotest::TempDir library;
+  std::optional<ui::MainWindow> main;
+  hl::HandlerContext ctx;
+  std::shared_ptr<hl::Services> services = std::make_shared<hl::Services>();
+  std::vector<std::string> joins;
+};
+
+TEST_F(Invites, AcceptingJoinsThePeerOrTheServerOfAnInstalledGame) {
+  install();
+  const struct {
+    const char* connect;
+    const char* join;
+  } cases[] = {{"p2p", "peer a u1"},
+               {"p2p:p2p:host-2", "peer a host-2"},
+               {"10.0.0.2:7777", "server a 10.0.0.2:7777"}};
+  for (const auto& c : cases) {
+    joins.clear();
+    show_invite(invite(c.connect));
+    window::accept_game_invite(ctx.main_window, ctx);
+    EXPECT_EQ(joins, std::vector<std::string>{c.join}) << c.connect;
+    EXPECT_FALSE(main->get_notice_visible()) << c.connect;
+    EXPECT_FALSE(ctx.pending_invite_slot->has_value()) << c.connect;
+  }
+}
+
+TEST_F(Invites, AcceptActsOnlyOnTheNoticeItBelongsTo) {
+  install();
+  // A chat notice opens the friends panel and leaves a pending invitation alone.
+  ctx.pending_invite_slot->set(invite("p2p"));
+  window::show_notification(*ctx.notices, *main, "MENSAGEM", "oi", "", window::NoticeKind::chat,
+                            "✉️", true, "RESPONDER", "FECHAR");
+  window::accept_game_invite(ctx.main_window, ctx);
+  EXPECT_TRUE(main->get_friends_panel_visible());
+  EXPECT_TRUE(ctx.pending_invite_slot->has_value());
+  // Another kind of notice only closes.
+  window::show_notification(*ctx.notices, *main, "COMPRA", "ok", "", window::NoticeKind::system,
+                            "$", true, "IR PARA BIBLIOTECA", "FECHAR");
+  window::accept_game_invite(ctx.main_window, ctx);
+  EXPECT_FALSE(main->get_notice_visible());
+  EXPECT_TRUE(ctx.pending_invite_slot->has_value());
+  EXPECT_TRUE(joins.empty());
+  // An invitation notice whose invitation has expired joins nothing.
+  ctx.pending_invite_slot->clear();
+  window::show_notification(*ctx.notices, *main, "CONVITE DE JOGO", "alice convidou você", "",
+                            window::NoticeKind::invite, "🎮", true, "ACEITAR", "RECUSAR");
+  window::accept_game_invite(ctx.main_window, ctx);
+  EXPECT_TRUE(joins.empty());
+}
+
+TEST_F(Invites, DismissForgetsTheInvitation) {
+  show_invite(invite("p2p"));
+  window::dismiss_game_invite(ctx.main_window, ctx);
+  EXPECT_FALSE(ctx.pending_invite_slot->has_value());
+  EXPECT_FALSE(main->get_notice_visible());
+  window::accept_game_invite(ctx.main_window, ctx);
+  EXPECT_TRUE(joins.empty());
+}
+
+}  // namespace
