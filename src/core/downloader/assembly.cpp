@@ -103,6 +103,15 @@ class OrderedFetcher {
   OrderedFetcher(const std::vector<content::FileChunk>& chunks, const file_action::Assemble& a,
                  Downloader& d, const job::JobControl& control, const DownloadSource& source)
       : chunks_(chunks), assemble_(a), downloader_(d), control_(control), source_(source) {
+    // The first chunk to fetch is signed before the workers race for the signer, so the signing
+    // batch starts at the head of the list and covers the chunks after it. A failure here comes
+    // back from that chunk's own fetch.
+    if (source.signer)
+      for (const auto& c : chunks)
+        if (c.chunk_url && !local_range(c)) {
+          (void)source.signer->sign(*c.chunk_url);
+          break;
+        }
     std::size_t n = std::min<std::size_t>(std::max<std::size_t>(d.chunk_fetches, 1), chunks.size());
     workers_.emplace(d.runtime, n, [this] { work(); });
   }
@@ -141,15 +150,19 @@ class OrderedFetcher {
         i = next_++;
       }
       const auto& c = chunks_[i];
-      std::optional<LocalRange> local;
-      if (assemble_.local_source && assemble_.local_chunks)
-        if (auto it = assemble_.local_chunks->find(c.sha256); it != assemble_.local_chunks->end())
-          local = LocalRange{*assemble_.local_source, it->second.offset, it->second.length};
-      auto r = fetch_chunk_until(c, local, downloader_, control_, source_, &abandon_);
+      auto r = fetch_chunk_until(c, local_range(c), downloader_, control_, source_, &abandon_);
       std::lock_guard lock(mu_);
       ready_.emplace(i, std::move(r));
       cv_.notify_all();
     }
+  }
+
+  // Where the installed copy already holds the chunk, if it does.
+  std::optional<LocalRange> local_range(const content::FileChunk& c) const {
+    if (assemble_.local_source && assemble_.local_chunks)
+      if (auto it = assemble_.local_chunks->find(c.sha256); it != assemble_.local_chunks->end())
+        return LocalRange{*assemble_.local_source, it->second.offset, it->second.length};
+    return std::nullopt;
   }
 
   const std::vector<content::FileChunk>& chunks_;

@@ -443,6 +443,10 @@ Status small_files(EngineState& st, const std::vector<PlannedFile>& plan, std::s
       cv.notify_all();
     }
   };
+  // The run's first object is signed before the workers race for the signer, so the signing
+  // batch starts at the head of the run and covers the files after it. A failure here comes
+  // back from that file's own transfer.
+  if (st.source.signer) (void)st.source.signer->sign(content::remote_object_path(plan[first].file));
   Workers workers(st.downloader.runtime, std::min(kSmallFileWorkers, end - first), worker);
   Status result;
   auto take = [&](Finished& f) {
