@@ -16,6 +16,7 @@
 #include "core/encoding.h"
 #include "core/installer/staging.h"
 #include "core/runtime.h"
+#include "platform/memory.h"
 #include "support/devserver.h"
 #include "support/temp_dir.h"
 
@@ -170,6 +171,8 @@ BENCHMARK(CurlToDisk)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The allocator settings of the launcher's own main.
+  halvolauncher::platform::memory::tune_for_large_buffers();
   if (!halvobench::ensure_release()) return 2;
   setup();
   auto t = halvobench::run_all(argc, argv);

@@ -8,6 +8,7 @@
 #include "core/content/hashing.h"
 #include "core/content/records.h"
 #include "core/downloader/verify.h"
+#include "platform/memory.h"
 
 using namespace halvolauncher::core;
 
@@ -45,6 +46,8 @@ BENCHMARK(FullVerification)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRea
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The allocator settings of the launcher's own main.
+  halvolauncher::platform::memory::tune_for_large_buffers();
   if (!halvobench::ensure_release()) return 2;
   manifest();
   auto t = halvobench::run_all(argc, argv);

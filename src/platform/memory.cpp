@@ -1,0 +1,12 @@
+#include "platform/memory.h"
+
+#include <malloc.h>
+
+namespace halvolauncher::platform::memory {
+
+void tune_for_large_buffers() {
+  // Setting the threshold explicitly also turns off glibc's dynamic adjustment of it.
+  ::mallopt(M_MMAP_THRESHOLD, kLargeBlockBytes);
+}
+
+}  // namespace halvolauncher::platform::memory

@@ -1,0 +1,20 @@
+#pragma once
+
+// Process-wide allocator settings for the launcher's workload.
+//
+// Downloads move data through large buffers (transfer blocks, chunks of up to 4 MiB, decoded
+// segments) on many threads of the blocking pool. By default glibc raises its mmap threshold
+// after the first large free, after which such buffers come from per-thread arenas and stay
+// there when freed: with a pool of long-lived threads the process keeps the peak of every
+// thread's arena. A fixed threshold keeps large blocks mapped straight from the OS and returned
+// on free.
+
+namespace halvolauncher::platform::memory {
+
+// Blocks of at least this size are mapped from the OS and unmapped on free.
+inline constexpr int kLargeBlockBytes = 256 * 1024;
+
+// Applies the settings above. Call once, early in main, before other threads start.
+void tune_for_large_buffers();
+
+}  // namespace halvolauncher::platform::memory
