@@ -127,7 +127,7 @@ Status download_and_apply_status(const LauncherUpdateInfo& update, const Progres
   BusyGuard guard;
   if (!guard.owned()) return fail(std::string(kBusyError));
 
-  // 1. Paths.
+  // Paths.
   fs::path target;
   if (source.target) {
     target = *source.target;
@@ -139,7 +139,7 @@ Status download_and_apply_status(const LauncherUpdateInfo& update, const Progres
   const fs::path new_path = with_suffix(target, ".new");
   const fs::path old_path = with_suffix(target, ".old");
 
-  // 2-5. The request, and the new file created by us alone (a leftover of an earlier run goes).
+  // The request, and the new file created by us alone (a leftover of an earlier run goes).
   auto client = make_client(source, std::nullopt);
   remove_quietly(new_path);
   auto file = platform::atomic_file::ExclusiveFile::create(new_path, 0600);
@@ -200,7 +200,7 @@ Status download_and_apply_status(const LauncherUpdateInfo& update, const Progres
     return fail(std::string(kReceiveError), response->body.error());
   }
 
-  // 8. Flush, give it the target's mode, and hash exactly what is on disk.
+  // Flush, give it the target's mode, and hash exactly what is on disk.
   auto mode = platform::atomic_file::file_mode(target);
   Status prepared = file->sync();
   if (prepared) prepared = file->set_mode(mode ? *mode : 0755);
@@ -217,7 +217,7 @@ Status download_and_apply_status(const LauncherUpdateInfo& update, const Progres
     return fail(std::string(kCreateTempError), prepared.error());
   }
 
-  // 9-10. Checks.
+  // Checks.
   if (auto ok = verify_package(update, on_disk, sha.finish()); !ok) {
     remove_quietly(new_path);
     kLog.error("Launcher update rejected: " + ok.error().chain(), {{"version", update.version}});
@@ -225,7 +225,7 @@ Status download_and_apply_status(const LauncherUpdateInfo& update, const Progres
   }
   kLog.info("Launcher update signature verified.", {{"version", update.version}});
 
-  // 12-14. Swap.
+  // Swap.
   remove_quietly(old_path);
   std::error_code ec;
   fs::rename(target, old_path, ec);
@@ -240,7 +240,7 @@ Status download_and_apply_status(const LauncherUpdateInfo& update, const Progres
     return fail(std::string(kActivateError) + ec.message());
   }
 
-  // 15. Start the new launcher; if it cannot start, the previous one goes back in place.
+  // Start the new launcher; if it cannot start, the previous one goes back in place.
   std::vector<std::string> args{"--updated"};
   args.insert(args.end(), extra_args.begin(), extra_args.end());
   if (auto started = platform::executable::start_detached(target, args); !started) {

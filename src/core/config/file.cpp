@@ -81,7 +81,7 @@ static bool inside_own_config_folder(const path& folder) {
 }
 
 Status save_to(secrets::Secrets& secrets, const LauncherConfig& config, const path& target) {
-  // 1. The folder.
+  // The folder.
   path folder = target.parent_path();
   if (!folder.empty()) {
     std::error_code ec;
@@ -91,7 +91,7 @@ Status save_to(secrets::Secrets& secrets, const LauncherConfig& config, const pa
                   "cannot create folder " + folder.string() + ": " + ec.message());
   }
 
-  // 2-6. Tokens into the vault, blanked in the copy; entries of accounts that are gone deleted.
+  // Tokens into the vault, blanked in the copy; entries of accounts that are gone deleted.
   LauncherConfig copy = config;
   std::set<std::string, std::less<>> kept;
   for (auto& account : copy.saved_accounts) {
@@ -105,11 +105,11 @@ Status save_to(secrets::Secrets& secrets, const LauncherConfig& config, const pa
   for (const auto& id : secrets.cached_session_ids())
     if (!kept.contains(id)) secrets.delete_session_token(id);
 
-  // 7. The text; a path that is not text fails here, before any file is touched.
+  // The text; a path that is not text fails here, before any file is touched.
   auto text = config_text(copy);
   if (!text) return fail(std::string(kSaveFailedText), text.error());
 
-  // 8-10. Temporary file, flushed, then renamed over the target. A file that keeps a secret in
+  // Temporary file, flushed, then renamed over the target. A file that keeps a secret in
   // the clear is private to the user, and so is its folder.
   bool secret = holds_secrets(copy);
   if (secret && inside_own_config_folder(folder)) platform::make_folder_private(folder);
