@@ -156,6 +156,33 @@ TEST_F(MainWindowFrame, ConditionalRegionsFollowTheirFlags) {
   }
 }
 
+TEST_F(MainWindowFrame, NoticeCardAnswersSitSideBySideAtTheRightEdgeAsOnThePopup) {
+  int accepted = 0, dismissed = 0;
+  win->on_accept_game_invite([&] { ++accepted; });
+  win->on_dismiss_game_invite([&] { ++dismissed; });
+  win->set_notice_has_actions(true);
+  win->set_notice_visible(true);
+  h::settle(5);
+  auto* decline_item = item("notice_decline");
+  auto* accept_item = item("notice_accept");
+  ASSERT_NE(decline_item, nullptr);
+  ASSERT_NE(accept_item, nullptr);
+  const QRectF decline = h::scene_rect(decline_item), accept = h::scene_rect(accept_item);
+  const QRectF message = h::scene_rect(item("notice_message"));
+  // Decline on the left, accept on the right, 8 apart, the row ending at the text column's edge.
+  EXPECT_EQ(decline.size(), QSizeF(75, 26));
+  EXPECT_EQ(accept.size(), QSizeF(85, 26));
+  EXPECT_DOUBLE_EQ(decline.right() + 8, accept.x());
+  EXPECT_DOUBLE_EQ(decline.y(), accept.y());
+  EXPECT_DOUBLE_EQ(accept.right(), message.right());
+  EXPECT_EQ(h::color_of(accept_item), QColor("#16a34a"));
+  EXPECT_EQ(h::color_of(decline_item), QColor("#222222"));
+  h::click(accept_item);
+  h::click(decline_item);
+  EXPECT_EQ(accepted, 1);
+  EXPECT_EQ(dismissed, 1);
+}
+
 TEST_F(MainWindowFrame, MenuLayerOpensOneMenuAndRaisesInboxCallbacksOnChange) {
   int announcements = 0, notifications = 0;
   win->on_open_announcements([&] { ++announcements; });

@@ -68,30 +68,14 @@ Rectangle {
                 Layout.fillWidth: true
                 active: card.state.notice_has_actions
                 visible: active
-                sourceComponent: RowLayout {
-                    spacing: 8
-                    ButtonBase {
-                        objectName: "notice_accept"
-                        Layout.preferredHeight: 28
-                        Layout.preferredWidth: acceptText.implicitWidth + 24
-                        radius: 4
-                        idleColor: Theme.blue
-                        hoverColor: Theme.blueLight
-                        onClicked: card.state.raise_accept_game_invite()
-                        PlainText { id: acceptText; anchors.centerIn: parent; text: card.state.notice_accept_label; font.pixelSize: 11; font.weight: Font.ExtraBold }
-                    }
-                    ButtonBase {
-                        objectName: "notice_decline"
-                        Layout.preferredHeight: 28
-                        Layout.preferredWidth: declineText.implicitWidth + 24
-                        radius: 4
-                        border.width: 1
-                        border.color: Theme.borderStrong
-                        idleColor: "transparent"
-                        hoverColor: Theme.line
-                        onClicked: card.state.raise_dismiss_game_invite()
-                        PlainText { id: declineText; anchors.centerIn: parent; text: card.state.notice_decline_label; color: Theme.light; font.pixelSize: 11; font.weight: Font.ExtraBold }
-                    }
+                Layout.preferredHeight: active ? 26 : 0
+                sourceComponent: NoticeButtons {
+                    name: "notice"
+                    width: parent ? parent.width : 0
+                    accept_label: card.state.notice_accept_label
+                    decline_label: card.state.notice_decline_label
+                    onAccept: card.state.raise_accept_game_invite()
+                    onDecline: card.state.raise_dismiss_game_invite()
                 }
             }
         }

@@ -126,43 +126,13 @@ Rectangle {
             Layout.preferredHeight: active ? 26 : 0
             active: card.has_actions
             visible: active
-            sourceComponent: Item {
-                objectName: "toast_actions"
+            sourceComponent: NoticeButtons {
+                name: "toast"
                 width: content.width
-                height: 26
-                ButtonBase {
-                    objectName: "toast_decline"
-                    x: parent.width - 85 - 8 - 75; y: 0; width: 75; height: 26
-                    radius: 4
-                    idleColor: "#222222"
-                    hoverColor: "#383838"
-                    fade: 120
-                    onClicked: card.decline()
-                    PlainText {
-                        objectName: "toast_decline_label"
-                        anchors.centerIn: parent
-                        text: card.decline_label
-                        color: "#a3a3a3"
-                        font.pixelSize: 10
-                        font.weight: Font.Bold
-                    }
-                }
-                ButtonBase {
-                    objectName: "toast_accept"
-                    x: parent.width - 85; y: 0; width: 85; height: 26
-                    radius: 4
-                    idleColor: "#16a34a"
-                    hoverColor: "#22c55e"
-                    fade: 120
-                    onClicked: card.accept()
-                    PlainText {
-                        objectName: "toast_accept_label"
-                        anchors.centerIn: parent
-                        text: card.accept_label
-                        font.pixelSize: 10
-                        font.weight: Font.ExtraBold
-                    }
-                }
+                accept_label: card.accept_label
+                decline_label: card.decline_label
+                onAccept: card.accept()
+                onDecline: card.decline()
             }
         }
     }
