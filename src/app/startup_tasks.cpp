@@ -180,6 +180,12 @@ void apply_account_state(const ui::MainWindow& main, const core::config::Launche
     main.set_wallet_balance_cents(cents);
     main.set_wallet_text(core::text::format_reais(cents));
   }
+  // One presence for the avatar frame, the user menu's header and the status menu's mark:
+  // offline when signed out or in offline mode, otherwise the stored status.
+  const std::string presence =
+      user == nullptr || config.offline_mode ? std::string("offline") : config.persona_status;
+  main.set_presence_status(presence);
+  main.set_presence_choice(presence);
   kLogger.debug("Account state applied", {{"signed_in", user != nullptr}});
 }
 

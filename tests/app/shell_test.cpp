@@ -15,6 +15,7 @@
 
 #include "app/app_state.h"
 #include "app/main_wiring.h"
+#include "app/startup_tasks.h"
 #include "app/tray_icon.h"
 #include "handlers/window/notices.h"
 #include "lifecycle/lifecycle.h"
@@ -156,6 +157,31 @@ TEST(NoticeKinds, TagsTable) {
   }
   for (std::string_view other : {"", "Invite", "friend_", "invite "})
     EXPECT_EQ(notices::notice_kind_of(other), std::nullopt) << other;
+}
+
+TEST_F(Shell, OnePresenceDrivesTheAvatarFrameAndBothMenus) {
+  struct Case {
+    bool signed_in;
+    bool offline_mode;
+    const char* stored;
+    const char* shown;
+  } cases[] = {
+      {true, false, "online", "online"},       {true, false, "away", "away"},
+      {true, false, "invisible", "invisible"}, {true, true, "online", "offline"},
+      {false, false, "online", "offline"},
+  };
+  for (const auto& c : cases) {
+    LauncherConfig cfg;
+    cfg.auth_token = "token";
+    cfg.auth_user.emplace();
+    cfg.offline_mode = c.offline_mode;
+    cfg.persona_status = c.stored;
+    main->set_presence_status("in_game");
+    main->set_presence_choice("in_game");
+    hl::main::apply_account_state(*main, cfg, c.signed_in);
+    EXPECT_EQ(main->get_presence_status(), c.shown) << c.stored << " " << c.signed_in;
+    EXPECT_EQ(main->get_presence_choice(), c.shown) << c.stored << " " << c.signed_in;
+  }
 }
 
 TEST_F(Shell, ANoticeFillsTheWindowAndShowsThePopupAtTheBottomRight) {
