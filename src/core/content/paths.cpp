@@ -34,6 +34,26 @@ Result<std::string> normalise_relative_path(std::string_view text) {
   return p;
 }
 
+namespace {
+
+// Why `rel` below `base` leads out of it: the first symbolic link on the way and where it points.
+std::string escape_cause(const fs::path& base, const std::string& rel) {
+  fs::path at = base;
+  for (const auto& part : fs::path(rel)) {
+    at /= part;
+    std::error_code ec;
+    if (fs::is_symlink(fs::symlink_status(at, ec))) {
+      auto target = fs::read_symlink(at, ec);
+      return "leads outside " + base.string() + ": " +
+             at.lexically_relative(base).generic_string() + " is a symbolic link to " +
+             (ec ? std::string("?") : target.string());
+    }
+  }
+  return "leads outside " + base.string();
+}
+
+}  // namespace
+
 Result<fs::path> safe_join(const fs::path& base, std::string_view rel) {
   auto norm = normalise_relative_path(rel);
   if (!norm) return std::unexpected(norm.error());
@@ -47,8 +67,7 @@ Result<fs::path> safe_join(const fs::path& base, std::string_view rel) {
   auto rb = real_base.lexically_normal(), rj = real.lexically_normal();
   auto [mismatch, _] = std::mismatch(rb.begin(), rb.end(), rj.begin(), rj.end());
   if (mismatch != rb.end() && !mismatch->empty())
-    return fail("Caminho inválido no manifesto: " + std::string(rel),
-                "leads outside " + base.string());
+    return fail("Caminho inválido no manifesto: " + std::string(rel), escape_cause(base, *norm));
   return joined;
 }
 

@@ -42,18 +42,10 @@ PlannedFile planned(const content::ManifestFile& f, const fs::path& dest, FileAc
   return PlannedFile{f, dest, std::move(action)};
 }
 
-// The local path of a manifest file; manifests are checked on acceptance, so a refused path
-// only shows up for hand-made manifests and plans the file without a local copy.
-std::optional<fs::path> local_path(const fs::path& game, const content::ManifestFile& f) {
-  auto p = content::safe_join(game, f.path);
-  if (!p) return std::nullopt;
-  return *p;
-}
-
-std::optional<PlannedFile> check_file(const content::GameManifest& m, const fs::path& game,
+// `local` is the file's checked place in the game folder.
+std::optional<PlannedFile> check_file(const content::GameManifest& m, const fs::path& local,
                                       const content::ManifestFile& f) {
-  auto p = local_path(game, f);
-  if (!p) return planned(f, game / "invalid-path", file_action::Replace{});
+  const std::optional<fs::path> p = local;
   if (assemblable(m, f)) return plan_assemble(f, *p);
   auto length = file_length(*p);
   if (!length) return planned(f, *p, file_action::Missing{});
@@ -69,10 +61,9 @@ std::optional<PlannedFile> check_file(const content::GameManifest& m, const fs::
   return planned(f, *p, file_action::Replace{});
 }
 
-std::optional<PlannedFile> quick_check(const content::GameManifest& m, const fs::path& game,
+std::optional<PlannedFile> quick_check(const content::GameManifest& m, const fs::path& local,
                                        const content::ManifestFile& f) {
-  auto p = local_path(game, f);
-  if (!p) return planned(f, game / "invalid-path", file_action::Replace{});
+  const std::optional<fs::path> p = local;
   auto length = file_length(*p);
   if (assemblable(m, f)) {
     if (length && *length == f.size) return std::nullopt;
@@ -124,23 +115,35 @@ VerifyReport verify_local_files(const content::GameManifest& m, const fs::path& 
     p.detail.file_count = n;
     progress(p);
   };
+  VerifyReport report;
+  // Every file's place, joined safely: a path that would lead out of the game folder (through a
+  // symbolic link there) refuses the whole pass before anything is read or planned.
+  std::vector<fs::path> places(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    auto place = content::safe_join(game, m.files[i].path);
+    if (!place) {
+      report.end = job::JobEnd::failed;
+      report.error = place.error();
+      return report;
+    }
+    places[i] = std::move(*place);
+  }
   std::vector<std::optional<PlannedFile>> results(n);
   auto installed = content::read_installed_version(game);
   if (installed && *installed == m.version && !deep) {
     for (std::size_t i = 0; i < n && !control.stop_requested(); ++i) {
       report_file(i + 1, m.files[i].path);
-      results[i] = quick_check(m, game, m.files[i]);
+      results[i] = quick_check(m, places[i], m.files[i]);
     }
   } else {
     std::atomic<std::size_t> done{0};
     tbb::parallel_for(std::size_t(0), n, [&](std::size_t i) {
       if (control.stop_requested()) return;
-      results[i] = check_file(m, game, m.files[i]);
+      results[i] = check_file(m, places[i], m.files[i]);
       std::size_t now = done.fetch_add(1) + 1;
       report_file(now, m.files[i].path);
     });
   }
-  VerifyReport report;
   if (control.stop_requested()) {
     report.end = control.stop_end();
     return report;

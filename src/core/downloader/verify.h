@@ -19,15 +19,19 @@ struct VerifyReport {
   std::vector<PlannedFile> planned;  // manifest order
   std::size_t up_to_date_count = 0;
   std::uint64_t bytes_to_fetch = 0;
-  // paused or cancelled when the control stopped the pass: the rest of the report is empty.
+  // paused or cancelled when the control stopped the pass, failed when a manifest path cannot be
+  // joined safely to the game folder (`error` says which path and which link): the rest of the
+  // report is empty then.
   job::JobEnd end = job::JobEnd::done;
+  std::optional<Error> error;
 };
 
 // "verifying" once per file (done: files checked, total: files, detail: the manifest path and
 // done of total); in the full pass from several threads.
 
 // Quick pass when the marker names the manifest's version and `deep` is false (sizes trusted),
-// else the full pass by content. Never fails: unreadable files become Missing or Replace. Writes
+// else the full pass by content. Unreadable files become Missing or Replace; only a path that
+// leads out of the game folder fails the pass. Writes
 // the installed marker when nothing is to be fetched and the folder exists. A stop requested
 // through `control` skips the files not yet checked.
 VerifyReport verify_local_files(const content::GameManifest& manifest,

@@ -4,6 +4,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/content/paths.h"
 #include "core/logging.h"
 #include "core/text.h"
 #include "platform/keys.h"
@@ -98,7 +99,11 @@ Status commit_staging(const fs::path& staging, const fs::path& game,
     fs::path rel = src.lexically_relative(staging);
     if (rel.empty() || *rel.begin() == "..")
       return fail("Erro ao calcular caminho relativo no staging");
-    fs::path target = game / rel;
+    // The game folder may hold links (made by the user or the game): a target whose way leads
+    // out of the folder through one is refused, never written through.
+    auto joined = content::safe_join(game, relative_text(rel));
+    if (!joined) return std::unexpected(joined.error());
+    const fs::path target = std::move(*joined);
     auto st = it->symlink_status(ec);
     if (ec) return fail("Erro ao iterar arquivos do staging para commit", ec.message());
     if (fs::is_symlink(st)) continue;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/content/marker.h"
+#include "core/downloader/verify.h"
 #include "support/temp_dir.h"
 
 using namespace halvolauncher::core;
@@ -119,4 +120,64 @@ TEST(Marker, WriteAndRead) {
   EXPECT_FALSE(content::read_installed_version(dir.path()).has_value());
   EXPECT_FALSE(content::read_installed_version(dir / "none").has_value());
   content::write_installed_marker(dir / "none", "1");  // silent
+}
+
+// Links inside the game folder (made by the user or by the game) never carry a write outside
+// it: a folder link and a file link that lead out are refused by the commit, the marker writer
+// and verification, which name the path and the link.
+TEST(GameFolderLinks, NothingIsWrittenThroughALinkThatLeadsOut) {
+  struct Case {
+    const char* name;
+    const char* link;    // below the game folder
+    const char* points;  // below the outside folder
+    const char* staged;  // the release's file
+  } cases[] = {
+      {"folder link", "data", "elsewhere", "data/config.ini"},
+      {"file link", "settings.ini", "elsewhere/settings.ini", "settings.ini"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    halvotest::TempDir dir;
+    auto s = dir / "downloading/g", g = dir / "games/g", outside = dir / "outside";
+    write_file(outside / "elsewhere/settings.ini", "theirs");
+    fs::create_directories(g);
+    fs::create_symlink(outside / c.points, g / c.link);
+    write_file(s / c.staged, "ours");
+    auto m = manifest_of({c.staged});
+
+    auto committed = installer::commit_staging(s, g, m);
+    ASSERT_FALSE(committed.has_value());
+    EXPECT_NE(committed.error().message().find(c.link), std::string::npos)
+        << committed.error().chain();
+    EXPECT_NE(committed.error().chain().find(std::string(c.link) + " is a symbolic link to"),
+              std::string::npos)
+        << committed.error().chain();
+    EXPECT_EQ(read_file(outside / "elsewhere/settings.ini"), "theirs");
+    EXPECT_FALSE(fs::exists(outside / "elsewhere/config.ini"));
+    EXPECT_EQ(read_file(s / c.staged), "ours");  // kept in staging for a later attempt
+
+    auto report = downloader::verify_local_files(m, g, true);
+    EXPECT_EQ(report.end, job::JobEnd::failed);
+    ASSERT_TRUE(report.error.has_value());
+    EXPECT_NE(report.error->chain().find(std::string(c.link) + " is a symbolic link to"),
+              std::string::npos)
+        << report.error->chain();
+    EXPECT_TRUE(report.planned.empty());
+    EXPECT_FALSE(fs::exists(g / ".halvolauncher_installed.json"));
+  }
+}
+
+TEST(GameFolderLinks, ALinkThatStaysInsideIsFollowedAndAMarkerLinkOutIsNotWritten) {
+  halvotest::TempDir dir;
+  auto s = dir / "downloading/g", g = dir / "games/g", outside = dir / "outside";
+  fs::create_directories(g / "real");
+  fs::create_symlink(g / "real", g / "data");
+  write_file(s / "data/config.ini", "ours");
+  ASSERT_TRUE(installer::commit_staging(s, g, manifest_of({"data/config.ini"})).has_value());
+  EXPECT_EQ(read_file(g / "real/config.ini"), "ours");
+
+  write_file(outside / "marker.json", "theirs");
+  fs::create_symlink(outside / "marker.json", g / ".halvolauncher_installed.json");
+  content::write_installed_marker(g, "2.0.0");
+  EXPECT_EQ(read_file(outside / "marker.json"), "theirs");
 }
