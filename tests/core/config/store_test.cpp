@@ -664,6 +664,8 @@ TEST_F(ConfigTest, UnreadableFileIsMovedAsideWithAWarning) {
        "missing closing quote"},
       {"number of the wrong type", R"({"language": 97318642051})",
        "invalid type: integer, expected a string at language"},
+      {"fraction of the wrong type", R"({"language": 0.97318642051})",
+       "invalid type: floating point, expected a string at language"},
       {"record of the wrong type", R"({"saved_accounts": [97318642051]})",
        "invalid type: integer, expected struct SavedAccount at saved_accounts[0]"},
       {"text of the wrong type", R"({"offline_mode": "s3cr3tZ97318642051"})",
