@@ -353,7 +353,11 @@ bool Context::type_error(const Value& found, std::string_view expected) {
 }
 
 bool Context::value_error(const Value& found, std::string_view expected) {
-  return fail("invalid value: " + describe(found) + ", expected " + std::string(expected));
+  const bool number = found.type() == Value::Type::integer ||
+                      found.type() == Value::Type::unsigned_integer ||
+                      found.type() == Value::Type::floating;
+  const std::string what = number ? "integer out of range" : describe(found);
+  return fail("invalid value: " + what + ", expected " + std::string(expected));
 }
 
 void Writer::new_line() {

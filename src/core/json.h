@@ -217,7 +217,8 @@ class Context : public Trail {
   const ReadOptions& options() const { return options_; }
   // "invalid type: string, expected a boolean".
   bool type_error(const Value& found, std::string_view expected);
-  // "invalid value: integer `-1`, expected u64".
+  // A number that does not fit its field: "invalid value: integer out of range, expected u64".
+  // The number itself is left out, as the field may hold a secret.
   bool value_error(const Value& found, std::string_view expected);
 
  private:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -234,10 +235,19 @@ spdlog::level::level_enum to_spdlog(Level l) {
 
 // --- Process-wide state ----------------------------------------------------------------------
 
+// Set when the last reference to a writer's logger is gone: the logger is deleted through a
+// deleter that signals it.
+struct Released {
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool done = false;
+};
+
 struct Writer {
   std::shared_ptr<spdlog::details::thread_pool> pool;
   std::shared_ptr<spdlog::async_logger> logger;
   std::vector<spdlog::sink_ptr> sinks;
+  std::shared_ptr<Released> released;
 };
 
 std::mutex g_mutex;  // guards g_writer and set-up/shut-down
@@ -265,15 +275,16 @@ std::string crash_message(std::string_view location, std::string_view payload) {
                      location, payload);
 }
 
-// Stops the writer after every queued line is written. Queued lines hold references to the
-// logger, so once ours is the last one the queue is drained; dropping the pool then joins the
-// writer thread.
+// Stops the writer after every queued line is written. Queued lines and threads still inside
+// write() hold references to the logger, so once the last one is dropped (its deleter signals
+// `released`) the queue is drained; dropping the pool then joins the writer thread, and the
+// sinks are flushed with no thread left writing to them.
 void stop_writer(Writer w) {
   if (w.logger) {
-    while (w.logger.use_count() > 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    w.logger->flush();
+    w.logger.reset();
+    std::unique_lock lock(w.released->mutex);
+    w.released->cv.wait(lock, [&] { return w.released->done; });
   }
-  w.logger.reset();
   w.pool.reset();
   for (auto& s : w.sinks) s->flush();
 }
@@ -540,15 +551,23 @@ Guard init() {
 
   auto pool = std::make_shared<spdlog::details::thread_pool>(
       kQueueLines, 1, [] { g_writer_thread.store(std::this_thread::get_id()); });
-  auto logger = std::make_shared<spdlog::async_logger>("halvolauncher", sinks.begin(), sinks.end(),
-                                                       pool, spdlog::async_overflow_policy::block);
+  auto released = std::make_shared<Released>();
+  std::shared_ptr<spdlog::async_logger> logger(
+      new spdlog::async_logger("halvolauncher", sinks.begin(), sinks.end(), pool,
+                               spdlog::async_overflow_policy::block),
+      [released](spdlog::async_logger* l) {
+        delete l;
+        std::lock_guard lock(released->mutex);
+        released->done = true;
+        released->cv.notify_all();
+      });
   logger->set_level(spdlog::level::trace);  // the target filter decides before events get here
 
   const char* filter_text = std::getenv(kFilterEnv);
   g_filter.store(keep_filter(Filter::from_env_value(filter_text)), std::memory_order_release);
   {
     std::lock_guard lock(g_mutex);
-    g_writer = Writer{pool, logger, sinks};
+    g_writer = Writer{pool, logger, sinks, released};
     g_logger.store(logger, std::memory_order_release);
   }
 

@@ -297,7 +297,7 @@ TEST(JsonRead, IntegerRanges) {
   const std::vector<Num> u64 = {
       {"0", nullptr},
       {"18446744073709551615", nullptr},
-      {"-1", "invalid value: integer `-1`, expected u64"},
+      {"-1", "invalid value: integer out of range, expected u64"},
       {"1.5", "invalid type: floating point `1.5`, expected u64"},
       {"1e3", "invalid type: floating point `1000.0`, expected u64"},
       {"1.0", "invalid type: floating point"},
@@ -321,8 +321,8 @@ TEST(JsonRead, IntegerRanges) {
   const std::vector<Num> i32 = {
       {"2147483647", nullptr},
       {"-2147483648", nullptr},
-      {"2147483648", "invalid value: integer `2147483648`, expected i32"},
-      {"-2147483649", "invalid value: integer `-2147483649`, expected i32"},
+      {"2147483648", "invalid value: integer out of range, expected i32"},
+      {"-2147483649", "invalid value: integer out of range, expected i32"},
       {"1.0", "invalid type: floating point `1.0`, expected i32"},
       {R"("5")", "invalid type: string, expected i32"},
   };
@@ -340,10 +340,51 @@ TEST(JsonRead, IntegerRanges) {
   EXPECT_FALSE(json::read<std::int64_t>("9223372036854775808"));
   EXPECT_EQ(json::read<std::uint32_t>("4294967295").value(), 4294967295u);
   EXPECT_EQ(json::read<std::uint32_t>("4294967296").error().message(),
-            "invalid value: integer `4294967296`, expected u32");
+            "invalid value: integer out of range, expected u32");
   EXPECT_EQ(json::read<double>("3").value(), 3.0);
   EXPECT_EQ(json::read<double>("-2.5e-3").value(), -2.5e-3);
   EXPECT_FALSE(json::read<double>("null"));
+}
+
+// The error of reading the text as T, or nothing when it reads.
+template <class T>
+std::optional<halvolauncher::core::Error> read_error(const std::string& text) {
+  auto r = json::read<T>(text);
+  if (r) return std::nullopt;
+  return std::move(r.error());
+}
+
+// A number that does not fit its field may be a secret typed into the wrong place: the error
+// names the field and the expected type, never the digits.
+TEST(JsonRead, OutOfRangeErrorLeavesTheNumberOut) {
+  const struct {
+    const char* name;
+    std::optional<halvolauncher::core::Error> (*read)(const std::string&);
+    std::string text;
+    const char* error;
+  } cases[] = {
+      {"negative for a u64 map value", read_error<Config>,
+       R"({"playtime_seconds":{"g":-7342915873}})",
+       "invalid value: integer out of range, expected u64 at playtime_seconds.g"},
+      {"too large for an i32 field", read_error<Message>,
+       R"({"type":"set_presence","status":"a","app_id":7342915873})",
+       "invalid value: integer out of range, expected i32 at app_id"},
+      {"too small for an i32 field", read_error<Message>,
+       R"({"type":"set_presence","status":"a","app_id":-7342915873})",
+       "invalid value: integer out of range, expected i32 at app_id"},
+      {"negative for a u64 field", read_error<Message>,
+       R"({"type":"store_stats","request_id":-7342915873,"achievements":[],"stats":{}})",
+       "invalid value: integer out of range, expected u64 at request_id"},
+      {"too large for a u32", read_error<std::uint32_t>, "7342915873",
+       "invalid value: integer out of range, expected u32"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto error = c.read(c.text);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message(), c.error);
+    EXPECT_EQ(error->chain().find("7342915873"), std::string::npos) << error->chain();
+  }
 }
 
 TEST(JsonRead, ArrayForm) {
@@ -557,10 +598,10 @@ TEST(JsonTagged, Reading) {
        "duplicate field `status`"},
       {"field case differs", R"({"type":"set_presence","Status":"a"})", "missing field `status`"},
       {"app id out of range", R"({"type":"set_presence","status":"a","app_id":3000000000})",
-       "invalid value: integer `3000000000`, expected i32 at app_id"},
+       "invalid value: integer out of range, expected i32 at app_id"},
       {"request id negative",
        R"({"type":"store_stats","request_id":-1,"achievements":[],"stats":{}})",
-       "invalid value: integer `-1`, expected u64 at request_id"},
+       "invalid value: integer out of range, expected u64 at request_id"},
       {"stat as null",
        R"({"type":"store_stats","request_id":1,"achievements":[],"stats":{"a":null}})",
        "invalid type: null, expected f64 at stats.a"},

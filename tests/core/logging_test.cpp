@@ -2,12 +2,17 @@
 // redaction, flushing on shut-down and the fatal-error lines.
 #include "core/logging.h"
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -18,6 +23,7 @@
 #include <spdlog/pattern_formatter.h>
 
 #include "core/log_file.h"
+#include "support/child.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -374,6 +380,59 @@ TEST_F(LogRun, ShutdownWritesOutEveryQueuedLineFromEveryThreadAndLaterEventsAreD
   EXPECT_EQ(count_of(text, "halvolauncher: line "), static_cast<size_t>(kThreads * kLines));
   EXPECT_TRUE(contains(text, "t=3 i=4999"));
   EXPECT_FALSE(contains(text, "after shutdown"));
+}
+
+// The guard is released while other threads are still logging: every line whose write returned
+// before the release is in the file afterwards, whichever way the guard goes.
+TEST_F(LogRun, ReleasingTheGuardWhileThreadsLogKeepsEveryLineWrittenBefore) {
+  constexpr int kThreads = 4;
+  const struct {
+    const char* name;
+    void (*release)(logging::Guard&);
+  } cases[] = {
+      {"destroyed", [](logging::Guard& g) { [[maybe_unused]] auto gone = std::move(g); }},
+      {"assigned over", [](logging::Guard& g) { g = logging::Guard(); }},
+      {"shut down", [](logging::Guard&) { logging::shutdown(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clear();
+    auto guard = logging::init();
+    std::atomic<bool> stop{false};
+    std::array<std::atomic<int>, kThreads> written{};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+      threads.emplace_back([&, t] {
+        for (int i = 0; !stop.load(); ++i) {
+          HLOG_INFO("halvolauncher", "line", {{"t", t}, {"i", i}});
+          written[t].store(i + 1);
+        }
+      });
+    EXPECT_TRUE(halvotest::wait_until(
+        [&] {
+          return std::all_of(written.begin(), written.end(),
+                             [](const auto& n) { return n.load() >= 100; });
+        },
+        std::chrono::seconds(60)));
+    std::array<int, kThreads> before{};
+    for (int t = 0; t < kThreads; ++t) before[t] = written[t].load();
+    c.release(guard);
+    stop.store(true);
+    for (auto& th : threads) th.join();
+
+    std::set<std::pair<int, int>> found;
+    for (const auto& line : lines_of(log_text())) {
+      int t = -1;
+      int i = -1;
+      const auto at = line.find("halvolauncher: line t=");
+      if (at != std::string::npos &&
+          std::sscanf(line.c_str() + at, "halvolauncher: line t=%d i=%d", &t, &i) == 2)
+        found.insert({t, i});
+    }
+    for (int t = 0; t < kThreads; ++t)
+      for (int i = 0; i < before[t]; ++i)
+        ASSERT_TRUE(found.contains({t, i})) << "t=" << t << " i=" << i;
+  }
 }
 
 TEST_F(LogRun, UnwritableLogsFolderLeavesStandardOutputOnly) {

@@ -1,6 +1,7 @@
 #include "core/config/store.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -44,9 +45,34 @@ std::string utc_stamp() {
   return buf;
 }
 
+// The reader's reason with the values it quotes left out ("invalid type: integer, expected a
+// string at auth_token"): a value typed into the wrong field may be a secret. Keys, types and
+// positions stay.
+std::string reason_without_values(std::string reason) {
+  struct Quoted {
+    std::string_view opening;  // ends with the opening backquote
+    std::string_view end;      // what follows the closing backquote
+  };
+  static constexpr Quoted kQuoted[] = {{"integer `", "`"},
+                                       {"floating point `", "`"},
+                                       {"boolean `", "`"},
+                                       {"variant `", "`, expected"}};
+  for (const auto& q : kQuoted) {
+    for (std::size_t at = reason.find(q.opening); at != std::string::npos;
+         at = reason.find(q.opening, at)) {
+      const std::size_t open = at + q.opening.size() - 1;
+      std::size_t close = reason.find(q.end, open + 1);
+      if (close == std::string::npos) close = reason.size() - 1;
+      reason.erase(open - 1, close + 1 - (open - 1));
+      at = open - 1;
+    }
+  }
+  return reason;
+}
+
 // Moves an unreadable configuration file out of the way so the defaults do not overwrite it.
 // False when it could not be moved (the caller then must not write over it).
-bool move_aside(const path& file) {
+bool move_aside(const path& file, const Error& why) {
   path target = file;
   target += ".bad-" + utc_stamp();
   std::error_code ec;
@@ -54,32 +80,33 @@ bool move_aside(const path& file) {
     target = file;
     target += ".bad-" + utc_stamp() + "-" + std::to_string(n);
   }
+  const std::string reason = reason_without_values(why.chain());
   fs::rename(file, target, ec);
   if (ec) {
     kLog.warn("Unreadable config file could not be moved aside; leaving it in place",
-              {{"path", file}, {"error", ec.message()}});
+              {{"path", file}, {"reason", reason}, {"error", ec.message()}});
     return false;
   }
   kLog.warn("Config file could not be read; moved it aside and starting from defaults",
-            {{"path", file}, {"moved_to", target}});
+            {{"path", file}, {"moved_to", target}, {"reason", reason}});
   return true;
 }
 
-// The file's content when it exists and reads as a configuration; `exists` tells a missing
-// file from an unreadable one.
-std::optional<LauncherConfig> read_file(const path& file, bool& exists) {
+// The file's content when it exists and reads as a configuration, else why not; `exists` tells
+// a missing file from an unreadable one.
+Result<LauncherConfig> read_file(const path& file, bool& exists) {
   std::error_code ec;
   exists = false;
   auto status = fs::status(file, ec);
-  if (ec || !fs::exists(status)) return std::nullopt;
+  if (ec || !fs::exists(status)) return fail("no config file");
   exists = true;
   std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
+  if (!in)
+    return std::unexpected(
+        Error("Failed to open the config file", std::generic_category().message(errno)));
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  auto config = read_config(bytes);
-  if (!config) return std::nullopt;
-  return std::move(*config);
+  if (in.bad()) return fail("Failed to read the config file");
+  return read_config(bytes);
 }
 
 void save_ignoring_error(const Store& store, const LauncherConfig& config) {
@@ -145,7 +172,7 @@ LauncherConfig load(const Store& store) {
   auto read = read_file(file, exists);
   if (!read) {
     bool may_write = true;
-    if (exists && !store.test_env) may_write = move_aside(file);
+    if (exists && !store.test_env) may_write = move_aside(file, read.error());
     LauncherConfig defaults = default_config();
     if (may_write) save_ignoring_error(store, defaults);
     return defaults;

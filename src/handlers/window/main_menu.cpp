@@ -3,6 +3,8 @@
 #include <QDesktopServices>
 #include <QString>
 #include <QUrl>
+#include <filesystem>
+#include <system_error>
 
 #include "core/logging.h"
 #include "handlers/window/notices.h"
@@ -36,10 +38,16 @@ void open_url(const std::string& url) {
   QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
 }
 
-void open_logs_folder() {
-  open_url(QUrl::fromLocalFile(QString::fromStdString(core::logging::logs_dir().string()))
-               .toString()
-               .toStdString());
+bool open_logs_folder() {
+  const auto dir = core::logging::logs_dir();
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) {
+    kLogger.warn("Failed to create the logs folder", {{"path", dir}, {"error", ec.message()}});
+    return false;
+  }
+  open_url(QUrl::fromLocalFile(QString::fromStdString(dir.string())).toString().toStdString());
+  return true;
 }
 
 void change_status(const ui::MainWindow& w, const HandlerContext& ctx, const std::string& status) {
@@ -90,7 +98,7 @@ void open_site_page(const ui::MainWindow& w, SitePage page) {
 }
 
 void open_logs_with_notice(const ui::MainWindow& w) {
-  open_logs_folder();
+  if (!open_logs_folder()) return;
   show_window_notice(w, "RELATÓRIO DO SISTEMA", "Pasta de logs e diagnósticos aberta com sucesso.",
                      "Os arquivos de log contêm o relatório técnico detalhado da sua sessão.", "R");
 }

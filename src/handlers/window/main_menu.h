@@ -18,8 +18,9 @@ inline constexpr std::string_view kPublicSiteOrigin = "https://halvo.games";
 
 // Opens the address in the default browser; a failure is ignored.
 void open_url(const std::string& url);
-// Opens the logs folder in the file manager.
-void open_logs_folder();
+// Creates the logs folder (with its parents) and opens it in the file manager; when it cannot be
+// created, logs why and returns false without opening anything.
+bool open_logs_folder();
 
 // The status menu: "offline" turns offline mode on; "away", "invisible" and "online" are also
 // stored as the configured status (saved). Presence is told to disconnect or reconnect.
@@ -33,7 +34,7 @@ void open_support(const ui::MainWindow& w);
 enum class SitePage { legal_info, privacy_policy, subscriber_agreement };
 void open_site_page(const ui::MainWindow& w, SitePage page);
 
-// Opens the logs folder and says so on the notice card.
+// Opens the logs folder and says so on the notice card (no notice when it cannot be created).
 void open_logs_with_notice(const ui::MainWindow& w);
 
 }  // namespace halvolauncher::handlers::window

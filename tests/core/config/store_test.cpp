@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <sstream>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -649,10 +650,34 @@ TEST_F(ConfigTest, TestEnvWritesNothing) {
 }
 
 TEST_F(ConfigTest, UnreadableFileIsMovedAsideWithAWarning) {
-  for (const std::string bad : {"not json", R"({"language": 5})", "\xEF\xBB\xBF{}"}) {
-    SCOPED_TRACE(bad);
+  // Each file plants a value that looks like a secret (kPlanted or its digits); the warning
+  // names the reader's reason but never quotes the value.
+  constexpr std::string_view kPlanted = "s3cr3tZ97318642051";
+  const struct {
+    const char* name;
+    std::string bad;
+    const char* reason;
+  } cases[] = {
+      {"not json", "not json", "parse error at line 1, column 2: syntax error while parsing value"},
+      {"unterminated secret", R"({"auth_token": "s3cr3tZ97318642051)",
+       "parse error at line 1, column 35: syntax error while parsing value - invalid string: "
+       "missing closing quote"},
+      {"number of the wrong type", R"({"language": 97318642051})",
+       "invalid type: integer, expected a string at language"},
+      {"fraction of the wrong type", R"({"language": 0.97318642051})",
+       "invalid type: floating point, expected a string at language"},
+      {"record of the wrong type", R"({"saved_accounts": [97318642051]})",
+       "invalid type: integer, expected struct SavedAccount at saved_accounts[0]"},
+      {"text of the wrong type", R"({"offline_mode": "s3cr3tZ97318642051"})",
+       "invalid type: string, expected a boolean at offline_mode"},
+      {"number out of range", R"({"playtime_seconds": {"g": -97318642051}})",
+       "invalid value: integer out of range, expected u64 at playtime_seconds.g"},
+      {"byte-order mark", "\xEF\xBB\xBF{}", "unexpected byte-order mark at line 1, column 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     fs::remove_all(user_config_file().parent_path());
-    write_file(user_config_file(), bad);
+    write_file(user_config_file(), c.bad);
     halvotest::LogCapture log;
     LauncherConfig loaded = config::load(store_);
     EXPECT_EQ(loaded, config::default_config());
@@ -661,10 +686,19 @@ TEST_F(ConfigTest, UnreadableFileIsMovedAsideWithAWarning) {
     for (const auto& e : fs::directory_iterator(user_config_file().parent_path()))
       if (e.path().filename().string().starts_with("config.json.bad-")) aside.push_back(e.path());
     ASSERT_EQ(aside.size(), 1u);
-    EXPECT_EQ(read_file(aside[0]), bad);
+    EXPECT_EQ(read_file(aside[0]), c.bad);
     // "config.json.bad-" + yyyymmdd-hhmmss
     EXPECT_EQ(aside[0].filename().string().size(), std::string("config.json.bad-").size() + 15);
+    const std::string text = log.text();
     EXPECT_EQ(log.count("moved it aside"), 1);
+    std::istringstream lines(text);
+    std::string warning;
+    for (std::string line; std::getline(lines, line);)
+      if (line.find("moved it aside") != std::string::npos) warning = line;
+    EXPECT_NE(warning.find(" WARN "), std::string::npos) << warning;
+    EXPECT_NE(warning.find(std::string("reason=\"") + c.reason), std::string::npos) << warning;
+    EXPECT_EQ(text.find(kPlanted.substr(7)), std::string::npos) << text;
+    EXPECT_EQ(text.find(kPlanted.substr(0, 7)), std::string::npos) << text;
   }
 }
 

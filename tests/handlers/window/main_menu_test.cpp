@@ -1,11 +1,16 @@
-// The status menu and the status-text notices of the main window (no QML: the window's state
-// only), with the configuration saved to a real file.
+// The status menu, the status-text notices and the logs folder entry of the main window (no QML:
+// the window's state only), with the configuration saved to a real file.
 #include "handlers/window/main_menu.h"
+
+#include <QDesktopServices>
+#include <QObject>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "core/config/file.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "support/ui/harness.h"
 #include "ui/windows/main_window.h"
@@ -16,6 +21,15 @@ namespace window = halvolauncher::handlers::window;
 namespace h = halvotest::ui;
 
 int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
+
+// Receives the addresses of the "file" scheme that the program asks the desktop to open.
+class FileUrlRecorder : public QObject {
+  Q_OBJECT
+ public:
+  std::vector<QUrl> opened;
+ public slots:
+  void open(const QUrl& url) { opened.push_back(url); }
+};
 
 namespace {
 
@@ -100,4 +114,50 @@ TEST_F(MainMenu, StatusTextNotices) {
             "oficiais na rede...|S");
 }
 
+TEST_F(MainMenu, OpenLogsFolderCreatesItFirst) {
+  halvotest::write_file(dir.path() / "plain-file", "x");
+  const struct {
+    const char* name;
+    std::filesystem::path logs;  // a folder that does not exist yet
+    bool created;
+  } cases[] = {
+      {"missing parents", dir.path() / "data" / "halvo" / "logs", true},
+      {"under a plain file", dir.path() / "plain-file" / "logs", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileUrlRecorder recorder;
+    QDesktopServices::setUrlHandler("file", &recorder, "open");
+    main->set_notice_title("");
+    main->set_notice_visible(false);
+    std::string log;
+    {
+      halvotest::LogCapture capture;
+      halvotest::ScopedEnv env("HALVOLAUNCHER_LOGS_DIR", c.logs.c_str());
+      window::open_logs_with_notice(*main);
+      log = capture.text();
+    }
+    QDesktopServices::unsetUrlHandler("file");
+    EXPECT_EQ(std::filesystem::is_directory(c.logs), c.created);
+    if (c.created) {
+      ASSERT_EQ(recorder.opened.size(), 1u);
+      EXPECT_EQ(recorder.opened[0].toLocalFile().toStdString(), c.logs.string());
+      EXPECT_EQ(notice(),
+                "system|RELATÓRIO DO SISTEMA|Pasta de logs e diagnósticos aberta com sucesso.|Os "
+                "arquivos de log contêm o relatório técnico detalhado da sua sessão.|R");
+      EXPECT_EQ(log.find("Failed to create the logs folder"), std::string::npos);
+    } else {
+      EXPECT_TRUE(recorder.opened.empty());
+      EXPECT_FALSE(main->get_notice_visible());
+      EXPECT_EQ(main->state().notice_title().toStdString(), "");
+      EXPECT_NE(log.find(" WARN "), std::string::npos) << log;
+      EXPECT_NE(log.find("Failed to create the logs folder path=\"" + c.logs.string() + "\""),
+                std::string::npos)
+          << log;
+    }
+  }
+}
+
 }  // namespace
+
+#include "main_menu_test.moc"
