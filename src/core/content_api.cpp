@@ -6,6 +6,7 @@
 
 #include "core/config/library.h"
 #include "core/content/manifest.h"
+#include "core/encoding.h"
 
 namespace halvolauncher::core::content_api {
 
@@ -15,6 +16,21 @@ http::Client make_client(http::ClientOptions options) {
   options.user_agent = std::string(kUserAgent);
   options.total_timeout = std::chrono::seconds(20);
   return http::Client(std::move(options));
+}
+
+// "/api/content/<game>[/<platform>]" with each id as one encoded path segment; `failure_text` with
+// the refusal as its cause for an empty or blank id.
+Result<std::string> content_path(std::string_view game_id, std::optional<std::string_view> platform,
+                                 std::string_view failure_text) {
+  auto game = encoding::id_segment(game_id);
+  if (!game) return fail(std::string(failure_text), game.error());
+  std::string path = "/api/content" + *game;
+  if (platform) {
+    auto key = encoding::id_segment(*platform);
+    if (!key) return fail(std::string(failure_text), key.error());
+    path += *key;
+  }
+  return path;
 }
 
 }  // namespace
@@ -48,9 +64,12 @@ Result<std::optional<std::string>> fetch_bytes(const ContentApiClient& client,
 
 Result<std::vector<BranchInfo>> list_branches(const ContentApiClient& client,
                                               std::string_view game_id) {
-  auto r = get_json(client, "/api/content/" + std::string(game_id) + "/branches");
+  auto base = content_path(game_id, std::nullopt, kListBranchesFailed);
+  if (!base) return fail(base.error());
+  auto r = get_json(client, *base + "/branches");
   if (!r) return std::unexpected(r.error());
-  if (!r->success()) return fail("Falha ao listar betas (HTTP " + std::to_string(r->status) + ")");
+  if (!r->success())
+    return fail(std::string(kListBranchesFailed) + " (HTTP " + std::to_string(r->status) + ")");
   if (!r->body) return std::unexpected(r->body.error());
   return json::read<std::vector<BranchInfo>>(*r->body);
 }
@@ -80,6 +99,8 @@ Result<std::string> UrlSigner::sign(const std::string& path) {
   if (auto it = cache_.find(path); it != cache_.end() && now < it->second.expires_at)
     return it->second.url;
 
+  auto base = content_path(game_id_, platform_, kSignFailed);
+  if (!base) return fail(base.error());
   std::vector<std::string> batch;
   if (auto it = path_index_.find(path); it != path_index_.end()) {
     std::size_t end = std::min(it->second + 1000, paths_.size());
@@ -94,7 +115,7 @@ Result<std::string> UrlSigner::sign(const std::string& path) {
   nlohmann::json body = {{"paths", batch}};
   http::Request req;
   req.method = "POST";
-  req.url = client_.base_url() + "/api/content/" + game_id_ + "/" + platform_ + "/urls";
+  req.url = client_.base_url() + *base + "/urls";
   req.bearer(client_.token());
   req.headers.set("Content-Type", "application/json");
   req.body = body.dump();
@@ -110,7 +131,7 @@ Result<std::string> UrlSigner::sign(const std::string& path) {
       case 429:
         return fail("Limite de downloads atingido. Tente novamente mais tarde.");
       default:
-        return fail("Falha ao autorizar download (HTTP " + std::to_string(r->status) + ")");
+        return fail(std::string(kSignFailed) + " (HTTP " + std::to_string(r->status) + ")");
     }
   }
   if (!r->body) return fail("Resposta inválida ao assinar URLs", r->body.error());
@@ -158,7 +179,9 @@ Result<content::GameManifest> fetch_verified_manifest(const ContentApiClient& cl
   const std::string& game_id = request.game_id.str();
   if (!config::is_safe_game_id(game_id))
     return fail(std::string(kManifestUnavailable) + ": " + game_id);
-  std::string path = "/api/content/" + game_id + "/" + request.platform + "/manifest";
+  auto base = content_path(game_id, request.platform, kManifestUnavailable);
+  if (!base) return fail(base.error());
+  std::string path = *base + "/manifest";
   if (!request.branch.empty() && request.branch != "default") {
     path += "?branch=" + query_escape(request.branch);
     if (request.access_code) path += "&password=" + query_escape(*request.access_code);

@@ -83,6 +83,11 @@ class ContentApiClient {
   http::Client http_;
 };
 
+// The failure texts of list_branches and of a signing request; an empty or blank game id or
+// platform key is refused with them (encoding::kEmptyIdText as the cause) before any request.
+inline constexpr std::string_view kListBranchesFailed = "Falha ao listar betas";
+inline constexpr std::string_view kSignFailed = "Falha ao autorizar download";
+
 // Authorised GET of base_url + path; the response whatever its status.
 Result<http::Response> get_json(const ContentApiClient& client, std::string_view path);
 // Plain GET of a full URL: the body on 2xx, none on 403/404, an error otherwise.
@@ -136,7 +141,9 @@ struct ManifestRequest {
 
 // GET /api/content/<game>/<platform>/manifest[?branch=<b>[&password=<code>]] for the manifest's
 // and its signature's URLs, then both files; the manifest is parsed only when its signature
-// verifies against the publisher's key. Fails for a game id that is not one path segment, a
+// verifies against the publisher's key. The game id and platform key go into the path as encoded
+// segments. Fails for a game id that cannot name a folder (config::is_safe_game_id), an empty
+// platform key, a
 // refused location (the HTTP status in the message), a missing manifest or a failed check.
 // Blocking.
 Result<content::GameManifest> fetch_verified_manifest(const ContentApiClient& client,

@@ -13,6 +13,7 @@
 #include "app/presence_link.h"
 #include "app/session_host.h"
 #include "app/startup_tasks.h"
+#include "core/config/library.h"
 #include "core/config/store.h"
 #include "core/content/marker.h"
 #include "core/runtime.h"
@@ -307,6 +308,24 @@ TEST_F(Play, NothingStartsWithoutAnInstalledMarkerOrASelection) {
   h::settle(200);
   EXPECT_TRUE(panels.empty());
   EXPECT_EQ(count_requests(server(), "/api/tickets"), 0);
+}
+
+// A selected id that cannot name a folder is refused before any folder or request is built.
+TEST_F(Play, GameIdsThatCannotNameAFolderNeverPlay) {
+  install();
+  wire(signed_in_config());
+  const std::vector<std::string> ids = {
+      "a b", "a?b", "a#b", "a%b", "a/b", "ção", std::string(129, 'a')};
+  for (const auto& id : ids) {
+    ctx.app_state->with([&](hl::AppStateData& d) { d.selected_game_id = hl::core::GameId(id); });
+    main->invoke_play_game();
+  }
+  EXPECT_TRUE(panels.empty());
+  for (const auto& r : server().requests())
+    EXPECT_FALSE(r["path"].get<std::string>().starts_with("/api/content/")) << r["path"];
+  // Read once: the capture ends with its first read.
+  EXPECT_EQ(log->count("Play ignored: " + std::string(hl::core::config::kInvalidGameIdText)),
+            static_cast<int>(ids.size()));
 }
 
 TEST_F(Play, AManifestThatCannotBeFetchedEndsAtTheStartFailurePanel) {

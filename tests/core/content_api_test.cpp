@@ -1,10 +1,14 @@
-// Content API client: batch signing with the URL cache and its expiry, plain fetches, branches.
+// Content API client: batch signing with the URL cache and its expiry, plain fetches, branches,
+// and ids that always stay one path segment.
 #include "core/content_api.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "core/config/library.h"
 #include "core/downloader/engine.h"
+#include "core/encoding.h"
+#include "support/devserver.h"
 #include "support/http_server.h"
 
 using namespace halvolauncher::core;
@@ -221,5 +225,80 @@ TEST(VerifiedManifest, RequestAndFailures) {
     ASSERT_GT(received.size(), before) << c.target;
     EXPECT_EQ(received[before].target, c.target);
     EXPECT_EQ(received[before].header("authorization"), "Bearer tok");
+  }
+}
+
+// Every id a content call puts into its path is one encoded segment; an empty or blank one is
+// refused before any request. The manifest is fetched only for ids that can name a folder.
+TEST(ContentApi, IdsStayOneSegmentAgainstTheDevServer) {
+  halvotest::DevServer server;
+  ContentApiClient client(server.base_url(), "tok");
+  const std::string manifest_refused = std::string(kManifestUnavailable) + ": ";
+  const struct {
+    const char* game_id;
+    const char* platform;
+    const char* game;      // the game's segment as sent; nullptr when refused
+    const char* segments;  // "<game>/<platform>" as sent; nullptr when refused
+  } cases[] = {
+      {"demo", "linux", "demo", "demo/linux"},
+      {"a/b", "linux", "a%2Fb", "a%2Fb/linux"},
+      {"a?b", "linux", "a%3Fb", "a%3Fb/linux"},
+      {"a#b", "linux", "a%23b", "a%23b/linux"},
+      {"a%b", "linux", "a%25b", "a%25b/linux"},
+      {" a ", "linux", "a", "a/linux"},
+      {"demo", "a/b?c", "demo", "demo/a%2Fb%3Fc"},
+      {"", "linux", nullptr, nullptr},
+      {"   ", "linux", nullptr, nullptr},
+      {"demo", "", "demo", nullptr},
+      {"demo", " ", "demo", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("[") + c.game_id + "] [" + c.platform + "]");
+    const std::string game_id = c.game_id;
+
+    server.clear_requests();
+    auto branches = list_branches(client, game_id);
+    if (c.game == nullptr) {
+      ASSERT_FALSE(branches.has_value());
+      EXPECT_EQ(branches.error().message(), kListBranchesFailed);
+      EXPECT_EQ(branches.error().causes().front(), encoding::kEmptyIdText);
+      EXPECT_TRUE(server.requests().empty());
+    } else {
+      ASSERT_EQ(server.requests().size(), 1u);
+      EXPECT_EQ(server.requests()[0]["target"],
+                std::string("/api/content/") + c.game + "/branches");
+    }
+
+    server.clear_requests();
+    UrlSigner signer(client, game_id, c.platform, {"chunks/0"});
+    auto signed_url = signer.sign("chunks/0");
+    ASSERT_FALSE(signed_url.has_value());  // the demo data has no such download
+    if (c.segments == nullptr) {
+      EXPECT_EQ(signed_url.error().message(), kSignFailed);
+      EXPECT_EQ(signed_url.error().causes().front(), encoding::kEmptyIdText);
+      EXPECT_TRUE(server.requests().empty());
+      EXPECT_EQ(signer.requests_sent(), 0u);
+    } else {
+      ASSERT_EQ(server.requests().size(), 1u);
+      EXPECT_EQ(server.requests()[0]["method"], "POST");
+      EXPECT_EQ(server.requests()[0]["target"],
+                std::string("/api/content/") + c.segments + "/urls");
+    }
+
+    server.clear_requests();
+    auto manifest =
+        fetch_verified_manifest(client, {GameId(game_id), c.platform, "", std::nullopt});
+    ASSERT_FALSE(manifest.has_value());
+    if (config::is_safe_game_id(game_id) && c.segments != nullptr) {
+      ASSERT_FALSE(server.requests().empty());
+      EXPECT_EQ(server.requests()[0]["target"],
+                std::string("/api/content/") + c.segments + "/manifest");
+    } else {
+      EXPECT_TRUE(server.requests().empty());
+      if (!config::is_safe_game_id(game_id))
+        EXPECT_EQ(manifest.error().message(), manifest_refused + game_id);
+      else
+        EXPECT_EQ(manifest.error().causes().front(), encoding::kEmptyIdText);
+    }
   }
 }

@@ -68,15 +68,11 @@ std::string game_located_here_text(std::string_view name) {
 }
 
 bool is_safe_game_id(std::string_view id) {
-  if (id.empty() || id == "." || id == "..") return false;
-  if (!text::is_valid_utf8(id)) return false;
-  for (std::size_t pos = 0; pos < id.size();) {
-    auto d = text::decode_next(id, pos);
-    char32_t c = d.code_point;
-    if (c == U'/' || c == U'\\' || c < 0x20 || c == 0x7f || (c >= 0x80 && c < 0xa0)) return false;
-    pos += d.length;
-  }
-  return true;
+  if (id.empty() || id.size() > kMaxGameIdBytes || id == "." || id == "..") return false;
+  return std::ranges::all_of(id, [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '_' || c == '-';
+  });
 }
 
 Status check_folder_path(const path& folder) {

@@ -13,6 +13,7 @@
 // The changing operations save on success (a failed save is ignored: the change stays in memory)
 // and leave the record unchanged and unsaved on refusal.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,8 +49,10 @@ inline constexpr std::string_view kInstalledMarkerName = ".halvolauncher_install
 // The folder, inside a library folder, that holds download staging folders.
 inline constexpr std::string_view kStagingFolderName = "downloading";
 
-// A game id that can name a folder: non-empty, not "." or "..", no "/" or "\", valid UTF-8
-// without control characters.
+// The longest game id that can name a folder.
+inline constexpr std::size_t kMaxGameIdBytes = 128;
+// A game id that can name a folder: ASCII letters, digits, ".", "_" and "-" only, not "." or "..",
+// 1 to kMaxGameIdBytes bytes. Such an id is also one URL path segment as it stands.
 bool is_safe_game_id(std::string_view game_id);
 // Success when the path is valid UTF-8 text; otherwise kInvalidPathText. For every place a
 // folder path enters the configuration (add, move, settings, setup wizard).

@@ -38,8 +38,13 @@ std::optional<PlayTarget> play_target(const AppStateData& d) {
   if (d.selected_game_id.empty() || d.running_game) return std::nullopt;
   if (d.action_state == ActionState::running || d.action_state == ActionState::downloading)
     return std::nullopt;
+  // An id that cannot name a folder (or a folder outside its library) never reaches a path or
+  // the manifest request.
   auto dir = core::config::game_dir(d.config, d.selected_game_id.str());
-  if (!dir) return std::nullopt;
+  if (!dir) {
+    kLogger.warn("Play ignored: " + dir.error().chain(), {{"game_id", d.selected_game_id.str()}});
+    return std::nullopt;
+  }
   PlayTarget t;
   t.game_id = d.selected_game_id;
   t.install_dir = std::move(*dir);

@@ -80,7 +80,7 @@ TEST_F(LibraryTest, WhereAGameIs) {
       {"in-default", root() / "L2/in-default", root() / "L2", root() / "L2/downloading/in-default"},
       {"not-installed", root() / "L2/not-installed", root() / "L2",
        root() / "L2/downloading/not-installed"},
-      {"ação ✓", root() / "L2/ação ✓", root() / "L2", root() / "L2/downloading/ação ✓"},
+      {"Game_1.2-x", root() / "L2/Game_1.2-x", root() / "L2", root() / "L2/downloading/Game_1.2-x"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
@@ -101,19 +101,54 @@ TEST_F(LibraryTest, LibraryFolderIsReturnedAsStored) {
   EXPECT_EQ(config::library_folder_of_game(c_, "g").value(), c_.library_folders[0].path);
 }
 
-TEST_F(LibraryTest, UnsafeGameIdsNeverBecomeFolders) {
-  for (std::string id : {"", ".", "..", "a/b", "../L1", "/etc", "a\\b", "tab\there", "del\x7f",
-                         "c1\xc2\x85", "bad\xff"}) {
-    SCOPED_TRACE(id);
-    EXPECT_FALSE(config::is_safe_game_id(id));
-    for (auto result : {config::game_dir(c_, id), config::library_folder_of_game(c_, id),
-                        config::staging_dir(c_, id)}) {
-      ASSERT_FALSE(result.has_value());
-      EXPECT_EQ(result.error().message(), config::kInvalidGameIdText);
+// Only ASCII letters, digits, ".", "_" and "-", up to 128 bytes, name a folder; everything else
+// is refused by every path built from a game id.
+TEST_F(LibraryTest, OnlyStrictGameIdsBecomeFolders) {
+  const struct {
+    std::string id;
+    bool safe;
+  } cases[] = {
+      {"demo", true},
+      {"Game_1.2-x", true},
+      {"the-mirehold", true},
+      {".hidden", true},
+      {"a..b", true},
+      {std::string(128, 'a'), true},
+      {std::string(129, 'a'), false},
+      {"", false},
+      {".", false},
+      {"..", false},
+      {"a b", false},
+      {" a ", false},
+      {"a?b", false},
+      {"a#b", false},
+      {"a%b", false},
+      {"a/b", false},
+      {"../L1", false},
+      {"/etc", false},
+      {"a\\b", false},
+      {"a:b", false},
+      {"ção", false},
+      {"jogo ação", false},
+      {"tab\there", false},
+      {"del\x7f", false},
+      {"c1\xc2\x85", false},
+      {"bad\xff", false},
+      {std::string("nul\0x", 5), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    EXPECT_EQ(config::is_safe_game_id(c.id), c.safe);
+    for (auto result : {config::game_dir(c_, c.id), config::library_folder_of_game(c_, c.id),
+                        config::staging_dir(c_, c.id)}) {
+      if (c.safe) {
+        EXPECT_TRUE(result.has_value());
+      } else {
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error().message(), config::kInvalidGameIdText);
+      }
     }
   }
-  for (std::string id : {"the-mirehold", "stonewake", "jogo ação", ".hidden", "a..b"})
-    EXPECT_TRUE(config::is_safe_game_id(id)) << id;
 }
 
 TEST_F(LibraryTest, PathsThatLeadOutOfTheLibraryAreRefused) {
