@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "core/runtime.h"
+#include "support/child.h"
 #include "support/devserver.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
@@ -355,9 +356,10 @@ TEST_F(GameSession, CloudSavesAroundPlay) {
     return files.contains("0/slot.sav") &&
            files["0/slot.sav"]["content_hex"] == "616674657220706c6179";
   };
-  for (int i = 0; i < 250 && !uploaded(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_TRUE(uploaded());
+  // The upload's log line follows the commit that makes the file visible on the server.
+  EXPECT_TRUE(halvotest::wait_until(
+      [&] { return uploaded() && log->count("Cloud saves synced (up)") == 1; },
+      std::chrono::seconds(5)));
   EXPECT_EQ(log->count("Cloud saves synced (down)"), 1);
   EXPECT_EQ(log->count("downloaded=1"), 1);
   EXPECT_EQ(log->count("Cloud saves synced (up)"), 1);
