@@ -207,6 +207,44 @@ TEST_F(Update, ChecksRefuseBadPackagesAndLeaveTheLauncherAlone) {
   EXPECT_TRUE(halvotest::read_file(stub_out_).empty());  // nothing was started
 }
 
+// The package arrives with a Content-Length one byte longer than the manifest's size (the
+// server appends a byte): refused, the launcher left alone.
+TEST_F(Update, AnAnnouncedLengthOtherThanThePublishedSizeIsRefused) {
+  publish("0.3.20", "none");
+  const auto size = fs::file_size(stub_);
+  server_->add_fault({{"path", "/launcher/packages/*"}, {"trailing", "x"}});
+  auto r = apply(found());
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message(), std::string(updater::kRejectedError) + "tamanho inesperado (" +
+                                     std::to_string(size + 1) + " bytes, esperado " +
+                                     std::to_string(size) + ")");
+  expect_untouched();
+  ASSERT_FALSE(progress_.empty());
+  EXPECT_EQ(progress_.back().second, size + 1);  // the announced length, not the published one
+  EXPECT_TRUE(halvotest::read_file(stub_out_).empty());
+}
+
+// The new file's name is unlinked while it downloads (the open file still receives and hashes
+// the package), so moving it into place fails for real, as root too: the previous executable
+// goes back to the target's name.
+TEST_F(Update, AFailedMoveIntoPlaceRestoresThePreviousExecutable) {
+  publish("0.3.20", "none");
+  auto info = found();
+  bool unlinked = false;
+  auto r = updater::download_and_apply(
+               info,
+               [&](const halvolauncher::core::job::JobProgress&) {
+                 if (!unlinked) unlinked = fs::remove(tmp_ / "halvolauncher.new");
+               },
+               {}, source_)
+               .status();
+  ASSERT_TRUE(unlinked);
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().message().starts_with(updater::kActivateError)) << r.error().message();
+  expect_untouched();
+  EXPECT_TRUE(halvotest::read_file(stub_out_).empty());
+}
+
 TEST_F(Update, ManifestFaults) {
   auto none = updater::fetch_manifest(source_);  // nothing published: 404
   ASSERT_TRUE(none);

@@ -207,6 +207,28 @@ TEST_F(GameSession, SignedInSession) {
   EXPECT_TRUE(app->notices.empty());
 }
 
+// Argument and variable values reach the game but never the launcher's log: secret-looking
+// values planted in the extra arguments and in the launch options are absent from every line.
+TEST_F(GameSession, LaunchArgumentValuesNeverReachTheLog) {
+  sign_in();
+  const std::vector<std::string> secrets{"s3cr3t-extra-7f2a9c", "s3cr3t-option-41be0d",
+                                         "s3cr3t-env-d09c11"};
+  {
+    std::lock_guard lock(app->mu);
+    app->config.extra_args = {"--password=" + secrets[0]};
+    app->config.game_settings[game].launch_options =
+        "FOO=" + secrets[2] + " %command% --token " + secrets[1];
+  }
+  play_and_wait();
+  const std::string out = game_log();
+  EXPECT_EQ(args_of(out), (std::vector<std::string>{"--password=" + secrets[0], "--username",
+                                                    "alice", "--token", secrets[1]}));
+  EXPECT_EQ(env_of(out, "FOO"), secrets[2]);
+  const std::string logged = log->text();
+  ASSERT_NE(logged.find("Game process exited"), std::string::npos) << logged;
+  for (const auto& secret : secrets) EXPECT_EQ(log->count(secret), 0) << logged;
+}
+
 TEST_F(GameSession, OfflineAndSignedOut) {
   sign_in();
   {

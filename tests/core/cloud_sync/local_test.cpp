@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "support/child.h"
 #include "support/temp_dir.h"
 #include "support/temp_home.h"
 
@@ -189,23 +190,52 @@ TEST(CloudLocal, ScanDepthLimitAndLinks) {
   EXPECT_TRUE(via_link.walked_rules.empty());
 }
 
+// The scan of a folder holding a file its reader may not open, then (`closed_folder`) also a
+// folder it may not open. 0 when the scan behaves, otherwise the number of the first check that
+// failed (the checks run in a child process when the test runs as root).
+int unreadable_scan_checks(const fs::path& game, bool closed_folder) {
+  const auto r = rule("gamedir", "s");
+  auto index = cs::scan_local_files({r}, game);
+  if (closed_folder) return index.walked_rules.empty() ? 0 : 5;  // the rule is incomplete
+  if (index.files.size() != 1u || !index.files.contains("0/open.dat")) return 1;
+  if (index.unreadable != std::set<std::string>{"0/locked.dat"}) return 2;
+  if (cs::locally_absent(index, {r}, "0/locked.dat", game)) return 3;
+  if (!cs::locally_absent(index, {r}, "0/gone.dat", game)) return 4;
+  return 0;
+}
+
+// Root reads every file, so as root the checks run in a child that has dropped to another user
+// ("nobody"), for whom the modes still hold.
 TEST(CloudLocal, UnreadableFileIsKeptApart) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
   Folders f;
   write_file(f.game() / "s/locked.dat", "x");
   write_file(f.game() / "s/open.dat", "y");
+  fs::permissions(f.game() / "s/open.dat",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   fs::permissions(f.game() / "s/locked.dat", fs::perms::none);
-  auto index = cs::scan_local_files({rule("gamedir", "s")}, f.game());
-  EXPECT_EQ(index.files.size(), 1u);
-  EXPECT_TRUE(index.files.contains("0/open.dat"));
-  EXPECT_EQ(index.unreadable, (std::set<std::string>{"0/locked.dat"}));
-  EXPECT_FALSE(cs::locally_absent(index, {rule("gamedir", "s")}, "0/locked.dat", f.game()));
-  EXPECT_TRUE(cs::locally_absent(index, {rule("gamedir", "s")}, "0/gone.dat", f.game()));
-  // An unreadable folder makes the rule incomplete.
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    // The folders from the temporary root down to the files are made passable for "nobody".
+    const auto open_to_all = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec;
+    for (auto dir = f.game() / "s";; dir = dir.parent_path()) {
+      fs::permissions(dir, open_to_all, fs::perm_options::add);
+      if (dir == f.tmp.root()) break;
+    }
+  }
+  auto checks = [&](bool closed_folder) {
+    if (!root) return unreadable_scan_checks(f.game(), closed_folder);
+    auto child = halvotest::fork_child([&] {
+      if (::setgid(halvotest::kOtherUid) != 0 || ::setuid(halvotest::kOtherUid) != 0) return 100;
+      if (::geteuid() == 0) return 101;
+      return unreadable_scan_checks(f.game(), closed_folder);
+    });
+    return halvotest::wait_exit(child, std::chrono::seconds(30));
+  };
+  EXPECT_EQ(checks(false), 0);
   fs::create_directories(f.game() / "s/closed");
   fs::permissions(f.game() / "s/closed", fs::perms::none);
-  auto again = cs::scan_local_files({rule("gamedir", "s")}, f.game());
-  EXPECT_TRUE(again.walked_rules.empty());
+  EXPECT_EQ(checks(true), 0);
   fs::permissions(f.game() / "s/closed", fs::perms::owner_all);
 }
 

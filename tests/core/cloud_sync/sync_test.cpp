@@ -391,3 +391,44 @@ TEST_F(CloudSync, ProgressPerFileAndStopBetweenFiles) {
   EXPECT_EQ(seen[1].done, 2u);
   EXPECT_EQ(seen[1].total, 2u);
 }
+
+// After the first file is sent, the files change on disk: the second one differs from what was
+// hashed and announced, or is no longer readable (a folder in its place, which stops reads as
+// root too). The run fails naming it, nothing is committed and the state stays empty.
+TEST_F(CloudSync, AFileThatChangesOrCannotBeReadAfterTheScanStopsTheUpload) {
+  namespace job = halvolauncher::core::job;
+  struct Case {
+    const char* name;
+    bool replace_by_folder;
+    std::string_view text;
+  };
+  for (const auto& c :
+       {Case{"changed", false, cs::kChangedDuringSync}, Case{"unreadable", true, cs::kReading}}) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(game_dir / "saves");
+    write_file(save("a.sav"), "A");
+    write_file(save("b.sav"), "B");
+    server_->clear_requests();
+    bool changed = false;
+    auto out = cs::upload_saves(client(), user_id, game, game_dir, [&](const job::JobProgress&) {
+      if (changed) return;
+      changed = true;
+      for (const char* name : {"a.sav", "b.sav"}) {
+        if (c.replace_by_folder) {
+          fs::remove(save(name));
+          fs::create_directories(save(name) / "inside");
+        } else {
+          write_file(save(name), "changed after the scan");
+        }
+      }
+    });
+    ASSERT_TRUE(changed);
+    ASSERT_FALSE(out.has_value());
+    const std::string message = out.error().message();
+    EXPECT_TRUE(message.starts_with(c.text)) << message;
+    EXPECT_TRUE(message.ends_with("a.sav") || message.ends_with("b.sav")) << message;
+    EXPECT_TRUE(state().empty());
+    for (const auto& r : server_->requests())
+      EXPECT_EQ(r["path"].get<std::string>().find("/commit"), std::string::npos) << r.dump();
+  }
+}

@@ -10,8 +10,10 @@
 
 #include "core/content/zstd.h"
 #include "core/content_crypto/hce1.h"
+#include "core/downloader/delta.h"
 #include "core/runtime.h"
 #include "support/content_fixture.h"
+#include "support/devserver.h"
 #include "support/http_server.h"
 #include "support/temp_dir.h"
 
@@ -552,4 +554,104 @@ TEST(DownloadEngine, SmallFilesRunTogetherAndReportTheFirstFailure) {
   for (int i = 0; i < 12; ++i)
     EXPECT_EQ(read_bytes(dir / ("s/" + std::to_string(i) + ".bin")), contents[i]);
   EXPECT_EQ(r.records.size(), 12u);
+}
+
+// How a patch of two changed chunks ends: a cancel or a pause between the chunks, a server that
+// refuses the byte range of a chunk without its own object, a chunk fetch that gets no answer, and
+// compressed chunks that are decrypted first and decoded after.
+TEST(DeltaPatch, EndingsOfAPatch) {
+  auto new_data = noise_bytes(5u << 20, 12);
+  auto plain = manifest_entry("game.pak", new_data, true, false);
+  auto zst = manifest_entry("game.pak", new_data, true, true);
+  ASSERT_GE(plain.chunks->size(), 3u);
+  auto chunk_bytes = [&](const FileChunk& c) {
+    return Bytes(new_data.begin() + c.offset, new_data.begin() + c.offset + c.size);
+  };
+
+  enum class Stop { none, cancel, pause };
+  // objects_dropped: the devserver closes every chunk connection before answering.
+  enum class Serve { objects, encrypted_zst, range_refused, objects_dropped };
+  struct Case {
+    std::string name;
+    Serve serve;
+    Stop stop;
+    job::JobEnd end;
+    std::string text;  // the start of the message of an ending other than done
+  };
+  const std::vector<Case> cases{
+      {"cancel", Serve::objects, Stop::cancel, job::JobEnd::cancelled,
+       std::string(kDeltaCancelledText)},
+      {"pause", Serve::objects, Stop::pause, job::JobEnd::paused, std::string(job::kPausedText)},
+      {"range refused", Serve::range_refused, Stop::none, job::JobEnd::failed,
+       "Servidor não aceitou HTTP Range para chunk delta (HTTP 416) em game.pak"},
+      {"chunk connection dropped", Serve::objects_dropped, Stop::none, job::JobEnd::failed,
+       "Falha ao baixar chunk: chunks/"},
+      {"encrypted zst", Serve::encrypted_zst, Stop::none, job::JobEnd::done, ""},
+  };
+  halvolauncher::core::runtime::Runtime rt;
+  Downloader d(rt);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpServer server;
+    TempDir dir;
+    auto f = c.serve == Serve::encrypted_zst ? zst : plain;
+    if (c.serve == Serve::range_refused)
+      for (auto& chunk : *f.chunks) chunk.chunk_url.reset();
+    DownloadSource src{server.base_url(), nullptr, std::nullopt};
+    if (c.serve == Serve::encrypted_zst) src.content_key = test_key();
+    for (const auto& chunk : *f.chunks) {
+      if (!chunk.chunk_url) continue;
+      auto body = chunk_bytes(chunk);
+      if (c.serve == Serve::encrypted_zst)
+        body = *content_crypto::encrypt_object(test_key(), *chunk.chunk_url,
+                                               *content::compress(body, 3));
+      Reply r = text_reply(str(body));
+      server.route("/" + *chunk.chunk_url, r);
+    }
+    server.route("/game.pak", text_reply("", 416));
+    std::optional<DevServer> dropping;
+    if (c.serve == Serve::objects_dropped) {
+      dropping.emplace();
+      dropping->add_fault({{"path", "/chunks/*"}, {"drop", true}});
+      src.base_url = dropping->base_url();
+    }
+
+    auto old_data = new_data;
+    std::vector<FileChunk> missing{(*f.chunks)[0], (*f.chunks)[2]};
+    std::uint64_t to_fetch = 0;
+    for (const auto& m : missing) {
+      old_data[m.offset + 3] ^= 0x5a;
+      to_fetch += content::transfer_size(m);
+    }
+    write_bytes(dir / "game.pak", old_data);
+    PlannedFile p{f, dir / "game.pak", file_action::Patch{missing, to_fetch}};
+
+    job::JobControl control;
+    std::vector<job::JobProgress> records;
+    auto outcome = download_files(d, control, src, {p}, to_fetch, [&](const job::JobProgress& r) {
+      records.push_back(r);
+      if (r.phase != job::JobPhase::downloading_chunks) return;
+      if (c.stop == Stop::cancel) control.cancel();
+      if (c.stop == Stop::pause) control.pause();
+    });
+    EXPECT_EQ(outcome.end, c.end);
+    if (c.end == job::JobEnd::done) {
+      ASSERT_FALSE(outcome.error) << outcome.error->chain();
+      EXPECT_EQ(read_bytes(dir / "game.pak"), new_data);
+      ASSERT_FALSE(records.empty());
+      EXPECT_EQ(records.back().phase, job::JobPhase::verifying);
+      continue;
+    }
+    ASSERT_TRUE(outcome.error);
+    EXPECT_TRUE(outcome.error->message().starts_with(c.text)) << outcome.error->message();
+    if (c.stop == Stop::none) continue;
+    // Stopped after the first chunk: it is written, the second was never asked for.
+    EXPECT_EQ(count_path(server, "/" + *missing[1].chunk_url), 0u);
+    EXPECT_NE(read_bytes(dir / "game.pak"), new_data);
+    if (c.stop != Stop::pause) continue;
+    auto again = run(d, src, {p}, to_fetch);
+    ASSERT_TRUE(again.status.has_value()) << again.status.error().chain();
+    EXPECT_EQ(again.end, job::JobEnd::done);
+    EXPECT_EQ(read_bytes(dir / "game.pak"), new_data);
+  }
 }

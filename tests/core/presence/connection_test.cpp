@@ -15,6 +15,7 @@
 #include "platform/loopback_tcp.h"
 #include "support/api_client.h"
 #include "support/devserver.h"
+#include "support/log_capture.h"
 #include "support/notification_sink.h"
 
 using namespace halvolauncher::core;
@@ -401,4 +402,28 @@ TEST(PresenceTls, ConnectsOverWssWithTheTestCa) {
       start(rt, server.base_url(), server.login("alice", "alice123"), "online", sink.handler(), s);
   ASSERT_TRUE(eventually([&] { return handle.connected(); }));
   EXPECT_TRUE(sink.wait_for<incoming::Pong>(5s));
+}
+
+// Plain ws to an address that is not loopback (documentation-only addresses, never routed) is
+// refused when the address is read, before any name lookup or connect: the task logs why and
+// ends without ever connecting.
+TEST(PresenceAddress, PlainWsToANonLoopbackHostIsRefusedBeforeConnecting) {
+  runtime::Runtime rt{runtime::Options{.worker_threads = 2}};
+  const std::string refusal =
+      std::string(kInvalidUrlLog) + "plain ws is only allowed to a loopback address";
+  for (const char* api :
+       {"http://192.0.2.1:8080", "ws://[2001:db8::1]:80", "http://example.test"}) {
+    SCOPED_TRACE(api);
+    halvotest::LogCapture log;
+    halvotest::NotificationSink sink;
+    auto handle = start(rt, api, "token", "online", sink.handler(), fast());
+    {
+      // Reading the log ends its capture: first give the task time to do what it would.
+      RetryingTask clock(rt);
+      ASSERT_TRUE(clock.wait_delays(2));
+    }
+    EXPECT_FALSE(handle.connected());
+    EXPECT_EQ(sink.size(), 0u);
+    EXPECT_EQ(log.count(refusal), 1) << log.text();
+  }
 }
