@@ -316,8 +316,8 @@ Status whole_file(EngineState& st, const PlannedFile& f) {
   if (streaming)
     check = std::make_unique<BodyCheck>(
         st.downloader.runtime,
-        BodyCheck::Spec{raw, offset, decode ? std::optional<fs::path>(output) : std::nullopt,
-                        st.source.content_key, remote, compressed, file.size, size});
+        BodyCheck::Setup{raw, offset, decode ? std::optional<fs::path>(output) : std::nullopt,
+                         st.source.content_key, remote, compressed, file.size, size});
   if (auto s = transfer_raw(st, f, raw, check.get(), offset); !s) return s;
   bool tail_ok = check && check->finish(true).has_value();
 

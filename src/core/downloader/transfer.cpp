@@ -57,7 +57,7 @@ void Workers::join() {
 class BodyCheck::Reader final : public byte_io::ByteReader {
  public:
   Reader(BodyCheck& owner, std::unique_ptr<byte_io::FileReader> held)
-      : owner_(owner), held_(std::move(held)), held_left_(owner.spec_.prefix) {}
+      : owner_(owner), held_(std::move(held)), held_left_(owner.setup_.prefix) {}
 
   Result<std::size_t> read(std::uint8_t* dst, std::size_t n) override {
     if (held_left_ > 0) {
@@ -97,7 +97,7 @@ class BodyCheck::Reader final : public byte_io::ByteReader {
   std::size_t pos_ = 0;
 };
 
-BodyCheck::BodyCheck(runtime::Runtime& runtime, Spec spec) : spec_(std::move(spec)) {
+BodyCheck::BodyCheck(runtime::Runtime& runtime, Setup setup) : setup_(std::move(setup)) {
   filling_.reserve(kBlock);
   task_ = runtime.spawn_blocking([this] { run(); });
 }
@@ -108,16 +108,16 @@ void BodyCheck::run() {
   auto start = Clock::now();
   Result<content::FileDigest> r = fail("not run");
   std::unique_ptr<byte_io::FileReader> held;
-  if (spec_.prefix > 0) {
-    auto file = byte_io::FileReader::open(spec_.held);
+  if (setup_.prefix > 0) {
+    auto file = byte_io::FileReader::open(setup_.held);
     if (file)
       held = std::move(*file);
     else
-      r = fail("Falha ao abrir " + spec_.held.string(), file.error());
+      r = fail("Falha ao abrir " + setup_.held.string(), file.error());
   }
-  if (spec_.prefix == 0 || held)
-    r = decode_stream(std::make_unique<Reader>(*this, std::move(held)), spec_.object_length,
-                      spec_.output, spec_.key, spec_.object_name, spec_.zstd, spec_.max_size);
+  if (setup_.prefix == 0 || held)
+    r = decode_stream(std::make_unique<Reader>(*this, std::move(held)), setup_.object_length,
+                      setup_.output, setup_.key, setup_.object_name, setup_.zstd, setup_.max_size);
   double secs = std::chrono::duration<double>(Clock::now() - start).count();
   std::lock_guard lock(mu_);
   result_ = std::move(r);

@@ -65,7 +65,7 @@ void wait_for_workers(std::condition_variable& cv, std::unique_lock<std::mutex>&
 // (none: only hashes) with decode_stream's rules.
 class BodyCheck {
  public:
-  struct Spec {
+  struct Setup {
     std::filesystem::path held;
     std::uint64_t prefix = 0;
     std::optional<std::filesystem::path> output;
@@ -75,7 +75,7 @@ class BodyCheck {
     std::uint64_t max_size = 0;
     std::uint64_t object_length = 0;
   };
-  BodyCheck(runtime::Runtime& runtime, Spec spec);
+  BodyCheck(runtime::Runtime& runtime, Setup setup);
   ~BodyCheck();
   BodyCheck(const BodyCheck&) = delete;
   BodyCheck& operator=(const BodyCheck&) = delete;
@@ -92,7 +92,7 @@ class BodyCheck {
   void push_block();
   void run();
 
-  Spec spec_;
+  Setup setup_;
   std::mutex mu_;
   std::condition_variable cv_;
   std::deque<std::vector<std::uint8_t>> blocks_;
