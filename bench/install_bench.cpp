@@ -1,7 +1,17 @@
-// End-to-end install of a ~2 GiB release (encrypted, compressed) from the devserver on loopback
-// against fetching the same objects with curl to disk in the same run; and the install's peak
-// memory (VmHWM of this process, reset before the install).
+// End-to-end install of a ~2 GiB release (encrypted, compressed) with the launcher's engine: the
+// devserver signs in, hands out the manifest and the key and points its presigned URLs at a
+// private nginx on 127.0.0.1 that serves the release folder (--content-base). Baselines of the
+// same run: curl --parallel with the engine's own number of connections fetching the same objects
+// to disk, from nginx (the floor) and from the devserver's own /store/. Each round runs the install
+// and both baselines one after the other; the best of every kind over all rounds is reported. The
+// install's peak memory is the highest VmHWM of this process over the installs (reset before
+// each).
+//
+//   install_bench [--rounds N]      (default 3; --benchmark_* options are ignored)
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -10,7 +20,6 @@
 #include "bench_support.h"
 #include "core/content/manifest.h"
 #include "core/content_api.h"
-#include "core/content_crypto/digest.h"
 #include "core/downloader/engine.h"
 #include "core/downloader/verify.h"
 #include "core/encoding.h"
@@ -18,6 +27,7 @@
 #include "core/runtime.h"
 #include "platform/memory.h"
 #include "support/devserver.h"
+#include "support/nginx.h"
 #include "support/temp_dir.h"
 
 using namespace halvolauncher::core;
@@ -27,20 +37,10 @@ namespace content = halvolauncher::core::content;
 
 namespace {
 
-struct Env {
-  halvotest::TempDir dir;
-  std::unique_ptr<halvotest::DevServer> server;
-  std::string token;
-  content::GameManifest manifest;
-  content_crypto::ContentKey key{};
-  std::uint64_t bytes = 0;  // transfer bytes of the whole release
-  double install_seconds = 0, curl_seconds = 0;
-  std::uint64_t peak_kib = 0;
-};
+using Clock = std::chrono::steady_clock;
 
-Env& env() {
-  static Env e;
-  return e;
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 std::uint64_t vm_hwm_kib() {
@@ -51,138 +51,199 @@ std::uint64_t vm_hwm_kib() {
   return 0;
 }
 
-void setup() {
-  auto& e = env();
-  fs::copy(halvotest::demo_data_dir(), e.dir / "data", fs::copy_options::recursive);
-  fs::create_directories(e.dir / "data/content");
-  std::ofstream(e.dir / "data/content/games.json")
-      << R"([{"id": "demo", "name": "Demo", "description": "benchmark", "release": ")"
-      << halvobench::release_dir().string() << R"(", "key_version": "v1", "content_key_file": ")"
-      << (halvobench::dev_keys() / "content-v1.key").string() << R"("}])";
-  halvotest::DevServerOptions o;
-  o.data_dir = e.dir / "data";
-  e.server = std::make_unique<halvotest::DevServer>(o);
-  e.token = e.server->login("alice", "alice123");
-  auto bytes = byte_io::read_whole_file(halvobench::release_dir() / "manifest.json");
-  auto sig = byte_io::read_whole_file(halvobench::release_dir() / "manifest.json.sig");
-  e.manifest =
-      *content::parse_verified_manifest("demo", "linux", std::string(bytes->begin(), bytes->end()),
-                                        std::string(sig->begin(), sig->end()));
-  std::ifstream k(halvobench::dev_keys() / "content-v1.key");
-  std::string hex;
-  k >> hex;
-  auto raw = encoding::from_hex(hex);
-  std::copy(raw->begin(), raw->end(), e.key.begin());
-}
-
-std::shared_ptr<content_api::UrlSigner> signer_for(const std::vector<dl::PlannedFile>& plan) {
-  std::vector<std::string> paths;
-  for (const auto& p : plan)
-    for (auto& o : dl::object_paths(p)) paths.push_back(o);
-  return std::make_shared<content_api::UrlSigner>(
-      content_api::ContentApiClient(env().server->base_url(), env().token), "demo", "linux", paths);
-}
-
-void Install(benchmark::State& state) {
-  auto& e = env();
+struct Bench {
+  halvotest::TempDir dir;
+  std::unique_ptr<halvotest::Nginx> nginx;
+  std::unique_ptr<halvotest::DevServer> cdn_server;    // presigned URLs on nginx
+  std::unique_ptr<halvotest::DevServer> store_server;  // presigned URLs on its own /store/
+  std::string cdn_token, store_token;
+  content::GameManifest manifest;
+  content_crypto::ContentKey key{};
+  std::vector<std::string> objects;          // every object of the release, in plan order
+  std::uint64_t bytes = 0;                   // transfer bytes of the whole release
+  std::size_t connections = 0;               // the engine's fetches in flight
   halvolauncher::core::runtime::Runtime rt;  // the launcher's, running before any download
-  for (auto _ : state) {
-    auto game = e.dir / "games/demo", staging = e.dir / "downloading/demo";
+
+  Bench() {
+    fs::copy(halvotest::demo_data_dir(), dir / "data", fs::copy_options::recursive);
+    halvotest::write_file(
+        dir / "data/content/games.json",
+        R"([{"id": "demo", "name": "Demo", "description": "benchmark", "release": ")" +
+            halvobench::release_dir().string() +
+            R"(", "key_version": "v1", "content_key_file": ")" +
+            (halvobench::dev_keys() / "content-v1.key").string() + R"("}])");
+    nginx = std::make_unique<halvotest::Nginx>(
+        halvotest::NginxOptions{halvobench::release_dir(), /*workers=*/4});
+    halvotest::DevServerOptions o;
+    o.data_dir = dir / "data";
+    store_server = std::make_unique<halvotest::DevServer>(o);
+    o.extra_args = {"--content-base", nginx->base_url()};
+    cdn_server = std::make_unique<halvotest::DevServer>(o);
+    cdn_token = cdn_server->login("alice", "alice123");
+    store_token = store_server->login("alice", "alice123");
+
+    content_api::ContentApiClient client(cdn_server->base_url(), cdn_token);
+    auto urls = content_api::get_json(client, "/api/content/demo/linux/manifest");
+    auto loc = json::read<content_api::ManifestUrls>(*urls->body);
+    auto bytes_of = content_api::fetch_bytes(client, loc->manifest_url);
+    auto sig = content_api::fetch_bytes(client, loc->signature_url);
+    auto m = content::parse_verified_manifest("demo", "linux", **bytes_of, *sig);
+    if (!m) throw std::runtime_error(m.error().chain());
+    manifest = std::move(*m);
+    auto k = json::read<content_api::KeyResponse>(
+        *content_api::get_json(client, "/api/content/demo/keys/v1")->body);
+    auto raw = encoding::base64_decode(k->key);
+    std::copy(raw->begin(), raw->end(), key.begin());
+
+    auto plan = dl::verify_local_files(manifest, dir / "none", false);
+    bytes = plan.bytes_to_fetch;
+    for (const auto& p : plan.planned)
+      for (auto& path : dl::object_paths(p)) objects.push_back(path);
+    connections = std::max<std::size_t>(dl::Downloader(rt).chunk_fetches, 1);
+  }
+
+  std::shared_ptr<content_api::UrlSigner> signer(const halvotest::DevServer& server,
+                                                 const std::string& token) const {
+    return std::make_shared<content_api::UrlSigner>(
+        content_api::ContentApiClient(server.base_url(), token), "demo", "linux", objects);
+  }
+
+  // The engine's install from nothing, signing included; the seconds, or an error.
+  Result<double> install(std::uint64_t& peak_kib) {
+    auto game = dir / "games/demo", staging = dir / "downloading/demo";
     fs::remove_all(game);
     fs::remove_all(staging);
     std::ofstream("/proc/self/clear_refs") << "5";  // restart the peak-memory count
-    auto start = std::chrono::steady_clock::now();
-    auto lap = [last = std::chrono::steady_clock::now()](const char* what) mutable {
-      auto now = std::chrono::steady_clock::now();
-      std::printf("  step %s: %.2f s\n", what, std::chrono::duration<double>(now - last).count());
-      last = now;
-    };
-    auto report = dl::verify_local_files(e.manifest, game, false);
-    lap("plan");
-    e.bytes = report.bytes_to_fetch;
+    auto start = Clock::now();
+    auto report = dl::verify_local_files(manifest, game, false);
     auto plan = dl::stage_plan(std::move(report.planned), staging, game);
+    if (!plan) return std::unexpected(plan.error());
     dl::Downloader d(rt);
-    dl::DownloadSource src{std::nullopt, signer_for(*plan), e.key};
+    dl::DownloadSource src{std::nullopt, signer(*cdn_server, cdn_token), key};
     // Time per kind of file, from the first record of a file to the first of the next.
     std::map<std::string, double> per_kind;
     std::uint64_t current = 0;
-    std::string kind;
-    auto mark = std::chrono::steady_clock::now();
+    std::string kind = "(before the first record)";
+    auto mark = Clock::now();
     auto note = [&](const halvolauncher::core::job::JobProgress& p) {
       if (p.detail.file_index == current) return;
-      auto now = std::chrono::steady_clock::now();
-      if (current)
-        per_kind[kind] += std::chrono::duration<double>(now - mark).count();
-      else
-        per_kind["(before the first record)"] += std::chrono::duration<double>(now - mark).count();
-      mark = now;
+      per_kind[kind] += seconds_since(mark);
+      mark = Clock::now();
       current = p.detail.file_index;
       kind = p.detail.file_name.starts_with("small/") ? "small files" : p.detail.file_name;
     };
-    auto s = dl::download_files(d, {}, src, *plan, e.bytes, note).status();
-    if (current)
-      per_kind[kind] +=
-          std::chrono::duration<double>(std::chrono::steady_clock::now() - mark).count();
-    for (const auto& [k, v] : per_kind) std::printf("  %s: %.2f s\n", k.c_str(), v);
-    if (!s) {
-      state.SkipWithError(s.error().chain().c_str());
-      return;
-    }
-    lap("download");
-    if (!installer::commit_staging(staging, game, e.manifest)) state.SkipWithError("commit failed");
-    lap("commit");
-    e.install_seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    e.peak_kib = vm_hwm_kib();
+    auto s = dl::download_files(d, {}, src, *plan, report.bytes_to_fetch, note).status();
+    per_kind[kind] += seconds_since(mark);
+    if (!s) return std::unexpected(s.error());
+    if (auto c = installer::commit_staging(staging, game, manifest); !c)
+      return std::unexpected(c.error());
+    double t = seconds_since(start);
+    peak_kib = std::max(peak_kib, vm_hwm_kib());
+    for (const auto& [k, v] : per_kind) std::printf("    %s: %.2f s\n", k.c_str(), v);
     fs::remove_all(game);
+    return t;
   }
-  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(e.bytes));
-}
 
-void CurlToDisk(benchmark::State& state) {
-  auto& e = env();
-  auto plan = dl::verify_local_files(e.manifest, e.dir / "none", false).planned;
-  auto signer = signer_for(plan);
-  auto out = e.dir / "curl";
-  std::ostringstream cfg;
-  std::size_t n = 0;
-  for (const auto& p : plan)
-    for (const auto& o : dl::object_paths(p)) {
-      cfg << "url = \"" << *signer->sign(o) << "\"\noutput = \""
-          << (out / std::to_string(n++)).string() << "\"\n";
+  // curl --parallel fetching every object through `server`'s presigned URLs to disk.
+  Result<double> curl(const halvotest::DevServer& server, const std::string& token,
+                      const std::string& name) {
+    auto sign = signer(server, token);
+    auto out = dir / ("curl-" + name);
+    std::ostringstream cfg;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+      auto url = sign->sign(objects[i]);
+      if (!url) return std::unexpected(url.error());
+      cfg << "url = \"" << *url << "\"\noutput = \"" << (out / std::to_string(i)).string()
+          << "\"\n";
     }
-  std::ofstream(e.dir / "curl.cfg") << cfg.str();
-  for (auto _ : state) {
+    auto cfg_file = dir / ("curl-" + name + ".cfg");
+    halvotest::write_file(cfg_file, cfg.str());
     fs::remove_all(out);
     fs::create_directories(out);
-    auto start = std::chrono::steady_clock::now();
-    std::string cmd = "curl -s -f -K '" + (e.dir / "curl.cfg").string() + "'";
-    if (std::system(cmd.c_str()) != 0) state.SkipWithError("curl failed");
-    e.curl_seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::string cmd = "curl -s --no-progress-meter -f --parallel --parallel-max " +
+                      std::to_string(connections) + " -K '" + cfg_file.string() + "'";
+    auto start = Clock::now();
+    int rc = std::system(cmd.c_str());
+    double t = seconds_since(start);
     fs::remove_all(out);
+    if (rc != 0) return fail("curl failed", name + ": exit status " + std::to_string(rc));
+    return t;
   }
-  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(e.bytes));
-}
+};
 
-BENCHMARK(Install)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(2)->UseRealTime();
-BENCHMARK(CurlToDisk)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(2)->UseRealTime();
+struct Best {
+  std::vector<double> runs;
+  double best() const { return *std::min_element(runs.begin(), runs.end()); }
+  std::string list() const {
+    std::string s;
+    for (double r : runs) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%s%.2f", s.empty() ? "" : " ", r);
+      s += text;
+    }
+    return s;
+  }
+};
+
+// The rounds and the report; the exit status says whether both targets were met.
+int run(int rounds) {
+  Bench b;
+  const std::string curl_name = "curl --parallel --parallel-max " + std::to_string(b.connections);
+  std::printf("release: %.0f MiB to transfer in %zu objects; %zu connections\n",
+              b.bytes / 1048576.0, b.objects.size(), b.connections);
+  Best install, from_nginx, from_devserver;
+  std::uint64_t peak_kib = 0;
+  for (int r = 1; r <= rounds; ++r) {
+    std::printf("round %d\n", r);
+    auto t = b.install(peak_kib);
+    auto n = b.curl(*b.cdn_server, b.cdn_token, "nginx");
+    auto d = b.curl(*b.store_server, b.store_token, "devserver");
+    for (const auto* x : {&t, &n, &d})
+      if (!*x) {
+        std::printf("failed: %s\n", x->error().chain().c_str());
+        return 2;
+      }
+    install.runs.push_back(*t);
+    from_nginx.runs.push_back(*n);
+    from_devserver.runs.push_back(*d);
+    std::printf("  install %.2f s, %s from nginx %.2f s, from the devserver %.2f s\n", *t,
+                curl_name.c_str(), *n, *d);
+  }
+  auto rate = [&](double s) { return b.bytes / s / 1e6; };
+  std::printf("install (engine, objects from nginx): best %.2f s (%.0f MB/s) of %s\n",
+              install.best(), rate(install.best()), install.list().c_str());
+  std::printf("baseline %s from the devserver: best %.2f s (%.0f MB/s) of %s\n", curl_name.c_str(),
+              from_devserver.best(), rate(from_devserver.best()), from_devserver.list().c_str());
+  std::printf("floor %s from nginx: best %.2f s (%.0f MB/s) of %s\n", curl_name.c_str(),
+              from_nginx.best(), rate(from_nginx.best()), from_nginx.list().c_str());
+  std::printf("install against the devserver baseline: ratio %.3f\n",
+              from_devserver.best() / install.best());
+  std::printf("install peak memory: %.0f MiB (target <= 200)\n", peak_kib / 1024.0);
+  int mem = peak_kib / 1024.0 <= 200 ? 0 : 1;
+  return halvobench::report_ratio("install", from_nginx.best() / install.best(), ">=", 0.9) | mem;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  int rounds = 3;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--rounds" && i + 1 < argc)
+      rounds = std::max(1, std::atoi(argv[++i]));
+    else if (!a.starts_with("--benchmark_")) {
+      std::fprintf(stderr, "usage: install_bench [--rounds N]\n");
+      return 2;
+    }
+  }
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // lines in order with curl's and the servers' output
   // The allocator settings of the launcher's own main.
   halvolauncher::platform::memory::tune_for_large_buffers();
   if (!halvobench::ensure_release()) return 2;
-  setup();
-  auto t = halvobench::run_all(argc, argv);
-  (void)t;
-  auto& e = env();
-  double ours = e.bytes / e.install_seconds / 1e6, curl = e.bytes / e.curl_seconds / 1e6;
-  std::printf(
-      "release: %.0f MiB to transfer; install %.2f s (%.0f MB/s), curl %.2f s (%.0f MB/s)\n",
-      e.bytes / 1048576.0, e.install_seconds, ours, e.curl_seconds, curl);
-  std::printf("install peak memory: %.0f MiB (target <= 300)\n", e.peak_kib / 1024.0);
-  int mem = e.peak_kib / 1024.0 <= 300 ? 0 : 1;
-  return halvobench::report_ratio("install_e2e", ours / curl, ">=", 0.8) | mem;
+  try {
+    return run(rounds);
+  } catch (const std::exception& e) {
+    std::printf("failed: %s\n", e.what());
+    return 2;
+  }
 }

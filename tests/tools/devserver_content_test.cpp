@@ -1,7 +1,8 @@
 // The devserver's content side with the launcher's own client and engine: catalog, signed
 // manifest, content key, presigned URLs with re-signing after 403 and after the expiry switch,
-// 429 on signing, Range/206 resume, stalls.
+// 429 on signing, Range/206 resume, stalls; signed URLs on another content base.
 #include <cstdlib>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "core/encoding.h"
 #include "core/installer/staging.h"
 #include "core/runtime.h"
+#include "support/child.h"
 #include "support/content_fixture.h"
 #include "support/devserver.h"
 #include "support/temp_dir.h"
@@ -36,10 +38,13 @@ struct Fixture {
   std::unique_ptr<DevServer> server;
   std::string token;
 
-  Fixture() {
+  // `server_args` are added to the devserver's; `extra_files` (path -> bytes) to the release.
+  explicit Fixture(std::vector<std::string> server_args = {},
+                   const std::map<std::string, Bytes>& extra_files = {}) {
     fs::copy(demo_data_dir(), data, fs::copy_options::recursive);
     write_bytes(dir / "src/data/big.bin", big);
     write_bytes(dir / "src/small.txt", small);
+    for (const auto& [path, bytes] : extra_files) write_bytes(dir / "src" / path, bytes);
     std::string cmd = std::string(HALVO_BIN_DIR) + "/contentpack '" + (dir / "src").string() +
                       "' '" + (dir / "release").string() +
                       "' --game-id demo --version 1.0.0 --key-file '" +
@@ -55,6 +60,7 @@ struct Fixture {
                  (dir / "release").string() + R"("}]}])"));
     DevServerOptions options;
     options.data_dir = data;
+    options.extra_args = std::move(server_args);
     server = std::make_unique<DevServer>(options);
     token = server->login("alice", "alice123");
   }
@@ -201,4 +207,43 @@ TEST(DevserverContent, ResumeWithRangeAndStall) {
   fs::remove(staging / "small.txt");
   auto e = dl::download_files(slow, {}, src, {p}, content::transfer_size(file), {}).status();
   ASSERT_FALSE(e.has_value());
+}
+
+TEST(DevserverContent, ContentBasePointsSignedUrlsAtAnotherServer) {
+  // The trailing "/" is dropped; names outside the URL-safe set are percent-encoded.
+  Fixture f({"--content-base", "http://127.0.0.1:9/cdn/"},
+            {{"odd name#1.txt", text_bytes(500, 3)}});
+  auto m = f.manifest();
+  const auto& file = *std::find_if(m.files.begin(), m.files.end(),
+                                   [](const auto& x) { return x.path == "odd name#1.txt"; });
+  dl::PlannedFile p{file, f.dir / "st/odd", dl::file_action::Missing{}};
+  auto url = f.signer({p})->sign(*file.download_path);
+  ASSERT_TRUE(url.has_value()) << url.error().chain();
+  const std::string base = "http://127.0.0.1:9/cdn/files/odd%20name%231.txt.zst?";
+  ASSERT_TRUE(url->starts_with(base)) << *url;
+  const std::string query = url->substr(base.size());
+  EXPECT_TRUE(query.starts_with("exp=")) << query;
+  EXPECT_NE(query.find("&sig="), std::string::npos) << query;
+
+  // The expiry and signature stay those of the server's own presigned URLs: /store/ takes them
+  // under its own base, and the expiry switch still ends them there.
+  const std::string store = "/store/demo/files/odd%20name%231.txt.zst?" + query;
+  auto object = f.server->call("GET", store);
+  EXPECT_EQ(object.status, 200) << object.body;
+  auto on_disk = read_bytes(f.dir / "release/files/odd name#1.txt.zst");
+  EXPECT_EQ(object.body, std::string(on_disk.begin(), on_disk.end()));
+  EXPECT_EQ(f.server->call("GET", "/store/demo/files/small.txt.zst?" + query).status, 403);
+  f.server->call("POST", "/__devserver/content", R"({"expire_signed_urls": true})");
+  EXPECT_EQ(f.server->call("GET", store).status, 403);
+}
+
+TEST(DevserverContent, BadContentBaseIsRefused) {
+  for (const char* base : {"cdn.example", "ftp://127.0.0.1/x", "http://", "http:///x",
+                           "http://127.0.0.1/x?y=1", "http://127.0.0.1/a b", "http://h/x#f"}) {
+    auto r = run_program(fs::path(HALVO_BIN_DIR) / "devserver",
+                         {"--data", demo_data_dir().string(), "--content-base", base}, {},
+                         std::chrono::seconds(30));
+    EXPECT_EQ(r.status, 2) << base;
+    EXPECT_NE(r.output.find("bad content base"), std::string::npos) << base << ": " << r.output;
+  }
 }

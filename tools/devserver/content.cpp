@@ -9,19 +9,27 @@
 // where DIR is a contentpack output folder (absolute, or relative to the data folder) served as it
 // is.
 //
-//   GET  /catalog.json                                   the GameCatalog of those games
-//   GET  /api/content/{game}/{platform}/manifest[?branch=&password=]   -> {manifest_url,
-//   signature_url} GET  /content/{game}/{branch}/manifest.json[.sig]    the manifest and its
-//   signature GET  /content/{game}/{branch}/{object*}              objects of public games POST
-//   /api/content/{game}/{platform}/urls {"paths"}   -> {"urls": {path: url}, "expires_in"} GET
-//   /store/{game}/{object*}?exp=&sig=               objects through presigned URLs (403 when
-//   invalid) GET  /api/content/{game}/keys/{version}              -> {"key": base64} GET
-//   /api/content/{game}/branches                    -> [{"name", "description", "version"}] POST
-//   /api/content/{game}/branches/check {"password"} -> {"valid", "branch"} GET /__devserver/content
-//   {"sign_requests", "signed_paths", "expires_in"} POST /__devserver/content {"expires_in": N,
-//   "expire_signed_urls": true, "reset_counts": true}
+// Routes:
+//   GET  /catalog.json: the GameCatalog of those games
+//   GET  /api/content/{game}/{platform}/manifest[?branch=&password=]: {manifest_url,
+//        signature_url}
+//   GET  /content/{game}/{branch}/manifest.json[.sig]: the manifest and its signature
+//   GET  /content/{game}/{branch}/{object*}: objects of public games
+//   POST /api/content/{game}/{platform}/urls {"paths"}: {"urls": {path: url}, "expires_in"}
+//   GET  /store/{game}/{object*}?exp=&sig=: objects through presigned URLs (403 when invalid)
+//   GET  /api/content/{game}/keys/{version}: {"key": base64}
+//   GET  /api/content/{game}/branches: [{"name", "description", "version"}]
+//   POST /api/content/{game}/branches/check {"password"}: {"valid", "branch"}
+//   GET  /__devserver/content: {"sign_requests", "signed_paths", "expires_in"}
+//   POST /__devserver/content {"expires_in": N, "expire_signed_urls": true, "reset_counts": true}
+//
+// With a content base (--content-base), presigned URLs are <content base>/<object path>?exp=&sig=
+// on a static file server that serves the release folder. They carry the same expiry and
+// signature as the /store/ URLs (and /store/ accepts them under its own base), but the static
+// server does not check them: the expiry switch and refusals then exist only on /store/.
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -137,6 +145,23 @@ std::string url_sig(const std::string& secret, const std::string& game, const st
                     std::int64_t exp) {
   return cc::sha256_hex(
       cc::as_bytes(secret + "\n" + game + "\n" + path + "\n" + std::to_string(exp)));
+}
+
+// An object path as URL path text: every byte but ASCII letters, digits, "-._~" and the "/"
+// between segments percent-encoded (the routes and static servers decode it).
+std::string url_path(const std::string& path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 15]);
+    }
+  }
+  return out;
 }
 
 std::string query_value(const std::string& query, const std::string& key) {
@@ -302,8 +327,9 @@ void install_content(Context& ctx) {
         std::string path = p.get<std::string>();
         if (!halvolauncher::core::content::normalise_relative_path(path)) continue;
         ++area.signed_paths;
-        urls[path] = state.base_url + "/store/" + g.id + "/" + path +
-                     "?exp=" + std::to_string(exp) +
+        std::string base =
+            state.content_base.empty() ? state.base_url + "/store/" + g.id : state.content_base;
+        urls[path] = base + "/" + url_path(path) + "?exp=" + std::to_string(exp) +
                      "&sig=" + url_sig(area.secret, g.id, path, exp);
       }
       return json_response(200, json{{"urls", urls}, {"expires_in", area.expires_in}});

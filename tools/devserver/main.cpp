@@ -1,8 +1,10 @@
 // devserver: the local backend for tests and the demo run.
 //   devserver --data DIR [--port N] [--tls-cert FILE --tls-key FILE]
-//             [--latency-ms N] [--fault RULE_JSON]...
+//             [--latency-ms N] [--fault RULE_JSON]... [--content-base URL]
 //   devserver --hash-password        reads a password line on stdin, prints its stored form
 // Prints "listening on <base URL>" once it accepts connections; serves until SIGTERM.
+// --content-base points presigned object URLs at a static file server that serves the release
+// folder (URL/<object path>?exp=&sig=) instead of the server's own /store/.
 
 #include <cstdio>
 #include <iostream>
@@ -19,7 +21,7 @@ namespace {
 int usage(const std::string& why) {
   std::cerr << "devserver: " << why << "\n"
             << "usage: devserver --data DIR [--port N] [--tls-cert FILE --tls-key FILE]"
-               " [--latency-ms N] [--fault RULE_JSON]...\n"
+               " [--latency-ms N] [--fault RULE_JSON]... [--content-base URL]\n"
             << "       devserver --hash-password < password\n";
   return 2;
 }
@@ -31,11 +33,22 @@ bool parse_count(const std::string& text, long max, long& out) {
   return out <= max;
 }
 
+// "http(s)://host[:port][/prefix]": a host, no query, fragment or spaces.
+bool is_base_url(const std::string& url) {
+  auto scheme = url.find("://");
+  if (scheme == std::string::npos ||
+      (url.substr(0, scheme) != "http" && url.substr(0, scheme) != "https"))
+    return false;
+  std::size_t host = scheme + 3;
+  return host < url.size() && url[host] != '/' && url.find_first_of("?# ") == std::string::npos;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   ServerOptions options;
   std::optional<std::filesystem::path> data;
+  std::string content_base;
   Faults faults;
   RequestLog requests;
   for (int i = 1; i < argc; ++i) {
@@ -70,6 +83,10 @@ int main(int argc, char** argv) {
       auto rule = FaultRule::from_json(json::parse(*v, nullptr, false), &why);
       if (!rule) return usage("bad fault rule: " + why);
       faults.add(std::move(*rule));
+    } else if (arg == "--content-base") {
+      content_base = *v;
+      while (content_base.ends_with('/')) content_base.pop_back();
+      if (!is_base_url(content_base)) return usage("bad content base: " + *v);
     } else {
       return usage("unknown option " + arg);
     }
@@ -92,6 +109,7 @@ int main(int argc, char** argv) {
     });
     std::string base = server.listen();
     state.load(*data, base);
+    state.content_base = content_base;
     install_modules(ctx);
     server.run_until_signal([&] { std::cout << "listening on " << base << std::endl; });
   } catch (const std::exception& e) {

@@ -123,6 +123,9 @@ class State {
 
   std::string base_url;  // e.g. "https://127.0.0.1:41234", no trailing "/"
   std::filesystem::path data_dir;
+  // Where presigned object URLs point ("http://host:port/prefix", no trailing "/"): objects are
+  // <content_base>/<path>. Empty: the server's own <base_url>/store/<game>/<path>.
+  std::string content_base;
 
   std::vector<User> users;
   std::map<std::string, std::string> sessions;  // token -> user id
