@@ -22,6 +22,8 @@
 #include "lifecycle/lifecycle.h"
 #include "lifecycle/update_checks.h"
 #include "platform/qt/user_attention.h"
+#include "platform/user_attention.h"
+#include "support/desktop_session.h"
 #include "support/log_capture.h"
 #include "support/ui/harness.h"
 #include "ui/windows/main_window.h"
@@ -220,7 +222,7 @@ TEST_F(Shell, PopupPositionNeverGoesBelowZero) {
 
 TEST_F(Shell, PopupIsSuppressedWhileTheUserIsBusyOrAGameUsesTheSdkPipe) {
   using S = hl::platform::qt::NotificationState;
-  for (S state : {S::busy, S::fullscreen, S::presentation}) {
+  for (S state : {S::busy, S::fullscreen, S::presentation, S::away}) {
     hl::platform::qt::set_user_notification_state(state);
     notices::show_notification(*ctx.notices, *main, "T", std::to_string(int(state)), "",
                                notices::NoticeKind::info, "H");
@@ -236,6 +238,58 @@ TEST_F(Shell, PopupIsSuppressedWhileTheUserIsBusyOrAGameUsesTheSdkPipe) {
   ctx.notices->set_sdk_connection_probe({});
   notices::show_notification(*ctx.notices, *main, "T", "free", "", notices::NoticeKind::info, "H");
   EXPECT_FALSE(toast->is_hidden());
+}
+
+// The popup asks the desktop itself: a session of the test's own with a full-screen window, a
+// screen saver and a notification server.
+TEST_F(Shell, ThePopupAsksTheDesktopWhetherTheUserIsBusy) {
+  halvotest::XServer x;
+  halvotest::SessionBus bus;
+  ASSERT_TRUE(x.ok()) << "Xvfb did not start";
+  ASSERT_TRUE(bus.ok()) << "dbus-daemon did not start";
+  halvotest::WindowManagerSide wm(x.display());
+  ASSERT_TRUE(wm.ok());
+  halvotest::DesktopServices desktop(bus.address());
+  ASSERT_TRUE(h::wait_until([&] { return desktop.ready(); }, 10000));
+  const auto game = wm.create_window();
+  const auto browser = wm.create_window();
+  wm.set_state(game, {"_NET_WM_STATE_FULLSCREEN"});
+  struct Restore {
+    ~Restore() {
+      hl::platform::qt::set_user_attention_options(
+          hl::platform::user_attention_options_from_environment());
+    }
+  } restore;
+  hl::platform::qt::set_user_attention_options(
+      {x.display(), false, bus.address(), std::chrono::milliseconds(2000)});
+
+  using A = halvotest::DesktopServices::Answer;
+  struct Case {
+    const char* name;
+    bool game_in_front;
+    A screen_saver;
+    A inhibited;
+    bool popup;
+  } cases[] = {
+      {"a browser in front", false, A::no, A::no, true},
+      {"a full-screen game in front", true, A::no, A::no, false},
+      {"the screen saver runs", false, A::yes, A::no, false},
+      {"notifications are inhibited", false, A::no, A::yes, false},
+      {"the desktop does not say", false, A::unoffered, A::unoffered, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    notices::hide_toast(*toast);
+    wm.set_active(c.game_in_front ? game : browser);
+    desktop.screen_saver = c.screen_saver;
+    desktop.inhibited = c.inhibited;
+    notices::show_notification(*ctx.notices, *main, "T", c.name, "", notices::NoticeKind::info,
+                               "H");
+    EXPECT_TRUE(main->get_notice_visible());
+    EXPECT_EQ(main->state().notice_message().toStdString(), c.name);
+    EXPECT_EQ(!toast->is_hidden(), c.popup);
+  }
+  wm.clear_active();
 }
 
 TEST_F(Shell, ANoticeLastsSixtyOneTicksAndItsExpiryForgetsThePendingInvitation) {
