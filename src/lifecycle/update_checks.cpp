@@ -20,6 +20,23 @@ SourceSlot& source_slot() {
   return slot;
 }
 
+void show_update_on_button(const ui::MainWindow& w, const LauncherUpdateInfo& update) {
+  w.set_update_available(true);
+  w.set_update_busy(false);
+  w.set_update_text("Atualizar (v" + update.version + ")");
+}
+
+// The main window goes away without the "keeps running in background" notice: the updater
+// window takes its place.
+void hide_and_start_update(const Services& services, const ui::MainWindow& w,
+                           const LauncherUpdateInfo& update) {
+  w.hide();
+  if (services.start_update_flow)
+    services.start_update_flow(update);
+  else
+    kLogger.warn("No updater to hand the launcher update to", {{"version", update.version}});
+}
+
 }  // namespace
 
 void set_update_source(core::updater::UpdateSource source) {
@@ -88,13 +105,41 @@ void show_available_update(Lifecycle& lifecycle, const handlers::window::NoticeB
   if (lifecycle.has_context() && lifecycle.install_update_in_background(update)) return;
   auto w = main.upgrade();
   if (!w) return;
-  w->set_update_available(true);
-  w->set_update_busy(false);
-  w->set_update_text("Atualizar (v" + update.version + ")");
+  show_update_on_button(*w, update);
   if (is_new)
     handlers::window::show_notification(
         notices, *w, kUpdateFoundTitle, "HalvoLauncher v" + update.version + " está disponível.",
         kUpdateFoundDetail, handlers::window::NoticeKind::info, handlers::window::kLauncherIcon);
+}
+
+void show_found_update(const Services& services, const ui::Weak<ui::MainWindow>& main,
+                       const LauncherUpdateInfo& update, bool install_now) {
+  auto w = main.upgrade();
+  if (!w) return;
+  show_update_on_button(*w, update);
+  if (install_now) hide_and_start_update(services, *w, update);
+}
+
+void hand_off_update(const Services& services, const ui::Weak<ui::MainWindow>& main,
+                     const LauncherUpdateInfo& update) {
+  auto w = main.upgrade();
+  if (!w) return;
+  hide_and_start_update(services, *w, update);
+}
+
+void start_deferred_hand_off(core::runtime::Runtime& runtime,
+                             std::shared_ptr<const Services> services,
+                             ui::Weak<ui::MainWindow> main, LauncherUpdateInfo update,
+                             std::chrono::steady_clock::duration delay) {
+  auto task = [](std::shared_ptr<const Services> services, ui::Weak<ui::MainWindow> main,
+                 LauncherUpdateInfo update,
+                 std::chrono::steady_clock::duration delay) -> core::asio::awaitable<void> {
+    co_await core::runtime::sleep_for(delay);
+    ui::post([services = std::move(services), main = std::move(main), update = std::move(update)] {
+      hand_off_update(*services, main, update);
+    });
+  };
+  (void)runtime.spawn(task(std::move(services), std::move(main), std::move(update), delay));
 }
 
 void wire_update_services(Services& services, core::runtime::Runtime& runtime,

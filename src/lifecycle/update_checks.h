@@ -51,6 +51,27 @@ void show_available_update(Lifecycle& lifecycle, const handlers::window::NoticeB
                            const ui::Weak<ui::MainWindow>& main, const LauncherUpdateInfo& update,
                            bool is_new);
 
+// The delay between the "update found" notice of a notice check and the hand-off, so that the
+// notice is seen before the main window goes away.
+inline constexpr std::chrono::milliseconds kHandOffDelay{600};
+
+// UI thread, posted by a check the user started when it found `update`: the main window's
+// button shows the version; with install_now the main window is hidden (as its close does, but
+// without a notice) and the update goes to services.start_update_flow. Nothing when the main
+// window is gone.
+void show_found_update(const Services& services, const ui::Weak<ui::MainWindow>& main,
+                       const LauncherUpdateInfo& update, bool install_now);
+// UI thread: hides the main window and hands `update` to services.start_update_flow. Nothing
+// when the main window is gone.
+void hand_off_update(const Services& services, const ui::Weak<ui::MainWindow>& main,
+                     const LauncherUpdateInfo& update);
+// A task on the runtime that posts hand_off_update to the UI thread `delay` after it starts
+// (dropped when no event loop runs then, or when the runtime shuts down first). Any thread.
+void start_deferred_hand_off(core::runtime::Runtime& runtime,
+                             std::shared_ptr<const Services> services,
+                             ui::Weak<ui::MainWindow> main, LauncherUpdateInfo update,
+                             std::chrono::steady_clock::duration delay = kHandOffDelay);
+
 // Fills the update entries of `services` with the functions above on `runtime`. The entries
 // hold the lifecycle weakly (it holds the services).
 void wire_update_services(Services& services, core::runtime::Runtime& runtime,

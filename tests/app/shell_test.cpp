@@ -17,9 +17,13 @@
 #include "app/main_wiring.h"
 #include "app/startup_tasks.h"
 #include "app/tray_icon.h"
+#include "core/runtime.h"
 #include "handlers/window/notices.h"
 #include "lifecycle/lifecycle.h"
+#include "lifecycle/update_checks.h"
 #include "platform/qt/user_attention.h"
+#include "platform/user_attention.h"
+#include "support/desktop_session.h"
 #include "support/log_capture.h"
 #include "support/ui/harness.h"
 #include "ui/windows/main_window.h"
@@ -218,7 +222,7 @@ TEST_F(Shell, PopupPositionNeverGoesBelowZero) {
 
 TEST_F(Shell, PopupIsSuppressedWhileTheUserIsBusyOrAGameUsesTheSdkPipe) {
   using S = hl::platform::qt::NotificationState;
-  for (S state : {S::busy, S::fullscreen, S::presentation}) {
+  for (S state : {S::busy, S::fullscreen, S::presentation, S::away}) {
     hl::platform::qt::set_user_notification_state(state);
     notices::show_notification(*ctx.notices, *main, "T", std::to_string(int(state)), "",
                                notices::NoticeKind::info, "H");
@@ -234,6 +238,58 @@ TEST_F(Shell, PopupIsSuppressedWhileTheUserIsBusyOrAGameUsesTheSdkPipe) {
   ctx.notices->set_sdk_connection_probe({});
   notices::show_notification(*ctx.notices, *main, "T", "free", "", notices::NoticeKind::info, "H");
   EXPECT_FALSE(toast->is_hidden());
+}
+
+// The popup asks the desktop itself: a session of the test's own with a full-screen window, a
+// screen saver and a notification server.
+TEST_F(Shell, ThePopupAsksTheDesktopWhetherTheUserIsBusy) {
+  halvotest::XServer x;
+  halvotest::SessionBus bus;
+  ASSERT_TRUE(x.ok()) << "Xvfb did not start";
+  ASSERT_TRUE(bus.ok()) << "dbus-daemon did not start";
+  halvotest::WindowManagerSide wm(x.display());
+  ASSERT_TRUE(wm.ok());
+  halvotest::DesktopServices desktop(bus.address());
+  ASSERT_TRUE(h::wait_until([&] { return desktop.ready(); }, 10000));
+  const auto game = wm.create_window();
+  const auto browser = wm.create_window();
+  wm.set_state(game, {"_NET_WM_STATE_FULLSCREEN"});
+  struct Restore {
+    ~Restore() {
+      hl::platform::qt::set_user_attention_options(
+          hl::platform::user_attention_options_from_environment());
+    }
+  } restore;
+  hl::platform::qt::set_user_attention_options(
+      {x.display(), false, bus.address(), std::chrono::milliseconds(2000)});
+
+  using A = halvotest::DesktopServices::Answer;
+  struct Case {
+    const char* name;
+    bool game_in_front;
+    A screen_saver;
+    A inhibited;
+    bool popup;
+  } cases[] = {
+      {"a browser in front", false, A::no, A::no, true},
+      {"a full-screen game in front", true, A::no, A::no, false},
+      {"the screen saver runs", false, A::yes, A::no, false},
+      {"notifications are inhibited", false, A::no, A::yes, false},
+      {"the desktop does not say", false, A::unoffered, A::unoffered, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    notices::hide_toast(*toast);
+    wm.set_active(c.game_in_front ? game : browser);
+    desktop.screen_saver = c.screen_saver;
+    desktop.inhibited = c.inhibited;
+    notices::show_notification(*ctx.notices, *main, "T", c.name, "", notices::NoticeKind::info,
+                               "H");
+    EXPECT_TRUE(main->get_notice_visible());
+    EXPECT_EQ(main->state().notice_message().toStdString(), c.name);
+    EXPECT_EQ(!toast->is_hidden(), c.popup);
+  }
+  wm.clear_active();
 }
 
 TEST_F(Shell, ANoticeLastsSixtyOneTicksAndItsExpiryForgetsThePendingInvitation) {
@@ -405,6 +461,94 @@ TEST_F(Shell, RestoreInstallsAPendingUpdateOnlyWhenAllowed) {
   ctx.lifecycle->restore(std::nullopt);
   EXPECT_TRUE(main->is_hidden());
   EXPECT_EQ(flows, std::vector<std::string>{"0.4.0"});
+}
+
+// A found update and the hand-off to the updater, with a hook in place of the updater window.
+TEST_F(Shell, AFoundUpdateShowsItsVersionAndInstallNowHandsTheScreenToTheUpdater) {
+  init_lifecycle(true);
+  std::vector<std::string> flows;
+  services->start_update_flow = [&](const hl::LauncherUpdateInfo& u) {
+    flows.push_back(u.version + (main->is_hidden() ? " hidden" : " shown"));
+  };
+  hl::LauncherUpdateInfo update;
+  update.version = "0.4.0";
+  enum class Step { found, found_install_now, hand_off };
+  struct Case {
+    Step step;
+    std::string label;
+    bool hidden;
+    std::vector<std::string> flows;
+  } cases[] = {
+      {Step::found, "Atualizar (v0.4.0)", false, {}},
+      {Step::found_install_now, "Atualizar (v0.4.0)", true, {"0.4.0 hidden"}},
+      {Step::hand_off, "Atualizar Launcher", true, {"0.4.0 hidden"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.step));
+    flows.clear();
+    main->show();
+    ASSERT_FALSE(main->is_hidden());
+    main->set_update_text("Atualizar Launcher");
+    main->set_update_available(false);
+    main->set_update_busy(true);
+    main->set_notice_visible(false);
+    main->set_notice_title("");
+    if (c.step == Step::hand_off)
+      lifecycle::hand_off_update(*services, ctx.main_window, update);
+    else
+      lifecycle::show_found_update(*services, ctx.main_window, update,
+                                   c.step == Step::found_install_now);
+    EXPECT_EQ(main->state().update_text().toStdString(), c.label);
+    EXPECT_EQ(main->state().update_available(), c.step != Step::hand_off);
+    EXPECT_EQ(main->state().update_busy(), c.step == Step::hand_off);
+    EXPECT_EQ(main->is_hidden(), c.hidden);
+    EXPECT_EQ(flows, c.flows);
+    // Hiding for the updater is not a close to the background: no notice says so.
+    EXPECT_FALSE(main->get_notice_visible());
+    EXPECT_EQ(main->state().notice_title().toStdString(), "");
+  }
+
+  // Without an updater the window still goes and the missing hand-off is logged.
+  halvotest::LogCapture log;
+  services->start_update_flow = nullptr;
+  main->show();
+  lifecycle::hand_off_update(*services, ctx.main_window, update);
+  EXPECT_TRUE(main->is_hidden());
+  EXPECT_EQ(log.count("No updater to hand the launcher update to"), 1);
+}
+
+TEST_F(Shell, UpdateStepsForAClosedMainWindowDoNothing) {
+  int flows = 0;
+  services->start_update_flow = [&](const hl::LauncherUpdateInfo&) { ++flows; };
+  hl::LauncherUpdateInfo update;
+  update.version = "0.4.0";
+  ui::Weak<ui::MainWindow> gone;
+  {
+    auto other = ui::MainWindow::create();
+    ASSERT_TRUE(other.has_value()) << other.error().chain();
+    gone = other->as_weak();
+  }
+  ASSERT_FALSE(gone.upgrade().has_value());
+  lifecycle::show_found_update(*services, gone, update, true);
+  lifecycle::hand_off_update(*services, gone, update);
+  EXPECT_EQ(flows, 0);
+  EXPECT_EQ(main->state().update_text().toStdString(), "Atualizar Launcher");
+}
+
+TEST_F(Shell, TheDeferredHandOffHidesTheMainWindowAndStartsTheUpdater) {
+  hl::core::runtime::Runtime runtime{hl::core::runtime::Options{.worker_threads = 1}};
+  std::vector<std::string> flows;
+  services->start_update_flow = [&](const hl::LauncherUpdateInfo& u) {
+    flows.push_back(u.version + (main->is_hidden() ? " hidden" : " shown"));
+  };
+  hl::LauncherUpdateInfo update;
+  update.version = "0.4.1";
+  main->show();
+  lifecycle::start_deferred_hand_off(runtime, services, ctx.main_window, update,
+                                     std::chrono::milliseconds(20));
+  ASSERT_TRUE(h::wait_until([&] { return !flows.empty(); }));
+  EXPECT_EQ(flows, (std::vector<std::string>{"0.4.1 hidden"}));
+  EXPECT_TRUE(main->is_hidden());
 }
 
 TEST_F(Shell, ShowWithALaunchIdSelectsAndPlaysTheGame) {

@@ -77,7 +77,7 @@ const Layer* layer_of(const std::vector<Layer>& all, const std::string& rel) {
 const std::regex kProjectInclude(R"re(^\s*#\s*include\s*"([^"]+)")re");
 const std::regex kQtInclude(R"(^\s*#\s*include\s*<(Q[A-Za-z]+|qt[A-Za-z]*/))");
 const std::regex kOsInclude(
-    R"(^\s*#\s*include\s*<(unistd\.h|fcntl\.h|sys/[a-z_]+\.h|pwd\.h|grp\.h|dlfcn\.h|windows\.h|spawn\.h|libsecret/|signal\.h|netinet/|arpa/|poll\.h|termios\.h|X11/|glib|gio/|nice/))");
+    R"(^\s*#\s*include\s*<(unistd\.h|fcntl\.h|sys/[a-z_]+\.h|pwd\.h|grp\.h|dlfcn\.h|windows\.h|spawn\.h|libsecret/|signal\.h|netinet/|arpa/|poll\.h|termios\.h|X11/|xcb/|glib|gio/|nice/))");
 
 // Every violation of the layering in the files below `src`.
 std::vector<std::string> violations(const fs::path& src) {

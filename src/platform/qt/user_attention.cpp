@@ -4,13 +4,23 @@
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
+#include <memory>
 
 namespace halvolauncher::platform::qt {
 namespace {
 
+using platform::user_attention_options_from_environment;
+using platform::UserAttention;
+
 std::optional<NotificationState>& override_state() {
   static std::optional<NotificationState> state;
   return state;
+}
+
+// Made on first use, for the session of this process's environment.
+std::unique_ptr<UserAttention>& probe() {
+  static std::unique_ptr<UserAttention> slot;
+  return slot;
 }
 
 constexpr Qt::WindowFlags kPopupFlags =
@@ -20,23 +30,20 @@ constexpr Qt::WindowFlags kPopupFlags =
 
 NotificationState user_notification_state() {
   if (override_state()) return *override_state();
-  return NotificationState::unknown;
+  if (!probe())
+    probe() = std::make_unique<UserAttention>(user_attention_options_from_environment());
+  return probe()->query();
+}
+
+void set_user_attention_options(const platform::UserAttentionOptions& options) {
+  probe() = std::make_unique<UserAttention>(options);
 }
 
 void set_user_notification_state(std::optional<NotificationState> state) {
   override_state() = state;
 }
 
-bool user_busy() {
-  switch (user_notification_state()) {
-    case NotificationState::busy:
-    case NotificationState::fullscreen:
-    case NotificationState::presentation:
-      return true;
-    default:
-      return false;
-  }
-}
+bool user_busy() { return suppresses_popup(user_notification_state()); }
 
 PopupPlacement popup_position(int available_right, int available_bottom, int width, int height) {
   return {std::max(0, available_right - width - kPopupMargin),

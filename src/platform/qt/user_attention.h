@@ -2,28 +2,25 @@
 
 // Whether the user should not be disturbed by a popup, and placing a popup next to the taskbar.
 //
-// The Linux form: the desktop offers no portable "busy / full screen / presenting" query, so
-// the state is unknown (popups allowed) unless a caller set it (tests, or a desktop-specific
-// probe). UI thread only.
+// The answer comes from one platform::UserAttention for this process's session (the X display
+// and session bus of its environment, made on first use) unless a caller set one. UI thread only.
 
 #include <optional>
+
+#include "platform/user_attention.h"
 
 class QWindow;
 
 namespace halvolauncher::platform::qt {
 
-enum class NotificationState {
-  unknown,       // no answer: popups allowed
-  accepts,       // the user accepts notifications
-  busy,          // do not disturb
-  fullscreen,    // a full-screen program runs in front
-  presentation,  // presentation mode
-};
+using platform::NotificationState;
 
 NotificationState user_notification_state();
 // Replaces the answer of user_notification_state(); nullopt returns to the platform's answer.
 void set_user_notification_state(std::optional<NotificationState> state);
-// Busy, full screen or presenting.
+// Asks another display and bus from now on (tests point it at a session of their own).
+void set_user_attention_options(const platform::UserAttentionOptions& options);
+// Busy, full screen, presenting or away (platform::suppresses_popup).
 bool user_busy();
 
 // Distance between a popup and the edges of the screen's available area.
