@@ -23,6 +23,7 @@
 #include "core/logging.h"
 #include "core/runtime.h"
 #include "core/updater.h"
+#include "handlers/avatar/avatar.h"
 #include "handlers/images/images.h"
 #include "handlers/library/play.h"
 #include "handlers/window/main_menu.h"
@@ -205,6 +206,7 @@ int run(int argc, char** argv) {
 
   UiTimers timers = wire_main_window(*main_window, ctx, tray.get());
   handlers::images::spawn_cache_prune(*runtime);
+  handlers::avatar::register_callbacks(*main_window, ctx);
 
   if (services->start_sdk_server)
     services->start_sdk_server(state, ctx.presence_slot, ctx.main_window);
