@@ -72,6 +72,8 @@ struct Services {
   // records (and the library pictures that follow from them).
   std::function<void(const ui::MainWindow& main, const std::vector<ui::StoreGameItem>& items)>
       load_store_media;
+  // UI thread: the library rows' icons and the selected game's pictures from the store rows.
+  std::function<void(const ui::MainWindow& main)> load_model_images;
   // UI thread, under the AppState lock: the library list and the selected game's panel.
   std::function<void(const ui::MainWindow& main, const AppStateData& data)> refresh_library_view;
   // UI thread: fetch "catalog.json" from the content base URL into the AppState.

@@ -184,6 +184,7 @@ int run(int argc, char** argv) {
   ctx.backend = make_backend_client(cfg.api_url);
   auto services = std::make_shared<Services>();
   services->load_store_media = handlers::images::load_store_media;
+  services->load_model_images = handlers::images::load_model_images;
   lifecycle::wire_update_services(*services, *runtime, life, ctx.main_window, ctx.notices);
   wire_presence_service(*services, *runtime);
   ctx.services = services;

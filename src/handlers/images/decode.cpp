@@ -4,12 +4,33 @@
 #include <QByteArray>
 #include <QImageReader>
 #include <algorithm>
+#include <semaphore>
+#include <thread>
 
 #include "core/remote_image.h"
 
 namespace halvolauncher::handlers::remote_image {
 
 namespace limits = core::remote_image;
+
+namespace {
+
+// Decodes running at once: each holds a whole decoded picture (16 MiB for 2048 x 2048), and a
+// burst of them on the elastic blocking pool would take every core from the UI thread.
+std::counting_semaphore<>& decode_slots() {
+  static std::counting_semaphore<> gate(
+      static_cast<std::ptrdiff_t>(std::max(1u, std::thread::hardware_concurrency() / 2)));
+  return gate;
+}
+
+struct SlotGuard {
+  SlotGuard() { decode_slots().acquire(); }
+  ~SlotGuard() { decode_slots().release(); }
+  SlotGuard(const SlotGuard&) = delete;
+  SlotGuard& operator=(const SlotGuard&) = delete;
+};
+
+}  // namespace
 
 core::Result<QImage> decode(std::string_view bytes, std::uint32_t width) {
   const auto invalid = [](std::string cause) {
@@ -38,6 +59,7 @@ core::Result<QImage> decode(std::string_view bytes, std::uint32_t width) {
   // The allocation limit is process-wide in Qt; every decode sets the same value.
   QImageReader::setAllocationLimit(limits::kDecoderMemoryMiB);
 
+  SlotGuard slot;
   QImage image;
   if (!reader.read(&image) || image.isNull()) return invalid(reader.errorString().toStdString());
   if (static_cast<std::uint32_t>(image.width()) > width) {

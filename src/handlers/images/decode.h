@@ -6,7 +6,8 @@
 // requested width is scaled down to it (bilinear; height rounded down, at least 1). Never
 // enlarged. The result is 8-bit RGBA, not premultiplied (QImage::Format_RGBA8888).
 //
-// Blocking and thread-safe: call it on the runtime's blocking pool, never on the UI thread.
+// Blocking and thread-safe: call it on the runtime's blocking pool, never on the UI thread. At
+// most half the cores decode at once; further calls wait their turn.
 // Errors: "imagem inválida" with the reader's failure as cause.
 
 #include <QImage>

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <unordered_map>
@@ -68,6 +69,13 @@ class RowIndex {
   bool dirty_ = true;
 };
 
+struct LoadJob {
+  std::string url;
+  std::uint32_t width;
+  std::string key;
+  bool allow_loopback_http;
+};
+
 struct Loader {
   core::runtime::Runtime* runtime = nullptr;
   Settings settings;
@@ -76,6 +84,8 @@ struct Loader {
   std::string requested_art;  // the game id of the newest library-art request
   RowIndex store_index;
   RowIndex library_index;
+  std::deque<LoadJob> waiting;  // loads not started yet, oldest first
+  std::size_t running = 0;
 };
 
 Loader& loader() {
@@ -102,28 +112,52 @@ bool is_loopback_http_base(std::string_view base) {
   return core_image::is_loopback_http_url(std::string(base) + "/");
 }
 
-void run_load(std::string url, std::uint32_t width, std::string key, bool allow_loopback_http) {
+void pump_loads();
+
+// Blocking pool: download, decode, then hand the result back to the UI thread, where the next
+// waiting load starts.
+void run_job(core::runtime::Runtime& runtime, core::http::Client client, LoadJob job,
+             core_image::FetchOptions options) {
+  runtime.spawn_blocking(
+      [client = std::move(client), job = std::move(job), options = std::move(options)] {
+        std::optional<QImage> image;
+        auto fetched = core_image::fetch(client, job.url, options);
+        if (fetched) {
+          auto decoded = remote_image::decode(*fetched, job.width);
+          if (decoded)
+            image = std::move(*decoded);
+          else
+            kLogger.debug("Image not loaded: " + decoded.error().chain(), {{"url", job.url}});
+        } else {
+          kLogger.debug("Image not loaded: " + fetched.error().chain(), {{"url", job.url}});
+        }
+        ui::post([key = job.key, image = std::move(image)]() mutable {
+          --loader().running;
+          finish_image_load(key, std::move(image));
+          pump_loads();
+        });
+      });
+}
+
+// Starts waiting loads while fewer than kMaxConcurrentLoads run, so a whole catalog's pictures
+// never become hundreds of threads and downloads at once.
+void pump_loads() {
   auto& l = loader();
-  if (!l.client) l.client.emplace(l.settings.client);
-  core_image::FetchOptions options{
-      .cache_dir = l.settings.cache_dir.empty() ? core_image::cache_dir() : l.settings.cache_dir,
-      .allow_loopback_http = allow_loopback_http};
-  l.runtime->spawn_blocking([client = *l.client, url = std::move(url), width, key = std::move(key),
-                             options = std::move(options)] {
-    std::optional<QImage> image;
-    auto fetched = core_image::fetch(client, url, options);
-    if (fetched) {
-      auto decoded = remote_image::decode(*fetched, width);
-      if (decoded)
-        image = std::move(*decoded);
-      else
-        kLogger.debug("Image not loaded: " + decoded.error().chain(), {{"url", url}});
-    } else {
-      kLogger.debug("Image not loaded: " + fetched.error().chain(), {{"url", url}});
-    }
-    ui::post(
-        [key, image = std::move(image)]() mutable { finish_image_load(key, std::move(image)); });
-  });
+  while (l.running < kMaxConcurrentLoads && !l.waiting.empty()) {
+    LoadJob job = std::move(l.waiting.front());
+    l.waiting.pop_front();
+    if (!l.client) l.client.emplace(l.settings.client);
+    core_image::FetchOptions options{
+        .cache_dir = l.settings.cache_dir.empty() ? core_image::cache_dir() : l.settings.cache_dir,
+        .allow_loopback_http = job.allow_loopback_http};
+    ++l.running;
+    run_job(*l.runtime, *l.client, std::move(job), std::move(options));
+  }
+}
+
+void run_load(std::string url, std::uint32_t width, std::string key, bool allow_loopback_http) {
+  loader().waiting.push_back({std::move(url), width, std::move(key), allow_loopback_http});
+  pump_loads();
 }
 
 StoreModel* store_model(const ui::MainWindow& main) {

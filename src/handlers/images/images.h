@@ -42,6 +42,9 @@ inline constexpr std::uint32_t kIconWidth = 128;
 inline constexpr std::uint32_t kScreenshotWidth = 1280;
 inline constexpr std::uint32_t kLibraryArtWidth = 1920;
 
+// Loads downloading or decoding at once; later loads wait their turn in request order.
+inline constexpr std::size_t kMaxConcurrentLoads = 8;
+
 struct Settings {
   // The image HTTP client (core::remote_image::client_options(); tests add their CA).
   core::http::ClientOptions client;
