@@ -4,9 +4,12 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -323,6 +326,43 @@ TEST_F(Images, LateLibraryArtIsDroppedAndShownArtIsNotReloaded) {
   images::load_model_images(main);  // the same game again: the shown art stays
   EXPECT_EQ(main.state().selected_game_banner().cacheKey(), shown.cacheKey());
   EXPECT_EQ(requests_for("/images/art2.png"), 1u);
+}
+
+struct IconRow {
+  std::string id;
+  QImage image;
+  bool operator==(const IconRow&) const = default;
+};
+constexpr auto row_fields(std::type_identity<IconRow>) {
+  return std::tuple{ui::row_field("id", &IconRow::id), ui::row_field("image", &IconRow::image)};
+}
+
+TEST_F(Images, RowImagesGoToTheirRowWhileItExists) {
+  auto model = std::make_shared<ui::RowModel<IconRow>>();
+  model->set_rows({{"r0", {}}, {"r1", {}}, {"r2", {}}});
+  server_->add_fault({{"path", "/images/h.png"}, {"latency_ms", 300}, {"times", 1}});
+  images::load_row_image(url("g.png"), 128, model, 1, &IconRow::image);
+  images::load_row_image(url("h.png"), 128, model, 2, &IconRow::image);
+  model->set_rows({{"r0", {}}, {"r1", {}}});  // row 2 goes before its picture arrives
+  ASSERT_TRUE(
+      wait_until([&] { return settled(128, url("g.png")) && settled(128, url("h.png")); }, 20000));
+  EXPECT_EQ(model->size(), 2u);
+  EXPECT_EQ(model->at(1).image.width(), 128);
+  EXPECT_TRUE(model->at(0).image.isNull());
+}
+
+TEST_F(Images, ManyLoadsAtOnceAllComplete) {
+  // More loads than run at once: the rest wait their turn and still complete, in any order.
+  std::vector<int> widths;
+  int asked = 0;
+  for (std::uint32_t width : {48u, 96u})
+    for (int i = 0; i < 12; ++i, ++asked)
+      images::load(url("s" + std::to_string(i) + ".png"), width,
+                   [&](const QImage& img) { widths.push_back(img.width()); });
+  ASSERT_GT(asked, static_cast<int>(images::kMaxConcurrentLoads));
+  ASSERT_TRUE(wait_until([&] { return static_cast<int>(widths.size()) == asked; }, 30000));
+  EXPECT_EQ(std::count(widths.begin(), widths.end(), 48), 12);
+  EXPECT_EQ(std::count(widths.begin(), widths.end(), 96), 12);
 }
 
 TEST_F(Images, MemoryTableStaysWithinItsBound) {
