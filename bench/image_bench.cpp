@@ -1,23 +1,31 @@
 // Image handler figures: the UI thread's cost of applying store pictures as the catalog grows,
 // and the longest UI event-loop stall while pictures decode on the blocking pool.
-//   image_bench            prints "apply N=250 ...", "apply N=500 ...", "decode stall ..."
+//   image_bench   prints "apply N=250 ...", "apply N=500 ...", "decode stall ...", "memory ..."
 #include <QApplication>
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QImage>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "core/runtime.h"
 #include "handlers/images/decode.h"
 #include "handlers/images/images.h"
+#include "support/devserver.h"
+#include "support/temp_dir.h"
 #include "ui/library_game_item.h"
 #include "ui/post.h"
 #include "ui/row_model.h"
@@ -129,6 +137,86 @@ void decode_stall_run(int count) {
       count, s, static_cast<long long>(longest_gap_ms), spawn_ms);
 }
 
+// Resident memory of the process in bytes.
+std::uint64_t resident_bytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::uint64_t pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+void write_picture(const std::filesystem::path& file, int w, int h, const char* format) {
+  QImage image(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      image.setPixel(x, y, qRgb((x * 7) & 255, (y * 3) & 255, (x + y) & 255));
+  image.save(QString::fromStdString(file.string()), format, 85);
+}
+
+// Loads every picture of a 400-game catalog from the devserver into a main window.
+void memory_run(int games) {
+  halvotest::TempDir data;
+  std::filesystem::copy(halvotest::demo_data_dir(), data.path(),
+                        std::filesystem::copy_options::recursive);
+  const auto dir = data.path() / "images";
+  std::filesystem::create_directories(dir / "vi");
+  write_picture(dir / "banner.jpg", 1920, 1080, "jpeg");
+  write_picture(dir / "thumb.jpg", 920, 430, "jpeg");
+  write_picture(dir / "cover.jpg", 600, 900, "jpeg");
+  write_picture(dir / "logo.png", 900, 300, "png");
+  write_picture(dir / "icon.png", 256, 256, "png");
+  write_picture(dir / "shot.jpg", 1920, 1080, "jpeg");
+  halvotest::DevServer server(
+      halvotest::DevServerOptions{.data_dir = data.path(), .tls = true, .extra_args = {}});
+  halvolauncher::core::runtime::Runtime runtime;
+  halvotest::TempDir cache;
+  auto settings = images::default_settings();
+  settings.client.ca_file = server.ca_file();
+  settings.cache_dir = cache.path();
+  settings.thumbnail_host = server.base_url().substr(std::string("https://").size());
+  images::install(runtime, settings);
+
+  std::vector<ui::StoreGameItem> items(static_cast<std::size_t>(games));
+  for (int i = 0; i < games; ++i) {
+    auto& it = items[static_cast<std::size_t>(i)];
+    const std::string q = "?g=" + std::to_string(i);
+    const std::string base = server.base_url() + "/images/";
+    it.id = "game-" + std::to_string(i);
+    it.banner_url = base + "banner.jpg" + q;
+    it.thumbnail_url = base + "thumb.jpg" + q;
+    it.cover_url = base + "cover.jpg" + q;
+    it.logo_url = base + "logo.png" + q;
+    it.icon_url = base + "icon.png" + q;
+    it.screenshot_1 = base + "shot.jpg" + q + "&s=1";
+    it.screenshot_2 = base + "shot.jpg" + q + "&s=2";
+    it.screenshot_3 = base + "shot.jpg" + q + "&s=3";
+    it.screenshot_4 = base + "shot.jpg" + q + "&s=4";
+    it.trailer_youtube_id = "trailer" + std::to_string(i);
+    write_picture(dir / "vi" / (it.trailer_youtube_id + ".jpg"), 480, 360, "jpeg");
+  }
+  auto main = ui::MainWindow::create_without_ui();
+  auto store = std::make_shared<ui::RowModel<ui::StoreGameItem>>();
+  store->set_rows(items);
+  main.set_store_games(store);
+
+  const std::uint64_t before = resident_bytes();
+  images::load_store_media(main, items);
+  QElapsedTimer idle;
+  idle.start();
+  while (images::memory_cache().pending_count() > 0)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  const std::uint64_t after = resident_bytes();
+  const auto& cache_table = images::memory_cache();
+  std::printf(
+      "memory: %d games, %d pictures in %.1f s; picture table %.1f MiB of %.1f MiB bound; resident "
+      "+%.1f MiB\n",
+      games, games * 10, static_cast<double>(idle.elapsed()) / 1000.0,
+      static_cast<double>(cache_table.bytes()) / (1 << 20),
+      static_cast<double>(cache_table.limit()) / (1 << 20),
+      (static_cast<double>(after) - static_cast<double>(before)) / (1 << 20));
+  runtime.shutdown(std::chrono::seconds(5));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -138,5 +226,6 @@ int main(int argc, char** argv) {
   apply_run(250);
   apply_run(500);
   decode_stall_run(200);
+  memory_run(400);
   return 0;
 }

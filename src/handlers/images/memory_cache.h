@@ -40,6 +40,7 @@ class ImageMemoryCache {
   // Adds a waiter to the key's pending entry; true when the entry is new (start the load).
   bool add_waiter(const std::string& key, Waiter waiter);
   bool is_pending(const std::string& key) const { return pending_.contains(key); }
+  std::size_t pending_count() const { return pending_.size(); }
 
   // A load ended: the pending entry goes; a picture is stored (replacing an older one) and given
   // to every waiter in order; without a picture the waiters are dropped and nothing is stored.
