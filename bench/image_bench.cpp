@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -153,8 +154,9 @@ void write_picture(const std::filesystem::path& file, int w, int h, const char* 
   image.save(QString::fromStdString(file.string()), format, 85);
 }
 
-// Loads every picture of a 400-game catalog from the devserver into a main window.
-void memory_run(int games) {
+// Loads pictures of a 400-game catalog from the devserver into a main window (the smaller run
+// first: freed memory is not always returned to the system, which would hide the next growth).
+void memory_run(int games, std::span<const images::StorePicture> kinds, const char* label) {
   halvotest::TempDir data;
   std::filesystem::copy(halvotest::demo_data_dir(), data.path(),
                         std::filesystem::copy_options::recursive);
@@ -200,7 +202,7 @@ void memory_run(int games) {
   main.set_store_games(store);
 
   const std::uint64_t before = resident_bytes();
-  images::load_store_media(main, items);
+  images::load_store_media(main, items, kinds);
   QElapsedTimer idle;
   idle.start();
   while (images::memory_cache().pending_count() > 0)
@@ -208,9 +210,10 @@ void memory_run(int games) {
   const std::uint64_t after = resident_bytes();
   const auto& cache_table = images::memory_cache();
   std::printf(
-      "memory: %d games, %d pictures in %.1f s; picture table %.1f MiB of %.1f MiB bound; resident "
-      "+%.1f MiB\n",
-      games, games * 10, static_cast<double>(idle.elapsed()) / 1000.0,
+      "memory (%s): %d games, %zu pictures in %.1f s; picture table %.1f MiB of %.1f MiB bound; "
+      "resident +%.1f MiB\n",
+      label, games, static_cast<std::size_t>(games) * kinds.size(),
+      static_cast<double>(idle.elapsed()) / 1000.0,
       static_cast<double>(cache_table.bytes()) / (1 << 20),
       static_cast<double>(cache_table.limit()) / (1 << 20),
       (static_cast<double>(after) - static_cast<double>(before)) / (1 << 20));
@@ -226,6 +229,8 @@ int main(int argc, char** argv) {
   apply_run(250);
   apply_run(500);
   decode_stall_run(200);
-  memory_run(400);
+  const images::StorePicture grid[] = {images::StorePicture::thumbnail, images::StorePicture::icon};
+  memory_run(400, grid, "thumbnail and icon");
+  memory_run(400, images::kAllStorePictures, "every picture");
   return 0;
 }

@@ -183,7 +183,10 @@ int run(int argc, char** argv) {
   handlers::images::set_api_base(cfg.api_url);
   ctx.backend = make_backend_client(cfg.api_url);
   auto services = std::make_shared<Services>();
-  services->load_store_media = handlers::images::load_store_media;
+  services->load_store_media = [](const ui::MainWindow& main,
+                                  const std::vector<ui::StoreGameItem>& items) {
+    handlers::images::load_store_media(main, items);
+  };
   services->load_model_images = handlers::images::load_model_images;
   lifecycle::wire_update_services(*services, *runtime, life, ctx.main_window, ctx.notices);
   wire_presence_service(*services, *runtime);

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -387,9 +388,15 @@ void load_profile_avatar(const std::string& url, const std::string& user_id,
 }
 
 void load_store_media(const ui::MainWindow& main, const std::vector<ui::StoreGameItem>& items) {
+  load_store_media(main, items, kAllStorePictures);
+}
+
+void load_store_media(const ui::MainWindow& main, const std::vector<ui::StoreGameItem>& items,
+                      std::span<const StorePicture> only) {
   auto weak = main.as_weak();
-  auto start = [&weak](const std::string& url, std::uint32_t width, const std::string& game_id,
-                       StorePicture which) {
+  auto start = [&weak, only](const std::string& url, std::uint32_t width,
+                             const std::string& game_id, StorePicture which) {
+    if (std::find(only.begin(), only.end(), which) == only.end()) return;
     load(url, width, [weak, game_id, which](const QImage& image) {
       if (auto w = weak.upgrade()) apply_store_picture(*w, game_id, which, image);
     });

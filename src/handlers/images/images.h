@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -105,11 +106,6 @@ void load_row_image(const std::string& url, std::uint32_t width,
   });
 }
 
-// Every picture of each item: banner, thumbnail, cover, logo, trailer still, icon, screenshots.
-// Each finished picture goes into every row and record of that game (store_games, featured_game,
-// store_game), then the library pictures follow (load_model_images).
-void load_store_media(const ui::MainWindow& main, const std::vector<ui::StoreGameItem>& items);
-
 // The library rows' icons from the store rows, and the selected game's logo, cover, studio and
 // art (width 1920; dropped when another game is selected by the time it arrives).
 void load_model_images(const ui::MainWindow& main);
@@ -127,6 +123,20 @@ enum class StorePicture {
   screenshot_3,
   screenshot_4,
 };
+inline constexpr StorePicture kAllStorePictures[] = {
+    StorePicture::banner,       StorePicture::thumbnail,    StorePicture::cover,
+    StorePicture::logo,         StorePicture::trailer,      StorePicture::icon,
+    StorePicture::screenshot_1, StorePicture::screenshot_2, StorePicture::screenshot_3,
+    StorePicture::screenshot_4};
+
+// Every picture of each item: banner, thumbnail, cover, logo, trailer still, icon, screenshots.
+// Each finished picture goes into every row and record of that game (store_games, featured_game,
+// store_game), then the library pictures follow (load_model_images). The rows keep what they
+// are given: a view that shows few pictures of many rows passes only those kinds, so that the
+// pictures of a large catalog are not all held at once.
+void load_store_media(const ui::MainWindow& main, const std::vector<ui::StoreGameItem>& items);
+void load_store_media(const ui::MainWindow& main, const std::vector<ui::StoreGameItem>& items,
+                      std::span<const StorePicture> only);
 // Writes one finished picture into every row and record of the game, then load_model_images.
 void apply_store_picture(const ui::MainWindow& main, const std::string& game_id, StorePicture which,
                          const QImage& image);

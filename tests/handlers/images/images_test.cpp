@@ -302,6 +302,24 @@ TEST_F(Images, StorePicturesGoToEveryRowOfTheGameAndFollowTheFallbacks) {
   EXPECT_EQ(main.state().selected_game_studio(), "");
 }
 
+TEST_F(Images, StoreMediaOfChosenKindsOnly) {
+  auto main = ui::MainWindow::create_without_ui();
+  auto item = store_item("only");
+  item.banner_url = url("f.png");
+  item.thumbnail_url = url("s7.png");
+  item.icon_url = url("s8.png");
+  auto store = std::make_shared<ui::RowModel<ui::StoreGameItem>>();
+  store->set_rows({item});
+  main.set_store_games(store);
+  const images::StorePicture kinds[] = {images::StorePicture::thumbnail};
+  images::load_store_media(main, {item}, kinds);
+  ASSERT_TRUE(wait_until([&] { return store->at(0).thumbnail_image.width() > 0; }, 20000));
+  halvotest::ui::settle(100);
+  EXPECT_TRUE(store->at(0).banner_image.isNull());
+  EXPECT_TRUE(store->at(0).icon_image.isNull());
+  EXPECT_EQ(requests_for("/images/f.png"), 0u);
+}
+
 TEST_F(Images, LateLibraryArtIsDroppedAndShownArtIsNotReloaded) {
   auto main = ui::MainWindow::create_without_ui();
   auto a = store_item("ga");
