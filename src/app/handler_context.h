@@ -21,6 +21,7 @@
 #include "core/runtime.h"
 #include "handlers/window/notices.h"
 #include "ui/post.h"
+#include "ui/store_game_item.h"
 #include "ui/windows/main_window.h"
 
 namespace halvolauncher::lifecycle {
@@ -67,6 +68,12 @@ struct Services {
   std::function<void(const ui::MainWindow& main, const core::config::LauncherConfig& config,
                      bool signed_in)>
       apply_account_state;
+  // UI thread: loads every picture of these store rows into the main window's store rows and
+  // records (and the library pictures that follow from them).
+  std::function<void(const ui::MainWindow& main, const std::vector<ui::StoreGameItem>& items)>
+      load_store_media;
+  // UI thread: the library rows' icons and the selected game's pictures from the store rows.
+  std::function<void(const ui::MainWindow& main)> load_model_images;
   // UI thread, under the AppState lock: the library list and the selected game's panel.
   std::function<void(const ui::MainWindow& main, const AppStateData& data)> refresh_library_view;
   // UI thread: fetch "catalog.json" from the content base URL into the AppState.

@@ -23,6 +23,8 @@
 #include "core/logging.h"
 #include "core/runtime.h"
 #include "core/updater.h"
+#include "handlers/avatar/avatar.h"
+#include "handlers/images/images.h"
 #include "handlers/library/play.h"
 #include "handlers/window/main_menu.h"
 #include "handlers/window/notices.h"
@@ -177,8 +179,15 @@ int run(int argc, char** argv) {
   ctx.runtime = runtime.get();
   ctx.config_store = store;
   ctx.config_saves = config_saves;
+  handlers::images::install(*runtime);
+  handlers::images::set_api_base(cfg.api_url);
   ctx.backend = make_backend_client(cfg.api_url);
   auto services = std::make_shared<Services>();
+  services->load_store_media = [](const ui::MainWindow& main,
+                                  const std::vector<ui::StoreGameItem>& items) {
+    handlers::images::load_store_media(main, items);
+  };
+  services->load_model_images = handlers::images::load_model_images;
   lifecycle::wire_update_services(*services, *runtime, life, ctx.main_window, ctx.notices);
   wire_presence_service(*services, *runtime);
   ctx.services = services;
@@ -200,6 +209,8 @@ int run(int argc, char** argv) {
               request.updated, services, ctx.notices});
 
   UiTimers timers = wire_main_window(*main_window, ctx, tray.get());
+  handlers::images::spawn_cache_prune(*runtime);
+  handlers::avatar::register_callbacks(*main_window, ctx);
 
   if (services->start_sdk_server)
     services->start_sdk_server(state, ctx.presence_slot, ctx.main_window);

@@ -287,9 +287,50 @@ TEST_F(DevServerTest, AvatarUploadStoresAndServesTheBytes) {
   EXPECT_EQ(server.call("DELETE", "/api/users/me/avatar", "", {auth(alice)}).status, 204);
   EXPECT_TRUE(body_of(server.call("GET", "/api/users/me", "", {auth(alice)}))["user"]["avatar_url"]
                   .is_null());
+  EXPECT_EQ(server.call("DELETE", "/api/users/me/avatar", "", {auth(alice)}).status,
+            404);  // nothing left to remove
   EXPECT_EQ(server.call("GET", url.substr(server.base_url().size())).status,
             404);                                                       // no one uses it any more
   EXPECT_EQ(server.call("GET", "/api/avatars/bruno.png").status, 200);  // seeded images stay
+}
+
+TEST(DevServerImages, ServesTheImageFolderByExtension) {
+  halvotest::TempDir data;
+  std::filesystem::copy(halvotest::demo_data_dir(), data.path(),
+                        std::filesystem::copy_options::recursive);
+  halvotest::write_file(data / "images/cover.png", "png bytes");
+  halvotest::write_file(data / "images/shot.JPEG", "jpeg bytes");
+  halvotest::write_file(data / "images/icon.webp", "webp bytes");
+  halvotest::write_file(data / "images/notes.txt", "text");
+  halvotest::write_file(data / "images/vi/abcdefghijk.jpg", "still");
+  halvotest::write_file(data / "secret.png", "outside");
+  DevServerOptions options;
+  options.data_dir = data.path();
+  halvotest::DevServer server(options);
+  const struct {
+    const char* path;
+    int status;
+    const char* type;
+    const char* body;
+  } cases[] = {
+      {"/images/cover.png", 200, "image/png", "png bytes"},
+      {"/images/shot.JPEG", 200, "image/jpeg", "jpeg bytes"},
+      {"/images/icon.webp", 200, "image/webp", "webp bytes"},
+      {"/vi/abcdefghijk/hqdefault.jpg", 200, "image/jpeg", "still"},
+      {"/images/notes.txt", 404, nullptr, nullptr},
+      {"/images/missing.png", 404, nullptr, nullptr},
+      {"/images/..%2Fsecret.png", 404, nullptr, nullptr},
+      {"/images/.hidden.png", 404, nullptr, nullptr},
+      {"/vi/nope/hqdefault.jpg", 404, nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    auto r = server.call("GET", c.path);
+    EXPECT_EQ(r.status, c.status) << c.path;
+    if (c.type) {
+      EXPECT_EQ(r.content_type, c.type) << c.path;
+      EXPECT_EQ(r.body, c.body) << c.path;
+    }
+  }
 }
 
 TEST_F(DevServerTest, SsoCodeNeedsASessionAndAnOrigin) {

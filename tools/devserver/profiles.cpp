@@ -5,7 +5,7 @@
 //   POST   /api/users/{id}/comments       bearer, {content} -> 201 FullProfileComment
 //   DELETE /api/users/comments/{id}       bearer (author or profile owner) -> 204
 //   PUT    /api/users/me/avatar           bearer, PNG/JPEG/WebP bytes (<= 2 MiB) -> {avatar_url}
-//   DELETE /api/users/me/avatar           bearer -> 204
+//   DELETE /api/users/me/avatar           bearer -> 204; 404 when there is no avatar
 //   GET    /api/avatars/{name}            the stored image
 
 #include <algorithm>
@@ -220,6 +220,7 @@ void install_profiles(Context& ctx) {
     std::lock_guard lock(state.mutex);
     User* user = signed_in_user(state, req);
     if (!user) return session_required();
+    if (!user->avatar_url) return error_response(404, "Nenhum avatar definido");
     auto old_avatar = user->avatar_url;
     user->avatar_url.reset();
     forget_avatar(state, old_avatar);

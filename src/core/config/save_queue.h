@@ -11,6 +11,7 @@
 // it spawned; flush() before the runtime shuts down writes what is still waiting.
 
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -31,12 +32,17 @@ class SaveQueue : public std::enable_shared_from_this<SaveQueue> {
 
   // Queues the copy and returns at once.
   void save(LauncherConfig config);
+  // Queues the copy and waits until it (or a newer copy that replaced it) is written; the result
+  // of that write. Not under the shared state's lock; never on the UI thread.
+  Status save_and_wait(LauncherConfig config);
   // Waits until everything handed over before the call is written; writes on the calling thread
   // what no pool thread has taken. Not under the shared state's lock.
   void flush();
 
  private:
   SaveQueue(runtime::Runtime* runtime, Store store) : runtime_(runtime), store_(std::move(store)) {}
+  // Hands the copy over (starting a writer when none runs); its ticket.
+  std::uint64_t enqueue(LauncherConfig config);
   // Writes waiting copies until none waits; the calling thread is the only writer meanwhile.
   void drain();
 
@@ -45,8 +51,11 @@ class SaveQueue : public std::enable_shared_from_this<SaveQueue> {
   std::mutex mutex_;
   std::condition_variable idle_;
   std::optional<LauncherConfig> waiting_;
-  bool writing_ = false;   // a writer is scheduled or running
-  bool draining_ = false;  // a writer is running
+  std::uint64_t handed_ = 0;   // copies handed over so far
+  std::uint64_t written_ = 0;  // the newest handed-over copy that has been written
+  Status last_status_;         // the result of that write
+  bool writing_ = false;       // a writer is scheduled or running
+  bool draining_ = false;      // a writer is running
 };
 
 }  // namespace halvolauncher::core::config

@@ -103,4 +103,25 @@ TEST_F(SaveQueueTest, AFailedSaveIsLoggedWithItsChain) {
   EXPECT_EQ(log.count("cannot create folder"), 1);
 }
 
+TEST_F(SaveQueueTest, SaveAndWaitGivesTheResultOfItsWrite) {
+  halvotest::write_file(dir.path() / "blocked", "a file where the folder should be");
+  struct Case {
+    const char* name;
+    bool with_runtime;
+  } cases[] = {{"pool", true}, {"no runtime", false}};
+  for (const auto& c : cases) {
+    fs::remove(file);
+    runtime::Runtime rt;
+    auto queue = config::SaveQueue::create(c.with_runtime ? &rt : nullptr, store);
+    auto blocked = numbered(1);
+    blocked.own_save_path = dir.path() / "blocked" / "config.json";
+    auto failed = queue->save_and_wait(blocked);
+    ASSERT_FALSE(failed) << c.name;
+    EXPECT_NE(failed.error().chain().find("cannot create folder"), std::string::npos) << c.name;
+    // Waited for: the file holds the copy when the call returns.
+    EXPECT_TRUE(queue->save_and_wait(numbered(2))) << c.name;
+    EXPECT_EQ(on_disk(), 2) << c.name;
+  }
+}
+
 }  // namespace

@@ -1,0 +1,236 @@
+// Image handler figures: the UI thread's cost of applying store pictures as the catalog grows,
+// and the longest UI event-loop stall while pictures decode on the blocking pool.
+//   image_bench   prints "apply N=250 ...", "apply N=500 ...", "decode stall ...", "memory ..."
+#include <QApplication>
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QImage>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "core/runtime.h"
+#include "handlers/images/decode.h"
+#include "handlers/images/images.h"
+#include "support/devserver.h"
+#include "support/temp_dir.h"
+#include "ui/library_game_item.h"
+#include "ui/post.h"
+#include "ui/row_model.h"
+#include "ui/store_game_item.h"
+#include "ui/windows/main_window.h"
+
+namespace ui = halvolauncher::ui;
+namespace images = halvolauncher::handlers::images;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Applies every picture of N store games to a main window with N/2 library rows.
+void apply_run(int n) {
+  auto main = ui::MainWindow::create_without_ui();
+  auto store = std::make_shared<ui::RowModel<ui::StoreGameItem>>();
+  std::vector<ui::StoreGameItem> rows(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    rows[static_cast<std::size_t>(i)].id = "game-" + std::to_string(i);
+    rows[static_cast<std::size_t>(i)].title = "Jogo " + std::to_string(i);
+  }
+  store->set_rows(rows);
+  main.set_store_games(store);
+  auto library = std::make_shared<ui::RowModel<ui::LibraryGameItem>>();
+  std::vector<ui::LibraryGameItem> lib;
+  for (int i = 0; i < n; i += 2)
+    lib.push_back({"game-" + std::to_string(i), "", "", {}, true, false});
+  library->set_rows(lib);
+  main.set_library_games(library);
+  main.set_selected_game_id("game-0");
+
+  const QImage picture(64, 32, QImage::Format_RGBA8888);
+  const images::StorePicture kinds[] = {
+      images::StorePicture::banner,       images::StorePicture::thumbnail,
+      images::StorePicture::cover,        images::StorePicture::logo,
+      images::StorePicture::trailer,      images::StorePicture::icon,
+      images::StorePicture::screenshot_1, images::StorePicture::screenshot_2,
+      images::StorePicture::screenshot_3, images::StorePicture::screenshot_4};
+  double total_ms = 0, longest_ms = 0;
+  for (int i = 0; i < n; ++i) {
+    for (auto kind : kinds) {
+      const auto start = Clock::now();
+      images::apply_store_picture(main, "game-" + std::to_string(i), kind, picture);
+      const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+      total_ms += ms;
+      longest_ms = std::max(longest_ms, ms);
+    }
+  }
+  std::printf("apply N=%d: %d pictures, UI thread %.1f ms in total, longest %.3f ms\n", n, n * 10,
+              total_ms, longest_ms);
+}
+
+std::string encoded_picture(int size) {
+  QImage image(size, size, QImage::Format_RGB32);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) image.setPixel(x, y, qRgb(x & 255, y & 255, (x ^ y) & 255));
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "jpeg", 90);
+  return bytes.toStdString();
+}
+
+// Decodes `count` pictures of 2048 x 2048 at width 1280 on the blocking pool while a 1 ms timer
+// measures the UI event loop.
+void decode_stall_run(int count) {
+  halvolauncher::core::runtime::Runtime runtime;
+  const std::string bytes = encoded_picture(2048);
+  int done = 0;
+  qint64 longest_gap_ms = 0;
+  double spawn_ms = 0;
+  QElapsedTimer since_tick;
+  bool ticking = false;
+  QTimer tick;
+  tick.setInterval(1);
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    const qint64 gap = since_tick.restart();
+    if (ticking) longest_gap_ms = std::max(longest_gap_ms, gap);
+    ticking = true;
+    if (done == count) QApplication::quit();
+  });
+  since_tick.start();
+  tick.start();
+  const auto start = Clock::now();
+  // As the loaders run them: at most kMaxConcurrentLoads at once, each completion posted to the
+  // UI thread, which starts the next.
+  int started = 0;
+  std::function<void()> start_next = [&] {
+    if (started == count) return;
+    ++started;
+    runtime.spawn_blocking([&] {
+      (void)halvolauncher::handlers::remote_image::decode(bytes, 1280);
+      ui::post([&] {
+        ++done;
+        start_next();
+      });
+    });
+  };
+  QTimer::singleShot(5, [&] {
+    const auto t = Clock::now();
+    for (std::size_t i = 0; i < images::kMaxConcurrentLoads; ++i) start_next();
+    spawn_ms = std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+  });
+  QApplication::exec();
+  const double s = std::chrono::duration<double>(Clock::now() - start).count();
+  std::printf(
+      "decode stall: %d pictures of 2048 x 2048 at 1280 in %.1f s, longest UI stall %lld ms "
+      "(starting the first took %.1f ms)\n",
+      count, s, static_cast<long long>(longest_gap_ms), spawn_ms);
+}
+
+// Resident memory of the process in bytes.
+std::uint64_t resident_bytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::uint64_t pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+void write_picture(const std::filesystem::path& file, int w, int h, const char* format) {
+  QImage image(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      image.setPixel(x, y, qRgb((x * 7) & 255, (y * 3) & 255, (x + y) & 255));
+  image.save(QString::fromStdString(file.string()), format, 85);
+}
+
+// Loads pictures of a 400-game catalog from the devserver into a main window (the smaller run
+// first: freed memory is not always returned to the system, which would hide the next growth).
+void memory_run(int games, std::span<const images::StorePicture> kinds, const char* label) {
+  halvotest::TempDir data;
+  std::filesystem::copy(halvotest::demo_data_dir(), data.path(),
+                        std::filesystem::copy_options::recursive);
+  const auto dir = data.path() / "images";
+  std::filesystem::create_directories(dir / "vi");
+  write_picture(dir / "banner.jpg", 1920, 1080, "jpeg");
+  write_picture(dir / "thumb.jpg", 920, 430, "jpeg");
+  write_picture(dir / "cover.jpg", 600, 900, "jpeg");
+  write_picture(dir / "logo.png", 900, 300, "png");
+  write_picture(dir / "icon.png", 256, 256, "png");
+  write_picture(dir / "shot.jpg", 1920, 1080, "jpeg");
+  halvotest::DevServer server(
+      halvotest::DevServerOptions{.data_dir = data.path(), .tls = true, .extra_args = {}});
+  halvolauncher::core::runtime::Runtime runtime;
+  halvotest::TempDir cache;
+  auto settings = images::default_settings();
+  settings.client.ca_file = server.ca_file();
+  settings.cache_dir = cache.path();
+  settings.thumbnail_host = server.base_url().substr(std::string("https://").size());
+  images::install(runtime, settings);
+
+  std::vector<ui::StoreGameItem> items(static_cast<std::size_t>(games));
+  for (int i = 0; i < games; ++i) {
+    auto& it = items[static_cast<std::size_t>(i)];
+    const std::string q = "?g=" + std::to_string(i);
+    const std::string base = server.base_url() + "/images/";
+    it.id = "game-" + std::to_string(i);
+    it.banner_url = base + "banner.jpg" + q;
+    it.thumbnail_url = base + "thumb.jpg" + q;
+    it.cover_url = base + "cover.jpg" + q;
+    it.logo_url = base + "logo.png" + q;
+    it.icon_url = base + "icon.png" + q;
+    it.screenshot_1 = base + "shot.jpg" + q + "&s=1";
+    it.screenshot_2 = base + "shot.jpg" + q + "&s=2";
+    it.screenshot_3 = base + "shot.jpg" + q + "&s=3";
+    it.screenshot_4 = base + "shot.jpg" + q + "&s=4";
+    it.trailer_youtube_id = "trailer" + std::to_string(i);
+    write_picture(dir / "vi" / (it.trailer_youtube_id + ".jpg"), 480, 360, "jpeg");
+  }
+  auto main = ui::MainWindow::create_without_ui();
+  auto store = std::make_shared<ui::RowModel<ui::StoreGameItem>>();
+  store->set_rows(items);
+  main.set_store_games(store);
+
+  const std::uint64_t before = resident_bytes();
+  images::load_store_media(main, items, kinds);
+  QElapsedTimer idle;
+  idle.start();
+  while (images::memory_cache().pending_count() > 0)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  const std::uint64_t after = resident_bytes();
+  const auto& cache_table = images::memory_cache();
+  std::printf(
+      "memory (%s): %d games, %zu pictures in %.1f s; picture table %.1f MiB of %.1f MiB bound; "
+      "resident +%.1f MiB\n",
+      label, games, static_cast<std::size_t>(games) * kinds.size(),
+      static_cast<double>(idle.elapsed()) / 1000.0,
+      static_cast<double>(cache_table.bytes()) / (1 << 20),
+      static_cast<double>(cache_table.limit()) / (1 << 20),
+      (static_cast<double>(after) - static_cast<double>(before)) / (1 << 20));
+  runtime.shutdown(std::chrono::seconds(5));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM",
+          qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+  QApplication app(argc, argv);
+  apply_run(250);
+  apply_run(500);
+  decode_stall_run(200);
+  const images::StorePicture grid[] = {images::StorePicture::thumbnail, images::StorePicture::icon};
+  memory_run(400, grid, "thumbnail and icon");
+  memory_run(400, images::kAllStorePictures, "every picture");
+  return 0;
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+// Remote images: which addresses may be fetched, the per-user disk cache (one file per address,
+// named by the SHA-256 of the address, fresh for seven days, pruned to 200 MiB) and the download
+// with its size cap. Decoding needs Qt's image readers and lives with the image handlers.
+//
+// Blocking: fetch() and prune_cache() do network and file work; call them on the runtime's
+// blocking pool. Several fetches may run at once, also of one address: each stores the bytes
+// through its own temporary file renamed over the cache file, so a reader never sees a torn file.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/error.h"
+#include "core/http.h"
+
+namespace halvolauncher::core::remote_image {
+
+namespace texts {
+inline constexpr const char* not_allowed = "URL de imagem não permitida";
+inline constexpr const char* download_failed = "download falhou";
+inline constexpr const char* too_large = "imagem grande demais";
+inline constexpr const char* interrupted = "download interrompido";
+inline constexpr const char* invalid = "imagem inválida";
+}  // namespace texts
+
+inline constexpr std::size_t kMinUrlBytes = 8;
+inline constexpr std::size_t kMaxUrlBytes = 2048;
+inline constexpr std::chrono::seconds kFreshness{604'800};
+inline constexpr std::uint64_t kMaxDownloadBytes = 10'485'760;
+inline constexpr std::uint64_t kMaxCacheBytes = 209'715'200;
+inline constexpr std::chrono::seconds kHttpTimeout{30};
+// Limits of the decoder (applied by the image handlers' decode).
+inline constexpr int kMaxDimension = 8192;
+inline constexpr int kDecoderMemoryMiB = 256;
+
+// 8 to 2,048 bytes, starting with "https://" exactly, and no Unicode white space anywhere.
+bool is_allowed_url(std::string_view url);
+
+// The same length and white-space rules with plain "http://" to a loopback host (the local
+// backend): allowed only where the caller serves its own loopback backend's files.
+bool is_loopback_http_url(std::string_view url);
+
+// <program cache>/images, else "halvolauncher-images" in the temporary folder. Not created here.
+std::filesystem::path cache_dir();
+
+// The cache file of an address in `dir`: the lower-case hex SHA-256 of the address's bytes.
+std::filesystem::path cache_file_path(const std::filesystem::path& dir, std::string_view url);
+
+// The options of the image HTTP client: a 30 s total time-out, no user agent, no credentials.
+http::ClientOptions client_options();
+
+struct FetchOptions {
+  std::filesystem::path cache_dir;
+  // Also accept is_loopback_http_url() addresses (avatars of a loopback backend).
+  bool allow_loopback_http = false;
+};
+
+// The image's bytes: the cache file when it is younger than seven days (no request), else a GET
+// of at most 10 MiB (declared or received) whose bytes are then stored in the cache; a failure
+// to store is ignored. Errors: texts::not_allowed (nothing touched), download_failed,
+// "HTTP <status text>", too_large, interrupted; the cause carries the HTTP client's failure.
+Result<std::string> fetch(const http::Client& client, std::string_view url,
+                          const FetchOptions& options);
+
+// Deletes the oldest regular files of `dir` (temporary files included) until their total is at
+// most `limit` bytes; a file that cannot be deleted is skipped. Never fails visibly.
+void prune_cache(const std::filesystem::path& dir, std::uint64_t limit = kMaxCacheBytes);
+
+}  // namespace halvolauncher::core::remote_image

@@ -1,0 +1,133 @@
+#include "handlers/avatar/avatar.h"
+
+#include <QImage>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+#include <utility>
+
+#include "core/auth/client.h"
+#include "core/avatar.h"
+#include "core/config/save_queue.h"
+#include "core/config/store.h"
+#include "core/logging.h"
+#include "handlers/images/images.h"
+#include "handlers/window/notices.h"
+#include "ui/pickers.h"
+#include "ui/post.h"
+
+namespace halvolauncher::handlers::avatar {
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr core::logging::Logger kLogger{"halvolauncher::handlers::avatar"};
+
+core::Result<std::string> read_whole(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    std::error_code ec(errno, std::generic_category());
+    return core::fail(texts::unreadable + ec.message());
+  }
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    std::error_code ec(errno, std::generic_category());
+    return core::fail(texts::unreadable + ec.message());
+  }
+  return bytes;
+}
+
+core::Status save(const HandlerContext& ctx, core::config::LauncherConfig config) {
+  if (ctx.config_saves) return ctx.config_saves->save_and_wait(std::move(config));
+  return core::config::save(ctx.config_store, config);
+}
+
+// The window shows the outcome: busy off, then the new avatar or the failure notice.
+void apply_avatar_result(const HandlerContext& ctx, std::optional<std::string> url,
+                         core::Status result) {
+  ui::post_to(ctx.main_window, [ctx, url = std::move(url),
+                                result = std::move(result)](const ui::MainWindow& main) {
+    main.set_avatar_uploading(false);
+    if (!result) {
+      window::show_notification(*ctx.notices, main, texts::notice_title, texts::notice_message,
+                                result.error().message(), window::NoticeKind::system, "!");
+      return;
+    }
+    main.set_user_avatar(QImage());
+    images::load_avatar_image(url.value_or(""), main.as_weak());
+  });
+}
+
+// Blocking pool: records a success in `auth_user`, saves, then hands the outcome to the window.
+void finish_avatar_change(const HandlerContext& ctx, std::optional<std::string> url,
+                          core::Status result) {
+  if (result) {
+    auto config = ctx.app_state->with([&](AppStateData& d) {
+      if (d.config.auth_user) d.config.auth_user->avatar_url = url;
+      return d.config;
+    });
+    if (auto saved = save(ctx, std::move(config)); !saved) {
+      kLogger.error("Failed to save the configuration after an avatar change: " +
+                    saved.error().chain());
+      ui::post_to(ctx.main_window,
+                  [ctx, detail = saved.error().message()](const ui::MainWindow& main) {
+                    window::show_notification(*ctx.notices, main, texts::save_failed_title,
+                                              texts::save_failed_message, detail,
+                                              window::NoticeKind::error, window::kLauncherIcon);
+                  });
+    }
+  }
+  apply_avatar_result(ctx, std::move(url), std::move(result));
+}
+
+}  // namespace
+
+std::optional<Credentials> session_credentials(const SharedAppState& state) {
+  return state->with([](const AppStateData& d) -> std::optional<Credentials> {
+    if (d.config.offline_mode || !d.config.auth_token) return std::nullopt;
+    return Credentials{d.config.api_url, *d.config.auth_token};
+  });
+}
+
+void start_upload(const HandlerContext& ctx, Credentials credentials, fs::path file) {
+  ctx.runtime->spawn_blocking([ctx, credentials = std::move(credentials), file = std::move(file)] {
+    std::error_code ec;
+    const auto size = fs::file_size(file, ec);
+    if (ec || size > kMaxAvatarBytes)
+      return finish_avatar_change(ctx, std::nullopt, core::fail(texts::too_large));
+    ui::post_to(ctx.main_window,
+                [](const ui::MainWindow& main) { main.set_avatar_uploading(true); });
+    auto bytes = read_whole(file);
+    if (!bytes) return finish_avatar_change(ctx, std::nullopt, std::unexpected(bytes.error()));
+    core::auth::AuthClient client(credentials.api_url);
+    auto answer = core::avatar::upload_avatar(client, credentials.token, std::move(*bytes));
+    if (!answer) return finish_avatar_change(ctx, std::nullopt, std::unexpected(answer.error()));
+    finish_avatar_change(ctx, answer->avatar_url, {});
+  });
+}
+
+void start_removal(const HandlerContext& ctx, Credentials credentials) {
+  ctx.runtime->spawn_blocking([ctx, credentials = std::move(credentials)] {
+    core::auth::AuthClient client(credentials.api_url);
+    auto removed = core::avatar::remove_avatar(client, credentials.token);
+    finish_avatar_change(ctx, std::nullopt, std::move(removed));
+  });
+}
+
+void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx) {
+  main.on_choose_avatar([ctx] {
+    auto credentials = session_credentials(ctx.app_state);
+    if (!credentials) return;
+    ui::pickers::open_file(texts::dialog_title,
+                           {{texts::filter_name, {"png", "jpg", "jpeg", "webp"}}},
+                           [ctx, credentials = *credentials](std::optional<fs::path> file) {
+                             if (file) start_upload(ctx, credentials, std::move(*file));
+                           });
+  });
+  main.on_remove_avatar([ctx] {
+    if (auto credentials = session_credentials(ctx.app_state))
+      start_removal(ctx, std::move(*credentials));
+  });
+}
+
+}  // namespace halvolauncher::handlers::avatar

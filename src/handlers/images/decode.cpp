@@ -1,0 +1,77 @@
+#include "handlers/images/decode.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageReader>
+#include <algorithm>
+#include <semaphore>
+#include <thread>
+
+#include "core/remote_image.h"
+
+namespace halvolauncher::handlers::remote_image {
+
+namespace limits = core::remote_image;
+
+namespace {
+
+// Decodes running at once: each holds a whole decoded picture (16 MiB for 2048 x 2048), and a
+// burst of them on the elastic blocking pool would take every core from the UI thread.
+std::counting_semaphore<>& decode_slots() {
+  static std::counting_semaphore<> gate(
+      static_cast<std::ptrdiff_t>(std::max(1u, std::thread::hardware_concurrency() / 2)));
+  return gate;
+}
+
+struct SlotGuard {
+  SlotGuard() { decode_slots().acquire(); }
+  ~SlotGuard() { decode_slots().release(); }
+  SlotGuard(const SlotGuard&) = delete;
+  SlotGuard& operator=(const SlotGuard&) = delete;
+};
+
+}  // namespace
+
+core::Result<QImage> decode(std::string_view bytes, std::uint32_t width) {
+  const auto invalid = [](std::string cause) {
+    return core::fail(limits::texts::invalid, std::move(cause));
+  };
+  if (width == 0) return invalid("requested width 0");
+  const QByteArray data =
+      QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  QBuffer buffer;
+  buffer.setData(data);
+  if (!buffer.open(QIODevice::ReadOnly)) return invalid("cannot read the bytes");
+
+  QImageReader reader;
+  reader.setDecideFormatFromContent(true);
+  reader.setDevice(&buffer);
+  reader.setAutoTransform(false);
+  const QByteArray format = reader.format();
+  if (format != "png" && format != "jpeg" && format != "webp")
+    return invalid("formato de imagem desconhecido");
+  const QSize size = reader.size();
+  if (!size.isValid() || size.isEmpty()) return invalid("image size unreadable");
+  if (size.width() > limits::kMaxDimension || size.height() > limits::kMaxDimension)
+    return invalid("image of " + std::to_string(size.width()) + " x " +
+                   std::to_string(size.height()) + " px is above " +
+                   std::to_string(limits::kMaxDimension) + " px");
+  // The allocation limit is process-wide in Qt; every decode sets the same value.
+  QImageReader::setAllocationLimit(limits::kDecoderMemoryMiB);
+
+  SlotGuard slot;
+  QImage image;
+  if (!reader.read(&image) || image.isNull()) return invalid(reader.errorString().toStdString());
+  if (static_cast<std::uint32_t>(image.width()) > width) {
+    const auto w = static_cast<std::uint64_t>(width);
+    const auto h = std::max<std::uint64_t>(1, w * static_cast<std::uint64_t>(image.height()) /
+                                                  static_cast<std::uint64_t>(image.width()));
+    image = image.scaled(static_cast<int>(w), static_cast<int>(h), Qt::IgnoreAspectRatio,
+                         Qt::SmoothTransformation);
+  }
+  image = image.convertToFormat(QImage::Format_RGBA8888);
+  if (image.isNull()) return invalid("out of memory while converting the image");
+  return image;
+}
+
+}  // namespace halvolauncher::handlers::remote_image

@@ -1,0 +1,456 @@
+#include "handlers/images/images.h"
+
+#include <QObject>
+#include <QPointer>
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
+
+#include "core/logging.h"
+#include "core/remote_image.h"
+#include "handlers/images/decode.h"
+#include "ui/library_game_item.h"
+#include "ui/post.h"
+
+namespace halvolauncher::handlers::images {
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace core_image = core::remote_image;
+constexpr core::logging::Logger kLogger{"halvolauncher::handlers::images"};
+
+using StoreModel = ui::RowModel<ui::StoreGameItem>;
+using LibraryModel = ui::RowModel<ui::LibraryGameItem>;
+
+// The rows of each game id in a row model, rebuilt only after the model's rows or ids change
+// (picture writes keep it), so that applying one picture never rescans a whole list.
+class RowIndex {
+ public:
+  template <class T>
+  const std::vector<std::size_t>* rows_of(const ui::RowModel<T>& model, const std::string& id) {
+    if (&model != model_.data()) watch(model);
+    if (dirty_) {
+      rows_.clear();
+      for (std::size_t i = 0; i < model.size(); ++i) rows_[model.at(i).id].push_back(i);
+      dirty_ = false;
+    }
+    auto it = rows_.find(id);
+    return it == rows_.end() ? nullptr : &it->second;
+  }
+
+ private:
+  template <class T>
+  void watch(const ui::RowModel<T>& model) {
+    for (auto& c : connections_) QObject::disconnect(c);
+    connections_.clear();
+    auto* m = const_cast<ui::RowModel<T>*>(&model);
+    model_ = m;
+    dirty_ = true;
+    const int id_role = ui::RowModel<T>::first_role;  // "id" is the first field of both rows
+    auto mark = [this] { dirty_ = true; };
+    connections_.push_back(QObject::connect(m, &QAbstractItemModel::rowsInserted, mark));
+    connections_.push_back(QObject::connect(m, &QAbstractItemModel::rowsRemoved, mark));
+    connections_.push_back(QObject::connect(m, &QAbstractItemModel::rowsMoved, mark));
+    connections_.push_back(QObject::connect(m, &QAbstractItemModel::modelReset, mark));
+    connections_.push_back(QObject::connect(m, &QAbstractItemModel::layoutChanged, mark));
+    connections_.push_back(QObject::connect(
+        m, &QAbstractItemModel::dataChanged,
+        [this, id_role](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+          if (roles.isEmpty() || roles.contains(id_role)) dirty_ = true;
+        }));
+  }
+
+  QPointer<QAbstractItemModel> model_;
+  std::vector<QMetaObject::Connection> connections_;
+  std::unordered_map<std::string, std::vector<std::size_t>> rows_;
+  bool dirty_ = true;
+};
+
+struct LoadJob {
+  std::string url;
+  std::uint32_t width;
+  std::string key;
+  bool allow_loopback_http;
+};
+
+struct Loader {
+  core::runtime::Runtime* runtime = nullptr;
+  Settings settings;
+  std::optional<core::http::Client> client;  // built by the first load
+  ImageMemoryCache cache;
+  std::string requested_art;  // the game id of the newest library-art request
+  RowIndex store_index;
+  RowIndex library_index;
+  std::deque<LoadJob> waiting;  // loads not started yet, oldest first
+  std::size_t running = 0;
+};
+
+Loader& loader() {
+  static Loader l;
+  return l;
+}
+
+struct ApiBase {
+  std::mutex mu;
+  std::optional<std::string> value;
+};
+ApiBase& api_base_cell() {
+  static ApiBase cell;
+  return cell;
+}
+
+std::string_view without_trailing_slashes(std::string_view s) {
+  while (s.ends_with('/')) s.remove_suffix(1);
+  return s;
+}
+
+// The base is the local backend over plain http.
+bool is_loopback_http_base(std::string_view base) {
+  return core_image::is_loopback_http_url(std::string(base) + "/");
+}
+
+void pump_loads();
+
+// Blocking pool: download, decode, then hand the result back to the UI thread, where the next
+// waiting load starts.
+void run_job(core::runtime::Runtime& runtime, core::http::Client client, LoadJob job,
+             core_image::FetchOptions options) {
+  runtime.spawn_blocking(
+      [client = std::move(client), job = std::move(job), options = std::move(options)] {
+        std::optional<QImage> image;
+        auto fetched = core_image::fetch(client, job.url, options);
+        if (fetched) {
+          auto decoded = remote_image::decode(*fetched, job.width);
+          if (decoded)
+            image = std::move(*decoded);
+          else
+            kLogger.debug("Image not loaded: " + decoded.error().chain(), {{"url", job.url}});
+        } else {
+          kLogger.debug("Image not loaded: " + fetched.error().chain(), {{"url", job.url}});
+        }
+        ui::post([key = job.key, image = std::move(image)]() mutable {
+          --loader().running;
+          finish_image_load(key, std::move(image));
+          pump_loads();
+        });
+      });
+}
+
+// Starts waiting loads while fewer than kMaxConcurrentLoads run, so a whole catalog's pictures
+// never become hundreds of threads and downloads at once.
+void pump_loads() {
+  auto& l = loader();
+  while (l.running < kMaxConcurrentLoads && !l.waiting.empty()) {
+    LoadJob job = std::move(l.waiting.front());
+    l.waiting.pop_front();
+    if (!l.client) l.client.emplace(l.settings.client);
+    core_image::FetchOptions options{
+        .cache_dir = l.settings.cache_dir.empty() ? core_image::cache_dir() : l.settings.cache_dir,
+        .allow_loopback_http = job.allow_loopback_http};
+    ++l.running;
+    run_job(*l.runtime, *l.client, std::move(job), std::move(options));
+  }
+}
+
+void run_load(std::string url, std::uint32_t width, std::string key, bool allow_loopback_http) {
+  loader().waiting.push_back({std::move(url), width, std::move(key), allow_loopback_http});
+  pump_loads();
+}
+
+StoreModel* store_model(const ui::MainWindow& main) {
+  return dynamic_cast<StoreModel*>(main.get_store_games());
+}
+LibraryModel* library_model(const ui::MainWindow& main) {
+  return dynamic_cast<LibraryModel*>(main.get_library_games());
+}
+
+using PictureField = QImage ui::StoreGameItem::*;
+
+PictureField picture_field(StorePicture which) {
+  using S = ui::StoreGameItem;
+  switch (which) {
+    case StorePicture::banner:
+      return &S::banner_image;
+    case StorePicture::thumbnail:
+      return &S::thumbnail_image;
+    case StorePicture::cover:
+      return &S::cover_image;
+    case StorePicture::logo:
+      return &S::logo_image;
+    case StorePicture::trailer:
+      return &S::trailer_image;
+    case StorePicture::icon:
+      return &S::icon_image;
+    case StorePicture::screenshot_1:
+      return &S::screenshot_1_image;
+    case StorePicture::screenshot_2:
+      return &S::screenshot_2_image;
+    case StorePicture::screenshot_3:
+      return &S::screenshot_3_image;
+    case StorePicture::screenshot_4:
+      return &S::screenshot_4_image;
+  }
+  return &S::banner_image;
+}
+
+const char* picture_role(StorePicture which) {
+  switch (which) {
+    case StorePicture::banner:
+      return "banner_image";
+    case StorePicture::thumbnail:
+      return "thumbnail_image";
+    case StorePicture::cover:
+      return "cover_image";
+    case StorePicture::logo:
+      return "logo_image";
+    case StorePicture::trailer:
+      return "trailer_image";
+    case StorePicture::icon:
+      return "icon_image";
+    case StorePicture::screenshot_1:
+      return "screenshot_1_image";
+    case StorePicture::screenshot_2:
+      return "screenshot_2_image";
+    case StorePicture::screenshot_3:
+      return "screenshot_3_image";
+    case StorePicture::screenshot_4:
+      return "screenshot_4_image";
+  }
+  return "banner_image";
+}
+
+const ui::StoreGameItem* find_store_item(StoreModel* store, const std::string& id) {
+  if (!store) return nullptr;
+  auto* rows = loader().store_index.rows_of(*store, id);
+  if (!rows || rows->empty()) return nullptr;
+  return &store->at(rows->front());
+}
+
+QImage library_icon(const ui::StoreGameItem& item) {
+  return item.icon_image.width() > 0 ? item.icon_image : item.thumbnail_image;
+}
+
+void update_library_row(LibraryModel& library, std::size_t row, const QImage& image) {
+  const auto& current = library.at(row).image;
+  if (current.width() == image.width() && current.height() == image.height()) return;
+  auto updated = library.at(row);
+  updated.image = image;
+  library.set_row(row, std::move(updated));
+}
+
+// The selected game's logo, cover, studio and art from its store row.
+void refresh_selected_game(const ui::MainWindow& main, StoreModel* store) {
+  const std::string game_id = main.get_selected_game_id();
+  const ui::StoreGameItem* item = find_store_item(store, game_id);
+  if (!item) {
+    main.set_selected_game_banner(QImage());
+    main.set_selected_game_logo(QImage());
+    main.set_selected_game_cover(QImage());
+    main.set_selected_game_studio("");
+    return;
+  }
+  main.set_selected_game_logo(item->logo_image);
+  main.set_selected_game_cover(item->cover_image);
+  main.set_selected_game_studio(item->developer);
+  const std::string art_url = item->hero_url.empty() ? item->banner_url : item->hero_url;
+  auto& l = loader();
+  if (l.requested_art == game_id && main.state().selected_game_banner().width() > 0) return;
+  l.requested_art = game_id;
+  main.set_selected_game_banner(item->hero_url.empty() ? item->banner_image : QImage());
+  load(art_url, kLibraryArtWidth, [weak = main.as_weak(), game_id](const QImage& image) {
+    auto w = weak.upgrade();
+    if (!w || w->get_selected_game_id() != game_id) return;
+    w->set_selected_game_banner(image);
+  });
+}
+
+// The library rows of one game and, when it is the selected game, its pictures.
+void refresh_library_game(const ui::MainWindow& main, const std::string& game_id) {
+  StoreModel* store = store_model(main);
+  if (LibraryModel* library = library_model(main)) {
+    if (auto* rows = loader().library_index.rows_of(*library, game_id)) {
+      if (const auto* item = find_store_item(store, game_id)) {
+        const QImage icon = library_icon(*item);
+        for (std::size_t row : *rows) update_library_row(*library, row, icon);
+      }
+    }
+  }
+  if (main.get_selected_game_id() == game_id) refresh_selected_game(main, store);
+}
+
+void apply_to_record(const QVariantMap& record, const std::string& game_id, const char* role,
+                     const QImage& image, const std::function<void(const QVariantMap&)>& write) {
+  if (record.value("id").toString().toStdString() != game_id) return;
+  QVariantMap updated = record;
+  updated.insert(role, QVariant::fromValue(image));
+  write(updated);
+}
+
+}  // namespace
+
+Settings default_settings() {
+  Settings s;
+  s.client = core_image::client_options();
+  return s;
+}
+
+void install(core::runtime::Runtime& runtime, Settings settings) {
+  auto& l = loader();
+  l.runtime = &runtime;
+  l.client.reset();
+  l.cache.set_limit(settings.memory_limit_bytes);
+  l.settings = std::move(settings);
+}
+
+void set_api_base(std::string_view base) {
+  auto& cell = api_base_cell();
+  std::lock_guard lock(cell.mu);
+  if (!cell.value) cell.value = std::string(without_trailing_slashes(base));
+}
+
+std::optional<std::string> api_base() {
+  auto& cell = api_base_cell();
+  std::lock_guard lock(cell.mu);
+  return cell.value;
+}
+
+bool is_backend_avatar_url(std::string_view base, std::string_view url) {
+  base = without_trailing_slashes(base);
+  if (base.size() < 8) return false;
+  if (!base.starts_with("https://") && !is_loopback_http_base(base)) return false;
+  return url.starts_with(std::string(base) + "/api/avatars/");
+}
+
+void spawn_cache_prune(core::runtime::Runtime& runtime, fs::path cache_dir) {
+  runtime.spawn_blocking([dir = std::move(cache_dir)] {
+    core_image::prune_cache(dir.empty() ? core_image::cache_dir() : dir);
+  });
+}
+
+bool load(const std::string& url, std::uint32_t width, Waiter waiter, bool allow_loopback_http) {
+  auto& l = loader();
+  if (!l.runtime || width == 0) return false;
+  if (!core_image::is_allowed_url(url) &&
+      !(allow_loopback_http && core_image::is_loopback_http_url(url)))
+    return false;
+  const std::string key = cache_key(width, url);
+  if (auto hit = l.cache.find(key)) {
+    waiter(*hit);
+    return true;
+  }
+  if (l.cache.add_waiter(key, std::move(waiter))) run_load(url, width, key, allow_loopback_http);
+  return true;
+}
+
+void finish_image_load(const std::string& key, std::optional<QImage> image) {
+  loader().cache.complete(key, std::move(image));
+}
+
+namespace {
+// The address rules of both avatar loaders; true with whether plain loopback http is allowed.
+std::optional<bool> avatar_address(const std::string& url) {
+  auto base = api_base();
+  if (!base || !is_backend_avatar_url(*base, url)) return std::nullopt;
+  const bool loopback = is_loopback_http_base(*base);
+  if (!core_image::is_allowed_url(url) && !(loopback && core_image::is_loopback_http_url(url)))
+    return std::nullopt;
+  return loopback;
+}
+}  // namespace
+
+void load_avatar_image(const std::string& url, ui::Weak<ui::MainWindow> main) {
+  auto loopback = avatar_address(url);
+  if (!loopback) return;
+  load(
+      url, kAvatarWidth,
+      [main](const QImage& image) {
+        if (auto w = main.upgrade()) w->set_user_avatar(image);
+      },
+      *loopback);
+}
+
+void load_profile_avatar(const std::string& url, const std::string& user_id,
+                         ui::Weak<ui::MainWindow> main) {
+  auto loopback = avatar_address(url);
+  if (!loopback) return;
+  load(
+      url, kAvatarWidth,
+      [main, user_id](const QImage& image) {
+        auto w = main.upgrade();
+        if (!w || w->get_profile_user_id() != user_id) return;
+        w->set_profile_avatar(image);
+      },
+      *loopback);
+}
+
+void load_store_media(const ui::MainWindow& main, const std::vector<ui::StoreGameItem>& items) {
+  load_store_media(main, items, kAllStorePictures);
+}
+
+void load_store_media(const ui::MainWindow& main, const std::vector<ui::StoreGameItem>& items,
+                      std::span<const StorePicture> only) {
+  auto weak = main.as_weak();
+  auto start = [&weak, only](const std::string& url, std::uint32_t width,
+                             const std::string& game_id, StorePicture which) {
+    if (std::find(only.begin(), only.end(), which) == only.end()) return;
+    load(url, width, [weak, game_id, which](const QImage& image) {
+      if (auto w = weak.upgrade()) apply_store_picture(*w, game_id, which, image);
+    });
+  };
+  for (const auto& item : items) {
+    const std::string banner = item.banner_url.empty() ? item.thumbnail_url : item.banner_url;
+    start(banner, kBannerWidth, item.id, StorePicture::banner);
+    start(item.thumbnail_url.empty() ? banner : item.thumbnail_url, kThumbnailWidth, item.id,
+          StorePicture::thumbnail);
+    start(item.cover_url, kCoverWidth, item.id, StorePicture::cover);
+    start(item.logo_url, kLogoWidth, item.id, StorePicture::logo);
+    if (!item.trailer_youtube_id.empty())
+      start("https://" + loader().settings.thumbnail_host + "/vi/" + item.trailer_youtube_id +
+                "/hqdefault.jpg",
+            kTrailerWidth, item.id, StorePicture::trailer);
+    start(item.icon_url, kIconWidth, item.id, StorePicture::icon);
+    start(item.screenshot_1, kScreenshotWidth, item.id, StorePicture::screenshot_1);
+    start(item.screenshot_2, kScreenshotWidth, item.id, StorePicture::screenshot_2);
+    start(item.screenshot_3, kScreenshotWidth, item.id, StorePicture::screenshot_3);
+    start(item.screenshot_4, kScreenshotWidth, item.id, StorePicture::screenshot_4);
+  }
+}
+
+void apply_store_picture(const ui::MainWindow& main, const std::string& game_id, StorePicture which,
+                         const QImage& image) {
+  if (StoreModel* store = store_model(main)) {
+    if (auto* rows = loader().store_index.rows_of(*store, game_id)) {
+      const auto field = picture_field(which);
+      for (std::size_t row : std::vector<std::size_t>(*rows)) {
+        auto updated = store->at(row);
+        updated.*field = image;
+        store->set_row(row, std::move(updated));
+      }
+    }
+  }
+  const char* role = picture_role(which);
+  apply_to_record(main.state().featured_game(), game_id, role, image,
+                  [&main](const QVariantMap& r) { main.set_featured_game(r); });
+  apply_to_record(main.state().store_game(), game_id, role, image,
+                  [&main](const QVariantMap& r) { main.set_store_game(r); });
+  refresh_library_game(main, game_id);
+}
+
+void load_model_images(const ui::MainWindow& main) {
+  StoreModel* store = store_model(main);
+  if (LibraryModel* library = library_model(main)) {
+    for (std::size_t row = 0; row < library->size(); ++row) {
+      if (const auto* item = find_store_item(store, library->at(row).id))
+        update_library_row(*library, row, library_icon(*item));
+    }
+  }
+  refresh_selected_game(main, store);
+}
+
+ImageMemoryCache& memory_cache() { return loader().cache; }
+
+}  // namespace halvolauncher::handlers::images

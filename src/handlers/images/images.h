@@ -1,0 +1,147 @@
+#pragma once
+
+// Puts remote pictures into the windows: the signed-in user's avatar, the profile page's avatar,
+// list-row icons, every picture of the store rows and the library's icons and art.
+//
+// Every loader runs on the UI thread: it forms the key "<width>|<url>", shows a picture of the
+// memory cache at once, or queues a waiter on the key and, for a new key, starts one load on the
+// runtime's blocking pool (download through the disk cache, decode at the width); the result
+// comes back to the UI thread, where the cache keeps it and each waiter shows it. Failures are
+// logged at debug level and show nothing. Late pictures are dropped by the waiters' own checks
+// (profile avatar: the profile shown; library art: the selected game).
+//
+// Nothing loads until install() has given the loaders a runtime; start-up calls it once.
+
+#include <QImage>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/http.h"
+#include "core/runtime.h"
+#include "handlers/images/memory_cache.h"
+#include "ui/row_model.h"
+#include "ui/store_game_item.h"
+#include "ui/windows/main_window.h"
+
+namespace halvolauncher::handlers::images {
+
+// Decode widths by use.
+inline constexpr std::uint32_t kAvatarWidth = 256;
+inline constexpr std::uint32_t kBannerWidth = 1280;
+inline constexpr std::uint32_t kThumbnailWidth = 640;
+inline constexpr std::uint32_t kCoverWidth = 600;
+inline constexpr std::uint32_t kLogoWidth = 900;
+inline constexpr std::uint32_t kTrailerWidth = 1280;
+inline constexpr std::uint32_t kIconWidth = 128;
+inline constexpr std::uint32_t kScreenshotWidth = 1280;
+inline constexpr std::uint32_t kLibraryArtWidth = 1920;
+
+// Loads downloading or decoding at once; later loads wait their turn in request order.
+inline constexpr std::size_t kMaxConcurrentLoads = 8;
+
+struct Settings {
+  // The image HTTP client (core::remote_image::client_options(); tests add their CA).
+  core::http::ClientOptions client;
+  // The disk cache (core::remote_image::cache_dir() when empty).
+  std::filesystem::path cache_dir;
+  // The video service's thumbnail host of trailer stills: "https://<host>/vi/<id>/hqdefault.jpg".
+  std::string thumbnail_host = "i.ytimg.com";
+  std::size_t memory_limit_bytes = kDefaultMemoryLimitBytes;
+};
+
+// The settings of the default installation (the image client's options, 30 s time-out).
+Settings default_settings();
+
+// UI thread. Gives the loaders their runtime and settings (a second call replaces the settings
+// and keeps the cached pictures). The runtime must outlive every load.
+void install(core::runtime::Runtime& runtime, Settings settings = default_settings());
+
+// Stores the API base once per process, every trailing "/" removed; later calls change nothing.
+void set_api_base(std::string_view api_base);
+std::optional<std::string> api_base();
+
+// True when `url` starts with the base (trailing "/" removed) followed by "/api/avatars/", and the
+// base is https or plain http to a loopback host (the local backend). Byte comparison.
+bool is_backend_avatar_url(std::string_view api_base, std::string_view url);
+
+// Starts core::remote_image::prune_cache on the blocking pool; nothing waits for it.
+void spawn_cache_prune(core::runtime::Runtime& runtime, std::filesystem::path cache_dir = {});
+
+// The common protocol: shows a cached picture through `waiter` at once, or queues it on the key
+// and starts the load when the key is new. False when the address is refused (nothing queued).
+bool load(const std::string& url, std::uint32_t width, Waiter waiter,
+          bool allow_loopback_http = false);
+
+// The hand-back of a load (UI thread): completes the key's cache entry.
+void finish_image_load(const std::string& key, std::optional<QImage> image);
+
+// The signed-in user's avatar into `user_avatar` (width 256), when the API base is set and the
+// address is one of its avatars. The newest finished avatar load is what shows.
+void load_avatar_image(const std::string& url, ui::Weak<ui::MainWindow> main);
+
+// The profile page's avatar into `profile_avatar`, only while `profile_user_id` still equals
+// `user_id`; the same address rules as load_avatar_image.
+void load_profile_avatar(const std::string& url, const std::string& user_id,
+                         ui::Weak<ui::MainWindow> main);
+
+// One row's picture field of a row model, when the row still exists; any allowed address.
+template <class T>
+void load_row_image(const std::string& url, std::uint32_t width,
+                    const std::shared_ptr<ui::RowModel<T>>& model, std::size_t row,
+                    QImage T::*field) {
+  std::weak_ptr<ui::RowModel<T>> weak = model;
+  load(url, width, [weak, row, field](const QImage& image) {
+    auto m = weak.lock();
+    if (!m || row >= m->size()) return;
+    T updated = m->at(row);
+    updated.*field = image;
+    m->set_row(row, std::move(updated));
+  });
+}
+
+// The library rows' icons from the store rows, and the selected game's logo, cover, studio and
+// art (width 1920; dropped when another game is selected by the time it arrives).
+void load_model_images(const ui::MainWindow& main);
+
+// Which picture of a store item a finished load fills.
+enum class StorePicture {
+  banner,
+  thumbnail,
+  cover,
+  logo,
+  trailer,
+  icon,
+  screenshot_1,
+  screenshot_2,
+  screenshot_3,
+  screenshot_4,
+};
+inline constexpr StorePicture kAllStorePictures[] = {
+    StorePicture::banner,       StorePicture::thumbnail,    StorePicture::cover,
+    StorePicture::logo,         StorePicture::trailer,      StorePicture::icon,
+    StorePicture::screenshot_1, StorePicture::screenshot_2, StorePicture::screenshot_3,
+    StorePicture::screenshot_4};
+
+// Every picture of each item: banner, thumbnail, cover, logo, trailer still, icon, screenshots.
+// Each finished picture goes into every row and record of that game (store_games, featured_game,
+// store_game), then the library pictures follow (load_model_images). The rows keep what they
+// are given: a view that shows few pictures of many rows passes only those kinds, so that the
+// pictures of a large catalog are not all held at once.
+void load_store_media(const ui::MainWindow& main, const std::vector<ui::StoreGameItem>& items);
+void load_store_media(const ui::MainWindow& main, const std::vector<ui::StoreGameItem>& items,
+                      std::span<const StorePicture> only);
+// Writes one finished picture into every row and record of the game, then load_model_images.
+void apply_store_picture(const ui::MainWindow& main, const std::string& game_id, StorePicture which,
+                         const QImage& image);
+
+// The memory cache (tests read its bounds and size).
+ImageMemoryCache& memory_cache();
+
+}  // namespace halvolauncher::handlers::images

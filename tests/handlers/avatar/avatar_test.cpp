@@ -1,0 +1,252 @@
+// The profile photo change against the real devserver: the picker, the size limit checked before
+// reading, the upload and the removal, what the configuration file holds after each, the busy
+// flag and the notices.
+#include "handlers/avatar/avatar.h"
+
+#include <QBuffer>
+#include <QFileDialog>
+#include <QImage>
+#include <QSignalSpy>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "app/app_state.h"
+#include "app/handler_context.h"
+#include "core/config/file.h"
+#include "core/config/save_queue.h"
+#include "core/runtime.h"
+#include "core/secrets.h"
+#include "handlers/images/images.h"
+#include "platform/vault.h"
+#include "support/devserver.h"
+#include "support/temp_dir.h"
+#include "support/ui/harness.h"
+#include "ui/pickers.h"
+#include "ui/windows/main_window.h"
+
+namespace fs = std::filesystem;
+namespace hl = halvolauncher;
+namespace ui = halvolauncher::ui;
+namespace avatar = halvolauncher::handlers::avatar;
+namespace images = halvolauncher::handlers::images;
+namespace config = halvolauncher::core::config;
+using halvotest::ui::wait_until;
+
+int main(int argc, char** argv) { return halvotest::ui::run_ui_tests(argc, argv); }
+
+namespace {
+
+// A real PNG padded with zeros after its end to exactly `size` bytes.
+std::string png_of_size(std::size_t size) {
+  QImage image(8, 8, QImage::Format_RGB32);
+  image.fill(Qt::green);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "png");
+  std::string s = bytes.toStdString();
+  s.resize(size, '\0');
+  return s;
+}
+
+class Avatar : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = new halvotest::DevServer();
+    runtime_ = new hl::core::runtime::Runtime();
+    cache_ = new halvotest::TempDir();
+    auto settings = images::default_settings();
+    settings.cache_dir = cache_->path();
+    images::install(*runtime_, settings);
+    images::set_api_base(server_->base_url());
+  }
+  static void TearDownTestSuite() {
+    runtime_->shutdown(std::chrono::seconds(5));
+    delete runtime_;
+    delete server_;
+    delete cache_;
+  }
+
+  void SetUp() override {
+    token = server_->login("alice", "alice123");
+    auto me = nlohmann::json::parse(
+        server_->call("GET", "/api/users/me", "", {"Authorization: Bearer " + token}).body);
+    auto user = me.contains("user") ? me["user"] : me;
+    auto cfg = config::default_config();
+    cfg.api_url = server_->base_url();
+    cfg.auth_token = token;
+    cfg.auth_user = hl::core::auth::AuthUserInfo{};
+    cfg.auth_user->id = user.at("id");
+    cfg.auth_user->username = user.at("username");
+    cfg.auth_user->email = user.at("email");
+    cfg.auth_user->avatar_url = "https://old.example/a.png";
+    cfg.own_save_path = dir.path() / "config.json";
+    ctx.app_state = hl::make_app_state(cfg, {}, hl::core::GameId(""));
+    ctx.main_window = main.as_weak();
+    ctx.runtime = runtime_;
+    ctx.config_store = config::Store{
+        std::make_shared<hl::core::secrets::Secrets>(hl::platform::make_unavailable_vault())};
+    ctx.config_saves = config::SaveQueue::create(runtime_, ctx.config_store);
+    avatar::register_callbacks(main, ctx);
+    server_->clear_requests();
+  }
+
+  std::size_t avatar_requests() const {
+    std::size_t n = 0;
+    for (const auto& r : server_->requests())
+      if (r.at("path") == "/api/users/me/avatar") ++n;
+    return n;
+  }
+  // The avatar_url of auth_user in the configuration file: absent, null or the text.
+  std::optional<nlohmann::json> saved_avatar_url() const {
+    auto doc = nlohmann::json::parse(halvotest::read_file(dir.path() / "config.json"));
+    const auto& user = doc.at("auth_user");
+    if (!user.contains("avatar_url")) return std::nullopt;
+    return user.at("avatar_url");
+  }
+  // Chooses a file in the open picker, or cancels it (empty path).
+  static void pick(const fs::path& file) {
+    ASSERT_TRUE(wait_until([] { return ui::pickers::current_dialog() != nullptr; }));
+    auto* dialog = ui::pickers::current_dialog();
+    EXPECT_EQ(dialog->windowTitle().toStdString(), avatar::texts::dialog_title);
+    EXPECT_EQ(dialog->nameFilters(), QStringList{"Imagens (*.png *.jpg *.jpeg *.webp)"});
+    if (file.empty()) {
+      dialog->reject();
+    } else {
+      dialog->selectFile(QString::fromStdString(file.string()));
+      static_cast<QDialog*>(dialog)->accept();  // QFileDialog's own accept() is protected
+    }
+    ASSERT_TRUE(wait_until([] { return ui::pickers::current_dialog() == nullptr; }));
+  }
+
+  static inline halvotest::DevServer* server_ = nullptr;
+  static inline hl::core::runtime::Runtime* runtime_ = nullptr;
+  static inline halvotest::TempDir* cache_ = nullptr;
+  halvotest::TempDir dir;
+  ui::MainWindow main = ui::MainWindow::create_without_ui();
+  hl::HandlerContext ctx;
+  std::string token;
+};
+
+TEST_F(Avatar, ChooseAndRemove) {
+  struct Case {
+    const char* name;
+    enum { choose, remove } action;
+    std::string file_bytes;  // choose only; empty: cancel the picker
+    bool requested;
+    bool busy_seen;
+    std::string notice_detail;  // empty: no notice
+    bool avatar_shown;
+    std::string saved;  // "old", "new" or "absent"
+  };
+  const std::string upload_refusal = "Formato de imagem não suportado";
+  const Case cases[] = {
+      {"cancel", Case::choose, "", false, false, "", false, "none"},
+      {"2,097,153 bytes", Case::choose, png_of_size(avatar::kMaxAvatarBytes + 1), false, false,
+       avatar::texts::too_large, false, "none"},
+      {"not an image", Case::choose, std::string(100, 'x'), true, true, upload_refusal, false,
+       "none"},
+      {"2,097,152 bytes", Case::choose, png_of_size(avatar::kMaxAvatarBytes), true, true, "", true,
+       "new"},
+      {"removal", Case::remove, "", true, false, "", false, "absent"},
+      {"removal without an avatar", Case::remove, "", true, false,
+       "Erro ao remover avatar (404 Not Found)", false, "none"},
+  };
+  std::string saved_before = "old";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_->clear_requests();
+    main.set_notice_detail("");
+    main.set_user_avatar(QImage());
+    QSignalSpy busy(&main.state(), &ui::MainWindowState::avatar_uploading_changed);
+    const fs::path file = dir.path() / "pick.png";
+    if (c.action == Case::choose) {
+      if (!c.file_bytes.empty()) halvotest::write_file(file, c.file_bytes);
+      main.state().raise_choose_avatar();
+      pick(c.file_bytes.empty() ? fs::path() : file);
+    } else {
+      main.state().raise_remove_avatar();
+    }
+    if (c.requested) {
+      ASSERT_TRUE(wait_until([&] { return avatar_requests() == 1; }, 10000));
+    }
+    if (!c.notice_detail.empty()) {
+      ASSERT_TRUE(wait_until([&] { return main.state().notice_detail() != ""; }, 10000));
+      EXPECT_EQ(main.state().notice_title().toStdString(), avatar::texts::notice_title);
+      EXPECT_EQ(main.state().notice_message().toStdString(), avatar::texts::notice_message);
+      EXPECT_EQ(main.state().notice_detail().toStdString(), c.notice_detail);
+      EXPECT_EQ(main.state().notice_kind().toStdString(), "system");
+      EXPECT_EQ(main.state().notice_icon().toStdString(), "!");
+    }
+    if (c.avatar_shown) {
+      ASSERT_TRUE(wait_until([&] { return main.state().user_avatar().width() > 0; }, 10000));
+    } else {
+      halvotest::ui::settle(200);
+      EXPECT_TRUE(main.state().user_avatar().isNull());
+    }
+    EXPECT_EQ(avatar_requests(), c.requested ? 1u : 0u);
+    EXPECT_EQ(busy.count(), c.busy_seen ? 2 : 0);
+    EXPECT_FALSE(main.state().avatar_uploading());
+    if (c.notice_detail.empty()) {
+      EXPECT_EQ(main.state().notice_detail(), "");
+    }
+
+    if (c.saved == "new") {
+      ASSERT_TRUE(wait_until([&] { return fs::exists(dir.path() / "config.json"); }));
+      auto url = saved_avatar_url();
+      ASSERT_TRUE(url && url->is_string());
+      EXPECT_TRUE(url->get<std::string>().starts_with(server_->base_url() + "/api/avatars/"));
+      saved_before = "new";
+    } else if (c.saved == "absent") {
+      auto url = saved_avatar_url();
+      EXPECT_TRUE(!url || url->is_null());
+      saved_before = "absent";
+    } else if (saved_before == "old") {
+      EXPECT_FALSE(fs::exists(dir.path() / "config.json"));  // nothing saved on a failure
+    }
+  }
+}
+
+TEST_F(Avatar, NothingHappensSignedOutOrOffline) {
+  for (bool offline : {false, true}) {
+    ctx.app_state->with([&](hl::AppStateData& d) {
+      if (offline)
+        d.config.offline_mode = true;
+      else
+        d.config.auth_token.reset();
+    });
+    main.state().raise_choose_avatar();
+    main.state().raise_remove_avatar();
+    halvotest::ui::settle(200);
+    EXPECT_EQ(ui::pickers::current_dialog(), nullptr);
+    EXPECT_EQ(avatar_requests(), 0u);
+    ctx.app_state->with([&](hl::AppStateData& d) {
+      d.config.offline_mode = false;
+      d.config.auth_token = token;
+    });
+  }
+}
+
+TEST_F(Avatar, AFailedSaveIsShownNotHiddenAndTheWindowKeepsTheNewAvatar) {
+  halvotest::write_file(dir.path() / "blocked", "a file where the folder should be");
+  ctx.app_state->with([&](hl::AppStateData& d) {
+    d.config.own_save_path = dir.path() / "blocked" / "config.json";
+  });
+  halvotest::write_file(dir.path() / "a.png", png_of_size(4096));
+  avatar::start_upload(ctx, *avatar::session_credentials(ctx.app_state), dir.path() / "a.png");
+  ASSERT_TRUE(wait_until([&] { return main.state().notice_detail() != ""; }, 10000));
+  EXPECT_EQ(main.state().notice_title().toStdString(), avatar::texts::save_failed_title);
+  EXPECT_EQ(main.state().notice_message().toStdString(), avatar::texts::save_failed_message);
+  EXPECT_EQ(main.state().notice_kind().toStdString(), "error");
+  EXPECT_EQ(main.state().notice_icon().toStdString(), "H");
+  ASSERT_TRUE(wait_until([&] { return main.state().user_avatar().width() > 0; }, 10000));
+  auto held =
+      ctx.app_state->with([](hl::AppStateData& d) { return d.config.auth_user->avatar_url; });
+  ASSERT_TRUE(held);
+  EXPECT_TRUE(held->starts_with(server_->base_url() + "/api/avatars/"));
+}
+
+}  // namespace

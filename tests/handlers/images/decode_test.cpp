@@ -1,0 +1,100 @@
+// Decoding remote image bytes: format from the content, the size limits read before decoding,
+// and the scaling to the requested width.
+#include "handlers/images/decode.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "core/remote_image.h"
+#include "support/ui/harness.h"
+
+namespace remote_image = halvolauncher::handlers::remote_image;
+namespace texts = halvolauncher::core::remote_image::texts;
+
+int main(int argc, char** argv) { return halvotest::ui::run_ui_tests(argc, argv); }
+
+namespace {
+
+std::string encode(const QImage& image, const char* format) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, format);
+  EXPECT_TRUE(writer.write(image)) << format << ": " << writer.errorString().toStdString();
+  return bytes.toStdString();
+}
+
+std::string png(int w, int h, QColor colour = Qt::red) {
+  QImage image(w, h, QImage::Format_RGB32);
+  image.fill(colour);
+  return encode(image, "png");
+}
+
+}  // namespace
+
+TEST(RemoteImageDecode, ScalesDownToTheWidth) {
+  struct Case {
+    int w, h;
+    std::uint32_t width;
+    int out_w, out_h;
+  };
+  const Case cases[] = {
+      {1000, 500, 256, 256, 128}, {3, 1000, 1, 1, 333},   {100, 1, 10, 10, 1},
+      {200, 200, 256, 200, 200},  {8192, 100, 64, 64, 1}, {257, 256, 256, 256, 255},
+  };
+  for (const auto& c : cases) {
+    auto r = remote_image::decode(png(c.w, c.h), c.width);
+    ASSERT_TRUE(r) << c.w << "x" << c.h << ": " << r.error().chain();
+    EXPECT_EQ(r->width(), c.out_w) << c.w << "x" << c.h;
+    EXPECT_EQ(r->height(), c.out_h) << c.w << "x" << c.h;
+    EXPECT_EQ(r->format(), QImage::Format_RGBA8888);
+  }
+}
+
+TEST(RemoteImageDecode, FormatsFromTheContent) {
+  QImage image(40, 20, QImage::Format_ARGB32);
+  image.fill(QColor(10, 20, 30, 128));
+  const std::string webp = encode(image, "webp");
+  const std::string jpeg = encode(image.convertToFormat(QImage::Format_RGB32), "jpeg");
+  const std::string png_bytes = encode(image, "png");
+  for (const auto& [name, bytes] : {std::pair{"png", png_bytes}, {"jpeg", jpeg}, {"webp", webp}}) {
+    auto r = remote_image::decode(bytes, 1280);
+    ASSERT_TRUE(r) << name << ": " << r.error().chain();
+    EXPECT_EQ(r->size(), QSize(40, 20)) << name;
+  }
+  // Not premultiplied: the half-transparent colour comes back as it was stored.
+  auto r = remote_image::decode(png_bytes, 1280);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->pixelColor(0, 0).alpha(), 128);
+  EXPECT_NEAR(r->pixelColor(0, 0).red(), 10, 1);
+  // Opaque sources get alpha 255.
+  auto opaque = remote_image::decode(png(4, 4), 1280);
+  ASSERT_TRUE(opaque);
+  EXPECT_EQ(opaque->pixelColor(1, 1).alpha(), 255);
+}
+
+TEST(RemoteImageDecode, RefusesWhatIsNotAnAllowedImage) {
+  const std::string good = png(50, 50);
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"8193 x 10", png(8193, 10)},
+      {"10 x 8193", png(10, 8193)},
+      {"text", "not an image at all"},
+      {"empty", ""},
+      {"bmp", encode(QImage(4, 4, QImage::Format_RGB32), "bmp")},
+      {"truncated png", good.substr(0, good.size() / 2)},
+  };
+  for (const auto& c : cases) {
+    auto r = remote_image::decode(c.bytes, 256);
+    ASSERT_FALSE(r) << c.name;
+    EXPECT_EQ(r.error().message(), texts::invalid) << c.name;
+    EXPECT_FALSE(r.error().causes().empty()) << c.name;
+  }
+  EXPECT_TRUE(remote_image::decode(png(8192, 10), 256));
+}

@@ -1,0 +1,402 @@
+// The image loaders against the real devserver over TLS: pictures served from its image folder,
+// counted in its request log, decoded at the loaders' widths and put where they belong.
+#include "handlers/images/images.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/remote_image.h"
+#include "core/runtime.h"
+#include "support/devserver.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
+#include "support/ui/harness.h"
+#include "ui/library_game_item.h"
+#include "ui/row_model.h"
+#include "ui/store_game_item.h"
+#include "ui/windows/main_window.h"
+
+namespace fs = std::filesystem;
+namespace hl = halvolauncher;
+namespace ui = halvolauncher::ui;
+namespace images = halvolauncher::handlers::images;
+namespace core_image = halvolauncher::core::remote_image;
+using halvotest::ui::wait_until;
+
+int main(int argc, char** argv) { return halvotest::ui::run_ui_tests(argc, argv); }
+
+namespace {
+
+void write_png(const fs::path& file, int w, int h, QColor colour = Qt::blue) {
+  QImage image(w, h, QImage::Format_RGB32);
+  image.fill(colour);
+  ASSERT_TRUE(image.save(QString::fromStdString(file.string()), "png"));
+}
+
+class Images : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    data_ = new halvotest::TempDir();
+    fs::copy(halvotest::demo_data_dir(), data_->path(), fs::copy_options::recursive);
+    const auto dir = data_->path() / "images";
+    fs::create_directories(dir / "vi");
+    for (const char* name : {"a", "b", "c", "d", "e", "f", "g", "h", "art", "art2", "late"})
+      write_png(dir / (std::string(name) + ".png"), 2000, 1000);
+    for (int i = 0; i < 12; ++i) write_png(dir / ("s" + std::to_string(i) + ".png"), 700, 350);
+    write_png(dir / "vi" / "abcdefghijk.jpg", 1280, 720);  // PNG bytes: the format is the content's
+    server_ = new halvotest::DevServer(
+        halvotest::DevServerOptions{.data_dir = data_->path(), .tls = true, .extra_args = {}});
+    runtime_ = new hl::core::runtime::Runtime();
+    cache_ = new halvotest::TempDir();
+    images::Settings settings = images::default_settings();
+    settings.client.ca_file = server_->ca_file();
+    settings.cache_dir = cache_->path();
+    settings.thumbnail_host = server_->base_url().substr(std::string("https://").size());
+    images::install(*runtime_, settings);
+    images::set_api_base(server_->base_url() + "//");
+  }
+  static void TearDownTestSuite() {
+    runtime_->shutdown(std::chrono::seconds(5));
+    delete runtime_;
+    delete server_;
+    delete cache_;
+    delete data_;
+  }
+  void SetUp() override { server_->clear_faults(); }
+
+  static std::string url(const std::string& name) {
+    return server_->base_url() + "/images/" + name;
+  }
+  static std::size_t requests_for(const std::string& path) {
+    std::size_t n = 0;
+    for (const auto& r : server_->requests())
+      if (r.at("path") == path) ++n;
+    return n;
+  }
+  static bool cached(std::uint32_t width, const std::string& u) {
+    return images::memory_cache().find(images::cache_key(width, u)).has_value();
+  }
+  static bool settled(std::uint32_t width, const std::string& u) {
+    return !images::memory_cache().is_pending(images::cache_key(width, u));
+  }
+
+  static inline halvotest::TempDir* data_ = nullptr;
+  static inline halvotest::TempDir* cache_ = nullptr;
+  static inline halvotest::DevServer* server_ = nullptr;
+  static inline hl::core::runtime::Runtime* runtime_ = nullptr;
+};
+
+TEST_F(Images, ApiBaseIsSetOnceWithoutTrailingSlashes) {
+  EXPECT_EQ(images::api_base(), server_->base_url());
+  images::set_api_base("https://other.example");
+  EXPECT_EQ(images::api_base(), server_->base_url());
+}
+
+TEST_F(Images, BackendAvatarAddresses) {
+  const struct {
+    const char* base;
+    const char* url;
+    bool backend;
+  } cases[] = {
+      {"https://api.example/", "https://api.example/api/avatars/a.png", true},
+      {"https://api.example///", "https://api.example/api/avatars/a.png", true},
+      {"https://api.example", "https://api.example/API/avatars/a.png", false},
+      {"https://api.example", "https://api.example/api/avatarsa.png", false},
+      {"https://api.example", "https://api.example.evil/api/avatars/a.png", false},
+      {"https://api.example", "https://cdn.example/api/avatars/a.png", false},
+      {"http://api.example", "http://api.example/api/avatars/a.png", false},
+      {"http://127.0.0.1:8080", "http://127.0.0.1:8080/api/avatars/a.png", true},
+      {"http://localhost:8080/", "http://localhost:8080/api/avatars/a.png", true},
+      {"https:/", "https://api/avatars/a.png", false},
+      {"", "/api/avatars/a.png", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(images::is_backend_avatar_url(c.base, c.url), c.backend) << c.base << " " << c.url;
+}
+
+TEST_F(Images, OneDownloadPerKeyFilledInTheOrderAsked) {
+  const auto u = url("a.png");
+  std::vector<std::string> filled;
+  ASSERT_TRUE(images::load(
+      u, 256, [&](const QImage& i) { filled.push_back("first " + std::to_string(i.width())); }));
+  ASSERT_TRUE(images::load(
+      u, 256, [&](const QImage& i) { filled.push_back("second " + std::to_string(i.width())); }));
+  ASSERT_TRUE(wait_until([&] { return filled.size() == 2; }, 20000));
+  EXPECT_EQ(filled, (std::vector<std::string>{"first 256", "second 256"}));
+  EXPECT_EQ(requests_for("/images/a.png"), 1u);
+
+  // A cached key is shown at once, without a request.
+  bool shown = false;
+  images::load(u, 256, [&](const QImage&) { shown = true; });
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(requests_for("/images/a.png"), 1u);
+}
+
+TEST_F(Images, TwoWidthsTwoDownloadsAndAFreshDiskHitMakesNone) {
+  const auto u = url("b.png");
+  // Both loads are in flight before either answer arrives.
+  server_->add_fault({{"path", "/images/b.png"}, {"latency_ms", 300}, {"times", 2}});
+  std::vector<int> widths;
+  images::load(u, 256, [&](const QImage& i) { widths.push_back(i.width()); });
+  images::load(u, 1280, [&](const QImage& i) { widths.push_back(i.width()); });
+  ASSERT_TRUE(wait_until([&] { return widths.size() == 2; }, 20000));
+  EXPECT_EQ(requests_for("/images/b.png"), 2u);
+  // Both downloads stored one whole, decodable file.
+  auto file = core_image::cache_file_path(cache_->path(), u);
+  QImage stored;
+  ASSERT_TRUE(stored.load(QString::fromStdString(file.string())));
+  EXPECT_EQ(stored.size(), QSize(2000, 1000));
+
+  // A third width finds the file in the disk cache.
+  int third = 0;
+  images::load(u, 640, [&](const QImage& i) { third = i.width(); });
+  ASSERT_TRUE(wait_until([&] { return third != 0; }, 20000));
+  EXPECT_EQ(third, 640);
+  EXPECT_EQ(requests_for("/images/b.png"), 2u);
+}
+
+TEST_F(Images, FailedLoadShowsNothingAndTheNextRequestTriesAgain) {
+  halvotest::ScopedEnv level("SPDLOG_LEVEL", "debug");
+  halvotest::LogCapture log;
+  const auto u = url("c.png");
+  server_->add_fault({{"path", "/images/c.png"}, {"status", 503}, {"times", 1}});
+  bool filled = false;
+  images::load(u, 256, [&](const QImage&) { filled = true; });
+  ASSERT_TRUE(wait_until([&] { return settled(256, u); }, 20000));
+  EXPECT_FALSE(filled);
+  EXPECT_FALSE(cached(256, u));
+
+  images::load(u, 256, [&](const QImage&) { filled = true; });
+  ASSERT_TRUE(wait_until([&] { return filled; }, 20000));
+  EXPECT_EQ(requests_for("/images/c.png"), 2u);
+
+  // Undecodable bytes and a refused address.
+  server_->add_fault(
+      {{"path", "/images/d.png"}, {"body_hex", "00112233"}, {"content_type", "image/png"}});
+  images::load(url("d.png"), 256, [&](const QImage&) { ADD_FAILURE() << "decoded garbage"; });
+  ASSERT_TRUE(wait_until([&] { return settled(256, url("d.png")); }, 20000));
+  // The load logged before it handed back; the capture ends with this first read.
+  const std::string logged = log.text();
+  EXPECT_NE(logged.find("Image not loaded: HTTP 503 Service Unavailable url=\"" + u),
+            std::string::npos);
+  EXPECT_NE(logged.find("Image not loaded: imagem inválida: formato de imagem desconhecido"),
+            std::string::npos);
+  EXPECT_FALSE(images::load("http://example.com/x.png", 256, [](const QImage&) {}));
+}
+
+TEST_F(Images, AvatarsOnlyFromTheBackendAndLateProfileAvatarsDropped) {
+  auto main = ui::MainWindow::create_without_ui();
+  const std::string alice = server_->base_url() + "/api/avatars/alice.png";
+  images::load_avatar_image(alice, main.as_weak());
+  ASSERT_TRUE(wait_until([&] { return main.state().user_avatar().width() > 0; }, 20000));
+  EXPECT_LE(main.state().user_avatar().width(), 256);
+
+  // Outside the backend's avatar path: nothing is loaded and nothing is cleared.
+  const auto before = requests_for("/images/e.png");
+  images::load_avatar_image(url("e.png"), main.as_weak());
+  images::load_profile_avatar(url("e.png"), "u1", main.as_weak());
+  EXPECT_FALSE(images::memory_cache().is_pending(images::cache_key(256, url("e.png"))));
+  EXPECT_EQ(requests_for("/images/e.png"), before);
+  EXPECT_GT(main.state().user_avatar().width(), 0);
+
+  // The profile page moves on before the avatar arrives.
+  const std::string bruno = server_->base_url() + "/api/avatars/bruno.png";
+  server_->add_fault({{"path", "/api/avatars/bruno.png"}, {"latency_ms", 300}, {"times", 1}});
+  main.set_profile_user_id("bruno-id");
+  images::load_profile_avatar(bruno, "bruno-id", main.as_weak());
+  main.set_profile_user_id("carla-id");
+  ASSERT_TRUE(wait_until([&] { return cached(256, bruno); }, 20000));
+  EXPECT_TRUE(main.state().profile_avatar().isNull());
+  // Shown for the profile that asked.
+  main.set_profile_user_id("bruno-id");
+  images::load_profile_avatar(bruno, "bruno-id", main.as_weak());
+  EXPECT_GT(main.state().profile_avatar().width(), 0);
+}
+
+ui::StoreGameItem store_item(std::string id) {
+  ui::StoreGameItem item;
+  item.id = std::move(id);
+  return item;
+}
+
+TEST_F(Images, StorePicturesGoToEveryRowOfTheGameAndFollowTheFallbacks) {
+  auto main = ui::MainWindow::create_without_ui();
+  auto g1 = store_item("g1");
+  g1.developer = "Estúdio Um";
+  g1.banner_url = "";  // the banner falls back to the thumbnail
+  g1.thumbnail_url = url("s0.png");
+  g1.cover_url = url("s1.png");
+  g1.logo_url = url("s2.png");
+  g1.icon_url = url("s3.png");
+  g1.trailer_youtube_id = "abcdefghijk";
+  g1.screenshot_1 = url("s4.png");
+  g1.screenshot_3 = url("s5.png");
+  auto g2 = store_item("g2");
+  g2.banner_url = url("s6.png");  // the thumbnail falls back to the banner
+  g2.hero_url = "";
+  auto other = store_item("g3");
+
+  auto store = std::make_shared<ui::RowModel<ui::StoreGameItem>>();
+  store->set_rows({g1, other, g2, g1});  // g1 listed twice
+  main.set_store_games(store);
+  main.set_featured_game(QVariantMap{{"id", "g1"}});
+  main.set_store_game(QVariantMap{{"id", "g2"}});
+  auto library = std::make_shared<ui::RowModel<ui::LibraryGameItem>>();
+  library->set_rows({{"g1", "Um", "", {}, true, false}, {"g2", "Dois", "", {}, true, true}});
+  main.set_library_games(library);
+  main.set_selected_game_id("g2");
+
+  images::load_store_media(main, {g1, g2});
+  auto done = [&] {
+    const auto& a = store->at(0);
+    const auto& d = store->at(3);
+    return a.banner_image.width() > 0 && a.thumbnail_image.width() > 0 &&
+           a.cover_image.width() > 0 && a.logo_image.width() > 0 && a.icon_image.width() > 0 &&
+           a.trailer_image.width() > 0 && a.screenshot_1_image.width() > 0 &&
+           a.screenshot_3_image.width() > 0 && d.screenshot_3_image.width() > 0 &&
+           store->at(2).banner_image.width() > 0 && store->at(2).thumbnail_image.width() > 0 &&
+           main.state().selected_game_banner().width() > 0;
+  };
+  ASSERT_TRUE(wait_until(done, 30000));
+
+  const auto& row = store->at(0);
+  EXPECT_EQ(row.banner_image.width(), 700);     // s0 at 1280: not enlarged
+  EXPECT_EQ(row.thumbnail_image.width(), 640);  // s0 at 640
+  EXPECT_EQ(row.cover_image.width(), 600);
+  EXPECT_EQ(row.logo_image.width(), 700);
+  EXPECT_EQ(row.icon_image.width(), 128);
+  EXPECT_EQ(row.trailer_image.width(), 1280);
+  EXPECT_TRUE(row.screenshot_2_image.isNull());
+  EXPECT_TRUE(row.screenshot_4_image.isNull());
+  EXPECT_EQ(store->at(3).icon_image.width(), 128);  // the second row of g1
+  EXPECT_TRUE(store->at(1).banner_image.isNull());
+  EXPECT_EQ(requests_for("/vi/abcdefghijk/hqdefault.jpg"), 1u);
+
+  // The records of the game.
+  EXPECT_EQ(main.state().featured_game().value("icon_image").value<QImage>().width(), 128);
+  EXPECT_EQ(main.state().store_game().value("thumbnail_image").value<QImage>().width(), 640);
+  EXPECT_FALSE(main.state().store_game().contains("trailer_image"));  // g2 has no trailer
+
+  // The library: the icon, else the thumbnail; the selected game's pictures and studio.
+  ASSERT_TRUE(wait_until([&] { return library->at(1).image.width() > 0; }));
+  EXPECT_EQ(library->at(0).image.width(), 128);
+  EXPECT_EQ(library->at(1).image.width(), 640);
+  EXPECT_EQ(main.state().selected_game_banner().width(), 700);  // the banner, no hero
+  main.set_selected_game_id("g1");
+  images::load_model_images(main);
+  EXPECT_EQ(main.state().selected_game_studio(), "Estúdio Um");
+  EXPECT_EQ(main.state().selected_game_logo().width(), 700);
+  EXPECT_EQ(main.state().selected_game_cover().width(), 600);
+  main.set_selected_game_id("unknown");
+  images::load_model_images(main);
+  EXPECT_TRUE(main.state().selected_game_banner().isNull());
+  EXPECT_EQ(main.state().selected_game_studio(), "");
+}
+
+TEST_F(Images, StoreMediaOfChosenKindsOnly) {
+  auto main = ui::MainWindow::create_without_ui();
+  auto item = store_item("only");
+  item.banner_url = url("f.png");
+  item.thumbnail_url = url("s7.png");
+  item.icon_url = url("s8.png");
+  auto store = std::make_shared<ui::RowModel<ui::StoreGameItem>>();
+  store->set_rows({item});
+  main.set_store_games(store);
+  const images::StorePicture kinds[] = {images::StorePicture::thumbnail};
+  images::load_store_media(main, {item}, kinds);
+  ASSERT_TRUE(wait_until([&] { return store->at(0).thumbnail_image.width() > 0; }, 20000));
+  halvotest::ui::settle(100);
+  EXPECT_TRUE(store->at(0).banner_image.isNull());
+  EXPECT_TRUE(store->at(0).icon_image.isNull());
+  EXPECT_EQ(requests_for("/images/f.png"), 0u);
+}
+
+TEST_F(Images, LateLibraryArtIsDroppedAndShownArtIsNotReloaded) {
+  auto main = ui::MainWindow::create_without_ui();
+  auto a = store_item("ga");
+  a.hero_url = url("art.png");
+  auto b = store_item("gb");
+  b.hero_url = url("art2.png");
+  auto store = std::make_shared<ui::RowModel<ui::StoreGameItem>>();
+  store->set_rows({a, b});
+  main.set_store_games(store);
+
+  server_->add_fault({{"path", "/images/art.png"}, {"latency_ms", 300}, {"times", 1}});
+  main.set_selected_game_id("ga");
+  images::load_model_images(main);
+  main.set_selected_game_id("gb");
+  images::load_model_images(main);
+  ASSERT_TRUE(wait_until(
+      [&] { return cached(1920, url("art.png")) && cached(1920, url("art2.png")); }, 20000));
+  halvotest::ui::settle();
+  // gb's art (2000 px decoded at 1920) is shown; ga's late art did not replace it.
+  ASSERT_EQ(main.state().selected_game_banner().width(), 1920);
+  const QImage shown = main.state().selected_game_banner();
+  images::load_model_images(main);  // the same game again: the shown art stays
+  EXPECT_EQ(main.state().selected_game_banner().cacheKey(), shown.cacheKey());
+  EXPECT_EQ(requests_for("/images/art2.png"), 1u);
+}
+
+struct IconRow {
+  std::string id;
+  QImage image;
+  bool operator==(const IconRow&) const = default;
+};
+constexpr auto row_fields(std::type_identity<IconRow>) {
+  return std::tuple{ui::row_field("id", &IconRow::id), ui::row_field("image", &IconRow::image)};
+}
+
+TEST_F(Images, RowImagesGoToTheirRowWhileItExists) {
+  auto model = std::make_shared<ui::RowModel<IconRow>>();
+  model->set_rows({{"r0", {}}, {"r1", {}}, {"r2", {}}});
+  server_->add_fault({{"path", "/images/h.png"}, {"latency_ms", 300}, {"times", 1}});
+  images::load_row_image(url("g.png"), 128, model, 1, &IconRow::image);
+  images::load_row_image(url("h.png"), 128, model, 2, &IconRow::image);
+  model->set_rows({{"r0", {}}, {"r1", {}}});  // row 2 goes before its picture arrives
+  ASSERT_TRUE(
+      wait_until([&] { return settled(128, url("g.png")) && settled(128, url("h.png")); }, 20000));
+  EXPECT_EQ(model->size(), 2u);
+  EXPECT_EQ(model->at(1).image.width(), 128);
+  EXPECT_TRUE(model->at(0).image.isNull());
+}
+
+TEST_F(Images, ManyLoadsAtOnceAllComplete) {
+  // More loads than run at once: the rest wait their turn and still complete, in any order.
+  std::vector<int> widths;
+  int asked = 0;
+  for (std::uint32_t width : {48u, 96u})
+    for (int i = 0; i < 12; ++i, ++asked)
+      images::load(url("s" + std::to_string(i) + ".png"), width,
+                   [&](const QImage& img) { widths.push_back(img.width()); });
+  ASSERT_GT(asked, static_cast<int>(images::kMaxConcurrentLoads));
+  ASSERT_TRUE(wait_until([&] { return static_cast<int>(widths.size()) == asked; }, 30000));
+  EXPECT_EQ(std::count(widths.begin(), widths.end(), 48), 12);
+  EXPECT_EQ(std::count(widths.begin(), widths.end(), 96), 12);
+}
+
+TEST_F(Images, MemoryTableStaysWithinItsBound) {
+  auto& cache = images::memory_cache();
+  const auto old_limit = cache.limit();
+  cache.set_limit(3 * 640 * 320 * 4);  // three 640 x 320 pictures
+  std::vector<QImage> shown;
+  for (int i = 6; i < 12; ++i)
+    images::load(url("s" + std::to_string(i) + ".png"), 640,
+                 [&](const QImage& img) { shown.push_back(img); });
+  ASSERT_TRUE(wait_until([&] { return shown.size() == 6; }, 30000));
+  EXPECT_LE(cache.bytes(), cache.limit());
+  EXPECT_LE(cache.size(), 3u);
+  for (const auto& img : shown)
+    EXPECT_EQ(img.width(), 640);  // pictures on screen keep their pixels
+  cache.set_limit(old_limit);
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+// Static pictures of the data folder, as a CDN and the video service's thumbnail host serve them.
+//   GET /images/{name}              <data>/images/<name>: PNG, JPEG or WebP (by extension)
+//   GET /vi/{id}/hqdefault.jpg      <data>/images/vi/<id>.jpg: a trailer's thumbnail
+// Files are read at request time, so tests can add fixtures to a copied data folder.
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "modules.h"
+
+namespace devserver {
+
+namespace {
+
+// One plain file name: letters, digits, ".", "_" and "-", not starting with ".".
+bool is_plain_name(const std::string& name) {
+  if (name.empty() || name.front() == '.') return false;
+  for (unsigned char c : name)
+    if (!std::isalnum(c) && c != '.' && c != '_' && c != '-') return false;
+  return true;
+}
+
+std::string content_type_of(const std::string& name) {
+  auto dot = name.rfind('.');
+  std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+  for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ext == "png") return "image/png";
+  if (ext == "jpg" || ext == "jpeg") return "image/jpeg";
+  if (ext == "webp") return "image/webp";
+  return "";
+}
+
+Response serve(const std::filesystem::path& file, const std::string& type) {
+  std::ifstream in(file, std::ios::binary);
+  if (type.empty() || !in) return error_response(404, "Imagem não encontrada");
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Response res{200, type, std::move(bytes), {}};
+  res.headers.emplace_back("Cache-Control", "public, max-age=300");
+  return res;
+}
+
+}  // namespace
+
+void install_images(Context& ctx) {
+  const auto folder = ctx.state.data_dir / "images";
+  ctx.router.add("GET", "/images/{name}", [folder](Request& req) {
+    const std::string name = req.param("name");
+    if (!is_plain_name(name)) return error_response(404, "Imagem não encontrada");
+    return serve(folder / name, content_type_of(name));
+  });
+  ctx.router.add("GET", "/vi/{id}/hqdefault.jpg", [folder](Request& req) {
+    const std::string id = req.param("id");
+    if (!is_plain_name(id)) return error_response(404, "Imagem não encontrada");
+    return serve(folder / "vi" / (id + ".jpg"), "image/jpeg");
+  });
+}
+
+}  // namespace devserver
