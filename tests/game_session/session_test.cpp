@@ -378,10 +378,11 @@ TEST_F(GameSession, CloudSavesAroundPlay) {
     return files.contains("0/slot.sav") &&
            files["0/slot.sav"]["content_hex"] == "616674657220706c6179";
   };
-  // The upload's log line follows the commit that makes the file visible on the server.
-  EXPECT_TRUE(halvotest::wait_until(
-      [&] { return uploaded() && log->count("Cloud saves synced (up)") == 1; },
-      std::chrono::seconds(5)));
+  ASSERT_TRUE(halvotest::wait_until(uploaded, std::chrono::seconds(5)));
+  // The upload logs after the server holds the file; a later place in the game's sync queue
+  // runs only once the upload's place has ended, so its line is written by then. The log is
+  // read only after that, since reading it stops the capture.
+  host->sync_gate->reserve(game).wait();
   EXPECT_EQ(log->count("Cloud saves synced (down)"), 1);
   EXPECT_EQ(log->count("downloaded=1"), 1);
   EXPECT_EQ(log->count("Cloud saves synced (up)"), 1);
