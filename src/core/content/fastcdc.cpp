@@ -155,9 +155,10 @@ Status FastCdcStream::fill() {
   return {};
 }
 
-// The buffer is refilled only when the bytes in it cannot decide the next cut: with at least the
-// average size available, a match found before their end is the match the whole input gives (the
-// scan is in order and the hash restarts at the minimum size), so the tail is moved to the front
+// The buffer is refilled only when the bytes in it cannot decide the next cut. A match found
+// before the end of a partly filled buffer is the match the whole input gives: the scan runs in
+// order, the hash restarts at the minimum size, and a shorter input only ends the small mask's
+// range earlier. Trying once at least the average size is there, the tail is moved to the front
 // about once per buffer rather than once per chunk.
 Result<std::span<const std::uint8_t>> FastCdcStream::next() {
   for (;;) {
