@@ -108,24 +108,40 @@ std::size_t find_cut(const std::uint8_t* src, std::size_t from, std::size_t to, 
   return kNone;
 }
 
-}  // namespace
-
-std::size_t fastcdc_cut(std::span<const std::uint8_t> data) {
+// The cut of the chunk at data[0], resuming the scan at `pos` with the hash `h` there (the bytes
+// before it examined without a match). `complete`: `data` holds every remaining byte of the input
+// or at least kMaxChunk. A match found in fewer bytes is the match the whole input gives: the scan
+// runs in order and a shorter input only ends the small mask's range earlier. So an incomplete
+// buffer either decides the cut or returns kNone, leaving `pos` and `h` where the scan stopped.
+std::size_t resume_cut(std::span<const std::uint8_t> data, bool complete, std::size_t& pos,
+                       std::uint64_t& h) {
   std::size_t remaining = data.size();
-  if (remaining <= kMinChunk) return remaining;
+  if (complete && remaining <= kMinChunk) return remaining;
   std::size_t center = kAvgChunk;
   if (remaining > kMaxChunk)
     remaining = kMaxChunk;
   else if (remaining < center)
     center = remaining;
-  // Bytes examined: [min, center) with the small mask, then up to the last whole pair; hashing
-  // starts at the minimum size.
+  // Bytes examined: [min, center) with the small mask, then up to the last whole pair.
   std::size_t e1 = center & ~std::size_t(1), e2 = remaining & ~std::size_t(1);
   const std::uint8_t* src = data.data();
+  if (pos < e1) {
+    if (std::size_t r = find_cut(src, pos, e1, kMaskS, h); r != kNone) return r;
+    pos = e1;
+  }
+  if (pos < e2) {
+    if (std::size_t r = find_cut(src, pos, e2, kMaskL, h); r != kNone) return r;
+    pos = e2;
+  }
+  return complete ? remaining : kNone;
+}
+
+}  // namespace
+
+std::size_t fastcdc_cut(std::span<const std::uint8_t> data) {
+  std::size_t pos = kMinChunk;  // hashing starts at the minimum size
   std::uint64_t h = 0;
-  if (std::size_t r = find_cut(src, kMinChunk, e1, kMaskS, h); r != kNone) return r;
-  if (std::size_t r = find_cut(src, e1, e2, kMaskL, h); r != kNone) return r;
-  return remaining;
+  return resume_cut(data, true, pos, h);
 }
 
 std::vector<std::size_t> fastcdc_chunks(std::span<const std::uint8_t> data) {
@@ -155,25 +171,18 @@ Status FastCdcStream::fill() {
   return {};
 }
 
-// The buffer is refilled only when the bytes in it cannot decide the next cut. A match found
-// before the end of a partly filled buffer is the match the whole input gives: the scan runs in
-// order, the hash restarts at the minimum size, and a shorter input only ends the small mask's
-// range earlier. Trying once at least the average size is there, the tail is moved to the front
-// about once per buffer rather than once per chunk.
+// The buffer is refilled only when the bytes in it cannot decide the next cut; the scan then
+// goes on where it stopped. The tail is moved to the front about once per buffer.
 Result<std::span<const std::uint8_t>> FastCdcStream::next() {
   for (;;) {
     std::span<const std::uint8_t> avail(buf_.data() + begin_, end_ - begin_);
-    if (eof_ || avail.size() >= kMaxChunk) {
-      std::size_t n = avail.empty() ? 0 : fastcdc_cut(avail);
+    const bool complete = eof_ || avail.size() >= kMaxChunk;
+    if (complete && avail.empty()) return avail;
+    if (std::size_t n = resume_cut(avail, complete, scan_pos_, scan_hash_); n != kNone) {
+      scan_pos_ = kMinChunk;
+      scan_hash_ = 0;
       begin_ += n;
       return avail.first(n);
-    }
-    if (avail.size() >= kAvgChunk) {
-      std::size_t n = fastcdc_cut(avail);
-      if (n < avail.size()) {
-        begin_ += n;
-        return avail.first(n);
-      }
     }
     if (auto s = fill(); !s) return std::unexpected(s.error());
   }
