@@ -75,7 +75,9 @@ class RecordingReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const auto& r : runs)
-      if (r.iterations > 0 && !r.error_occurred)
+      if (r.run_type == Run::RT_Aggregate)
+        continue;
+      else if (r.iterations > 0 && !r.error_occurred)
         seconds[r.run_name.function_name].push_back(r.real_accumulated_time / double(r.iterations));
       else if (r.error_occurred)
         failed = true;
@@ -95,6 +97,26 @@ struct Figures {
   }
 };
 
+inline Figures best_of(const RecordingReporter& reporter) {
+  Figures f;
+  f.failed = reporter.failed;
+  for (const auto& [name, all] : reporter.seconds) {
+    f.best[name] = *std::min_element(all.begin(), all.end());
+    f.runs[name] = all.size();
+  }
+  return f;
+}
+
+// Runs the benchmarks registered with BENCHMARK(...); returns the best seconds per iteration of
+// each over all of its runs and repetitions, by function name.
+inline std::map<std::string, double> run_all(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RecordingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return best_of(reporter).best;
+}
+
 // Registers the contenders in alternating rounds, runs them and returns their best figures.
 inline Figures run_rounds(int argc, char** argv, const std::vector<Contender>& contenders,
                           int rounds) {
@@ -113,13 +135,7 @@ inline Figures run_rounds(int argc, char** argv, const std::vector<Contender>& c
   RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  Figures f;
-  f.failed = reporter.failed;
-  for (const auto& [name, all] : reporter.seconds) {
-    f.best[name] = *std::min_element(all.begin(), all.end());
-    f.runs[name] = all.size();
-  }
-  return f;
+  return best_of(reporter);
 }
 
 // One figure line: best time and, when `bytes` is given, throughput.

@@ -91,7 +91,7 @@ constexpr auto kGearLs = [] {
 constexpr std::size_t kNone = ~std::size_t(0);
 
 // The byte-wise gear hash H(i) = (H(i-1) << 1) + GEAR[b(i)], two bytes per step: the first byte
-// of a pair leaves H << 1 in `h`, tested against the shifted mask (the same test, as the masks
+// of a pair leaves H << 1, tested against the shifted mask (the same test, as the masks
 // leave the top bit clear), and the second byte completes H. Returns the first i in [from, to)
 // whose hash matches `mask`; `from` and `to` are even. `h` carries the hash from call to call.
 std::size_t find_cut(const std::uint8_t* src, std::size_t from, std::size_t to, std::uint64_t mask,
