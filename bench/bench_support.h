@@ -74,13 +74,13 @@ class RecordingReporter : public benchmark::ConsoleReporter {
   RecordingReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    for (const auto& r : runs)
-      if (r.run_type == Run::RT_Aggregate)
-        continue;
-      else if (r.iterations > 0 && !r.error_occurred)
-        seconds[r.run_name.function_name].push_back(r.real_accumulated_time / double(r.iterations));
-      else if (r.error_occurred)
+    for (const auto& r : runs) {
+      if (r.run_type == Run::RT_Aggregate) continue;
+      if (r.error_occurred)
         failed = true;
+      else if (r.iterations > 0)
+        seconds[r.run_name.function_name].push_back(r.real_accumulated_time / double(r.iterations));
+    }
   }
   std::map<std::string, std::vector<double>> seconds;
   bool failed = false;
@@ -89,7 +89,6 @@ class RecordingReporter : public benchmark::ConsoleReporter {
 // The best (least) seconds per iteration of each contender over all of its runs.
 struct Figures {
   std::map<std::string, double> best;
-  std::map<std::string, std::size_t> runs;
   bool failed = false;
   double operator[](const std::string& name) const {
     auto it = best.find(name);
@@ -100,10 +99,8 @@ struct Figures {
 inline Figures best_of(const RecordingReporter& reporter) {
   Figures f;
   f.failed = reporter.failed;
-  for (const auto& [name, all] : reporter.seconds) {
+  for (const auto& [name, all] : reporter.seconds)
     f.best[name] = *std::min_element(all.begin(), all.end());
-    f.runs[name] = all.size();
-  }
   return f;
 }
 
