@@ -4,19 +4,25 @@
 // baseline and its floor) is registered once per round, the rounds alternating them in one
 // process (A B C A B C ...), each run one timed iteration; the best run of each contender over
 // all rounds is its figure. Single-threaded contenders run pinned to one CPU, the same one for
-// all of them, because the vCPUs of a shared machine differ in speed and drift. The last line a
-// program prints is its ratio line "<name>: ratio <r> (target <op> <t>)".
+// all of them, because the vCPUs of a shared machine differ in speed and drift; they count their
+// thread's CPU time, the multi-threaded ones wall time. The last line a program prints is its
+// ratio line "<name>: ratio <r> (target <op> <t>)".
 //
 // HALVO_BENCH_ROUNDS sets the number of rounds; HALVO_BENCH_CPU the CPU of pinned runs (else the
-// CPU the program starts on).
+// idlest CPU when the program starts).
 
 #include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <map>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -25,12 +31,42 @@
 
 namespace halvobench {
 
+// The CPU whose idle time grew most over a short look at /proc/stat, among those the process may
+// use: on a shared machine the pinned runs then compete least with other work.
+inline int idlest_cpu() {
+  auto idle_times = [] {
+    std::map<int, unsigned long long> idle;
+    std::ifstream in("/proc/stat");
+    for (std::string line; std::getline(in, line);) {
+      if (line.size() < 4 || line.compare(0, 3, "cpu") != 0 || !std::isdigit(line[3])) continue;
+      std::istringstream fields(line.substr(3));
+      int cpu = 0;
+      unsigned long long user, nice, system, idle_ticks, iowait;
+      if (fields >> cpu >> user >> nice >> system >> idle_ticks >> iowait)
+        idle[cpu] = idle_ticks + iowait;
+    }
+    return idle;
+  };
+  auto before = idle_times();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  auto after = idle_times();
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) CPU_ZERO(&allowed);
+  int best = -1;
+  unsigned long long most = 0;
+  for (const auto& [cpu, ticks] : after) {
+    if (cpu >= CPU_SETSIZE || !CPU_ISSET(cpu, &allowed) || !before.contains(cpu)) continue;
+    unsigned long long grew = ticks - before[cpu];
+    if (best < 0 || grew > most) best = cpu, most = grew;
+  }
+  return best >= 0 ? best : std::max(0, sched_getcpu());
+}
+
 // The CPU pinned runs use, chosen once per process.
 inline int bench_cpu() {
   static const int cpu = [] {
     if (const char* v = std::getenv("HALVO_BENCH_CPU"); v && *v) return std::atoi(v);
-    int c = sched_getcpu();
-    return c < 0 ? 0 : c;
+    return idlest_cpu();
   }();
   return cpu;
 }
@@ -78,11 +114,15 @@ class RecordingReporter : public benchmark::ConsoleReporter {
       if (r.run_type == Run::RT_Aggregate) continue;
       if (r.error_occurred)
         failed = true;
-      else if (r.iterations > 0)
+      else if (r.iterations > 0) {
         seconds[r.run_name.function_name].push_back(r.real_accumulated_time / double(r.iterations));
+        cpu_seconds[r.run_name.function_name].push_back(r.cpu_accumulated_time /
+                                                        double(r.iterations));
+      }
     }
   }
-  std::map<std::string, std::vector<double>> seconds;
+  std::map<std::string, std::vector<double>> seconds;      // wall time
+  std::map<std::string, std::vector<double>> cpu_seconds;  // the benchmark thread's CPU time
   bool failed = false;
 };
 
@@ -96,11 +136,19 @@ struct Figures {
   }
 };
 
-inline Figures best_of(const RecordingReporter& reporter) {
+// Pinned contenders count their thread's CPU time: time slices another process takes from their
+// CPU are not theirs. The others count wall time.
+inline Figures best_of(const RecordingReporter& reporter,
+                       const std::vector<Contender>& pinned = {}) {
   Figures f;
   f.failed = reporter.failed;
   for (const auto& [name, all] : reporter.seconds)
     f.best[name] = *std::min_element(all.begin(), all.end());
+  for (const auto& c : pinned)
+    if (c.pinned && reporter.cpu_seconds.contains(c.name)) {
+      const auto& all = reporter.cpu_seconds.at(c.name);
+      f.best[c.name] = *std::min_element(all.begin(), all.end());
+    }
   return f;
 }
 
@@ -132,7 +180,7 @@ inline Figures run_rounds(int argc, char** argv, const std::vector<Contender>& c
   RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  return best_of(reporter);
+  return best_of(reporter, contenders);
 }
 
 // One figure line: best time and, when `bytes` is given, throughput.
@@ -144,8 +192,9 @@ inline void print_figure(const char* label, double seconds, double bytes = 0) {
 }
 
 inline void print_header(int rounds) {
-  std::printf("best of %d alternating rounds; single-threaded runs pinned to CPU %d\n", rounds,
-              bench_cpu());
+  std::printf(
+      "best of %d alternating rounds; single-threaded runs pinned to CPU %d (their CPU time)\n",
+      rounds, bench_cpu());
 }
 
 inline void print_ratio(const char* label, double ratio) {
