@@ -166,6 +166,7 @@ inline std::map<std::string, double> run_all(int argc, char** argv) {
 inline Figures run_rounds(int argc, char** argv, const std::vector<Contender>& contenders,
                           int rounds) {
   benchmark::Initialize(&argc, argv);
+  bench_cpu();  // looks at the machine's load before anything runs
   for (int r = 0; r < rounds; ++r)
     for (const auto& c : contenders)
       benchmark::RegisterBenchmark(c.name.c_str(),

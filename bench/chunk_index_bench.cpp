@@ -74,7 +74,7 @@ void CutPoints(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   data();
-  const int rounds = halvobench::rounds_or(7);
+  const int rounds = halvobench::rounds_or(15);
   auto f = halvobench::run_rounds(argc, argv,
                                   {{"TwoSha256", TwoSha256},
                                    {"InterleavedSha256", InterleavedSha256},

@@ -142,7 +142,7 @@ void Hce1Decrypt(benchmark::State& state) {
 int main(int argc, char** argv) {
   object();
   raw();
-  const int rounds = halvobench::rounds_or(9);
+  const int rounds = halvobench::rounds_or(25);
   auto f = halvobench::run_rounds(
       argc, argv,
       {{"RawAesGcm", RawAesGcm}, {"SegmentsAesGcm", SegmentsAesGcm}, {"Hce1Decrypt", Hce1Decrypt}},

@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
   manifest();
   // oneTBB sizes its pool from the CPUs the process may use: start it before any pinned run.
   tbb::parallel_for(0, tbb::this_task_arena::max_concurrency(), [](int) {});
-  const int rounds = halvobench::rounds_or(5);
+  const int rounds = halvobench::rounds_or(7);
   auto f = halvobench::run_rounds(argc, argv,
                                   {{"ParallelSha256", ParallelSha256, false},
                                    {"LargestFileSha256", LargestFileSha256, true},
