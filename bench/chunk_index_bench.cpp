@@ -1,5 +1,7 @@
-// Chunk index (FastCDC + per-chunk SHA-256 + whole-file SHA-256, one pass, one thread) against
-// two plain SHA-256 digests of the same buffer.
+// Chunk index (FastCDC + per-chunk SHA-256 + whole-file SHA-256, one pass, one thread) of 256 MiB
+// in memory. Baseline: two OpenSSL SHA-256 digests of the same buffer, one after the other.
+// Floor: the two digests interleaved in one pass (the two-stream SHA-256 the index itself uses),
+// which no index that hashes every byte twice can beat.
 #include <cstring>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "core/content/chunk_index.h"
 #include "core/content/fastcdc.h"
 #include "core/content_crypto/digest.h"
+#include "core/content_crypto/dual_sha256.h"
 
 using namespace halvolauncher::core;
 
@@ -37,7 +40,18 @@ void TwoSha256(benchmark::State& state) {
     benchmark::DoNotOptimize(a);
     benchmark::DoNotOptimize(b);
   }
-  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(d.size()));
+}
+
+void InterleavedSha256(benchmark::State& state) {
+  const auto& d = data();
+  for (auto _ : state) {
+    content_crypto::DualSha256 sha;
+    sha.update(d);
+    auto b = sha.finish_second();
+    auto a = sha.finish_first();
+    benchmark::DoNotOptimize(a);
+    benchmark::DoNotOptimize(b);
+  }
 }
 
 void ChunkIndex(benchmark::State& state) {
@@ -45,39 +59,36 @@ void ChunkIndex(benchmark::State& state) {
   for (auto _ : state) {
     byte_io::MemoryReader in(d);
     auto index = content::chunk_stream(in);
+    if (!index || index->total_size != d.size()) state.SkipWithError("chunk index failed");
     benchmark::DoNotOptimize(index);
   }
-  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(d.size()));
 }
 
-BENCHMARK(TwoSha256)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(ChunkIndex)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+// The cut points alone, for reading the index's figure.
+void CutPoints(benchmark::State& state) {
+  const auto& d = data();
+  for (auto _ : state) benchmark::DoNotOptimize(content::fastcdc_chunks(d));
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  auto t = halvobench::run_all(argc, argv);
-  double ratio = t["TwoSha256"] / t["ChunkIndex"];
-  std::printf("two SHA-256: %.0f MB/s, chunk index: %.0f MB/s\n",
-              data().size() / t["TwoSha256"] / 1e6, data().size() / t["ChunkIndex"] / 1e6);
-  return halvobench::report_ratio("chunk_index", ratio, ">=", 0.8);
+  data();
+  const int rounds = halvobench::rounds_or(15);
+  auto f = halvobench::run_rounds(argc, argv,
+                                  {{"TwoSha256", TwoSha256},
+                                   {"InterleavedSha256", InterleavedSha256},
+                                   {"ChunkIndex", ChunkIndex},
+                                   {"CutPoints", CutPoints}},
+                                  rounds);
+  const double bytes = double(data().size());
+  halvobench::print_header(rounds);
+  halvobench::print_figure("baseline: two OpenSSL SHA-256 passes", f["TwoSha256"], bytes);
+  halvobench::print_figure("floor: interleaved two-stream SHA-256", f["InterleavedSha256"], bytes);
+  halvobench::print_figure("chunk index", f["ChunkIndex"], bytes);
+  halvobench::print_figure("of which FastCDC cut points alone", f["CutPoints"], bytes);
+  halvobench::print_ratio("against the floor (floor / index)",
+                          f["InterleavedSha256"] / f["ChunkIndex"]);
+  return halvobench::report_ratio("chunk_index", f["TwoSha256"] / f["ChunkIndex"], ">=", 1.0,
+                                  f.failed);
 }
-
-namespace {
-void CutOnly(benchmark::State& state) {
-  const auto& d = data();
-  for (auto _ : state) benchmark::DoNotOptimize(content::fastcdc_chunks(d));
-  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(d.size()));
-}
-BENCHMARK(CutOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
-void OneShaPieces(benchmark::State& state) {
-  const auto& d = data();
-  for (auto _ : state) {
-    content_crypto::Sha256 a;
-    for (std::size_t off = 0; off < d.size(); off += 65536) a.update(d.data() + off, 65536);
-    benchmark::DoNotOptimize(a.finish());
-  }
-  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(d.size()));
-}
-BENCHMARK(OneShaPieces)->Unit(benchmark::kMillisecond)->UseRealTime();
-}  // namespace

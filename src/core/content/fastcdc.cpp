@@ -1,6 +1,7 @@
 #include "core/content/fastcdc.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace halvolauncher::core::content {
@@ -80,86 +81,42 @@ constexpr std::uint64_t kMaskL = 0x0000d91707537000ull;  // 19 bits, from the av
 
 constexpr std::size_t kBufferSize = 2 * kMaxChunk;
 
-}  // namespace
-
-// The two-bytes-per-step loop of the published algorithm is the byte-wise gear hash
-// H(i) = (H(i-1) << 1) + GEAR[b(i)], restarted at 0 at the minimum size and tested at every byte
-// (the even steps test H << 1 against the shifted mask, which is the same test). H(i) depends on
-// the last 64 bytes only, so independent lanes that start 64 bytes early give exactly the same
-// values; four lanes run side by side to break the hash's dependency chain, and a block with a hit
-// is rescanned byte by byte to find the first match.
-namespace {
+// The gear table shifted left by one, for the first byte of each pair.
+constexpr auto kGearLs = [] {
+  std::array<std::uint64_t, 256> t{};
+  for (std::size_t i = 0; i < t.size(); ++i) t[i] = kGear[i] << 1;
+  return t;
+}();
 
 constexpr std::size_t kNone = ~std::size_t(0);
-constexpr std::size_t kLanes = 4;
-constexpr std::size_t kLaneLength = 4096;
 
-// First i in [from, to) whose hash matches `mask`, with hashing restarted at `start`.
-std::size_t scan_scalar(const std::uint8_t* src, std::size_t start, std::size_t from,
-                        std::size_t to, std::uint64_t mask) {
-  std::size_t w = from >= start + 64 ? from - 64 : start;
-  std::uint64_t h = 0;
-  for (std::size_t i = w; i < from; ++i) h = (h << 1) + kGear[src[i]];
-  for (std::size_t i = from; i < to; ++i) {
-    h = (h << 1) + kGear[src[i]];
-    if ((h & mask) == 0) return i;
+// The byte-wise gear hash H(i) = (H(i-1) << 1) + GEAR[b(i)], two bytes per step: the first byte
+// of a pair leaves H << 1, tested against the shifted mask (the same test, as the masks
+// leave the top bit clear), and the second byte completes H. Returns the first i in [from, to)
+// whose hash matches `mask`; `from` and `to` are even. `h` carries the hash from call to call.
+std::size_t find_cut(const std::uint8_t* src, std::size_t from, std::size_t to, std::uint64_t mask,
+                     std::uint64_t& h) {
+  const std::uint64_t mask_ls = mask << 1;
+  std::uint64_t x = h;
+  for (std::size_t i = from; i < to; i += 2) {
+    x = (x << 2) + kGearLs[src[i]];
+    if ((x & mask_ls) == 0) return i;
+    x += kGear[src[i + 1]];
+    if ((x & mask) == 0) return i + 1;
   }
+  h = x;
   return kNone;
 }
 
-std::uint64_t warm(const std::uint8_t* src, std::size_t start, std::size_t from) {
-  std::size_t w = from >= start + 64 ? from - 64 : start;
-  std::uint64_t h = 0;
-  for (std::size_t i = w; i < from; ++i) h = (h << 1) + kGear[src[i]];
-  return h;
-}
-
-std::size_t find_cut(const std::uint8_t* src, std::size_t start, std::size_t from, std::size_t to,
-                     std::uint64_t mask) {
-  std::size_t p = from;
-  while (to - p >= kLanes * kLaneLength) {
-    const std::uint8_t* l0 = src + p;
-    const std::uint8_t* l1 = l0 + kLaneLength;
-    const std::uint8_t* l2 = l1 + kLaneLength;
-    const std::uint8_t* l3 = l2 + kLaneLength;
-    std::uint64_t h0 = warm(src, start, p), h1 = warm(src, start, p + kLaneLength),
-                  h2 = warm(src, start, p + 2 * kLaneLength),
-                  h3 = warm(src, start, p + 3 * kLaneLength);
-    bool hit = false;
-    for (std::size_t k = 0; k < kLaneLength; k += 8) {
-      std::uint64_t w0, w1, w2, w3;
-      std::memcpy(&w0, l0 + k, 8);
-      std::memcpy(&w1, l1 + k, 8);
-      std::memcpy(&w2, l2 + k, 8);
-      std::memcpy(&w3, l3 + k, 8);
-      std::uint64_t any = ~std::uint64_t(0);
-      for (int j = 0; j < 8; ++j) {
-        h0 = (h0 << 1) + kGear[(w0 >> (8 * j)) & 0xff];
-        h1 = (h1 << 1) + kGear[(w1 >> (8 * j)) & 0xff];
-        h2 = (h2 << 1) + kGear[(w2 >> (8 * j)) & 0xff];
-        h3 = (h3 << 1) + kGear[(w3 >> (8 * j)) & 0xff];
-        any &=
-            (h0 & mask ? 1 : 0) & (h1 & mask ? 1 : 0) & (h2 & mask ? 1 : 0) & (h3 & mask ? 1 : 0);
-      }
-      if (!any) {
-        hit = true;
-        break;
-      }
-    }
-    if (hit) {
-      std::size_t r = scan_scalar(src, start, p, p + kLanes * kLaneLength, mask);
-      if (r != kNone) return r;
-    }
-    p += kLanes * kLaneLength;
-  }
-  return scan_scalar(src, start, p, to, mask);
-}
-
-}  // namespace
-
-std::size_t fastcdc_cut(std::span<const std::uint8_t> data) {
+// The cut of the chunk at data[0], resuming the scan at `pos` with the hash `h` there (the bytes
+// before it examined without a match). `complete`: `data` holds every remaining byte of the input
+// or at least kMaxChunk. A match found in fewer bytes is the match the whole input gives: the scan
+// runs in order and a shorter input only ends the small mask's range earlier. So an incomplete
+// buffer either decides the cut or returns kNone, leaving `pos` and `h` where the scan stopped.
+std::size_t resume_cut(std::span<const std::uint8_t> data, bool complete, std::size_t& pos,
+                       std::uint64_t& h) {
   std::size_t remaining = data.size();
-  if (remaining <= kMinChunk) return remaining;
+  if (complete && remaining <= kMinChunk) return remaining;
   std::size_t center = kAvgChunk;
   if (remaining > kMaxChunk)
     remaining = kMaxChunk;
@@ -168,9 +125,23 @@ std::size_t fastcdc_cut(std::span<const std::uint8_t> data) {
   // Bytes examined: [min, center) with the small mask, then up to the last whole pair.
   std::size_t e1 = center & ~std::size_t(1), e2 = remaining & ~std::size_t(1);
   const std::uint8_t* src = data.data();
-  if (std::size_t r = find_cut(src, kMinChunk, kMinChunk, e1, kMaskS); r != kNone) return r;
-  if (std::size_t r = find_cut(src, kMinChunk, e1, e2, kMaskL); r != kNone) return r;
-  return remaining;
+  if (pos < e1) {
+    if (std::size_t r = find_cut(src, pos, e1, kMaskS, h); r != kNone) return r;
+    pos = e1;
+  }
+  if (pos < e2) {
+    if (std::size_t r = find_cut(src, pos, e2, kMaskL, h); r != kNone) return r;
+    pos = e2;
+  }
+  return complete ? remaining : kNone;
+}
+
+}  // namespace
+
+std::size_t fastcdc_cut(std::span<const std::uint8_t> data) {
+  std::size_t pos = kMinChunk;  // hashing starts at the minimum size
+  std::uint64_t h = 0;
+  return resume_cut(data, true, pos, h);
 }
 
 std::vector<std::size_t> fastcdc_chunks(std::span<const std::uint8_t> data) {
@@ -200,15 +171,21 @@ Status FastCdcStream::fill() {
   return {};
 }
 
+// The buffer is refilled only when the bytes in it cannot decide the next cut; the scan then
+// goes on where it stopped. The tail is moved to the front about once per buffer.
 Result<std::span<const std::uint8_t>> FastCdcStream::next() {
-  if (!eof_ && end_ - begin_ < kMaxChunk) {
+  for (;;) {
+    std::span<const std::uint8_t> avail(buf_.data() + begin_, end_ - begin_);
+    const bool complete = eof_ || avail.size() >= kMaxChunk;
+    if (complete && avail.empty()) return avail;
+    if (std::size_t n = resume_cut(avail, complete, scan_pos_, scan_hash_); n != kNone) {
+      scan_pos_ = kMinChunk;
+      scan_hash_ = 0;
+      begin_ += n;
+      return avail.first(n);
+    }
     if (auto s = fill(); !s) return std::unexpected(s.error());
   }
-  std::span<const std::uint8_t> avail(buf_.data() + begin_, end_ - begin_);
-  if (avail.empty()) return avail;
-  std::size_t n = fastcdc_cut(avail);
-  begin_ += n;
-  return avail.first(n);
 }
 
 }  // namespace halvolauncher::core::content

@@ -41,6 +41,9 @@ class FastCdcStream {
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   bool eof_ = false;
+  // How far the next chunk's cut has been looked for, and the hash there.
+  std::size_t scan_pos_ = kMinChunk;
+  std::uint64_t scan_hash_ = 0;
 };
 
 }  // namespace halvolauncher::core::content

@@ -1,10 +1,14 @@
 #include "core/downloader/verify.h"
 
+#include <algorithm>
 #include <atomic>
+#include <numeric>
 #include <system_error>
 #include <unordered_set>
 
 #include <tbb/parallel_for.h>
+#include <tbb/partitioner.h>
+#include <tbb/task_arena.h>
 
 #include "core/content/hashing.h"
 #include "core/content/marker.h"
@@ -136,13 +140,28 @@ VerifyReport verify_local_files(const content::GameManifest& m, const fs::path& 
       results[i] = quick_check(m, places[i], m.files[i]);
     }
   } else {
-    std::atomic<std::size_t> done{0};
-    tbb::parallel_for(std::size_t(0), n, [&](std::size_t i) {
-      if (control.stop_requested()) return;
-      results[i] = check_file(m, places[i], m.files[i]);
-      std::size_t now = done.fetch_add(1) + 1;
-      report_file(now, m.files[i].path);
+    // Largest files first, one task per file, each thread taking the next file when it is
+    // free: the pass then lasts about as long as its largest file. Split ranges would leave the
+    // largest files of a manifest to whichever thread got their range.
+    std::vector<std::size_t> order(n);
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      return m.files[a].size > m.files[b].size;
     });
+    std::atomic<std::size_t> next{0}, done{0};
+    const auto threads = std::min<std::size_t>(
+        n, static_cast<std::size_t>(std::max(1, tbb::this_task_arena::max_concurrency())));
+    tbb::parallel_for(
+        std::size_t(0), threads,
+        [&](std::size_t) {
+          for (std::size_t k; (k = next.fetch_add(1)) < n;) {
+            if (control.stop_requested()) return;
+            std::size_t i = order[k];
+            results[i] = check_file(m, places[i], m.files[i]);
+            report_file(done.fetch_add(1) + 1, m.files[i].path);
+          }
+        },
+        tbb::simple_partitioner());
   }
   if (control.stop_requested()) {
     report.end = control.stop_end();

@@ -1,6 +1,7 @@
 // FastCDC 2020 cut points against the reference vectors of an independent implementation.
 #include "core/content/fastcdc.h"
 
+#include <cstring>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -114,4 +115,68 @@ TEST(FastCdc, EmptyInputHasNoChunks) {
   auto c = stream.next();
   ASSERT_TRUE(c.has_value());
   EXPECT_TRUE(c->empty());
+}
+
+// The stream decides a cut from a partly filled buffer when it can; its cuts must stay those of
+// the whole input where chunks cross the buffer's end, whatever the reads return.
+TEST(FastCdc, StreamCutsEqualWholeInputCutsAcrossRefills) {
+  struct Piece {
+    bool zeros;
+    std::size_t length;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Piece> pieces;
+  };
+  const std::size_t MiB = 1 << 20;
+  const std::vector<Case> cases = {
+      {"noise", {{false, 30 * MiB + 12345}}},
+      // No cut can fall in the zeros: a maximum-size chunk spans the buffer's end.
+      {"zeros across the first refill",
+       {{false, 7 * MiB + MiB / 2}, {true, 3 * MiB}, {false, 5 * MiB}}},
+      // The buffer's tail holds more than the average size and no match.
+      {"zeros before the buffer end",
+       {{false, 5 * MiB}, {true, 3 * MiB + 777}, {false, 9 * MiB}, {true, 4 * MiB}, {false, 3}}},
+      {"one byte past the buffer", {{false, 8 * MiB + 1}}},
+      {"zeros only", {{true, 17 * MiB + 5}}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::uint8_t> data;
+    std::size_t at = 0;
+    for (const auto& p : c.pieces) {
+      if (p.zeros) {
+        data.insert(data.end(), p.length, 0);
+      } else {
+        auto b = stream_bytes(at, at + p.length);
+        data.insert(data.end(), b.begin(), b.end());
+      }
+      at += p.length;
+    }
+    const auto whole = content::fastcdc_chunks(data);
+    for (std::size_t read_size : {std::size_t(64) << 20, std::size_t(100003), std::size_t(4093)}) {
+      SCOPED_TRACE(std::string(c.name) + ", reads of " + std::to_string(read_size));
+      byte_io::MemoryReader in(data);
+      struct Limited final : byte_io::ByteReader {
+        byte_io::ByteReader& inner;
+        std::size_t most;
+        Limited(byte_io::ByteReader& i, std::size_t m) : inner(i), most(m) {}
+        halvolauncher::core::Result<std::size_t> read(std::uint8_t* dst, std::size_t n) override {
+          return inner.read(dst, std::min(n, most));
+        }
+      } reads(in, read_size);
+      content::FastCdcStream stream(reads);
+      std::vector<std::size_t> streamed;
+      std::size_t offset = 0;
+      for (;;) {
+        auto chunk = stream.next();
+        ASSERT_TRUE(chunk.has_value());
+        if (chunk->empty()) break;
+        ASSERT_LE(offset + chunk->size(), data.size());
+        ASSERT_EQ(std::memcmp(chunk->data(), data.data() + offset, chunk->size()), 0);
+        offset += chunk->size();
+        streamed.push_back(chunk->size());
+      }
+      EXPECT_EQ(streamed, whole);
+    }
+  }
 }

@@ -167,3 +167,36 @@ TEST(Verify, FullPassProgressCountsEveryFile) {
   ASSERT_EQ(seen.size(), 40u);
   for (std::size_t i = 0; i < 40; ++i) EXPECT_EQ(seen[i], i + 1);
 }
+
+// The full pass checks the largest files first; its plans still follow the manifest and each
+// names the file it was made for.
+TEST(Verify, FullPassPlansFollowManifestOrderWhateverTheCheckingOrder) {
+  Game g;
+  g.manifest.version = "1";
+  // Sizes grow along the manifest, so the checking order is the reverse of it.
+  for (int i = 0; i < 24; ++i)
+    g.add("f" + std::to_string(i), noise_bytes(500 + 997 * std::size_t(i), 50 + i), false);
+  const std::set<int> removed = {1, 20}, truncated = {4, 22}, altered = {9, 23};
+  for (int i : removed) fs::remove(g.root / ("f" + std::to_string(i)));
+  for (int i : truncated) fs::resize_file(g.root / ("f" + std::to_string(i)), 100);
+  for (int i : altered) {
+    auto bytes = g.contents[std::size_t(i)];
+    bytes[bytes.size() / 2] ^= 0x5a;
+    write_bytes(g.root / ("f" + std::to_string(i)), bytes);
+  }
+  auto r = verify_local_files(g.manifest, g.root, true);
+  ASSERT_EQ(r.end, job::JobEnd::done);
+  EXPECT_EQ(r.up_to_date_count, 18u);
+  std::vector<std::string> paths;
+  for (const auto& p : r.planned) {
+    paths.push_back(p.file.path);
+    EXPECT_EQ(p.dest, g.root / p.file.path);
+    int i = std::stoi(p.file.path.substr(1));
+    EXPECT_EQ(p.file.size, g.contents[std::size_t(i)].size());
+    if (removed.contains(i))
+      EXPECT_TRUE(is<file_action::Missing>(p)) << p.file.path;
+    else
+      EXPECT_TRUE(is<file_action::Replace>(p)) << p.file.path;
+  }
+  EXPECT_EQ(paths, (std::vector<std::string>{"f1", "f4", "f9", "f20", "f22", "f23"}));
+}
