@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (preset `fuzz`: clang 19 with ASan + UBSan) and runs each for
-# SECONDS (default 60) from its seed corpus in tests/data/fuzz/<target>/, up to four at once
+# SECONDS (default 60) from its seed corpus in tests/data/fuzz/<target>/ (and the dictionary
+# tests/data/fuzz/<target>.dict where there is one), up to four at once
 # (FUZZ_JOBS, 1..4). Usage: tools/fuzz.sh [SECONDS] [TARGET...]
 # Each run works in build/fuzz/runs/<target>/ (new corpus units, crash/hang/leak inputs under
 # artifacts/, the log); a summary table of executions and coverage ends the output. Exits
@@ -48,8 +49,9 @@ run_one() {
   rm -rf "$dir"
   mkdir -p "$dir/corpus" "$dir/artifacts" "$dir/tmp"
   # New units go to corpus/ (listed first); the committed seeds are only read.
-  local rc=0
-  TMPDIR="$dir/tmp" "$root/build/fuzz/bin/$t" "$dir/corpus" "$root/tests/data/fuzz/$t" \
+  local rc=0 dict=()
+  [ -f "$root/tests/data/fuzz/$t.dict" ] && dict=(-dict="$root/tests/data/fuzz/$t.dict")
+  TMPDIR="$dir/tmp" "$root/build/fuzz/bin/$t" "$dir/corpus" "$root/tests/data/fuzz/$t" "${dict[@]}" \
     -max_total_time="$seconds" -max_len="${max_len[$t]}" -timeout=30 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$dir/artifacts/" >"$dir/log" 2>&1 || rc=$?
   echo "$rc" >"$dir/rc"
