@@ -61,7 +61,9 @@ Result<Bytes> decode_chunk(std::span<const std::uint8_t> data, std::uint64_t max
     if (o.pos > max_size)
       return fail("Erro ao descompactar chunk Zstd: output exceeds " + std::to_string(max_size) +
                   " bytes");
-    if (in.pos == in.size && o.pos < o.size) break;
+    // All input taken and either room left over or the frame done (its output may end exactly
+    // at the buffer's end; another call would start reading a next frame that is not there).
+    if (in.pos == in.size && (o.pos < o.size || r == 0)) break;
   }
   if (r != 0) return fail("Erro ao descompactar chunk Zstd: truncated frame");
   out.resize(o.pos);

@@ -22,6 +22,19 @@ Bytes frame_with_window(int exponent) {
   return {0x28, 0xb5, 0x2f, 0xfd, 0x00, static_cast<std::uint8_t>(exponent << 3), 0x01, 0x00, 0x00};
 }
 
+Bytes concat(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+Bytes streamed_frame(const Bytes& plain) {
+  Bytes z;
+  byte_io::MemoryReader in(plain);
+  byte_io::VectorWriter out(z);
+  EXPECT_TRUE(compress_stream(in, out, 1).has_value());
+  return z;
+}
+
 }  // namespace
 
 TEST(ZstdChunk, DecodesUpToItsSizeAndNotOneByteMore) {
@@ -64,6 +77,42 @@ TEST(ZstdChunk, WindowLimitAndBadFrames) {
   auto cut = decode_chunk(z, 100000);
   ASSERT_FALSE(cut.has_value());
   EXPECT_TRUE(cut.error().message().starts_with("Erro ao descompactar chunk Zstd: "));
+}
+
+// Inputs whose output ends exactly where the decoder's buffer ends: a frame that is done then
+// is done, whatever the first frame header declared.
+TEST(ZstdChunk, OutputThatEndsAtTheBufferEdge) {
+  const Bytes skippable = {0x50, 0x2a, 0x4d, 0x18, 4, 0, 0, 0, 's', 'k', 'i', 'p'};
+  const Bytes after = {'a', 'f', 't', 'e', 'r', ' ', 's', 'k', 'i', 'p', 'p', 'a', 'b', 'l', 'e'};
+  const Bytes first = text(12), second = text(1000);
+  const Bytes eight_mib = text(8u << 20);  // the first buffer of a frame of unknown size
+  struct Case {
+    const char* name;
+    Bytes object;
+    Bytes plain;
+    std::uint64_t cap;
+  };
+  const Case cases[] = {
+      {"skippable frame, then a frame", concat(skippable, *compress(after, 3)), after, 1000},
+      {"small first frame, then a larger one", concat(*compress(first, 3), *compress(second, 3)),
+       concat(first, second), 5000},
+      {"frame of unknown size filling the first buffer", streamed_frame(eight_mib), eight_mib,
+       16u << 20},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto whole = decode_chunk(c.object, c.cap);
+    EXPECT_TRUE(whole.has_value() && *whole == c.plain)
+        << (whole ? std::string("other bytes") : whole.error().chain());
+    byte_io::MemoryReader in(c.object);
+    auto reader = ZstdReader::open(in, c.cap);
+    ASSERT_TRUE(reader.has_value()) << reader.error().chain();
+    Bytes streamed(c.plain.size() + 1);
+    auto n = (*reader)->read_full(streamed.data(), streamed.size());
+    ASSERT_TRUE(n.has_value()) << n.error().chain();
+    streamed.resize(*n);
+    EXPECT_TRUE(streamed == c.plain);
+  }
 }
 
 TEST(ZstdStream, StreamsWithCap) {
