@@ -224,11 +224,11 @@ Status assemble_file(EngineState& st, const PlannedFile& f) {
       sha.update(r->data);
       if (r->downloaded) {
         st.bytes_done += content::transfer_size(c);
-        st.receive.add(content::transfer_size(c));
+        st.shared.received(content::transfer_size(c), false);
       }
       if (throttle.due()) {
-        auto rate = st.receive.rate();
-        st.send(st.record(job::JobPhase::downloading, file.path, rate, rate, true, st.bytes_done));
+        auto rate = st.shared.receive_rate();
+        st.report(job::JobPhase::downloading, file.path, rate, rate, true);
       }
     }
   }
