@@ -232,6 +232,9 @@ Status assemble_file(EngineState& st, const PlannedFile& f) {
       }
     }
   }
+  // The last count of the file, which runs beside others: the attempt's total includes it.
+  auto rate = st.shared.receive_rate();
+  st.report(job::JobPhase::downloading, file.path, rate, rate, true);
   if (auto s = (*out)->close(); !s) return s;
   std::string digest = encoding::to_hex(sha.finish());
   auto length = fs::file_size(part, ec);

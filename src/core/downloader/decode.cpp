@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <future>
 #include <mutex>
@@ -191,6 +192,97 @@ class PipelinedOutput final : public DecodedOutput {
   std::future<void> hasher_, writer_;
 };
 
+// Reads its source on a blocking thread of its own, a few blocks ahead of its reader: the
+// decryption of a pipelined object runs beside its decompression.
+class ReadAhead final : public byte_io::ByteReader {
+ public:
+  static constexpr std::size_t kBlock = 1 << 20;
+  static constexpr std::size_t kBlocks = 4;
+
+  ReadAhead(runtime::Runtime& runtime, std::unique_ptr<byte_io::ByteReader> source)
+      : source_(std::move(source)) {
+    for (std::size_t i = 0; i < kBlocks; ++i) free_.push_back(byte_io::raw_buffer(kBlock));
+    task_ = runtime.spawn_blocking([this] { run(); });
+  }
+  ~ReadAhead() override {
+    {
+      std::lock_guard lock(mu_);
+      stop_ = true;
+    }
+    cv_.notify_all();
+    try {
+      if (task_.valid()) task_.get();
+    } catch (...) {
+      // Never started.
+    }
+  }
+
+  Result<std::size_t> read(std::uint8_t* dst, std::size_t n) override {
+    std::unique_lock lock(mu_);
+    if (current_ && pos_ == current_->second) {
+      free_.push_back(std::move(current_->first));
+      current_.reset();
+      cv_.notify_all();
+    }
+    if (!current_) {
+      auto ready = [&] { return !ready_.empty() || ended_; };
+      while (!ready())
+        // A reader dropped by a shut-down runtime never signals: looked for now and then.
+        if (!cv_.wait_for(lock, std::chrono::milliseconds(100), ready) &&
+            task_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+          ended_ = true;
+          if (!error_) error_ = Error("Erro na tarefa de descompressão", runtime::kShutDownCause);
+        }
+      if (ready_.empty()) {
+        if (error_) return std::unexpected(*error_);
+        return std::size_t(0);
+      }
+      current_ = std::move(ready_.front());
+      ready_.pop_front();
+      pos_ = 0;
+    }
+    std::size_t k = std::min(n, current_->second - pos_);
+    std::memcpy(dst, current_->first.get() + pos_, k);
+    pos_ += k;
+    return k;
+  }
+
+ private:
+  using Block = std::pair<std::unique_ptr<std::uint8_t[]>, std::size_t>;
+
+  void run() {
+    for (;;) {
+      std::unique_ptr<std::uint8_t[]> block;
+      {
+        std::unique_lock lock(mu_);
+        cv_.wait(lock, [&] { return !free_.empty() || stop_; });
+        if (stop_) return;
+        block = std::move(free_.back());
+        free_.pop_back();
+      }
+      auto n = source_->read_full(block.get(), kBlock);
+      std::lock_guard lock(mu_);
+      if (!n) error_ = n.error();
+      if (n && *n > 0) ready_.emplace_back(std::move(block), *n);
+      if (!n || *n < kBlock) ended_ = true;
+      cv_.notify_all();
+      if (ended_) return;
+    }
+  }
+
+  std::unique_ptr<byte_io::ByteReader> source_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::vector<std::unique_ptr<std::uint8_t[]>> free_;
+  std::deque<Block> ready_;
+  std::optional<Block> current_;
+  std::size_t pos_ = 0;
+  bool ended_ = false;
+  bool stop_ = false;
+  std::optional<Error> error_;
+  std::future<void> task_;
+};
+
 }  // namespace
 
 Result<content::FileDigest> decode_stream(std::unique_ptr<byte_io::ByteReader> input,
@@ -203,6 +295,7 @@ Result<content::FileDigest> decode_stream(std::unique_ptr<byte_io::ByteReader> i
     auto dec = content_crypto::open_encrypted(*key, object_name, std::move(input), length);
     if (!dec) return std::unexpected(dec.error());
     input = std::move(*dec);
+    if (pipeline && zstd) input = std::make_unique<ReadAhead>(*pipeline, std::move(input));
   }
   // One byte past the limit, without wrapping when the limit is the largest size.
   const std::uint64_t past_limit = max_size == ~std::uint64_t(0) ? max_size : max_size + 1;

@@ -276,47 +276,79 @@ TEST(DownloadEngine, LargeObjectsAreCheckedAsTheyArriveAlsoWhenResumed) {
   }
 }
 
+// A pause inside a body keeps the bytes received so far and the next attempt resumes from them:
+// a small object received in memory, a larger one streamed through its check, plain and sealed.
 TEST(DownloadEngine, PauseStopsInsideTheTransferAndResumes) {
   HttpServer server;
   TempDir dir;
-  auto data = noise_bytes(400000, 5);
-  server.route("/slow.bin", [&](const ReceivedRequest& q) {
-    Reply r = ranged(q, str(data));
-    r.chunk_size = 20000;
-    r.chunk_delay = std::chrono::milliseconds(15);
-    return r;
-  });
-  auto f = manifest_entry("slow.bin", data, false);
+  struct Case {
+    const char* name;
+    std::size_t size;
+    bool sealed;
+  };
   halvolauncher::core::runtime::Runtime rt;
   Downloader d(rt);
+  for (const auto& c :
+       {Case{"small", 400000, false}, Case{"small-sealed", 400000, true},
+        Case{"streamed", 6u << 20, false}, Case{"streamed-sealed", 6u << 20, true}}) {
+    SCOPED_TRACE(c.name);
+    auto data = noise_bytes(c.size, 5);
+    auto f = manifest_entry(std::string(c.name) + ".bin", data, false);
+    Bytes object = data;
+    if (c.sealed) {
+      f.download_path = f.path + ".zst";
+      object = *content_crypto::encrypt_object(test_key(), *f.download_path,
+                                               *content::compress(data, 1));
+      f.encrypted_size = object.size();
+    }
+    const std::string remote = content::remote_object_path(f);
+    server.route("/" + remote, [object, size = c.size](const ReceivedRequest& q) {
+      Reply r = ranged(q, str(object));
+      r.chunk_size = size / 20;
+      r.chunk_delay = std::chrono::milliseconds(15);
+      return r;
+    });
+    DownloadSource src{server.base_url(), nullptr,
+                       c.sealed ? std::optional(test_key()) : std::nullopt};
+    const auto dest = dir / f.path;
+    fs::path raw = dest;
+    raw += c.sealed ? ".dl.part" : ".part";
+    job::JobControl control;
+    auto outcome = download_files(d, control, src, {whole(f, dest)}, object.size(),
+                                  [&](const job::JobProgress& p) {
+                                    if (p.phase == job::JobPhase::downloading && p.done > 0)
+                                      control.pause();
+                                  });
+    EXPECT_EQ(outcome.end, job::JobEnd::paused);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->message(), job::kPausedText);
+    ASSERT_TRUE(fs::exists(raw));
+    auto kept = fs::file_size(raw);
+    EXPECT_GT(kept, 0u);
+    EXPECT_LT(kept, object.size());
+    EXPECT_EQ(read_bytes(raw), Bytes(object.begin(), object.begin() + kept));
+    EXPECT_FALSE(fs::exists(dest));
+
+    auto again = run(d, src, {whole(f, dest)}, object.size());
+    ASSERT_TRUE(again.status.has_value()) << again.status.error().chain();
+    EXPECT_EQ(server.received().back().header("range"), "bytes=" + std::to_string(kept) + "-");
+    EXPECT_EQ(read_bytes(dest), data);
+    EXPECT_FALSE(fs::exists(raw));
+    EXPECT_EQ(again.records.back().done, object.size());
+  }
+
+  auto data = noise_bytes(400000, 5);
+  auto f = manifest_entry("small.bin", data, false);
   DownloadSource src{server.base_url(), nullptr, std::nullopt};
-  job::JobControl control;
-  auto outcome = download_files(d, control, src, {whole(f, dir / "slow.bin")}, data.size(),
-                                [&](const job::JobProgress& p) {
-                                  if (p.phase == job::JobPhase::downloading && p.done > 0)
-                                    control.pause();
-                                });
-  EXPECT_EQ(outcome.end, job::JobEnd::paused);
-  ASSERT_TRUE(outcome.error);
-  EXPECT_EQ(outcome.error->message(), job::kPausedText);
-  auto kept = fs::file_size(dir / "slow.bin.part");
-  EXPECT_GT(kept, 0u);
-  EXPECT_LT(kept, data.size());
-
-  auto again = run(d, src, {whole(f, dir / "slow.bin")}, data.size());
-  ASSERT_TRUE(again.status.has_value()) << again.status.error().chain();
-  EXPECT_EQ(server.received().back().header("range"), "bytes=" + std::to_string(kept) + "-");
-  EXPECT_EQ(read_bytes(dir / "slow.bin"), data);
-
   // Stops requested before a file: the pause wins over a cancel.
-  struct Case {
+  struct Stop {
     bool pause, cancel;
     job::JobEnd end;
     std::string_view text;
   };
-  for (const auto& c : {Case{true, true, job::JobEnd::paused, job::kPausedText},
-                        Case{false, true, job::JobEnd::cancelled, job::kCancelledText},
-                        Case{true, false, job::JobEnd::paused, job::kPausedText}}) {
+  for (const auto& c : {Stop{true, true, job::JobEnd::paused, job::kPausedText},
+                        Stop{false, true, job::JobEnd::cancelled, job::kCancelledText},
+                        Stop{true, false, job::JobEnd::paused, job::kPausedText}}) {
     job::JobControl stop;
     if (c.cancel) stop.cancel();
     if (c.pause) stop.pause();
@@ -846,5 +878,105 @@ TEST(DownloadEngine, SmallFilesStoppedInsideTheirRunResume) {
       }
     }
     EXPECT_EQ(phases_by_file(again.records).size(), plan.size());
+  }
+}
+
+// A plan of every kind at once (a streamed sealed file, a chunked file assembled from fetched
+// chunks, small files) runs its files side by side: each file reports its records, the bytes
+// done only grow and end at the total. A small file that fails is the result, and the files
+// already running finish.
+TEST(DownloadEngine, FilesOfEveryKindRunTogether) {
+  for (bool missing_small : {false, true}) {
+    SCOPED_TRACE(missing_small);
+    HttpServer server;
+    TempDir dir;
+    std::vector<PlannedFile> plan;
+    std::vector<Bytes> contents;
+    std::uint64_t total = 0;
+
+    auto big = text_bytes(6u << 20, 40);
+    auto bf = manifest_entry("big.bin", big, false);
+    bf.download_path = "big.bin.zst";
+    auto sealed =
+        *content_crypto::encrypt_object(test_key(), "big.bin.zst", *content::compress(big, 1));
+    bf.encrypted_size = sealed.size();
+    server.route("/big.bin.zst", [obj = str(sealed)](const ReceivedRequest& q) {
+      Reply r = ranged(q, obj);
+      r.chunk_size = 256 * 1024;
+      r.chunk_delay = std::chrono::milliseconds(5);
+      return r;
+    });
+    plan.push_back(whole(bf, dir / bf.path));
+    contents.push_back(big);
+    total += sealed.size();
+
+    auto pak = noise_bytes(5u << 20, 41);
+    auto pf = manifest_entry("pak.bin", pak, true, true);
+    std::uint64_t pak_fetch = 0;
+    for (auto& c : *pf.chunks) {
+      auto plain = Bytes(pak.begin() + c.offset, pak.begin() + c.offset + c.size);
+      auto obj =
+          *content_crypto::encrypt_object(test_key(), *c.chunk_url, *content::compress(plain, 1));
+      c.encrypted_size = obj.size();
+      pak_fetch += obj.size();
+      server.route("/" + *c.chunk_url, text_reply(str(obj)));
+    }
+    plan.push_back({pf, dir / pf.path, file_action::Assemble{std::nullopt, nullptr, pak_fetch}});
+    contents.push_back(pak);
+    total += pak_fetch;
+
+    for (int i = 0; i < 16; ++i) {
+      auto data = text_bytes(3000 + 500 * i, 50 + i);
+      auto f = manifest_entry("s/" + std::to_string(i) + ".bin", data, false);
+      f.download_path = f.path + ".zst";
+      auto obj = *content_crypto::encrypt_object(test_key(), *f.download_path,
+                                                 *content::compress(data, 1));
+      f.encrypted_size = obj.size();
+      if (!(missing_small && i == 3)) server.route("/" + *f.download_path, text_reply(str(obj)));
+      plan.push_back(whole(f, dir / f.path));
+      contents.push_back(data);
+      total += obj.size();
+    }
+
+    halvolauncher::core::runtime::Runtime rt;
+    Downloader d(rt);
+    std::vector<job::JobProgress> records;
+    std::mutex mu;
+    auto outcome = download_files(d, {}, {server.base_url(), nullptr, test_key()}, plan, total,
+                                  [&](const job::JobProgress& p) {
+                                    std::lock_guard lock(mu);
+                                    records.push_back(p);
+                                  });
+    for (std::size_t i = 1; i < records.size(); ++i)
+      EXPECT_GE(records[i].done, records[i - 1].done);
+    auto phases = phases_by_file(records);
+    if (missing_small) {
+      EXPECT_EQ(outcome.end, job::JobEnd::failed);
+      ASSERT_TRUE(outcome.error);
+      EXPECT_EQ(outcome.error->message(), "Erro HTTP 404 ao baixar s/3.bin");
+      EXPECT_FALSE(fs::exists(plan[5].dest));
+      EXPECT_FALSE(phases.contains(6));
+      // The large files were running when the small one failed: they finish.
+      EXPECT_EQ(read_bytes(plan[0].dest), contents[0]);
+      EXPECT_EQ(read_bytes(plan[1].dest), contents[1]);
+      continue;
+    }
+    ASSERT_TRUE(outcome.ok()) << outcome.error->chain();
+    for (std::size_t k = 0; k < plan.size(); ++k)
+      EXPECT_EQ(read_bytes(plan[k].dest), contents[k]) << plan[k].file.path;
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.back().done, total);
+    // Every file reports, the assembly at least at its end.
+    EXPECT_EQ(phases.size(), plan.size());
+    EXPECT_EQ(phases[2].back(), job::JobPhase::downloading);
+    ASSERT_TRUE(phases.contains(1));
+    EXPECT_EQ(phases[1].front(), job::JobPhase::downloading);
+    EXPECT_NE(std::find(phases[1].begin(), phases[1].end(), job::JobPhase::decompressing),
+              phases[1].end());
+    EXPECT_EQ(phases[1].back(), job::JobPhase::verifying);
+    for (std::uint64_t k = 3; k <= plan.size(); ++k)
+      EXPECT_EQ(phases[k], (std::vector{job::JobPhase::downloading, job::JobPhase::decompressing,
+                                        job::JobPhase::decompressing, job::JobPhase::verifying}))
+          << k;
   }
 }
