@@ -1,13 +1,15 @@
 #pragma once
 
-// The download engine: carries out a plan file by file into the staging folder. Whole files are
-// downloaded (resuming their raw ".part" file with a Range request), decrypted, decompressed and
-// hashed before their final rename; chunked files are assembled from local and fetched chunks;
-// changed files are patched in place. Pause and cancel come through the job control, checked
-// between files and inside every transfer; a stalled transfer ends by the client's stall time-out.
+// The download engine: carries out a plan into the staging folder. Whole files are downloaded
+// (resuming their raw ".part" file with a Range request), decrypted, decompressed and hashed
+// before their final rename; chunked files are assembled from local and fetched chunks; changed
+// files are patched in place. Small whole files run several at a time beside the larger files,
+// which run two at a time. Pause and cancel come through the job control, checked before each
+// file and inside every transfer; a stalled transfer ends by the client's stall time-out.
 //
 // Everything here blocks its thread (run it on the blocking pool). The progress callback is
-// called on the engine's thread; the outcome is the one ending of the attempt.
+// called on the engine's worker threads, one call at a time; the outcome is the one ending of
+// the attempt.
 
 #include <atomic>
 #include <chrono>
