@@ -224,14 +224,17 @@ Status assemble_file(EngineState& st, const PlannedFile& f) {
       sha.update(r->data);
       if (r->downloaded) {
         st.bytes_done += content::transfer_size(c);
-        st.receive.add(content::transfer_size(c));
+        st.shared.received(content::transfer_size(c), false);
       }
       if (throttle.due()) {
-        auto rate = st.receive.rate();
-        st.send(st.record(job::JobPhase::downloading, file.path, rate, rate, true, st.bytes_done));
+        auto rate = st.shared.receive_rate();
+        st.report(job::JobPhase::downloading, file.path, rate, rate, true);
       }
     }
   }
+  // The last count of the file, which runs beside others: the attempt's total includes it.
+  auto rate = st.shared.receive_rate();
+  st.report(job::JobPhase::downloading, file.path, rate, rate, true);
   if (auto s = (*out)->close(); !s) return s;
   std::string digest = encoding::to_hex(sha.finish());
   auto length = fs::file_size(part, ec);

@@ -1,6 +1,12 @@
 #include "core/downloader/decode.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <span>
 #include <vector>
 
 #include "core/content/zstd.h"
@@ -11,63 +17,327 @@ namespace halvolauncher::core::downloader {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Where decoded bytes go, block by block: the decoder fills the block it gets from next() and
+// hands `n` bytes of it over with commit().
+class DecodedOutput {
+ public:
+  virtual ~DecodedOutput() = default;
+  virtual Result<std::span<std::uint8_t>> next() = 0;
+  virtual Status commit(std::size_t n) = 0;
+  virtual Result<content::FileDigest> finish() = 0;
+};
+
+// Hashes and writes on the decoder's thread through one buffer.
+class InlineOutput final : public DecodedOutput {
+ public:
+  InlineOutput(std::unique_ptr<byte_io::FileWriter> out, std::size_t buf_size)
+      : out_(std::move(out)), buf_(byte_io::raw_buffer(buf_size)), size_(buf_size) {}
+  Result<std::span<std::uint8_t>> next() override { return std::span(buf_.get(), size_); }
+  Status commit(std::size_t n) override {
+    sha_.update(buf_.get(), n);
+    digest_.size += n;
+    return out_ ? out_->write(buf_.get(), n) : Status{};
+  }
+  Result<content::FileDigest> finish() override {
+    if (out_)
+      if (auto s = out_->close(); !s) return std::unexpected(s.error());
+    digest_.sha256 = encoding::to_hex(sha_.finish());
+    return digest_;
+  }
+
+ private:
+  std::unique_ptr<byte_io::FileWriter> out_;
+  std::unique_ptr<std::uint8_t[]> buf_;
+  std::size_t size_;
+  content_crypto::Sha256 sha_;
+  content::FileDigest digest_;
+};
+
+// Hashes on one blocking thread and writes on another; each committed block goes to both and
+// returns to the free blocks when both are through with it.
+class PipelinedOutput final : public DecodedOutput {
+ public:
+  static constexpr std::size_t kBlock = 1 << 20;
+  static constexpr std::size_t kBlocks = 8;
+
+  PipelinedOutput(runtime::Runtime& runtime, std::unique_ptr<byte_io::FileWriter> out)
+      : out_(std::move(out)) {
+    for (std::size_t i = 0; i < kBlocks; ++i) {
+      blocks_.push_back({byte_io::raw_buffer(kBlock), 0, 0});
+      free_.push_back(i);
+    }
+    hasher_ = runtime.spawn_blocking([this] { hash_loop(); });
+    if (out_) writer_ = runtime.spawn_blocking([this] { write_loop(); });
+  }
+  ~PipelinedOutput() override { stop_stages(); }
+
+  Result<std::span<std::uint8_t>> next() override {
+    std::unique_lock lock(mu_);
+    while (free_.empty() && !write_error_) {
+      // A stage dropped by a shut-down runtime never frees its blocks: looked for now and then.
+      if (!cv_.wait_for(lock, std::chrono::milliseconds(100), [&] { return !free_.empty(); }) &&
+          stage_gone())
+        return fail("Erro na tarefa de descompressão", runtime::kShutDownCause);
+    }
+    if (write_error_) return std::unexpected(*write_error_);
+    filling_ = free_.front();
+    free_.pop_front();
+    return std::span(blocks_[filling_].data.get(), kBlock);
+  }
+
+  Status commit(std::size_t n) override {
+    std::lock_guard lock(mu_);
+    if (write_error_) return std::unexpected(*write_error_);
+    auto& b = blocks_[filling_];
+    b.n = n;
+    b.users = out_ ? 2 : 1;
+    to_hash_.push_back(filling_);
+    if (out_) to_write_.push_back(filling_);
+    size_ += n;
+    cv_.notify_all();
+    return {};
+  }
+
+  Result<content::FileDigest> finish() override {
+    stop_stages();
+    if (write_error_) return std::unexpected(*write_error_);
+    if (!hashed_ || (out_ && !written_))
+      return fail("Erro na tarefa de descompressão", runtime::kShutDownCause);
+    if (out_)
+      if (auto s = out_->close(); !s) return std::unexpected(s.error());
+    return content::FileDigest{*hashed_, size_};
+  }
+
+ private:
+  struct Block {
+    std::unique_ptr<std::uint8_t[]> data;
+    std::size_t n;
+    int users;
+  };
+
+  bool stage_gone() const {
+    auto gone = [](const std::future<void>& f) {
+      return f.valid() && f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    };
+    return gone(hasher_) || gone(writer_);
+  }
+
+  // The next block of a stage's queue; none once the output is closed and the queue empty.
+  std::optional<std::size_t> take(std::deque<std::size_t>& queue) {
+    std::unique_lock lock(mu_);
+    cv_.wait(lock, [&] { return !queue.empty() || closed_; });
+    if (queue.empty()) return std::nullopt;
+    auto i = queue.front();
+    queue.pop_front();
+    return i;
+  }
+  void release(std::size_t i) {
+    std::lock_guard lock(mu_);
+    if (--blocks_[i].users == 0) {
+      free_.push_back(i);
+      cv_.notify_all();
+    }
+  }
+  void hash_loop() {
+    content_crypto::Sha256 sha;
+    while (auto i = take(to_hash_)) {
+      sha.update(blocks_[*i].data.get(), blocks_[*i].n);
+      release(*i);
+    }
+    auto hex = encoding::to_hex(sha.finish());
+    std::lock_guard lock(mu_);
+    hashed_ = std::move(hex);
+  }
+  void write_loop() {
+    bool failed = false;
+    while (auto i = take(to_write_)) {
+      if (!failed)
+        if (auto s = out_->write(blocks_[*i].data.get(), blocks_[*i].n); !s) {
+          failed = true;
+          std::lock_guard lock(mu_);
+          write_error_ = s.error();
+          cv_.notify_all();
+        }
+      release(*i);
+    }
+    std::lock_guard lock(mu_);
+    written_ = true;
+  }
+  void stop_stages() {
+    {
+      std::lock_guard lock(mu_);
+      closed_ = true;
+    }
+    cv_.notify_all();
+    for (auto* f : {&hasher_, &writer_}) try {
+        if (f->valid()) f->get();
+      } catch (...) {
+        // Never started: its result stays missing.
+      }
+  }
+
+  std::unique_ptr<byte_io::FileWriter> out_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::vector<Block> blocks_;
+  std::deque<std::size_t> free_, to_hash_, to_write_;
+  std::size_t filling_ = 0;
+  bool closed_ = false;
+  std::optional<Error> write_error_;
+  std::optional<std::string> hashed_;
+  bool written_ = false;
+  std::uint64_t size_ = 0;
+  std::future<void> hasher_, writer_;
+};
+
+// Reads its source on a blocking thread of its own, a few blocks ahead of its reader: the
+// decryption of a pipelined object runs beside its decompression.
+class ReadAhead final : public byte_io::ByteReader {
+ public:
+  static constexpr std::size_t kBlock = 1 << 20;
+  static constexpr std::size_t kBlocks = 4;
+
+  ReadAhead(runtime::Runtime& runtime, std::unique_ptr<byte_io::ByteReader> source)
+      : source_(std::move(source)) {
+    for (std::size_t i = 0; i < kBlocks; ++i) free_.push_back(byte_io::raw_buffer(kBlock));
+    task_ = runtime.spawn_blocking([this] { run(); });
+  }
+  ~ReadAhead() override {
+    {
+      std::lock_guard lock(mu_);
+      stop_ = true;
+    }
+    cv_.notify_all();
+    try {
+      if (task_.valid()) task_.get();
+    } catch (...) {
+      // Never started.
+    }
+  }
+
+  Result<std::size_t> read(std::uint8_t* dst, std::size_t n) override {
+    std::unique_lock lock(mu_);
+    if (current_ && pos_ == current_->second) {
+      free_.push_back(std::move(current_->first));
+      current_.reset();
+      cv_.notify_all();
+    }
+    if (!current_) {
+      auto ready = [&] { return !ready_.empty() || ended_; };
+      while (!ready())
+        // A reader dropped by a shut-down runtime never signals: looked for now and then.
+        if (!cv_.wait_for(lock, std::chrono::milliseconds(100), ready) &&
+            task_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+          ended_ = true;
+          if (!error_) error_ = Error("Erro na tarefa de descompressão", runtime::kShutDownCause);
+        }
+      if (ready_.empty()) {
+        if (error_) return std::unexpected(*error_);
+        return std::size_t(0);
+      }
+      current_ = std::move(ready_.front());
+      ready_.pop_front();
+      pos_ = 0;
+    }
+    std::size_t k = std::min(n, current_->second - pos_);
+    std::memcpy(dst, current_->first.get() + pos_, k);
+    pos_ += k;
+    return k;
+  }
+
+ private:
+  using Block = std::pair<std::unique_ptr<std::uint8_t[]>, std::size_t>;
+
+  void run() {
+    for (;;) {
+      std::unique_ptr<std::uint8_t[]> block;
+      {
+        std::unique_lock lock(mu_);
+        cv_.wait(lock, [&] { return !free_.empty() || stop_; });
+        if (stop_) return;
+        block = std::move(free_.back());
+        free_.pop_back();
+      }
+      auto n = source_->read_full(block.get(), kBlock);
+      std::lock_guard lock(mu_);
+      if (!n) error_ = n.error();
+      if (n && *n > 0) ready_.emplace_back(std::move(block), *n);
+      if (!n || *n < kBlock) ended_ = true;
+      cv_.notify_all();
+      if (ended_) return;
+    }
+  }
+
+  std::unique_ptr<byte_io::ByteReader> source_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::vector<std::unique_ptr<std::uint8_t[]>> free_;
+  std::deque<Block> ready_;
+  std::optional<Block> current_;
+  std::size_t pos_ = 0;
+  bool ended_ = false;
+  bool stop_ = false;
+  std::optional<Error> error_;
+  std::future<void> task_;
+};
+
+}  // namespace
+
 Result<content::FileDigest> decode_stream(std::unique_ptr<byte_io::ByteReader> input,
                                           std::uint64_t length,
                                           const std::optional<fs::path>& target,
                                           const std::optional<content_crypto::ContentKey>& key,
                                           std::string_view object_name, bool zstd,
-                                          std::uint64_t max_size) {
+                                          std::uint64_t max_size, runtime::Runtime* pipeline) {
   if (key) {
     auto dec = content_crypto::open_encrypted(*key, object_name, std::move(input), length);
     if (!dec) return std::unexpected(dec.error());
     input = std::move(*dec);
+    if (pipeline && zstd) input = std::make_unique<ReadAhead>(*pipeline, std::move(input));
   }
   // One byte past the limit, without wrapping when the limit is the largest size.
   const std::uint64_t past_limit = max_size == ~std::uint64_t(0) ? max_size : max_size + 1;
-  std::unique_ptr<byte_io::FileWriter> out;
+  std::unique_ptr<byte_io::FileWriter> file;
   if (target) {
+    // Pipelined blocks are written as they are, without a second buffer.
+    const std::size_t buffered = pipeline ? 0 : 1 << 20;
     auto w = byte_io::FileWriter::open(
         *target, byte_io::OpenMode::Truncate,
-        static_cast<std::size_t>(std::min<std::uint64_t>(1 << 20, past_limit)));
+        static_cast<std::size_t>(std::min<std::uint64_t>(buffered, past_limit)));
     if (!w) return fail("Falha ao criar " + target->string(), w.error());
-    out = std::move(*w);
+    file = std::move(*w);
   }
-  content_crypto::Sha256 sha;
-  content::FileDigest digest;
-  const std::size_t buf_size =
-      static_cast<std::size_t>(std::clamp<std::uint64_t>(past_limit, 4096, 1 << 20));
-  auto buf = byte_io::raw_buffer(buf_size);
-  auto emit = [&](std::size_t n) -> Status {
-    sha.update(buf.get(), n);
-    digest.size += n;
-    return out ? out->write(buf.get(), n) : Status{};
-  };
+  std::unique_ptr<DecodedOutput> out;
+  if (pipeline)
+    out = std::make_unique<PipelinedOutput>(*pipeline, std::move(file));
+  else
+    out = std::make_unique<InlineOutput>(
+        std::move(file),
+        static_cast<std::size_t>(std::clamp<std::uint64_t>(past_limit, 4096, 1 << 20)));
+  std::uint64_t produced = 0;
+  std::unique_ptr<content::ZstdReader> z;
   if (zstd) {
-    auto z = content::ZstdReader::open(*input, max_size);
-    if (!z) return fail("Erro ao inicializar descompressor Zstd: " + z.error().chain());
-    for (;;) {
-      auto n = (*z)->read(buf.get(), buf_size);
-      if (!n) return fail("Erro durante a descompressão Zstandard (.zst)", n.error());
-      if (*n == 0) break;
-      if (auto s = emit(*n); !s)
-        return fail("Erro durante a descompressão Zstandard (.zst)", s.error());
-    }
-  } else {
-    for (;;) {
-      auto n = input->read(buf.get(), buf_size);
-      if (!n) return fail("Erro ao descriptografar conteúdo", n.error());
-      if (*n == 0) break;
-      if (digest.size + *n > max_size)
-        return fail(
-            "Erro ao descriptografar conteúdo",
-            Error("output exceeds the declared size of " + std::to_string(max_size) + " bytes"));
-      if (auto s = emit(*n); !s) return fail("Erro ao descriptografar conteúdo", s.error());
-    }
+    auto opened = content::ZstdReader::open(*input, max_size);
+    if (!opened) return fail("Erro ao inicializar descompressor Zstd: " + opened.error().chain());
+    z = std::move(*opened);
   }
-  if (out)
-    if (auto s = out->close(); !s) return std::unexpected(s.error());
-  digest.sha256 = encoding::to_hex(sha.finish());
-  return digest;
+  const char* what =
+      zstd ? "Erro durante a descompressão Zstandard (.zst)" : "Erro ao descriptografar conteúdo";
+  for (;;) {
+    auto block = out->next();
+    if (!block) return fail(what, block.error());
+    auto n = z ? z->read(block->data(), block->size()) : input->read(block->data(), block->size());
+    if (!n) return fail(what, n.error());
+    if (*n == 0) break;
+    if (!z && produced + *n > max_size)
+      return fail(what, Error("output exceeds the declared size of " + std::to_string(max_size) +
+                              " bytes"));
+    produced += *n;
+    if (auto s = out->commit(*n); !s) return fail(what, s.error());
+  }
+  return out->finish();
 }
 
 Status decode_whole_file(const fs::path& source, const fs::path& target,

@@ -14,6 +14,7 @@
 #include "core/content/hashing.h"
 #include "core/content_crypto/hce1.h"
 #include "core/error.h"
+#include "core/runtime.h"
 
 namespace halvolauncher::core::downloader {
 
@@ -24,12 +25,14 @@ Status decode_whole_file(const std::filesystem::path& source, const std::filesys
                          std::string_view object_name, bool zstd, std::uint64_t max_size);
 
 // The same over any reader of an object of `length` bytes; without a target the decoded bytes
-// are only hashed. Returns the SHA-256 and length of the decoded bytes.
+// are only hashed. Returns the SHA-256 and length of the decoded bytes. With a runtime, hashing
+// and writing each run on a blocking thread of their own, a few blocks behind the decoder.
 Result<content::FileDigest> decode_stream(std::unique_ptr<byte_io::ByteReader> input,
                                           std::uint64_t length,
                                           const std::optional<std::filesystem::path>& target,
                                           const std::optional<content_crypto::ContentKey>& key,
                                           std::string_view object_name, bool zstd,
-                                          std::uint64_t max_size);
+                                          std::uint64_t max_size,
+                                          runtime::Runtime* pipeline = nullptr);
 
 }  // namespace halvolauncher::core::downloader

@@ -136,21 +136,44 @@ std::vector<std::string> object_paths(const PlannedFile& p) {
   return out;
 }
 
-job::JobProgress EngineState::record(job::JobPhase phase, std::string file_name,
-                                     std::uint64_t network, std::uint64_t disk, bool with_remaining,
-                                     std::uint64_t done) const {
+void SharedProgress::received(std::uint64_t n, bool written) {
+  std::lock_guard lock(mu_);
+  receive_.add(n);
+  if (written) write_.add(n);
+}
+
+std::uint64_t SharedProgress::receive_rate() {
+  std::lock_guard lock(mu_);
+  return receive_.rate();
+}
+
+std::uint64_t SharedProgress::write_rate() {
+  std::lock_guard lock(mu_);
+  return write_.rate();
+}
+
+void SharedProgress::send(job::JobProgress p, std::uint64_t share, std::uint64_t& reported,
+                          bool with_remaining) {
+  std::lock_guard lock(mu_);
+  done_ = done_ - reported + share;
+  reported = share;
+  p.done = done_;
+  p.total = bytes_total_;
+  if (with_remaining && p.detail.network_rate != 0 && done_ < bytes_total_)
+    p.detail.remaining_secs = (bytes_total_ - done_) / p.detail.network_rate;
+  if (progress_) progress_(p);
+}
+
+void EngineState::report(job::JobPhase phase, std::string file_name, std::uint64_t network,
+                         std::uint64_t disk, bool with_remaining) {
   job::JobProgress p;
   p.phase = phase;
-  p.done = done;
-  p.total = bytes_total;
   p.detail.file_name = std::move(file_name);
   p.detail.file_index = file_index;
   p.detail.file_count = file_count;
   p.detail.network_rate = network;
   p.detail.disk_rate = disk;
-  if (with_remaining && network != 0 && done < bytes_total)
-    p.detail.remaining_secs = (bytes_total - done) / network;
-  return p;
+  shared.send(std::move(p), bytes_done, reported, with_remaining);
 }
 
 std::optional<Error> EngineState::stop_requested() {
@@ -222,11 +245,10 @@ Status transfer_raw(EngineState& st, const PlannedFile& f, const fs::path& raw, 
       if (check) check->feed(bytes);
       received += piece.size();
       st.bytes_done = start_done + offset + received;
-      st.receive.add(piece.size());
-      st.write.add(piece.size());
+      st.shared.received(piece.size(), true);
       if (throttle.due())
-        st.send(st.record(job::JobPhase::downloading, f.file.path, st.receive.rate(),
-                          st.write.rate(), true, st.bytes_done));
+        st.report(job::JobPhase::downloading, f.file.path, st.shared.receive_rate(),
+                  st.shared.write_rate(), true);
       return true;
     };
     return req;
@@ -237,7 +259,10 @@ Status transfer_raw(EngineState& st, const PlannedFile& f, const fs::path& raw, 
     st.bytes_done = start_done;
     return std::unexpected(std::move(e));
   };
-  if (auto why = st.stop_requested()) return give_up(*why);
+  // A stop counts while the body is incomplete; a body that arrived whole is kept as the file.
+  const bool whole_body = r && r->success() && r->body && !write_error;
+  if (!whole_body)
+    if (auto why = st.stop_requested()) return give_up(*why);
   if (!r)
     return give_up(
         Error("Erro ao conectar ao servidor de download (" + f.file.path + ")", r.error()));
@@ -253,8 +278,8 @@ Status transfer_raw(EngineState& st, const PlannedFile& f, const fs::path& raw, 
     if (auto s = drop_prefix(raw, offset); !s) return std::unexpected(s.error());
     st.bytes_done = start_done + received;
   }
-  st.send(st.record(job::JobPhase::downloading, f.file.path, st.receive.rate(), st.write.rate(),
-                    true, st.bytes_done));
+  st.report(job::JobPhase::downloading, f.file.path, st.shared.receive_rate(),
+            st.shared.write_rate(), true);
   return {};
 }
 
@@ -284,6 +309,16 @@ Status take_final_name(const PlannedFile& f, const fs::path& output, const std::
   return {};
 }
 
+// The raw download file of a whole-file object: ".dl.part" with a content key, else ".zst.part"
+// for a compressed object, else ".part".
+fs::path raw_file(const EngineState& st, const PlannedFile& f) {
+  fs::path raw = f.dest;
+  raw += st.source.content_key                                         ? ".dl.part"
+         : content::ends_with_zst(content::remote_object_path(f.file)) ? ".zst.part"
+                                                                       : ".part";
+  return raw;
+}
+
 Status whole_file(EngineState& st, const PlannedFile& f) {
   const auto& file = f.file;
   const std::string remote = content::remote_object_path(file);
@@ -292,14 +327,14 @@ Status whole_file(EngineState& st, const PlannedFile& f) {
   if (!in_place) return std::unexpected(in_place.error());
   if (*in_place) {
     st.bytes_done += content::transfer_size(file);
-    st.send(st.record(job::JobPhase::verifying, file.path, 0, 0, false, st.bytes_done));
+    st.report(job::JobPhase::verifying, file.path, 0, 0, false);
     return {};
   }
 
   const bool compressed = content::ends_with_zst(remote);
   const bool key = st.source.content_key.has_value();
-  fs::path raw = f.dest, output = f.dest;
-  raw += key ? ".dl.part" : compressed ? ".zst.part" : ".part";
+  const fs::path raw = raw_file(st, f);
+  fs::path output = f.dest;
   output += ".part";
 
   const bool decode = compressed || key;
@@ -323,7 +358,7 @@ Status whole_file(EngineState& st, const PlannedFile& f) {
 
   Result<content::FileDigest> digest = fail("not hashed");
   if (decode) {
-    st.send(st.record(job::JobPhase::decompressing, file.path, 0, 0, false, st.bytes_done));
+    st.report(job::JobPhase::decompressing, file.path, 0, 0, false);
     auto start = Clock::now();
     if (tail_ok) {
       digest = check->finish(true);
@@ -339,9 +374,8 @@ Status whole_file(EngineState& st, const PlannedFile& f) {
     fs::remove(raw, ec);
     double secs =
         tail_ok ? check->seconds() : std::chrono::duration<double>(Clock::now() - start).count();
-    st.send(st.record(job::JobPhase::decompressing, file.path, 0,
-                      secs <= 0.05 ? file.size : to_rate(double(file.size) / secs), false,
-                      st.bytes_done));
+    st.report(job::JobPhase::decompressing, file.path, 0,
+              secs <= 0.05 ? file.size : to_rate(double(file.size) / secs), false);
   }
   auto hash_start = Clock::now();
   if (!decode) {
@@ -349,47 +383,7 @@ Status whole_file(EngineState& st, const PlannedFile& f) {
     if (!digest) return std::unexpected(digest.error());
   }
   // The check ran while the bytes were written: its throughput is that of the step.
-  st.send(st.record(job::JobPhase::verifying, file.path, 0, throughput(file.size, hash_start),
-                    false, st.bytes_done));
-  return take_final_name(f, output, digest->sha256);
-}
-
-}  // namespace
-
-namespace {
-
-// A small whole file: the object is received into memory (a restart costs little, so there is no
-// raw file to resume from), decoded and hashed on the way to `dest` + ".part", then renamed.
-Status small_whole_file_in_memory(EngineState& st, const PlannedFile& f) {
-  const auto& file = f.file;
-  const std::string remote = content::remote_object_path(file);
-  std::error_code ec;
-  auto in_place = prepare_destination(f);
-  if (!in_place) return std::unexpected(in_place.error());
-  if (*in_place) return {};
-  auto stop = [&st] { return st.control.stop_requested(); };
-  auto request = [&](std::string url) {
-    http::Request req;
-    req.url = std::move(url);
-    req.max_body_bytes = content::transfer_size(file) + (1u << 16);
-    req.progress = [&](const http::Progress&) { return !stop(); };
-    return req;
-  };
-  auto r = send_signed(st.downloader.http, st.source, remote, st.control, request, true);
-  if (auto why = st.stop_requested()) return std::unexpected(*why);
-  if (!r) return fail("Erro ao conectar ao servidor de download (" + file.path + ")", r.error());
-  if (r->status == 403) return fail(std::string(kUrlRejectedText));
-  if (!r->success())
-    return fail("Erro HTTP " + std::to_string(r->status) + " ao baixar " + file.path);
-  if (!r->body) return fail("Erro ao receber pedaço do download", r->body.error());
-  std::string body = std::move(*r->body);
-  fs::path output = f.dest;
-  output += ".part";
-  auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(body.data()), body.size());
-  auto digest =
-      decode_stream(std::make_unique<byte_io::MemoryReader>(bytes), body.size(), output,
-                    st.source.content_key, remote, content::ends_with_zst(remote), file.size);
-  if (!digest) return std::unexpected(digest.error());
+  st.report(job::JobPhase::verifying, file.path, 0, throughput(file.size, hash_start), false);
   return take_final_name(f, output, digest->sha256);
 }
 
@@ -399,6 +393,7 @@ namespace {
 
 constexpr std::uint64_t kSmallFile = 4u << 20;
 constexpr std::size_t kSmallFileWorkers = 8;
+constexpr std::size_t kLargeFileWorkers = 2;
 
 bool small_whole_file(const PlannedFile& f) {
   return (std::holds_alternative<file_action::Missing>(f.action) ||
@@ -406,151 +401,200 @@ bool small_whole_file(const PlannedFile& f) {
          content::transfer_size(f.file) <= kSmallFile;
 }
 
-// A run of small whole files, several at a time: per-file latency (request, file creation,
-// rename) dominates them, not bandwidth. Each finished file adds its transfer size and sends
-// its "verifying" record from the engine's thread; the error of the first file (in plan order)
-// that failed is the result.
-Status small_files(EngineState& st, const std::vector<PlannedFile>& plan, std::size_t first,
-                   std::size_t end) {
-  struct Finished {
-    Status status;
-    std::optional<job::JobEnd> stopped_as;
+// A small whole file: the object is received into memory, decoded and hashed on the way to
+// `dest` + ".part", then renamed. A transfer that stops early leaves what it received in the
+// raw download file, so the next attempt resumes it on the whole-file path with a Range request.
+Status small_whole_file_in_memory(EngineState& st, const PlannedFile& f) {
+  const auto& file = f.file;
+  const std::string remote = content::remote_object_path(file);
+  const fs::path raw = raw_file(st, f);
+  std::error_code ec;
+  if (fs::exists(raw, ec)) return whole_file(st, f);
+  auto in_place = prepare_destination(f);
+  if (!in_place) return std::unexpected(in_place.error());
+  if (*in_place) {
+    st.bytes_done += content::transfer_size(file);
+    st.report(job::JobPhase::verifying, file.path, 0, 0, false);
+    return {};
+  }
+  const std::uint64_t size = content::transfer_size(file);
+  std::string body;
+  job::Throttle throttle(std::chrono::milliseconds(101));
+  auto stop = [&st] { return st.control.stop_requested(); };
+  auto request = [&](std::string url) {
+    body.clear();
+    http::Request req;
+    req.url = std::move(url);
+    req.max_body_bytes = size + (1u << 16);
+    req.progress = [&](const http::Progress&) { return !stop(); };
+    req.sink = [&](std::string_view piece) {
+      if (stop()) return false;
+      body.append(piece);
+      st.bytes_done = body.size();
+      st.shared.received(piece.size(), true);
+      if (throttle.due())
+        st.report(job::JobPhase::downloading, file.path, st.shared.receive_rate(),
+                  st.shared.write_rate(), true);
+      return true;
+    };
+    return req;
   };
+  auto r = send_signed(st.downloader.http, st.source, remote, st.control, request, true);
+  auto give_up = [&](Error e) -> Status {
+    st.bytes_done = 0;
+    return std::unexpected(std::move(e));
+  };
+  // A stop counts while the body is incomplete; what arrived is kept in the raw download file
+  // as the one-at-a-time path keeps it (a write error is ignored).
+  const bool whole_body = r && r->success() && r->body;
+  if (auto why = whole_body ? std::nullopt : st.stop_requested()) {
+    if (!body.empty() && body.size() < size && r && r->success())
+      if (auto out = byte_io::FileWriter::open(raw, byte_io::OpenMode::Truncate, 1))
+        if ((*out)->write(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()))
+          (void)(*out)->close();
+    return give_up(*why);
+  }
+  if (!r)
+    return give_up(
+        Error("Erro ao conectar ao servidor de download (" + file.path + ")", r.error()));
+  if (r->status == 403) return give_up(Error(std::string(kUrlRejectedText)));
+  if (!r->success())
+    return give_up(Error("Erro HTTP " + std::to_string(r->status) + " ao baixar " + file.path));
+  if (!r->body) return give_up(Error("Erro ao receber pedaço do download", r->body.error()));
+  st.report(job::JobPhase::downloading, file.path, st.shared.receive_rate(), st.shared.write_rate(),
+            true);
+
+  const bool compressed = content::ends_with_zst(remote);
+  const bool decode = compressed || st.source.content_key;
+  if (decode) st.report(job::JobPhase::decompressing, file.path, 0, 0, false);
+  auto start = Clock::now();
+  fs::path output = f.dest;
+  output += ".part";
+  auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(body.data()), body.size());
+  auto digest = decode_stream(std::make_unique<byte_io::MemoryReader>(bytes), body.size(), output,
+                              st.source.content_key, remote, compressed, file.size);
+  if (!digest) return std::unexpected(digest.error());
+  // Decoding, hashing and writing are one pass here: each step reports its throughput.
+  const std::uint64_t rate = throughput(file.size, start);
+  if (decode) st.report(job::JobPhase::decompressing, file.path, 0, rate, false);
+  st.report(job::JobPhase::verifying, file.path, 0, rate, false);
+  return take_final_name(f, output, digest->sha256);
+}
+
+Status patch_file(EngineState& st, const PlannedFile& f, const file_action::Patch& patch) {
+  bool chunk_without_object = std::any_of(patch.missing_chunks.begin(), patch.missing_chunks.end(),
+                                          [](const content::FileChunk& c) { return !c.chunk_url; });
+  // Byte ranges of a compressed or encrypted whole-file object are not the file's bytes.
+  if (chunk_without_object &&
+      (st.source.content_key || content::ends_with_zst(content::remote_object_path(f.file))))
+    return whole_file(st, f);
+  downloader::DeltaPatcher patcher(st.downloader);
+  auto outcome =
+      downloader::apply_delta(patcher, st.control, st.source, f, [&](const job::JobProgress& r) {
+        std::string name = f.file.path + " [Delta: Bloco " + std::to_string(r.detail.file_index) +
+                           "/" + std::to_string(r.detail.file_count) + "]";
+        if (r.phase == job::JobPhase::verifying) {
+          st.bytes_done = patch.bytes_to_fetch;
+          st.report(job::JobPhase::verifying, name, 0, 0, false);
+        } else {
+          st.bytes_done = r.done;
+          st.report(job::JobPhase::downloading_chunks, name, r.detail.network_rate,
+                    r.detail.network_rate, false);
+        }
+      });
+  auto s = st.stop_with(outcome);
+  st.bytes_done = s ? patch.bytes_to_fetch : 0;
+  return s;
+}
+
+Status run_file(EngineState& st, const PlannedFile& f) {
+  if (auto why = st.stop_requested()) return std::unexpected(*why);
+  if (auto* patch = std::get_if<file_action::Patch>(&f.action)) return patch_file(st, f, *patch);
+  if (std::holds_alternative<file_action::Assemble>(f.action)) return assemble_file(st, f);
+  if (small_whole_file(f)) return small_whole_file_in_memory(st, f);
+  return whole_file(st, f);
+}
+
+struct Finished {
+  Status status;
+  std::optional<job::JobEnd> stopped_as;
+};
+
+// The ending of an attempt from the endings of its files: a stop the user asked for (with the
+// text of the first file it stopped, which names a stopped delta patch), else the first failure
+// in plan order.
+job::JobOutcome attempt_outcome(const job::JobControl& user,
+                                std::vector<std::optional<Finished>>& results) {
+  if (user.stop_requested()) {
+    auto end = user.stop_end();
+    for (auto& r : results)
+      if (r && !r->status && r->stopped_as == end) return {end, std::move(r->status.error())};
+    return job::JobOutcome::stopped(user);
+  }
+  for (auto& r : results)
+    if (r && !r->status) return job::JobOutcome::failed(std::move(r->status.error()));
+  for (auto& r : results)
+    if (!r)
+      return job::JobOutcome::failed(
+          Error("Erro ao receber pedaço do download", runtime::kShutDownCause));
+  return job::JobOutcome::done();
+}
+
+}  // namespace
+
+// Small whole files run several at a time (their cost is per-file latency: request, file creation,
+// rename), beside the larger files, which run two at a time so that one file's decoding overlaps
+// another's transfer. Each file reports its own records. After the first failure no new file
+// starts; the files already running finish.
+job::JobOutcome download_files(Downloader& downloader, const job::JobControl& control,
+                               const DownloadSource& source, const std::vector<PlannedFile>& plan,
+                               std::uint64_t bytes_total, const ProgressCallback& progress) {
+  SharedProgress shared(progress, bytes_total);
+  std::vector<std::size_t> small, large;
+  for (std::size_t k = 0; k < plan.size(); ++k)
+    (small_whole_file(plan[k]) ? small : large).push_back(k);
+
   std::mutex mu;
-  std::condition_variable cv;
-  std::size_t next = first;
   bool failed = false;
-  std::map<std::size_t, Finished> done;  // finished, not yet reported
-  auto worker = [&] {
+  std::vector<std::optional<Finished>> results(plan.size());
+  auto worker = [&](const std::vector<std::size_t>& queue, std::size_t& next) {
     for (;;) {
       std::size_t k;
       {
         std::lock_guard lock(mu);
-        if (failed || next >= end) return;
-        k = next++;
+        if (failed || next >= queue.size()) return;
+        k = queue[next++];
       }
-      ProgressCallback quiet;
-      EngineState local{st.downloader, st.control,    st.source, quiet, 0,           st.bytes_total,
-                        k + 1,         st.file_count, {},        {},    std::nullopt};
-      Status s;
-      if (auto why = local.stop_requested())
-        s = std::unexpected(*why);
-      else
-        s = small_whole_file_in_memory(local, plan[k]);
+      EngineState st{downloader, control, source, shared, k + 1, plan.size(), 0, 0, std::nullopt};
+      Status s = run_file(st, plan[k]);
       std::lock_guard lock(mu);
-      if (!s) failed = true;
-      done.emplace(k, Finished{std::move(s), local.stopped_as});
-      cv.notify_all();
+      failed |= !s;
+      results[k] = Finished{std::move(s), st.stopped_as};
     }
   };
-  // The run's first object is signed before the workers race for the signer, so the signing
-  // batch starts at the head of the run and covers the files after it. A failure here comes
-  // back from that file's own transfer.
-  if (st.source.signer) (void)st.source.signer->sign(content::remote_object_path(plan[first].file));
-  Workers workers(st.downloader.runtime, std::min(kSmallFileWorkers, end - first), worker);
-  Status result;
-  auto take = [&](Finished& f) {
-    result = std::move(f.status);
-    if (f.stopped_as) st.stopped_as = f.stopped_as;
-  };
-  std::unique_lock lock(mu);
-  for (std::size_t k = first; k < end; ++k) {
-    wait_for_workers(cv, lock, workers, [&] { return done.contains(k) || (failed && next <= k); });
-    auto it = done.find(k);
-    if (it == done.end()) {
-      // Never started: an earlier failure stopped the run, or the runtime shut down.
-      if (!failed) result = fail("Erro ao receber pedaço do download", runtime::kShutDownCause);
-      break;
-    }
-    if (!it->second.status) {
-      take(it->second);
-      failed = true;
-      break;
-    }
-    st.file_index = k + 1;
-    st.bytes_done += content::transfer_size(plan[k].file);
-    st.send(st.record(job::JobPhase::verifying, plan[k].file.path, 0, 0, false, st.bytes_done));
-    done.erase(it);
-  }
-  if (result) {
-    // A failure after the last reported file (another worker's) is the result.
-    for (auto& [k, f] : done)
-      if (!f.status) {
-        take(f);
+  // The plan's first object, then the first small one, are signed before the workers race for
+  // the signer, so that signing batches start at the head of the plan and of the run of small
+  // files and cover what follows. A failure here comes back from that file's own transfer.
+  if (source.signer) {
+    for (const auto& p : plan)
+      if (auto paths = object_paths(p); !paths.empty()) {
+        (void)source.signer->sign(paths.front());
         break;
       }
+    if (!small.empty())
+      (void)source.signer->sign(content::remote_object_path(plan[small.front()].file));
   }
-  lock.unlock();
-  workers.join();
-  return result;
-}
-
-}  // namespace
-
-namespace {
-
-Status run_plan(EngineState& st, const std::vector<PlannedFile>& plan) {
-  for (std::size_t i = 0; i < plan.size(); ++i) {
-    st.file_index = i + 1;
-    if (auto why = st.stop_requested()) return std::unexpected(*why);
-    const auto& f = plan[i];
-    if (small_whole_file(f) && i + 1 < plan.size() && small_whole_file(plan[i + 1])) {
-      std::size_t end = i;
-      while (end < plan.size() && small_whole_file(plan[end])) ++end;
-      if (auto s = small_files(st, plan, i, end); !s) return s;
-      i = end - 1;
-      continue;
-    }
-    Status s;
-    if (auto* patch = std::get_if<file_action::Patch>(&f.action)) {
-      bool chunk_without_object =
-          std::any_of(patch->missing_chunks.begin(), patch->missing_chunks.end(),
-                      [](const content::FileChunk& c) { return !c.chunk_url; });
-      // Byte ranges of a compressed or encrypted whole-file object are not the file's bytes.
-      bool whole =
-          chunk_without_object &&
-          (st.source.content_key || content::ends_with_zst(content::remote_object_path(f.file)));
-      if (whole) {
-        s = whole_file(st, f);
-      } else {
-        downloader::DeltaPatcher patcher(st.downloader);
-        std::uint64_t base = st.bytes_done;
-        auto outcome = downloader::apply_delta(
-            patcher, st.control, st.source, f, [&](const job::JobProgress& r) {
-              std::string name = f.file.path + " [Delta: Bloco " +
-                                 std::to_string(r.detail.file_index) + "/" +
-                                 std::to_string(r.detail.file_count) + "]";
-              if (r.phase == job::JobPhase::verifying)
-                st.send(st.record(job::JobPhase::verifying, name, 0, 0, false,
-                                  base + patch->bytes_to_fetch));
-              else
-                st.send(st.record(job::JobPhase::downloading_chunks, name, r.detail.network_rate,
-                                  r.detail.network_rate, false, base + r.done));
-            });
-        s = st.stop_with(outcome);
-        if (s) st.bytes_done += patch->bytes_to_fetch;
-      }
-    } else if (std::holds_alternative<file_action::Assemble>(f.action)) {
-      s = assemble_file(st, f);
-    } else {
-      s = whole_file(st, f);
-    }
-    if (!s) return s;
+  std::size_t next_small = 0, next_large = 0;
+  {
+    std::optional<Workers> large_workers, small_workers;
+    if (!large.empty())
+      large_workers.emplace(downloader.runtime, std::min(kLargeFileWorkers, large.size()),
+                            [&] { worker(large, next_large); });
+    if (!small.empty())
+      small_workers.emplace(downloader.runtime, std::min(kSmallFileWorkers, small.size()),
+                            [&] { worker(small, next_small); });
   }
-  return {};
-}
-
-}  // namespace
-
-job::JobOutcome download_files(Downloader& downloader, const job::JobControl& control,
-                               const DownloadSource& source, const std::vector<PlannedFile>& plan,
-                               std::uint64_t bytes_total, const ProgressCallback& progress) {
-  EngineState st{downloader, control,     source, progress, 0,           bytes_total,
-                 0,          plan.size(), {},     {},       std::nullopt};
-  auto s = run_plan(st, plan);
-  if (s) return job::JobOutcome::done();
-  if (st.stopped_as) return {*st.stopped_as, std::move(s.error())};
-  return job::JobOutcome::failed(std::move(s.error()));
+  return attempt_outcome(control, results);
 }
 
 }  // namespace halvolauncher::core::downloader

@@ -1,13 +1,15 @@
 #pragma once
 
-// The download engine: carries out a plan file by file into the staging folder. Whole files are
-// downloaded (resuming their raw ".part" file with a Range request), decrypted, decompressed and
-// hashed before their final rename; chunked files are assembled from local and fetched chunks;
-// changed files are patched in place. Pause and cancel come through the job control, checked
-// between files and inside every transfer; a stalled transfer ends by the client's stall time-out.
+// The download engine: carries out a plan into the staging folder. Whole files are downloaded
+// (resuming their raw ".part" file with a Range request), decrypted, decompressed and hashed
+// before their final rename; chunked files are assembled from local and fetched chunks; changed
+// files are patched in place. Small whole files run several at a time beside the larger files,
+// which run two at a time. Pause and cancel come through the job control, checked before each
+// file and inside every transfer; a stalled transfer ends by the client's stall time-out.
 //
 // Everything here blocks its thread (run it on the blocking pool). The progress callback is
-// called on the engine's thread; the outcome is the one ending of the attempt.
+// called on the engine's worker threads, one call at a time; the outcome is the one ending of
+// the attempt.
 
 #include <atomic>
 #include <chrono>
@@ -16,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -84,26 +87,46 @@ job::JobOutcome download_files(Downloader& downloader, const job::JobControl& co
 
 // ---- shared with the chunk paths (assembly, delta patch, chunk fetch) ----
 
-// The engine's running counters of one download attempt.
+// The counters of one download attempt, shared by the files that run at the same time: bytes
+// done, the receive and write meters, and the progress callback, which is called under the lock
+// so that records go out one at a time with a growing total.
+class SharedProgress {
+ public:
+  SharedProgress(const ProgressCallback& progress, std::uint64_t bytes_total)
+      : progress_(progress), bytes_total_(bytes_total) {}
+  void received(std::uint64_t n, bool written);
+  std::uint64_t receive_rate();
+  std::uint64_t write_rate();
+  // Moves one file's share of the bytes done from `reported` to `share`, then sends `p` with the
+  // attempt's total (and the remaining seconds from it when `with_remaining`).
+  void send(job::JobProgress p, std::uint64_t share, std::uint64_t& reported, bool with_remaining);
+
+ private:
+  std::mutex mu_;
+  const ProgressCallback& progress_;
+  std::uint64_t bytes_total_;
+  std::uint64_t done_ = 0;
+  RateMeter receive_;
+  RateMeter write_;
+};
+
+// The state of one file of a download attempt.
 struct EngineState {
   Downloader& downloader;
   const job::JobControl& control;
   const DownloadSource& source;
-  const ProgressCallback& progress;
-  std::uint64_t bytes_done = 0;
-  std::uint64_t bytes_total = 0;
+  SharedProgress& shared;
   std::uint64_t file_index = 0;
   std::uint64_t file_count = 0;
-  RateMeter receive;
-  RateMeter write;
+  // This file's share of the attempt's bytes done.
+  std::uint64_t bytes_done = 0;
+  std::uint64_t reported = 0;  // the share the last record counted
   // The ending of the stop that stop_requested() reported, when it did.
   std::optional<job::JobEnd> stopped_as;
 
-  job::JobProgress record(job::JobPhase phase, std::string file_name, std::uint64_t network,
-                          std::uint64_t disk, bool with_remaining, std::uint64_t done) const;
-  void send(const job::JobProgress& p) const {
-    if (progress) progress(p);
-  }
+  // A record of this file with its current share of the bytes done.
+  void report(job::JobPhase phase, std::string file_name, std::uint64_t network, std::uint64_t disk,
+              bool with_remaining);
   // The pause or cancel text when a stop was requested (pause first); notes its ending.
   std::optional<Error> stop_requested();
   // Notes a stop ending reported by a part of the attempt (a delta patch) and gives its error.

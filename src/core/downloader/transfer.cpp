@@ -97,7 +97,8 @@ class BodyCheck::Reader final : public byte_io::ByteReader {
   std::size_t pos_ = 0;
 };
 
-BodyCheck::BodyCheck(runtime::Runtime& runtime, Setup setup) : setup_(std::move(setup)) {
+BodyCheck::BodyCheck(runtime::Runtime& runtime, Setup setup)
+    : setup_(std::move(setup)), runtime_(runtime) {
   filling_.reserve(kBlock);
   task_ = runtime.spawn_blocking([this] { run(); });
 }
@@ -117,7 +118,8 @@ void BodyCheck::run() {
   }
   if (setup_.prefix == 0 || held)
     r = decode_stream(std::make_unique<Reader>(*this, std::move(held)), setup_.object_length,
-                      setup_.output, setup_.key, setup_.object_name, setup_.zstd, setup_.max_size);
+                      setup_.output, setup_.key, setup_.object_name, setup_.zstd, setup_.max_size,
+                      &runtime_);
   double secs = std::chrono::duration<double>(Clock::now() - start).count();
   std::lock_guard lock(mu_);
   result_ = std::move(r);

@@ -62,7 +62,7 @@ void wait_for_workers(std::condition_variable& cv, std::unique_lock<std::mutex>&
 
 // The streaming check of one whole-file object. The object's first `prefix` bytes are read
 // from `held` (a resumed ".part" file); the rest is fed as it arrives. Decodes into `output`
-// (none: only hashes) with decode_stream's rules.
+// (none: only hashes) with decode_stream's rules; hashing and writing run on threads of their own.
 class BodyCheck {
  public:
   struct Setup {
@@ -93,6 +93,7 @@ class BodyCheck {
   void run();
 
   Setup setup_;
+  runtime::Runtime& runtime_;
   std::mutex mu_;
   std::condition_variable cv_;
   std::deque<std::vector<std::uint8_t>> blocks_;

@@ -4,13 +4,19 @@
 #include "core/downloader/engine.h"
 
 #include <atomic>
+#include <fstream>
+#include <map>
 #include <mutex>
+#include <set>
 
 #include <gtest/gtest.h>
 
+#include "core/content/manifest.h"
 #include "core/content/zstd.h"
+#include "core/content_api.h"
 #include "core/content_crypto/hce1.h"
 #include "core/downloader/delta.h"
+#include "core/encoding.h"
 #include "core/runtime.h"
 #include "support/content_fixture.h"
 #include "support/devserver.h"
@@ -270,47 +276,79 @@ TEST(DownloadEngine, LargeObjectsAreCheckedAsTheyArriveAlsoWhenResumed) {
   }
 }
 
+// A pause inside a body keeps the bytes received so far and the next attempt resumes from them:
+// a small object received in memory, a larger one streamed through its check, plain and sealed.
 TEST(DownloadEngine, PauseStopsInsideTheTransferAndResumes) {
   HttpServer server;
   TempDir dir;
-  auto data = noise_bytes(400000, 5);
-  server.route("/slow.bin", [&](const ReceivedRequest& q) {
-    Reply r = ranged(q, str(data));
-    r.chunk_size = 20000;
-    r.chunk_delay = std::chrono::milliseconds(15);
-    return r;
-  });
-  auto f = manifest_entry("slow.bin", data, false);
+  struct Case {
+    const char* name;
+    std::size_t size;
+    bool sealed;
+  };
   halvolauncher::core::runtime::Runtime rt;
   Downloader d(rt);
+  for (const auto& c :
+       {Case{"small", 400000, false}, Case{"small-sealed", 400000, true},
+        Case{"streamed", 6u << 20, false}, Case{"streamed-sealed", 6u << 20, true}}) {
+    SCOPED_TRACE(c.name);
+    auto data = noise_bytes(c.size, 5);
+    auto f = manifest_entry(std::string(c.name) + ".bin", data, false);
+    Bytes object = data;
+    if (c.sealed) {
+      f.download_path = f.path + ".zst";
+      object = *content_crypto::encrypt_object(test_key(), *f.download_path,
+                                               *content::compress(data, 1));
+      f.encrypted_size = object.size();
+    }
+    const std::string remote = content::remote_object_path(f);
+    server.route("/" + remote, [object, size = c.size](const ReceivedRequest& q) {
+      Reply r = ranged(q, str(object));
+      r.chunk_size = size / 20;
+      r.chunk_delay = std::chrono::milliseconds(15);
+      return r;
+    });
+    DownloadSource src{server.base_url(), nullptr,
+                       c.sealed ? std::optional(test_key()) : std::nullopt};
+    const auto dest = dir / f.path;
+    fs::path raw = dest;
+    raw += c.sealed ? ".dl.part" : ".part";
+    job::JobControl control;
+    auto outcome = download_files(d, control, src, {whole(f, dest)}, object.size(),
+                                  [&](const job::JobProgress& p) {
+                                    if (p.phase == job::JobPhase::downloading && p.done > 0)
+                                      control.pause();
+                                  });
+    EXPECT_EQ(outcome.end, job::JobEnd::paused);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->message(), job::kPausedText);
+    ASSERT_TRUE(fs::exists(raw));
+    auto kept = fs::file_size(raw);
+    EXPECT_GT(kept, 0u);
+    EXPECT_LT(kept, object.size());
+    EXPECT_EQ(read_bytes(raw), Bytes(object.begin(), object.begin() + kept));
+    EXPECT_FALSE(fs::exists(dest));
+
+    auto again = run(d, src, {whole(f, dest)}, object.size());
+    ASSERT_TRUE(again.status.has_value()) << again.status.error().chain();
+    EXPECT_EQ(server.received().back().header("range"), "bytes=" + std::to_string(kept) + "-");
+    EXPECT_EQ(read_bytes(dest), data);
+    EXPECT_FALSE(fs::exists(raw));
+    EXPECT_EQ(again.records.back().done, object.size());
+  }
+
+  auto data = noise_bytes(400000, 5);
+  auto f = manifest_entry("small.bin", data, false);
   DownloadSource src{server.base_url(), nullptr, std::nullopt};
-  job::JobControl control;
-  auto outcome = download_files(d, control, src, {whole(f, dir / "slow.bin")}, data.size(),
-                                [&](const job::JobProgress& p) {
-                                  if (p.phase == job::JobPhase::downloading && p.done > 0)
-                                    control.pause();
-                                });
-  EXPECT_EQ(outcome.end, job::JobEnd::paused);
-  ASSERT_TRUE(outcome.error);
-  EXPECT_EQ(outcome.error->message(), job::kPausedText);
-  auto kept = fs::file_size(dir / "slow.bin.part");
-  EXPECT_GT(kept, 0u);
-  EXPECT_LT(kept, data.size());
-
-  auto again = run(d, src, {whole(f, dir / "slow.bin")}, data.size());
-  ASSERT_TRUE(again.status.has_value()) << again.status.error().chain();
-  EXPECT_EQ(server.received().back().header("range"), "bytes=" + std::to_string(kept) + "-");
-  EXPECT_EQ(read_bytes(dir / "slow.bin"), data);
-
   // Stops requested before a file: the pause wins over a cancel.
-  struct Case {
+  struct Stop {
     bool pause, cancel;
     job::JobEnd end;
     std::string_view text;
   };
-  for (const auto& c : {Case{true, true, job::JobEnd::paused, job::kPausedText},
-                        Case{false, true, job::JobEnd::cancelled, job::kCancelledText},
-                        Case{true, false, job::JobEnd::paused, job::kPausedText}}) {
+  for (const auto& c : {Stop{true, true, job::JobEnd::paused, job::kPausedText},
+                        Stop{false, true, job::JobEnd::cancelled, job::kCancelledText},
+                        Stop{true, false, job::JobEnd::paused, job::kPausedText}}) {
     job::JobControl stop;
     if (c.cancel) stop.cancel();
     if (c.pause) stop.pause();
@@ -540,20 +578,30 @@ TEST(DownloadEngine, SmallFilesRunTogetherAndReportTheFirstFailure) {
   auto r = run(d, src, plan, 0);
   ASSERT_FALSE(r.status.has_value());
   EXPECT_EQ(r.status.error().message(), "Erro HTTP 404 ao baixar s/5.bin");
-  for (const auto& rec : r.records)
-    EXPECT_LT(rec.detail.file_index, 6u);  // records only up to the failure, in order
-  for (std::size_t i = 1; i < r.records.size(); ++i)
-    EXPECT_GT(r.records[i].detail.file_index, r.records[i - 1].detail.file_index);
+  // The files before the failure were started with it and finish; the failed one reports nothing.
   for (int i = 0; i < 5; ++i)
     EXPECT_EQ(read_bytes(dir / ("s/" + std::to_string(i) + ".bin")), contents[i]);
-  // Once the object is there, the next attempt completes the set.
+  for (const auto& rec : r.records) EXPECT_NE(rec.detail.file_index, 6u);
+  // Once the object is there, the next attempt completes the set: the files in place send one
+  // "verifying" record, the others their download and verification.
+  std::set<std::uint64_t> in_place;
+  for (int i = 0; i < 12; ++i)
+    if (fs::exists(dir / ("s/" + std::to_string(i) + ".bin"))) in_place.insert(i + 1);
   auto five = contents[5];
   server.route("/s/5.bin", text_reply(str(five)));
   r = run(d, src, plan, 0);
   ASSERT_TRUE(r.status.has_value()) << r.status.error().chain();
   for (int i = 0; i < 12; ++i)
     EXPECT_EQ(read_bytes(dir / ("s/" + std::to_string(i) + ".bin")), contents[i]);
-  EXPECT_EQ(r.records.size(), 12u);
+  for (std::uint64_t k = 1; k <= 12; ++k) {
+    std::vector<job::JobPhase> phases;
+    for (const auto& rec : r.records)
+      if (rec.detail.file_index == k) phases.push_back(rec.phase);
+    if (in_place.contains(k))
+      EXPECT_EQ(phases, std::vector{job::JobPhase::verifying}) << k;
+    else
+      EXPECT_EQ(phases, (std::vector{job::JobPhase::downloading, job::JobPhase::verifying})) << k;
+  }
 }
 
 // How a patch of two changed chunks ends: a cancel or a pause between the chunks, a server that
@@ -653,5 +701,282 @@ TEST(DeltaPatch, EndingsOfAPatch) {
     ASSERT_TRUE(again.status.has_value()) << again.status.error().chain();
     EXPECT_EQ(again.end, job::JobEnd::done);
     EXPECT_EQ(read_bytes(dir / "game.pak"), new_data);
+  }
+}
+
+namespace {
+
+// A release of small encrypted and compressed files built by contentpack and served by the
+// devserver through presigned URLs; one of them (`slow`) is incompressible and larger.
+struct SmallRelease {
+  static constexpr std::size_t kFiles = 24;
+  static constexpr std::size_t kSlow = 9;
+  TempDir dir;
+  std::map<std::string, Bytes> sources;
+  std::unique_ptr<DevServer> server;
+  std::string token;
+  content::GameManifest manifest;
+  content_crypto::ContentKey key{};
+
+  static fs::path keys() { return fs::path(HALVO_SOURCE_DIR) / "tools/devserver/dev-keys"; }
+  static std::string name(std::size_t i) { return "s/" + std::to_string(100 + i) + ".bin"; }
+
+  SmallRelease() {
+    for (std::size_t i = 0; i < kFiles; ++i) {
+      auto data = i == kSlow ? noise_bytes(300000, 70 + i) : text_bytes(2000 + i * 1500, 70 + i);
+      write_bytes(dir / "src" / name(i), data);
+      sources[name(i)] = data;
+    }
+    std::string cmd = std::string(HALVO_BIN_DIR) + "/contentpack '" + (dir / "src").string() +
+                      "' '" + (dir / "release").string() +
+                      "' --game-id demo --version 1.0.0 --compress 1 --no-chunks --key-file '" +
+                      (keys() / "content-v1.key").string() + "' --signing-key '" +
+                      (keys() / "publisher.key").string() + "' > /dev/null";
+    if (std::system(cmd.c_str()) != 0) throw std::runtime_error("contentpack failed");
+    auto data = dir / "data";
+    fs::copy(demo_data_dir(), data, fs::copy_options::recursive);
+    fs::create_directories(data / "content");
+    std::ofstream(data / "content/games.json")
+        << R"([{"id": "demo", "name": "Demo", "description": "d", "release": ")"
+        << (dir / "release").string() << R"(", "key_version": "v1", "content_key_file": ")"
+        << (keys() / "content-v1.key").string() << R"("}])";
+    DevServerOptions options;
+    options.data_dir = data;
+    server = std::make_unique<DevServer>(options);
+    token = server->login("alice", "alice123");
+    auto m = read_bytes(dir / "release/manifest.json");
+    auto sig = read_bytes(dir / "release/manifest.json.sig");
+    manifest = *content::parse_verified_manifest("demo", "linux", str(m), str(sig));
+    auto hex = read_bytes(keys() / "content-v1.key");
+    auto raw = *encoding::from_hex(std::string(hex.begin(), hex.begin() + 64));
+    std::copy(raw.begin(), raw.end(), key.begin());
+  }
+
+  std::vector<PlannedFile> plan() const {
+    std::vector<PlannedFile> out;
+    for (const auto& f : manifest.files) out.push_back(whole(f, dir / "staging" / f.path));
+    return out;
+  }
+  std::uint64_t total() const {
+    std::uint64_t n = 0;
+    for (const auto& f : manifest.files) n += content::transfer_size(f);
+    return n;
+  }
+  DownloadSource source(const std::vector<PlannedFile>& plan) const {
+    std::vector<std::string> paths;
+    for (const auto& p : plan)
+      for (auto& o : object_paths(p)) paths.push_back(o);
+    return {std::nullopt,
+            std::make_shared<content_api::UrlSigner>(
+                content_api::ContentApiClient(server->base_url(), token), "demo", "linux", paths),
+            key};
+  }
+  std::size_t index_of(const std::string& path) const {
+    for (std::size_t k = 0; k < manifest.files.size(); ++k)
+      if (manifest.files[k].path == path) return k;
+    throw std::runtime_error("no such file");
+  }
+};
+
+// The phases each file reported, by 1-based plan index.
+std::map<std::uint64_t, std::vector<job::JobPhase>> phases_by_file(
+    const std::vector<job::JobProgress>& records) {
+  std::map<std::uint64_t, std::vector<job::JobPhase>> out;
+  for (const auto& r : records) out[r.detail.file_index].push_back(r.phase);
+  return out;
+}
+
+}  // namespace
+
+// Small files run together, and still each reports its download, its decoding and its check
+// and counts in the bytes done. A pause or a cancel while one of them is mid-body keeps the files
+// already in place and that file's received bytes in its raw download file; the next attempt
+// fetches the rest of it with a Range request, skips the files in place and completes the set.
+TEST(DownloadEngine, SmallFilesStoppedInsideTheirRunResume) {
+  SmallRelease release;
+  const auto fetched = std::vector{job::JobPhase::downloading, job::JobPhase::decompressing,
+                                   job::JobPhase::decompressing, job::JobPhase::verifying};
+  struct Case {
+    const char* name;
+    bool pause;
+    job::JobEnd end;
+    std::string_view text;
+  };
+  for (const auto& c : {Case{"pause", true, job::JobEnd::paused, job::kPausedText},
+                        Case{"cancel", false, job::JobEnd::cancelled, job::kCancelledText}}) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(release.dir / "staging");
+    auto plan = release.plan();
+    const auto slow = release.index_of(SmallRelease::name(SmallRelease::kSlow));
+    const auto& slow_file = plan[slow];
+    const std::string slow_path = "/store/demo/" + content::remote_object_path(slow_file.file);
+    // The slow object sends its first bytes, then waits before the rest.
+    release.server->add_fault(
+        {{"path", slow_path}, {"times", 1}, {"stall_after", 1000}, {"stall_ms", 500}});
+    halvolauncher::core::runtime::Runtime rt;
+    Downloader d(rt);
+    auto src = release.source(plan);
+    job::JobControl control;
+    std::vector<job::JobProgress> records;
+    std::mutex mu;
+    auto outcome =
+        download_files(d, control, src, plan, release.total(), [&](const job::JobProgress& p) {
+          std::lock_guard lock(mu);
+          records.push_back(p);
+          if (p.detail.file_index == slow + 1 && p.phase == job::JobPhase::downloading) {
+            if (c.pause)
+              control.pause();
+            else
+              control.cancel();
+          }
+        });
+    EXPECT_EQ(outcome.end, c.end);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->message(), c.text) << outcome.error->chain();
+    for (std::size_t i = 1; i < records.size(); ++i)
+      EXPECT_GE(records[i].done, records[i - 1].done);
+    // Each file that took its name reported every step, and is right.
+    std::set<std::string> in_place;
+    for (const auto& [k, phases] : phases_by_file(records)) {
+      const auto& f = plan[k - 1];
+      if (phases.back() != job::JobPhase::verifying) continue;
+      EXPECT_EQ(phases, fetched) << f.file.path;
+      EXPECT_EQ(read_bytes(f.dest), release.sources.at(f.file.path));
+      in_place.insert(f.file.path);
+    }
+    EXPECT_FALSE(fs::exists(slow_file.dest));
+    fs::path raw = slow_file.dest;
+    raw += ".dl.part";
+    ASSERT_TRUE(fs::exists(raw));
+    const auto kept = fs::file_size(raw);
+    EXPECT_GE(kept, 1000u);
+    EXPECT_LT(kept, content::transfer_size(slow_file.file));
+
+    // The next attempt: the rest of the slow object, nothing of the files in place.
+    release.server->clear_requests();
+    Outcome again = run(d, src, plan, release.total());
+    ASSERT_TRUE(again.status.has_value()) << again.status.error().chain();
+    for (const auto& f : plan) EXPECT_EQ(read_bytes(f.dest), release.sources.at(f.file.path));
+    EXPECT_FALSE(fs::exists(raw));
+    ASSERT_FALSE(again.records.empty());
+    EXPECT_EQ(again.records.back().done, release.total());
+    std::map<std::string, std::vector<std::string>> ranges;  // object path -> Range headers
+    for (const auto& q : release.server->requests())
+      if (q["path"].get<std::string>().starts_with("/store/"))
+        ranges[q["path"]].push_back(q["headers"].value("range", ""));
+    EXPECT_EQ(ranges[slow_path], std::vector<std::string>{"bytes=" + std::to_string(kept) + "-"});
+    for (const auto& [k, phases] : phases_by_file(again.records)) {
+      const auto& f = plan[k - 1];
+      const std::string object = "/store/demo/" + content::remote_object_path(f.file);
+      if (in_place.contains(f.file.path)) {
+        EXPECT_EQ(phases, std::vector{job::JobPhase::verifying}) << f.file.path;
+        EXPECT_FALSE(ranges.contains(object)) << f.file.path;
+      } else {
+        EXPECT_EQ(phases.front(), job::JobPhase::downloading) << f.file.path;
+        EXPECT_EQ(phases.back(), job::JobPhase::verifying) << f.file.path;
+        EXPECT_EQ(ranges[object].size(), 1u) << f.file.path;
+      }
+    }
+    EXPECT_EQ(phases_by_file(again.records).size(), plan.size());
+  }
+}
+
+// A plan of every kind at once (a streamed sealed file, a chunked file assembled from fetched
+// chunks, small files) runs its files side by side: each file reports its records, the bytes
+// done only grow and end at the total. A small file that fails is the result, and the files
+// already running finish.
+TEST(DownloadEngine, FilesOfEveryKindRunTogether) {
+  for (bool missing_small : {false, true}) {
+    SCOPED_TRACE(missing_small);
+    HttpServer server;
+    TempDir dir;
+    std::vector<PlannedFile> plan;
+    std::vector<Bytes> contents;
+    std::uint64_t total = 0;
+
+    auto big = text_bytes(6u << 20, 40);
+    auto bf = manifest_entry("big.bin", big, false);
+    bf.download_path = "big.bin.zst";
+    auto sealed =
+        *content_crypto::encrypt_object(test_key(), "big.bin.zst", *content::compress(big, 1));
+    bf.encrypted_size = sealed.size();
+    server.route("/big.bin.zst", [obj = str(sealed)](const ReceivedRequest& q) {
+      Reply r = ranged(q, obj);
+      r.chunk_size = 256 * 1024;
+      r.chunk_delay = std::chrono::milliseconds(5);
+      return r;
+    });
+    plan.push_back(whole(bf, dir / bf.path));
+    contents.push_back(big);
+    total += sealed.size();
+
+    auto pak = noise_bytes(5u << 20, 41);
+    auto pf = manifest_entry("pak.bin", pak, true, true);
+    std::uint64_t pak_fetch = 0;
+    for (auto& c : *pf.chunks) {
+      auto plain = Bytes(pak.begin() + c.offset, pak.begin() + c.offset + c.size);
+      auto obj =
+          *content_crypto::encrypt_object(test_key(), *c.chunk_url, *content::compress(plain, 1));
+      c.encrypted_size = obj.size();
+      pak_fetch += obj.size();
+      server.route("/" + *c.chunk_url, text_reply(str(obj)));
+    }
+    plan.push_back({pf, dir / pf.path, file_action::Assemble{std::nullopt, nullptr, pak_fetch}});
+    contents.push_back(pak);
+    total += pak_fetch;
+
+    for (int i = 0; i < 16; ++i) {
+      auto data = text_bytes(3000 + 500 * i, 50 + i);
+      auto f = manifest_entry("s/" + std::to_string(i) + ".bin", data, false);
+      f.download_path = f.path + ".zst";
+      auto obj = *content_crypto::encrypt_object(test_key(), *f.download_path,
+                                                 *content::compress(data, 1));
+      f.encrypted_size = obj.size();
+      if (!(missing_small && i == 3)) server.route("/" + *f.download_path, text_reply(str(obj)));
+      plan.push_back(whole(f, dir / f.path));
+      contents.push_back(data);
+      total += obj.size();
+    }
+
+    halvolauncher::core::runtime::Runtime rt;
+    Downloader d(rt);
+    std::vector<job::JobProgress> records;
+    std::mutex mu;
+    auto outcome = download_files(d, {}, {server.base_url(), nullptr, test_key()}, plan, total,
+                                  [&](const job::JobProgress& p) {
+                                    std::lock_guard lock(mu);
+                                    records.push_back(p);
+                                  });
+    for (std::size_t i = 1; i < records.size(); ++i)
+      EXPECT_GE(records[i].done, records[i - 1].done);
+    auto phases = phases_by_file(records);
+    if (missing_small) {
+      EXPECT_EQ(outcome.end, job::JobEnd::failed);
+      ASSERT_TRUE(outcome.error);
+      EXPECT_EQ(outcome.error->message(), "Erro HTTP 404 ao baixar s/3.bin");
+      EXPECT_FALSE(fs::exists(plan[5].dest));
+      EXPECT_FALSE(phases.contains(6));
+      // The large files were running when the small one failed: they finish.
+      EXPECT_EQ(read_bytes(plan[0].dest), contents[0]);
+      EXPECT_EQ(read_bytes(plan[1].dest), contents[1]);
+      continue;
+    }
+    ASSERT_TRUE(outcome.ok()) << outcome.error->chain();
+    for (std::size_t k = 0; k < plan.size(); ++k)
+      EXPECT_EQ(read_bytes(plan[k].dest), contents[k]) << plan[k].file.path;
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.back().done, total);
+    // Every file reports, the assembly at least at its end.
+    EXPECT_EQ(phases.size(), plan.size());
+    EXPECT_EQ(phases[2].back(), job::JobPhase::downloading);
+    ASSERT_TRUE(phases.contains(1));
+    EXPECT_EQ(phases[1].front(), job::JobPhase::downloading);
+    EXPECT_NE(std::find(phases[1].begin(), phases[1].end(), job::JobPhase::decompressing),
+              phases[1].end());
+    EXPECT_EQ(phases[1].back(), job::JobPhase::verifying);
+    for (std::uint64_t k = 3; k <= plan.size(); ++k)
+      EXPECT_EQ(phases[k], (std::vector{job::JobPhase::downloading, job::JobPhase::decompressing,
+                                        job::JobPhase::decompressing, job::JobPhase::verifying}))
+          << k;
   }
 }
