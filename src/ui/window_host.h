@@ -9,10 +9,15 @@
 
 #include "core/error.h"
 
+class QIcon;
 class QObject;
 class QQuickWindow;
 
 namespace halvolauncher::ui {
+
+// The icon of a picture file (or resource), decoded in the format its name ends in. QIcon's own
+// file constructor probes the picture with every image-format plugin, loading each of them.
+QIcon picture_icon(const QString& path);
 
 class WindowHost {
  public:
