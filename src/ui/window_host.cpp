@@ -21,11 +21,15 @@ std::string describe(const QList<QQmlError>& errors) {
 
 }  // namespace
 
-QIcon picture_icon(const QString& path) {
+QImage read_picture(const QString& path) {
   // Without detection by content the reader takes the handler of the named format at once.
   QImageReader reader(path, QFileInfo(path).suffix().toLower().toLatin1());
   reader.setAutoDetectImageFormat(false);
-  const QImage image = reader.read();
+  return reader.read();
+}
+
+QIcon picture_icon(const QString& path) {
+  const QImage image = read_picture(path);
   return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
 }
 
