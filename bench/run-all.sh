@@ -17,4 +17,6 @@ for b in chunk_index_bench hce1_bench verify_bench install_bench; do
 done
 echo "== summary"
 printf '%s\n' "${summary[@]}"
+# Idle memory and first window against a bare Qt Quick window (its own Xvfb and backend).
+bench/footprint.sh || status=1
 exit $status

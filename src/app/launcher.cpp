@@ -33,6 +33,7 @@
 #include "platform/keys.h"
 #include "platform/qt/quit_signals.h"
 #include "ui/post.h"
+#include "ui/window_host.h"
 #include "ui/windows/main_window.h"
 #include "ui/windows/toast_window.h"
 #include "version.h"
@@ -139,7 +140,7 @@ int run(int argc, char** argv) {
 
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
-  QApplication::setWindowIcon(QIcon(QString::fromLatin1(kAppIconResource)));
+  QApplication::setWindowIcon(ui::picture_icon(QString::fromLatin1(kAppIconResource)));
   platform::qt::quit_on_termination_signals([](int signal) {
     HLOG_INFO("halvolauncher", "Termination signal received; quitting", {{"signal", signal}});
   });

@@ -8,13 +8,14 @@
 #include <utility>
 
 #include "lifecycle/lifecycle.h"
+#include "ui/window_host.h"
 
 namespace halvolauncher::main {
 
 TrayIcon::~TrayIcon() = default;
 
 core::Result<std::unique_ptr<TrayIcon>> create_tray_icon(bool require_system_tray) {
-  QImage image(QString::fromLatin1(kAppIconResource));
+  QImage image = ui::read_picture(QString::fromLatin1(kAppIconResource));
   if (image.isNull())
     return core::fail(std::string(kTrayDecodeFailed), "the embedded PNG could not be read");
   image = image.convertToFormat(QImage::Format_RGBA8888);

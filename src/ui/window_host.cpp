@@ -1,6 +1,9 @@
 #include "ui/window_host.h"
 
+#include <QFileInfo>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -17,6 +20,18 @@ std::string describe(const QList<QQmlError>& errors) {
 }
 
 }  // namespace
+
+QImage read_picture(const QString& path) {
+  // Without detection by content the reader takes the handler of the named format at once.
+  QImageReader reader(path, QFileInfo(path).suffix().toLower().toLatin1());
+  reader.setAutoDetectImageFormat(false);
+  return reader.read();
+}
+
+QIcon picture_icon(const QString& path) {
+  const QImage image = read_picture(path);
+  return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
+}
 
 WindowHost::~WindowHost() { delete window_; }
 
@@ -41,8 +56,9 @@ core::Status WindowHost::load(const QString& url, QObject* state) {
   // A window names its icon, a picture of the module, in `window_icon`.
   const QUrl icon = window->property("window_icon").toUrl();
   if (!icon.isEmpty())
-    window->setIcon(QIcon(icon.scheme() == QLatin1String("qrc") ? QLatin1Char(':') + icon.path()
-                                                                : icon.toLocalFile()));
+    window->setIcon(picture_icon(icon.scheme() == QLatin1String("qrc")
+                                     ? QLatin1Char(':') + icon.path()
+                                     : icon.toLocalFile()));
   window_ = window;
   return {};
 }

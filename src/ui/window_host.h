@@ -9,10 +9,19 @@
 
 #include "core/error.h"
 
+class QIcon;
+class QImage;
 class QObject;
 class QQuickWindow;
 
 namespace halvolauncher::ui {
+
+// A picture file (or resource) decoded in the format its name ends in; a null image when it cannot
+// be read. QImage's and QIcon's own file loading probe the picture with every image-format plugin,
+// loading each of them with its libraries.
+QImage read_picture(const QString& path);
+// The icon of such a picture; a null icon when it cannot be read.
+QIcon picture_icon(const QString& path);
 
 class WindowHost {
  public:

@@ -25,6 +25,7 @@
 #include "platform/user_attention.h"
 #include "support/desktop_session.h"
 #include "support/log_capture.h"
+#include "support/temp_dir.h"
 #include "support/ui/harness.h"
 #include "ui/windows/main_window.h"
 #include "ui/windows/toast_window.h"
@@ -639,6 +640,8 @@ TEST_F(Shell, TrayMenuRestoresAndQuitsInArrivalOrder) {
   EXPECT_EQ(actions[2]->text(), QStringLiteral("Sair do HalvoLauncher"));
   EXPECT_EQ(t.icon().toolTip(), QStringLiteral("HalvoLauncher - Halvo Studios"));
   EXPECT_FALSE(t.icon().icon().isNull());
+  // The picture is read as PNG: probing it would load every image-format plugin.
+  EXPECT_EQ(halvotest::read_file("/proc/self/maps").find("/imageformats/"), std::string::npos);
 
   t.open_action().trigger();
   EXPECT_TRUE(main->is_hidden());  // nothing happens before the poll

@@ -1,6 +1,9 @@
 // The generated window facade: property change notification, callback rules, invokers, weak
 // handles with ui::post, and loading (a QML error leaves no window behind).
 #include <QGuiApplication>
+#include <QIcon>
+#include <QPixmap>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -13,6 +16,7 @@
 #include "support/ui/harness.h"
 #include "ui/post.h"
 #include "ui/row_model.h"
+#include "ui/window_host.h"
 #include "ui/windows/main_window.h"
 
 namespace ui = halvolauncher::ui;
@@ -204,6 +208,18 @@ TEST(WindowFacade, CreateLoadsTheWindowHidden) {
   EXPECT_TRUE(w->is_hidden());
   w->restore_window();
   EXPECT_FALSE(w->is_hidden());
+}
+
+// The window's icon is the module's picture, read in the format its name gives: probing a
+// picture instead would load every image-format plugin into the process.
+TEST(WindowFacade, WindowIconIsReadWithoutLoadingImagePlugins) {
+  auto w = MainWindow::create();
+  ASSERT_TRUE(w.has_value()) << w.error().chain();
+  const QIcon icon = w->window()->icon();
+  ASSERT_FALSE(icon.isNull());
+  EXPECT_EQ(icon.pixmap(QSize(256, 256)).size(), QSize(256, 256));
+  EXPECT_EQ(halvotest::read_file("/proc/self/maps").find("/imageformats/"), std::string::npos);
+  EXPECT_TRUE(ui::picture_icon(QStringLiteral(":/no/such/picture.png")).isNull());
 }
 
 TEST(WindowFacade, QmlErrorsFailCreationAndLeaveNoWindow) {

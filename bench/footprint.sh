@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# Idle memory and first window of the launcher against a bare Qt Quick window (minimal_window),
+# under one private Xvfb, with the default Qt Quick backend and with QT_QUICK_BACKEND=software.
+# Each program starts with its own HOME and XDG folders (the launcher logs at debug level, which
+# the check of its account state reads); footprint_probe times exec to the map of
+# its window, waits 6 s more and reads VmRSS and Pss from /proc. Scenarios of the launcher:
+#   signed_out  no session, the main window on its start page;
+#   signed_in   alice signed in on the local backend, whose store catalog holds 200 games that
+#               she all owns, with the 200 games installed in the library folder.
+# Every figure is the median of RUNS runs (default 3). Prints one ratio line (VmRSS against the
+# reference) per scenario and backend and one line of the time to the mapped window; exits 1 when
+# a target is missed or a run fails.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+preset=${PRESET:-default}
+runs=${RUNS:-3}
+settle_ms=${SETTLE_MS:-6000}
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" -j 8 --target halvolauncher devserver minimal_window footprint_probe ||
+  exit 1
+bin=$PWD/build/$preset/bin
+
+work=$(mktemp -d /tmp/halvo-footprint.XXXXXX)
+xvfb_pid=
+server_pid=
+cleanup() {
+  [[ -n $server_pid ]] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# One X server for every run; it writes its display number once it accepts connections.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
+if [[ ! -s $work/display ]]; then
+  echo "footprint: Xvfb did not start" >&2
+  cat "$work/xvfb.log" >&2
+  exit 1
+fi
+export DISPLAY=:$(head -n 1 "$work/display")
+
+python3 bench/footprint_data.py server "$work/data" || exit 1
+"$bin/devserver" --data "$work/data" >"$work/devserver.out" 2>"$work/devserver.log" &
+server_pid=$!
+for _ in $(seq 300); do grep -q '^listening on ' "$work/devserver.out" && break; sleep 0.1; done
+api_url=$(sed -n 's/^listening on //p' "$work/devserver.out" | head -n 1)
+if [[ -z $api_url ]]; then
+  echo "footprint: the local backend did not start" >&2
+  cat "$work/devserver.log" >&2
+  exit 1
+fi
+
+# measure NAME BACKEND PROGRAM [ARGS...]: one run with its private folders under run/NAME (the
+# launcher's configuration is run/NAME/config.json); prints the probe's key=value lines.
+measure() {
+  local name=$1 backend=$2
+  shift 2
+  local home=$work/run/$name
+  mkdir -p "$home/home" "$home/run" "$home/logs"
+  chmod 700 "$home/run"
+  local backend_env=()
+  [[ $backend == software ]] && backend_env=(QT_QUICK_BACKEND=software)
+  env -i PATH="$PATH" DISPLAY="$DISPLAY" LANG=C.UTF-8 QT_QPA_PLATFORM=xcb \
+    HOME="$home/home" XDG_CONFIG_HOME="$home/home/.config" XDG_DATA_HOME="$home/home/.local/share" \
+    XDG_CACHE_HOME="$home/home/.cache" XDG_RUNTIME_DIR="$home/run" \
+    HALVOLAUNCHER_TEST_ENV=1 HALVOLAUNCHER_LOGS_DIR="$home/logs" SPDLOG_LEVEL=debug \
+    HALVOLAUNCHER_CONFIG_PATH="$home/config.json" "${backend_env[@]}" \
+    "$bin/footprint_probe" --settle-ms "$settle_ms" --output "$home/out.txt" -- "$@"
+}
+
+# The configuration of a launcher scenario, written before each run (a run may change it).
+launcher_config() {
+  local scenario=$1 dir=$2
+  local flag=()
+  [[ $scenario == signed_in ]] && flag=(--signed-in)
+  mkdir -p "$dir"
+  python3 bench/footprint_data.py config "$dir/config.json" "$api_url" "$work/games" "${flag[@]}"
+}
+
+median() { sort -n | awk '{v[NR]=$1} END {if (NR) print v[int((NR+1)/2)]}'; }
+field() { sed -n "s/^$1=//p"; }
+
+declare -A rss pss anon threads mapped
+status=0
+for backend in default software; do
+  for subject in reference signed_out signed_in; do
+    key=${subject}_$backend
+    samples=()
+    for r in $(seq "$runs"); do
+      rm -rf "$work/run/$key" "$work/games"
+      if [[ $subject == reference ]]; then
+        out=$(measure "$key" "$backend" "$bin/minimal_window")
+      else
+        launcher_config "$subject" "$work/run/$key" || exit 1
+        out=$(measure "$key" "$backend" "$bin/halvolauncher")
+        # The run counts only when the launcher reached the scenario's account state.
+        want="signed_in=false"
+        [[ $subject == signed_in ]] && want="signed_in=true"
+        if ! cat "$work/run/$key"/logs/halvolauncher.log.* 2>/dev/null | grep -q "Account state applied $want"; then
+          echo "footprint: $key run $r did not reach $want" >&2
+          out=
+        fi
+      fi
+      if [[ -z $(field rss_kb <<<"$out") ]]; then
+        echo "footprint: $key run $r failed" >&2
+        status=1
+        continue
+      fi
+      samples+=("$out")
+    done
+    [[ ${#samples[@]} -eq 0 ]] && continue
+    all=$(printf '%s\n' "${samples[@]}")
+    rss[$key]=$(field rss_kb <<<"$all" | median)
+    pss[$key]=$(field pss_kb <<<"$all" | median)
+    anon[$key]=$(field anon_kb <<<"$all" | median)
+    threads[$key]=$(field threads <<<"$all" | median)
+    mapped[$key]=$(field mapped_ms <<<"$all" | median)
+    awk -v k="$key" -v r="${rss[$key]}" -v p="${pss[$key]}" -v a="${anon[$key]}" \
+      -v t="${threads[$key]}" -v m="${mapped[$key]}" 'BEGIN {
+        printf "%s: VmRSS %.1f MB, Pss %.1f MB, anonymous %.1f MB, %d threads, mapped after %.0f ms\n",
+          k, r / 1024, p / 1024, a / 1024, t, m }'
+  done
+done
+
+echo "== footprint"
+for scenario in signed_out signed_in; do
+  target=1.3
+  [[ $scenario == signed_in ]] && target=1.6
+  for backend in default software; do
+    key=${scenario}_$backend
+    ref=reference_$backend
+    if [[ -z ${rss[$key]:-} || -z ${rss[$ref]:-} ]]; then
+      echo "footprint_${key}: no figure"
+      status=1
+      continue
+    fi
+    line=$(awk -v a="${rss[$key]}" -v b="${rss[$ref]}" -v t="$target" 'BEGIN {
+      r = a / b; printf "ratio %.2f (target <= %s)%s", r, t, (r <= t ? "" : " MISSED") }')
+    echo "footprint_${key}: $line"
+    [[ $line == *MISSED ]] && status=1
+  done
+done
+for scenario in signed_out signed_in; do
+  for backend in default software; do
+    key=${scenario}_$backend
+    [[ -z ${mapped[$key]:-} ]] && continue
+    line=$(awk -v m="${mapped[$key]}" 'BEGIN {
+      printf "%.2f s (target <= 0.3)%s", m / 1000, (m <= 300 ? "" : " MISSED") }')
+    echo "footprint_mapped_${key}: $line"
+    [[ $line == *MISSED ]] && status=1
+  done
+done
+exit $status

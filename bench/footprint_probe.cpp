@@ -1,0 +1,182 @@
+// Starts a program on the current X display and measures it as a user would meet it: the time
+// from exec to the map of its first top-level window (a window whose _NET_WM_PID is the
+// program), then, after a quiet time, its resident memory from /proc. Ends the program with
+// SIGTERM afterwards.
+//
+//   footprint_probe [--settle-ms N] [--timeout-ms N] [--output FILE] -- PROGRAM [ARGS...]
+//
+// The program's standard output and error go to FILE (default /dev/null).
+// Prints one "key=value" line each: mapped_ms, rss_kb, pss_kb, anon_kb, threads, exit.
+// Exits 1 when the program ends or no window is mapped before the timeout.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+template <class T>
+using XcbReply = std::unique_ptr<T, decltype(&std::free)>;
+
+xcb_atom_t intern(xcb_connection_t* c, const char* name) {
+  XcbReply<xcb_intern_atom_reply_t> r(
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr),
+      &std::free);
+  return r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+std::optional<pid_t> window_pid(xcb_connection_t* c, xcb_window_t w, xcb_atom_t net_wm_pid) {
+  XcbReply<xcb_get_property_reply_t> r(
+      xcb_get_property_reply(c, xcb_get_property(c, 0, w, net_wm_pid, XCB_ATOM_CARDINAL, 0, 1),
+                             nullptr),
+      &std::free);
+  if (!r || r->format != 32 || xcb_get_property_value_length(r.get()) < 4) return std::nullopt;
+  return static_cast<pid_t>(*static_cast<const std::uint32_t*>(xcb_get_property_value(r.get())));
+}
+
+// The "Name: <number> kB" fields of a /proc file.
+std::map<std::string, long> proc_fields(const std::string& path) {
+  std::map<std::string, long> out;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    const auto colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    std::istringstream value(line.substr(colon + 1));
+    long n = 0;
+    if (value >> n) out[line.substr(0, colon)] = n;
+  }
+  return out;
+}
+
+bool child_running(pid_t pid, int& status) { return ::waitpid(pid, &status, WNOHANG) == 0; }
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: footprint_probe [--settle-ms N] [--timeout-ms N] [--output FILE] -- PROGRAM "
+               "[ARGS...]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  long settle_ms = 6000;
+  long timeout_ms = 30000;
+  std::string output = "/dev/null";
+  int i = 1;
+  for (; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--") {
+      ++i;
+      break;
+    }
+    if (i + 1 >= argc) return usage();
+    if (arg == "--settle-ms")
+      settle_ms = std::atol(argv[++i]);
+    else if (arg == "--timeout-ms")
+      timeout_ms = std::atol(argv[++i]);
+    else if (arg == "--output")
+      output = argv[++i];
+    else
+      return usage();
+  }
+  if (i >= argc) return usage();
+
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  if (xcb_connection_has_error(c) != 0) {
+    std::fprintf(stderr, "footprint_probe: cannot connect to the X display\n");
+    return 1;
+  }
+  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+  xcb_change_window_attributes(c, screen->root, XCB_CW_EVENT_MASK, &mask);
+  const xcb_atom_t net_wm_pid = intern(c, "_NET_WM_PID");
+  xcb_flush(c);
+
+  const auto start = Clock::now();
+  const pid_t pid = ::fork();
+  if (pid < 0) return 1;
+  if (pid == 0) {
+    const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(out, STDERR_FILENO) < 0) ::_exit(127);
+    ::execvp(argv[i], argv + i);
+    std::perror("footprint_probe: exec");
+    ::_exit(127);
+  }
+
+  int status = 0;
+  std::optional<Clock::duration> mapped;
+  const auto deadline = start + std::chrono::milliseconds(timeout_ms);
+  pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
+  while (!mapped && Clock::now() < deadline) {
+    if (!child_running(pid, status)) {
+      std::fprintf(stderr, "footprint_probe: the program ended before mapping a window\n");
+      return 1;
+    }
+    while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+      const auto when = Clock::now();
+      if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY) {
+        auto* map = reinterpret_cast<xcb_map_notify_event_t*>(event);
+        if (!map->override_redirect && window_pid(c, map->window, net_wm_pid) == pid)
+          mapped = when - start;
+      }
+      std::free(event);
+      if (mapped) break;
+    }
+    if (xcb_connection_has_error(c) != 0) return 1;
+    if (!mapped) ::poll(&fd, 1, 20);
+  }
+  xcb_disconnect(c);
+  if (!mapped) {
+    std::fprintf(stderr, "footprint_probe: no window was mapped in time\n");
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return 1;
+  }
+
+  const auto settled = Clock::now() + std::chrono::milliseconds(settle_ms);
+  while (Clock::now() < settled) {
+    if (!child_running(pid, status)) {
+      std::fprintf(stderr, "footprint_probe: the program ended while idle\n");
+      return 1;
+    }
+    std::this_thread::sleep_for(50ms);
+  }
+  const std::string proc = "/proc/" + std::to_string(pid);
+  auto status_fields = proc_fields(proc + "/status");
+  auto rollup = proc_fields(proc + "/smaps_rollup");
+  std::printf("mapped_ms=%.1f\n", std::chrono::duration<double, std::milli>(*mapped).count());
+  std::printf("rss_kb=%ld\npss_kb=%ld\nanon_kb=%ld\nthreads=%ld\n", status_fields["VmRSS"],
+              rollup["Pss"], rollup["Anonymous"], status_fields["Threads"]);
+  std::fflush(stdout);
+
+  ::kill(pid, SIGTERM);
+  const auto stop_deadline = Clock::now() + 10s;
+  while (child_running(pid, status) && Clock::now() < stop_deadline)
+    std::this_thread::sleep_for(20ms);
+  if (Clock::now() >= stop_deadline) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+  }
+  std::printf("exit=%d\n", WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+  return 0;
+}
