@@ -23,7 +23,11 @@
 #include "core/logging.h"
 #include "core/runtime.h"
 #include "core/updater.h"
+#include "handlers/auth/account_dialog.h"
+#include "handlers/auth/account_state.h"
+#include "handlers/auth/login_window.h"
 #include "handlers/library/play.h"
+#include "handlers/store/openers.h"
 #include "handlers/window/main_menu.h"
 #include "handlers/window/notices.h"
 #include "lifecycle/lifecycle.h"
@@ -181,6 +185,9 @@ int run(int argc, char** argv) {
   auto services = std::make_shared<Services>();
   lifecycle::wire_update_services(*services, *runtime, life, ctx.main_window, ctx.notices);
   wire_presence_service(*services, *runtime);
+  services->apply_account_state = handlers::auth::apply_account_state;
+  services->open_login_window = [] { handlers::auth::open_login_window(); };
+  services->hide_login_window = [] { handlers::auth::hide_login_window(); };
   ctx.services = services;
 
   main_window->set_launcher_version(std::string("v") + kVersion);
@@ -189,7 +196,12 @@ int run(int argc, char** argv) {
     std::lock_guard lock(state->mutex);
     services->refresh_library_view(*main_window, state->data);
   }
-  apply_account_state(*main_window, cfg, false);
+  {
+    // Signed out until the start-up tasks apply the stored session.
+    auto signed_out = cfg;
+    signed_out.auth_user.reset();
+    handlers::auth::apply_account_state(*main_window, signed_out, false);
+  }
 
   spawn_startup_tasks(ctx, cfg);
 
@@ -200,6 +212,10 @@ int run(int argc, char** argv) {
               request.updated, services, ctx.notices});
 
   UiTimers timers = wire_main_window(*main_window, ctx, tray.get());
+  handlers::auth::LoginContext login_context;
+  login_context.handlers = ctx;
+  handlers::auth::set_login_context(login_context);
+  handlers::auth::register_account_handlers(*main_window, login_context);
 
   if (services->start_sdk_server)
     services->start_sdk_server(state, ctx.presence_slot, ctx.main_window);
@@ -211,6 +227,7 @@ int run(int argc, char** argv) {
 
   main_window->on_request_instance_restore([life] { life->restore(std::nullopt); });
   handlers::library::register_play_callback(*main_window, ctx, make_session_host(ctx));
+  handlers::store::register_handlers(*main_window, ctx);
   main_window->on_open_logs_from_help([] {
     kLogger.info("Opening logs directory from Help menu");
     handlers::window::open_logs_folder();
@@ -231,6 +248,7 @@ int run(int argc, char** argv) {
 
   const int status = QApplication::exec();
   ui::stop_accepting_posts();
+  handlers::auth::clear_login_context();
   kLogger.info("Event loop stopped; shutting down HalvoLauncher");
   config_saves->flush();
   runtime->shutdown(kRuntimeShutdownLimit);

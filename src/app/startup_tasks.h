@@ -21,6 +21,9 @@ struct SessionCheck {
   SessionVerdict verdict = SessionVerdict::unknown;
   std::optional<core::auth::AuthUserInfo> user;  // with valid
   std::string problem;                           // with refused or unknown, for the log
+  // With refused or unknown: the user-facing sentence of the failure, as the fetch_me answer
+  // rule gives it (the connection sentence, the backend's "error" text or the fallback).
+  std::string message;
 };
 // GET /api/users/me with the token. Blocking.
 SessionCheck check_session(const core::auth::AuthClient& client, const std::string& token);
@@ -35,10 +38,5 @@ void validate_session_at_start(const HandlerContext& ctx, const std::string& api
 // Spawns the tasks of a start with a stored token (presence, inventory, session check) or
 // without one (the signed-out store catalog). UI thread.
 void spawn_startup_tasks(const HandlerContext& ctx, const core::config::LauncherConfig& config);
-
-// The account properties of the main window: signed in, the stored user's names, initial and
-// wallet; signed out, their defaults. UI thread.
-void apply_account_state(const ui::MainWindow& main, const core::config::LauncherConfig& config,
-                         bool signed_in);
 
 }  // namespace halvolauncher::main
