@@ -1,5 +1,5 @@
-// The login window under a real X server when one is available (xvfb-run), else offscreen:
-// screenshots of its pages and states in test-artifacts/.
+// The login window and the main window's account dialog under a real X server when one is
+// available (xvfb-run), else offscreen: screenshots of their pages and states in test-artifacts/.
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -9,6 +9,7 @@
 #include "support/ui/harness.h"
 #include "ui/row_model.h"
 #include "ui/windows/login_window.h"
+#include "ui/windows/main_window.h"
 
 namespace ui = halvolauncher::ui;
 namespace h = halvotest::ui;
@@ -71,6 +72,43 @@ TEST_F(LoginWindowScreens, CardStates) {
   win->set_form_tab(1);
   win->set_invite_code("HALVO-ALPHA-2024");
   shoot("login_window_signup_invite");
+}
+
+TEST(AccountDialogScreens, ModesAndStates) {
+  auto created = ui::MainWindow::create();
+  ASSERT_TRUE(created.has_value()) << created.error().chain();
+  auto& w = *created;
+  w.show();
+  ASSERT_TRUE(h::show_and_expose(w.window()));
+  h::hover_away(w.window(), {5, 5});
+  auto shoot = [&](const std::string& name) {
+    h::settle(200);
+    EXPECT_FALSE(h::grab(w.window(), name).isNull()) << name;
+  };
+  w.set_account_dialog_visible(true);
+  w.set_account_dialog_mode(0);
+  shoot("account_dialog_mode_0");
+  w.set_account_dialog_mode(1);
+  shoot("account_dialog_mode_1");
+  w.set_account_dialog_mode(0);
+  w.set_account_dialog_busy(true);
+  shoot("account_dialog_busy");
+  w.set_account_dialog_busy(false);
+  w.set_account_dialog_message("Usuário ou senha incorretos");
+  shoot("account_dialog_message");
+  w.set_account_dialog_message("");
+  w.set_account_dialog_mode(5);
+  shoot("account_dialog_mode_outside");
+  w.set_logged_in(true);
+  w.set_account_dialog_mode(2);
+  w.set_user_initial("A");
+  w.set_user_name("alice");
+  w.set_user_display_name("Alice Andrade");
+  w.set_user_email("alice@example.com");
+  w.set_presence_status("online");
+  shoot("account_dialog_signed_in_online");
+  w.set_presence_status("in_game");
+  shoot("account_dialog_signed_in_in_game");
 }
 
 }  // namespace
