@@ -97,6 +97,7 @@ TEST_F(LoginWindowHandlers, SignUpSendsTheInviteCodeOnlyWhenGiven) {
   } cases[] = {
       {" novato1 ", " novato1@example.com ", "", false},
       {"novato2", "novato2@example.com", "   ", false},
+      {"novato3", "novato3@example.com", "HALVO-ALPHA-2024", true},
   };
   for (const auto& c : cases) {
     server.clear_requests();
@@ -113,6 +114,14 @@ TEST_F(LoginWindowHandlers, SignUpSendsTheInviteCodeOnlyWhenGiven) {
     EXPECT_EQ(body.contains("invite_code"), c.has_invite);
     EXPECT_EQ(config().auth_user->username, hl::core::text::trim(c.username));
   }
+  // An unknown invite code is refused with the server's text.
+  server.clear_requests();
+  main.set_logged_in(false);
+  login.set_invite_code("NAO-EXISTE");
+  auth::register_account(context, "novato4", "novato4@example.com", "segredo1");
+  ASSERT_TRUE(wait([&] { return !login.get_busy(); }));
+  EXPECT_EQ(error(), "Código de convite inválido");
+  EXPECT_FALSE(main.state().logged_in());
   // A blank field sends nothing.
   server.clear_requests();
   auth::register_account(context, "x", "  ", "segredo1");
