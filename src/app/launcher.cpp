@@ -26,6 +26,7 @@
 #include "handlers/auth/account_dialog.h"
 #include "handlers/auth/account_state.h"
 #include "handlers/auth/login_window.h"
+#include "handlers/auth/profile.h"
 #include "handlers/library/play.h"
 #include "handlers/store/openers.h"
 #include "handlers/window/main_menu.h"
@@ -216,6 +217,8 @@ int run(int argc, char** argv) {
   login_context.handlers = ctx;
   handlers::auth::set_login_context(login_context);
   handlers::auth::register_account_handlers(*main_window, login_context);
+  // The profile page fill is handed in here once it exists.
+  handlers::auth::register_profile_handlers(*main_window, ctx, nullptr);
 
   if (services->start_sdk_server)
     services->start_sdk_server(state, ctx.presence_slot, ctx.main_window);

@@ -41,29 +41,6 @@ void spawn_blocking(const HandlerContext& ctx, F fn) {
 
 }  // namespace
 
-SessionCheck check_session(const auth::AuthClient& client, const std::string& token) {
-  auth::Call call{"GET", "/api/users/me", token, std::nullopt, std::nullopt};
-  auto sent = client.send(call, auth::texts::fetch_me.connection);
-  if (!sent)
-    return {SessionVerdict::unknown, std::nullopt, sent.error().chain(), sent.error().message()};
-  if (sent->status == 401 || sent->status == 403)
-    return {SessionVerdict::refused, std::nullopt, core::http::status_text(sent->status),
-            auth::refusal(*sent, auth::texts::fetch_me).message()};
-  if (!sent->success())
-    return {SessionVerdict::unknown, std::nullopt, core::http::status_text(sent->status),
-            auth::refusal(*sent, auth::texts::fetch_me).message()};
-  if (!sent->body)
-    return {SessionVerdict::unknown, std::nullopt, sent->body.error().chain(),
-            std::string(auth::texts::fetch_me.invalid_answer)};
-  const std::string body = core::text::decode_utf8_lossy(*sent->body);
-  if (auto wrapped = core::json::read<auth::MeWrapper>(body))
-    return {SessionVerdict::valid, std::move(wrapped->user), {}, {}};
-  if (auto bare = core::json::read<auth::AuthUserInfo>(body))
-    return {SessionVerdict::valid, std::move(*bare), {}, {}};
-  return {SessionVerdict::unknown, std::nullopt, std::string(auth::texts::kMeCorrupt),
-          std::string(auth::texts::kMeCorrupt)};
-}
-
 void validate_session_at_start(const HandlerContext& ctx, const std::string& api_url,
                                const std::string& token, auth::ClientSettings settings) {
   auth::AuthClient client(api_url, std::move(settings));

@@ -13,20 +13,14 @@
 #include "app/handler_context.h"
 #include "core/auth/client.h"
 #include "core/auth/records.h"
+#include "handlers/auth/session_check.h"
 
 namespace halvolauncher::main {
 
-enum class SessionVerdict { valid, refused, unknown };
-struct SessionCheck {
-  SessionVerdict verdict = SessionVerdict::unknown;
-  std::optional<core::auth::AuthUserInfo> user;  // with valid
-  std::string problem;                           // with refused or unknown, for the log
-  // With refused or unknown: the user-facing sentence of the failure, as the fetch_me answer
-  // rule gives it (the connection sentence, the backend's "error" text or the fallback).
-  std::string message;
-};
-// GET /api/users/me with the token. Blocking.
-SessionCheck check_session(const core::auth::AuthClient& client, const std::string& token);
+// The session check (GET /api/users/me with the token) lives with the account handlers.
+using handlers::auth::check_session;
+using handlers::auth::SessionCheck;
+using handlers::auth::SessionVerdict;
 
 // The session-validation task (blocking pool): checks the token; a refused session is removed
 // from the configuration (saved) and presence is stopped; a valid one stores the fresh user,

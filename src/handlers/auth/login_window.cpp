@@ -3,12 +3,12 @@
 #include <QQuickWindow>
 #include <algorithm>
 
-#include "app/startup_tasks.h"
 #include "core/auth/calls.h"
 #include "core/config/store.h"
 #include "core/logging.h"
 #include "core/text.h"
 #include "handlers/auth/account_state.h"
+#include "handlers/auth/session_check.h"
 #include "lifecycle/lifecycle.h"
 #include "ui/post.h"
 
@@ -204,10 +204,10 @@ void select_saved_account(const LoginContext& context, const std::string& id) {
 void check_saved_account_session(const LoginContext& context, const std::string& token,
                                  unsigned serial) {
   const std::string api_url = api_url_of(context.handlers);
-  main::SessionCheck check = main::check_session(calls::AuthClient(api_url), token);
+  SessionCheck check = check_session(calls::AuthClient(api_url), token);
   ui::post([context, token, serial, check = std::move(check)] {
     if (*context.check_serial != serial) return;
-    if (check.verdict == main::SessionVerdict::valid) {
+    if (check.verdict == SessionVerdict::valid) {
       complete_sign_in(context, token, *check.user);
       return;
     }
@@ -220,7 +220,7 @@ void check_saved_account_session(const LoginContext& context, const std::string&
     });
     save_config(ctx, std::move(config));
     auto window = weak_window(context);
-    if (check.verdict == main::SessionVerdict::refused) {
+    if (check.verdict == SessionVerdict::refused) {
       reset_login_after_expired_session(window);
       return;
     }

@@ -1,0 +1,130 @@
+// The profile actions against the devserver: opening one's own and another user's profile (also
+// signed out), reloading, saving with the display-name rule and the held avatar address, the
+// failure notices, and posting and deleting comments (refused and accepted).
+#include "handlers/auth/profile.h"
+
+#include <gtest/gtest.h>
+
+#include "auth_test_support.h"
+#include "support/keyring.h"
+
+namespace hl = halvolauncher;
+namespace auth = halvolauncher::handlers::auth;
+using halvotest::auth::AuthBench;
+
+int main(int argc, char** argv) { return halvotest::ui::run_ui_tests(argc, argv); }
+
+namespace {
+
+class ProfileHandlers : public ::testing::Test, public AuthBench {
+ protected:
+  void SetUp() override {
+    HALVO_REQUIRE_KEYRING();
+    fill = [this](const hl::ui::MainWindow& w, const hl::core::community::FullProfileData& p) {
+      filled.push_back(p);
+      w.set_profile_user_id(p.id);
+    };
+  }
+  bool wait_filled(std::size_t n) {
+    return wait([&] { return filled.size() >= n; });
+  }
+  bool wait_notice(const std::string& title) {
+    return wait([&] {
+      return main.get_notice_visible() && main.state().notice_title().toStdString() == title;
+    });
+  }
+  std::string bruno_id() {
+    auto reply = server.call("GET", "/api/users/profile/bruno");
+    return nlohmann::json::parse(reply.body).value("id", "");
+  }
+  auth::ProfileFill fill;
+  std::vector<hl::core::community::FullProfileData> filled;
+};
+
+TEST_F(ProfileHandlers, ProfilesOpenSignedInAndSignedOut) {
+  const std::string bruno = bruno_id();
+  ASSERT_FALSE(bruno.empty());
+  auth::open_profile(context.handlers, fill, bruno);
+  ASSERT_TRUE(wait_filled(1));
+  EXPECT_EQ(filled[0].username, "bruno");
+  EXPECT_FALSE(filled[0].is_own_profile);
+
+  sign_in("alice", "alice123");
+  auth::reload_profile(context.handlers, fill);
+  ASSERT_TRUE(wait_filled(2));
+  EXPECT_EQ(filled[1].username, "alice");
+  EXPECT_TRUE(filled[1].is_own_profile);
+
+  // An unknown profile: the notice with the server's text, nothing filled.
+  auth::open_profile(context.handlers, fill, "no-such-user");
+  ASSERT_TRUE(wait_notice("Perfil indisponível"));
+  EXPECT_EQ(main.get_notice_kind(), "error");
+  EXPECT_FALSE(main.state().notice_message().isEmpty());
+  EXPECT_EQ(filled.size(), 2u);
+}
+
+TEST_F(ProfileHandlers, SavingSendsTheHeldAvatarAndAppliesTheAnswer) {
+  sign_in("alice", "alice123");
+  const std::string held = config().auth_user->avatar_url.value_or("");
+  server.clear_requests();
+  auth::save_profile(context.handlers, fill, "Alice Nova", "bio nova", "Portugal");
+  ASSERT_TRUE(wait_filled(1));
+  const auto sent = requests_to("/api/users/profile");
+  ASSERT_EQ(sent.size(), 1u);
+  auto body = nlohmann::json::parse(sent[0].value("body", "{}"));
+  ASSERT_TRUE(body["avatar_url"].is_string()) << body.dump();
+  EXPECT_EQ(body["avatar_url"], held);
+  EXPECT_EQ(main.state().user_display_name().toStdString(), "Alice Nova");
+  const auto user = config().auth_user;
+  EXPECT_EQ(user->display_name, "Alice Nova");
+  EXPECT_EQ(user->bio, "bio nova");
+  EXPECT_EQ(user->country, "Portugal");
+  EXPECT_NE(halvotest::read_file(config_file()).find("Alice Nova"), std::string::npos);
+
+  // The backend clears a display name sent empty: the answer has none, so the user name shows.
+  auth::save_profile(context.handlers, fill, "", "", "");
+  ASSERT_TRUE(wait_filled(2));
+  EXPECT_FALSE(filled[1].display_name.has_value());
+  EXPECT_EQ(main.state().user_display_name().toStdString(), "alice");
+  EXPECT_FALSE(config().auth_user->display_name.has_value());
+
+  // A refusal shows the notice and changes nothing.
+  server.add_fault({{"path", "/api/users/profile"}, {"status", 500}});
+  auth::save_profile(context.handlers, fill, "X", "", "");
+  ASSERT_TRUE(wait_notice("Não foi possível salvar o perfil"));
+  EXPECT_FALSE(config().auth_user->display_name.has_value());
+}
+
+TEST_F(ProfileHandlers, CommentsArePostedAndDeleted) {
+  sign_in("alice", "alice123");
+  const std::string bruno = bruno_id();
+  main.set_profile_user_id(bruno);
+  auth::post_profile_comment(context.handlers, fill, "Olá, Bruno!");
+  ASSERT_TRUE(wait_filled(1));
+  const auto& comments = filled[0].comments;
+  auto mine =
+      std::ranges::find_if(comments, [](const auto& c) { return c.content == "Olá, Bruno!"; });
+  ASSERT_NE(mine, comments.end());
+  EXPECT_TRUE(mine->can_delete);
+
+  auth::delete_profile_comment(context.handlers, fill, mine->id);
+  ASSERT_TRUE(wait_filled(2));
+  EXPECT_TRUE(std::ranges::none_of(filled[1].comments,
+                                   [](const auto& c) { return c.content == "Olá, Bruno!"; }));
+
+  // A refused post: the notice; a refused delete: nothing.
+  server.add_fault({{"path", "/api/users/" + bruno + "/comments"},
+                    {"status", 403},
+                    {"body", R"({"error":"Sem permissão"})"}});
+  auth::post_profile_comment(context.handlers, fill, "outro");
+  ASSERT_TRUE(wait_notice("Comentário não publicado"));
+  EXPECT_EQ(main.state().notice_message().toStdString(), "Sem permissão");
+  server.clear_requests();
+  auth::delete_profile_comment(context.handlers, fill, "no-such-comment");
+  ASSERT_TRUE(wait([&] { return !requests_to("/api/users/comments/no-such-comment").empty(); }));
+  server.call("GET", "/api/store/catalog");
+  halvotest::ui::settle(100);
+  EXPECT_EQ(filled.size(), 2u);
+}
+
+}  // namespace
