@@ -127,6 +127,15 @@ TEST_F(LoginWindowUi, ThePickerRowsAndButtons) {
   h::click(item("quit_button"));
   EXPECT_EQ(closes, 1);
 
+  // While busy, a row click and add-account do nothing.
+  win->set_busy(true);
+  h::settle();
+  h::click(areas[0]);
+  h::click(item("add_account_button"));
+  EXPECT_EQ(selected.size(), 1u);
+  EXPECT_FALSE(win->state().show_login_form());
+  win->set_busy(false);
+
   win->set_error_message("falhou");
   win->set_form_tab(1);
   h::settle();

@@ -44,10 +44,12 @@ Window {
                 notice: root.state.error_message !== "" ? noticeComponent : null
                 delegate: SavedAccountRow {
                     width: parent ? parent.width : 0
-                    onSelect_clicked: (id) => root.state.raise_select_saved_account(id)
+                    onSelect_clicked: (id) => { if (!root.state.busy) root.state.raise_select_saved_account(id) }
                     onRemove_clicked: (id) => root.state.raise_remove_saved_account(id)
                 }
+                // While a check runs, add-account and the rows do nothing.
                 onAdd_account_clicked: {
+                    if (root.state.busy) return
                     root.state.show_login_form = true
                     root.state.error_message = ""
                     root.state.form_tab = 0
