@@ -189,6 +189,18 @@ TEST_F(DevServerTest, RegistrationCreatesAnAccountThatCanSignIn) {
   EXPECT_EQ(seeded.status, 201) << seeded.body;
 }
 
+TEST_F(DevServerTest, ReportsNeedASessionAndTheThreeTexts) {
+  const std::string token = server.login("alice", "alice123");
+  const json report = {{"target_type", "user"}, {"target_id", "u-2"}, {"reason", "spam"}};
+  EXPECT_EQ(server.call("POST", "/api/reports", report.dump(), {kJson}).status, 401);
+  EXPECT_EQ(server.call("POST", "/api/reports", report.dump(), {kJson, auth(token)}).status, 201);
+  for (const json& bad :
+       {json{{"target_type", "user"}, {"reason", "spam"}},
+        json{{"target_type", ""}, {"target_id", "u"}, {"reason", "r"}}, json::array()})
+    EXPECT_EQ(server.call("POST", "/api/reports", bad.dump(), {kJson, auth(token)}).status, 400)
+        << bad.dump();
+}
+
 TEST_F(DevServerTest, ProfilesDependOnWhoAsks) {
   std::string alice = server.login("alice", "alice123");
   auto me = body_of(server.call("GET", "/api/users/me", "", {auth(alice)}))["user"];

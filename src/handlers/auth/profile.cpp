@@ -6,6 +6,7 @@
 #include "handlers/auth/account_state.h"
 #include "handlers/auth/login_window.h"
 #include "handlers/window/notices.h"
+#include "handlers/window/report.h"
 #include "ui/post.h"
 
 namespace halvolauncher::handlers::auth {
@@ -147,6 +148,27 @@ void delete_profile_comment(const HandlerContext& ctx, const ProfileFill& fill,
   });
 }
 
+void spawn_signed_in_request(const HandlerContext& ctx,
+                             std::optional<ui::Weak<ui::MainWindow>> window,
+                             const std::string& target_type, const std::string& target_id,
+                             const std::string& reason) {
+  const Session session = session_of(ctx);
+  if (session.token.empty()) return;
+  const auto shown_on = window.value_or(ctx.main_window);
+  spawn_blocking(ctx, [ctx, session, shown_on, target_type, target_id, reason] {
+    auto sent =
+        window::submit_report(session.api_url, session.token, target_type, target_id, reason);
+    ui::post_to(shown_on, [notices = ctx.notices, sent](const ui::MainWindow& w) {
+      if (sent)
+        window::show_notification(*notices, w, kReportSentTitle, kReportSentMessage, "",
+                                  window::NoticeKind::system, "!");
+      else
+        window::show_notification(*notices, w, kReportFailedTitle, sent.error().message(), "",
+                                  window::NoticeKind::system, "!");
+    });
+  });
+}
+
 void register_profile_handlers(const ui::MainWindow& main, const HandlerContext& ctx,
                                ProfileFill fill) {
   main.on_open_profile([ctx, fill](const std::string& id) { open_profile(ctx, fill, id); });
@@ -159,6 +181,11 @@ void register_profile_handlers(const ui::MainWindow& main, const HandlerContext&
       [ctx, fill](const std::string& text) { post_profile_comment(ctx, fill, text); });
   main.on_delete_profile_comment(
       [ctx, fill](const std::string& id) { delete_profile_comment(ctx, fill, id); });
+  main.on_report_profile([ctx, weak = main.as_weak()](const std::string& kind,
+                                                      const std::string& target_id,
+                                                      const std::string& reason) {
+    spawn_signed_in_request(ctx, weak, kind, target_id, reason);
+  });
 }
 
 }  // namespace halvolauncher::handlers::auth

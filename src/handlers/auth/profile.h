@@ -34,8 +34,21 @@ void post_profile_comment(const HandlerContext& ctx, const ProfileFill& fill,
 void delete_profile_comment(const HandlerContext& ctx, const ProfileFill& fill,
                             const std::string& comment_id);
 
+// The notices of a report (kind "system").
+inline constexpr std::string_view kReportSentTitle = "DENÚNCIA ENVIADA";
+inline constexpr std::string_view kReportSentMessage =
+    "Obrigado. A moderação da Halvo vai analisar.";
+inline constexpr std::string_view kReportFailedTitle = "DENÚNCIA";
+
+// Sends a report for the signed-in user: nothing without a session token. The outcome is shown
+// as a notice on the given window, else on the start-up's main window.
+void spawn_signed_in_request(const HandlerContext& ctx,
+                             std::optional<ui::Weak<ui::MainWindow>> window,
+                             const std::string& target_type, const std::string& target_id,
+                             const std::string& reason);
+
 // Registers open_profile, reload_profile, save_profile, post_profile_comment and
-// delete_profile_comment on the window.
+// delete_profile_comment and report_profile on the window.
 void register_profile_handlers(const ui::MainWindow& main, const HandlerContext& ctx,
                                ProfileFill fill);
 

@@ -1,6 +1,6 @@
 // The profile actions against the devserver: opening one's own and another user's profile (also
 // signed out), reloading, saving with the display-name rule and the held avatar address, the
-// failure notices, and posting and deleting comments (refused and accepted).
+// failure notices, posting and deleting comments (refused and accepted), and reports.
 #include "handlers/auth/profile.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +24,7 @@ class ProfileHandlers : public ::testing::Test, public AuthBench {
       filled.push_back(p);
       w.set_profile_user_id(p.id);
     };
+    auth::register_profile_handlers(main, context.handlers, fill);
   }
   bool wait_filled(std::size_t n) {
     return wait([&] { return filled.size() >= n; });
@@ -125,6 +126,65 @@ TEST_F(ProfileHandlers, CommentsArePostedAndDeleted) {
   server.call("GET", "/api/store/catalog");
   halvotest::ui::settle(100);
   EXPECT_EQ(filled.size(), 2u);
+}
+
+TEST_F(ProfileHandlers, Reports) {
+  enum class Setup { none, refused_with_text, refused_empty, unreachable };
+  struct Case {
+    Setup setup;
+    bool from_chat;
+    std::string title;
+    std::string message;
+  } cases[] = {
+      {Setup::none, false, "DENÚNCIA ENVIADA", "Obrigado. A moderação da Halvo vai analisar."},
+      {Setup::none, true, "DENÚNCIA ENVIADA", "Obrigado. A moderação da Halvo vai analisar."},
+      {Setup::refused_with_text, false, "DENÚNCIA", "Motivo inválido"},
+      {Setup::refused_empty, false, "DENÚNCIA", "Falha ao enviar a denúncia"},
+      {Setup::unreachable, false, "DENÚNCIA", "Não foi possível enviar a denúncia"},
+  };
+  sign_in("alice", "alice123");
+  for (const auto& c : cases) {
+    server.clear_faults();
+    server.clear_requests();
+    main.set_notice_visible(false);
+    context.handlers.app_state->with([&](hl::AppStateData& d) {
+      return d.config.api_url =
+                 c.setup == Setup::unreachable ? "http://127.0.0.1:1" : server.base_url();
+    });
+    if (c.setup == Setup::refused_with_text)
+      server.add_fault(
+          {{"path", "/api/reports"}, {"status", 400}, {"body", R"({"error":"Motivo inválido"})"}});
+    if (c.setup == Setup::refused_empty)
+      server.add_fault({{"path", "/api/reports"}, {"status", 400}, {"body", ""}});
+    const std::string kind = c.from_chat ? "chat_message" : "user";
+    if (c.from_chat)
+      auth::spawn_signed_in_request(context.handlers, std::nullopt, kind, "m/1", "spam");
+    else
+      main.state().raise_report_profile(QString::fromStdString(kind), "u/2", "ofensa");
+    ASSERT_TRUE(wait_notice(c.title)) << c.message;
+    EXPECT_EQ(main.state().notice_message().toStdString(), c.message);
+    EXPECT_EQ(main.get_notice_kind(), "system");
+    if (c.setup == Setup::none) {
+      const auto sent = requests_to("/api/reports");
+      ASSERT_EQ(sent.size(), 1u);
+      auto body = nlohmann::json::parse(sent[0].value("body", "{}"));
+      EXPECT_EQ(body.value("target_type", ""), kind);
+      EXPECT_EQ(body.value("target_id", ""), c.from_chat ? "m/1" : "u/2");
+    }
+  }
+  // Without a session nothing is sent and nothing is shown.
+  context.handlers.app_state->with([&](hl::AppStateData& d) {
+    d.config.api_url = server.base_url();
+    d.config.auth_token.reset();
+    return 0;
+  });
+  server.clear_requests();
+  main.set_notice_visible(false);
+  auth::spawn_signed_in_request(context.handlers, std::nullopt, "user", "u", "r");
+  server.call("GET", "/api/store/catalog");
+  halvotest::ui::settle(100);
+  EXPECT_TRUE(requests_to("/api/reports").empty());
+  EXPECT_FALSE(main.get_notice_visible());
 }
 
 }  // namespace
