@@ -23,9 +23,15 @@
 #include "core/logging.h"
 #include "core/runtime.h"
 #include "core/updater.h"
+#include "handlers/auth/account_dialog.h"
+#include "handlers/auth/account_state.h"
+#include "handlers/auth/login_window.h"
+#include "handlers/auth/profile.h"
+#include "handlers/auth/profile_fill.h"
 #include "handlers/avatar/avatar.h"
 #include "handlers/images/images.h"
 #include "handlers/library/play.h"
+#include "handlers/store/openers.h"
 #include "handlers/window/main_menu.h"
 #include "handlers/window/notices.h"
 #include "lifecycle/lifecycle.h"
@@ -191,6 +197,9 @@ int run(int argc, char** argv) {
   services->load_model_images = handlers::images::load_model_images;
   lifecycle::wire_update_services(*services, *runtime, life, ctx.main_window, ctx.notices);
   wire_presence_service(*services, *runtime);
+  services->apply_account_state = handlers::auth::apply_account_state;
+  services->open_login_window = [] { handlers::auth::open_login_window(); };
+  services->hide_login_window = [] { handlers::auth::hide_login_window(); };
   ctx.services = services;
 
   main_window->set_launcher_version(std::string("v") + kVersion);
@@ -199,7 +208,12 @@ int run(int argc, char** argv) {
     std::lock_guard lock(state->mutex);
     services->refresh_library_view(*main_window, state->data);
   }
-  apply_account_state(*main_window, cfg, false);
+  {
+    // Signed out until the start-up tasks apply the stored session.
+    auto signed_out = cfg;
+    signed_out.auth_user.reset();
+    handlers::auth::apply_account_state(*main_window, signed_out, false);
+  }
 
   spawn_startup_tasks(ctx, cfg);
 
@@ -212,6 +226,15 @@ int run(int argc, char** argv) {
   UiTimers timers = wire_main_window(*main_window, ctx, tray.get());
   handlers::images::spawn_cache_prune(*runtime);
   handlers::avatar::register_callbacks(*main_window, ctx);
+  handlers::auth::LoginContext login_context;
+  login_context.handlers = ctx;
+  handlers::auth::set_login_context(login_context);
+  handlers::auth::register_account_handlers(*main_window, login_context);
+  handlers::auth::register_profile_handlers(
+      *main_window, ctx,
+      [](const ui::MainWindow& main, const core::community::FullProfileData& profile) {
+        handlers::auth::fill_profile_page(main, profile);
+      });
 
   if (services->start_sdk_server)
     services->start_sdk_server(state, ctx.presence_slot, ctx.main_window);
@@ -223,6 +246,7 @@ int run(int argc, char** argv) {
 
   main_window->on_request_instance_restore([life] { life->restore(std::nullopt); });
   handlers::library::register_play_callback(*main_window, ctx, make_session_host(ctx));
+  handlers::store::register_handlers(*main_window, ctx);
   main_window->on_open_logs_from_help([] {
     kLogger.info("Opening logs directory from Help menu");
     handlers::window::open_logs_folder();
@@ -243,6 +267,7 @@ int run(int argc, char** argv) {
 
   const int status = QApplication::exec();
   ui::stop_accepting_posts();
+  handlers::auth::clear_login_context();
   kLogger.info("Event loop stopped; shutting down HalvoLauncher");
   config_saves->flush();
   runtime->shutdown(kRuntimeShutdownLimit);

@@ -108,7 +108,8 @@ UiTimers wire_main_window(const ui::MainWindow& main, const HandlerContext& ctx,
       }));
   main.on_show_recent_players(weak_handler(weak, window::show_recent_players));
   main.on_show_server_browser(weak_handler(weak, window::show_server_browser));
-  main.on_open_support(weak_handler(weak, window::open_support));
+  main.on_open_support(
+      weak_handler(weak, [ctx](const ui::MainWindow& w) { window::open_support(w, ctx); }));
   main.on_open_legal_info(weak_handler(weak, [](const ui::MainWindow& w) {
     window::open_site_page(w, window::SitePage::legal_info);
   }));

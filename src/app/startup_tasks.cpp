@@ -6,6 +6,7 @@
 #include "core/json.h"
 #include "core/logging.h"
 #include "core/text.h"
+#include "handlers/auth/account_state.h"
 
 namespace halvolauncher::main {
 namespace {
@@ -25,10 +26,7 @@ void post_account_state(const HandlerContext& ctx, core::config::LauncherConfig 
   auto state = ctx.app_state;
   ui::post_to(ctx.main_window, [services, state, config = std::move(config), signed_in,
                                 refresh_library](const ui::MainWindow& w) {
-    if (services->apply_account_state)
-      services->apply_account_state(w, config, signed_in);
-    else
-      apply_account_state(w, config, signed_in);
+    handlers::auth::apply_account_state(w, config, signed_in);
     if (refresh_library && services->refresh_library_view) {
       std::lock_guard lock(state->mutex);
       services->refresh_library_view(w, state->data);
@@ -42,22 +40,6 @@ void spawn_blocking(const HandlerContext& ctx, F fn) {
 }
 
 }  // namespace
-
-SessionCheck check_session(const auth::AuthClient& client, const std::string& token) {
-  auth::Call call{"GET", "/api/users/me", token, std::nullopt, std::nullopt};
-  auto sent = client.send(call, auth::texts::fetch_me.connection);
-  if (!sent) return {SessionVerdict::unknown, std::nullopt, sent.error().chain()};
-  if (sent->status == 401 || sent->status == 403)
-    return {SessionVerdict::refused, std::nullopt, core::http::status_text(sent->status)};
-  if (!sent->success() || !sent->body)
-    return {SessionVerdict::unknown, std::nullopt, core::http::status_text(sent->status)};
-  const std::string body = core::text::decode_utf8_lossy(*sent->body);
-  if (auto wrapped = core::json::read<auth::MeWrapper>(body))
-    return {SessionVerdict::valid, std::move(wrapped->user), {}};
-  if (auto bare = core::json::read<auth::AuthUserInfo>(body))
-    return {SessionVerdict::valid, std::move(*bare), {}};
-  return {SessionVerdict::unknown, std::nullopt, std::string(auth::texts::kMeCorrupt)};
-}
 
 void validate_session_at_start(const HandlerContext& ctx, const std::string& api_url,
                                const std::string& token, auth::ClientSettings settings) {
@@ -131,10 +113,7 @@ void spawn_startup_tasks(const HandlerContext& ctx, const core::config::Launcher
     if (handle) ctx.presence_slot->set(std::move(handle));
   }
   if (auto main = weak.upgrade()) {
-    if (services->apply_account_state)
-      services->apply_account_state(*main, config, !config.offline_mode);
-    else
-      apply_account_state(*main, config, !config.offline_mode);
+    handlers::auth::apply_account_state(*main, config, !config.offline_mode);
   }
   if (services->load_inventory) {
     auto client = ctx.backend;
@@ -145,48 +124,6 @@ void spawn_startup_tasks(const HandlerContext& ctx, const core::config::Launcher
   HandlerContext copy = ctx;
   const std::string api_url = config.api_url;
   spawn_blocking(ctx, [copy, api_url, token] { validate_session_at_start(copy, api_url, token); });
-}
-
-void apply_account_state(const ui::MainWindow& main, const core::config::LauncherConfig& config,
-                         bool signed_in) {
-  const auth::AuthUserInfo* user = signed_in && config.auth_user ? &*config.auth_user : nullptr;
-  main.set_logged_in(user != nullptr);
-  if (user == nullptr) {
-    main.set_user_name("");
-    main.set_user_display_name("");
-    main.set_user_email("");
-    main.set_user_initial("H");
-    main.set_user_account_id(0);
-    main.set_wallet_balance_cents(0);
-    main.set_wallet_text(core::text::format_reais(0));
-  } else {
-    const std::string display =
-        user->display_name && !user->display_name->empty() ? *user->display_name : user->username;
-    main.set_user_name(user->username);
-    main.set_user_display_name(display);
-    main.set_user_email(user->email);
-    // The first character (whole UTF-8 sequence), upper-cased for ASCII letters.
-    std::string initial = display.empty() ? std::string("H") : display.substr(0, 1);
-    if (!display.empty() && (static_cast<unsigned char>(display[0]) & 0x80) != 0) {
-      std::size_t n = 1;
-      while (n < display.size() && (static_cast<unsigned char>(display[n]) & 0xC0) == 0x80) ++n;
-      initial = display.substr(0, n);
-    } else if (!initial.empty() && initial[0] >= 'a' && initial[0] <= 'z') {
-      initial[0] = static_cast<char>(initial[0] - 'a' + 'A');
-    }
-    main.set_user_initial(initial);
-    main.set_user_account_id(user->account_id.value_or(0));
-    const int cents = user->wallet_balance_cents.value_or(0);
-    main.set_wallet_balance_cents(cents);
-    main.set_wallet_text(core::text::format_reais(cents));
-  }
-  // One presence for the avatar frame, the user menu's header and the status menu's mark:
-  // offline when signed out or in offline mode, otherwise the stored status.
-  const std::string presence =
-      user == nullptr || config.offline_mode ? std::string("offline") : config.persona_status;
-  main.set_presence_status(presence);
-  main.set_presence_choice(presence);
-  kLogger.debug("Account state applied", {{"signed_in", user != nullptr}});
 }
 
 }  // namespace halvolauncher::main

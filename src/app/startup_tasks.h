@@ -13,17 +13,14 @@
 #include "app/handler_context.h"
 #include "core/auth/client.h"
 #include "core/auth/records.h"
+#include "handlers/auth/session_check.h"
 
 namespace halvolauncher::main {
 
-enum class SessionVerdict { valid, refused, unknown };
-struct SessionCheck {
-  SessionVerdict verdict = SessionVerdict::unknown;
-  std::optional<core::auth::AuthUserInfo> user;  // with valid
-  std::string problem;                           // with refused or unknown, for the log
-};
-// GET /api/users/me with the token. Blocking.
-SessionCheck check_session(const core::auth::AuthClient& client, const std::string& token);
+// The session check (GET /api/users/me with the token) lives with the account handlers.
+using handlers::auth::check_session;
+using handlers::auth::SessionCheck;
+using handlers::auth::SessionVerdict;
 
 // The session-validation task (blocking pool): checks the token; a refused session is removed
 // from the configuration (saved) and presence is stopped; a valid one stores the fresh user,
@@ -35,10 +32,5 @@ void validate_session_at_start(const HandlerContext& ctx, const std::string& api
 // Spawns the tasks of a start with a stored token (presence, inventory, session check) or
 // without one (the signed-out store catalog). UI thread.
 void spawn_startup_tasks(const HandlerContext& ctx, const core::config::LauncherConfig& config);
-
-// The account properties of the main window: signed in, the stored user's names, initial and
-// wallet; signed out, their defaults. UI thread.
-void apply_account_state(const ui::MainWindow& main, const core::config::LauncherConfig& config,
-                         bool signed_in);
 
 }  // namespace halvolauncher::main

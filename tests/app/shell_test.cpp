@@ -18,6 +18,7 @@
 #include "app/startup_tasks.h"
 #include "app/tray_icon.h"
 #include "core/runtime.h"
+#include "handlers/auth/account_state.h"
 #include "handlers/window/notices.h"
 #include "lifecycle/lifecycle.h"
 #include "lifecycle/update_checks.h"
@@ -183,7 +184,7 @@ TEST_F(Shell, OnePresenceDrivesTheAvatarFrameAndBothMenus) {
     cfg.persona_status = c.stored;
     main->set_presence_status("in_game");
     main->set_presence_choice("in_game");
-    hl::main::apply_account_state(*main, cfg, c.signed_in);
+    hl::handlers::auth::apply_account_state(*main, cfg, c.signed_in);
     EXPECT_EQ(main->get_presence_status(), c.shown) << c.stored << " " << c.signed_in;
     EXPECT_EQ(main->get_presence_choice(), c.shown) << c.stored << " " << c.signed_in;
   }

@@ -119,6 +119,14 @@ TEST_F(LauncherSession, WithoutASessionTheUserIsSignedOutAndNoSessionIsChecked) 
   for (const auto& r : server.requests()) EXPECT_NE(r.value("path", ""), "/api/users/me");
 }
 
+TEST_F(LauncherSession, WithoutASessionTheLoginWindowIsShown) {
+  write_config(false);
+  pid_t pid = start();
+  ASSERT_TRUE(wait_for_log("LoginWindow shown successfully")) << log_text(logs);
+  stop(pid);
+  EXPECT_EQ(log_text(logs).find("Failed to instantiate LoginWindow"), std::string::npos);
+}
+
 TEST_F(LauncherSession, ARefusedSessionSignsOut) {
   write_config(true);
   server.add_fault({{"path", "/api/users/me"}, {"status", 401}});

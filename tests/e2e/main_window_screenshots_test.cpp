@@ -2,11 +2,9 @@
 // (xvfb-run), else offscreen, and keeps screenshots of its looks in test-artifacts/.
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "support/ui/harness.h"
 #include "ui/windows/main_window.h"
@@ -14,23 +12,7 @@
 namespace ui = halvolauncher::ui;
 namespace h = halvotest::ui;
 
-int main(int argc, char** argv) {
-  // Re-run under Xvfb once when no display is there; HALVO_NO_XVFB=1 keeps the current platform.
-  const bool listing = argc > 1 && std::string(argv[1]).starts_with("--gtest_list_tests");
-  if (!listing && std::getenv("DISPLAY") == nullptr && std::getenv("HALVO_NO_XVFB") == nullptr &&
-      ::access("/usr/bin/xvfb-run", X_OK) == 0) {
-    ::setenv("HALVO_NO_XVFB", "1", 1);
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    std::vector<char*> args{const_cast<char*>("xvfb-run"), const_cast<char*>("-a"),
-                            const_cast<char*>("-s"), const_cast<char*>("-screen 0 1280x800x24")};
-    for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
-    args.push_back(nullptr);
-    ::execv("/usr/bin/xvfb-run", args.data());
-    // exec failed: fall through to the current platform
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  }
-  return h::run_ui_tests(argc, argv);
-}
+int main(int argc, char** argv) { return h::run_screenshot_tests(argc, argv); }
 
 namespace {
 

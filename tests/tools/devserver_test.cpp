@@ -168,12 +168,37 @@ TEST_F(DevServerTest, RegistrationCreatesAnAccountThatCanSignIn) {
         {"password", "segredo1"},
         {"invite_code", nullptr}},
        400},
+      {{{"username", "fabio"},
+        {"email", "f@halvo.test"},
+        {"password", "segredo1"},
+        {"invite_code", "NAO-EXISTE"}},
+       400},
   };
   for (const auto& c : cases) {
     auto rr = server.call("POST", "/api/auth/register", c.body.dump(), {kJson});
     EXPECT_EQ(rr.status, c.status) << c.body.dump();
     EXPECT_TRUE(body_of(rr)["error"].is_string()) << rr.body;
-  }
+  }  // A seeded invite code is accepted.
+  auto seeded = server.call("POST", "/api/auth/register",
+                            json{{"username", "gabi"},
+                                 {"email", "gabi@halvo.test"},
+                                 {"password", "segredo1"},
+                                 {"invite_code", "HALVO-ALPHA-2024"}}
+                                .dump(),
+                            {kJson});
+  EXPECT_EQ(seeded.status, 201) << seeded.body;
+}
+
+TEST_F(DevServerTest, ReportsNeedASessionAndTheThreeTexts) {
+  const std::string token = server.login("alice", "alice123");
+  const json report = {{"target_type", "user"}, {"target_id", "u-2"}, {"reason", "spam"}};
+  EXPECT_EQ(server.call("POST", "/api/reports", report.dump(), {kJson}).status, 401);
+  EXPECT_EQ(server.call("POST", "/api/reports", report.dump(), {kJson, auth(token)}).status, 201);
+  for (const json& bad :
+       {json{{"target_type", "user"}, {"reason", "spam"}},
+        json{{"target_type", ""}, {"target_id", "u"}, {"reason", "r"}}, json::array()})
+    EXPECT_EQ(server.call("POST", "/api/reports", bad.dump(), {kJson, auth(token)}).status, 400)
+        << bad.dump();
 }
 
 TEST_F(DevServerTest, ProfilesDependOnWhoAsks) {

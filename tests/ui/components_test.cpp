@@ -429,15 +429,17 @@ TEST(Components, LoginWindowFrameTitleBar) {
 TEST(Components, AccountPickerColumn) {
   h::ComponentHost host(QStringLiteral("components/AccountPicker.qml"), {}, {432, 560});
   auto header = h::scene_rect(host.item("picker_header"));
-  auto list = h::scene_rect(host.item("picker_list_area"));
-  auto button = h::scene_rect(host.item("picker_add_account"));
-  auto link = h::scene_rect(host.item("picker_exit"));
+  auto list = h::scene_rect(host.item("account_list"));
+  auto button = h::scene_rect(host.item("add_account_button"));
+  auto link = h::scene_rect(host.item("quit_button"));
   EXPECT_DOUBLE_EQ(list.top(), header.bottom() + 12);  // no notice: the list follows the header
   EXPECT_DOUBLE_EQ(list.height(), 220);
   EXPECT_DOUBLE_EQ(button.height(), 40);
   EXPECT_DOUBLE_EQ(link.height(), 34);
   EXPECT_DOUBLE_EQ(link.top(), button.bottom() + 12);
-  EXPECT_NEAR(link.width(), host.item("picker_exit_text")->implicitWidth(), 1);
+  EXPECT_DOUBLE_EQ(link.width(), button.width());
+  EXPECT_NEAR(h::scene_rect(host.item("picker_exit_text")).center().x(), link.center().x(), 1);
+  EXPECT_EQ(h::color_of(host.item("add_account_button"), "border.color"), QColor("#3B82F6"));
   auto plus = h::scene_rect(host.item("picker_add_plus"));
   auto label = h::scene_rect(host.item("picker_add_label"));
   EXPECT_NEAR(label.left() - plus.right(), 8, 0.5);
@@ -445,7 +447,7 @@ TEST(Components, AccountPickerColumn) {
   // Too short a window: the spacer goes first, the list keeps 220.
   host.root()->setHeight(300);
   h::settle();
-  EXPECT_DOUBLE_EQ(h::scene_rect(host.item("picker_list_area")).height(), 220);
+  EXPECT_DOUBLE_EQ(h::scene_rect(host.item("account_list")).height(), 220);
   EXPECT_DOUBLE_EQ(host.item("picker_spacer")->height(), 0);
 }
 

@@ -1,11 +1,13 @@
 // Accounts: sign-in, registration, the session check, sign-outs and the web sign-in code.
 //   POST /api/auth/login        {login, password} -> 200 {token, user}
-//   POST /api/auth/register     {username, email, password, invite_code?} -> 201 {token, user}
+//   POST /api/auth/register     {username, email, password, invite_code?} -> 201 {token, user};
+//                               an invite code must be one of the seeded ones (invite_codes.json)
 //   GET  /api/users/me          bearer -> {user}
 //   POST /api/auth/logout       bearer -> 200; the token stops working
 //   POST /api/auth/logout-all   bearer -> 200; every token of the account stops working
 //   POST /api/auth/sso/code     bearer, {target_origin} -> {code, expires_in}
 
+#include <algorithm>
 #include <regex>
 
 #include "credentials.h"
@@ -45,8 +47,12 @@ Response register_user(State& state, const Request& req) {
   auto email = string_member(*body, "email");
   auto password = string_member(*body, "password");
   if (!username || !email || !password) return error_response(400, "Preencha todos os campos");
-  if (body->contains("invite_code") && !string_member(*body, "invite_code"))
-    return error_response(400, "Código de convite inválido");
+  if (body->contains("invite_code")) {
+    auto code = string_member(*body, "invite_code");
+    std::lock_guard lock(state.mutex);
+    if (!code || std::ranges::find(state.invite_codes, *code) == state.invite_codes.end())
+      return error_response(400, "Código de convite inválido");
+  }
   if (!std::regex_match(*username, name_re))
     return error_response(400,
                           "Nome de usuário deve ter de 3 a 32 letras, números, '.', '-' ou '_'");

@@ -61,6 +61,8 @@ void State::load(const fs::path& dir, const std::string& base) {
     if (u.avatar) u.avatar_url = avatar_url_for(*u.avatar);
   friendships = records_in<Friendship>(dir / "friends.json");
   comments = records_in<Comment>(dir / "comments.json");
+  if (fs::exists(dir / "invite_codes.json"))
+    invite_codes = read_data_file<std::vector<std::string>>(dir / "invite_codes.json");
   // The catalog is served as it is: its StoreGame objects are kept as JSON values.
   if (fs::exists(dir / "store" / "catalog.json")) {
     store_games = json::array();

@@ -130,6 +130,10 @@ class State {
   std::vector<User> users;
   std::map<std::string, std::string> sessions;  // token -> user id
   std::vector<Comment> comments;
+  // The invite codes that registration accepts (invite_codes.json: an array of texts).
+  std::vector<std::string> invite_codes;
+  // Reports received (POST /api/reports), oldest first.
+  std::vector<json> reports;
   std::vector<Friendship> friendships;
   std::map<std::string, StoredFile> avatars;  // file name -> image
   json store_games = json::array();           // StoreGame objects

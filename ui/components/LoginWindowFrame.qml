@@ -2,9 +2,10 @@ import QtQuick
 import QtQuick.Layouts
 import Halvo
 
-// The frame of the login window: a rounded dark panel whose top row is a title bar with the
-// logo, the product name, the "AUTENTICAÇÃO" badge, a drag area and the window buttons.
-// Children go below the title bar.
+// The card of the login window: a rounded dark panel, clipped, with a blue accent line along
+// its top edge, a move area over its top 52 px and a title bar with the logo, the product name,
+// the "AUTENTICAÇÃO" badge, a drag area and the window buttons. Children go into the 432 px
+// wide page area below the title bar (24 px padding, 14 px under the title bar).
 Rectangle {
     id: frame
     property int frame_width: 480
@@ -13,16 +14,39 @@ Rectangle {
     signal close()
 
     width: frame_width
-    color: Theme.bar
-    radius: 10
+    color: "#151515"
+    radius: 12
+    clip: true
     border.width: 1
     border.color: Theme.border
+
+    Rectangle {
+        objectName: "login_accent_line"
+        x: 0
+        y: 0
+        width: frame.width
+        height: 2
+        gradient: Gradient {
+            orientation: Gradient.Horizontal
+            GradientStop { position: 0.0; color: "transparent" }
+            GradientStop { position: 0.5; color: "#3B82F6" }
+            GradientStop { position: 1.0; color: "transparent" }
+        }
+    }
+
+    WindowDragArea {
+        objectName: "login_top_drag_area"
+        x: 0
+        y: 0
+        width: frame.width
+        height: 52
+    }
 
     RowLayout {
         id: titleRow
         objectName: "login_title_row"
         x: 24
-        y: 12
+        y: 24
         width: frame.width - 48
         height: 28
         spacing: 0
@@ -94,6 +118,8 @@ Rectangle {
                 objectName: "login_minimize"
                 Layout.preferredWidth: 26; Layout.preferredHeight: 26
                 radius: 4
+                border.width: 0
+                fade: 100
                 hoverColor: Theme.line
                 pressedColor: Theme.pressed
                 onClicked: frame.minimize()
@@ -108,6 +134,8 @@ Rectangle {
                 objectName: "login_close"
                 Layout.preferredWidth: 26; Layout.preferredHeight: 26
                 radius: 4
+                border.width: 0
+                fade: 100
                 hoverColor: Theme.red
                 pressedColor: Theme.red
                 onClicked: frame.close()
@@ -123,9 +151,9 @@ Rectangle {
     Item {
         id: contentArea
         objectName: "login_content"
-        x: 0
-        y: titleRow.y + titleRow.height + 12
-        width: frame.width
-        height: frame.height - y
+        x: 24
+        y: titleRow.y + titleRow.height + 14
+        width: frame.width - 48
+        height: Math.max(0, frame.height - y - 24)
     }
 }

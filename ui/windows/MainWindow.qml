@@ -117,7 +117,31 @@ Window {
                         sourceComponent: PagePlaceholder { objectName: "downloads_page_body"; title: "DOWNLOADS" } }
 
                     Loader { objectName: "account_dialog"; anchors.fill: parent; active: root.state.account_dialog_visible
-                        sourceComponent: Item { objectName: "account_dialog_body" } }
+                        sourceComponent: Item {
+                            objectName: "account_dialog_body"
+                            AccountDialog {
+                                objectName: "account_dialog_frame"
+                                width: parent.width
+                                area_height: root.page_area_height
+                                mode: root.state.account_dialog_mode
+                                logged_in: root.state.logged_in
+                                busy: root.state.account_dialog_busy
+                                message: root.state.account_dialog_message
+                                invite_code: root.state.signup_invite_code
+                                onInvite_codeChanged: root.state.signup_invite_code = invite_code
+                                user_initial: root.state.user_initial
+                                user_display_name: root.state.user_display_name
+                                user_name: root.state.user_name
+                                user_email: root.state.user_email
+                                user_status: root.state.presence_status
+                                onClose: root.state.raise_close_account_dialog()
+                                onLogin: (login, password) => root.state.raise_login(login, password)
+                                onRegister: (username, email, password) => root.state.raise_register(username, email, password)
+                                onSet_mode: (mode) => root.state.raise_set_account_dialog_mode(mode)
+                                onSwitch_account: root.state.raise_switch_account()
+                                onSign_out: root.state.raise_sign_out()
+                            }
+                        } }
                     Loader { objectName: "checkout_dialog"; anchors.fill: parent; active: root.state.checkout_visible
                         sourceComponent: Item { objectName: "checkout_dialog_body" } }
                     Loader { objectName: "activate_product_dialog"; anchors.fill: parent; active: root.state.redeem_dialog_visible

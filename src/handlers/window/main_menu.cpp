@@ -1,13 +1,16 @@
 #include "handlers/window/main_menu.h"
 
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QString>
 #include <QUrl>
 #include <filesystem>
 #include <system_error>
 
+#include "core/http.h"
 #include "core/logging.h"
 #include "handlers/window/notices.h"
+#include "handlers/window/web_page.h"
 
 namespace halvolauncher::handlers::window {
 namespace {
@@ -34,8 +37,25 @@ SitePageText site_page_text(SitePage page) {
 
 }  // namespace
 
-void open_url(const std::string& url) {
+bool is_openable_url(std::string_view url) {
+  const QUrl parsed(QString::fromUtf8(url.data(), static_cast<qsizetype>(url.size())),
+                    QUrl::StrictMode);
+  if (!parsed.isValid()) return false;
+  const QString scheme = parsed.scheme().toLower();
+  if (scheme == QStringLiteral("https")) return !parsed.host().isEmpty();
+  if (scheme == QStringLiteral("http"))
+    return core::http::is_loopback_host(parsed.host().toStdString());
+  if (scheme == QStringLiteral("file")) return QFileInfo(parsed.toLocalFile()).isDir();
+  return false;
+}
+
+bool open_url(const std::string& url) {
+  if (!is_openable_url(url)) {
+    kLogger.warn("Refused to open an address that is not https, loopback http or a local folder");
+    return false;
+  }
   QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+  return true;
 }
 
 bool open_logs_folder() {
@@ -83,8 +103,8 @@ void show_server_browser(const ui::MainWindow& w) {
                      "Buscando servidores dedicados oficiais na rede...", "S");
 }
 
-void open_support(const ui::MainWindow& w) {
-  open_url(std::string(kWebShopOrigin) + "/support");
+void open_support(const ui::MainWindow& w, const HandlerContext& ctx) {
+  open_web_page(ctx, "/support");
   show_window_notice(w, "SUPORTE HALVO",
                      "Abrindo a central de suporte no navegador, já com a sua conta.",
                      "Abra um ticket e acompanhe as respostas por lá.", "?");

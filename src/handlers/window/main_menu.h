@@ -16,8 +16,12 @@ namespace halvolauncher::handlers::window {
 inline constexpr std::string_view kWebShopOrigin = "https://loja.halvo.games";
 inline constexpr std::string_view kPublicSiteOrigin = "https://halvo.games";
 
-// Opens the address in the default browser; a failure is ignored.
-void open_url(const std::string& url);
+// Whether open_url opens the address: https; plain http only to a loopback host; a file URL only
+// of a local folder.
+bool is_openable_url(std::string_view url);
+// Opens the address in the default browser when is_openable_url allows it (a refused address is
+// logged); a failure of the browser is ignored. True when it was handed over.
+bool open_url(const std::string& url);
 // Creates the logs folder (with its parents) and opens it in the file manager; when it cannot be
 // created, logs why and returns false without opening anything.
 bool open_logs_folder();
@@ -28,7 +32,7 @@ void change_status(const ui::MainWindow& w, const HandlerContext& ctx, const std
 
 void show_recent_players(const ui::MainWindow& w);
 void show_server_browser(const ui::MainWindow& w);
-void open_support(const ui::MainWindow& w);
+void open_support(const ui::MainWindow& w, const HandlerContext& ctx);
 
 // The public site's pages of the help menu; each opens "/sobre" with its own notice.
 enum class SitePage { legal_info, privacy_policy, subscriber_agreement };

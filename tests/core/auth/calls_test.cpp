@@ -58,12 +58,13 @@ TEST_F(AccountCalls, Login) {
 }
 
 TEST_F(AccountCalls, RegisterSendsTheInviteCodeOnlyWhenNotBlank) {
-  auto created = auth::register_account(client, "erica", "erica@halvo.test", " segredo ", "  abc ");
+  auto created = auth::register_account(client, "erica", "erica@halvo.test", " segredo ",
+                                        "  HALVO-ALPHA-2024 ");
   ASSERT_TRUE(created) << created.error().chain();
   EXPECT_EQ(created->user.username, "erica");
   EXPECT_EQ(
       last_request()["body"],
-      R"({"email":"erica@halvo.test","invite_code":"abc","password":" segredo ","username":"erica"})");
+      R"({"email":"erica@halvo.test","invite_code":"HALVO-ALPHA-2024","password":" segredo ","username":"erica"})");
   EXPECT_TRUE(auth::fetch_me(client, created->token));
 
   for (std::optional<std::string_view> code :

@@ -8,12 +8,33 @@
 #include <QQmlEngine>
 #include <QQmlProperty>
 #include <QTest>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "ui/engine.h"
 
 namespace halvotest::ui {
+
+int run_screenshot_tests(int argc, char** argv) {
+  const bool listing = argc > 1 && std::string(argv[1]).starts_with("--gtest_list_tests");
+  if (!listing && std::getenv("DISPLAY") == nullptr && std::getenv("HALVO_NO_XVFB") == nullptr &&
+      ::access("/usr/bin/xvfb-run", X_OK) == 0) {
+    ::setenv("HALVO_NO_XVFB", "1", 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    std::vector<char*> args{const_cast<char*>("xvfb-run"), const_cast<char*>("-a"),
+                            const_cast<char*>("-s"), const_cast<char*>("-screen 0 1280x800x24")};
+    for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
+    args.push_back(nullptr);
+    ::execv("/usr/bin/xvfb-run", args.data());
+    // exec failed: fall through to the current platform
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  }
+  return run_ui_tests(argc, argv);
+}
 
 int run_ui_tests(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -21,6 +21,10 @@ namespace halvotest::ui {
 
 // main() of a UI test program: offscreen platform unless one is chosen, a QApplication, gtest.
 int run_ui_tests(int argc, char** argv);
+// main() of a screenshot program: without a display it re-runs itself once under xvfb-run (a
+// real X server, so windows look as on screen); HALVO_NO_XVFB=1 keeps the current platform.
+// Then run_ui_tests.
+int run_screenshot_tests(int argc, char** argv);
 
 // A component of the "Halvo" module ("components/TopBar.qml") in a window of its own.
 class ComponentHost {

@@ -1,0 +1,208 @@
+#include "handlers/auth/account_dialog.h"
+
+#include "core/auth/calls.h"
+#include "core/config/store.h"
+#include "core/logging.h"
+#include "core/text.h"
+#include "handlers/auth/account_state.h"
+#include "handlers/window/notices.h"
+#include "ui/post.h"
+
+namespace halvolauncher::handlers::auth {
+namespace {
+
+namespace calls = core::auth;
+namespace config = core::config;
+constexpr core::logging::Logger kLogger{kLog};
+
+template <class F>
+void spawn_blocking(const HandlerContext& ctx, F fn) {
+  if (ctx.runtime != nullptr) (void)ctx.runtime->spawn_blocking(std::move(fn));
+}
+
+// The in-app session from a successful sign-in or sign-up (blocking pool): stored and saved,
+// presence restarted, the account's loads started, then the window updated. The account is not
+// added to the saved accounts and the selected game stays.
+void start_in_app_session(const LoginContext& context, calls::AuthResponse answer) {
+  const auto& ctx = context.handlers;
+  auto config = ctx.app_state->with([&](AppStateData& d) {
+    d.config.auth_token = answer.token;
+    d.config.auth_user = answer.user;
+    return d.config;
+  });
+  auto saved = save_config_now(ctx, config);
+  const std::string& token = answer.token;
+  const std::string api_url = config.api_url;
+  const auto services = ctx.services;
+  const auto weak = ctx.main_window;
+  if (services->presence_start) {
+    auto handle = services->presence_start(api_url, token, config.persona_status);
+    if (handle && config.offline_mode) handle->send_disconnect(true);
+    if (handle)
+      ctx.presence_slot->set(std::move(handle));
+    else
+      ctx.presence_slot->clear();
+  } else {
+    ctx.presence_slot->clear();
+  }
+  const auto owned = answer.user.owned_game_ids.value_or(std::vector<std::string>{});
+  if (services->load_inventory && ctx.backend)
+    spawn_blocking(ctx, [services, backend = ctx.backend, token, weak] {
+      services->load_inventory(*backend, token, weak);
+    });
+  if (services->load_store_catalog)
+    spawn_blocking(ctx, [services, api_url, owned, weak] {
+      auto client = make_backend_client(api_url);
+      services->load_store_catalog(*client, owned, weak);
+    });
+  if (services->friends_sync)
+    spawn_blocking(ctx, [services, api_url, weak] { services->friends_sync(api_url, weak); });
+  if (!config.offline_mode && services->inbox_refresh)
+    spawn_blocking(
+        ctx, [services, api_url, token, weak] { services->inbox_refresh(api_url, token, weak); });
+
+  std::optional<std::string> save_error;
+  if (!saved) save_error = saved.error().chain();
+  ui::post_to(weak, [ctx, config, save_error](const ui::MainWindow& w) {
+    apply_account_state(w, config, true);
+    if (ctx.services->refresh_library_view) {
+      std::lock_guard lock(ctx.app_state->mutex);
+      ctx.services->refresh_library_view(w, ctx.app_state->data);
+    }
+    w.set_account_dialog_busy(false);
+    w.set_account_dialog_visible(false);
+    if (save_error) {
+      kLogger.error("Failed to save the configuration after signing in: " + *save_error);
+      window::show_notification(*ctx.notices, w, kSaveFailedTitle, kSaveFailedMessage, *save_error,
+                                window::NoticeKind::error, window::kLauncherIcon);
+    }
+  });
+}
+
+void post_dialog_result(const LoginContext& context, core::Result<calls::AuthResponse> answer) {
+  if (!answer) {
+    ui::post_to(context.handlers.main_window,
+                [message = answer.error().message()](const ui::MainWindow& w) {
+                  w.set_account_dialog_busy(false);
+                  w.set_account_dialog_message(message);
+                });
+    return;
+  }
+  start_in_app_session(context, std::move(*answer));
+}
+
+template <class F>
+auto with_main(const LoginContext& context, F fn) {
+  return [weak = context.handlers.main_window, context, fn = std::move(fn)](auto&&... args) {
+    if (auto w = weak.upgrade()) fn(*w, context, std::forward<decltype(args)>(args)...);
+  };
+}
+
+}  // namespace
+
+core::Status save_config_now(const HandlerContext& ctx, const config::LauncherConfig& config) {
+  if (ctx.config_saves) ctx.config_saves->flush();
+  return config::save(ctx.config_store, config);
+}
+
+void open_account_dialog(const ui::MainWindow& main, const LoginContext& context) {
+  const bool signed_in = context.handlers.app_state->with(
+      [](AppStateData& d) { return d.config.auth_user.has_value(); });
+  main.set_account_dialog_mode(signed_in ? 2 : 0);
+  main.set_account_dialog_message("");
+  main.set_account_dialog_busy(false);
+  main.set_account_dialog_visible(true);
+}
+
+void dialog_login(const ui::MainWindow& main, const LoginContext& context, const std::string& login,
+                  const std::string& password) {
+  const std::string trimmed(core::text::trim(login));
+  if (trimmed.empty() || password.empty()) {
+    main.set_account_dialog_message(kFillAllFields);
+    return;
+  }
+  main.set_account_dialog_busy(true);
+  main.set_account_dialog_message("");
+  const std::string api_url =
+      context.handlers.app_state->with([](AppStateData& d) { return d.config.api_url; });
+  spawn_blocking(context.handlers, [context, api_url, trimmed, password] {
+    post_dialog_result(context, calls::login(calls::AuthClient(api_url), trimmed, password));
+  });
+}
+
+void dialog_register(const ui::MainWindow& main, const LoginContext& context,
+                     const std::string& username, const std::string& email,
+                     const std::string& password) {
+  const std::string invite = main.get_signup_invite_code();
+  const std::string user(core::text::trim(username));
+  const std::string mail(core::text::trim(email));
+  if (user.empty() || mail.empty() || password.empty()) {
+    main.set_account_dialog_message(kFillAllFields);
+    return;
+  }
+  main.set_account_dialog_busy(true);
+  main.set_account_dialog_message("");
+  const std::string api_url =
+      context.handlers.app_state->with([](AppStateData& d) { return d.config.api_url; });
+  spawn_blocking(context.handlers, [context, api_url, user, mail, password, invite] {
+    post_dialog_result(
+        context, calls::register_account(calls::AuthClient(api_url), user, mail, password, invite));
+  });
+}
+
+void sign_out(const LoginContext& context, SignOut kind) {
+  const auto& ctx = context.handlers;
+  ctx.presence_slot->clear();
+  auto config = ctx.app_state->with([&](AppStateData& d) {
+    if (d.config.auth_token && d.config.auth_user) {
+      const std::string token = *d.config.auth_token;
+      const std::string api_url = d.config.api_url;
+      const std::string id = d.config.auth_user->id;
+      if (kind == SignOut::this_device) spawn_remote_logout(ctx, api_url, token);
+      if (kind == SignOut::all_devices)
+        spawn_blocking(ctx, [api_url, token] {
+          if (auto done = calls::logout_all_remote(calls::AuthClient(api_url), token))
+            kLogger.info("All sessions of the account were revoked");
+          else
+            kLogger.warn("Server-side logout-all failed: " + done.error().chain());
+        });
+      if (kind != SignOut::switch_account)
+        if (auto removed = config::remove_saved_account(ctx.config_store, d.config, id); !removed)
+          kLogger.warn("Failed to save the configuration after signing out: " +
+                       removed.error().chain());
+    }
+    d.config.auth_token.reset();
+    d.config.auth_user.reset();
+    return d.config;
+  });
+  save_config(ctx, config);
+  show_login_window(context);
+  if (auto main = ctx.main_window.upgrade()) {
+    clear_inventory(*main);
+    main->set_account_dialog_visible(false);
+    main->set_logged_in(false);
+    apply_account_state(*main, config, false);
+    ui::post_after(kWindowSwapDelay, [weak = ctx.main_window] {
+      if (auto w = weak.upgrade()) w->hide();
+    });
+  }
+}
+
+void register_account_handlers(const ui::MainWindow& main, const LoginContext& context) {
+  main.on_open_account_dialog(with_main(context, open_account_dialog));
+  main.on_close_account_dialog(with_main(context, [](const ui::MainWindow& w, const LoginContext&) {
+    w.set_account_dialog_visible(false);
+  }));
+  main.on_set_account_dialog_mode(
+      with_main(context, [](const ui::MainWindow& w, const LoginContext&, int mode) {
+        w.set_account_dialog_mode(mode);
+        w.set_account_dialog_message("");
+      }));
+  main.on_login(with_main(context, dialog_login));
+  main.on_register(with_main(context, dialog_register));
+  main.on_sign_out([context] { sign_out(context, SignOut::this_device); });
+  main.on_sign_out_all_devices([context] { sign_out(context, SignOut::all_devices); });
+  main.on_switch_account([context] { sign_out(context, SignOut::switch_account); });
+}
+
+}  // namespace halvolauncher::handlers::auth

@@ -1,0 +1,44 @@
+#pragma once
+
+// The main window's account handlers: the account dialog (open, close, mode, in-app sign-in and
+// sign-up) and the sign-out family (sign out, sign out on every device, switch account), which
+// hands over to the login window. UI thread; backend calls run on the blocking pool and post
+// their outcome back with weak window handles.
+
+#include <string>
+
+#include "core/config/file.h"
+#include "handlers/auth/login_window.h"
+#include "ui/windows/main_window.h"
+
+namespace halvolauncher::handlers::auth {
+
+// The notice of a configuration save that failed after an account change.
+inline constexpr std::string_view kSaveFailedTitle = "HalvoLauncher";
+inline constexpr std::string_view kSaveFailedMessage = "Não foi possível salvar a configuração.";
+
+enum class SignOut { this_device, all_devices, switch_account };
+
+// Registers the handlers above on the main window, each with its copy of the context.
+void register_account_handlers(const ui::MainWindow& main, const LoginContext& context);
+
+// Mode 2 when signed in, else 0; message empty, busy false, visible.
+void open_account_dialog(const ui::MainWindow& main, const LoginContext& context);
+// Trims the login (the password as typed); a blank field gives "Preencha todos os campos."
+// and sends nothing; otherwise busy and the sign-in task.
+void dialog_login(const ui::MainWindow& main, const LoginContext& context, const std::string& login,
+                  const std::string& password);
+// As dialog_login; the invite code is read from the window (signup_invite_code).
+void dialog_register(const ui::MainWindow& main, const LoginContext& context,
+                     const std::string& username, const std::string& email,
+                     const std::string& password);
+// The sign-out family: presence dropped, the session cleared (the saved account removed, and
+// the token revoked, except for a switch), the login window shown, the main window signed out
+// and hidden 60 ms later.
+void sign_out(const LoginContext& context, SignOut kind);
+
+// Writes the configuration now (after the queued saves) and returns the outcome. Blocking; not
+// under the AppState lock.
+core::Status save_config_now(const HandlerContext& ctx, const core::config::LauncherConfig& config);
+
+}  // namespace halvolauncher::handlers::auth

@@ -1,0 +1,109 @@
+#include "handlers/auth/account_state.h"
+
+#include <QImage>
+#include <QVariantMap>
+
+#include "core/logging.h"
+#include "core/text.h"
+#include "handlers/images/images.h"
+
+namespace halvolauncher::handlers::auth {
+namespace {
+
+constexpr core::logging::Logger kLogger{"halvolauncher"};
+constexpr std::string_view kDefaultCountry = "Brasil";
+
+void clear_profile_lists(const ui::MainWindow& main) {
+  main.set_profile_comments(nullptr);
+  main.set_profile_comment_count(0);
+  main.set_profile_mutual_friends(nullptr);
+  main.set_profile_mutual_count(0);
+  main.set_profile_friends(nullptr);
+  main.set_profile_friends_count(0);
+}
+
+}  // namespace
+
+std::string display_name_of(const std::optional<std::string>& display_name,
+                            const std::string& username) {
+  return display_name ? *display_name : username;
+}
+
+void apply_account_state(const ui::MainWindow& main, const core::config::LauncherConfig& config,
+                         bool online) {
+  const auto& user = config.auth_user;
+  if (!user) {
+    main.set_user_avatar(QImage());
+    main.set_logged_in(false);
+    main.set_user_account_id(0);
+    main.set_user_name("");
+    main.set_user_display_name("");
+    main.set_user_email("");
+    main.set_user_initial("H");
+    main.set_presence_status("offline");
+    main.set_presence_choice("offline");
+    main.set_wallet_balance_cents(0);
+    main.set_wallet_text(core::text::format_reais(0));
+    main.set_profile_is_own(true);
+    main.set_profile_user_id("");
+    main.set_profile_user_name("");
+    main.set_profile_display_name("");
+    main.set_profile_bio("");
+    main.set_profile_country(kDefaultCountry);
+    clear_profile_lists(main);
+    // The previous account's profile page must not outlive the sign-out.
+    main.set_profile_recent_games(nullptr);
+    main.set_profile_playtime_text("");
+    main.set_profile_avatar(QImage());
+    main.set_profile_account_id(0);
+    kLogger.debug("Account state applied", {{"signed_in", false}});
+    return;
+  }
+
+  const std::string display = display_name_of(user->display_name, user->username);
+  const std::string initial = core::text::initial(user->username, "H");
+  std::string status = "offline";
+  if (online && !config.offline_mode)
+    status = config.persona_status.empty() || config.persona_status == "offline"
+                 ? std::string("online")
+                 : config.persona_status;
+  const int account_id = user->account_id.value_or(0);
+
+  main.set_logged_in(true);
+  main.set_user_name(user->username);
+  main.set_user_display_name(display);
+  main.set_user_email(user->email);
+  main.set_user_initial(initial);
+  // The picture of avatar_url arrives later through the image loader.
+  main.set_user_avatar(QImage());
+  images::load_avatar_image(user->avatar_url.value_or(""), main.as_weak());
+  // The avatar frame, the user menu and the status menu show one presence value.
+  main.set_presence_status(status);
+  main.set_presence_choice(status);
+  const int cents = user->wallet_balance_cents.value_or(0);
+  main.set_wallet_balance_cents(cents);
+  main.set_wallet_text(core::text::format_reais(cents));
+  main.set_user_account_id(account_id);
+  main.set_profile_is_own(true);
+  main.set_profile_user_id(user->id);
+  main.set_profile_user_name(user->username);
+  main.set_profile_display_name(display);
+  main.set_profile_email(user->email);
+  main.set_profile_initial(initial);
+  main.set_profile_status(status);
+  main.set_profile_bio(user->bio.value_or(""));
+  main.set_profile_country(user->country ? *user->country : std::string(kDefaultCountry));
+  main.set_profile_account_id(account_id);
+  kLogger.debug("Account state applied", {{"signed_in", true}});
+}
+
+void clear_inventory(const ui::MainWindow& main) {
+  main.set_inventory_items(nullptr);
+  main.set_inventory_count(0);
+  main.set_starter_pack_claimed(false);
+  main.set_selected_inventory_index(-1);
+  main.set_selected_inventory_item(QVariantMap());
+  main.set_inventory_item_selected(false);
+}
+
+}  // namespace halvolauncher::handlers::auth

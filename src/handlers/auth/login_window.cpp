@@ -1,0 +1,338 @@
+#include "handlers/auth/login_window.h"
+
+#include <QQuickWindow>
+#include <algorithm>
+
+#include "core/auth/calls.h"
+#include "core/config/store.h"
+#include "core/logging.h"
+#include "core/text.h"
+#include "handlers/auth/account_state.h"
+#include "handlers/auth/session_check.h"
+#include "lifecycle/lifecycle.h"
+#include "ui/post.h"
+
+namespace halvolauncher::handlers::auth {
+namespace {
+
+namespace calls = core::auth;
+namespace config = core::config;
+constexpr core::logging::Logger kLogger{kLog};
+
+thread_local std::optional<LoginContext> g_context;
+
+template <class F>
+void spawn_blocking(const HandlerContext& ctx, F fn) {
+  if (ctx.runtime != nullptr) (void)ctx.runtime->spawn_blocking(std::move(fn));
+}
+
+std::string api_url_of(const HandlerContext& ctx) {
+  return ctx.app_state->with([](AppStateData& d) { return d.config.api_url; });
+}
+
+config::LauncherConfig config_of(const HandlerContext& ctx) {
+  return ctx.app_state->with([](AppStateData& d) { return d.config; });
+}
+
+ui::Weak<ui::LoginWindow> weak_window(const LoginContext& context) {
+  auto window = context.window->get();
+  return window ? window->as_weak() : ui::Weak<ui::LoginWindow>();
+}
+
+// The outcome of a sign-in or sign-up task of the login window.
+void post_sign_in_result(const LoginContext& context, core::Result<calls::AuthResponse> answer) {
+  auto weak = weak_window(context);
+  if (!answer) {
+    ui::post_to(weak, [message = answer.error().message()](const ui::LoginWindow& w) {
+      w.set_busy(false);
+      w.set_error_message(message);
+    });
+    return;
+  }
+  ui::post([context, answer = std::move(*answer)] {
+    complete_sign_in(context, answer.token, answer.user);
+  });
+}
+
+void register_callbacks(const ui::LoginWindow& window, const LoginContext& context) {
+  // The callbacks reach the window through the context's slot, never through a handle of
+  // their own, so the window does not keep itself alive.
+  window.on_close([context] {
+    if (context.handlers.lifecycle)
+      context.handlers.lifecycle->request_shutdown(lifecycle::Reason::login_closed);
+  });
+  window.on_minimize([context] {
+    if (auto w = context.window->get())
+      if (QQuickWindow* win = w->window()) win->showMinimized();
+  });
+  window.on_login([context](const std::string& login_text, const std::string& password) {
+    login(context, login_text, password);
+  });
+  window.on_register(
+      [context](const std::string& username, const std::string& email, const std::string& pw) {
+        register_account(context, username, email, pw);
+      });
+  window.on_select_saved_account(
+      [context](const std::string& id) { select_saved_account(context, id); });
+  window.on_remove_saved_account(
+      [context](const std::string& id) { remove_saved_account(context, id); });
+}
+
+}  // namespace
+
+void set_login_context(LoginContext context) { g_context = std::move(context); }
+
+void clear_login_context() {
+  if (g_context) g_context->window->clear();
+  g_context.reset();
+}
+
+std::optional<LoginContext> login_context() { return g_context; }
+
+void open_login_window() {
+  if (g_context) show_login_window(*g_context);
+}
+
+void show_login_window(const LoginContext& context) {
+  context.window->with([&](std::optional<ui::LoginWindow>& slot) {
+    if (!slot) {
+      auto created = ui::LoginWindow::create();
+      if (!created) {
+        kLogger.error("Failed to instantiate LoginWindow: " + created.error().chain());
+        return;
+      }
+      register_callbacks(*created, context);
+      slot = std::move(*created);
+    }
+    const auto config = config_of(context.handlers);
+    slot->set_show_login_form(false);
+    slot->set_error_message("");
+    slot->set_busy(false);
+    fill_saved_accounts(*slot, config);
+    slot->restore_window();
+    if (slot->window() != nullptr && slot->is_hidden())
+      kLogger.error("Failed to show LoginWindow: the window could not be shown");
+    else
+      kLogger.info("LoginWindow shown successfully");
+  });
+}
+
+void hide_login_window() {
+  if (!g_context) return;
+  if (auto w = g_context->window->get()) w->hide();
+}
+
+std::vector<SavedAccountItem> saved_account_rows(const config::LauncherConfig& config) {
+  std::vector<SavedAccountItem> rows;
+  rows.reserve(config.saved_accounts.size());
+  for (const auto& account : config.saved_accounts) {
+    const auto& user = account.user;
+    rows.push_back({core::text::initial(user.username, "U"), user.display_name.value_or(""),
+                    user.email, user.id, user.username});
+  }
+  return rows;
+}
+
+void fill_saved_accounts(const ui::LoginWindow& window, const config::LauncherConfig& config) {
+  auto rows = saved_account_rows(config);
+  const bool any = !rows.empty();
+  auto model = std::make_shared<ui::RowModel<SavedAccountItem>>();
+  model->set_rows(std::move(rows));
+  window.set_has_saved_accounts(any);
+  if (!any) window.set_show_login_form(true);
+  window.set_saved_accounts(std::move(model));
+}
+
+void login(const LoginContext& context, const std::string& login_text,
+           const std::string& password) {
+  auto window = context.window->get();
+  if (!window) return;
+  const std::string trimmed(core::text::trim(login_text));
+  if (trimmed.empty() || password.empty()) {
+    window->set_error_message(kFillAllFields);
+    return;
+  }
+  window->set_busy(true);
+  window->set_error_message("");
+  const std::string api_url = api_url_of(context.handlers);
+  spawn_blocking(context.handlers, [context, api_url, trimmed, password] {
+    calls::AuthClient client(api_url);
+    post_sign_in_result(context, calls::login(client, trimmed, password));
+  });
+}
+
+void register_account(const LoginContext& context, const std::string& username,
+                      const std::string& email, const std::string& password) {
+  auto window = context.window->get();
+  if (!window) return;
+  const std::string invite = window->get_invite_code();
+  const std::string user(core::text::trim(username));
+  const std::string mail(core::text::trim(email));
+  if (user.empty() || mail.empty() || password.empty()) {
+    window->set_error_message(kFillAllFields);
+    return;
+  }
+  window->set_busy(true);
+  window->set_error_message("");
+  const std::string api_url = api_url_of(context.handlers);
+  spawn_blocking(context.handlers, [context, api_url, user, mail, password, invite] {
+    calls::AuthClient client(api_url);
+    post_sign_in_result(context, calls::register_account(client, user, mail, password, invite));
+  });
+}
+
+void select_saved_account(const LoginContext& context, const std::string& id) {
+  auto window = context.window->get();
+  if (window && window->get_busy()) return;
+  const auto& ctx = context.handlers;
+  auto token = ctx.app_state->with([&](AppStateData& d) -> std::optional<std::string> {
+    auto account = config::activate_saved_account(ctx.config_store, d.config, id);
+    if (!account) return std::nullopt;
+    return account->token;
+  });
+  if (!token) return;
+  const unsigned serial = ++*context.check_serial;
+  if (window) {
+    window->set_busy(true);
+    window->set_error_message("");
+  }
+  spawn_blocking(ctx, [context, token = *token, serial] {
+    check_saved_account_session(context, token, serial);
+  });
+}
+
+void check_saved_account_session(const LoginContext& context, const std::string& token,
+                                 unsigned serial) {
+  const std::string api_url = api_url_of(context.handlers);
+  SessionCheck check = check_session(calls::AuthClient(api_url), token);
+  ui::post([context, token, serial, check = std::move(check)] {
+    if (*context.check_serial != serial) return;
+    if (check.verdict == SessionVerdict::valid) {
+      complete_sign_in(context, token, *check.user);
+      return;
+    }
+    // The picked account is no longer the active session; it stays saved with its token.
+    const auto& ctx = context.handlers;
+    auto config = ctx.app_state->with([](AppStateData& d) {
+      d.config.auth_token.reset();
+      d.config.auth_user.reset();
+      return d.config;
+    });
+    save_config(ctx, std::move(config));
+    auto window = weak_window(context);
+    if (check.verdict == SessionVerdict::refused) {
+      reset_login_after_expired_session(window);
+      return;
+    }
+    kLogger.warn("Saved-account session check failed", {{"error", check.problem}});
+    if (auto w = window.upgrade()) {
+      w->set_busy(false);
+      w->set_error_message(check.message);
+    }
+  });
+}
+
+void reset_login_after_expired_session(const ui::Weak<ui::LoginWindow>& window) {
+  auto w = window.upgrade();
+  if (!w) return;
+  w->set_busy(false);
+  w->set_show_login_form(true);
+  w->set_form_tab(0);
+  w->set_error_message(kSessionExpired);
+}
+
+void remove_saved_account(const LoginContext& context, const std::string& id) {
+  const auto& ctx = context.handlers;
+  auto [api_url, token, config] = ctx.app_state->with([&](AppStateData& d) {
+    std::string saved_token;
+    auto it = std::ranges::find_if(d.config.saved_accounts,
+                                   [&](const auto& account) { return account.user.id == id; });
+    if (it != d.config.saved_accounts.end()) saved_token = it->token;
+    if (auto removed = config::remove_saved_account(ctx.config_store, d.config, id); !removed)
+      kLogger.warn("Failed to save the configuration after removing an account: " +
+                   removed.error().chain());
+    return std::tuple{d.config.api_url, saved_token, d.config};
+  });
+  spawn_remote_logout(ctx, api_url, token);
+  if (auto window = context.window->get()) fill_saved_accounts(*window, config);
+}
+
+void spawn_remote_logout(const HandlerContext& ctx, const std::string& api_url,
+                         const std::string& token) {
+  if (token.empty()) return;
+  spawn_blocking(ctx, [api_url, token] {
+    if (auto done = calls::logout_remote(calls::AuthClient(api_url), token); !done)
+      kLogger.warn("Server-side logout failed: " + done.error().chain());
+  });
+}
+
+void complete_sign_in(const LoginContext& context, const std::string& token,
+                      const core::auth::AuthUserInfo& user) {
+  const auto& ctx = context.handlers;
+  const auto owned = user.owned_game_ids.value_or(std::vector<std::string>{});
+  auto config = ctx.app_state->with([&](AppStateData& d) {
+    if (!owned.empty() && std::ranges::find(owned, d.selected_game_id.str()) == owned.end()) {
+      d.selected_game_id = core::GameId(owned.front());
+      d.config.selected_game_id = owned.front();
+    }
+    if (auto saved = config::upsert_saved_account(ctx.config_store, d.config, token, user); !saved)
+      kLogger.error("Failed to save the configuration after signing in: " + saved.error().chain());
+    return d.config;
+  });
+  const std::string api_url = config.api_url;
+  const auto services = ctx.services;
+  if (services->presence_start) {
+    auto handle = services->presence_start(api_url, token, config.persona_status);
+    if (handle && config.offline_mode) handle->send_disconnect(true);
+    if (handle)
+      ctx.presence_slot->set(std::move(handle));
+    else
+      ctx.presence_slot->clear();
+  } else {
+    ctx.presence_slot->clear();
+  }
+  ui::post([context, config] { activate_user_session(context, config); });
+
+  const auto weak = ctx.main_window;
+  if (!config.offline_mode && services->inbox_refresh)
+    spawn_blocking(
+        ctx, [services, api_url, token, weak] { services->inbox_refresh(api_url, token, weak); });
+  if (services->load_store_catalog)
+    spawn_blocking(ctx, [services, api_url, owned, weak] {
+      auto client = make_backend_client(api_url);
+      services->load_store_catalog(*client, owned, weak);
+    });
+  if (services->load_inventory && ctx.backend)
+    spawn_blocking(ctx, [services, backend = ctx.backend, token, weak] {
+      services->load_inventory(*backend, token, weak);
+    });
+  if (services->friends_sync)
+    spawn_blocking(ctx, [services, api_url, weak] { services->friends_sync(api_url, weak); });
+}
+
+void activate_user_session(const LoginContext& context,
+                           const core::config::LauncherConfig& config) {
+  const auto& ctx = context.handlers;
+  if (auto main = ctx.main_window.upgrade()) {
+    main->set_logged_in(true);
+    apply_account_state(*main, config, true);
+    std::lock_guard lock(ctx.app_state->mutex);
+    if (ctx.services->refresh_library_view)
+      ctx.services->refresh_library_view(*main, ctx.app_state->data);
+    main->restore_window();
+    if (main->window() != nullptr && main->is_hidden())
+      kLogger.error(
+          "Failed to show MainWindow in activate_user_session: the window could not be shown");
+    else
+      kLogger.info("User session activated successfully");
+  }
+  if (auto window = context.window->get()) {
+    window->set_busy(false);
+    window->set_error_message("");
+    ui::post_after(kWindowSwapDelay, [weak = window->as_weak()] {
+      if (auto w = weak.upgrade()) w->hide();
+    });
+  }
+}
+
+}  // namespace halvolauncher::handlers::auth

@@ -1,0 +1,111 @@
+#pragma once
+
+// The sign-in window's controller: one LoginWindow per process, shown when no session is
+// stored (and after a sign-out), its saved-account picker, login and sign-up forms, and the
+// sign-in completion that carries a session into the main window.
+//
+// Everything here runs on the UI thread. Backend calls run on the runtime's blocking pool and
+// post their outcome back as closures holding weak window handles. Log texts are written under
+// "halvolauncher::handlers::auth"; passwords, tokens and codes are never logged or shown.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "app/handler_context.h"
+#include "core/auth/records.h"
+#include "core/config/file.h"
+#include "ui/row_model.h"
+#include "ui/windows/login_window.h"
+
+namespace halvolauncher::handlers::auth {
+
+inline constexpr std::string_view kLog = "halvolauncher::handlers::auth";
+
+// The login window's texts.
+inline constexpr std::string_view kFillAllFields = "Preencha todos os campos.";
+inline constexpr std::string_view kSessionExpired =
+    "Sessão expirada para esta conta. Faça login com sua senha.";
+// The delay before the window being left is hidden, once the other one is on screen.
+inline constexpr std::chrono::milliseconds kWindowSwapDelay{60};
+
+// One row of the account picker.
+struct SavedAccountItem {
+  std::string avatar_letter;  // first character of the user name, a-z upper-cased; "U" if empty
+  std::string display_name;   // empty when the account has none
+  std::string email;
+  std::string id;  // the user id: the argument of both row callbacks
+  std::string username;
+  bool operator==(const SavedAccountItem&) const = default;
+};
+constexpr auto row_fields(std::type_identity<SavedAccountItem>) {
+  return std::tuple{ui::row_field("avatar_letter", &SavedAccountItem::avatar_letter),
+                    ui::row_field("display_name", &SavedAccountItem::display_name),
+                    ui::row_field("email", &SavedAccountItem::email),
+                    ui::row_field("id", &SavedAccountItem::id),
+                    ui::row_field("username", &SavedAccountItem::username)};
+}
+
+// What the login window's handlers share: the window slot (empty until the window is first
+// created, then the same window for the whole run) and the start-up's handler context.
+struct LoginContext {
+  SharedSlot<ui::LoginWindow> window = std::make_shared<Slot<ui::LoginWindow>>();
+  HandlerContext handlers;
+  // The number of the latest saved-account check; an older check's result is dropped.
+  std::shared_ptr<unsigned> check_serial = std::make_shared<unsigned>(0);
+};
+
+// Stores the context for open_login_window and hide_login_window, dropping any earlier one.
+void set_login_context(LoginContext context);
+// Drops the stored context and its window (before the application object goes).
+void clear_login_context();
+// The stored context; none before set_login_context.
+std::optional<LoginContext> login_context();
+
+// Shows the login window of the stored context; nothing without one.
+void open_login_window();
+// Creates the window on first use (registering its callbacks), refills it and shows it: the
+// picker when saved accounts exist, else the login form; message empty, busy false; the form
+// tab is left as it was.
+void show_login_window(const LoginContext& context);
+// Hides the stored context's window, if any; it stays in its slot.
+void hide_login_window();
+
+// The picker's rows, in configuration order.
+std::vector<SavedAccountItem> saved_account_rows(const core::config::LauncherConfig& config);
+// Sets the rows, has_saved_accounts and show_login_form (true without rows).
+void fill_saved_accounts(const ui::LoginWindow& window, const core::config::LauncherConfig& config);
+
+// The window's callbacks, as show_login_window registers them.
+void login(const LoginContext& context, const std::string& login, const std::string& password);
+void register_account(const LoginContext& context, const std::string& username,
+                      const std::string& email, const std::string& password);
+void select_saved_account(const LoginContext& context, const std::string& id);
+void remove_saved_account(const LoginContext& context, const std::string& id);
+
+// The saved-account check (blocking pool): the backend's user for the saved token. Valid: posts
+// complete_sign_in. Refused (401, 403): posts the expired reset. Any other failure: posts the
+// picker back with the failure's own sentence. Either failure ends the active session (the
+// saved account keeps its token). A result of a check that is no longer the latest is dropped.
+void check_saved_account_session(const LoginContext& context, const std::string& token,
+                                 unsigned serial);
+// The login form after a refused saved session: busy false, form shown, tab 0, the expired text.
+void reset_login_after_expired_session(const ui::Weak<ui::LoginWindow>& window);
+
+// A successful sign-in, sign-up or session check of the login window (UI thread): moves the
+// selection to an owned game when needed, remembers the account (saved), restarts presence,
+// posts the activation of the main window, and starts the inbox, catalog, inventory and
+// friends loads.
+void complete_sign_in(const LoginContext& context, const std::string& token,
+                      const core::auth::AuthUserInfo& user);
+// The main window signed in and shown, then the login window hidden 60 ms later.
+void activate_user_session(const LoginContext& context, const core::config::LauncherConfig& config);
+
+// Revokes the token on the server in a task of its own when it is not empty; a failure is only
+// logged ("Server-side logout failed: ").
+void spawn_remote_logout(const HandlerContext& ctx, const std::string& api_url,
+                         const std::string& token);
+
+}  // namespace halvolauncher::handlers::auth

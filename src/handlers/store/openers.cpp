@@ -1,0 +1,83 @@
+#include "handlers/store/openers.h"
+
+#include <QAbstractItemModel>
+#include <QVariantMap>
+#include <algorithm>
+#include <optional>
+
+#include "handlers/window/navigation.h"
+
+namespace halvolauncher::handlers::store {
+namespace {
+
+thread_local CatalogFilter g_filter;
+
+// The first row of the model whose "id" role equals the id, as a record of all its roles.
+std::optional<QVariantMap> find_row(const QAbstractItemModel* model, const QString& id) {
+  if (model == nullptr) return std::nullopt;
+  const auto roles = model->roleNames();
+  const int id_role = roles.key("id", -1);
+  if (id_role < 0) return std::nullopt;
+  for (int row = 0; row < model->rowCount(); ++row) {
+    const QModelIndex index = model->index(row, 0);
+    if (model->data(index, id_role).toString() != id) continue;
+    QVariantMap record;
+    for (auto it = roles.begin(); it != roles.end(); ++it)
+      record.insert(QString::fromUtf8(it.value()), model->data(index, it.key()));
+    return record;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void capture_catalog_filter(const ui::MainWindow& main) {
+  g_filter = CatalogFilter{main.get_store_category(),
+                           main.state().store_search_text().trimmed().toLower().toStdString()};
+}
+
+const CatalogFilter& catalog_filter() { return g_filter; }
+
+void open_store_game(const ui::MainWindow& main, const HandlerContext& ctx,
+                     const std::string& game_id) {
+  main.set_store_game_id(game_id);
+  main.set_store_subpage(1);
+  main.set_store_game_view_index(0);
+  const bool owned = ctx.app_state->with([&](AppStateData& d) {
+    const auto& user = d.config.auth_user;
+    if (!user || !user->owned_game_ids) return false;
+    return std::ranges::find(*user->owned_game_ids, game_id) != user->owned_game_ids->end();
+  });
+  main.set_store_game_owned(owned);
+  const QString id = QString::fromStdString(game_id);
+  auto row = find_row(main.state().store_games(), id);
+  // A game the catalog does not hold must not keep the previous game's title and price.
+  main.set_store_game(row ? *row : QVariantMap{{"id", id}});
+  window::show_page(main, window::Page::store);
+}
+
+void open_checkout(const ui::MainWindow& main, const std::string& game_id) {
+  main.set_checkout_game_id(game_id);
+  main.set_checkout_title(game_id);
+  main.set_checkout_tagline("");
+  main.set_checkout_price_text("");
+  main.set_checkout_price_cents(0);
+  main.set_checkout_message("");
+  main.set_checkout_busy(false);
+  main.set_checkout_done(false);
+  main.set_checkout_visible(true);
+}
+
+void register_handlers(const ui::MainWindow& main, const HandlerContext& ctx) {
+  const auto weak = main.as_weak();
+  auto opener = [weak, ctx](const std::string& game_id) {
+    if (auto w = weak.upgrade()) open_store_game(*w, ctx, game_id);
+  };
+  main.on_open_store_game(opener);
+  main.on_open_store_game_from_library(opener);
+  main.on_open_checkout([weak](const std::string& game_id) {
+    if (auto w = weak.upgrade()) open_checkout(*w, game_id);
+  });
+}
+
+}  // namespace halvolauncher::handlers::store

@@ -1,0 +1,40 @@
+#pragma once
+
+// The store's window handlers: opening a store game page (from the store, the community page or
+// the library), opening the checkout dialog, and the store list's filter state. UI thread only.
+//
+// The openers set the window's synchronous state at once; the details of the game arrive later
+// from the store's own loaders.
+
+#include <string>
+
+#include "app/handler_context.h"
+#include "ui/windows/main_window.h"
+
+namespace halvolauncher::handlers::store {
+
+// The store list's filter, one per UI thread: the category key as the window holds it and the
+// search text trimmed and lower-cased.
+struct CatalogFilter {
+  std::string category;
+  std::string search;
+  bool operator==(const CatalogFilter&) const = default;
+};
+
+// Replaces the UI thread's filter from store_category and store_search_text.
+void capture_catalog_filter(const ui::MainWindow& main);
+// The UI thread's filter (both fields empty until the first capture).
+const CatalogFilter& catalog_filter();
+
+// The store page of the game: its id, the game sub-page on its first tab, whether the signed-in
+// user owns it, and the catalog's row for it (a record carrying only the id when the catalog
+// does not hold it). The store page is shown.
+void open_store_game(const ui::MainWindow& main, const HandlerContext& ctx,
+                     const std::string& game_id);
+// The checkout dialog for the game in a clean state: the id as title until the details arrive.
+void open_checkout(const ui::MainWindow& main, const std::string& game_id);
+
+// Registers open_store_game, open_store_game_from_library and open_checkout on the window.
+void register_handlers(const ui::MainWindow& main, const HandlerContext& ctx);
+
+}  // namespace halvolauncher::handlers::store

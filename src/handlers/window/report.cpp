@@ -1,0 +1,26 @@
+#include "handlers/window/report.h"
+
+#include "core/auth/calls.h"
+#include "core/json.h"
+
+namespace halvolauncher::handlers::window {
+
+core::Status submit_report(const std::string& api_url, const std::string& token,
+                           std::string_view target_type, std::string_view target_id,
+                           std::string_view reason) {
+  namespace calls = core::auth;
+  calls::Call call{
+      "POST", "/api/reports", token,
+      nlohmann::json{{"target_type", target_type}, {"target_id", target_id}, {"reason", reason}},
+      std::nullopt};
+  auto sent = calls::AuthClient(api_url).send(call, kReportNotSent);
+  if (!sent) return core::fail(std::string(kReportNotSent), sent.error());
+  if (sent->success()) return {};
+  if (sent->body)
+    if (auto answer = core::json::read<calls::ApiErrorResponse>(*sent->body);
+        answer && answer->error && !answer->error->empty())
+      return core::fail(*answer->error);
+  return core::fail(std::string(kReportRefused));
+}
+
+}  // namespace halvolauncher::handlers::window

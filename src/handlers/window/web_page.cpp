@@ -1,0 +1,47 @@
+#include "handlers/window/web_page.h"
+
+#include <QByteArray>
+#include <QUrl>
+
+#include "core/auth/calls.h"
+#include "core/logging.h"
+#include "handlers/window/main_menu.h"
+#include "ui/post.h"
+
+namespace halvolauncher::handlers::window {
+namespace {
+
+constexpr core::logging::Logger kLogger{"halvolauncher::handlers::window"};
+
+}  // namespace
+
+std::string with_sso_code(const std::string& address, std::string_view code) {
+  const QByteArray encoded =
+      QUrl::toPercentEncoding(QString::fromUtf8(code.data(), static_cast<qsizetype>(code.size())));
+  return address + (address.find('?') != std::string::npos ? "&" : "?") +
+         "_sso_code=" + encoded.toStdString();
+}
+
+void open_web_page(const HandlerContext& ctx, std::string_view path) {
+  const std::string address = std::string(kWebShopOrigin) + std::string(path);
+  auto [api_url, token] = ctx.app_state->with([](AppStateData& d) {
+    return std::pair{d.config.api_url, d.config.auth_token.value_or("")};
+  });
+  kLogger.info("Opening web page", {{"url", address}});
+  if (token.empty() || ctx.runtime == nullptr) {
+    open_url(address);
+    return;
+  }
+  (void)ctx.runtime->spawn_blocking([api_url, token, address] {
+    std::string target = address;
+    auto code = core::auth::request_sso_code(core::auth::AuthClient(api_url), token,
+                                             window::kWebShopOrigin);
+    if (code)
+      target = with_sso_code(address, *code);
+    else
+      kLogger.warn("SSO para o site falhou (" + code.error().chain() + "); abrindo sem login");
+    ui::post([target] { open_url(target); });
+  });
+}
+
+}  // namespace halvolauncher::handlers::window

@@ -1,0 +1,205 @@
+// The main window's account handlers against the devserver: the account dialog (opening mode,
+// blank fields, server errors, the in-app sign-in and sign-up) and the sign-out family (sign
+// out, sign out everywhere, switch account) handing over to the login window.
+#include "handlers/auth/account_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include "auth_test_support.h"
+#include "support/keyring.h"
+
+namespace hl = halvolauncher;
+namespace auth = halvolauncher::handlers::auth;
+using halvotest::auth::AuthBench;
+
+int main(int argc, char** argv) { return halvotest::ui::run_ui_tests(argc, argv); }
+
+namespace {
+
+class AccountHandlers : public ::testing::Test, public AuthBench {
+ protected:
+  void SetUp() override {
+    HALVO_REQUIRE_KEYRING();
+    auth::register_account_handlers(main, context);
+  }
+  std::string message() { return main.state().account_dialog_message().toStdString(); }
+  bool signed_in_and_idle() {
+    return main.state().logged_in() && !main.state().account_dialog_busy();
+  }
+};
+
+TEST_F(AccountHandlers, TheDialogOpensInTheModeOfTheSession) {
+  main.set_account_dialog_message("old");
+  main.set_account_dialog_busy(true);
+  main.invoke_open_account_dialog();
+  EXPECT_EQ(main.state().account_dialog_mode(), 0);
+  EXPECT_EQ(message(), "");
+  EXPECT_FALSE(main.state().account_dialog_busy());
+  EXPECT_TRUE(main.state().account_dialog_visible());
+
+  main.state().raise_set_account_dialog_mode(1);
+  EXPECT_EQ(main.state().account_dialog_mode(), 1);
+  main.state().raise_close_account_dialog();
+  EXPECT_FALSE(main.state().account_dialog_visible());
+
+  sign_in("alice", "alice123");
+  main.invoke_open_account_dialog();
+  EXPECT_EQ(main.state().account_dialog_mode(), 2);
+}
+
+TEST_F(AccountHandlers, TheDialogFormsCheckTheirFieldsAndShowTheServersText) {
+  struct Case {
+    bool sign_up;
+    std::string user;
+    std::string password;
+    std::string shown;
+    bool sent;
+  } cases[] = {
+      {false, "  ", "x", "Preencha todos os campos.", false},
+      {false, "alice", "", "Preencha todos os campos.", false},
+      {true, "novo", "", "Preencha todos os campos.", false},
+      {false, " alice ", "wrong", "Usuário ou senha incorretos", true},
+      {true, "alice", "segredo1", "Nome de usuário já está em uso", true},
+  };
+  for (const auto& c : cases) {
+    server.clear_requests();
+    main.set_account_dialog_message("");
+    if (c.sign_up)
+      main.state().raise_register(QString::fromStdString(c.user), "x@example.com",
+                                  QString::fromStdString(c.password));
+    else
+      main.state().raise_login(QString::fromStdString(c.user), QString::fromStdString(c.password));
+    if (c.sent) {
+      ASSERT_TRUE(wait([&] { return !main.state().account_dialog_busy(); }));
+    }
+    EXPECT_EQ(message(), c.shown);
+    EXPECT_EQ(requests_to(c.sign_up ? "/api/auth/register" : "/api/auth/login").size(),
+              c.sent ? 1u : 0u);
+    EXPECT_FALSE(main.state().logged_in());
+  }
+  // A server text that looks like markup is carried as it is.
+  server.add_fault({{"path", "/api/auth/login"},
+                    {"status", 401},
+                    {"body", R"({"error":"<b>bloqueado</b> &amp;"})"}});
+  main.state().raise_login("alice", "alice123");
+  ASSERT_TRUE(wait([&] { return !main.state().account_dialog_busy(); }));
+  EXPECT_EQ(message(), "<b>bloqueado</b> &amp;");
+}
+
+TEST_F(AccountHandlers, AnInAppSignInClosesTheDialogAndSavesNoAccount) {
+  main.invoke_open_account_dialog();
+  server.clear_requests();
+  main.state().raise_login(" bruno ", "bruno123");
+  EXPECT_TRUE(main.state().account_dialog_busy());
+  ASSERT_TRUE(wait([&] { return signed_in_and_idle(); }));
+  EXPECT_FALSE(main.state().account_dialog_visible());
+  EXPECT_EQ(main.state().user_name().toStdString(), "bruno");
+  const auto cfg = config();
+  EXPECT_EQ(cfg.auth_user->username, "bruno");
+  EXPECT_TRUE(cfg.saved_accounts.empty());
+  EXPECT_EQ(cfg.selected_game_id, "not-owned");
+  const auto sent = requests_to("/api/auth/login");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(nlohmann::json::parse(sent[0].value("body", "{}")).value("login", ""), "bruno");
+  EXPECT_TRUE(wait([&] { return presence().contains(cfg.auth_user->id); }));
+  // Saved to the file.
+  EXPECT_NE(halvotest::read_file(config_file()).find("\"bruno\""), std::string::npos);
+
+  // A sign-up signs the new account in the same way.
+  main.set_signup_invite_code("");
+  main.state().raise_register(" novato3 ", "novato3@example.com", "segredo1");
+  ASSERT_TRUE(wait([&] {
+    return main.state().user_name() == QStringLiteral("novato3") &&
+           !main.state().account_dialog_busy();
+  }));
+  EXPECT_EQ(config().auth_user->username, "novato3");
+}
+
+TEST_F(AccountHandlers, AFailedSaveAfterAnInAppSignInIsReported) {
+  // The save path is a folder: the write fails.
+  std::filesystem::create_directories(home.root() / "blocked");
+  context.handlers.app_state->with(
+      [&](hl::AppStateData& d) { return d.config.own_save_path = home.root() / "blocked"; });
+  main.state().raise_login("alice", "alice123");
+  ASSERT_TRUE(wait([&] { return signed_in_and_idle(); }));
+  EXPECT_TRUE(main.get_notice_visible());
+  EXPECT_EQ(main.get_notice_kind(), "error");
+  EXPECT_EQ(main.state().notice_title().toStdString(), "HalvoLauncher");
+  EXPECT_EQ(main.state().notice_message().toStdString(), "Não foi possível salvar a configuração.");
+  EXPECT_FALSE(main.state().notice_detail().isEmpty());
+  // The session stays in memory.
+  EXPECT_EQ(config().auth_user->username, "alice");
+}
+
+TEST_F(AccountHandlers, TheSignOutFamily) {
+  struct Case {
+    auth::SignOut kind;
+    bool saved_kept;
+    std::string revocation;  // the path of the server call, empty for none
+  } cases[] = {
+      {auth::SignOut::this_device, false, "/api/auth/logout"},
+      {auth::SignOut::all_devices, false, "/api/auth/logout-all"},
+      {auth::SignOut::switch_account, true, ""},
+  };
+  for (const auto& c : cases) {
+    sign_in("alice", "alice123");
+    const auto before = config();
+    const std::string token = *before.auth_token;
+    const std::string id = before.auth_user->id;
+    ASSERT_TRUE(wait([&] { return presence().contains(id); }));
+    main.set_inventory_count(2);
+    main.set_inventory_item_selected(true);
+    main.set_selected_inventory_index(1);
+    main.set_profile_playtime_text("2 h");
+    main.set_account_dialog_visible(true);
+    server.clear_requests();
+
+    auth::sign_out(context, c.kind);
+    const auto cfg = config();
+    EXPECT_FALSE(cfg.auth_token.has_value());
+    EXPECT_FALSE(cfg.auth_user.has_value());
+    EXPECT_EQ(cfg.saved_accounts.size(), c.saved_kept ? 1u : 0u);
+    EXPECT_FALSE(main.state().logged_in());
+    EXPECT_FALSE(main.state().account_dialog_visible());
+    EXPECT_EQ(main.state().inventory_count(), 0);
+    EXPECT_FALSE(main.state().inventory_item_selected());
+    EXPECT_EQ(main.state().selected_inventory_index(), -1);
+    EXPECT_EQ(main.state().profile_playtime_text().toStdString(), "");
+    EXPECT_FALSE(context.handlers.presence_slot->has_value());
+    EXPECT_TRUE(wait([&] { return !presence().contains(id); }));
+    // The login window is refilled from the accounts as they now are.
+    EXPECT_EQ(login.state().has_saved_accounts(), c.saved_kept);
+    EXPECT_EQ(login.state().show_login_form(), !c.saved_kept);
+    if (c.revocation.empty()) {
+      server.call("GET", "/api/store/catalog");
+      EXPECT_TRUE(requests_to("/api/auth/logout").empty());
+      EXPECT_TRUE(requests_to("/api/auth/logout-all").empty());
+      EXPECT_EQ(server.call("GET", "/api/users/me", "", {"Authorization: Bearer " + token}).status,
+                200);
+    } else {
+      ASSERT_TRUE(wait([&] { return !requests_to(c.revocation).empty(); }));
+      EXPECT_EQ(requests_to(c.revocation)[0]["headers"].value("authorization", ""),
+                "Bearer " + token);
+      EXPECT_TRUE(wait([&] {
+        return server.call("GET", "/api/users/me", "", {"Authorization: Bearer " + token}).status ==
+               401;
+      }));
+    }
+    main.invoke_open_account_dialog();
+    EXPECT_EQ(main.state().account_dialog_mode(), 0);
+    // Clear the saved account that a switch kept, for the next case.
+    for (const auto& account : config().saved_accounts)
+      auth::remove_saved_account(context, account.user.id);
+  }
+}
+
+TEST_F(AccountHandlers, SigningOutWithoutAUserMakesNoServerCall) {
+  context.handlers.app_state->with([](hl::AppStateData& d) { return d.config.auth_token = "t"; });
+  server.clear_requests();
+  auth::sign_out(context, auth::SignOut::this_device);
+  EXPECT_FALSE(config().auth_token.has_value());
+  server.call("GET", "/api/store/catalog");
+  EXPECT_TRUE(requests_to("/api/auth/logout").empty());
+}
+
+}  // namespace

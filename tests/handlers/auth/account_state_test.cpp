@@ -1,0 +1,183 @@
+// The account state of the main window, written from a configuration copy: display names,
+// initials, presence, wallet, country and account id signed in; the previous account's top bar
+// and profile page emptied signed out.
+#include "handlers/auth/account_state.h"
+
+#include <gtest/gtest.h>
+
+#include "support/ui/harness.h"
+#include "ui/row_model.h"
+
+namespace hl = halvolauncher;
+namespace auth = halvolauncher::handlers::auth;
+using hl::core::config::LauncherConfig;
+
+int main(int argc, char** argv) { return halvotest::ui::run_ui_tests(argc, argv); }
+
+namespace {
+
+struct Row {
+  std::string id;
+  bool operator==(const Row&) const = default;
+};
+constexpr auto row_fields(std::type_identity<Row>) {
+  return std::tuple{hl::ui::row_field("id", &Row::id)};
+}
+
+LauncherConfig signed_in_config() {
+  LauncherConfig cfg;
+  cfg.auth_token = "token";
+  cfg.auth_user.emplace();
+  cfg.auth_user->id = "u-1";
+  cfg.auth_user->username = "alice";
+  cfg.auth_user->email = "alice@example.com";
+  return cfg;
+}
+
+std::string str(const QString& s) { return s.toStdString(); }
+
+TEST(AccountState, NamesAndInitialsFollowTheUserRecord) {
+  struct Case {
+    std::string username;
+    std::optional<std::string> display_name;
+    std::string shown_name;
+    std::string initial;
+  } cases[] = {
+      {"alice", "Alice A.", "Alice A.", "A"},
+      {"alice", "", "", "A"},  // present but empty stays empty
+      {"alice", std::nullopt, "alice", "A"},
+      {"zeca", "Zé", "Zé", "Z"},
+      {"ágata", std::nullopt, "ágata", "á"},
+      {"", std::nullopt, "", "H"},
+      {"9lives", "Nove", "Nove", "9"},
+  };
+  auto main = hl::ui::MainWindow::create_without_ui();
+  for (const auto& c : cases) {
+    auto cfg = signed_in_config();
+    cfg.auth_user->username = c.username;
+    cfg.auth_user->display_name = c.display_name;
+    auth::apply_account_state(main, cfg, true);
+    EXPECT_TRUE(main.state().logged_in());
+    EXPECT_EQ(str(main.state().user_name()), c.username);
+    EXPECT_EQ(str(main.state().user_display_name()), c.shown_name) << c.username;
+    EXPECT_EQ(str(main.state().profile_display_name()), c.shown_name) << c.username;
+    EXPECT_EQ(str(main.state().user_initial()), c.initial) << c.username;
+    EXPECT_EQ(str(main.state().profile_initial()), c.initial) << c.username;
+    EXPECT_EQ(str(main.state().profile_user_name()), c.username);
+  }
+}
+
+TEST(AccountState, WalletCountryAccountIdAndPresence) {
+  struct Case {
+    std::optional<std::int32_t> cents;
+    std::string wallet;
+    std::optional<std::string> country;
+    std::string shown_country;
+    std::optional<std::int32_t> account_id;
+    bool offline_mode;
+    bool online;
+    std::string persona;
+    std::string status;
+  } cases[] = {
+      {std::nullopt, "R$ 0,00", std::nullopt, "Brasil", std::nullopt, false, true, "online",
+       "online"},
+      {0, "R$ 0,00", "", "", 7, false, true, "away", "away"},
+      {123456, "R$ 1234,56", "Portugal", "Portugal", 42, true, true, "online", "offline"},
+      {13107201, "R$ 131072,01", "Brasil", "Brasil", 1, false, false, "online", "offline"},
+      {1250, "R$ 12,50", std::nullopt, "Brasil", std::nullopt, false, true, "invisible",
+       "invisible"},
+  };
+  auto main = hl::ui::MainWindow::create_without_ui();
+  for (const auto& c : cases) {
+    auto cfg = signed_in_config();
+    cfg.auth_user->wallet_balance_cents = c.cents;
+    cfg.auth_user->country = c.country;
+    cfg.auth_user->account_id = c.account_id;
+    cfg.offline_mode = c.offline_mode;
+    cfg.persona_status = c.persona;
+    auth::apply_account_state(main, cfg, c.online);
+    EXPECT_EQ(main.state().wallet_balance_cents(), c.cents.value_or(0));
+    EXPECT_EQ(str(main.state().wallet_text()), c.wallet);
+    EXPECT_EQ(str(main.state().profile_country()), c.shown_country);
+    EXPECT_EQ(main.state().user_account_id(), c.account_id.value_or(0));
+    EXPECT_EQ(main.state().profile_account_id(), c.account_id.value_or(0));
+    EXPECT_EQ(str(main.state().presence_status()), c.status) << c.persona;
+    EXPECT_EQ(str(main.state().profile_status()), c.status) << c.persona;
+    EXPECT_EQ(str(main.state().profile_user_id()), "u-1");
+    EXPECT_TRUE(main.state().profile_is_own());
+  }
+}
+
+TEST(AccountState, SigningOutEmptiesThePreviousAccount) {
+  auto main = hl::ui::MainWindow::create_without_ui();
+  auto cfg = signed_in_config();
+  cfg.auth_user->bio = "bio";
+  cfg.auth_user->wallet_balance_cents = 999;
+  cfg.auth_user->account_id = 5;
+  auth::apply_account_state(main, cfg, true);
+  auto rows = [] {
+    auto model = std::make_shared<hl::ui::RowModel<Row>>();
+    model->set_rows({{"a"}, {"b"}});
+    return model;
+  };
+  main.set_profile_friends(rows());
+  main.set_profile_friends_count(2);
+  main.set_profile_mutual_friends(rows());
+  main.set_profile_mutual_count(2);
+  main.set_profile_comments(rows());
+  main.set_profile_comment_count(2);
+  main.set_profile_recent_games(rows());
+  main.set_profile_playtime_text("3,5 h");
+  QImage picture(4, 4, QImage::Format_RGBA8888);
+  picture.fill(Qt::red);
+  main.set_profile_avatar(picture);
+  main.set_user_avatar(picture);
+  main.set_profile_is_own(false);
+
+  cfg.auth_user.reset();
+  auth::apply_account_state(main, cfg, true);
+  const auto& s = main.state();
+  EXPECT_FALSE(s.logged_in());
+  EXPECT_EQ(str(s.user_name()), "");
+  EXPECT_EQ(str(s.user_display_name()), "");
+  EXPECT_EQ(str(s.user_email()), "");
+  EXPECT_EQ(str(s.user_initial()), "H");
+  EXPECT_EQ(str(s.presence_status()), "offline");
+  EXPECT_EQ(s.wallet_balance_cents(), 0);
+  EXPECT_EQ(str(s.wallet_text()), "R$ 0,00");
+  EXPECT_EQ(s.user_account_id(), 0);
+  EXPECT_TRUE(s.user_avatar().isNull());
+  EXPECT_TRUE(s.profile_is_own());
+  EXPECT_EQ(str(s.profile_user_id()), "");
+  EXPECT_EQ(str(s.profile_user_name()), "");
+  EXPECT_EQ(str(s.profile_display_name()), "");
+  EXPECT_EQ(str(s.profile_bio()), "");
+  EXPECT_EQ(str(s.profile_country()), "Brasil");
+  for (auto* model : {s.profile_friends(), s.profile_mutual_friends(), s.profile_comments(),
+                      s.profile_recent_games()})
+    EXPECT_EQ(model->rowCount(), 0);
+  EXPECT_EQ(s.profile_friends_count(), 0);
+  EXPECT_EQ(s.profile_mutual_count(), 0);
+  EXPECT_EQ(s.profile_comment_count(), 0);
+  EXPECT_EQ(str(s.profile_playtime_text()), "");
+  EXPECT_TRUE(s.profile_avatar().isNull());
+  EXPECT_EQ(s.profile_account_id(), 0);
+}
+
+TEST(AccountState, ClearingTheInventoryDropsTheSelection) {
+  auto main = hl::ui::MainWindow::create_without_ui();
+  main.set_inventory_count(3);
+  main.set_starter_pack_claimed(true);
+  main.set_selected_inventory_index(1);
+  main.set_selected_inventory_item(QVariantMap{{"id", "x"}});
+  main.set_inventory_item_selected(true);
+  auth::clear_inventory(main);
+  EXPECT_EQ(main.state().inventory_count(), 0);
+  EXPECT_EQ(main.state().inventory_items()->rowCount(), 0);
+  EXPECT_FALSE(main.state().starter_pack_claimed());
+  EXPECT_EQ(main.state().selected_inventory_index(), -1);
+  EXPECT_TRUE(main.state().selected_inventory_item().isEmpty());
+  EXPECT_FALSE(main.state().inventory_item_selected());
+}
+
+}  // namespace

@@ -1,0 +1,300 @@
+// The login window's controller against the devserver: signing in and up from the forms, the
+// saved-account picker (its rows, the session check and its two kinds of failure, removal with
+// the token revoked), and the sign-in completion (saved account, selection, presence).
+#include <gtest/gtest.h>
+
+#include "auth_test_support.h"
+#include "core/auth/calls.h"
+#include "support/keyring.h"
+#include "ui/row_model.h"
+
+namespace hl = halvolauncher;
+namespace auth = halvolauncher::handlers::auth;
+using halvotest::auth::AuthBench;
+
+int main(int argc, char** argv) { return halvotest::ui::run_ui_tests(argc, argv); }
+
+namespace {
+
+class LoginWindowHandlers : public ::testing::Test, public AuthBench {
+ protected:
+  void SetUp() override { HALVO_REQUIRE_KEYRING(); }
+
+  std::vector<auth::SavedAccountItem> rows() {
+    auto* model =
+        dynamic_cast<hl::ui::RowModel<auth::SavedAccountItem>*>(login.state().saved_accounts());
+    if (model == nullptr) return {};
+    return model->rows();
+  }
+  std::string error() { return login.state().error_message().toStdString(); }
+};
+
+TEST_F(LoginWindowHandlers, TheLoginFormSendsTheTrimmedLoginAndThePasswordAsTyped) {
+  struct Case {
+    std::string login;
+    std::string password;
+    bool sent;
+    std::string shown;  // the error text; empty for a sign-in
+  } cases[] = {
+      {"   ", "alice123", false, "Preencha todos os campos."},
+      {"alice", "", false, "Preencha todos os campos."},
+      {"\t alice \n", " alice123 ", true, "Usuário ou senha incorretos"},
+      {"alice", "wrong", true, "Usuário ou senha incorretos"},
+  };
+  for (const auto& c : cases) {
+    server.clear_requests();
+    login.set_error_message("");
+    auth::login(context, c.login, c.password);
+    if (c.sent) {
+      EXPECT_TRUE(login.get_busy());
+      ASSERT_TRUE(wait([&] { return !login.get_busy(); }));
+    }
+    EXPECT_FALSE(login.get_busy());
+    const auto sent = requests_to("/api/auth/login");
+    ASSERT_EQ(sent.size(), c.sent ? 1u : 0u) << c.login;
+    if (c.sent) {
+      auto body = nlohmann::json::parse(sent[0].value("body", "{}"));
+      EXPECT_EQ(body.value("login", ""), "alice");
+      EXPECT_EQ(body.value("password", ""), c.password);
+    }
+    EXPECT_EQ(error(), c.shown);
+    EXPECT_FALSE(main.state().logged_in());
+  }
+}
+
+TEST_F(LoginWindowHandlers, ASignInCompletesIntoTheMainWindow) {
+  server.clear_requests();
+  sign_in("  alice ", "alice123");
+  const auto cfg = config();
+  ASSERT_TRUE(cfg.auth_user.has_value());
+  EXPECT_EQ(cfg.auth_user->username, "alice");
+  ASSERT_EQ(cfg.saved_accounts.size(), 1u);
+  EXPECT_EQ(cfg.saved_accounts[0].user.username, "alice");
+  EXPECT_EQ(main.state().user_name().toStdString(), "alice");
+  EXPECT_EQ(error(), "");
+  // Alice owns games, none of them the selected one: the selection moves to her first.
+  const auto owned = cfg.auth_user->owned_game_ids.value_or(std::vector<std::string>{});
+  ASSERT_FALSE(owned.empty());
+  EXPECT_EQ(cfg.selected_game_id, owned.front());
+  EXPECT_EQ(context.handlers.app_state->with(
+                [](hl::AppStateData& d) { return d.selected_game_id.str(); }),
+            owned.front());
+  // The saved file names the account, without its token (the keyring holds it).
+  const std::string file = halvotest::read_file(config_file());
+  EXPECT_NE(file.find("\"alice\""), std::string::npos);
+  EXPECT_EQ(file.find(*cfg.auth_token), std::string::npos);
+  // Presence runs for the new session.
+  EXPECT_TRUE(context.handlers.presence_slot->has_value());
+  EXPECT_TRUE(wait([&] { return presence().contains(cfg.auth_user->id); }));
+}
+
+TEST_F(LoginWindowHandlers, SignUpSendsTheInviteCodeOnlyWhenGiven) {
+  struct Case {
+    std::string username;
+    std::string email;
+    std::string invite;
+    bool has_invite;
+  } cases[] = {
+      {" novato1 ", " novato1@example.com ", "", false},
+      {"novato2", "novato2@example.com", "   ", false},
+      {"novato3", "novato3@example.com", "HALVO-ALPHA-2024", true},
+  };
+  for (const auto& c : cases) {
+    server.clear_requests();
+    main.set_logged_in(false);
+    login.set_invite_code(c.invite);
+    auth::register_account(context, c.username, c.email, "segredo1");
+    ASSERT_TRUE(wait([&] { return !login.get_busy(); })) << c.username;
+    ASSERT_TRUE(wait([&] { return main.state().logged_in(); })) << error();
+    const auto sent = requests_to("/api/auth/register");
+    ASSERT_EQ(sent.size(), 1u);
+    auto body = nlohmann::json::parse(sent[0].value("body", "{}"));
+    EXPECT_EQ(body.value("username", ""), hl::core::text::trim(c.username));
+    EXPECT_EQ(body.value("email", ""), hl::core::text::trim(c.email));
+    EXPECT_EQ(body.contains("invite_code"), c.has_invite);
+    EXPECT_EQ(config().auth_user->username, hl::core::text::trim(c.username));
+  }
+  // An unknown invite code is refused with the server's text.
+  server.clear_requests();
+  main.set_logged_in(false);
+  login.set_invite_code("NAO-EXISTE");
+  auth::register_account(context, "novato4", "novato4@example.com", "segredo1");
+  ASSERT_TRUE(wait([&] { return !login.get_busy(); }));
+  EXPECT_EQ(error(), "Código de convite inválido");
+  EXPECT_FALSE(main.state().logged_in());
+  // A blank field sends nothing.
+  server.clear_requests();
+  auth::register_account(context, "x", "  ", "segredo1");
+  EXPECT_EQ(error(), "Preencha todos os campos.");
+  EXPECT_TRUE(requests_to("/api/auth/register").empty());
+}
+
+TEST_F(LoginWindowHandlers, ThePickerListsTheSavedAccountsInOrder) {
+  sign_in("bruno", "bruno123");
+  sign_in("alice", "alice123");
+  auth::show_login_window(context);
+  const auto r = rows();
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[0].username, "bruno");
+  EXPECT_EQ(r[0].avatar_letter, "B");
+  EXPECT_EQ(r[1].username, "alice");
+  EXPECT_EQ(r[1].id, config().saved_accounts[1].user.id);
+  EXPECT_TRUE(login.state().has_saved_accounts());
+  EXPECT_FALSE(login.state().show_login_form());
+  EXPECT_FALSE(login.get_busy());
+  EXPECT_EQ(error(), "");
+
+  hl::core::config::LauncherConfig none;
+  auth::fill_saved_accounts(login, none);
+  EXPECT_FALSE(login.state().has_saved_accounts());
+  EXPECT_TRUE(login.state().show_login_form());
+
+  hl::core::config::LauncherConfig letters;
+  for (std::string name : {"édson", "zeca", ""}) {
+    hl::core::config::SavedAccount account;
+    account.user.username = name;
+    letters.saved_accounts.push_back(account);
+  }
+  auto built = auth::saved_account_rows(letters);
+  ASSERT_EQ(built.size(), 3u);
+  EXPECT_EQ(built[0].avatar_letter, "é");
+  EXPECT_EQ(built[1].avatar_letter, "Z");
+  EXPECT_EQ(built[2].avatar_letter, "U");
+}
+
+TEST_F(LoginWindowHandlers, PickingASavedAccountChecksItsSession) {
+  enum class Break { none, revoked, status_503, dropped };
+  struct Case {
+    Break fault;
+    bool signed_in;
+    bool login_form;
+    std::string shown;
+  } cases[] = {
+      {Break::none, true, false, ""},
+      {Break::revoked, false, true, "Sessão expirada para esta conta. Faça login com sua senha."},
+      {Break::status_503, false, false, "Sessão expirada (503 Service Unavailable)"},
+      {Break::dropped, false, false, "Não foi possível validar sessão"},
+  };
+  for (const auto& c : cases) {
+    server.clear_faults();
+    sign_in("alice", "alice123");
+    const std::string id = config().auth_user->id;
+    const std::string token = *config().auth_token;
+    auth::show_login_window(context);
+    main.set_logged_in(false);
+    login.set_form_tab(1);
+    if (c.fault == Break::revoked)
+      server.call("POST", "/api/auth/logout", "", {"Authorization: Bearer " + token});
+    if (c.fault == Break::status_503)
+      server.add_fault({{"path", "/api/users/me"}, {"status", 503}});
+    if (c.fault == Break::dropped) server.add_fault({{"path", "/api/users/me"}, {"drop", true}});
+
+    auth::select_saved_account(context, id);
+    EXPECT_TRUE(login.get_busy());
+    ASSERT_TRUE(wait([&] { return !login.get_busy(); }));
+    if (c.signed_in) {
+      ASSERT_TRUE(wait([&] { return main.state().logged_in(); }));
+      EXPECT_EQ(config().auth_token, token);
+      continue;
+    }
+    EXPECT_EQ(error(), c.shown);
+    EXPECT_EQ(login.state().show_login_form(), c.login_form);
+    if (c.login_form) {
+      EXPECT_EQ(login.state().form_tab(), 0);
+    }
+    // The picked account is no longer the active session; it stays saved with its token.
+    const auto cfg = config();
+    EXPECT_FALSE(cfg.auth_token.has_value());
+    EXPECT_FALSE(cfg.auth_user.has_value());
+    ASSERT_EQ(cfg.saved_accounts.size(), 1u);
+    EXPECT_EQ(cfg.saved_accounts[0].token, token);
+    EXPECT_FALSE(main.state().logged_in());
+  }
+}
+
+TEST_F(LoginWindowHandlers, WhileBusyARowClickDoesNothing) {
+  sign_in("alice", "alice123");
+  const std::string id = config().auth_user->id;
+  server.clear_requests();
+  login.set_busy(true);
+  auth::select_saved_account(context, id);
+  EXPECT_TRUE(requests_to("/api/users/me").empty());
+  // An unknown id changes nothing either.
+  login.set_busy(false);
+  auth::select_saved_account(context, "no-such-user");
+  EXPECT_FALSE(login.get_busy());
+  EXPECT_TRUE(requests_to("/api/users/me").empty());
+}
+
+TEST_F(LoginWindowHandlers, TheExpiredResetIsTheSameTwiceAndIgnoresAGoneWindow) {
+  login.set_form_tab(1);
+  login.set_busy(true);
+  for (int i = 0; i < 2; ++i) {
+    auth::reset_login_after_expired_session(login.as_weak());
+    EXPECT_FALSE(login.get_busy());
+    EXPECT_TRUE(login.state().show_login_form());
+    EXPECT_EQ(login.state().form_tab(), 0);
+    EXPECT_EQ(error(), "Sessão expirada para esta conta. Faça login com sua senha.");
+  }
+  hl::ui::Weak<hl::ui::LoginWindow> gone;
+  {
+    auto other = hl::ui::LoginWindow::create_without_ui();
+    gone = other.as_weak();
+  }
+  auth::reset_login_after_expired_session(gone);
+}
+
+TEST_F(LoginWindowHandlers, RemovingASavedAccountRevokesItsToken) {
+  sign_in("bruno", "bruno123");
+  const std::string bruno_id = config().auth_user->id;
+  const std::string bruno_token = *config().auth_token;
+  sign_in("alice", "alice123");
+  auth::show_login_window(context);
+  server.clear_requests();
+
+  auth::remove_saved_account(context, bruno_id);
+  ASSERT_TRUE(wait([&] { return !requests_to("/api/auth/logout").empty(); }));
+  const auto logout = requests_to("/api/auth/logout");
+  ASSERT_EQ(logout.size(), 1u);
+  EXPECT_EQ(logout[0]["headers"].value("authorization", ""), "Bearer " + bruno_token);
+  ASSERT_EQ(rows().size(), 1u);
+  EXPECT_EQ(rows()[0].username, "alice");
+  EXPECT_EQ(config().saved_accounts.size(), 1u);
+  // The revoked token no longer opens a session.
+  EXPECT_EQ(
+      server.call("GET", "/api/users/me", "", {"Authorization: Bearer " + bruno_token}).status,
+      401);
+
+  // The active account's removal ends the session; the last removal shows the login form.
+  const std::string alice_id = config().auth_user->id;
+  auth::remove_saved_account(context, alice_id);
+  EXPECT_FALSE(config().auth_user.has_value());
+  EXPECT_TRUE(rows().empty());
+  EXPECT_TRUE(login.state().show_login_form());
+  EXPECT_FALSE(login.state().has_saved_accounts());
+}
+
+TEST_F(LoginWindowHandlers, AnAccountWithoutATokenIsRemovedWithoutARequest) {
+  context.handlers.app_state->with([](hl::AppStateData& d) {
+    hl::core::config::SavedAccount account;
+    account.user.id = "u-empty";
+    account.user.username = "vazio";
+    d.config.saved_accounts.push_back(account);
+    return 0;
+  });
+  server.clear_requests();
+  auth::remove_saved_account(context, "u-empty");
+  EXPECT_TRUE(config().saved_accounts.empty());
+  // A later request proves the removal sent nothing before it.
+  server.call("GET", "/api/store/catalog");
+  EXPECT_TRUE(requests_to("/api/auth/logout").empty());
+}
+
+TEST_F(LoginWindowHandlers, OpeningWithoutAContextDoesNothing) {
+  auth::clear_login_context();
+  auth::open_login_window();
+  auth::hide_login_window();
+  EXPECT_FALSE(auth::login_context().has_value());
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+// The store openers and the catalog filter on the main window's state: the game page from the
+// store and from the library (catalog row, ownership, a game the catalog lacks), the checkout
+// dialog in a clean state, and the filter's trimmed, lower-cased search.
+#include "handlers/store/openers.h"
+
+#include <gtest/gtest.h>
+
+#include "app/app_state.h"
+#include "support/ui/harness.h"
+#include "ui/row_model.h"
+
+namespace hl = halvolauncher;
+namespace store = halvolauncher::handlers::store;
+
+int main(int argc, char** argv) { return halvotest::ui::run_ui_tests(argc, argv); }
+
+namespace {
+
+struct GameRow {
+  std::string id;
+  std::string title;
+  int price_cents = 0;
+  bool operator==(const GameRow&) const = default;
+};
+constexpr auto row_fields(std::type_identity<GameRow>) {
+  return std::tuple{hl::ui::row_field("id", &GameRow::id),
+                    hl::ui::row_field("title", &GameRow::title),
+                    hl::ui::row_field("price_cents", &GameRow::price_cents)};
+}
+
+class StoreOpeners : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    hl::core::config::LauncherConfig cfg;
+    cfg.auth_user.emplace();
+    cfg.auth_user->owned_game_ids = std::vector<std::string>{"owned-game"};
+    ctx.app_state = hl::make_app_state(cfg, {}, hl::core::GameId("owned-game"));
+    auto rows = std::make_shared<hl::ui::RowModel<GameRow>>();
+    rows->set_rows({{"owned-game", "Jogo Meu", 0},
+                    {"shop-game", "Jogo da Loja", 4990},
+                    {"shop-game", "Segunda Linha", 1}});
+    main.set_store_games(rows);
+    main.set_current_page(1);
+    store::register_handlers(main, ctx);
+  }
+  hl::ui::MainWindow main = hl::ui::MainWindow::create_without_ui();
+  hl::HandlerContext ctx;
+};
+
+TEST_F(StoreOpeners, TheGamePageOpensFromTheStoreAndFromTheLibrary) {
+  struct Case {
+    bool from_library;
+    std::string id;
+    bool owned;
+    std::string title;  // empty: the record carries only the id
+  } cases[] = {
+      {false, "shop-game", false, "Jogo da Loja"},
+      {true, "owned-game", true, "Jogo Meu"},
+      {false, "unknown-game", false, ""},
+      {true, "unknown-game", false, ""},
+  };
+  for (const auto& c : cases) {
+    main.set_store_subpage(0);
+    main.set_store_game_view_index(2);
+    main.set_current_page(1);
+    if (c.from_library)
+      main.state().raise_open_store_game_from_library(QString::fromStdString(c.id));
+    else
+      main.state().raise_open_store_game(QString::fromStdString(c.id));
+    EXPECT_EQ(main.get_store_game_id(), c.id);
+    EXPECT_EQ(main.get_store_subpage(), 1);
+    EXPECT_EQ(main.state().store_game_view_index(), 0);
+    EXPECT_EQ(main.state().store_game_owned(), c.owned) << c.id;
+    EXPECT_EQ(main.get_current_page(), 0);
+    const QVariantMap game = main.state().store_game();
+    EXPECT_EQ(game.value("id").toString().toStdString(), c.id);
+    if (c.title.empty()) {
+      EXPECT_EQ(game.size(), 1) << "the previous game's fields stayed";
+    } else {
+      EXPECT_EQ(game.value("title").toString().toStdString(), c.title);
+    }
+  }
+}
+
+TEST_F(StoreOpeners, WithoutACachedUserNothingIsOwned) {
+  ctx.app_state->with([](hl::AppStateData& d) { return d.config.auth_user.reset(), 0; });
+  store::open_store_game(main, ctx, "owned-game");
+  EXPECT_FALSE(main.state().store_game_owned());
+}
+
+TEST_F(StoreOpeners, TheCheckoutOpensClean) {
+  main.set_checkout_tagline("old");
+  main.set_checkout_price_text("R$ 1,00");
+  main.set_checkout_price_cents(100);
+  main.set_checkout_message("falhou");
+  main.set_checkout_busy(true);
+  main.set_checkout_done(true);
+  main.state().raise_open_checkout("shop-game");
+  const auto& s = main.state();
+  EXPECT_EQ(s.checkout_game_id().toStdString(), "shop-game");
+  EXPECT_EQ(s.checkout_title().toStdString(), "shop-game");
+  EXPECT_EQ(s.checkout_tagline().toStdString(), "");
+  EXPECT_EQ(s.checkout_price_text().toStdString(), "");
+  EXPECT_EQ(s.checkout_price_cents(), 0);
+  EXPECT_EQ(s.checkout_message().toStdString(), "");
+  EXPECT_FALSE(s.checkout_busy());
+  EXPECT_FALSE(s.checkout_done());
+  EXPECT_TRUE(main.get_checkout_visible());
+}
+
+TEST_F(StoreOpeners, TheFilterKeepsTheCategoryAndNormalisesTheSearch) {
+  EXPECT_EQ(store::catalog_filter(), store::CatalogFilter{});
+  struct Case {
+    std::string category;
+    std::string search;
+    store::CatalogFilter captured;
+  } cases[] = {
+      {"acao", "  Halvo RUN \t", {"acao", "halvo run"}},
+      {" RPG ", "ÁGUA", {" RPG ", "água"}},
+      {"", "   ", {"", ""}},
+  };
+  for (const auto& c : cases) {
+    main.set_store_category(c.category);
+    main.set_store_search_text(c.search);
+    store::capture_catalog_filter(main);
+    EXPECT_EQ(store::catalog_filter(), c.captured) << c.search;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+// Opening web pages: the address rule of the URL opener, and web shop pages opened signed in
+// with a one-time code from the devserver (percent-encoded, "?" or "&"), or unchanged without
+// a session or when the code request fails. The browser hand-off is caught with Qt's URL
+// handlers.
+#include "handlers/window/web_page.h"
+
+#include <QDesktopServices>
+#include <QObject>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include "app/app_state.h"
+#include "core/runtime.h"
+#include "handlers/window/main_menu.h"
+#include "support/devserver.h"
+#include "support/temp_dir.h"
+#include "support/ui/harness.h"
+
+namespace hl = halvolauncher;
+namespace window = halvolauncher::handlers::window;
+
+int main(int argc, char** argv) { return halvotest::ui::run_ui_tests(argc, argv); }
+
+class UrlCatcher : public QObject {
+  Q_OBJECT
+ public:
+  std::vector<std::string> urls;
+ public slots:
+  void open(const QUrl& url) { urls.push_back(url.toString(QUrl::FullyEncoded).toStdString()); }
+};
+
+namespace {
+
+class WebPages : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* scheme : {"https", "http", "file"})
+      QDesktopServices::setUrlHandler(scheme, &catcher, "open");
+    hl::core::config::LauncherConfig cfg;
+    cfg.api_url = server.base_url();
+    ctx.app_state = hl::make_app_state(cfg, {}, hl::core::GameId("x"));
+    ctx.runtime = runtime.get();
+  }
+  void TearDown() override {
+    for (const char* scheme : {"https", "http", "file"}) QDesktopServices::unsetUrlHandler(scheme);
+    runtime->shutdown(std::chrono::seconds(5));
+  }
+  void sign_in() {
+    const std::string token = server.login("alice", "alice123");
+    ctx.app_state->with([&](hl::AppStateData& d) { return d.config.auth_token = token; });
+  }
+  bool opened() {
+    return halvotest::ui::wait_until([&] { return !catcher.urls.empty(); }, 15000);
+  }
+
+  UrlCatcher catcher;
+  halvotest::DevServer server;
+  std::unique_ptr<hl::core::runtime::Runtime> runtime =
+      std::make_unique<hl::core::runtime::Runtime>();
+  hl::HandlerContext ctx;
+};
+
+TEST_F(WebPages, OnlySafeAddressesAreOpened) {
+  halvotest::TempDir dir;
+  const std::string folder =
+      QUrl::fromLocalFile(QString::fromStdString(dir.path().string())).toString().toStdString();
+  halvotest::write_file(dir.path() / "f.txt", "x");
+  const std::string file =
+      QUrl::fromLocalFile(QString::fromStdString((dir.path() / "f.txt").string()))
+          .toString()
+          .toStdString();
+  struct Case {
+    std::string url;
+    bool opens;
+  } cases[] = {
+      {"https://loja.halvo.games/support", true},
+      {"HTTPS://halvo.games", true},
+      {"http://127.0.0.1:8080/x", true},
+      {"http://localhost/x", true},
+      {"http://[::1]/x", true},
+      {"http://halvo.games/x", false},
+      {"http://127.0.0.1.evil.example/x", false},
+      {"javascript:alert(1)", false},
+      {"ftp://halvo.games/x", false},
+      {"https://", false},
+      {"", false},
+      {folder, true},
+      {file, false},
+      {"file:///no/such/folder", false},
+  };
+  for (const auto& c : cases) {
+    catcher.urls.clear();
+    EXPECT_EQ(window::is_openable_url(c.url), c.opens) << c.url;
+    EXPECT_EQ(window::open_url(c.url), c.opens) << c.url;
+    EXPECT_EQ(catcher.urls.size(), c.opens ? 1u : 0u) << c.url;
+  }
+}
+
+TEST_F(WebPages, TheCodeIsAppendedEncoded) {
+  struct Case {
+    std::string address;
+    std::string code;
+    std::string result;
+  } cases[] = {
+      {"https://loja.halvo.games/support", "abc123",
+       "https://loja.halvo.games/support?_sso_code=abc123"},
+      {"https://loja.halvo.games/wallet?comprar=g1", "a b&c=d",
+       "https://loja.halvo.games/wallet?comprar=g1&_sso_code=a%20b%26c%3Dd"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(window::with_sso_code(c.address, c.code), c.result);
+}
+
+TEST_F(WebPages, WithoutASessionThePageOpensAtOnceWithoutACode) {
+  window::open_web_page(ctx, "/support");
+  ASSERT_EQ(catcher.urls.size(), 1u);
+  EXPECT_EQ(catcher.urls[0], "https://loja.halvo.games/support");
+  for (const auto& r : server.requests()) EXPECT_NE(r.value("path", ""), "/api/auth/sso/code");
+}
+
+TEST_F(WebPages, SignedInThePageCarriesAFreshCode) {
+  sign_in();
+  server.clear_requests();
+  window::open_web_page(ctx, "/wallet?comprar=halvo-quest");
+  ASSERT_TRUE(opened());
+  const std::string prefix = "https://loja.halvo.games/wallet?comprar=halvo-quest&_sso_code=";
+  ASSERT_EQ(catcher.urls[0].rfind(prefix, 0), 0u) << catcher.urls[0];
+  EXPECT_GT(catcher.urls[0].size(), prefix.size());
+  bool asked = false;
+  for (const auto& r : server.requests())
+    if (r.value("path", "") == "/api/auth/sso/code") {
+      asked = true;
+      EXPECT_NE(r.value("body", "").find("https://loja.halvo.games"), std::string::npos);
+    }
+  EXPECT_TRUE(asked);
+}
+
+TEST_F(WebPages, AFailedCodeRequestOpensThePageUnchanged) {
+  sign_in();
+  server.add_fault({{"path", "/api/auth/sso/code"}, {"status", 500}});
+  window::open_web_page(ctx, "/support");
+  ASSERT_TRUE(opened());
+  EXPECT_EQ(catcher.urls[0], "https://loja.halvo.games/support");
+}
+
+}  // namespace
+
+#include "web_page_test.moc"

@@ -1,0 +1,270 @@
+// The login window loaded offscreen: frameless 480 x 570, the page rule, the picker's rows and
+// buttons (kept inside the card under a long error), the sign-in card's tabs, forms and busy
+// state, plain-text errors and password fields that never report their text.
+#include "handlers/auth/login_window.h"
+
+#include <QAccessible>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "support/ui/harness.h"
+#include "ui/row_model.h"
+#include "ui/windows/login_window.h"
+
+namespace hl = halvolauncher;
+namespace ui = halvolauncher::ui;
+namespace h = halvotest::ui;
+using hl::handlers::auth::SavedAccountItem;
+
+int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
+
+namespace {
+
+std::shared_ptr<ui::RowModel<SavedAccountItem>> accounts(std::vector<SavedAccountItem> rows) {
+  auto model = std::make_shared<ui::RowModel<SavedAccountItem>>();
+  model->set_rows(std::move(rows));
+  return model;
+}
+
+const std::vector<SavedAccountItem> kTwo = {
+    {"A", "Alice Andrade", "alice@example.com", "u-1", "alice"},
+    {"B", "", "bruno@example.com", "u-2", "bruno"},
+};
+
+class LoginWindowUi : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto w = ui::LoginWindow::create();
+    ASSERT_TRUE(w.has_value()) << w.error().chain();
+    win.emplace(std::move(*w));
+    win->show();
+    ASSERT_TRUE(h::show_and_expose(win->window()));
+    h::hover_away(win->window(), {470, 560});
+  }
+  QQuickItem* item(const char* name) {
+    return h::find_item(win->window(), QString::fromUtf8(name));
+  }
+  void with_accounts(std::vector<SavedAccountItem> rows) {
+    win->set_saved_accounts(accounts(std::move(rows)));
+    win->set_has_saved_accounts(true);
+    win->set_show_login_form(false);
+    h::settle();
+  }
+  std::optional<ui::LoginWindow> win;
+};
+
+TEST_F(LoginWindowUi, AFramelessFixedWindowWithACard) {
+  QQuickWindow* w = win->window();
+  EXPECT_EQ(w->title(), QStringLiteral("Entrar no HalvoLauncher"));
+  EXPECT_TRUE(w->flags() & Qt::FramelessWindowHint);
+  EXPECT_EQ(w->size(), QSize(480, 570));
+  EXPECT_EQ(w->minimumSize(), QSize(480, 570));
+  EXPECT_EQ(w->maximumSize(), QSize(480, 570));
+  EXPECT_EQ(w->color().alpha(), 0);
+  auto* frame = item("login_frame");
+  EXPECT_EQ(h::color_of(frame), QColor("#151515"));
+  EXPECT_DOUBLE_EQ(frame->property("radius").toDouble(), 12);
+  EXPECT_TRUE(frame->clip());
+  // The accent line is the card's first child, 2 px along the top.
+  auto children = frame->childItems();
+  ASSERT_FALSE(children.isEmpty());
+  EXPECT_EQ(children.first()->objectName(), QStringLiteral("login_accent_line"));
+  EXPECT_EQ(h::scene_rect(children.first()), QRectF(0, 0, 480, 2));
+  EXPECT_EQ(h::scene_rect(item("login_title_row")), QRectF(24, 24, 432, 28));
+  EXPECT_EQ(h::scene_rect(item("login_page")), QRectF(24, 66, 432, 480));
+  // The title-bar buttons have no border.
+  EXPECT_EQ(item("login_close")->property("border").value<QObject*>()->property("width").toDouble(),
+            0);
+}
+
+TEST_F(LoginWindowUi, ExactlyOnePageByTheRule) {
+  struct Case {
+    bool show_login_form;
+    bool has_saved_accounts;
+    bool picker;
+  } cases[] = {
+      {false, true, true}, {false, false, false}, {true, true, false}, {true, false, false}};
+  for (const auto& c : cases) {
+    win->set_show_login_form(c.show_login_form);
+    win->set_has_saved_accounts(c.has_saved_accounts);
+    h::settle();
+    EXPECT_EQ(item("account_picker") != nullptr, c.picker);
+    EXPECT_EQ(item("login_card") != nullptr, !c.picker);
+    EXPECT_EQ(item("back_link") != nullptr, !c.picker && c.has_saved_accounts);
+  }
+}
+
+TEST_F(LoginWindowUi, ThePickerRowsAndButtons) {
+  with_accounts(kTwo);
+  auto rows = h::find_items(item("account_picker"), QStringLiteral("saved_account_title"));
+  ASSERT_EQ(rows.size(), 2);
+  EXPECT_EQ(h::text_of(rows[0]), QStringLiteral("Alice Andrade"));
+  EXPECT_EQ(h::text_of(rows[1]), QStringLiteral("bruno"));  // no display name: the user name
+  auto subtitles = h::find_items(item("account_picker"), QStringLiteral("saved_account_subtitle"));
+  EXPECT_EQ(h::text_of(subtitles[1]), QStringLiteral("@bruno • bruno@example.com"));
+  EXPECT_DOUBLE_EQ(h::scene_rect(item("account_list")).height(), 220);
+
+  std::vector<std::string> selected, removed;
+  win->on_select_saved_account([&](const std::string& id) { selected.push_back(id); });
+  win->on_remove_saved_account([&](const std::string& id) { removed.push_back(id); });
+  auto areas = h::find_items(item("account_picker"), QStringLiteral("saved_account_area"));
+  h::click(areas[1]);
+  auto crosses = h::find_items(item("account_picker"), QStringLiteral("remove_area"));
+  h::click(crosses[0]);
+  EXPECT_EQ(selected, std::vector<std::string>{"u-2"});
+  EXPECT_EQ(removed, std::vector<std::string>{"u-1"});  // the cross never also selects
+
+  // Hovering a row outlines it in blue.
+  auto* row = areas[0]->parentItem();
+  h::hover(areas[0], {40, 30});
+  EXPECT_TRUE(h::wait_until([&] { return h::color_of(row, "border.color") == QColor("#3B82F6"); }));
+
+  int closes = 0;
+  win->on_close([&] { ++closes; });
+  h::click(item("quit_button"));
+  EXPECT_EQ(closes, 1);
+
+  // While busy, a row click and add-account do nothing.
+  win->set_busy(true);
+  h::settle();
+  h::click(areas[0]);
+  h::click(item("add_account_button"));
+  EXPECT_EQ(selected.size(), 1u);
+  EXPECT_FALSE(win->state().show_login_form());
+  win->set_busy(false);
+
+  win->set_error_message("falhou");
+  win->set_form_tab(1);
+  h::settle();
+  h::click(item("add_account_button"));
+  h::settle();
+  EXPECT_TRUE(win->state().show_login_form());
+  EXPECT_EQ(win->state().error_message(), QString());
+  EXPECT_EQ(win->state().form_tab(), 0);
+  EXPECT_NE(item("login_form"), nullptr);
+}
+
+TEST_F(LoginWindowUi, ALongErrorKeepsThePickerButtonsInsideTheCard) {
+  with_accounts(kTwo);
+  for (int lines : {1, 12}) {
+    QString text;
+    for (int i = 0; i < lines; ++i)
+      text += QStringLiteral("Uma mensagem de erro bem longa que quebra. ");
+    win->set_error_message(text.toStdString());
+    h::settle();
+    ASSERT_NE(item("picker_error_box"), nullptr);
+    const QRectF quit = h::scene_rect(item("quit_button"));
+    EXPECT_LE(quit.bottom(), 570 - 24 + 0.5) << lines;
+    EXPECT_GE(h::scene_rect(item("add_account_button")).top(),
+              h::scene_rect(item("picker_error_box")).bottom())
+        << lines;
+  }
+}
+
+TEST_F(LoginWindowUi, TheCardFollowsTheTabAndShowsErrorsAsPlainText) {
+  win->set_show_login_form(true);
+  win->set_form_tab(0);
+  h::settle();
+  EXPECT_EQ(h::text_of(item("login_card_heading")), QStringLiteral("Entrar na Halvo Studios"));
+  EXPECT_EQ(h::color_of(item("login_tab")), QColor("#3B82F6"));
+  EXPECT_EQ(h::color_of(item("signup_tab")), QColor("#1B1B1B"));
+  EXPECT_EQ(item("back_link"), nullptr);
+
+  win->set_error_message("<b>Falha</b> &amp; erro");
+  h::settle();
+  auto* text = item("error_text");
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->property("textFormat").toInt(), Qt::PlainText);
+  EXPECT_EQ(h::text_of(text), QStringLiteral("<b>Falha</b> &amp; erro"));
+
+  h::click(item("signup_tab"));
+  h::settle();
+  EXPECT_EQ(win->state().form_tab(), 1);
+  EXPECT_EQ(win->state().error_message(), QString());
+  EXPECT_EQ(h::text_of(item("login_card_heading")), QStringLiteral("Criar Conta Halvo"));
+  EXPECT_NE(item("signup_form"), nullptr);
+  EXPECT_EQ(item("login_form"), nullptr);
+
+  // Another value: sign-up texts, no form, both tabs inactive.
+  win->set_form_tab(2);
+  h::settle();
+  EXPECT_EQ(item("signup_form"), nullptr);
+  EXPECT_EQ(item("login_form"), nullptr);
+  EXPECT_EQ(h::color_of(item("login_tab")), QColor("#1B1B1B"));
+  EXPECT_EQ(h::color_of(item("signup_tab")), QColor("#1B1B1B"));
+}
+
+TEST_F(LoginWindowUi, TheFormsSubmitAsTypedAndNotWhileBusy) {
+  win->set_show_login_form(true);
+  win->set_form_tab(0);
+  h::settle();
+  std::vector<std::pair<std::string, std::string>> logins;
+  win->on_login([&](const std::string& l, const std::string& p) { logins.emplace_back(l, p); });
+  auto* user = item("username_field")->property("input").value<QQuickItem*>();
+  auto* pass = item("password_field")->property("input").value<QQuickItem*>();
+  user->setProperty("text", QStringLiteral(" alice "));
+  pass->setProperty("text", QStringLiteral(" s3nha "));
+  h::click(item("submit_button"));
+  pass->forceActiveFocus();
+  QTest::keyClick(win->window(), Qt::Key_Return);
+  ASSERT_EQ(logins.size(), 2u);
+  EXPECT_EQ(logins[0], std::make_pair(std::string(" alice "), std::string(" s3nha ")));
+
+  win->set_busy(true);
+  h::settle();
+  EXPECT_EQ(h::text_of(item("submit_label")), QStringLiteral("CONECTANDO..."));
+  h::click(item("submit_button"));
+  pass->forceActiveFocus();
+  QTest::keyClick(win->window(), Qt::Key_Return);
+  EXPECT_EQ(logins.size(), 2u);
+  win->set_busy(false);
+
+  // Sign-up: the three texts, and the invite code kept in the window.
+  win->set_form_tab(1);
+  h::settle();
+  std::vector<std::string> registered;
+  win->on_register([&](const std::string& u, const std::string& e, const std::string& p) {
+    registered = {u, e, p};
+  });
+  item("signup_username_field")->setProperty("text", QStringLiteral("novo"));
+  item("signup_email_field")->setProperty("text", QStringLiteral("novo@example.com"));
+  item("signup_password_field")
+      ->property("input")
+      .value<QQuickItem*>()
+      ->setProperty("text", QStringLiteral("segredo1"));
+  auto* invite = item("invite_code_field");
+  invite->property("input").value<QQuickItem*>()->forceActiveFocus();
+  for (char c : std::string("AB-12")) QTest::keyClick(win->window(), c);
+  EXPECT_EQ(win->get_invite_code(), "AB-12");
+  h::click(item("signup_button"));
+  EXPECT_EQ(registered, (std::vector<std::string>{"novo", "novo@example.com", "segredo1"}));
+  // The code outlives the form.
+  win->set_form_tab(0);
+  h::settle();
+  win->set_form_tab(1);
+  h::settle();
+  EXPECT_EQ(item("invite_code_field")->property("text").toString(), QStringLiteral("AB-12"));
+}
+
+TEST_F(LoginWindowUi, PasswordFieldsNeverReportTheirText) {
+  win->set_show_login_form(true);
+  for (int tab : {0, 1}) {
+    win->set_form_tab(tab);
+    h::settle();
+    const char* name = tab == 0 ? "password_field" : "signup_password_field";
+    auto* field = item(name);
+    ASSERT_NE(field, nullptr);
+    field->property("input").value<QQuickItem*>()->setProperty("text", QStringLiteral("segredo"));
+    auto* node = h::find_item(field, QStringLiteral("password_node"));
+    ASSERT_NE(node, nullptr);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(node);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_FALSE(iface->text(QAccessible::Value).contains(QStringLiteral("segredo")));
+    EXPECT_TRUE(iface->state().passwordEdit);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+import QtQuick
+import QtQuick.Layouts
+import Halvo
+
+// The main window's account dialog on the modal frame: a 440 px card with the "H" badge, the
+// title of the mode and the close button, then, signed out, the tabs with the sign-in form
+// (mode 0) or the create-account form (mode 1), and signed in, the account view. A backdrop
+// click, the close button and "Fechar" raise close, also while busy.
+ModalFrame {
+    id: dialog
+    property real mode: 0
+    property bool logged_in: false
+    property bool busy: false
+    property string message: ""
+    property string invite_code: ""
+    property string user_initial: "H"
+    property string user_display_name: ""
+    property string user_name: ""
+    property string user_email: ""
+    property string user_status: ""
+    signal close()
+    signal login(string login, string password)
+    signal register(string username, string email, string password)
+    signal set_mode(int mode)
+    signal switch_account()
+    signal sign_out()
+
+    function is_mode(n) { return Math.abs(dialog.mode - n) < 1e-6 }
+
+    card_width: 440
+    card_radius: 10
+    content_height: column.implicitHeight + 48
+    content_minimum_height: 28 + 48
+    onBackdrop_clicked: dialog.close()
+
+    ColumnLayout {
+        id: column
+        objectName: "account_dialog_column"
+        x: 24
+        y: 24
+        width: 392
+        spacing: 16
+
+        RowLayout {
+            objectName: "account_dialog_header"
+            spacing: 0
+            Layout.fillWidth: true
+            Layout.preferredHeight: 28
+            RowLayout {
+                spacing: 8
+                Rectangle {
+                    objectName: "account_dialog_badge"
+                    Layout.preferredWidth: 24
+                    Layout.preferredHeight: 24
+                    radius: 6
+                    color: "#3B82F6"
+                    PlainText {
+                        anchors.centerIn: parent
+                        text: "H"
+                        color: Theme.white
+                        font.pixelSize: 13
+                        font.weight: Font.Black
+                    }
+                }
+                PlainText {
+                    objectName: "account_dialog_title"
+                    text: dialog.is_mode(2) ? "PERFIL HALVO" : dialog.is_mode(1) ? "CRIAR CONTA" : "INICIAR SESSÃO"
+                    color: Theme.white
+                    font.pixelSize: 16
+                    font.weight: Font.ExtraBold
+                }
+            }
+            Item { Layout.fillWidth: true }
+            ModalCloseButton {
+                objectName: "account_dialog_close"
+                Layout.preferredWidth: 28
+                Layout.preferredHeight: 28
+                onClicked: dialog.close()
+            }
+        }
+
+        Loader {
+            objectName: "account_dialog_tabs"
+            active: !dialog.logged_in
+            visible: active
+            Layout.fillWidth: true
+            Layout.preferredHeight: active ? 36 : 0
+            sourceComponent: AccountDialogTabs {
+                mode: dialog.mode
+                onSet_mode: (mode) => dialog.set_mode(mode)
+            }
+        }
+        Loader {
+            objectName: "account_dialog_login_form"
+            active: !dialog.logged_in && dialog.is_mode(0)
+            visible: active
+            Layout.fillWidth: true
+            Layout.preferredHeight: item ? item.implicitHeight : 0
+            sourceComponent: AccountDialogLoginForm {
+                busy: dialog.busy
+                message: dialog.message
+                onLogin: (login, password) => dialog.login(login, password)
+            }
+        }
+        Loader {
+            objectName: "account_dialog_sign_up_form"
+            active: !dialog.logged_in && dialog.is_mode(1)
+            visible: active
+            Layout.fillWidth: true
+            Layout.preferredHeight: item ? item.implicitHeight : 0
+            sourceComponent: AccountDialogSignUpForm {
+                busy: dialog.busy
+                message: dialog.message
+                invite_code: dialog.invite_code
+                onInvite_codeChanged: dialog.invite_code = invite_code
+                onRegister: (username, email, password) => dialog.register(username, email, password)
+            }
+        }
+        Loader {
+            objectName: "account_dialog_account_view"
+            active: dialog.logged_in
+            visible: active
+            Layout.fillWidth: true
+            Layout.preferredHeight: item ? item.implicitHeight : 0
+            sourceComponent: AccountDialogAccountView {
+                user_initial: dialog.user_initial
+                user_display_name: dialog.user_display_name
+                user_name: dialog.user_name
+                user_email: dialog.user_email
+                user_status: dialog.user_status
+                onClose: dialog.close()
+                onSwitch_account: dialog.switch_account()
+                onSign_out: dialog.sign_out()
+            }
+        }
+    }
+}

@@ -1,0 +1,79 @@
+import QtQuick
+import QtQuick.Layouts
+import Halvo
+
+// The login window's login form: user name or e-mail, password and "ENTRAR NO HALVOLAUNCHER".
+// The button and Enter in the password field submit both texts as typed, unless busy.
+ColumnLayout {
+    id: form
+    property bool busy: false
+    signal submit(string login, string password)
+
+    function send() {
+        if (!form.busy) form.submit(usernameField.text, passwordField.password)
+    }
+
+    spacing: 12
+
+    ColumnLayout {
+        spacing: 4
+        Layout.fillWidth: true
+        PlainText { text: "USUÁRIO OU E-MAIL"; color: Theme.idle; font.pixelSize: 10; font.weight: Font.Bold }
+        InputBox {
+            id: usernameField
+            objectName: "username_field"
+            placeholder: "Digite seu usuário ou e-mail"
+            Layout.fillWidth: true
+            Layout.minimumWidth: 160
+            Layout.preferredHeight: 38
+        }
+    }
+    ColumnLayout {
+        spacing: 4
+        Layout.fillWidth: true
+        PlainText { text: "SENHA"; color: Theme.idle; font.pixelSize: 10; font.weight: Font.Bold }
+        PasswordField {
+            id: passwordField
+            objectName: "password_field"
+            placeholderText: "Digite sua senha"
+            Layout.fillWidth: true
+            Layout.minimumWidth: 160
+            Layout.preferredHeight: 38
+            input.color: Theme.white
+            input.placeholderTextColor: Theme.muted
+            input.font.pixelSize: 12
+            input.leftPadding: 12
+            input.background: Rectangle {
+                color: Theme.bar
+                radius: 6
+                border.width: 1
+                border.color: parent && parent.activeFocus ? Theme.blue : Theme.borderStrong
+            }
+            onAccepted: form.send()
+        }
+    }
+    Item { Layout.preferredHeight: 4 }
+    ButtonBase {
+        id: button
+        objectName: "submit_button"
+        Layout.fillWidth: true
+        Layout.preferredHeight: 42
+        radius: 6
+        fade: 120
+        idleColor: form.busy ? Theme.line : "#1D4ED8"
+        hoverColor: idleColor
+        pressedColor: hoverColor
+        area.enabled: !form.busy
+        area.cursorShape: Qt.ArrowCursor
+        onClicked: form.send()
+        PlainText {
+            objectName: "submit_label"
+            anchors.centerIn: parent
+            text: form.busy ? "CONECTANDO..." : "ENTRAR NO HALVOLAUNCHER"
+            color: form.busy ? Theme.muted : Theme.white
+            font.pixelSize: 12
+            font.weight: Font.ExtraBold
+            font.letterSpacing: 0.5
+        }
+    }
+}

@@ -1,0 +1,66 @@
+import QtQuick
+import Halvo
+
+// The main window's modal frame: a backdrop over the page area below its top 38 px, a card
+// container inset by 24 px whose card is centred horizontally, takes its content's height
+// clamped to the space left (at least its minimum) and is centred vertically with at least
+// 24 px above. A touch area under the card swallows its clicks; a backdrop click raises
+// backdrop_clicked. Each dialog sets the card width and radius and puts its content in the card.
+Rectangle {
+    id: frame
+    // The page area's height (H); the width is the frame's own.
+    property real area_height: height + 38
+    property real card_width: 440
+    property real card_radius: 10
+    // The content's natural and minimum heights.
+    property real content_height: 0
+    property real content_minimum_height: 0
+    default property alias content: cardClip.data
+    readonly property alias card: card
+    signal backdrop_clicked()
+
+    readonly property real available_height: area_height - 38 - 24 - 24
+    readonly property real card_height: Math.max(content_minimum_height,
+                                                 Math.min(available_height, content_height))
+
+    y: 38
+    height: area_height - 38
+    color: Qt.rgba(0x0E / 255, 0x0E / 255, 0x0E / 255, 0.94)
+
+    MouseArea {
+        objectName: "modal_backdrop_area"
+        anchors.fill: parent
+        onClicked: frame.backdrop_clicked()
+    }
+
+    Item {
+        objectName: "modal_card_frame"
+        x: 24
+        y: 24 + Math.max(0, frame.available_height - frame.card_height) / 2
+        width: Math.max(0, frame.width - 48)
+        height: frame.card_height
+
+        Rectangle {
+            id: card
+            objectName: "modal_card"
+            x: Math.max(0, parent.width - frame.card_width) / 2
+            width: frame.card_width
+            height: parent.height
+            color: "#151515"
+            border.width: 1
+            border.color: Theme.borderStrong
+            radius: frame.card_radius
+            clip: true
+
+            Item {
+                id: cardClip
+                objectName: "modal_card_clip"
+                anchors.fill: parent
+                MouseArea {
+                    objectName: "modal_card_area"
+                    anchors.fill: parent
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,108 @@
+import QtQuick
+import QtQuick.Layouts
+import Halvo
+
+// The login window's sign-up form: user name, e-mail, password and the invite code (tied both
+// ways to `invite_code`, so it outlives the form), then "CRIAR CONTA E ENTRAR". The button and
+// Enter in the password field submit the three texts as typed, unless busy.
+ColumnLayout {
+    id: form
+    property bool busy: false
+    property string invite_code: ""
+    signal submit(string username, string email, string password)
+
+    function send() {
+        if (!form.busy) form.submit(usernameField.text, emailField.text, passwordField.password)
+    }
+
+    spacing: 10
+
+    ColumnLayout {
+        spacing: 4
+        Layout.fillWidth: true
+        PlainText { text: "NOME DE USUÁRIO"; color: Theme.idle; font.pixelSize: 10; font.weight: Font.Bold }
+        InputBox {
+            id: usernameField
+            objectName: "signup_username_field"
+            placeholder: "Ex: ShadowHunter"
+            Layout.fillWidth: true
+            Layout.minimumWidth: 160
+            Layout.preferredHeight: 36
+        }
+    }
+    ColumnLayout {
+        spacing: 4
+        Layout.fillWidth: true
+        PlainText { text: "E-MAIL"; color: Theme.idle; font.pixelSize: 10; font.weight: Font.Bold }
+        InputBox {
+            id: emailField
+            objectName: "signup_email_field"
+            placeholder: "voce@exemplo.com"
+            Layout.fillWidth: true
+            Layout.minimumWidth: 160
+            Layout.preferredHeight: 36
+        }
+    }
+    ColumnLayout {
+        spacing: 4
+        Layout.fillWidth: true
+        PlainText { text: "SENHA"; color: Theme.idle; font.pixelSize: 10; font.weight: Font.Bold }
+        PasswordField {
+            id: passwordField
+            objectName: "signup_password_field"
+            placeholderText: "Crie uma senha segura"
+            Layout.fillWidth: true
+            Layout.minimumWidth: 160
+            Layout.preferredHeight: 36
+            input.color: Theme.white
+            input.placeholderTextColor: Theme.muted
+            input.font.pixelSize: 12
+            input.leftPadding: 12
+            input.background: Rectangle {
+                color: Theme.bar
+                radius: 6
+                border.width: 1
+                border.color: parent && parent.activeFocus ? Theme.blue : Theme.borderStrong
+            }
+            onAccepted: form.send()
+        }
+    }
+    ColumnLayout {
+        spacing: 4
+        Layout.fillWidth: true
+        PlainText { text: "CÓDIGO DE CONVITE (SE TIVER)"; color: Theme.idle; font.pixelSize: 10; font.weight: Font.Bold }
+        InputBox {
+            id: inviteField
+            objectName: "invite_code_field"
+            placeholder: "XXXXX-XXXXX-XXXXX — obrigatório no acesso antecipado"
+            text: form.invite_code
+            onEdited: form.invite_code = text
+            Layout.fillWidth: true
+            Layout.minimumWidth: 160
+            Layout.preferredHeight: 36
+        }
+    }
+    Item { Layout.preferredHeight: 2 }
+    ButtonBase {
+        objectName: "signup_button"
+        Layout.fillWidth: true
+        Layout.preferredHeight: 42
+        radius: 6
+        fade: 120
+        idleColor: form.busy ? Theme.line : "#16A34A"
+        hoverColor: idleColor
+        pressedColor: hoverColor
+        area.enabled: !form.busy
+        area.cursorShape: Qt.ArrowCursor
+        onClicked: form.send()
+        PlainText {
+            objectName: "signup_label"
+            anchors.centerIn: parent
+            text: form.busy ? "CRIANDO CONTA..." : "CRIAR CONTA E ENTRAR"
+            color: form.busy ? Theme.muted : Theme.white
+            font.pixelSize: 12
+            font.weight: Font.ExtraBold
+            font.letterSpacing: 0.5
+        }
+    }
+}

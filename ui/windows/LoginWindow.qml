@@ -1,0 +1,91 @@
+import QtQuick
+import Halvo
+
+// The sign-in window: frameless, fixed 480 x 570 on a transparent background, one rounded card
+// with the title bar and exactly one page, the saved-account picker (saved accounts and the
+// login form not asked for) or the sign-in card.
+Window {
+    id: root
+    required property LoginWindowState state
+
+    readonly property bool picker_shown: !state.show_login_form && state.has_saved_accounts
+
+    flags: Qt.Window | Qt.FramelessWindowHint
+    title: "Entrar no HalvoLauncher"
+    color: "transparent"
+    width: 480
+    height: 570
+    minimumWidth: 480
+    maximumWidth: 480
+    minimumHeight: 570
+    maximumHeight: 570
+
+    // The window manager's close ends the program, as the close button does.
+    onClosing: (close) => {
+        close.accepted = false
+        root.state.raise_close()
+    }
+
+    LoginWindowFrame {
+        id: frame
+        objectName: "login_frame"
+        width: root.width
+        height: root.height
+        onMinimize: root.state.raise_minimize()
+        onClose: root.state.raise_close()
+
+        Loader {
+            objectName: "picker_page"
+            anchors.fill: parent
+            active: root.picker_shown
+            sourceComponent: AccountPicker {
+                objectName: "account_picker"
+                model: root.state.saved_accounts
+                notice: root.state.error_message !== "" ? noticeComponent : null
+                delegate: SavedAccountRow {
+                    width: parent ? parent.width : 0
+                    onSelect_clicked: (id) => { if (!root.state.busy) root.state.raise_select_saved_account(id) }
+                    onRemove_clicked: (id) => root.state.raise_remove_saved_account(id)
+                }
+                // While a check runs, add-account and the rows do nothing.
+                onAdd_account_clicked: {
+                    if (root.state.busy) return
+                    root.state.show_login_form = true
+                    root.state.error_message = ""
+                    root.state.form_tab = 0
+                }
+                onExit_clicked: root.state.raise_close()
+            }
+        }
+
+        Loader {
+            objectName: "login_page"
+            anchors.fill: parent
+            active: !root.picker_shown
+            sourceComponent: LoginCard {
+                objectName: "login_card"
+                has_saved_accounts: root.state.has_saved_accounts
+                form_tab: root.state.form_tab
+                busy: root.state.busy
+                error_message: root.state.error_message
+                invite_code: root.state.invite_code
+                onInvite_codeChanged: root.state.invite_code = invite_code
+                onBack_clicked: {
+                    root.state.show_login_form = false
+                    root.state.error_message = ""
+                }
+                onTab_clicked: (tab) => {
+                    root.state.form_tab = tab
+                    root.state.error_message = ""
+                }
+                onLogin: (login, password) => root.state.raise_login(login, password)
+                onRegister: (username, email, password) => root.state.raise_register(username, email, password)
+            }
+        }
+    }
+
+    Component {
+        id: noticeComponent
+        ErrorBox { objectName: "picker_error_box"; text: root.state.error_message }
+    }
+}
