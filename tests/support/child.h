@@ -20,6 +20,10 @@ pid_t fork_child(const std::function<int()>& body);
 // killed or ended by a signal.
 int wait_exit(pid_t pid, std::chrono::milliseconds limit);
 
+// Sends SIGTERM and waits up to `grace`, then SIGKILL. The exit status, or 128 + the signal
+// that ended it.
+int terminate_child(pid_t pid, std::chrono::milliseconds grace = std::chrono::seconds(10));
+
 // Polls `pred` every 10 ms until it holds or `limit` passes.
 bool wait_until(const std::function<bool()>& pred, std::chrono::milliseconds limit);
 

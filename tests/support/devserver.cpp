@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/unique_fd.h"
+#include "support/child.h"
 #include "support/http_server.h"
 
 extern char** environ;
@@ -100,22 +101,8 @@ DevServer::~DevServer() { stop(); }
 
 int DevServer::stop() {
   if (pid_ < 0) return exit_status_;
-  ::kill(pid_, SIGTERM);
-  int status = 0;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  for (;;) {
-    pid_t r = ::waitpid(pid_, &status, WNOHANG);
-    if (r == pid_) break;
-    if (r < 0 && errno != EINTR) break;
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, &status, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  exit_status_ = terminate_child(pid_);
   pid_ = -1;
-  exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return exit_status_;
 }
 

@@ -35,16 +35,7 @@ void start_in_app_session(const LoginContext& context, calls::AuthResponse answe
   const std::string api_url = config.api_url;
   const auto services = ctx.services;
   const auto weak = ctx.main_window;
-  if (services->presence_start) {
-    auto handle = services->presence_start(api_url, token, config.persona_status);
-    if (handle && config.offline_mode) handle->send_disconnect(true);
-    if (handle)
-      ctx.presence_slot->set(std::move(handle));
-    else
-      ctx.presence_slot->clear();
-  } else {
-    ctx.presence_slot->clear();
-  }
+  start_session_presence(ctx, config, token);
   const auto owned = answer.user.owned_game_ids.value_or(std::vector<std::string>{});
   if (services->load_inventory && ctx.backend)
     spawn_blocking(ctx, [services, backend = ctx.backend, token, weak] {

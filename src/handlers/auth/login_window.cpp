@@ -266,6 +266,20 @@ void spawn_remote_logout(const HandlerContext& ctx, const std::string& api_url,
   });
 }
 
+void start_session_presence(const HandlerContext& ctx, const core::config::LauncherConfig& config,
+                            const std::string& token) {
+  if (!ctx.services->presence_start) {
+    ctx.presence_slot->clear();
+    return;
+  }
+  auto handle = ctx.services->presence_start(config.api_url, token, config.persona_status);
+  if (handle && config.offline_mode) handle->send_disconnect(true);
+  if (handle)
+    ctx.presence_slot->set(std::move(handle));
+  else
+    ctx.presence_slot->clear();
+}
+
 void complete_sign_in(const LoginContext& context, const std::string& token,
                       const core::auth::AuthUserInfo& user) {
   const auto& ctx = context.handlers;
@@ -281,16 +295,7 @@ void complete_sign_in(const LoginContext& context, const std::string& token,
   });
   const std::string api_url = config.api_url;
   const auto services = ctx.services;
-  if (services->presence_start) {
-    auto handle = services->presence_start(api_url, token, config.persona_status);
-    if (handle && config.offline_mode) handle->send_disconnect(true);
-    if (handle)
-      ctx.presence_slot->set(std::move(handle));
-    else
-      ctx.presence_slot->clear();
-  } else {
-    ctx.presence_slot->clear();
-  }
+  start_session_presence(ctx, config, token);
   ui::post([context, config] { activate_user_session(context, config); });
 
   const auto weak = ctx.main_window;

@@ -98,6 +98,11 @@ void reset_login_after_expired_session(const ui::Weak<ui::LoginWindow>& window);
 // selection to an owned game when needed, remembers the account (saved), restarts presence,
 // posts the activation of the main window, and starts the inbox, catalog, inventory and
 // friends loads.
+// Starts the fresh session's presence connection into the context's slot (told to disconnect at
+// once in offline mode); the slot is cleared when none starts.
+void start_session_presence(const HandlerContext& ctx, const core::config::LauncherConfig& config,
+                            const std::string& token);
+
 void complete_sign_in(const LoginContext& context, const std::string& token,
                       const core::auth::AuthUserInfo& user);
 // The main window signed in and shown, then the login window hidden 60 ms later.
