@@ -30,7 +30,9 @@ class TextInputNodeAccessible : public QAccessibleObject, public QAccessibleText
     QQuickItem* input = node()->input();
     s.focusable = true;
     s.focused = input != nullptr && input->hasActiveFocus();
-    s.editable = true;
+    s.disabled = input != nullptr && !input->isEnabled();
+    s.readOnly = input != nullptr && input->property("readOnly").toBool();
+    s.editable = !s.readOnly;
     s.passwordEdit = node()->password();
     s.invisible = !node()->isVisible();
     return s;

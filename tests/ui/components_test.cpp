@@ -1,6 +1,7 @@
 // Shared components offscreen: texts, conditions, colours by state, layout relations and
 // accessibility; the row model's in-place updates and the filter proxy.
 #include <QAccessibleTextInterface>
+#include <QFont>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QSignalSpy>
@@ -363,6 +364,207 @@ TEST(Components, InputBoxAccessibleValueAndActions) {
   EXPECT_FALSE(iface->state().focused);
   h::click(box);
   EXPECT_TRUE(iface->state().focused);
+}
+
+// The forms' text field: the placeholder while empty, the text both ways, edits and Enter, the
+// read-only and disabled states, at the size and font its host gives.
+TEST(Components, TextFieldTextPlaceholderEditsAndEnter) {
+  h::ComponentHost host(QStringLiteral("components/TextField.qml"),
+                        {{"placeholder_text", "Digite seu usuário ou e-mail"}, {"font_size", 12}},
+                        {300, 38});
+  auto* field = host.root();
+  auto* input = host.item("text_field_input");
+  QSignalSpy edited(field, SIGNAL(edited(QString)));
+  QSignalSpy accepted(field, SIGNAL(accepted(QString)));
+  EXPECT_DOUBLE_EQ(field->height(), 38);
+  EXPECT_DOUBLE_EQ(input->width(), 300 - 24);
+  EXPECT_GE(field->implicitWidth(), 160);
+  auto* ph = host.item("text_field_placeholder");
+  EXPECT_EQ(h::text_of(ph), QStringLiteral("Digite seu usuário ou e-mail"));
+  EXPECT_EQ(ph->property("font").value<QFont>().pixelSize(), 12);
+  EXPECT_EQ(input->property("font").value<QFont>().pixelSize(), 12);
+  EXPECT_EQ(h::color_of(field, "border.color"), QColor("#383838"));
+
+  // Typing: the text goes out, each change is an edit, the placeholder goes and comes back.
+  h::click(field);
+  EXPECT_TRUE(input->hasActiveFocus());
+  EXPECT_EQ(h::color_of(field, "border.color"), QColor("#3b82f6"));
+  for (char c : std::string("ab")) QTest::keyClick(host.window(), c);
+  EXPECT_EQ(field->property("text").toString(), QStringLiteral("ab"));
+  ASSERT_EQ(edited.count(), 2);
+  EXPECT_EQ(edited[1][0].toString(), QStringLiteral("ab"));
+  EXPECT_EQ(h::find_item(field, QStringLiteral("text_field_placeholder")), nullptr);
+
+  // The clear button shows while the focused field holds text; it empties the field as an edit
+  // and leaves the focus in it.
+  auto* clear = h::find_item(field, QStringLiteral("text_field_clear"));
+  ASSERT_NE(clear, nullptr);
+  EXPECT_LT(h::scene_rect(input).right(), h::scene_rect(clear).left());
+  EXPECT_LE(h::scene_rect(clear).right(), 300);
+  h::click(clear);
+  EXPECT_EQ(field->property("text").toString(), QString());
+  ASSERT_EQ(edited.count(), 3);
+  EXPECT_EQ(edited[2][0].toString(), QString());
+  EXPECT_TRUE(input->hasActiveFocus());
+  EXPECT_EQ(h::find_item(field, QStringLiteral("text_field_clear")), nullptr);
+  for (char c : std::string("ab")) QTest::keyClick(host.window(), c);
+
+  // Enter raises accepted with the text and keeps the focus; Return and Enter alike.
+  QTest::keyClick(host.window(), Qt::Key_Return);
+  QTest::keyClick(host.window(), Qt::Key_Enter);
+  ASSERT_EQ(accepted.count(), 2);
+  EXPECT_EQ(accepted[0][0].toString(), QStringLiteral("ab"));
+  EXPECT_TRUE(input->hasActiveFocus());
+
+  // Text in: a value set from outside shows at once and is not an edit; empty brings the
+  // placeholder back.
+  edited.clear();
+  host.set("text", QStringLiteral("outside"));
+  EXPECT_EQ(input->property("text").toString(), QStringLiteral("outside"));
+  EXPECT_EQ(edited.count(), 0);
+  host.set("text", QString());
+  EXPECT_NE(h::find_item(field, QStringLiteral("text_field_placeholder")), nullptr);
+
+  // Read-only: typing changes nothing and Enter accepts nothing.
+  host.set("text", QStringLiteral("fixo"));
+  host.set("read_only", true);
+  accepted.clear();
+  QTest::keyClick(host.window(), 'x');
+  QTest::keyClick(host.window(), Qt::Key_Return);
+  EXPECT_EQ(field->property("text").toString(), QStringLiteral("fixo"));
+  EXPECT_EQ(accepted.count(), 0);
+  EXPECT_EQ(edited.count(), 0);
+  EXPECT_EQ(h::find_item(field, QStringLiteral("text_field_clear")), nullptr);
+  host.set("read_only", false);
+  EXPECT_NE(h::find_item(field, QStringLiteral("text_field_clear")), nullptr);
+
+  // Disabled: it takes no focus and no typing.
+  host.set("enabled", false);
+  h::click(field);
+  QTest::keyClick(host.window(), 'y');
+  EXPECT_EQ(field->property("text").toString(), QStringLiteral("fixo"));
+  EXPECT_FALSE(input->hasActiveFocus());
+  EXPECT_EQ(h::find_item(field, QStringLiteral("text_field_clear")), nullptr);
+}
+
+// The field as accessibility sees it: one editable text named by the placeholder whose value is
+// the text, with the enabled and read-only states, and the two actions going through the
+// field's own handlers (a set value is an edit; a range is in characters).
+TEST(Components, TextFieldAccessibleStatesAndActions) {
+  h::ComponentHost host(QStringLiteral("components/TextField.qml"),
+                        {{"placeholder_text", "Ex: ShadowHunter"}}, {300, 38});
+  auto* field = host.root();
+  auto* input = host.item("text_field_input");
+  QSignalSpy edited(field, SIGNAL(edited(QString)));
+  auto* iface = QAccessible::queryAccessibleInterface(host.item("text_field_node"));
+  ASSERT_NE(iface, nullptr);
+  EXPECT_EQ(iface->role(), QAccessible::EditableText);
+  EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("Ex: ShadowHunter"));
+  EXPECT_EQ(iface->text(QAccessible::Description), QString());
+  EXPECT_EQ(iface->actionInterface(), nullptr);
+  std::function<int(QAccessibleInterface*)> editables = [&](QAccessibleInterface* at) {
+    int n = at->role() == QAccessible::EditableText ? 1 : 0;
+    for (int i = 0; i < at->childCount(); ++i) n += editables(at->child(i));
+    return n;
+  };
+  EXPECT_EQ(editables(QAccessible::queryAccessibleInterface(host.window())), 1);
+
+  struct Case {
+    bool enabled;
+    bool read_only;
+  } cases[] = {{true, false}, {false, false}, {true, true}, {false, true}};
+  for (const auto& c : cases) {
+    host.set("enabled", c.enabled);
+    host.set("read_only", c.read_only);
+    EXPECT_EQ(iface->state().disabled, !c.enabled) << c.enabled << c.read_only;
+    EXPECT_EQ(iface->state().readOnly, c.read_only) << c.enabled << c.read_only;
+    EXPECT_EQ(iface->state().editable, !c.read_only) << c.enabled << c.read_only;
+  }
+  host.set("enabled", true);
+  host.set("read_only", false);
+
+  iface->setText(QAccessible::Value, QString::fromUtf8("aéb"));
+  EXPECT_EQ(field->property("text").toString(), QString::fromUtf8("aéb"));
+  ASSERT_EQ(edited.count(), 1);
+  EXPECT_EQ(edited[0][0].toString(), QString::fromUtf8("aéb"));
+  EXPECT_EQ(iface->text(QAccessible::Value), QString::fromUtf8("aéb"));
+  auto* text = iface->textInterface();
+  ASSERT_NE(text, nullptr);
+  text->setSelection(0, 1, 3);
+  EXPECT_EQ(input->property("selectedText").toString(), QString::fromUtf8("éb"));
+  text->addSelection(0, 99);  // clamped to the text
+  EXPECT_EQ(input->property("selectedText").toString(), QString::fromUtf8("aéb"));
+}
+
+// The editing menu opens from the right button, the Menu key and Shift+F10, and its entries act
+// on the field: copy and paste round-trip through the clipboard, cut removes the selection.
+TEST(Components, TextFieldEditingMenu) {
+  // A tall field, so that the menu opens inside the window.
+  h::ComponentHost host(QStringLiteral("components/TextField.qml"), {}, {400, 400});
+  auto* field = host.root();
+  auto* input = host.item("text_field_input");
+  QObject* popup = field->findChild<QObject*>(QStringLiteral("text_field_menu"));
+  ASSERT_NE(popup, nullptr);
+  auto open = [&] { return popup->property("opened").toBool(); };
+  auto close = [&] {
+    QMetaObject::invokeMethod(popup, "close");
+    EXPECT_TRUE(h::wait_until([&] { return !popup->property("visible").toBool(); }));
+  };
+  auto entry = [&](const char* name) {
+    return h::find_item(host.window(), QString::fromUtf8(name));
+  };
+
+  h::click(field, {40, 20}, Qt::RightButton);
+  EXPECT_TRUE(h::wait_until(open));
+  // Nothing to copy or cut yet, nothing to select.
+  for (const char* name : {"text_field_cut", "text_field_copy", "text_field_select_all"}) {
+    ASSERT_NE(entry(name), nullptr) << name;
+    EXPECT_FALSE(entry(name)->isEnabled()) << name;
+  }
+  close();
+  EXPECT_TRUE(input->hasActiveFocus());  // the right click focused the field
+  for (auto [key, modifiers] :
+       {std::pair{Qt::Key_Menu, Qt::NoModifier}, std::pair{Qt::Key_F10, Qt::ShiftModifier}}) {
+    input->forceActiveFocus();
+    QTest::keyClick(host.window(), key, modifiers);
+    EXPECT_TRUE(h::wait_until(open)) << key;
+    close();
+  }
+
+  host.set("text", QStringLiteral("copiado"));
+  input->forceActiveFocus();
+  QTest::keyClick(host.window(), Qt::Key_Menu);
+  ASSERT_TRUE(h::wait_until(open));
+  h::click(entry("text_field_select_all"));
+  EXPECT_EQ(input->property("selectedText").toString(), QStringLiteral("copiado"));
+  QTest::keyClick(host.window(), Qt::Key_Menu);
+  ASSERT_TRUE(h::wait_until(open));
+  EXPECT_TRUE(entry("text_field_copy")->isEnabled());
+  h::click(entry("text_field_copy"));
+  QTest::keyClick(host.window(), Qt::Key_Menu);
+  ASSERT_TRUE(h::wait_until(open));
+  h::click(entry("text_field_cut"));
+  EXPECT_EQ(field->property("text").toString(), QString());
+  QTest::keyClick(host.window(), Qt::Key_Menu);
+  ASSERT_TRUE(h::wait_until(open));
+  ASSERT_TRUE(entry("text_field_paste")->isEnabled());
+  h::click(entry("text_field_paste"));
+  QTest::keyClick(host.window(), Qt::Key_Menu);
+  ASSERT_TRUE(h::wait_until(open));
+  h::click(entry("text_field_paste"));
+  EXPECT_EQ(field->property("text").toString(), QStringLiteral("copiadocopiado"));
+
+  // A read-only field offers copy but neither cut nor paste.
+  host.set("read_only", true);
+  QTest::keyClick(host.window(), Qt::Key_Menu);
+  ASSERT_TRUE(h::wait_until(open));
+  h::click(entry("text_field_select_all"));
+  QTest::keyClick(host.window(), Qt::Key_Menu);
+  ASSERT_TRUE(h::wait_until(open));
+  EXPECT_TRUE(entry("text_field_copy")->isEnabled());
+  EXPECT_FALSE(entry("text_field_cut")->isEnabled());
+  EXPECT_FALSE(entry("text_field_paste")->isEnabled());
+  close();
 }
 
 TEST(Components, InfoRowColumns) {

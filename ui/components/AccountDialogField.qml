@@ -3,7 +3,7 @@ import QtQuick.Layouts
 import Halvo
 
 // A labelled field of the account dialog's forms: the label (12 px, #A3A3A3) over a 38 px text
-// box, or a password field when `password` is set. `text` is what was typed.
+// field, or a password field when `password` is set. `text` is what was typed.
 ColumnLayout {
     id: group
     property string label: ""
@@ -33,11 +33,11 @@ ColumnLayout {
         visible: active
         Layout.fillWidth: true
         Layout.preferredHeight: active ? 38 : 0
-        sourceComponent: InputBox {
+        sourceComponent: TextField {
             objectName: group.field_name
-            placeholder: group.placeholder
+            placeholder_text: group.placeholder
             text: group.bound_text
-            onEdited: group.edited(text)
+            onEdited: (value) => group.edited(value)
         }
     }
     Loader {

@@ -19,13 +19,14 @@ ColumnLayout {
         spacing: 4
         Layout.fillWidth: true
         PlainText { text: "USUÁRIO OU E-MAIL"; color: Theme.idle; font.pixelSize: 10; font.weight: Font.Bold }
-        InputBox {
+        TextField {
             id: usernameField
             objectName: "username_field"
-            placeholder: "Digite seu usuário ou e-mail"
+            placeholder_text: "Digite seu usuário ou e-mail"
             Layout.fillWidth: true
             Layout.minimumWidth: 160
             Layout.preferredHeight: 38
+            font_size: 12
         }
     }
     ColumnLayout {

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls as Controls
 import Halvo
 
 // A password input. Qt's text fields hand their text to accessibility (value and text
@@ -17,7 +17,7 @@ FocusScope {
     implicitWidth: input.implicitWidth
     implicitHeight: input.implicitHeight
 
-    TextField {
+    Controls.TextField {
         id: input
         objectName: "password_input"
         anchors.fill: parent

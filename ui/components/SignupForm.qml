@@ -21,26 +21,28 @@ ColumnLayout {
         spacing: 4
         Layout.fillWidth: true
         PlainText { text: "NOME DE USUÁRIO"; color: Theme.idle; font.pixelSize: 10; font.weight: Font.Bold }
-        InputBox {
+        TextField {
             id: usernameField
             objectName: "signup_username_field"
-            placeholder: "Ex: ShadowHunter"
+            placeholder_text: "Ex: ShadowHunter"
             Layout.fillWidth: true
             Layout.minimumWidth: 160
             Layout.preferredHeight: 36
+            font_size: 12
         }
     }
     ColumnLayout {
         spacing: 4
         Layout.fillWidth: true
         PlainText { text: "E-MAIL"; color: Theme.idle; font.pixelSize: 10; font.weight: Font.Bold }
-        InputBox {
+        TextField {
             id: emailField
             objectName: "signup_email_field"
-            placeholder: "voce@exemplo.com"
+            placeholder_text: "voce@exemplo.com"
             Layout.fillWidth: true
             Layout.minimumWidth: 160
             Layout.preferredHeight: 36
+            font_size: 12
         }
     }
     ColumnLayout {
@@ -71,15 +73,16 @@ ColumnLayout {
         spacing: 4
         Layout.fillWidth: true
         PlainText { text: "CÓDIGO DE CONVITE (SE TIVER)"; color: Theme.idle; font.pixelSize: 10; font.weight: Font.Bold }
-        InputBox {
+        TextField {
             id: inviteField
             objectName: "invite_code_field"
-            placeholder: "XXXXX-XXXXX-XXXXX — obrigatório no acesso antecipado"
+            placeholder_text: "XXXXX-XXXXX-XXXXX — obrigatório no acesso antecipado"
             text: form.invite_code
-            onEdited: form.invite_code = text
+            onEdited: (value) => form.invite_code = value
             Layout.fillWidth: true
             Layout.minimumWidth: 160
             Layout.preferredHeight: 36
+            font_size: 12
         }
     }
     Item { Layout.preferredHeight: 2 }
