@@ -1,10 +1,14 @@
 #include "support/content_fixture.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
 #include "core/content/fastcdc.h"
 #include "core/content_crypto/digest.h"
+#include "core/downloader/engine.h"
+#include "core/encoding.h"
+#include "core/json.h"
 
 namespace halvotest {
 
@@ -68,6 +72,26 @@ void write_bytes(const std::filesystem::path& p, const Bytes& data) {
 Bytes read_bytes(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+cc::ContentKey demo_content_key(const halvolauncher::core::content_api::ContentApiClient& client) {
+  namespace content_api = halvolauncher::core::content_api;
+  auto r = content_api::get_json(client, "/api/content/demo/keys/v1");
+  auto k = halvolauncher::core::json::read<content_api::KeyResponse>(*r->body);
+  auto raw = halvolauncher::core::encoding::base64_decode(k->key);
+  cc::ContentKey out;
+  std::copy(raw->begin(), raw->end(), out.begin());
+  return out;
+}
+
+std::shared_ptr<halvolauncher::core::content_api::UrlSigner> demo_url_signer(
+    const halvolauncher::core::content_api::ContentApiClient& client,
+    const std::vector<halvolauncher::core::downloader::PlannedFile>& plan) {
+  std::vector<std::string> paths;
+  for (const auto& p : plan)
+    for (auto& o : halvolauncher::core::downloader::object_paths(p)) paths.push_back(o);
+  return std::make_shared<halvolauncher::core::content_api::UrlSigner>(client, "demo", "linux",
+                                                                       paths);
 }
 
 }  // namespace halvotest

@@ -4,10 +4,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/content/records.h"
+#include "core/content_api.h"
+#include "core/content_crypto/hce1.h"
+#include "core/downloader/plan.h"
 
 namespace halvotest {
 
@@ -23,6 +27,14 @@ Bytes text_bytes(std::size_t n, std::uint64_t seed);
 halvolauncher::core::content::ManifestFile manifest_entry(const std::string& path,
                                                           const Bytes& data, bool chunked,
                                                           bool zst = false);
+
+// The demo game's content key (v1), as the backend hands it out.
+halvolauncher::core::content_crypto::ContentKey demo_content_key(
+    const halvolauncher::core::content_api::ContentApiClient& client);
+// A URL signer of the demo game on linux for every object of `plan`.
+std::shared_ptr<halvolauncher::core::content_api::UrlSigner> demo_url_signer(
+    const halvolauncher::core::content_api::ContentApiClient& client,
+    const std::vector<halvolauncher::core::downloader::PlannedFile>& plan);
 
 void write_bytes(const std::filesystem::path& p, const Bytes& data);
 Bytes read_bytes(const std::filesystem::path& p);

@@ -82,20 +82,10 @@ struct Fixture {
     return *m;
   }
 
-  content_crypto::ContentKey key() const {
-    auto r = content_api::get_json(client(), "/api/content/demo/keys/v1");
-    auto k = json::read<content_api::KeyResponse>(*r->body);
-    auto raw = encoding::base64_decode(k->key);
-    content_crypto::ContentKey out;
-    std::copy(raw->begin(), raw->end(), out.begin());
-    return out;
-  }
+  content_crypto::ContentKey key() const { return halvotest::demo_content_key(client()); }
 
   std::shared_ptr<content_api::UrlSigner> signer(const std::vector<dl::PlannedFile>& plan) const {
-    std::vector<std::string> paths;
-    for (const auto& p : plan)
-      for (auto& o : dl::object_paths(p)) paths.push_back(o);
-    return std::make_shared<content_api::UrlSigner>(client(), "demo", "linux", paths);
+    return halvotest::demo_url_signer(client(), plan);
   }
 
   long sign_requests() const {
