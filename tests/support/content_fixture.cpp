@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 
 #include "core/content/fastcdc.h"
+#include "core/content/manifest.h"
 #include "core/content_crypto/digest.h"
 #include "core/downloader/engine.h"
 #include "core/encoding.h"
@@ -82,6 +84,21 @@ cc::ContentKey demo_content_key(const halvolauncher::core::content_api::ContentA
   cc::ContentKey out;
   std::copy(raw->begin(), raw->end(), out.begin());
   return out;
+}
+
+content::GameManifest demo_manifest(
+    const halvolauncher::core::content_api::ContentApiClient& client) {
+  namespace content_api = halvolauncher::core::content_api;
+  auto urls = content_api::get_json(client, "/api/content/demo/linux/manifest");
+  if (!urls || urls->status != 200) throw std::runtime_error("manifest addresses not served");
+  auto loc = halvolauncher::core::json::read<content_api::ManifestUrls>(*urls->body);
+  if (!loc) throw std::runtime_error(loc.error().chain());
+  auto bytes = content_api::fetch_bytes(client, loc->manifest_url);
+  auto sig = content_api::fetch_bytes(client, loc->signature_url);
+  if (!bytes || !*bytes || !sig) throw std::runtime_error("manifest or signature not fetched");
+  auto m = content::parse_verified_manifest("demo", "linux", **bytes, *sig);
+  if (!m) throw std::runtime_error(m.error().chain());
+  return *m;
 }
 
 std::shared_ptr<halvolauncher::core::content_api::UrlSigner> demo_url_signer(

@@ -31,6 +31,9 @@ halvolauncher::core::content::ManifestFile manifest_entry(const std::string& pat
 // The demo game's content key (v1), as the backend hands it out.
 halvolauncher::core::content_crypto::ContentKey demo_content_key(
     const halvolauncher::core::content_api::ContentApiClient& client);
+// The demo game's verified linux manifest; throws when it cannot be fetched or verified.
+halvolauncher::core::content::GameManifest demo_manifest(
+    const halvolauncher::core::content_api::ContentApiClient& client);
 // A URL signer of the demo game on linux for every object of `plan`.
 std::shared_ptr<halvolauncher::core::content_api::UrlSigner> demo_url_signer(
     const halvolauncher::core::content_api::ContentApiClient& client,

@@ -70,17 +70,7 @@ struct Fixture {
     return content_api::ContentApiClient(server->base_url(), token);
   }
 
-  content::GameManifest manifest() const {
-    auto c = client();
-    auto urls = content_api::get_json(c, "/api/content/demo/linux/manifest");
-    EXPECT_EQ(urls->status, 200);
-    auto loc = json::read<content_api::ManifestUrls>(*urls->body);
-    auto bytes = content_api::fetch_bytes(c, loc->manifest_url);
-    auto sig = content_api::fetch_bytes(c, loc->signature_url);
-    auto m = content::parse_verified_manifest("demo", "linux", **bytes, *sig);
-    EXPECT_TRUE(m.has_value()) << m.error().chain();
-    return *m;
-  }
+  content::GameManifest manifest() const { return halvotest::demo_manifest(client()); }
 
   content_crypto::ContentKey key() const { return halvotest::demo_content_key(client()); }
 

@@ -20,15 +20,11 @@ std::shared_ptr<SaveQueue> SaveQueue::create(runtime::Runtime* runtime, Store st
   return std::shared_ptr<SaveQueue>(new SaveQueue(runtime, std::move(store)));
 }
 
-void SaveQueue::save(LauncherConfig config) { (void)enqueue(std::move(config)); }
-
-std::uint64_t SaveQueue::enqueue(LauncherConfig config) {
-  std::uint64_t ticket = 0;
+void SaveQueue::save(LauncherConfig config) {
   {
     std::lock_guard lock(mutex_);
     waiting_ = std::move(config);
-    ticket = ++handed_;
-    if (writing_ || runtime_ == nullptr || runtime_->is_shut_down()) return ticket;
+    if (writing_ || runtime_ == nullptr || runtime_->is_shut_down()) return;
     writing_ = true;
   }
   // A task the runtime drops (it is shutting down) never starts; flush() then writes.
@@ -40,13 +36,11 @@ std::uint64_t SaveQueue::enqueue(LauncherConfig config) {
     }
     self->drain();
   });
-  return ticket;
 }
 
 void SaveQueue::drain() {
   for (;;) {
     LauncherConfig next;
-    std::uint64_t ticket = 0;
     {
       std::lock_guard lock(mutex_);
       if (!waiting_) {
@@ -57,33 +51,20 @@ void SaveQueue::drain() {
       }
       next = std::move(*waiting_);
       waiting_.reset();
-      ticket = handed_;
     }
     auto saved = config::save(store_, next);
     if (!saved) kLog.warn("Failed to save the launcher configuration: " + saved.error().chain());
     std::lock_guard lock(mutex_);
-    written_ = ticket;
     last_status_ = std::move(saved);
-    idle_.notify_all();
   }
 }
 
 Status SaveQueue::save_and_wait(LauncherConfig config) {
-  const std::uint64_t ticket = enqueue(std::move(config));
-  std::unique_lock lock(mutex_);
-  for (;;) {
-    if (written_ >= ticket) return last_status_;
-    const bool pool_alive = runtime_ != nullptr && !runtime_->is_shut_down();
-    if (draining_ || (writing_ && pool_alive)) {
-      idle_.wait_for(lock, kFlushRecheck);
-      continue;
-    }
-    writing_ = true;
-    draining_ = true;
-    lock.unlock();
-    drain();
-    lock.lock();
-  }
+  save(std::move(config));
+  // Once the queue is idle, the write that took this copy (or a newer one) has ended.
+  flush();
+  std::lock_guard lock(mutex_);
+  return last_status_;
 }
 
 void SaveQueue::flush() {

@@ -11,7 +11,6 @@
 // it spawned; flush() before the runtime shuts down writes what is still waiting.
 
 #include <condition_variable>
-#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -41,8 +40,6 @@ class SaveQueue : public std::enable_shared_from_this<SaveQueue> {
 
  private:
   SaveQueue(runtime::Runtime* runtime, Store store) : runtime_(runtime), store_(std::move(store)) {}
-  // Hands the copy over (starting a writer when none runs); its ticket.
-  std::uint64_t enqueue(LauncherConfig config);
   // Writes waiting copies until none waits; the calling thread is the only writer meanwhile.
   void drain();
 
@@ -51,11 +48,9 @@ class SaveQueue : public std::enable_shared_from_this<SaveQueue> {
   std::mutex mutex_;
   std::condition_variable idle_;
   std::optional<LauncherConfig> waiting_;
-  std::uint64_t handed_ = 0;   // copies handed over so far
-  std::uint64_t written_ = 0;  // the newest handed-over copy that has been written
-  Status last_status_;         // the result of that write
-  bool writing_ = false;       // a writer is scheduled or running
-  bool draining_ = false;      // a writer is running
+  Status last_status_;     // the result of the latest write
+  bool writing_ = false;   // a writer is scheduled or running
+  bool draining_ = false;  // a writer is running
 };
 
 }  // namespace halvolauncher::core::config

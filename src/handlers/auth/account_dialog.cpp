@@ -89,6 +89,13 @@ auto with_main(const LoginContext& context, F fn) {
   };
 }
 
+// Marks the dialog busy with no message; the backend address the request goes to.
+std::string begin_dialog_request(const ui::MainWindow& main, const LoginContext& context) {
+  main.set_account_dialog_busy(true);
+  main.set_account_dialog_message("");
+  return context.handlers.app_state->with([](AppStateData& d) { return d.config.api_url; });
+}
+
 }  // namespace
 
 core::Status save_config_now(const HandlerContext& ctx, const config::LauncherConfig& config) {
@@ -112,10 +119,7 @@ void dialog_login(const ui::MainWindow& main, const LoginContext& context, const
     main.set_account_dialog_message(kFillAllFields);
     return;
   }
-  main.set_account_dialog_busy(true);
-  main.set_account_dialog_message("");
-  const std::string api_url =
-      context.handlers.app_state->with([](AppStateData& d) { return d.config.api_url; });
+  const std::string api_url = begin_dialog_request(main, context);
   spawn_blocking(context.handlers, [context, api_url, trimmed, password] {
     post_dialog_result(context, calls::login(calls::AuthClient(api_url), trimmed, password));
   });
@@ -131,10 +135,7 @@ void dialog_register(const ui::MainWindow& main, const LoginContext& context,
     main.set_account_dialog_message(kFillAllFields);
     return;
   }
-  main.set_account_dialog_busy(true);
-  main.set_account_dialog_message("");
-  const std::string api_url =
-      context.handlers.app_state->with([](AppStateData& d) { return d.config.api_url; });
+  const std::string api_url = begin_dialog_request(main, context);
   spawn_blocking(context.handlers, [context, api_url, user, mail, password, invite] {
     post_dialog_result(
         context, calls::register_account(calls::AuthClient(api_url), user, mail, password, invite));
