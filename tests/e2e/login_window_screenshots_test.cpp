@@ -72,6 +72,8 @@ TEST_F(LoginWindowScreens, CardStates) {
   win->set_form_tab(1);
   win->set_invite_code("HALVO-ALPHA-2024");
   shoot("login_window_signup_invite");
+  win->set_error_message("Este código de convite já foi usado ou não existe.");
+  shoot("login_window_signup_error");
 }
 
 TEST(AccountDialogScreens, ModesAndStates) {

@@ -4,9 +4,11 @@
 #include "handlers/auth/login_window.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -195,6 +197,45 @@ TEST_F(LoginWindowUi, TheCardFollowsTheTabAndShowsErrorsAsPlainText) {
   EXPECT_EQ(item("login_form"), nullptr);
   EXPECT_EQ(h::color_of(item("login_tab")), QColor("#1B1B1B"));
   EXPECT_EQ(h::color_of(item("signup_tab")), QColor("#1B1B1B"));
+}
+
+// The sign-up form after the back link fills the page; an error box on top would push its button
+// out of the window. The page then scrolls (wheel) so the button can still be clicked.
+TEST_F(LoginWindowUi, ASignUpErrorKeepsTheButtonReachable) {
+  with_accounts(kTwo);
+  win->set_show_login_form(true);
+  win->set_form_tab(1);
+  h::settle();
+  auto* scroll = item("login_page_scroll");
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_FALSE(scroll->property("interactive").toBool());
+  EXPECT_EQ(h::scene_rect(item("login_card")).topLeft(), QPointF(24, 66));
+
+  win->set_error_message("Este código de convite já foi usado ou não existe. Peça outro código.");
+  h::settle();
+  ASSERT_NE(item("error_box"), nullptr);
+  EXPECT_TRUE(scroll->property("interactive").toBool());
+  EXPECT_TRUE(item("login_page_scroll_bar")->isVisible());
+  EXPECT_GT(h::scene_rect(item("signup_button")).bottom(), 546);
+
+  const QPoint inside(240, 300);
+  for (int i = 0; i < 10; ++i) {
+    QWheelEvent wheel(inside, win->window()->mapToGlobal(inside), {}, {0, -120}, Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(win->window(), &wheel);
+  }
+  ASSERT_TRUE(
+      h::wait_until([&] { return h::scene_rect(item("signup_button")).bottom() <= 546 + 0.5; }));
+  int registered = 0;
+  win->on_register(
+      [&](const std::string&, const std::string&, const std::string&) { ++registered; });
+  h::click(item("signup_button"));
+  EXPECT_EQ(registered, 1);
+
+  win->set_error_message("");
+  h::settle();
+  EXPECT_FALSE(scroll->property("interactive").toBool());
+  EXPECT_EQ(h::scene_rect(item("login_card")).topLeft(), QPointF(24, 66));
 }
 
 TEST_F(LoginWindowUi, TheFormsSubmitAsTypedAndNotWhileBusy) {

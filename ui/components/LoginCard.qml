@@ -20,6 +20,9 @@ ColumnLayout {
     readonly property bool login_mode: Math.abs(card.form_tab - 0) < 1e-6
     readonly property bool signup_mode: Math.abs(card.form_tab - 1) < 1e-6
 
+    // The height the rows need: the trailing spacer adds one gap but no content.
+    readonly property real needed_height: implicitHeight - spacing
+
     spacing: 12
 
     Loader {

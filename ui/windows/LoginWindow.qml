@@ -62,24 +62,54 @@ Window {
             objectName: "login_page"
             anchors.fill: parent
             active: !root.picker_shown
-            sourceComponent: LoginCard {
-                objectName: "login_card"
-                has_saved_accounts: root.state.has_saved_accounts
-                form_tab: root.state.form_tab
-                busy: root.state.busy
-                error_message: root.state.error_message
-                invite_code: root.state.invite_code
-                onInvite_codeChanged: root.state.invite_code = invite_code
-                onBack_clicked: {
-                    root.state.show_login_form = false
-                    root.state.error_message = ""
+            sourceComponent: Item {
+                Flickable {
+                    id: page_scroll
+                    objectName: "login_page_scroll"
+                    // The sign-up form under an error, after the back link, is taller than the
+                    // page: the page then scrolls, so the form's button stays reachable.
+                    anchors.fill: parent
+                    clip: true
+                    contentWidth: width
+                    contentHeight: Math.max(height, card.needed_height)
+                    interactive: contentHeight > height + 0.5
+                    boundsBehavior: Flickable.StopAtBounds
+
+                    LoginCard {
+                        id: card
+                        width: page_scroll.width
+                        height: page_scroll.contentHeight
+                        objectName: "login_card"
+                        has_saved_accounts: root.state.has_saved_accounts
+                        form_tab: root.state.form_tab
+                        busy: root.state.busy
+                        error_message: root.state.error_message
+                        invite_code: root.state.invite_code
+                        onInvite_codeChanged: root.state.invite_code = invite_code
+                        onBack_clicked: {
+                            root.state.show_login_form = false
+                            root.state.error_message = ""
+                        }
+                        onTab_clicked: (tab) => {
+                            root.state.form_tab = tab
+                            root.state.error_message = ""
+                        }
+                        onLogin: (login, password) => root.state.raise_login(login, password)
+                        onRegister: (username, email, password) => root.state.raise_register(username, email, password)
+                    }
                 }
-                onTab_clicked: (tab) => {
-                    root.state.form_tab = tab
-                    root.state.error_message = ""
+
+                // In the card's right margin, beside the scrolled page.
+                Rectangle {
+                    objectName: "login_page_scroll_bar"
+                    visible: page_scroll.interactive
+                    x: parent.width + 10
+                    y: page_scroll.visibleArea.yPosition * parent.height
+                    width: 3
+                    height: page_scroll.visibleArea.heightRatio * parent.height
+                    radius: 1.5
+                    color: Theme.borderStrong
                 }
-                onLogin: (login, password) => root.state.raise_login(login, password)
-                onRegister: (username, email, password) => root.state.raise_register(username, email, password)
             }
         }
     }
