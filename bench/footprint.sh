@@ -7,7 +7,8 @@
 #   signed_out  no session, the main window on its start page;
 #   signed_in   alice signed in on the local backend, whose store catalog holds 200 games that
 #               she all owns, with the 200 games installed in the library folder.
-# Every figure is the median of RUNS runs (default 3). Prints one ratio line (VmRSS against the
+# Every figure is the median of RUNS runs (default 3). With FOOTPRINT_SMAPS_DIR set, each run's
+# idle smaps is kept there as <scenario>_<backend>.smaps, for a breakdown by mapping. Prints one ratio line (VmRSS against the
 # reference) per scenario and backend and one line of the time to the mapped window; exits 1 when
 # a target is missed or a run fails.
 set -uo pipefail
@@ -67,6 +68,7 @@ measure() {
     XDG_CACHE_HOME="$home/home/.cache" XDG_RUNTIME_DIR="$home/run" \
     HALVOLAUNCHER_TEST_ENV=1 HALVOLAUNCHER_LOGS_DIR="$home/logs" SPDLOG_LEVEL=debug \
     HALVOLAUNCHER_CONFIG_PATH="$home/config.json" "${backend_env[@]}" \
+    FOOTPRINT_SMAPS="${FOOTPRINT_SMAPS_DIR:+$FOOTPRINT_SMAPS_DIR/$name.smaps}" \
     "$bin/footprint_probe" --settle-ms "$settle_ms" --output "$home/out.txt" -- "$@"
 }
 

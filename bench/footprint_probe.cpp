@@ -164,6 +164,12 @@ int main(int argc, char** argv) {
   const std::string proc = "/proc/" + std::to_string(pid);
   auto status_fields = proc_fields(proc + "/status");
   auto rollup = proc_fields(proc + "/smaps_rollup");
+  // For a breakdown by mapping: FOOTPRINT_SMAPS=<file> keeps a copy of the idle program's smaps.
+  if (const char* keep = std::getenv("FOOTPRINT_SMAPS"); keep && *keep) {
+    std::ifstream in(proc + "/smaps", std::ios::binary);
+    std::ofstream out(keep, std::ios::binary | std::ios::trunc);
+    out << in.rdbuf();
+  }
   std::printf("mapped_ms=%.1f\n", std::chrono::duration<double, std::milli>(*mapped).count());
   std::printf("rss_kb=%ld\npss_kb=%ld\nanon_kb=%ld\nthreads=%ld\n", status_fields["VmRSS"],
               rollup["Pss"], rollup["Anonymous"], status_fields["Threads"]);
