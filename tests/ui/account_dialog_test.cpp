@@ -2,9 +2,11 @@
 // the title and bodies by mode and sign-in state, the tabs, the forms' submit (Enter in the
 // password field unless busy), plain-text messages, the account view's presence and buttons.
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -76,6 +78,38 @@ TEST_F(AccountDialogUi, TheFrameCoversThePageAreaAndCentresTheCard) {
   h::click(item("modal_backdrop_area"), {5, 5});
   h::click(item("account_dialog_close"));
   EXPECT_EQ(closes, 2);
+}
+
+// At the window's default height the create-account form is taller than the space left: the
+// card scrolls (wheel) so its button can be reached and clicked; the sign-in form fits and does
+// not scroll.
+TEST_F(AccountDialogUi, ATallFormScrollsInsideTheCard) {
+  auto* clip = item("modal_card_clip");
+  ASSERT_NE(clip, nullptr);
+  EXPECT_FALSE(clip->property("interactive").toBool());
+  EXPECT_FALSE(item("modal_scroll_bar")->isVisible());
+
+  win->set_account_dialog_mode(1);
+  h::settle();
+  const QRectF card = h::scene_rect(item("modal_card"));
+  auto* button = in("account_dialog_sign_up_form", "submit_button");
+  ASSERT_NE(button, nullptr);
+  ASSERT_TRUE(clip->property("interactive").toBool());
+  EXPECT_TRUE(item("modal_scroll_bar")->isVisible());
+  EXPECT_GT(h::scene_rect(button).bottom(), card.bottom());
+
+  const QPoint inside = card.center().toPoint();
+  for (int i = 0; i < 10; ++i) {
+    QWheelEvent wheel(inside, win->window()->mapToGlobal(inside), {}, {0, -120}, Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(win->window(), &wheel);
+  }
+  ASSERT_TRUE(h::wait_until([&] { return h::scene_rect(button).bottom() <= card.bottom(); }));
+  int registered = 0;
+  win->on_register(
+      [&](const std::string&, const std::string&, const std::string&) { ++registered; });
+  h::click(button);
+  EXPECT_EQ(registered, 1);
 }
 
 TEST_F(AccountDialogUi, TitleAndBodiesFollowModeAndSignIn) {

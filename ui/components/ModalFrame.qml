@@ -4,8 +4,9 @@ import Halvo
 // The main window's modal frame: a backdrop over the page area below its top 38 px, a card
 // container inset by 24 px whose card is centred horizontally, takes its content's height
 // clamped to the space left (at least its minimum) and is centred vertically with at least
-// 24 px above. A touch area under the card swallows its clicks; a backdrop click raises
-// backdrop_clicked. Each dialog sets the card width and radius and puts its content in the card.
+// 24 px above. A content taller than the card scrolls in it. A touch area under the card
+// swallows its clicks; a backdrop click raises backdrop_clicked. Each dialog sets the card width
+// and radius and puts its content in the card.
 Rectangle {
     id: frame
     // The page area's height (H); the width is the frame's own.
@@ -15,7 +16,7 @@ Rectangle {
     // The content's natural and minimum heights.
     property real content_height: 0
     property real content_minimum_height: 0
-    default property alias content: cardClip.data
+    default property alias content: cardClip.flickableData
     readonly property alias card: card
     signal backdrop_clicked()
 
@@ -52,14 +53,33 @@ Rectangle {
             radius: frame.card_radius
             clip: true
 
-            Item {
+            MouseArea {
+                objectName: "modal_card_area"
+                anchors.fill: parent
+            }
+
+            // A content taller than the space left scrolls inside the card, so nothing of it is
+            // out of reach in a short window.
+            Flickable {
                 id: cardClip
                 objectName: "modal_card_clip"
                 anchors.fill: parent
-                MouseArea {
-                    objectName: "modal_card_area"
-                    anchors.fill: parent
-                }
+                clip: true
+                contentWidth: width
+                contentHeight: Math.max(height, frame.content_height)
+                interactive: contentHeight > height + 0.5
+                boundsBehavior: Flickable.StopAtBounds
+            }
+
+            Rectangle {
+                objectName: "modal_scroll_bar"
+                visible: cardClip.interactive
+                x: parent.width - 8
+                y: cardClip.visibleArea.yPosition * parent.height
+                width: 3
+                height: cardClip.visibleArea.heightRatio * parent.height
+                radius: 1.5
+                color: Theme.borderStrong
             }
         }
     }
