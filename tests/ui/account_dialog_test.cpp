@@ -170,7 +170,7 @@ TEST_F(AccountDialogUi, FormsSubmitAsTypedAndEnterDoesNothingWhileBusy) {
   EXPECT_EQ(logins[1], std::make_pair(std::string(" alice "), std::string(" pw ")));
   // The password field never reports its text.
   auto hides_password = [](QQuickItem* field) {
-    auto* node = h::find_item(field, QStringLiteral("password_node"));
+    auto* node = h::find_item(field, QStringLiteral("text_field_node"));
     if (node == nullptr) return false;
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(node);
     return iface != nullptr && iface->state().passwordEdit &&

@@ -115,44 +115,77 @@ TEST(Primitives, PlainTextShowsMarkupLiterallyAndNamesItself) {
   EXPECT_EQ(h::accessible_text(host.root()), QString());  // empty, not missing
 }
 
-TEST(Primitives, PasswordFieldNeverReportsItsValue) {
-  h::ComponentHost host(QStringLiteral("components/PasswordField.qml"),
-                        {{"accessibleName", "Senha"}}, {200, 36});
+// A password field masks its text, never reports it to accessibility (also while shown), offers
+// the show/hide toggle instead of the clear button while focused with text, masks again when the
+// focus leaves, and offers neither cut nor copy while masked.
+TEST(Primitives, PasswordFieldMasksAndNeverReportsItsValue) {
+  h::ComponentHost host(QStringLiteral("components/TextField.qml"),
+                        {{"input_type", "password"}, {"placeholder_text", "Senha"}}, {200, 200});
   auto* field = host.root();
-  auto* input = host.item("password_input");
+  auto* input = host.item("text_field_input");
+  auto toggle = [&] { return h::find_item(field, QStringLiteral("text_field_toggle")); };
+  EXPECT_EQ(toggle(), nullptr);
   input->forceActiveFocus();
   for (char c : std::string("hunter2")) QTest::keyClick(host.window(), c);
-  ASSERT_EQ(field->property("password").toString(), QStringLiteral("hunter2"));
-  auto* iface = QAccessible::queryAccessibleInterface(host.item("password_node"));
+  ASSERT_EQ(field->property("text").toString(), QStringLiteral("hunter2"));
+  EXPECT_EQ(input->property("echoMode").toInt(), 2);  // TextInput.Password
+  EXPECT_EQ(h::find_item(field, QStringLiteral("text_field_clear")), nullptr);
+  ASSERT_NE(toggle(), nullptr);
+
+  auto* iface = QAccessible::queryAccessibleInterface(host.item("text_field_node"));
   ASSERT_NE(iface, nullptr);
-  EXPECT_EQ(iface->role(), QAccessible::EditableText);
-  EXPECT_TRUE(iface->state().passwordEdit);
-  EXPECT_TRUE(iface->state().focused);
-  EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("Senha"));  // the name is there
-  for (auto kind : {QAccessible::Name, QAccessible::Value, QAccessible::Description})
-    EXPECT_FALSE(iface->text(kind).contains(QStringLiteral("hunter2"))) << kind;
-  auto* text = iface->textInterface();
-  ASSERT_NE(text, nullptr);
-  EXPECT_EQ(text->text(0, 100), QString());
-  EXPECT_EQ(text->characterCount(), 0);
-  // Nothing else in the window's accessible tree reports the password.
-  std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* at) {
+  auto reports_nothing = [&] {
+    EXPECT_EQ(iface->role(), QAccessible::EditableText);
+    EXPECT_TRUE(iface->state().passwordEdit);
+    EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("Senha"));  // the name is there
     for (auto kind : {QAccessible::Name, QAccessible::Value, QAccessible::Description})
-      EXPECT_FALSE(at->text(kind).contains(QStringLiteral("hunter2"))) << at->role();
-    for (int i = 0; i < at->childCount(); ++i) walk(at->child(i));
+      EXPECT_FALSE(iface->text(kind).contains(QStringLiteral("hunter2"))) << kind;
+    auto* text = iface->textInterface();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(0, 100), QString());
+    EXPECT_EQ(text->characterCount(), 0);
+    // Nothing else in the window's accessible tree reports the password.
+    std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* at) {
+      for (auto kind : {QAccessible::Name, QAccessible::Value, QAccessible::Description})
+        EXPECT_FALSE(at->text(kind).contains(QStringLiteral("hunter2"))) << at->role();
+      for (int i = 0; i < at->childCount(); ++i) walk(at->child(i));
+    };
+    walk(QAccessible::queryAccessibleInterface(host.window()));
   };
-  walk(QAccessible::queryAccessibleInterface(host.window()));
+  reports_nothing();
+  EXPECT_TRUE(iface->state().focused);
+
+  // The editing menu of a masked field: paste and select all, neither cut nor copy.
+  QTest::keyClick(host.window(), Qt::Key_Menu);
+  QObject* popup = field->findChild<QObject*>(QStringLiteral("text_field_menu"));
+  ASSERT_NE(popup, nullptr);
+  ASSERT_TRUE(h::wait_until([&] { return popup->property("opened").toBool(); }));
+  auto entry = [&](const char* name) {
+    return h::find_item(host.window(), QString::fromUtf8(name));
+  };
+  EXPECT_FALSE(entry("text_field_cut")->isEnabled());
+  EXPECT_FALSE(entry("text_field_copy")->isEnabled());
+  EXPECT_TRUE(entry("text_field_select_all")->isEnabled());
+  QMetaObject::invokeMethod(popup, "close");
+  ASSERT_TRUE(h::wait_until([&] { return !popup->property("visible").toBool(); }));
+  ASSERT_TRUE(h::wait_until([&] { return input->hasActiveFocus(); }));
+
+  // Shown: readable on screen, still never reported; a lost focus masks it again.
+  h::click(toggle());
+  EXPECT_EQ(input->property("echoMode").toInt(), 0);  // TextInput.Normal
+  EXPECT_TRUE(input->hasActiveFocus());
+  reports_nothing();
+  input->setFocus(false);
+  field->window()->contentItem()->forceActiveFocus();
+  EXPECT_EQ(input->property("echoMode").toInt(), 2);
+  EXPECT_EQ(toggle(), nullptr);
+
   // The two actions work on the field without reading it back.
   iface->setText(QAccessible::Value, QStringLiteral("s3cret"));
-  EXPECT_EQ(field->property("password").toString(), QStringLiteral("s3cret"));
-  text->setSelection(0, 1, 3);
+  EXPECT_EQ(field->property("text").toString(), QStringLiteral("s3cret"));
+  iface->textInterface()->setSelection(0, 1, 3);
   EXPECT_EQ(input->property("selectionStart").toInt(), 1);
   EXPECT_EQ(input->property("selectionEnd").toInt(), 3);
-  // The standard field is drawn dark whatever the system's scheme.
-  auto* palette = input->property("palette").value<QObject*>();
-  ASSERT_NE(palette, nullptr);
-  EXPECT_EQ(palette->property("base").value<QColor>(), QColor("#151515"));
-  EXPECT_EQ(palette->property("text").value<QColor>(), QColor("#ffffff"));
 }
 
 // The theme's colours come from the C++ table, and the standard widgets' palette from the same.
@@ -503,9 +536,13 @@ TEST(Components, TextFieldEditingMenu) {
   h::ComponentHost host(QStringLiteral("components/TextField.qml"), {}, {400, 400});
   auto* field = host.root();
   auto* input = host.item("text_field_input");
-  QObject* popup = field->findChild<QObject*>(QStringLiteral("text_field_menu"));
-  ASSERT_NE(popup, nullptr);
-  auto open = [&] { return popup->property("opened").toBool(); };
+  // The menu is made when it is first asked for.
+  EXPECT_EQ(field->findChild<QObject*>(QStringLiteral("text_field_menu")), nullptr);
+  QObject* popup = nullptr;
+  auto open = [&] {
+    if (popup == nullptr) popup = field->findChild<QObject*>(QStringLiteral("text_field_menu"));
+    return popup != nullptr && popup->property("opened").toBool();
+  };
   auto close = [&] {
     QMetaObject::invokeMethod(popup, "close");
     EXPECT_TRUE(h::wait_until([&] { return !popup->property("visible").toBool(); }));

@@ -299,7 +299,7 @@ TEST_F(LoginWindowUi, PasswordFieldsNeverReportTheirText) {
     auto* field = item(name);
     ASSERT_NE(field, nullptr);
     field->property("input").value<QQuickItem*>()->setProperty("text", QStringLiteral("segredo"));
-    auto* node = h::find_item(field, QStringLiteral("password_node"));
+    auto* node = h::find_item(field, QStringLiteral("text_field_node"));
     ASSERT_NE(node, nullptr);
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(node);
     ASSERT_NE(iface, nullptr);

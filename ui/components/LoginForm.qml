@@ -10,7 +10,7 @@ ColumnLayout {
     signal submit(string login, string password)
 
     function send() {
-        if (!form.busy) form.submit(usernameField.text, passwordField.password)
+        if (!form.busy) form.submit(usernameField.text, passwordField.text)
     }
 
     spacing: 12
@@ -33,23 +33,15 @@ ColumnLayout {
         spacing: 4
         Layout.fillWidth: true
         PlainText { text: "SENHA"; color: Theme.idle; font.pixelSize: 10; font.weight: Font.Bold }
-        PasswordField {
+        TextField {
             id: passwordField
             objectName: "password_field"
-            placeholderText: "Digite sua senha"
+            input_type: "password"
+            placeholder_text: "Digite sua senha"
             Layout.fillWidth: true
             Layout.minimumWidth: 160
             Layout.preferredHeight: 38
-            input.color: Theme.white
-            input.placeholderTextColor: Theme.muted
-            input.font.pixelSize: 12
-            input.leftPadding: 12
-            input.background: Rectangle {
-                color: Theme.bar
-                radius: 6
-                border.width: 1
-                border.color: parent && parent.activeFocus ? Theme.blue : Theme.borderStrong
-            }
+            font_size: 12
             onAccepted: form.send()
         }
     }

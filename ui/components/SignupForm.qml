@@ -12,7 +12,7 @@ ColumnLayout {
     signal submit(string username, string email, string password)
 
     function send() {
-        if (!form.busy) form.submit(usernameField.text, emailField.text, passwordField.password)
+        if (!form.busy) form.submit(usernameField.text, emailField.text, passwordField.text)
     }
 
     spacing: 10
@@ -49,23 +49,15 @@ ColumnLayout {
         spacing: 4
         Layout.fillWidth: true
         PlainText { text: "SENHA"; color: Theme.idle; font.pixelSize: 10; font.weight: Font.Bold }
-        PasswordField {
+        TextField {
             id: passwordField
             objectName: "signup_password_field"
-            placeholderText: "Crie uma senha segura"
+            input_type: "password"
+            placeholder_text: "Crie uma senha segura"
             Layout.fillWidth: true
             Layout.minimumWidth: 160
             Layout.preferredHeight: 36
-            input.color: Theme.white
-            input.placeholderTextColor: Theme.muted
-            input.font.pixelSize: 12
-            input.leftPadding: 12
-            input.background: Rectangle {
-                color: Theme.bar
-                radius: 6
-                border.width: 1
-                border.color: parent && parent.activeFocus ? Theme.blue : Theme.borderStrong
-            }
+            font_size: 12
             onAccepted: form.send()
         }
     }

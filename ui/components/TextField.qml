@@ -1,20 +1,25 @@
 import QtQuick
-import QtQuick.Controls as Controls
 import Halvo
 
 // The single-line text field of the forms: a rounded frame whose border turns blue with the
 // focus, the input, a placeholder shown while the text is empty and a clear button while the
-// focused field holds text. `text` is read and written by the host (it may bind it both ways);
-// `edited` follows every change the user makes and `accepted` is raised by Enter unless the
-// field is read-only. Right click, the Menu key and Shift+F10 open the editing menu.
-// set_text() replaces the text as an edit; select_range() selects between two UTF-8 byte
-// offsets. Accessibility reaches both through the field's text-input node, which reports the
-// placeholder as its name and the text as its value.
+// focused field holds text. With `input_type` "password" the characters are masked, there is no
+// clear button, and an eye toggle shows or hides them while the focused field holds text (it
+// hides them again when the field loses the focus). `text` is read and written by the host (it
+// may bind it both ways); `edited` follows every change the user makes and `accepted` is raised
+// by Enter unless the field is read-only. Right click, the Menu key and Shift+F10 open the
+// editing menu, loaded on first use. set_text() replaces the text as an edit; select_range()
+// selects between two UTF-8 byte offsets. Accessibility reaches both through the field's
+// text-input node, which reports the placeholder as its name and the text as its value (never
+// the text of a password field).
 Rectangle {
     id: field
     property alias text: input.text
     property string placeholder_text: ""
     property real font_size: 13
+    property string input_type: "text"
+    property bool password_shown: false
+    readonly property bool is_password: input_type === "password"
     property alias read_only: input.readOnly
     property alias input: input
     signal accepted(string text)
@@ -45,14 +50,16 @@ Rectangle {
             id: input
             objectName: "text_field_input"
             x: 12
-            width: Math.max(0, field.width - 24 - (clear.active ? 22 : 0))
+            width: Math.max(0, field.width - 24 - (clear.active || toggle.active ? 22 : 0))
             anchors.verticalCenter: parent.verticalCenter
             color: Theme.white
             font.pixelSize: field.font_size
             selectionColor: Theme.blueSelection
+            echoMode: field.is_password && !field.password_shown ? TextInput.Password : TextInput.Normal
             selectByMouse: true
-            persistentSelection: menu.visible
+            persistentSelection: menu.item !== null && menu.item.opened
             clip: true
+            onActiveFocusChanged: if (!activeFocus) field.password_shown = false
             onTextEdited: field.edited(text)
             onAccepted: if (!readOnly) field.accepted(text)
             Keys.onMenuPressed: menu.open_at(cursorRectangle.x, height)
@@ -88,16 +95,18 @@ Rectangle {
             height: input.height
             input: input
             name: field.placeholder_text
+            password: field.is_password
             Accessible.role: Accessible.EditableText
             onSet_text_requested: (value) => field.set_text(value)
             onSelect_range_requested: (start, end) => field.select_range(start, end)
         }
 
-        // The clear button, offered while the field can be edited, has the focus and holds text.
+        // The clear button, offered while a text field can be edited, has the focus and holds text.
         Loader {
             id: clear
             objectName: "text_field_clear_slot"
-            active: field.enabled && !input.readOnly && input.activeFocus && input.text !== ""
+            active: !field.is_password && field.enabled && !input.readOnly && input.activeFocus
+                    && input.text !== ""
             x: field.width - 12 - 16
             width: 16
             height: 16
@@ -118,6 +127,31 @@ Rectangle {
             }
         }
 
+        // The show/hide toggle of a password field, offered while it has the focus and holds text.
+        Loader {
+            id: toggle
+            objectName: "text_field_toggle_slot"
+            active: field.is_password && field.enabled && input.activeFocus && input.text !== ""
+            x: field.width - 12 - 16
+            width: 16
+            height: 16
+            anchors.verticalCenter: parent.verticalCenter
+            sourceComponent: ButtonBase {
+                id: toggleButton
+                objectName: "text_field_toggle"
+                radius: 8
+                idleColor: "transparent"
+                hoverColor: Theme.line
+                pressedColor: Theme.pressed
+                onClicked: field.password_shown = !field.password_shown
+                SvgIcon {
+                    x: 2; y: 2; width: 12; height: 12
+                    svg: field.password_shown ? Icons.eye_off : Icons.eye
+                    color: toggleButton.hovered ? Theme.white : Theme.idle
+                }
+            }
+        }
+
         Loader {
             objectName: "text_field_placeholder_slot"
             active: input.text === "" && input.preeditText === ""
@@ -134,52 +168,21 @@ Rectangle {
         }
     }
 
-    // The editing menu: cut, copy, paste and select all, each offered while it can act.
-    Controls.Menu {
+    // The editing menu, made when it is first asked for: the standard controls it is built from
+    // are then loaded only by the forms whose menu is used.
+    Loader {
         id: menu
-        objectName: "text_field_menu"
-        palette.window: Theme.hover
-        palette.base: Theme.hover
-        palette.windowText: Theme.light
-        palette.text: Theme.light
-        palette.buttonText: Theme.light
-        palette.light: Theme.line
-        palette.midlight: Theme.line
-        palette.mid: Theme.borderStrong
-        palette.dark: Theme.borderStrong
-        palette.highlight: Theme.blue
-        palette.highlightedText: Theme.white
-
+        objectName: "text_field_menu_slot"
+        active: false
+        source: "TextFieldMenu.qml"
+        onLoaded: {
+            item.input = input
+            item.masked = Qt.binding(() => field.is_password && !field.password_shown)
+            item.closed.connect(() => { if (field.enabled) input.forceActiveFocus() })
+        }
         function open_at(x, y) {
-            menu.popup(input, x, y)
-        }
-        // The menu takes the keyboard while open; the field gets it back when it closes.
-        onClosed: if (field.enabled) input.forceActiveFocus()
-
-        Controls.MenuItem {
-            objectName: "text_field_cut"
-            text: "Recortar"
-            enabled: !input.readOnly && input.selectedText !== ""
-            onTriggered: input.cut()
-        }
-        Controls.MenuItem {
-            objectName: "text_field_copy"
-            text: "Copiar"
-            enabled: input.selectedText !== ""
-            onTriggered: input.copy()
-        }
-        Controls.MenuItem {
-            objectName: "text_field_paste"
-            text: "Colar"
-            enabled: !input.readOnly && input.canPaste
-            onTriggered: input.paste()
-        }
-        Controls.MenuSeparator {}
-        Controls.MenuItem {
-            objectName: "text_field_select_all"
-            text: "Selecionar tudo"
-            enabled: input.text !== ""
-            onTriggered: input.selectAll()
+            menu.active = true
+            menu.item.open_at(x, y)
         }
     }
 }

@@ -10,6 +10,8 @@ QtObject {
     }
 
     readonly property string close: svg('<line x1="18" y1="6" x2="6" y2="18"/><line x1="6" y1="6" x2="18" y2="18"/>', 2.5)
+    readonly property string eye: svg('<path d="M2 12s3.6-7 10-7 10 7 10 7-3.6 7-10 7S2 12 2 12z"/><circle cx="12" cy="12" r="3"/>')
+    readonly property string eye_off: svg('<path d="M9.9 5.2A9.7 9.7 0 0 1 12 5c6.4 0 10 7 10 7a17 17 0 0 1-2.4 3.3"/><path d="M6.6 6.6C3.8 8.4 2 12 2 12s3.6 7 10 7a9.6 9.6 0 0 0 5.4-1.6"/><path d="M9.9 9.9a3 3 0 0 0 4.2 4.2"/><line x1="2" y1="2" x2="22" y2="22"/>')
     readonly property string minimize: svg('<line x1="5" y1="12" x2="19" y2="12"/>', 2.5, false)
     readonly property string maximize: svg('<rect x="4" y="4" width="16" height="16" rx="2"/>')
     readonly property string restore: svg('<rect x="4" y="8" width="12" height="12" rx="1.5"/><path d="M8 4h10a2 2 0 0 1 2 2v10"/>')

@@ -34,27 +34,27 @@ Window {
         onMinimize: root.state.raise_minimize()
         onClose: root.state.raise_close()
 
+        // Loaded by address: the picker's list is the standard scroll view, so the standard
+        // controls are loaded only once saved accounts are shown.
         Loader {
             objectName: "picker_page"
             anchors.fill: parent
             active: root.picker_shown
-            sourceComponent: AccountPicker {
-                objectName: "account_picker"
-                model: root.state.saved_accounts
-                notice: root.state.error_message !== "" ? noticeComponent : null
-                delegate: SavedAccountRow {
-                    width: parent ? parent.width : 0
-                    onSelect_clicked: (id) => { if (!root.state.busy) root.state.raise_select_saved_account(id) }
-                    onRemove_clicked: (id) => root.state.raise_remove_saved_account(id)
-                }
+            source: "../components/AccountPicker.qml"
+            onLoaded: {
+                const picker = item
+                picker.objectName = "account_picker"
+                picker.model = Qt.binding(() => root.state.saved_accounts)
+                picker.notice = Qt.binding(() => root.state.error_message !== "" ? noticeComponent : null)
+                picker.delegate = rowComponent
                 // While a check runs, add-account and the rows do nothing.
-                onAdd_account_clicked: {
+                picker.add_account_clicked.connect(() => {
                     if (root.state.busy) return
                     root.state.show_login_form = true
                     root.state.error_message = ""
                     root.state.form_tab = 0
-                }
-                onExit_clicked: root.state.raise_close()
+                })
+                picker.exit_clicked.connect(() => root.state.raise_close())
             }
         }
 
@@ -111,6 +111,15 @@ Window {
                     color: Theme.borderStrong
                 }
             }
+        }
+    }
+
+    Component {
+        id: rowComponent
+        SavedAccountRow {
+            width: parent ? parent.width : 0
+            onSelect_clicked: (id) => { if (!root.state.busy) root.state.raise_select_saved_account(id) }
+            onRemove_clicked: (id) => root.state.raise_remove_saved_account(id)
         }
     }
 
