@@ -665,6 +665,31 @@ TEST(Components, LoginWindowFrameTitleBar) {
   EXPECT_GT(host.item("login_drag_area")->width(), 0);
 }
 
+// The window moves only once the pressed pointer has gone more than 8 px in either direction;
+// a release ends the move, and a move without a press never starts one.
+TEST(Components, WindowDragAreaStartsTheMovePast8Px) {
+  h::ComponentHost host(QStringLiteral("components/WindowDragArea.qml"), {}, {200, 100});
+  auto* area = host.root();
+  auto move_to = [&](QPoint at) {
+    QTest::mouseMove(host.window(), area->mapToScene(at).toPoint());
+    h::settle(0);
+  };
+  const struct {
+    QPoint to;
+    bool moves;
+  } cases[] = {{{58, 50}, false}, {{50, 58}, false}, {{59, 50}, true},
+               {{50, 41}, true},  {{41, 50}, true},  {{58, 58}, false}};
+  for (const auto& c : cases) {
+    h::press(area, {50, 50});
+    move_to(c.to);
+    EXPECT_EQ(area->property("moving").toBool(), c.moves) << c.to.x() << "," << c.to.y();
+    h::release(area, c.to);
+    EXPECT_FALSE(area->property("moving").toBool());
+  }
+  move_to({150, 90});
+  EXPECT_FALSE(area->property("moving").toBool());
+}
+
 TEST(Components, AccountPickerColumn) {
   h::ComponentHost host(QStringLiteral("components/AccountPicker.qml"), {}, {432, 560});
   auto header = h::scene_rect(host.item("picker_header"));
