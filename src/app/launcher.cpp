@@ -30,7 +30,10 @@
 #include "handlers/auth/profile_fill.h"
 #include "handlers/avatar/avatar.h"
 #include "handlers/images/images.h"
+#include "handlers/info_windows/info_windows.h"
 #include "handlers/library/play.h"
+#include "handlers/settings/settings.h"
+#include "handlers/settings/setup_wizard.h"
 #include "handlers/store/openers.h"
 #include "handlers/window/main_menu.h"
 #include "handlers/window/notices.h"
@@ -42,6 +45,7 @@
 #include "ui/window_host.h"
 #include "ui/windows/main_window.h"
 #include "ui/windows/toast_window.h"
+#include "updater/updater.h"
 #include "version.h"
 
 namespace halvolauncher::main {
@@ -169,7 +173,8 @@ int run(int argc, char** argv) {
         "self-update)",
         {{"profile", *profile}});
   } else if (cfg.setup_completed) {
-    core::installer::sync_autostart(cfg.start_with_system);
+    if (auto on = core::installer::sync_autostart(cfg.start_with_system); !on)
+      kLogger.error("Could not update the autostart entry: " + on.error().chain());
     core::installer::refresh_installed_games(cfg, catalog);
   }
 
@@ -200,6 +205,19 @@ int run(int argc, char** argv) {
   services->apply_account_state = handlers::auth::apply_account_state;
   services->open_login_window = [] { handlers::auth::open_login_window(); };
   services->hide_login_window = [] { handlers::auth::hide_login_window(); };
+  // Setup wizard, library folders and the update flows. The closures reach the context by
+  // address: it outlives the event loop, and holding it would tie the services to themselves.
+  updater::wire_services(*services, updater::context_of(ctx));
+  services->show_setup_wizard = [c = &ctx] { handlers::settings::show_setup_wizard(*c, true); };
+  services->refresh_main_library_folders = [c = &ctx] {
+    handlers::settings::refresh_storage_view(*c);
+  };
+  services->announce_update = [announce = services->announce_update,
+                               pending = ctx.pending_update_slot](const LauncherUpdateInfo& update,
+                                                                  bool is_new) {
+    if (announce) announce(update, is_new);
+    handlers::info_windows::refresh_about_update(pending);
+  };
   ctx.services = services;
 
   main_window->set_launcher_version(std::string("v") + kVersion);
@@ -247,6 +265,9 @@ int run(int argc, char** argv) {
   main_window->on_request_instance_restore([life] { life->restore(std::nullopt); });
   handlers::library::register_play_callback(*main_window, ctx, make_session_host(ctx));
   handlers::store::register_handlers(*main_window, ctx);
+  handlers::settings::register_main_window_callbacks(*main_window, ctx);
+  handlers::info_windows::register_main_window_callbacks(*main_window, ctx);
+  main_window->on_check_for_updates([c = &ctx] { updater::check_now(updater::context_of(*c)); });
   main_window->on_open_logs_from_help([] {
     kLogger.info("Opening logs directory from Help menu");
     handlers::window::open_logs_folder();

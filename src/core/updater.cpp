@@ -225,6 +225,13 @@ Status download_and_apply_status(const LauncherUpdateInfo& update, const Progres
   }
   kLog.info("Launcher update signature verified.", {{"version", update.version}});
 
+  // A stop up to here changes nothing on disk.
+  if (control.stop_requested()) {
+    remove_quietly(new_path);
+    stopped = true;
+    return {};
+  }
+
   // Swap.
   remove_quietly(old_path);
   std::error_code ec;
@@ -238,6 +245,14 @@ Status download_and_apply_status(const LauncherUpdateInfo& update, const Progres
     std::error_code ignored;
     fs::rename(old_path, target, ignored);
     return fail(std::string(kActivateError) + ec.message());
+  }
+
+  // Stopped after the swap: the new executable stays for the next start, nothing restarts.
+  if (control.stop_requested()) {
+    kLog.info("Launcher update installed; restart left to the next start",
+              {{"version", update.version}});
+    stopped = true;
+    return {};
   }
 
   // Start the new launcher; if it cannot start, the previous one goes back in place.

@@ -122,8 +122,10 @@ using ProgressCallback = job::ProgressFn;
 
 // Downloads, verifies and installs the update, then starts the new launcher with "--updated"
 // and `extra_args`. It does not end this process: on success the caller shuts down. A stop
-// through `control` during the download ends it paused or cancelled ("Download pausado pelo
-// usuário", "Download cancelado pelo usuário") and leaves the target untouched.
+// through `control` during the download or before the swap ends it paused or cancelled
+// ("Download pausado pelo usuário", "Download cancelado pelo usuário"), removes the ".new" file
+// and leaves the target untouched; a stop after the swap ends it the same way but keeps the new
+// executable in place for the next start and starts nothing.
 job::JobOutcome download_and_apply(const LauncherUpdateInfo& update,
                                    const ProgressCallback& progress,
                                    std::span<const std::string> extra_args,

@@ -330,6 +330,24 @@ TEST_F(Update, StopDuringTheDownloadEndsWithItsEndingAndLeavesTheTarget) {
   }
 }
 
+// A stop that arrives with the last bytes, when the package is whole on disk, still ends as a
+// stop: the ".new" file goes, the target stays and nothing starts.
+TEST_F(Update, StopWithTheLastBytesChangesNothing) {
+  namespace job = halvolauncher::core::job;
+  publish("0.3.20", "none");
+  auto info = found();
+  job::JobControl control;
+  auto outcome = updater::download_and_apply(
+      info,
+      [&](const job::JobProgress& p) {
+        if (p.done == p.total) control.cancel();
+      },
+      {}, source_, control);
+  EXPECT_EQ(outcome.end, job::JobEnd::cancelled);
+  expect_untouched();
+  EXPECT_TRUE(halvotest::read_file(stub_out_).empty());
+}
+
 TEST_F(Update, ANewLauncherThatCannotStartIsReplacedByThePreviousOne) {
   auto not_a_program = tmp_ / "not-a-program";
   halvotest::write_file(not_a_program, "this is not an executable format");

@@ -70,33 +70,28 @@ fs::path launcher_executable() {
   return installed_exe_path();
 }
 
-void create_shortcut(const fs::path& shortcut_file, const fs::path& target) {
+Status create_shortcut(const fs::path& shortcut_file, const fs::path& target) {
   const bool on_desktop = [&] {
     auto desktop = platform::shortcuts::desktop_folder();
     return desktop && same_path(shortcut_file.parent_path(), *desktop);
   }();
-  if (auto ok = platform::shortcuts::create(shortcut_file, target, on_desktop); !ok)
-    kLog.debug("Could not create shortcut", {{"path", shortcut_file}, {"error", ok.error()}});
+  return platform::shortcuts::create(shortcut_file, target, on_desktop);
 }
 
-void create_desktop_shortcut(const fs::path& target) {
+Status create_desktop_shortcut(const fs::path& target) {
   auto desktop = platform::shortcuts::desktop_folder();
   std::error_code ec;
-  if (!desktop || !fs::is_directory(*desktop, ec)) return;
-  create_shortcut(*desktop / platform::shortcuts::kShortcutFileName, target);
+  if (!desktop || !fs::is_directory(*desktop, ec)) return {};
+  return create_shortcut(*desktop / platform::shortcuts::kShortcutFileName, target);
 }
 
-void create_start_menu_shortcut(const fs::path& target) {
+Status create_start_menu_shortcut(const fs::path& target) {
   auto menu = platform::shortcuts::menu_folder();
-  if (!menu) return;
+  if (!menu) return fail("Pasta do menu de aplicativos desconhecida");
   std::error_code ec;
   fs::create_directories(*menu, ec);
-  if (ec) {
-    kLog.debug("Could not create the applications folder",
-               {{"path", *menu}, {"error", ec.message()}});
-    return;
-  }
-  create_shortcut(*menu / platform::shortcuts::kShortcutFileName, target);
+  if (ec) return fail("Não foi possível criar a pasta " + menu->string(), ec.message());
+  return create_shortcut(*menu / platform::shortcuts::kShortcutFileName, target);
 }
 
 void remove_desktop_shortcuts() {
@@ -110,14 +105,12 @@ void remove_start_menu_shortcut() {
     remove_quietly(*menu / platform::shortcuts::kShortcutFileName);
 }
 
-void set_autostart(const fs::path& executable, bool on) {
-  auto ok = on ? platform::autostart::enable(executable) : platform::autostart::disable();
-  if (!ok)
-    kLog.debug("Could not update the autostart entry", {{"enable", on}, {"error", ok.error()}});
+Status set_autostart(const fs::path& executable, bool on) {
+  return on ? platform::autostart::enable(executable) : platform::autostart::disable();
 }
 
-void sync_autostart(bool start_with_system) {
-  set_autostart(launcher_executable(), start_with_system);
+Status sync_autostart(bool start_with_system) {
+  return set_autostart(launcher_executable(), start_with_system);
 }
 
 Result<fs::path> install_launcher(const fs::path& library_folder, bool desktop_shortcut,
@@ -127,6 +120,13 @@ Result<fs::path> install_launcher(const fs::path& library_folder, bool desktop_s
   auto report = [&](std::string_view status, float fraction) {
     if (progress) progress(status, fraction);
     std::this_thread::sleep_for(step_pause);
+  };
+  // Failed steps, as "<step text>: <error>".
+  std::vector<std::string> failures;
+  auto check = [&](std::string_view step, const Status& done) {
+    if (done) return;
+    kLog.error("Installation step failed: " + std::string(step) + ": " + done.error().chain());
+    failures.push_back(std::string(step) + ": " + done.error().chain());
   };
 
   report(kStepFolders, 0.15f);
@@ -147,25 +147,33 @@ Result<fs::path> install_launcher(const fs::path& library_folder, bool desktop_s
     } else if (auto copied = replace_with_copy(*running, installed); copied) {
       launcher = installed;
     } else {
-      kLog.debug("Could not install the launcher copy", {{"error", copied.error()}});
+      check(kStepCopy, copied);
       launcher = *running;
     }
+  } else {
+    check(kStepCopy, fail(std::string(kExecutablePathError), running.error()));
   }
 
   if (desktop_shortcut) {
     report(kStepDesktop, 0.65f);
-    create_desktop_shortcut(launcher);
+    check(kStepDesktop, create_desktop_shortcut(launcher));
   } else {
     remove_desktop_shortcuts();
   }
   if (menu_shortcut) {
     report(kStepMenu, 0.8f);
-    create_start_menu_shortcut(launcher);
+    check(kStepMenu, create_start_menu_shortcut(launcher));
   } else {
     remove_start_menu_shortcut();
   }
-  report(start_with_system ? kStepAutostartOn : kStepAutostartOff, 0.92f);
-  set_autostart(launcher, start_with_system);
+  const auto autostart_step = start_with_system ? kStepAutostartOn : kStepAutostartOff;
+  report(autostart_step, 0.92f);
+  check(autostart_step, set_autostart(launcher, start_with_system));
+  if (!failures.empty()) {
+    std::string text(kInstallFailedText);
+    for (std::size_t i = 0; i < failures.size(); ++i) text += (i ? "; " : "") + failures[i];
+    return fail(std::move(text));
+  }
   report(kStepDone, 1.0f);
   return launcher;
 }
@@ -197,7 +205,8 @@ Status apply_installer_options(const config::Store& store, std::span<const std::
   // mount is gone after the process ends, and an autostart entry must outlive it.
   auto exe = platform::executable::launcher();
   if (!exe) return fail(std::string(kExecutablePathError), exe.error());
-  set_autostart(*exe, cfg.start_with_system);
+  if (auto on = set_autostart(*exe, cfg.start_with_system); !on)
+    kLog.error("Could not update the autostart entry: " + on.error().chain());
   kLog.info("Installer options applied",
             {{"autostart", cfg.start_with_system}, {"auto_update", cfg.auto_update}});
   return {};

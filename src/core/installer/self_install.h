@@ -37,6 +37,8 @@ inline constexpr std::string_view kStepDone = "Instalação concluída com suces
 inline constexpr std::string_view kLibraryFolderError =
     "Não foi possível criar o diretório da biblioteca de jogos";
 inline constexpr std::string_view kExecutablePathError = "caminho do executável";
+// The start of install_launcher's failure text; the failed steps follow, separated by "; ".
+inline constexpr std::string_view kInstallFailedText = "Falha na instalação: ";
 
 // Desktop file names removed from the desktop when its shortcut is switched off.
 inline constexpr const char* kDesktopShortcutNames[] = {
@@ -51,29 +53,32 @@ std::filesystem::path installed_bin_dir();
 // else the running executable, else the installed copy.
 std::filesystem::path launcher_executable();
 
-// Shortcut files. Failures are logged at debug level and otherwise ignored.
-void create_shortcut(const std::filesystem::path& shortcut_file,
-                     const std::filesystem::path& target);
-// Only when the desktop folder exists (it is not created).
-void create_desktop_shortcut(const std::filesystem::path& target);
+// Shortcut files.
+Status create_shortcut(const std::filesystem::path& shortcut_file,
+                       const std::filesystem::path& target);
+// Only when the desktop folder exists (it is not created); no desktop folder is no failure.
+Status create_desktop_shortcut(const std::filesystem::path& target);
 // In the applications menu folder, created when missing.
-void create_start_menu_shortcut(const std::filesystem::path& target);
+Status create_start_menu_shortcut(const std::filesystem::path& target);
 // Only in the desktop folder the user's folders name; a ~/Desktop that stands in for a desktop
 // folder nobody named is left alone.
 void remove_desktop_shortcuts();
 void remove_start_menu_shortcut();
 
 // Writes (on) or removes (off) the autostart entry running `executable` with "--silent".
-void set_autostart(const std::filesystem::path& executable, bool on);
+Status set_autostart(const std::filesystem::path& executable, bool on);
 // set_autostart(launcher_executable(), start_with_system).
-void sync_autostart(bool start_with_system);
+Status sync_autostart(bool start_with_system);
 
 using ProgressFn = std::function<void(std::string_view status, float fraction)>;
 
 // The installation steps of the setup wizard. Reports each step through `progress` (called on
 // this thread; the wizard wiring posts it to the UI) and pauses `step_pause` after each report.
-// Only a library folder that cannot be created fails; every other failure leaves the
-// installation going and the shortcuts pointing at the running executable. Result: the
+// A library folder that cannot be created fails at once. A failed copy, shortcut or autostart
+// step is logged at error level and the later steps still run (after a failed copy the
+// shortcuts point at the running executable); the installation then fails with a text naming
+// every failed step (its progress text) and its error. Running from the installed copy (no
+// copy) and having no desktop folder (no desktop shortcut) are no failures. Result: the
 // executable that shortcuts and autostart now point at.
 Result<std::filesystem::path> install_launcher(
     const std::filesystem::path& library_folder, bool desktop_shortcut, bool menu_shortcut,

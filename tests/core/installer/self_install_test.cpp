@@ -138,6 +138,33 @@ TEST_F(SelfInstall, LibraryFolderThatCannotBeCreatedStopsAtOnce) {
   EXPECT_FALSE(fs::exists(autostart_entry()));
 }
 
+// A failed step fails the installation naming the step and its error, at error level, after
+// every later step still ran; the same steps with the failing option off succeed.
+TEST_F(SelfInstall, AFailedStepFailsTheInstallationAfterEveryStep) {
+  fs::create_directories(desktop());
+  halvotest::write_file(home_ / ".local/share/applications", "not a folder");
+  halvotest::LogCapture log;
+  auto exe = install(true, true, true);
+  ASSERT_FALSE(exe);
+  const std::string text = exe.error().message();
+  EXPECT_TRUE(text.starts_with(installer::kInstallFailedText)) << text;
+  EXPECT_NE(text.find(std::string(installer::kStepMenu) + ": "), std::string::npos) << text;
+  EXPECT_EQ(text.find(installer::kStepDesktop), std::string::npos) << text;
+  EXPECT_EQ(log.count("halvolauncher::core::installer: Installation step failed: " +
+                      std::string(installer::kStepMenu)),
+            1);
+  EXPECT_NE(log.text().find("ERROR"), std::string::npos);
+  // The later steps ran; no "done" report.
+  EXPECT_TRUE(fs::exists(autostart_entry()));
+  EXPECT_TRUE(fs::exists(desktop() / "HalvoLauncher.desktop"));
+  ASSERT_FALSE(steps_.empty());
+  EXPECT_EQ(steps_.back(), step(installer::kStepAutostartOn, 0.92f));
+
+  auto again = install(true, false, true);
+  ASSERT_TRUE(again) << again.error().chain();
+  EXPECT_EQ(steps_.back(), step(installer::kStepDone, 1.0f));
+}
+
 TEST_F(SelfInstall, RunningFromTheInstalledCopyCopiesNothing) {
   // Stand in for "this process runs from the installed copy": an AppImage at that path whose
   // mount holds the running executable.

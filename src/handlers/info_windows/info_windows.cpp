@@ -1,0 +1,228 @@
+#include "handlers/info_windows/info_windows.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QUrl>
+#include <atomic>
+#include <system_error>
+
+#include "core/config/library.h"
+#include "core/config/store.h"
+#include "core/logging.h"
+#include "core/system_info.h"
+#include "handlers/window/main_menu.h"
+#include "platform/atomic_file.h"
+#include "platform/executable.h"
+#include "platform/system_info.h"
+#include "ui/post.h"
+#include "ui/row_model.h"
+#include "ui/system_info_row.h"
+#include "updater/updater.h"
+#include "version.h"
+
+namespace halvolauncher::handlers::info_windows {
+namespace {
+
+namespace fs = std::filesystem;
+namespace si = core::system_info;
+constexpr core::logging::Logger kLogger{"halvolauncher"};
+
+// The UI thread's windows. Never destroyed: a window must not outlive the application object in
+// a static destructor.
+struct WindowSlots {
+  std::optional<ui::AboutWindow> about;
+  std::optional<ui::SystemInfoWindow> system_info;
+  // The number of the latest report collection; older results are dropped.
+  std::uint64_t report_sequence = 0;
+};
+WindowSlots& window_slots() {
+  static auto* s = new WindowSlots;
+  return *s;
+}
+
+void show_window(QQuickWindow* window, const auto& facade) {
+  if (window != nullptr) facade.restore_window();
+  facade.show();
+  if (facade.is_hidden()) kLogger.error("Falha ao mostrar janela: the window could not be shown");
+}
+
+std::vector<ui::SystemInfoRow> report_rows(const si::SystemReport& report) {
+  std::vector<ui::SystemInfoRow> rows;
+  for (const auto& section : report.sections) {
+    rows.push_back({section.title, "", true});
+    for (const auto& row : section.rows) rows.push_back({row.label, row.value, false});
+  }
+  return rows;
+}
+
+void set_status(const ui::SystemInfoWindow& w, std::string_view text, bool error) {
+  w.set_status_error(error);
+  w.set_status_text(text);
+}
+
+void save_report(const ui::SystemInfoWindow& window, const HandlerContext& ctx) {
+  set_status(window, "", false);
+  if (ctx.runtime == nullptr) return;
+  (void)ctx.runtime->spawn_blocking([text = window.get_report_text(), weak = window.as_weak()] {
+    const fs::path logs = core::logging::logs_dir();
+    auto saved = save_system_report(text, logs);
+    ui::post_to(weak, [saved = std::move(saved), logs](const ui::SystemInfoWindow& w) {
+      if (!saved) {
+        kLogger.warn("Could not save the system report: " + saved.error().chain());
+        set_status(w, std::string(kSaveFailedPrefix) + saved.error().chain(), true);
+        return;
+      }
+      set_status(w, std::string(kSavedPrefix) + saved->string(), false);
+      window::open_url(
+          QUrl::fromLocalFile(QString::fromStdString(logs.string())).toString().toStdString());
+    });
+  });
+}
+
+void copy_report(const ui::SystemInfoWindow& w) {
+  const QString text = w.state().report_text();
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (clipboard == nullptr) {
+    set_status(w, kCopyFailedText, true);
+    return;
+  }
+  clipboard->setText(text);
+  if (clipboard->text() == text)
+    set_status(w, kCopiedText, false);
+  else
+    set_status(w, kCopyFailedText, true);
+}
+
+void fill_about_update(const ui::AboutWindow& w, const SharedSlot<LauncherUpdateInfo>& slot) {
+  auto pending = slot ? slot->get() : std::nullopt;
+  w.set_update_available(pending.has_value());
+  w.set_update_status(pending ? "Nova versão disponível: v" + pending->version
+                              : std::string(kNoPendingText));
+}
+
+}  // namespace
+
+std::string about_link(std::string_view key) {
+  std::string url(window::kPublicSiteOrigin);
+  if (key == "about") return url + "/sobre";
+  if (key == "support") return url + "/suporte";
+  return url;
+}
+
+std::string platform_text() {
+  return std::string(platform::system_info::os_word()) + " " +
+         std::string(platform::system_info::architecture());
+}
+
+void show_about_window(const HandlerContext& ctx) {
+  auto& s = window_slots();
+  if (!s.about) {
+    auto created = ui::AboutWindow::create();
+    if (!created) {
+      kLogger.error("Falha ao criar AboutWindow: " + created.error().chain());
+      return;
+    }
+    auto weak = created->as_weak();
+    created->on_close([weak] {
+      if (auto w = weak.upgrade()) w->hide();
+    });
+    created->on_open_link([](const std::string& key) { window::open_url(about_link(key)); });
+    created->on_check_for_updates([weak, ctx] {
+      if (auto w = weak.upgrade()) w->hide();
+      updater::check_now(updater::context_of(ctx));
+    });
+    created->on_open_system_info([ctx] { show_system_info_window(ctx); });
+    s.about = *created;
+  }
+  const ui::AboutWindow& w = *s.about;
+  w.set_version(kVersion);
+  w.set_platform(platform_text());
+  fill_about_update(w, ctx.pending_update_slot);
+  show_window(w.window(), w);
+}
+
+void refresh_about_update(const SharedSlot<LauncherUpdateInfo>& pending) {
+  if (auto& about = window_slots().about) fill_about_update(*about, pending);
+}
+
+void show_system_info_window(const HandlerContext& ctx) {
+  auto& s = window_slots();
+  if (!s.system_info) {
+    auto created = ui::SystemInfoWindow::create();
+    if (!created) {
+      kLogger.error("Falha ao criar SystemInfoWindow: " + created.error().chain());
+      return;
+    }
+    auto weak = created->as_weak();
+    created->on_close([weak] {
+      if (auto w = weak.upgrade()) w->hide();
+    });
+    created->on_minimize([weak] {
+      if (auto w = weak.upgrade())
+        if (QQuickWindow* win = w->window()) win->showMinimized();
+    });
+    created->on_refresh([weak, ctx] {
+      if (auto w = weak.upgrade()) refresh_system_info(*w, ctx);
+    });
+    created->on_save_report([weak, ctx] {
+      if (auto w = weak.upgrade()) save_report(*w, ctx);
+    });
+    created->on_copy_report([weak] {
+      if (auto w = weak.upgrade()) copy_report(*w);
+    });
+    s.system_info = *created;
+  }
+  refresh_system_info(*s.system_info, ctx);
+  show_window(s.system_info->window(), *s.system_info);
+}
+
+void refresh_system_info(const ui::SystemInfoWindow& window, const HandlerContext& ctx) {
+  window.set_busy(true);
+  set_status(window, "", false);
+  const std::uint64_t sequence = ++window_slots().report_sequence;
+  si::ReportInputs inputs;
+  inputs.version = kVersion;
+  inputs.config_file = core::config::config_path();
+  inputs.logs_dir = core::logging::logs_dir();
+  if (ctx.app_state)
+    inputs.library_folders = ctx.app_state->with(
+        [](AppStateData& d) { return core::config::library_folders(d.config); });
+  if (auto exe = platform::executable::running()) inputs.executable = *exe;
+  if (ctx.runtime == nullptr) return;
+  (void)ctx.runtime->spawn_blocking(
+      [inputs = std::move(inputs), weak = window.as_weak(), sequence] {
+        auto report = si::build_report(inputs, platform::system_info::collect());
+        auto text = si::render_report(report);
+        auto rows = report_rows(report);
+        ui::post_to(weak, [text = std::move(text), rows = std::move(rows),
+                           sequence](const ui::SystemInfoWindow& w) mutable {
+          if (sequence != window_slots().report_sequence) return;
+          auto model = std::make_shared<ui::RowModel<ui::SystemInfoRow>>();
+          model->set_rows(std::move(rows));
+          w.set_rows(std::move(model));
+          w.set_report_text(text);
+          w.set_busy(false);
+        });
+      });
+}
+
+core::Result<fs::path> save_system_report(const std::string& text, const fs::path& logs_dir) {
+  std::error_code ec;
+  fs::create_directories(logs_dir, ec);
+  if (ec) return core::fail("não foi possível criar a pasta " + logs_dir.string(), ec.message());
+  const fs::path file = logs_dir / si::kReportFileName;
+  if (auto written = platform::atomic_file::write_atomic(file, text, 0644); !written)
+    return core::fail(written.error());
+  return file;
+}
+
+std::optional<ui::AboutWindow> about_window() { return window_slots().about; }
+std::optional<ui::SystemInfoWindow> system_info_window() { return window_slots().system_info; }
+
+void register_main_window_callbacks(const ui::MainWindow& main, const HandlerContext& ctx) {
+  main.on_open_about([ctx] { show_about_window(ctx); });
+  main.on_open_system_info([ctx] { show_system_info_window(ctx); });
+}
+
+}  // namespace halvolauncher::handlers::info_windows

@@ -1,0 +1,55 @@
+#pragma once
+
+// The help menu's two small windows: the About window (version, platform, the pending launcher
+// update, the public site's links, "Atualizar agora", the way to the system information) and
+// the system-information window (the system report with refresh, copy and save to a file).
+//
+// Each window is created at its first opening, kept in a slot of the UI thread and only hidden
+// afterwards; every opening shows fresh values. The report is collected on the blocking pool;
+// only the result of the latest collection reaches the window. UI thread only.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/handler_context.h"
+#include "core/error.h"
+#include "ui/windows/about_window.h"
+#include "ui/windows/system_info_window.h"
+
+namespace halvolauncher::handlers::info_windows {
+
+inline constexpr std::string_view kNoPendingText = "Nenhuma atualização pendente";
+inline constexpr std::string_view kCopiedText = "Copiado para a área de transferência.";
+inline constexpr std::string_view kCopyFailedText =
+    "Não foi possível copiar para a área de transferência.";
+inline constexpr std::string_view kSavedPrefix = "Salvo em ";
+inline constexpr std::string_view kSaveFailedPrefix = "Não foi possível salvar: ";
+
+// The About link of a key: "about" -> origin + "/sobre", "support" -> origin + "/suporte",
+// anything else -> the origin.
+std::string about_link(std::string_view key);
+// "Linux x86_64".
+std::string platform_text();
+
+void show_about_window(const HandlerContext& ctx);
+// The About window's update properties from the pending-update slot, when the window exists.
+void refresh_about_update(const SharedSlot<LauncherUpdateInfo>& pending);
+void show_system_info_window(const HandlerContext& ctx);
+// Marks the window busy and collects the report again.
+void refresh_system_info(const ui::SystemInfoWindow& window, const HandlerContext& ctx);
+
+// Writes the report to "informacoes-do-sistema.txt" in `logs_dir` (created when missing),
+// replacing the previous one as a whole. Blocking. Result: the file's path.
+core::Result<std::filesystem::path> save_system_report(const std::string& text,
+                                                       const std::filesystem::path& logs_dir);
+
+// The windows in the slots, if created (for tests).
+std::optional<ui::AboutWindow> about_window();
+std::optional<ui::SystemInfoWindow> system_info_window();
+
+// MainWindow::on_open_about and on_open_system_info.
+void register_main_window_callbacks(const ui::MainWindow& main, const HandlerContext& ctx);
+
+}  // namespace halvolauncher::handlers::info_windows

@@ -1,0 +1,409 @@
+#include "handlers/settings/settings.h"
+
+#include <QQuickWindow>
+#include <QString>
+#include <QUrl>
+#include <filesystem>
+#include <system_error>
+
+#include "core/config/library.h"
+#include "core/config/store.h"
+#include "core/http.h"
+#include "core/installer/self_install.h"
+#include "core/launch_options.h"
+#include "core/logging.h"
+#include "core/text.h"
+#include "handlers/settings/setup_wizard.h"
+#include "handlers/window/main_menu.h"
+#include "handlers/window/notices.h"
+#include "ui/pickers.h"
+#include "ui/post.h"
+#include "ui/row_model.h"
+
+namespace halvolauncher::handlers::settings {
+namespace {
+
+namespace fs = std::filesystem;
+namespace config = core::config;
+namespace text = core::text;
+using window::NoticeKind;
+constexpr core::logging::Logger kLogger{kLog};
+
+// The UI thread's settings window and the sequence numbers of the row computations. Never
+// destroyed: a window must not outlive the application object in a static destructor.
+struct State {
+  std::optional<ui::SettingsWindow> window;
+  std::uint64_t settings_rows = 0;
+  std::uint64_t main_rows = 0;
+  bool picker_open = false;
+};
+State& state() {
+  static auto* s = new State;
+  return *s;
+}
+
+void notice(const HandlerContext& ctx, std::string_view title, std::string_view message,
+            NoticeKind kind) {
+  auto main = ctx.main_window.upgrade();
+  if (!main) return;
+  window::show_notification(*ctx.notices, *main, title, message, "", kind, window::kLauncherIcon);
+}
+
+template <class F>
+void spawn_blocking(const HandlerContext& ctx, F fn) {
+  if (ctx.runtime != nullptr && !ctx.runtime->is_shut_down())
+    (void)ctx.runtime->spawn_blocking(std::move(fn));
+}
+
+std::shared_ptr<QAbstractItemModel> rows_model(std::vector<ui::LibraryFolderItem> rows) {
+  auto model = std::make_shared<ui::RowModel<ui::LibraryFolderItem>>();
+  model->set_rows(std::move(rows));
+  return model;
+}
+
+// Computes the rows on the blocking pool and hands them to `apply` on the UI thread when no
+// newer computation of the same list started meanwhile.
+void compute_rows(const HandlerContext& ctx, std::uint64_t State::*counter,
+                  std::function<void(std::shared_ptr<QAbstractItemModel>)> apply) {
+  const std::uint64_t sequence = ++(state().*counter);
+  auto [cfg, catalog] = ctx.app_state->with([](AppStateData& d) {
+    return std::pair{d.config, d.catalog};
+  });
+  spawn_blocking(ctx, [cfg = std::move(cfg), catalog = std::move(catalog), counter, sequence,
+                       apply = std::move(apply)] {
+    auto rows = library_folder_rows(cfg, catalog);
+    ui::post([rows = std::move(rows), counter, sequence, apply]() mutable {
+      if (state().*counter != sequence) return;
+      apply(rows_model(std::move(rows)));
+    });
+  });
+}
+
+bool is_library_folder(const config::LauncherConfig& cfg, const fs::path& folder) {
+  for (const auto& f : cfg.library_folders)
+    if (fs::path(f.path).lexically_normal() == folder.lexically_normal()) return true;
+  std::error_code ec;
+  for (const auto& f : cfg.library_folders)
+    if (fs::equivalent(f.path, folder, ec)) return true;
+  return false;
+}
+
+void refresh_views(const HandlerContext& ctx) {
+  if (auto& w = state().window) refresh_settings_window(*w, ctx);
+  refresh_storage_view(ctx);
+}
+
+}  // namespace
+
+std::vector<ui::LibraryFolderItem> library_folder_rows(const config::LauncherConfig& cfg,
+                                                       const core::content::GameCatalog& catalog) {
+  std::vector<std::string> ids;
+  for (const auto& g : catalog.games) ids.push_back(g.id);
+  std::vector<ui::LibraryFolderItem> rows;
+  for (const auto& folder : config::library_folders(cfg)) {
+    ui::LibraryFolderItem row;
+    if (auto space = config::disk_space(folder.path)) {
+      row.free_space = text::format_disk_size(space->free);
+      row.total_space = text::format_disk_size(space->total);
+      if (space->total > 0 && space->free <= space->total)
+        row.used_fraction = std::min(1.0f, static_cast<float>(space->total - space->free) /
+                                               static_cast<float>(space->total));
+    }
+    std::vector<std::string> names;
+    for (const auto& id : config::installed_games_in_folder(folder.path, ids))
+      for (const auto& g : catalog.games)
+        if (g.id == id) {
+          names.push_back(g.name);
+          break;
+        }
+    row.game_count = static_cast<int>(names.size());
+    if (names.empty()) {
+      row.games_text = std::string(kNoGamesText);
+    } else {
+      row.games_text = std::to_string(names.size()) + " jogo(s): ";
+      for (std::size_t i = 0; i < names.size(); ++i) row.games_text += (i ? ", " : "") + names[i];
+    }
+    row.path = text::decode_utf8_lossy(folder.path.native());
+    row.label = folder.label;
+    row.is_default = folder.is_default;
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::string selected_game_library_label(const config::LauncherConfig& cfg,
+                                        std::string_view game_id) {
+  auto folder = config::library_folder_of_game(cfg, game_id);
+  if (!folder) return "Principal";
+  auto parts = [](const fs::path& p) {
+    std::vector<std::string> out;
+    for (const auto& c : p)
+      if (!c.empty() && c != ".") out.push_back(c.string());
+    return out;
+  };
+  for (const auto& f : config::library_folders(cfg))
+    if (parts(f.path) == parts(*folder)) return f.label;
+  auto name = folder->filename();
+  if (name.empty()) name = folder->parent_path().filename();
+  if (name.empty() || name == "/") return "Principal";
+  return text::decode_utf8_lossy(name.native());
+}
+
+std::string join_launch_args(const std::vector<std::string>& args) {
+  std::string out;
+  for (const auto& arg : args) {
+    if (!out.empty()) out += ' ';
+    auto alone = core::launch_options::split_command_line(arg);
+    const bool plain = alone && alone->size() == 1 && (*alone)[0] == arg &&
+                       arg.find_first_of("\"'\\") == std::string::npos;
+    if (plain) {
+      out += arg;
+      continue;
+    }
+    out += '"';
+    for (char c : arg) {
+      if (c == '"' || c == '\\') out += '\\';
+      out += c;
+    }
+    out += '"';
+  }
+  return out;
+}
+
+core::Result<std::vector<std::string>> split_launch_args(std::string_view line) {
+  return core::launch_options::split_command_line(line);
+}
+
+core::Result<std::string> checked_server_url(std::string_view raw) {
+  std::string url(text::trim(raw));
+  if (url.starts_with("https://") && url.size() > 8) return url;
+  if (url.starts_with("http://")) {
+    const QUrl parsed(QString::fromStdString(url));
+    if (parsed.isValid() && core::http::is_loopback_host(parsed.host().toStdString())) return url;
+  }
+  return core::fail(std::string(kHttpsRequiredText));
+}
+
+void show_settings_window(const HandlerContext& ctx) {
+  auto& s = state();
+  if (!s.window) {
+    auto created = ui::SettingsWindow::create();
+    if (!created) {
+      kLogger.error("Falha ao instanciar SettingsWindow: " + created.error().chain());
+      return;
+    }
+    auto weak = created->as_weak();
+    created->on_close([weak] {
+      if (auto w = weak.upgrade()) w->hide();
+    });
+    created->on_minimize([weak] {
+      if (auto w = weak.upgrade())
+        if (QQuickWindow* win = w->window()) win->showMinimized();
+    });
+    created->on_open_setup_wizard([weak, ctx] {
+      if (auto w = weak.upgrade()) w->hide();
+      show_setup_wizard(ctx);
+    });
+    created->on_save_settings([ctx](const std::string& url, const std::string& root,
+                                    const std::string& args, bool start, bool update) {
+      save_settings(ctx, SaveRequest{url, root, args, start, update});
+    });
+    created->on_browse_root_folder([weak] {
+      pick_folder(std::string(kRootPickerTitle), [weak](fs::path chosen) {
+        if (auto valid = config::check_folder_path(chosen); !valid) return;
+        if (auto w = weak.upgrade()) w->set_root_folder(chosen.string());
+      });
+    });
+    created->on_add_library_folder([ctx] {
+      pick_folder(std::string(kAddPickerTitle),
+                  [ctx](fs::path chosen) { add_library_folder_path(ctx, chosen); });
+    });
+    created->on_open_folder([](const std::string& path) { open_folder(path); });
+    created->on_remove_library_folder(
+        [ctx](const std::string& path) { remove_library_folder(ctx, path); });
+    created->on_set_default_library_folder(
+        [ctx](const std::string& path) { set_default_library_folder(ctx, path); });
+    s.window = *created;
+  }
+  refresh_settings_window(*s.window, ctx);
+  s.window->restore_window();
+  s.window->show();
+}
+
+void refresh_settings_window(const ui::SettingsWindow& w, const HandlerContext& ctx) {
+  auto cfg = ctx.app_state->with([](AppStateData& d) { return d.config; });
+  w.set_server_url(cfg.server_url);
+  w.set_root_folder(text::decode_utf8_lossy(config::default_library_path(cfg).native()));
+  w.set_launch_args(join_launch_args(cfg.extra_args));
+  w.set_start_with_system(cfg.start_with_system);
+  w.set_auto_update(cfg.auto_update);
+  compute_rows(ctx, &State::settings_rows, [weak = w.as_weak()](auto model) {
+    if (auto win = weak.upgrade()) win->set_library_folders(std::move(model));
+  });
+}
+
+void refresh_storage_view(const HandlerContext& ctx) {
+  auto main = ctx.main_window.upgrade();
+  if (!main || !ctx.app_state) return;
+  main->set_selected_game_library_label(ctx.app_state->with([](AppStateData& d) {
+    return selected_game_library_label(d.config, d.selected_game_id.str());
+  }));
+  compute_rows(ctx, &State::main_rows, [weak = ctx.main_window](auto model) {
+    if (auto m = weak.upgrade()) m->set_library_folders(std::move(model));
+  });
+}
+
+void save_settings(const HandlerContext& ctx, SaveRequest request) {
+  auto refuse = [&](const std::string& message) {
+    notice(ctx, kSaveErrorTitle, message, NoticeKind::error);
+  };
+  auto url = checked_server_url(request.server_url);
+  if (!url) return refuse(url.error().message());
+  auto args = split_launch_args(request.launch_args);
+  if (!args) return refuse(args.error().message());
+  const fs::path root(std::string(text::trim(request.root_folder)));
+  if (auto valid = config::check_folder_path(root); !valid) return refuse(valid.error().message());
+
+  spawn_blocking(ctx, [ctx, url = std::move(*url), args = std::move(*args), root, request] {
+    std::vector<std::string> failures;
+    config::LauncherConfig saved;
+    {
+      std::lock_guard lock(ctx.app_state->mutex);
+      auto& cfg = ctx.app_state->data.config;
+      cfg.server_url = url;
+      if (!root.empty()) {
+        if (!is_library_folder(cfg, root))
+          if (auto added = config::add_library_folder(ctx.config_store, cfg, root); !added)
+            failures.push_back(added.error().message());
+        if (is_library_folder(cfg, root)) {
+          if (auto made = config::set_default_library_folder(ctx.config_store, cfg, root); !made)
+            failures.push_back(made.error().message());
+        }
+        cfg.install_dir = config::default_library_path(cfg);
+      }
+      cfg.extra_args = args;
+      cfg.start_with_system = request.start_with_system;
+      cfg.auto_update = request.auto_update;
+      saved = cfg;
+    }
+    if (auto written = ctx.config_saves ? ctx.config_saves->save_and_wait(saved)
+                                        : config::save(ctx.config_store, saved);
+        !written)
+      failures.push_back(written.error().message());
+    if (auto on = core::installer::sync_autostart(request.start_with_system); !on)
+      failures.push_back(on.error().message());
+    for (const auto& f : failures) kLogger.error("Settings save step failed: " + f);
+    ui::post([ctx, failures = std::move(failures)] {
+      if (auto& w = state().window) {
+        refresh_settings_window(*w, ctx);
+        if (failures.empty()) w->hide();
+      }
+      refresh_storage_view(ctx);
+      if (auto main = ctx.main_window.upgrade()) {
+        main->set_game_status_title(kSavedStatusTitle);
+        if (failures.empty()) {
+          window::show_notification(*ctx.notices, *main, kSavedTitle, kSavedMessage, "",
+                                    NoticeKind::success, window::kLauncherIcon);
+        } else {
+          std::string message;
+          for (std::size_t i = 0; i < failures.size(); ++i)
+            message += (i ? "; " : "") + failures[i];
+          window::show_notification(*ctx.notices, *main, kSaveErrorTitle, message, "",
+                                    NoticeKind::error, window::kLauncherIcon);
+        }
+      }
+      if (ctx.services && ctx.services->reload_catalog)
+        ctx.services->reload_catalog(ctx.app_state, ctx.main_window);
+    });
+  });
+}
+
+void add_library_folder_path(const HandlerContext& ctx, const fs::path& folder) {
+  auto added = ctx.app_state->with([&](AppStateData& d) {
+    return config::add_library_folder(ctx.config_store, d.config, folder);
+  });
+  refresh_views(ctx);
+  if (added)
+    notice(ctx, "Pasta Adicionada", "Nova pasta adicionada: " + folder.string(),
+           NoticeKind::success);
+  else
+    notice(ctx, "Erro ao Adicionar Pasta", added.error().message(), NoticeKind::error);
+}
+
+void remove_library_folder(const HandlerContext& ctx, const std::string& path) {
+  auto removed = ctx.app_state->with([&](AppStateData& d) {
+    return config::remove_library_folder(ctx.config_store, d.config, fs::path(path));
+  });
+  refresh_views(ctx);
+  if (removed)
+    notice(ctx, "Pasta Removida", "Pasta de biblioteca removida com sucesso.", NoticeKind::info);
+  else
+    notice(ctx, "Não foi possível remover", removed.error().message(), NoticeKind::error);
+}
+
+void set_default_library_folder(const HandlerContext& ctx, const std::string& path) {
+  auto made = ctx.app_state->with([&](AppStateData& d) {
+    return config::set_default_library_folder(ctx.config_store, d.config, fs::path(path));
+  });
+  refresh_views(ctx);
+  if (made)
+    notice(ctx, "Biblioteca Padrão Atualizada", "Novas instalações serão direcionadas para " + path,
+           NoticeKind::success);
+  else
+    notice(ctx, "Erro", made.error().message(), NoticeKind::error);
+}
+
+void open_folder(const std::string& path) {
+  std::error_code ec;
+  fs::create_directories(path, ec);
+  if (ec) {
+    kLogger.warn("Could not create the folder to open", {{"path", path}, {"error", ec.message()}});
+    return;
+  }
+  window::open_url(QUrl::fromLocalFile(QString::fromStdString(path)).toString().toStdString());
+}
+
+void open_move_install_dialog(const HandlerContext& ctx, const std::string& game_id) {
+  auto [name, current] = ctx.app_state->with([&](AppStateData& d) {
+    std::string found = game_id;
+    for (const auto& g : d.catalog.games)
+      if (g.id == game_id) found = g.name;
+    auto dir = config::game_dir(d.config, game_id);
+    return std::pair{found, dir ? text::decode_utf8_lossy(dir->native()) : std::string()};
+  });
+  auto main = ctx.main_window.upgrade();
+  if (!main) return;
+  main->set_move_game_id(game_id);
+  main->set_move_game_name(name);
+  main->set_move_current_path(current);
+  main->set_move_busy(false);
+  main->set_move_message("");
+  main->set_move_install_dialog_visible(true);
+}
+
+void close_move_install_dialog(const HandlerContext& ctx) {
+  if (auto main = ctx.main_window.upgrade()) main->set_move_install_dialog_visible(false);
+}
+
+void pick_folder(const std::string& title, std::function<void(fs::path)> done) {
+  if (state().picker_open) return;
+  state().picker_open = true;
+  ui::pickers::open_folder(title, [done = std::move(done)](std::optional<fs::path> chosen) {
+    state().picker_open = false;
+    if (chosen) done(*chosen);
+  });
+}
+
+std::optional<ui::SettingsWindow> settings_window() { return state().window; }
+bool picker_open() { return state().picker_open; }
+
+void register_main_window_callbacks(const ui::MainWindow& main, const HandlerContext& ctx) {
+  refresh_storage_view(ctx);
+  main.on_open_settings([ctx] { show_settings_window(ctx); });
+  main.on_open_setup_wizard([ctx] { show_setup_wizard(ctx); });
+  main.on_open_move_install_dialog(
+      [ctx](const std::string& game_id) { open_move_install_dialog(ctx, game_id); });
+  main.on_close_move_install_dialog([ctx] { close_move_install_dialog(ctx); });
+}
+
+}  // namespace halvolauncher::handlers::settings

@@ -1,0 +1,102 @@
+#pragma once
+
+// The settings window and the library folders: opening and filling the window, saving it, the
+// root-folder picker, the folder rows that the settings window and the main window's storage
+// views show, the four folder actions (add, remove, make default, open) and the move dialog's
+// open and close.
+//
+// The settings window is created at its first opening, kept in a slot of the UI thread and only
+// hidden afterwards; every opening re-reads the configuration. The folder rows (a disk query and
+// a directory check per catalog game and folder) are computed on the blocking pool and posted
+// with a sequence number, so a stale result is dropped. A save checks the server address and the
+// launch arguments first (nothing is stored on a refusal), writes the configuration and the
+// autostart entry off the UI thread and reports any failed step. UI thread only.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/handler_context.h"
+#include "core/config/file.h"
+#include "core/content/catalog.h"
+#include "core/error.h"
+#include "ui/library_folder_item.h"
+#include "ui/windows/settings_window.h"
+
+namespace halvolauncher::handlers::settings {
+
+inline constexpr std::string_view kLog = "halvolauncher::handlers::settings";
+
+inline constexpr std::string_view kNoGamesText = "Nenhum jogo instalado";
+inline constexpr std::string_view kSaveErrorTitle = "Erro ao Salvar Configurações";
+inline constexpr std::string_view kHttpsRequiredText =
+    "A URL do servidor deve começar com https://.";
+inline constexpr std::string_view kSavedTitle = "Configurações Salvas";
+inline constexpr std::string_view kSavedMessage = "As configurações foram aplicadas com sucesso.";
+inline constexpr std::string_view kSavedStatusTitle =
+    "Configurações salvas. Atualizando catálogo...";
+inline constexpr std::string_view kRootPickerTitle = "Selecionar Diretório da Biblioteca de Jogos";
+inline constexpr std::string_view kAddPickerTitle = "Adicionar Pasta de Biblioteca de Jogos";
+
+// The rows of the effective library folders: space of each volume, the catalog games installed
+// there (by display name, in catalog order) and the default flag. Blocking (disk queries).
+std::vector<ui::LibraryFolderItem> library_folder_rows(const core::config::LauncherConfig& config,
+                                                       const core::content::GameCatalog& catalog);
+// The label of the selected game's library folder: the label of the folder that holds it, else
+// the folder's last path component, else "Principal".
+std::string selected_game_library_label(const core::config::LauncherConfig& config,
+                                        std::string_view game_id);
+
+// The launch arguments as one text: items separated by single spaces; an empty item or one that
+// holds white space, a quote or a backslash in double quotes (with `"` and `\` escaped), so that
+// split_launch_args gives the same list back.
+std::string join_launch_args(const std::vector<std::string>& args);
+// Shell-like splitting without a shell (core::launch_options::split_command_line).
+core::Result<std::vector<std::string>> split_launch_args(std::string_view text);
+// The trimmed address when it may be stored: "https://", or "http://" to a loopback host;
+// otherwise kHttpsRequiredText.
+core::Result<std::string> checked_server_url(std::string_view text);
+
+struct SaveRequest {
+  std::string server_url;
+  std::string root_folder;
+  std::string launch_args;
+  bool start_with_system = false;
+  bool auto_update = true;
+};
+
+void show_settings_window(const HandlerContext& ctx);
+// Fills the window from the configuration: the fields at once, the rows when computed.
+void refresh_settings_window(const ui::SettingsWindow& window, const HandlerContext& ctx);
+// The main window's library-folder rows (when computed) and the selected game's folder label.
+void refresh_storage_view(const HandlerContext& ctx);
+void save_settings(const HandlerContext& ctx, SaveRequest request);
+
+// The folder actions, with their notices on the main window; each refills both views.
+void add_library_folder_path(const HandlerContext& ctx, const std::filesystem::path& folder);
+void remove_library_folder(const HandlerContext& ctx, const std::string& path);
+void set_default_library_folder(const HandlerContext& ctx, const std::string& path);
+// Creates the folder, then opens it in the file manager.
+void open_folder(const std::string& path);
+
+// The move dialog for a game: its name, current folder, idle and shown.
+void open_move_install_dialog(const HandlerContext& ctx, const std::string& game_id);
+void close_move_install_dialog(const HandlerContext& ctx);
+
+// Opens Qt's folder picker unless one of these windows' pickers is open already; `done` runs
+// on the UI thread with the chosen folder (not after a cancel).
+void pick_folder(const std::string& title, std::function<void(std::filesystem::path)> done);
+
+// The settings window in the slot, if created (for tests).
+std::optional<ui::SettingsWindow> settings_window();
+// Whether a folder picker of these windows is open (only one at a time).
+bool picker_open();
+
+// MainWindow::on_open_settings, on_open_setup_wizard, on_open_move_install_dialog,
+// on_close_move_install_dialog.
+void register_main_window_callbacks(const ui::MainWindow& main, const HandlerContext& ctx);
+
+}  // namespace halvolauncher::handlers::settings

@@ -1,0 +1,238 @@
+#include "handlers/settings/setup_wizard.h"
+
+#include <QCoreApplication>
+#include <QQuickWindow>
+#include <QTimer>
+#include <filesystem>
+
+#include "core/config/library.h"
+#include "core/config/store.h"
+#include "core/installer/self_install.h"
+#include "core/logging.h"
+#include "core/text.h"
+#include "handlers/settings/settings.h"
+#include "lifecycle/lifecycle.h"
+#include "ui/post.h"
+
+namespace halvolauncher::handlers::settings {
+namespace {
+
+namespace fs = std::filesystem;
+namespace config = core::config;
+namespace installer = core::installer;
+constexpr core::logging::Logger kLogger{kLog};
+
+// Never destroyed: a window must not outlive the application object in a static destructor.
+struct WizardState {
+  std::optional<ui::SetupWizardWindow> window;
+  bool first_start = false;
+};
+WizardState& wizard() {
+  static auto* s = new WizardState;
+  return *s;
+}
+
+bool is_library_folder(const config::LauncherConfig& cfg, const fs::path& folder) {
+  std::error_code ec;
+  for (const auto& f : cfg.library_folders)
+    if (f.path.lexically_normal() == folder.lexically_normal() ||
+        fs::equivalent(f.path, folder, ec))
+      return true;
+  return false;
+}
+
+template <class F>
+void spawn_blocking(const HandlerContext& ctx, F fn) {
+  if (ctx.runtime != nullptr && !ctx.runtime->is_shut_down())
+    (void)ctx.runtime->spawn_blocking(std::move(fn));
+}
+
+// The installation on the blocking pool, then the configuration: the folder becomes a library
+// folder and the default, the options are stored, and setup is completed once that is saved.
+void run_setup_install(const HandlerContext& ctx, fs::path folder, bool desktop, bool menu,
+                       bool start, bool auto_update, ui::Weak<ui::SetupWizardWindow> weak) {
+  spawn_blocking(ctx, [ctx, folder = std::move(folder), desktop, menu, start, auto_update, weak] {
+    auto progress = [weak](std::string_view status, float fraction) {
+      ui::post_to(weak, [status = std::string(status), fraction](const ui::SetupWizardWindow& w) {
+        w.set_install_progress(fraction);
+        w.set_status_text(status);
+      });
+    };
+    core::Status outcome;
+    if (auto installed = installer::install_launcher(folder, desktop, menu, start, progress);
+        !installed) {
+      outcome = core::fail(installed.error());
+    } else {
+      config::LauncherConfig saved;
+      core::Status folder_step;
+      {
+        std::lock_guard lock(ctx.app_state->mutex);
+        auto& cfg = ctx.app_state->data.config;
+        if (!is_library_folder(cfg, folder))
+          folder_step = config::add_library_folder(ctx.config_store, cfg, folder);
+        if (folder_step)
+          folder_step = config::set_default_library_folder(ctx.config_store, cfg, folder);
+        if (folder_step) {
+          cfg.install_dir = config::default_library_path(cfg);
+          cfg.start_with_system = start;
+          cfg.auto_update = auto_update;
+          cfg.menu_shortcut = menu;
+          saved = cfg;
+          saved.setup_completed = true;
+        }
+      }
+      if (!folder_step) {
+        outcome = folder_step;
+      } else if (auto written = ctx.config_saves ? ctx.config_saves->save_and_wait(saved)
+                                                 : config::save(ctx.config_store, saved);
+                 !written) {
+        outcome = core::fail("Falha ao salvar a configuração", written.error());
+      } else {
+        ctx.app_state->with([](AppStateData& d) { d.config.setup_completed = true; });
+      }
+    }
+    if (!outcome) {
+      const std::string text = outcome.error().chain();
+      kLogger.error("Setup wizard installation failed: " + text);
+      ui::post_to(weak, [text](const ui::SetupWizardWindow& w) { w.set_error_text(text); });
+      return;
+    }
+    ui::post([ctx, weak] {
+      if (auto w = weak.upgrade()) w->set_current_step(4);
+      refresh_storage_view(ctx);
+    });
+  });
+}
+
+void hide_wizard() {
+  if (auto& w = wizard().window) w->hide();
+}
+
+}  // namespace
+
+void show_setup_wizard(const HandlerContext& ctx, bool first_start) {
+  auto& s = wizard();
+  if (!s.window) {
+    auto created = ui::SetupWizardWindow::create();
+    if (!created) {
+      kLogger.error("Falha ao instanciar SetupWizardWindow: " + created.error().chain());
+      return;
+    }
+    auto weak = created->as_weak();
+    created->on_cancel([ctx] { cancel_setup(ctx); });
+    created->on_minimize([weak] {
+      if (auto w = weak.upgrade())
+        if (QQuickWindow* win = w->window()) win->showMinimized();
+    });
+    created->on_browse_library_folder([weak] {
+      pick_folder(std::string(kWizardPickerTitle), [weak](fs::path chosen) {
+        if (!config::check_folder_path(chosen)) return;
+        if (auto w = weak.upgrade()) w->set_library_folder(chosen.string());
+      });
+    });
+    created->on_start_install(
+        [ctx](const std::string& folder, bool desktop, bool menu, bool start, bool update) {
+          start_setup_install(ctx, folder, desktop, menu, start, update);
+        });
+    created->on_finish([ctx](bool launch) { finish_setup(ctx, launch); });
+    s.window = *created;
+  }
+  s.first_start = first_start;
+  auto cfg = ctx.app_state->with([](AppStateData& d) { return d.config; });
+  const ui::SetupWizardWindow& w = *s.window;
+  w.set_library_folder(core::text::decode_utf8_lossy(cfg.install_dir.native()));
+  w.set_start_with_system(cfg.start_with_system);
+  w.set_auto_update(cfg.auto_update);
+  w.set_create_menu_shortcut(cfg.menu_shortcut);
+  w.set_error_text("");
+  w.set_install_progress(0);
+  w.set_launcher_install_dir(
+      core::text::decode_utf8_lossy(installer::installed_bin_dir().native()));
+  w.set_current_step(1);
+  w.restore_window();
+  w.show();
+}
+
+void start_setup_install(const HandlerContext& ctx, std::string_view library_folder,
+                         bool desktop_shortcut, bool menu_shortcut, bool start_with_system,
+                         bool auto_update) {
+  auto& w = wizard().window;
+  if (!w) return;
+  const fs::path folder{std::string(core::text::trim(library_folder))};
+  if (folder.empty()) return;
+  if (auto valid = config::check_folder_path(folder); !valid) {
+    w->set_error_text(valid.error().message());
+    return;
+  }
+  w->set_error_text("");
+  w->set_current_step(3);
+  w->set_install_progress(0.05f);
+  w->set_status_text(kInstallStartText);
+  run_setup_install(ctx, folder, desktop_shortcut, menu_shortcut, start_with_system, auto_update,
+                    w->as_weak());
+}
+
+void finish_setup(const HandlerContext& ctx, bool launch) {
+  kLogger.info(std::string("Finish setup wizard: launch_automatically=") +
+               (launch ? "true" : "false"));
+  auto [saved, signed_in] = ctx.app_state->with([](AppStateData& d) {
+    d.config.setup_completed = true;
+    return std::pair{d.config, has_stored_session(d.config)};
+  });
+  spawn_blocking(ctx, [ctx, saved = std::move(saved)] {
+    auto written = ctx.config_saves ? ctx.config_saves->save_and_wait(saved)
+                                    : config::save(ctx.config_store, saved);
+    if (!written)
+      kLogger.error("Failed to save the configuration after setup: " + written.error().chain());
+  });
+  if (!launch) {
+    if (wizard().first_start) {
+      kLogger.info(std::string(kNoLaunchLog));
+      if (ctx.lifecycle) ctx.lifecycle->request_shutdown(lifecycle::Reason::setup_without_launch);
+    } else {
+      hide_wizard();
+    }
+    return;
+  }
+  kLogger.info(std::string("Launching HalvoLauncher window (is_logged_in=") +
+               (signed_in ? "true" : "false") + ")...");
+  const Services* services = ctx.services.get();
+  if (!signed_in && services && services->open_login_window) {
+    services->open_login_window();
+  } else if (auto main = ctx.main_window.upgrade()) {
+    main->set_logged_in(signed_in);
+    if (services && services->apply_account_state)
+      services->apply_account_state(*main, saved, signed_in);
+    main->restore_window();
+    main->show();
+    if (main->is_hidden())
+      kLogger.error("Failed to show MainWindow after setup wizard: the window could not be shown");
+    else
+      kLogger.info("MainWindow shown successfully");
+  }
+  QTimer::singleShot(kWizardHideDelayMs, QCoreApplication::instance(), [] {
+    hide_wizard();
+    kLogger.info("SetupWizardWindow hidden safely");
+  });
+  if (services && services->reload_catalog)
+    services->reload_catalog(ctx.app_state, ctx.main_window);
+}
+
+void cancel_setup(const HandlerContext& ctx) {
+  const bool completed =
+      ctx.app_state->with([](AppStateData& d) { return d.config.setup_completed; });
+  // The done page's close acts like "Concluir".
+  if (auto& w = wizard().window; w && w->get_current_step() == 4) {
+    finish_setup(ctx, w->get_launch_automatically());
+    return;
+  }
+  if (wizard().first_start && !completed) {
+    if (ctx.lifecycle) ctx.lifecycle->request_shutdown(lifecycle::Reason::setup_closed);
+    return;
+  }
+  hide_wizard();
+}
+
+std::optional<ui::SetupWizardWindow> setup_wizard_window() { return wizard().window; }
+
+}  // namespace halvolauncher::handlers::settings

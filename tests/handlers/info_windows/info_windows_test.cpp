@@ -1,0 +1,173 @@
+// The About and system-information windows with the real windows offscreen: the About values and
+// links, the pending update followed while open, the report collected into the window, saving it
+// (twice, into a missing logs folder, and failing when the logs path is a file) and copying it.
+#include "handlers/info_windows/info_windows.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QObject>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include "core/runtime.h"
+#include "core/system_info.h"
+#include "support/temp_dir.h"
+#include "support/temp_home.h"
+#include "support/ui/harness.h"
+#include "ui/row_model.h"
+#include "ui/system_info_row.h"
+#include "ui/windows/main_window.h"
+
+namespace hl = halvolauncher;
+namespace ui = halvolauncher::ui;
+namespace core = halvolauncher::core;
+namespace info = halvolauncher::handlers::info_windows;
+namespace h = halvotest::ui;
+namespace fs = std::filesystem;
+using halvotest::ScopedEnv;
+using namespace std::chrono_literals;
+
+int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
+
+class UrlRecorder : public QObject {
+  Q_OBJECT
+ public:
+  std::vector<QUrl> opened;
+ public slots:
+  void open(const QUrl& url) { opened.push_back(url); }
+};
+
+namespace {
+
+class InfoWindows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    main.emplace(ui::MainWindow::create_without_ui());
+    auto cfg = core::config::default_config();
+    cfg.library_folders = {{tmp.path() / "Jogos", "Jogos", true}};
+    ctx.app_state = hl::make_app_state(cfg, {}, core::GameId("alpha"));
+    ctx.main_window = main->as_weak();
+    ctx.runtime = &runtime;
+    QDesktopServices::setUrlHandler("file", &files, "open");
+    QDesktopServices::setUrlHandler("https", &links, "open");
+  }
+  void TearDown() override {
+    QDesktopServices::unsetUrlHandler("file");
+    QDesktopServices::unsetUrlHandler("https");
+    if (auto w = info::about_window()) w->hide();
+    if (auto w = info::system_info_window()) w->hide();
+    runtime.shutdown(5s);
+  }
+
+  halvotest::TempHome home;
+  halvotest::TempDir tmp;
+  fs::path logs = tmp.path() / "logs";
+  ScopedEnv logs_env{"HALVOLAUNCHER_LOGS_DIR", logs.c_str()};
+  core::runtime::Runtime runtime{core::runtime::Options{.worker_threads = 2}};
+  std::optional<ui::MainWindow> main;
+  hl::HandlerContext ctx;
+  UrlRecorder files, links;
+};
+
+TEST_F(InfoWindows, AboutValuesLinksAndPendingUpdate) {
+  info::show_about_window(ctx);
+  auto w = info::about_window();
+  ASSERT_TRUE(w);
+  EXPECT_EQ(w->window()->width(), 500);
+  EXPECT_EQ(w->window()->height(), 600);
+  EXPECT_EQ(w->get_version(), "0.3.19");
+  EXPECT_EQ(w->get_platform(), info::platform_text());
+  EXPECT_TRUE(w->get_platform().starts_with("Linux "));
+  EXPECT_FALSE(w->get_update_available());
+  EXPECT_EQ(w->get_update_status(), "Nenhuma atualização pendente");
+  EXPECT_EQ(h::text_of(h::find_item(w->window(), QStringLiteral("about_version"))).toStdString(),
+            "Versão 0.3.19  •  " + info::platform_text());
+  EXPECT_FALSE(h::find_item(w->window(), QStringLiteral("about_update_now"))->isVisible());
+
+  // While open, the update text follows the pending slot.
+  ctx.pending_update_slot->set(hl::LauncherUpdateInfo{"1.2.3", "", "", "", "", 0});
+  info::refresh_about_update(ctx.pending_update_slot);
+  EXPECT_TRUE(w->get_update_available());
+  EXPECT_EQ(w->get_update_status(), "Nova versão disponível: v1.2.3");
+  EXPECT_TRUE(h::find_item(w->window(), QStringLiteral("about_update_now"))->isVisible());
+
+  // Links: every key joins the public site's origin.
+  for (auto [key, url] : {std::pair{"site", "https://halvo.games"},
+                          {"about", "https://halvo.games/sobre"},
+                          {"support", "https://halvo.games/suporte"},
+                          {"other", "https://halvo.games"}}) {
+    SCOPED_TRACE(key);
+    links.opened.clear();
+    w->state().raise_open_link(QString::fromLatin1(key));
+    ASSERT_EQ(links.opened.size(), 1u);
+    EXPECT_EQ(links.opened[0], QUrl(QString::fromLatin1(url)));
+  }
+
+  // Opening again gives the same window; "Fechar" hides it.
+  info::show_about_window(ctx);
+  EXPECT_EQ(info::about_window()->impl(), w->impl());
+  ASSERT_TRUE(h::show_and_expose(w->window()));
+  h::click(h::find_item(w->window(), QStringLiteral("about_close")));
+  EXPECT_TRUE(w->is_hidden());
+}
+
+TEST_F(InfoWindows, SystemReportCollectedSavedAndCopied) {
+  info::show_system_info_window(ctx);
+  auto w = info::system_info_window();
+  ASSERT_TRUE(w);
+  EXPECT_EQ(w->window()->width(), 680);
+  EXPECT_EQ(w->window()->height(), 600);
+  EXPECT_TRUE(w->get_busy());
+  ASSERT_TRUE(h::wait_until([&] { return !w->get_busy(); }, 10000));
+  const std::string report = w->get_report_text();
+  EXPECT_TRUE(report.starts_with("== HalvoLauncher ==\nVersão: v0.3.19\n")) << report;
+  EXPECT_NE(report.find("== Sistema operacional ==\nLinux: "), std::string::npos);
+  EXPECT_NE(report.find("Jogos: " + (tmp.path() / "Jogos").string() + " — "), std::string::npos);
+  auto* rows = dynamic_cast<ui::RowModel<ui::SystemInfoRow>*>(w->state().rows());
+  ASSERT_NE(rows, nullptr);
+  EXPECT_EQ(rows->at(0), (ui::SystemInfoRow{"HalvoLauncher", "", true}));
+  EXPECT_EQ(rows->at(1), (ui::SystemInfoRow{"Versão", "v0.3.19", false}));
+
+  // Save twice into a missing logs folder: the second report replaces the first; the folder
+  // opens after each save.
+  const fs::path file = logs / core::system_info::kReportFileName;
+  for (const std::string text : {"primeiro relatório\n", "segundo\n"}) {
+    w->set_report_text(text);
+    w->state().raise_save_report();
+    ASSERT_TRUE(h::wait_until([&] { return !w->get_status_text().empty(); }, 10000));
+    EXPECT_EQ(w->get_status_text(), "Salvo em " + file.string());
+    EXPECT_FALSE(w->get_status_error());
+    EXPECT_EQ(halvotest::read_file(file), text);
+  }
+  EXPECT_EQ(files.opened.size(), 2u);
+  auto* status = h::find_item(w->window(), QStringLiteral("system_info_status"));
+  EXPECT_EQ(h::color_of(status), QColor("#22c55e"));
+
+  // A logs path that is a file: the red failure, no folder opened.
+  fs::remove_all(logs);
+  halvotest::write_file(logs, "a file");
+  w->state().raise_save_report();
+  ASSERT_TRUE(h::wait_until([&] { return !w->get_status_text().empty(); }, 10000));
+  EXPECT_TRUE(w->get_status_text().starts_with("Não foi possível salvar: "));
+  EXPECT_TRUE(w->get_status_error());
+  EXPECT_EQ(h::color_of(status), QColor("#f87171"));
+  EXPECT_EQ(files.opened.size(), 2u);
+
+  // Copy: the clipboard holds the text before the confirmation shows.
+  w->set_report_text("copiado\n");
+  w->state().raise_copy_report();
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "copiado\n");
+  EXPECT_EQ(w->get_status_text(), "Copiado para a área de transferência.");
+
+  // A refresh clears the status and is busy until the new report arrives.
+  w->state().raise_refresh();
+  EXPECT_TRUE(w->get_busy());
+  EXPECT_EQ(w->get_status_text(), "");
+  ASSERT_TRUE(h::wait_until([&] { return !w->get_busy(); }, 10000));
+}
+
+}  // namespace
+
+#include "info_windows_test.moc"

@@ -1,0 +1,353 @@
+// The settings window's handlers on a real temporary tree with the real window offscreen: the
+// folder rows, the joined and split launch arguments, the server-address check, the save with
+// its refusals and failures, the four folder actions with their notices and the move dialog.
+#include "handlers/settings/settings.h"
+
+#include <QDesktopServices>
+#include <QObject>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include "core/config/library.h"
+#include "core/config/store.h"
+#include "core/runtime.h"
+#include "core/text.h"
+#include "support/temp_dir.h"
+#include "support/temp_home.h"
+#include "support/ui/harness.h"
+#include "ui/windows/main_window.h"
+
+namespace hl = halvolauncher;
+namespace ui = halvolauncher::ui;
+namespace core = halvolauncher::core;
+namespace config = halvolauncher::core::config;
+namespace settings = halvolauncher::handlers::settings;
+namespace h = halvotest::ui;
+namespace fs = std::filesystem;
+using halvotest::ScopedEnv;
+using namespace std::chrono_literals;
+
+int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
+
+// Receives the addresses of the "file" scheme that the program asks the desktop to open.
+class FileUrlRecorder : public QObject {
+  Q_OBJECT
+ public:
+  std::vector<QUrl> opened;
+ public slots:
+  void open(const QUrl& url) { opened.push_back(url); }
+};
+
+namespace {
+
+core::content::GameCatalog catalog() {
+  core::content::GameCatalog c;
+  for (auto [id, name] : {std::pair{"alpha", "Alpha"}, {"beta", "Beta"}, {"gamma", "Gamma"}}) {
+    core::content::GameEntry e;
+    e.id = id;
+    e.name = name;
+    c.games.push_back(e);
+  }
+  return c;
+}
+
+class Settings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* d : {"L1", "L2"}) fs::create_directories(root() / d);
+    main.emplace(ui::MainWindow::create_without_ui());
+    auto cfg = config::default_config();
+    cfg.own_save_path = save_file;
+    cfg.install_dir = root() / "L1";
+    cfg.library_folders = {{root() / "L1", "Um", true}, {root() / "L2", "Dois", false}};
+    cfg.extra_args = {"-a", "com espaço"};
+    cfg.start_with_system = false;
+    ctx.app_state = hl::make_app_state(cfg, catalog(), core::GameId("alpha"));
+    ctx.config_store.secrets = std::make_shared<core::secrets::Secrets>(nullptr, true);
+    ctx.main_window = main->as_weak();
+    ctx.runtime = &runtime;
+    services->reload_catalog = [this](const hl::SharedAppState& s, ui::Weak<ui::MainWindow>) {
+      reloads.push_back(s->with([](hl::AppStateData& d) { return d.config.server_url; }));
+    };
+    ctx.services = services;
+    QDesktopServices::setUrlHandler("file", &files, "open");
+  }
+  void TearDown() override {
+    QDesktopServices::unsetUrlHandler("file");
+    if (auto w = settings::settings_window()) w->hide();
+    runtime.shutdown(5s);
+  }
+  fs::path root() const { return tree.path() / "tree"; }
+  config::LauncherConfig cfg() const {
+    return ctx.app_state->with([](hl::AppStateData& d) { return d.config; });
+  }
+  std::string notice() const {
+    return main->get_notice_kind() + "|" + main->state().notice_title().toStdString() + "|" +
+           main->state().notice_message().toStdString();
+  }
+  std::vector<ui::LibraryFolderItem> rows_of(QAbstractItemModel* model) const {
+    auto* rows = dynamic_cast<ui::RowModel<ui::LibraryFolderItem>*>(model);
+    return rows ? rows->rows() : std::vector<ui::LibraryFolderItem>{};
+  }
+  // An installed game: its folder with the engine's installed marker.
+  void install(const fs::path& folder, const std::string& id) {
+    halvotest::write_file(folder / id / ".halvolauncher_installed.json", "{\"version\": \"1\"}");
+  }
+  // Saves through the window's callback and waits for the outcome (a new notice).
+  void save(settings::SaveRequest r) {
+    main->set_notice_title("");
+    settings::save_settings(ctx, std::move(r));
+  }
+  bool wait_notice() {
+    return h::wait_until([&] { return !main->state().notice_title().isEmpty(); }, 10000);
+  }
+
+  halvotest::TempHome home;
+  ScopedEnv test_env{"HALVOLAUNCHER_TEST_ENV", nullptr};
+  halvotest::TempDir tree;
+  fs::path save_file = tree.path() / "saved.json";
+  core::runtime::Runtime runtime{core::runtime::Options{.worker_threads = 2}};
+  std::optional<ui::MainWindow> main;
+  hl::HandlerContext ctx;
+  std::shared_ptr<hl::Services> services = std::make_shared<hl::Services>();
+  std::vector<std::string> reloads;
+  FileUrlRecorder files;
+};
+
+TEST_F(Settings, FolderRows) {
+  install(root() / "L2", "beta");
+  install(root() / "L2", "alpha");
+  fs::create_directories(root() / "L1" / "gamma");  // empty: not installed
+  struct Case {
+    const char* name;
+    std::vector<config::LibraryFolder> folders;
+    std::vector<std::pair<std::string, std::string>> expected;  // label, games text
+  };
+  const Case cases[] = {
+      {"two folders",
+       {{root() / "L1", "Um", true}, {root() / "L2", "Dois", false}},
+       {{"Um", "Nenhum jogo instalado"}, {"Dois", "2 jogo(s): Alpha, Beta"}}},
+      {"no folders", {}, {{"Biblioteca Padrão", "Nenhum jogo instalado"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto config = cfg();
+    config.library_folders = c.folders;
+    const auto rows = settings::library_folder_rows(config, catalog());
+    ASSERT_EQ(rows.size(), c.expected.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      EXPECT_EQ(rows[i].label, c.expected[i].first);
+      EXPECT_EQ(rows[i].games_text, c.expected[i].second);
+      const auto space = config::disk_space(rows[i].path).value();
+      EXPECT_EQ(rows[i].free_space, core::text::format_disk_size(space.free));
+      EXPECT_EQ(rows[i].total_space, core::text::format_disk_size(space.total));
+      EXPECT_NEAR(rows[i].used_fraction,
+                  static_cast<double>(space.total - space.free) / static_cast<double>(space.total),
+                  0.01);
+    }
+    EXPECT_TRUE(rows[0].is_default);
+  }
+  // No folders: the one default row is install_dir.
+  auto config = cfg();
+  config.library_folders.clear();
+  EXPECT_EQ(settings::library_folder_rows(config, catalog())[0].path, (root() / "L1").string());
+  EXPECT_EQ(settings::library_folder_rows(cfg(), catalog())[1].game_count, 2);
+}
+
+TEST_F(Settings, LaunchArgumentsJoinAndSplitBack) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string joined;
+  };
+  const Case cases[] = {
+      {{}, ""},
+      {{"-a", "-b"}, "-a -b"},
+      {{"com espaço"}, "\"com espaço\""},
+      {{"aspas\"dentro", "barra\\", ""}, "\"aspas\\\"dentro\" \"barra\\\\\" \"\""},
+      {{"it's", "$HOME"}, "\"it's\" $HOME"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.joined);
+    EXPECT_EQ(settings::join_launch_args(c.args), c.joined);
+    auto back = settings::split_launch_args(c.joined);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, c.args);
+  }
+  EXPECT_EQ(*settings::split_launch_args("   "), std::vector<std::string>{});
+  EXPECT_EQ(*settings::split_launch_args("  -a   -b  "), (std::vector<std::string>{"-a", "-b"}));
+  EXPECT_FALSE(settings::split_launch_args("\"aberto"));
+}
+
+TEST_F(Settings, ServerAddressCheck) {
+  struct Case {
+    const char* text;
+    const char* stored;  // null: refused
+  };
+  for (const Case& c : {Case{"https://content.halvo.games/", "https://content.halvo.games/"},
+                        Case{"  https://x.example/  ", "https://x.example/"},
+                        Case{"http://127.0.0.1:8080/", "http://127.0.0.1:8080/"},
+                        Case{"http://localhost:9/", "http://localhost:9/"},
+                        Case{"http://content.halvo.games/", nullptr}, Case{"ftp://x", nullptr},
+                        Case{"", nullptr}}) {
+    SCOPED_TRACE(c.text);
+    auto r = settings::checked_server_url(c.text);
+    if (c.stored) {
+      ASSERT_TRUE(r);
+      EXPECT_EQ(*r, c.stored);
+    } else {
+      ASSERT_FALSE(r);
+      EXPECT_EQ(r.error().message(), settings::kHttpsRequiredText);
+    }
+  }
+}
+
+// Opening fills every field from the configuration (the rows once computed); a save stores the
+// values, adds a root folder that is not a library folder and makes it the default, writes the
+// autostart entry, hides the window, reports on the main window and reloads the catalog.
+TEST_F(Settings, OpenAndSave) {
+  settings::show_settings_window(ctx);
+  auto w = settings::settings_window();
+  ASSERT_TRUE(w);
+  EXPECT_TRUE(w->window()->isVisible());
+  EXPECT_EQ(w->window()->width(), 740);
+  EXPECT_EQ(w->window()->height(), 620);
+  EXPECT_EQ(w->get_root_folder(), (root() / "L1").string());
+  EXPECT_EQ(w->get_launch_args(), "-a \"com espaço\"");
+  EXPECT_EQ(w->get_server_url(), std::string(config::kDefaultServerUrl));
+  EXPECT_FALSE(w->get_start_with_system());
+  ASSERT_TRUE(h::wait_until([&] { return rows_of(w->state().library_folders()).size() == 2; }));
+
+  const fs::path autostart = home.home() / ".config/autostart/HalvoLauncher.desktop";
+  const fs::path added = root() / "Novo";
+  save({"  http://127.0.0.1:9000/  ", added.string(), "-x \"dois termos\"", true, false});
+  ASSERT_TRUE(wait_notice());
+  EXPECT_EQ(notice(), "success|Configurações Salvas|As configurações foram aplicadas com sucesso.");
+  EXPECT_EQ(main->state().game_status_title().toStdString(),
+            "Configurações salvas. Atualizando catálogo...");
+  auto c = cfg();
+  EXPECT_EQ(c.server_url, "http://127.0.0.1:9000/");
+  EXPECT_EQ(c.extra_args, (std::vector<std::string>{"-x", "dois termos"}));
+  EXPECT_TRUE(c.start_with_system);
+  EXPECT_FALSE(c.auto_update);
+  EXPECT_EQ(config::default_library_path(c), added);
+  EXPECT_EQ(c.install_dir, added);
+  EXPECT_EQ(c.library_folders.size(), 3u);
+  EXPECT_TRUE(fs::exists(autostart));
+  const std::string file = halvotest::read_file(save_file);
+  EXPECT_NE(file.find("\"server_url\": \"http://127.0.0.1:9000/\""), std::string::npos) << file;
+  EXPECT_TRUE(w->is_hidden());
+  EXPECT_EQ(reloads, std::vector<std::string>{"http://127.0.0.1:9000/"});
+  ASSERT_TRUE(h::wait_until([&] { return rows_of(main->state().library_folders()).size() == 3; }));
+
+  // Autostart off removes the entry.
+  save({"https://x.example/", added.string(), "", false, true});
+  ASSERT_TRUE(wait_notice());
+  EXPECT_FALSE(fs::exists(autostart));
+
+  // The next opening shows the saved values again, discarding unsaved edits.
+  settings::show_settings_window(ctx);
+  w->set_server_url("editado");
+  settings::show_settings_window(ctx);
+  EXPECT_EQ(w->get_server_url(), "https://x.example/");
+}
+
+// Refusals store nothing and keep the window open; a failed write is reported.
+TEST_F(Settings, RefusedAndFailedSaves) {
+  settings::show_settings_window(ctx);
+  auto w = settings::settings_window();
+  const auto before = cfg();
+  struct Case {
+    settings::SaveRequest request;
+    std::string notice;
+  };
+  const Case cases[] = {
+      {{"http://content.halvo.games/", "", "", false, true},
+       "error|Erro ao Salvar Configurações|A URL do servidor deve começar com https://."},
+      {{"https://x.example/", "", "\"aberto", false, true},
+       "error|Erro ao Salvar Configurações|aspas duplas sem fechamento"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.notice);
+    save(c.request);
+    EXPECT_EQ(notice(), c.notice);
+    EXPECT_EQ(cfg(), before);
+    EXPECT_FALSE(w->is_hidden());
+  }
+  EXPECT_FALSE(fs::exists(save_file));
+
+  // A configuration that cannot be written: the error notice, the window stays, and the catalog
+  // reload still starts.
+  ctx.app_state->with([&](hl::AppStateData& d) { d.config.own_save_path = tree.path(); });
+  save({"https://x.example/", "", "", false, true});
+  ASSERT_TRUE(wait_notice());
+  EXPECT_TRUE(notice().starts_with("error|Erro ao Salvar Configurações|")) << notice();
+  EXPECT_FALSE(w->is_hidden());
+  EXPECT_EQ(reloads.size(), 1u);
+}
+
+TEST_F(Settings, FolderActionsAndTheirNotices) {
+  install(root() / "L2", "beta");
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    std::string notice;
+  };
+  const std::string l1 = (root() / "L1").string();
+  const std::string l2 = (root() / "L2").string();
+  const Case cases[] = {
+      {"duplicate", [&] { settings::add_library_folder_path(ctx, root() / "L1"); },
+       "error|Erro ao Adicionar Pasta|" + std::string(config::kFolderAlreadyAddedText)},
+      {"remove with a game", [&] { settings::remove_library_folder(ctx, l2); },
+       "error|Não foi possível remover|" + config::game_installed_here_text("beta")},
+      {"unknown default", [&] { settings::set_default_library_folder(ctx, "/no/such"); },
+       "error|Erro|" + std::string(config::kFolderNotFoundText)},
+      {"make default", [&] { settings::set_default_library_folder(ctx, l2); },
+       "success|Biblioteca Padrão Atualizada|Novas instalações serão direcionadas para " + l2},
+      {"remove", [&] { settings::remove_library_folder(ctx, l1); },
+       "info|Pasta Removida|Pasta de biblioteca removida com sucesso."},
+      {"remove the only one", [&] { settings::remove_library_folder(ctx, l2); },
+       "error|Não foi possível remover|" + std::string(config::kOnlyFolderText)},
+      {"add", [&] { settings::add_library_folder_path(ctx, root() / "L3"); },
+       "success|Pasta Adicionada|Nova pasta adicionada: " + (root() / "L3").string()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.act();
+    EXPECT_EQ(notice(), c.notice);
+  }
+  auto c = cfg();
+  ASSERT_EQ(c.library_folders.size(), 2u);
+  EXPECT_EQ(c.library_folders[0].path, root() / "L2");
+  EXPECT_TRUE(c.library_folders[0].is_default);
+  EXPECT_EQ(c.install_dir, root() / "L2");
+
+  // Opening a missing folder creates it, then hands its file URL to the desktop.
+  const fs::path missing = root() / "ainda" / "nao";
+  settings::open_folder(missing.string());
+  EXPECT_TRUE(fs::is_directory(missing));
+  ASSERT_EQ(files.opened.size(), 1u);
+  EXPECT_EQ(files.opened[0], QUrl::fromLocalFile(QString::fromStdString(missing.string())));
+}
+
+TEST_F(Settings, StorageViewAndMoveDialog) {
+  install(root() / "L2", "alpha");
+  ctx.app_state->with(
+      [&](hl::AppStateData& d) { d.config.game_locations["alpha"] = root() / "L2"; });
+  settings::refresh_storage_view(ctx);
+  EXPECT_EQ(main->state().selected_game_library_label().toStdString(), "Dois");
+  ASSERT_TRUE(h::wait_until([&] { return rows_of(main->state().library_folders()).size() == 2; }));
+  EXPECT_EQ(rows_of(main->state().library_folders())[1].games_text, "1 jogo(s): Alpha");
+
+  settings::open_move_install_dialog(ctx, "alpha");
+  EXPECT_TRUE(main->state().move_install_dialog_visible());
+  EXPECT_EQ(main->state().move_game_name().toStdString(), "Alpha");
+  EXPECT_EQ(main->state().move_current_path().toStdString(), (root() / "L2" / "alpha").string());
+  EXPECT_FALSE(main->state().move_busy());
+  settings::close_move_install_dialog(ctx);
+  EXPECT_FALSE(main->state().move_install_dialog_visible());
+}
+
+}  // namespace
+
+#include "settings_test.moc"
