@@ -90,12 +90,13 @@ TEST_F(MainWindowScreens, TopBarWithMenuAndNotice) {
   h::click(h::find_item(window(), QStringLiteral("brand_button")));
   auto* menu = h::find_item(window(), QStringLiteral("account_menu"));
   ASSERT_NE(menu, nullptr);
+  // The menu fades in; the picture is taken once it is fully shown.
+  EXPECT_TRUE(h::wait_until([&] { return menu->opacity() == 1.0; }));
   h::grab(window(), "main_window_account_menu");
   const auto mr = h::scene_rect(menu);
   const auto br = h::scene_rect(h::find_item(window(), QStringLiteral("brand_button")));
   EXPECT_NEAR(mr.left(), br.left(), 1);  // under its opener
   EXPECT_GT(mr.top(), br.bottom());
-  EXPECT_DOUBLE_EQ(menu->opacity(), 1.0);
 }
 
 }  // namespace
