@@ -151,6 +151,7 @@ void show_setup_wizard(const HandlerContext& ctx, bool first_start) {
   w.set_current_step(1);
   w.restore_window();
   w.show();
+  kLogger.info("SetupWizardWindow shown", {{"first_start", first_start}});
 }
 
 void start_setup_install(const HandlerContext& ctx, std::string_view library_folder,
