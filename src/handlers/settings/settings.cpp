@@ -69,11 +69,11 @@ std::shared_ptr<QAbstractItemModel> rows_model(std::vector<ui::LibraryFolderItem
 void compute_rows(const HandlerContext& ctx, std::uint64_t State::*counter,
                   std::function<void(std::shared_ptr<QAbstractItemModel>)> apply) {
   const std::uint64_t sequence = ++(state().*counter);
-  auto [cfg, catalog] = ctx.app_state->with([](AppStateData& d) {
-    return std::pair{d.config, d.catalog};
-  });
-  spawn_blocking(ctx, [cfg = std::move(cfg), catalog = std::move(catalog), counter, sequence,
-                       apply = std::move(apply)] {
+  // The copy of a large catalog is work too: it is taken on the pool thread.
+  spawn_blocking(ctx, [app_state = ctx.app_state, counter, sequence, apply = std::move(apply)] {
+    auto [cfg, catalog] = app_state->with([](AppStateData& d) {
+      return std::pair{d.config, d.catalog};
+    });
     auto rows = library_folder_rows(cfg, catalog);
     ui::post([rows = std::move(rows), counter, sequence, apply]() mutable {
       if (state().*counter != sequence) return;
