@@ -127,6 +127,18 @@ TEST_F(LauncherSession, WithoutASessionTheLoginWindowIsShown) {
   EXPECT_EQ(log_text(logs).find("Failed to instantiate LoginWindow"), std::string::npos);
 }
 
+// A first start (setup not completed) shows the setup wizard in place of the launcher's windows.
+TEST_F(LauncherSession, AFirstStartShowsTheSetupWizard) {
+  std::ofstream(tmp / "config.json")
+      << nlohmann::json{{"api_url", server.base_url()}, {"setup_completed", false}}.dump(2);
+  pid_t pid = start();
+  ASSERT_TRUE(wait_for_log("SetupWizardWindow shown first_start=true")) << log_text(logs);
+  stop(pid);
+  const std::string text = log_text(logs);
+  EXPECT_EQ(text.find("LoginWindow shown successfully"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Falha ao instanciar SetupWizardWindow"), std::string::npos);
+}
+
 TEST_F(LauncherSession, ARefusedSessionSignsOut) {
   write_config(true);
   server.add_fault({{"path", "/api/users/me"}, {"status", 401}});

@@ -75,6 +75,17 @@ TEST(SetupWindowScreens, Wizard) {
   w.set_error_text("");
   w.set_current_step(4);
   shoot(w.window(), "setup_wizard_step4");
+  // Roles: the step labels and the buttons' labels are texts, the logo an image; the buttons
+  // themselves are not seen.
+  auto* step_label = h::find_item(w.window(), QStringLiteral("wizard_step_label_4"));
+  EXPECT_EQ(h::accessible_role(step_label), QAccessible::StaticText);
+  EXPECT_EQ(h::accessible_text(step_label), QStringLiteral("Concluído"));
+  EXPECT_EQ(h::accessible_role(h::find_item(w.window(), QStringLiteral("wizard_logo"))),
+            QAccessible::Graphic);
+  auto* finish = h::find_item(w.window(), QStringLiteral("wizard_finish"));
+  EXPECT_FALSE(h::is_accessible(finish));
+  EXPECT_EQ(h::accessible_text(h::find_item(w.window(), QStringLiteral("wizard_finish_label"))),
+            QStringLiteral("Concluir"));
   w.hide();
 }
 
@@ -153,6 +164,17 @@ TEST(SetupWindowScreens, Updater) {
   w.set_error_message("Erro ao atualizar: Erro ao baixar atualização do launcher");
   shoot(w.window(), "updater_window_failed");
   EXPECT_FALSE(h::find_item(w.window(), QStringLiteral("updater_progress_block"))->isVisible());
+  // Accessibility: the three images and the texts.
+  for (const char* image : {"updater_header_logo", "updater_close_icon", "updater_hero_logo"}) {
+    SCOPED_TRACE(image);
+    EXPECT_EQ(h::accessible_role(h::find_item(w.window(), QString::fromLatin1(image))),
+              QAccessible::Graphic);
+  }
+  auto* heading = h::find_item(w.window(), QStringLiteral("updater_heading"));
+  EXPECT_EQ(h::accessible_role(heading), QAccessible::StaticText);
+  EXPECT_EQ(h::accessible_text(heading), QStringLiteral("Atualizando o HalvoLauncher"));
+  EXPECT_EQ(h::accessible_text(h::find_item(w.window(), QStringLiteral("updater_error"))),
+            QStringLiteral("Erro ao atualizar: Erro ao baixar atualização do launcher"));
   w.hide();
 }
 

@@ -35,11 +35,14 @@ struct WindowSlots {
   std::optional<ui::SystemInfoWindow> system_info;
   // The number of the latest report collection; older results are dropped.
   std::uint64_t report_sequence = 0;
+  // The context of the latest opening: the windows' callbacks act with it.
+  HandlerContext ctx;
 };
 WindowSlots& window_slots() {
   static auto* s = new WindowSlots;
   return *s;
 }
+HandlerContext current() { return window_slots().ctx; }
 
 void show_window(QQuickWindow* window, const auto& facade) {
   if (window != nullptr) facade.restore_window();
@@ -128,13 +131,14 @@ void show_about_window(const HandlerContext& ctx) {
       if (auto w = weak.upgrade()) w->hide();
     });
     created->on_open_link([](const std::string& key) { window::open_url(about_link(key)); });
-    created->on_check_for_updates([weak, ctx] {
+    created->on_check_for_updates([weak] {
       if (auto w = weak.upgrade()) w->hide();
-      updater::check_now(updater::context_of(ctx));
+      updater::check_now(updater::context_of(current()));
     });
-    created->on_open_system_info([ctx] { show_system_info_window(ctx); });
+    created->on_open_system_info([] { show_system_info_window(current()); });
     s.about = *created;
   }
+  s.ctx = ctx;
   const ui::AboutWindow& w = *s.about;
   w.set_version(kVersion);
   w.set_platform(platform_text());
@@ -162,17 +166,18 @@ void show_system_info_window(const HandlerContext& ctx) {
       if (auto w = weak.upgrade())
         if (QQuickWindow* win = w->window()) win->showMinimized();
     });
-    created->on_refresh([weak, ctx] {
-      if (auto w = weak.upgrade()) refresh_system_info(*w, ctx);
+    created->on_refresh([weak] {
+      if (auto w = weak.upgrade()) refresh_system_info(*w, current());
     });
-    created->on_save_report([weak, ctx] {
-      if (auto w = weak.upgrade()) save_report(*w, ctx);
+    created->on_save_report([weak] {
+      if (auto w = weak.upgrade()) save_report(*w, current());
     });
     created->on_copy_report([weak] {
       if (auto w = weak.upgrade()) copy_report(*w);
     });
     s.system_info = *created;
   }
+  s.ctx = ctx;
   refresh_system_info(*s.system_info, ctx);
   show_window(s.system_info->window(), *s.system_info);
 }

@@ -36,11 +36,14 @@ struct State {
   std::uint64_t settings_rows = 0;
   std::uint64_t main_rows = 0;
   bool picker_open = false;
+  // The context of the latest opening: the window's callbacks act with it.
+  HandlerContext ctx;
 };
 State& state() {
   static auto* s = new State;
   return *s;
 }
+HandlerContext current() { return state().ctx; }
 
 void notice(const HandlerContext& ctx, std::string_view title, std::string_view message,
             NoticeKind kind) {
@@ -66,11 +69,11 @@ std::shared_ptr<QAbstractItemModel> rows_model(std::vector<ui::LibraryFolderItem
 void compute_rows(const HandlerContext& ctx, std::uint64_t State::*counter,
                   std::function<void(std::shared_ptr<QAbstractItemModel>)> apply) {
   const std::uint64_t sequence = ++(state().*counter);
-  auto [cfg, catalog] = ctx.app_state->with([](AppStateData& d) {
-    return std::pair{d.config, d.catalog};
-  });
-  spawn_blocking(ctx, [cfg = std::move(cfg), catalog = std::move(catalog), counter, sequence,
-                       apply = std::move(apply)] {
+  // The copy of a large catalog is work too: it is taken on the pool thread.
+  spawn_blocking(ctx, [app_state = ctx.app_state, counter, sequence, apply = std::move(apply)] {
+    auto [cfg, catalog] = app_state->with([](AppStateData& d) {
+      return std::pair{d.config, d.catalog};
+    });
     auto rows = library_folder_rows(cfg, catalog);
     ui::post([rows = std::move(rows), counter, sequence, apply]() mutable {
       if (state().*counter != sequence) return;
@@ -200,13 +203,13 @@ void show_settings_window(const HandlerContext& ctx) {
       if (auto w = weak.upgrade())
         if (QQuickWindow* win = w->window()) win->showMinimized();
     });
-    created->on_open_setup_wizard([weak, ctx] {
+    created->on_open_setup_wizard([weak] {
       if (auto w = weak.upgrade()) w->hide();
-      show_setup_wizard(ctx);
+      show_setup_wizard(current());
     });
-    created->on_save_settings([ctx](const std::string& url, const std::string& root,
-                                    const std::string& args, bool start, bool update) {
-      save_settings(ctx, SaveRequest{url, root, args, start, update});
+    created->on_save_settings([](const std::string& url, const std::string& root,
+                                 const std::string& args, bool start, bool update) {
+      save_settings(current(), SaveRequest{url, root, args, start, update});
     });
     created->on_browse_root_folder([weak] {
       pick_folder(std::string(kRootPickerTitle), [weak](fs::path chosen) {
@@ -214,17 +217,18 @@ void show_settings_window(const HandlerContext& ctx) {
         if (auto w = weak.upgrade()) w->set_root_folder(chosen.string());
       });
     });
-    created->on_add_library_folder([ctx] {
+    created->on_add_library_folder([] {
       pick_folder(std::string(kAddPickerTitle),
-                  [ctx](fs::path chosen) { add_library_folder_path(ctx, chosen); });
+                  [](fs::path chosen) { add_library_folder_path(current(), chosen); });
     });
     created->on_open_folder([](const std::string& path) { open_folder(path); });
     created->on_remove_library_folder(
-        [ctx](const std::string& path) { remove_library_folder(ctx, path); });
+        [](const std::string& path) { remove_library_folder(current(), path); });
     created->on_set_default_library_folder(
-        [ctx](const std::string& path) { set_default_library_folder(ctx, path); });
+        [](const std::string& path) { set_default_library_folder(current(), path); });
     s.window = *created;
   }
+  s.ctx = ctx;
   refresh_settings_window(*s.window, ctx);
   s.window->restore_window();
   s.window->show();

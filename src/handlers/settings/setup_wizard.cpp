@@ -26,11 +26,14 @@ constexpr core::logging::Logger kLogger{kLog};
 struct WizardState {
   std::optional<ui::SetupWizardWindow> window;
   bool first_start = false;
+  // The context of the latest opening: the window's callbacks act with it.
+  HandlerContext ctx;
 };
 WizardState& wizard() {
   static auto* s = new WizardState;
   return *s;
 }
+HandlerContext current() { return wizard().ctx; }
 
 bool is_library_folder(const config::LauncherConfig& cfg, const fs::path& folder) {
   std::error_code ec;
@@ -119,7 +122,7 @@ void show_setup_wizard(const HandlerContext& ctx, bool first_start) {
       return;
     }
     auto weak = created->as_weak();
-    created->on_cancel([ctx] { cancel_setup(ctx); });
+    created->on_cancel([] { cancel_setup(current()); });
     created->on_minimize([weak] {
       if (auto w = weak.upgrade())
         if (QQuickWindow* win = w->window()) win->showMinimized();
@@ -131,12 +134,13 @@ void show_setup_wizard(const HandlerContext& ctx, bool first_start) {
       });
     });
     created->on_start_install(
-        [ctx](const std::string& folder, bool desktop, bool menu, bool start, bool update) {
-          start_setup_install(ctx, folder, desktop, menu, start, update);
+        [](const std::string& folder, bool desktop, bool menu, bool start, bool update) {
+          start_setup_install(current(), folder, desktop, menu, start, update);
         });
-    created->on_finish([ctx](bool launch) { finish_setup(ctx, launch); });
+    created->on_finish([](bool launch) { finish_setup(current(), launch); });
     s.window = *created;
   }
+  s.ctx = ctx;
   s.first_start = first_start;
   auto cfg = ctx.app_state->with([](AppStateData& d) { return d.config; });
   const ui::SetupWizardWindow& w = *s.window;
@@ -151,6 +155,7 @@ void show_setup_wizard(const HandlerContext& ctx, bool first_start) {
   w.set_current_step(1);
   w.restore_window();
   w.show();
+  kLogger.info("SetupWizardWindow shown", {{"first_start", first_start}});
 }
 
 void start_setup_install(const HandlerContext& ctx, std::string_view library_folder,

@@ -4,6 +4,7 @@
 #include "handlers/settings/settings.h"
 
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QObject>
 #include <QUrl>
 
@@ -16,6 +17,7 @@
 #include "support/temp_dir.h"
 #include "support/temp_home.h"
 #include "support/ui/harness.h"
+#include "ui/pickers.h"
 #include "ui/windows/main_window.h"
 
 namespace hl = halvolauncher;
@@ -346,6 +348,49 @@ TEST_F(Settings, StorageViewAndMoveDialog) {
   EXPECT_FALSE(main->state().move_busy());
   settings::close_move_install_dialog(ctx);
   EXPECT_FALSE(main->state().move_install_dialog_visible());
+}
+
+// The window's pickers: one at a time ("+ Adicionar Pasta" and "Procurar..." do nothing while
+// one is open); a cancel changes nothing; a chosen folder is added (with its notice) or becomes
+// the root-folder field only.
+TEST_F(Settings, OneFolderPickerAtATime) {
+  settings::show_settings_window(ctx);
+  auto w = settings::settings_window();
+  auto pick = [](const fs::path& folder, const std::string& title) {
+    ASSERT_TRUE(h::wait_until([] { return ui::pickers::current_dialog() != nullptr; }));
+    auto* dialog = ui::pickers::current_dialog();
+    EXPECT_EQ(dialog->windowTitle().toStdString(), title);
+    if (folder.empty()) {
+      dialog->reject();
+    } else {
+      dialog->setDirectory(QString::fromStdString(folder.parent_path().string()));
+      dialog->selectFile(QString::fromStdString(folder.string()));
+      static_cast<QDialog*>(dialog)->accept();
+    }
+    ASSERT_TRUE(h::wait_until([] { return ui::pickers::current_dialog() == nullptr; }));
+  };
+
+  w->state().raise_add_library_folder();
+  ASSERT_TRUE(settings::picker_open());
+  auto* first = ui::pickers::current_dialog();
+  w->state().raise_browse_root_folder();
+  w->state().raise_add_library_folder();
+  EXPECT_EQ(ui::pickers::current_dialog(), first);
+  pick({}, std::string(settings::kAddPickerTitle));
+  EXPECT_FALSE(settings::picker_open());
+  EXPECT_EQ(cfg().library_folders.size(), 2u);
+
+  const fs::path added = root() / "Escolhida";
+  fs::create_directories(added);
+  w->state().raise_add_library_folder();
+  pick(added, std::string(settings::kAddPickerTitle));
+  EXPECT_EQ(notice(), "success|Pasta Adicionada|Nova pasta adicionada: " + added.string());
+  EXPECT_EQ(cfg().library_folders.size(), 3u);
+
+  w->state().raise_browse_root_folder();
+  pick(root() / "L2", std::string(settings::kRootPickerTitle));
+  EXPECT_EQ(w->get_root_folder(), (root() / "L2").string());
+  EXPECT_EQ(config::default_library_path(cfg()), root() / "L1");  // nothing saved yet
 }
 
 }  // namespace
