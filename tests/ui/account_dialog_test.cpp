@@ -112,6 +112,34 @@ TEST_F(AccountDialogUi, ATallFormScrollsInsideTheCard) {
   EXPECT_EQ(registered, 1);
 }
 
+// The create-account form's labels and placeholders; the invite code's label is a hint, 11 px in
+// the default weight.
+TEST_F(AccountDialogUi, TheCreateAccountFormTexts) {
+  win->set_account_dialog_mode(1);
+  h::settle();
+  const struct {
+    const char* field;
+    const char* label;
+    const char* placeholder;
+  } rows[] = {
+      {"username_field", "Nome de Usuário (Nick):", "Ex: ShadowHunter"},
+      {"email_field", "E-mail:", "seu.email@exemplo.com"},
+      {"password_field", "Senha:", "Mínimo 6 caracteres"},
+      {"invite_code_field", "Código de convite (se tiver)", "XXXXX-XXXXX-XXXXX"},
+  };
+  for (const auto& r : rows) {
+    auto* field = in("account_dialog_sign_up_form", r.field);
+    auto* label = in("account_dialog_sign_up_form", (std::string(r.field) + "_label").c_str());
+    ASSERT_TRUE(field && label) << r.field;
+    EXPECT_EQ(h::text_of(label), QString::fromUtf8(r.label)) << r.field;
+    EXPECT_EQ(field->property("placeholder_text").toString(), QString::fromUtf8(r.placeholder));
+    const bool hint = std::string(r.field) == "invite_code_field";
+    const QFont font = label->property("font").value<QFont>();
+    EXPECT_EQ(font.pixelSize(), hint ? 11 : 12) << r.field;
+    EXPECT_EQ(font.weight(), hint ? QFont::Normal : QFont::DemiBold) << r.field;
+  }
+}
+
 TEST_F(AccountDialogUi, TitleAndBodiesFollowModeAndSignIn) {
   struct Case {
     bool logged_in;

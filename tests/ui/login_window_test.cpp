@@ -238,6 +238,29 @@ TEST_F(LoginWindowUi, ASignUpErrorKeepsTheButtonReachable) {
   EXPECT_EQ(h::scene_rect(item("login_card")).topLeft(), QPointF(24, 66));
 }
 
+TEST_F(LoginWindowUi, FormPlaceholders) {
+  win->set_show_login_form(true);
+  const struct {
+    int tab;
+    const char* field;
+    const char* placeholder;
+  } rows[] = {
+      {0, "username_field", "Digite seu usuário ou e-mail"},
+      {0, "password_field", "Digite sua senha"},
+      {1, "signup_username_field", "Seu nick na plataforma"},
+      {1, "signup_password_field", "Crie uma senha segura"},
+      {1, "invite_code_field", "XXXXX-XXXXX-XXXXX — obrigatório no acesso antecipado"},
+  };
+  for (const auto& r : rows) {
+    win->set_form_tab(r.tab);
+    h::settle();
+    auto* field = item(r.field);
+    ASSERT_NE(field, nullptr) << r.field;
+    EXPECT_EQ(field->property("placeholder_text").toString(), QString::fromUtf8(r.placeholder));
+  }
+  EXPECT_EQ(item("signup_password_field")->property("input_type").toString(), "password");
+}
+
 TEST_F(LoginWindowUi, TheFormsSubmitAsTypedAndNotWhileBusy) {
   win->set_show_login_form(true);
   win->set_form_tab(0);

@@ -9,6 +9,8 @@ ColumnLayout {
     property string label: ""
     property string placeholder: ""
     property bool password: false
+    // A hint-like label: 11 px in the default weight instead of 12 px semi-bold.
+    property bool minor_label: false
     property string field_name: ""
     readonly property string text: box.text
     property string bound_text: ""
@@ -21,10 +23,11 @@ ColumnLayout {
     }
 
     PlainText {
+        objectName: group.field_name + "_label"
         text: group.label
         color: Theme.idle
-        font.pixelSize: 12
-        font.weight: Font.DemiBold
+        font.pixelSize: group.minor_label ? 11 : 12
+        font.weight: group.minor_label ? Font.Normal : Font.DemiBold
     }
     TextField {
         id: box

@@ -28,7 +28,7 @@ ColumnLayout {
         id: emailGroup
         field_name: "email_field"
         label: "E-mail:"
-        placeholder: "voce@exemplo.com"
+        placeholder: "seu.email@exemplo.com"
         Layout.fillWidth: true
     }
     AccountDialogField {
@@ -42,7 +42,8 @@ ColumnLayout {
     }
     AccountDialogField {
         field_name: "invite_code_field"
-        label: "Código de Convite:"
+        label: "Código de convite (se tiver)"
+        minor_label: true
         placeholder: "XXXXX-XXXXX-XXXXX"
         bound_text: form.invite_code
         onEdited: (text) => form.invite_code = text

@@ -24,7 +24,7 @@ ColumnLayout {
         TextField {
             id: usernameField
             objectName: "signup_username_field"
-            placeholder_text: "Ex: ShadowHunter"
+            placeholder_text: "Seu nick na plataforma"
             Layout.fillWidth: true
             Layout.minimumWidth: 160
             Layout.preferredHeight: 36
