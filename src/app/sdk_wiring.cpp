@@ -37,6 +37,17 @@ void wire_sdk_services(Services& services, core::runtime::Runtime& runtime,
         [state = server->state] { return state->connection_count(); });
     server_slot->set(server);
   };
+  services.forward_presence_event =
+      [server_slot](const core::presence::WsServerNotification& notification) {
+        if (auto server = server_slot->get(); server && *server)
+          sdk_server::forward_presence_event(*(*server)->state, notification);
+      };
+  services.net_bridge_handle_signal = net_bridge::handle_signal;
+  services.net_bridge_current_hosting = []() -> std::optional<std::string> {
+    if (auto hosted = net_bridge::current_hosting()) return hosted->game_id;
+    return std::nullopt;
+  };
+  services.net_bridge_join_friend = net_bridge::join_friend;
   services.net_bridge_init = [](const SharedAppState& state, const PresenceSlot& presence) {
     net_bridge::BridgeContext ctx;
     ctx.state = state;
@@ -63,6 +74,11 @@ void wire_sdk_session(Services& services, const HandlerContext& ctx, const game_
                                 ui::Weak<ui::MainWindow> main) {
     net_bridge::join_from_invite(*runtime, invite.game_id.str(), host_text, invite.from_username,
                                  state, main, notices, host);
+  };
+  services.join_friend_game = [state, host](const std::string& game_id, const std::string& address,
+                                            const std::string& host_username,
+                                            ui::Weak<ui::MainWindow>) {
+    handlers::library::join_friend_game(state, game_id, address, host_username, host);
   };
   services.join_server_game = [state, host](const PendingInvite& invite, ui::Weak<ui::MainWindow>) {
     handlers::library::join_friend_game(state, invite.game_id.str(), invite.connect_string,
