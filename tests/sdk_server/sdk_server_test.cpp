@@ -597,7 +597,7 @@ TEST_F(SdkServerTest, OverlayHostIsStartedOnceWithItsEnvironmentAndEndedWithTheS
   EXPECT_NE(::kill(pid, 0), 0);
 }
 
-TEST_F(SdkServerTest, InvitesGoOnlyToAcceptedFriends) {
+TEST_F(SdkServerTest, InvitesGoOnlyToAcceptedFriendsAndTypingReachesThem) {
   halvotest::NotificationSink alice_sink;
   auto alice = alice_presence(alice_sink);
   halvotest::NotificationSink bruno_sink;
@@ -621,6 +621,12 @@ TEST_F(SdkServerTest, InvitesGoOnlyToAcceptedFriends) {
   EXPECT_TRUE(
       halvotest::eventually([&] { return log.count(std::string(sdk::kInviteSentLog)) == 1; }));
   EXPECT_EQ(bruno_sink.count<core::presence::incoming::GameInvite>(), 0u);
+
+  // Typing notices go out through the same presence connection.
+  ASSERT_TRUE(link.send(cm::SetTyping{kBrunoId, true}));
+  auto typing = bruno_sink.wait_for<core::presence::incoming::UserTyping>(10s);
+  ASSERT_TRUE(typing);
+  EXPECT_EQ(*typing, (core::presence::incoming::UserTyping{kAliceId, true}));
 }
 
 TEST_F(SdkServerTest, JoinAndStatsRequestsAnswerTheirErrors) {
