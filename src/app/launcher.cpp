@@ -12,6 +12,7 @@
 #include "app/handler_context.h"
 #include "app/main_wiring.h"
 #include "app/presence_link.h"
+#include "app/sdk_wiring.h"
 #include "app/session_host.h"
 #include "app/startup_tasks.h"
 #include "app/tray_icon.h"
@@ -39,6 +40,7 @@
 #include "handlers/window/notices.h"
 #include "lifecycle/lifecycle.h"
 #include "lifecycle/update_checks.h"
+#include "net_bridge/net_bridge.h"
 #include "platform/keys.h"
 #include "platform/qt/quit_signals.h"
 #include "ui/post.h"
@@ -99,7 +101,9 @@ void start_game_notification_listener(const SharedAppState& state) {
       return game_link::RunningGameInfo{d.running_game->game_id.str(), d.running_game->ipc_token};
     });
   };
-  hooks.on_hosting = [](const std::string&, const std::string&) {};
+  hooks.on_hosting = [](const std::string& game_id, const std::string& address) {
+    net_bridge::on_game_hosting(game_id, address);
+  };
   try {
     // It serves for the whole run and ends with the process.
     std::thread([hooks] { game_link::serve_game_notifications(hooks); }).detach();
@@ -202,6 +206,8 @@ int run(int argc, char** argv) {
   services->load_model_images = handlers::images::load_model_images;
   lifecycle::wire_update_services(*services, *runtime, life, ctx.main_window, ctx.notices);
   wire_presence_service(*services, *runtime);
+  auto sdk_server_slot = std::make_shared<Slot<sdk_server::SharedServer>>();
+  wire_sdk_services(*services, *runtime, life, ctx.notices, sdk_server_slot);
   services->apply_account_state = handlers::auth::apply_account_state;
   services->open_login_window = [] { handlers::auth::open_login_window(); };
   services->hide_login_window = [] { handlers::auth::hide_login_window(); };
@@ -263,7 +269,9 @@ int run(int argc, char** argv) {
   start_game_notification_listener(state);
 
   main_window->on_request_instance_restore([life] { life->restore(std::nullopt); });
-  handlers::library::register_play_callback(*main_window, ctx, make_session_host(ctx));
+  auto session_host = make_session_host(ctx);
+  wire_sdk_session(*services, ctx, session_host, sdk_server_slot);
+  handlers::library::register_play_callback(*main_window, ctx, session_host);
   handlers::store::register_handlers(*main_window, ctx);
   handlers::settings::register_main_window_callbacks(*main_window, ctx);
   handlers::info_windows::register_main_window_callbacks(*main_window, ctx);
@@ -290,6 +298,7 @@ int run(int argc, char** argv) {
   ui::stop_accepting_posts();
   handlers::auth::clear_login_context();
   kLogger.info("Event loop stopped; shutting down HalvoLauncher");
+  net_bridge::shutdown();
   config_saves->flush();
   runtime->shutdown(kRuntimeShutdownLimit);
   return status;

@@ -84,6 +84,10 @@ void Child::kill() {
   if (!state_->exit) ::kill(state_->pid, SIGKILL);
 }
 
+void Child::terminate() {
+  if (!state_->exit) ::kill(state_->pid, SIGTERM);
+}
+
 core::Result<Child> spawn(const SpawnOptions& options) {
   std::vector<std::string> env_strings;
   for (char** e = environ; e != nullptr && *e != nullptr; ++e) env_strings.emplace_back(*e);

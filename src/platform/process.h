@@ -61,6 +61,8 @@ class Child {
   std::optional<int> wait_for(std::chrono::milliseconds limit);
   // Sends SIGKILL (tests and shut-down).
   void kill();
+  // Sends SIGTERM: asks the process to end.
+  void terminate();
 
   struct State;
 

@@ -35,8 +35,8 @@ std::vector<Layer> layers() {
   std::vector<std::string> below_ui = kBase;
   for (const char* p : {"core/", "platform/", "version.h"}) below_ui.emplace_back(p);
   std::vector<std::string> modules = below_ui;
-  for (const char* p :
-       {"ui/", "handlers/", "lifecycle/", "game_session/", "updater/", "platform/qt/"})
+  for (const char* p : {"ui/", "handlers/", "lifecycle/", "game_session/", "updater/", "sdk_server/",
+                        "net_bridge/", "overlay_host/", "platform/qt/", "halvo_sdk/"})
     modules.emplace_back(p);
   modules.insert(modules.end(), kShared.begin(), kShared.end());
   std::vector<std::string> platform = kBase;
@@ -52,7 +52,10 @@ std::vector<Layer> layers() {
       {"core", {"core/"}, below_ui},
       {"ui", {"ui/"}, ui, true},
       {"handlers", {"handlers/"}, modules, true},
-      {"top-level modules", {"lifecycle/", "game_session/", "updater/"}, modules, true},
+      {"top-level modules",
+       {"lifecycle/", "game_session/", "updater/", "sdk_server/", "net_bridge/", "overlay_host/"},
+       modules,
+       true},
       {"composition root", {"app/", "main.cpp"}, everything, true},
   };
 }

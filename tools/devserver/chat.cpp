@@ -12,7 +12,14 @@ namespace devserver {
 
 namespace {
 
-constexpr std::size_t kMaxMessageBytes = 2000;
+constexpr std::size_t kMaxMessageCharacters = 2000;
+
+std::size_t character_count(std::string_view s) {
+  std::size_t n = 0;
+  for (std::size_t pos = 0; pos < s.size(); ++n)
+    pos += halvolauncher::core::text::decode_next(s, pos).length;
+  return n;
+}
 
 std::string letter(const User& u) {
   return halvolauncher::core::text::initial(u.display_name.value_or(u.username), "H");
@@ -72,7 +79,8 @@ void install_chat(Context& ctx) {
       if (!state.find_user(other)) return error_response(404, kUserNotFound);
       if (!content || halvolauncher::core::text::is_blank(*content))
         return error_response(400, "Mensagem vazia");
-      if (content->size() > kMaxMessageBytes) return error_response(400, "Mensagem longa demais");
+      if (character_count(*content) > kMaxMessageCharacters)
+        return error_response(400, "Mensagem longa demais");
       if (!are_friends(state, me.id, other)) return error_response(403, "Vocês não são amigos");
       ChatMessage m{random_uuid(), me.id, other, *content, now_rfc3339(), false};
       social(state).chat.push_back(m);

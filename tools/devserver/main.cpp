@@ -1,6 +1,7 @@
 // devserver: the local backend for tests and the demo run.
 //   devserver --data DIR [--port N] [--tls-cert FILE --tls-key FILE]
 //             [--latency-ms N] [--fault RULE_JSON]... [--content-base URL]
+//             [--ice-server ICE_SERVER_JSON]...
 //   devserver --hash-password        reads a password line on stdin, prints its stored form
 // Prints "listening on <base URL>" once it accepts connections; serves until SIGTERM.
 // --content-base points presigned object URLs at a static file server that serves the release
@@ -21,7 +22,8 @@ namespace {
 int usage(const std::string& why) {
   std::cerr << "devserver: " << why << "\n"
             << "usage: devserver --data DIR [--port N] [--tls-cert FILE --tls-key FILE]"
-               " [--latency-ms N] [--fault RULE_JSON]... [--content-base URL]\n"
+               " [--latency-ms N] [--fault RULE_JSON]... [--content-base URL]"
+               " [--ice-server ICE_SERVER_JSON]...\n"
             << "       devserver --hash-password < password\n";
   return 2;
 }
@@ -43,12 +45,27 @@ bool is_base_url(const std::string& url) {
   return host < url.size() && url[host] != '/' && url.find_first_of("?# ") == std::string::npos;
 }
 
+// {"urls": ["stun:host:port" | "turn:host:port", ...], "username"?: text, "credential"?: text}
+bool is_ice_server(const json& v) {
+  if (!v.is_object() || !v.contains("urls") || !v["urls"].is_array() || v["urls"].empty())
+    return false;
+  for (const auto& url : v["urls"]) {
+    if (!url.is_string()) return false;
+    const std::string text = url.get<std::string>();
+    if (!text.starts_with("stun:") && !text.starts_with("turn:")) return false;
+  }
+  for (const char* key : {"username", "credential"})
+    if (v.contains(key) && !v[key].is_string()) return false;
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   ServerOptions options;
   std::optional<std::filesystem::path> data;
   std::string content_base;
+  json ice_servers = json::array();
   Faults faults;
   RequestLog requests;
   for (int i = 1; i < argc; ++i) {
@@ -87,6 +104,10 @@ int main(int argc, char** argv) {
       content_base = *v;
       while (content_base.ends_with('/')) content_base.pop_back();
       if (!is_base_url(content_base)) return usage("bad content base: " + *v);
+    } else if (arg == "--ice-server") {
+      auto server = json::parse(*v, nullptr, false);
+      if (!is_ice_server(server)) return usage("bad ICE server: " + *v);
+      ice_servers.push_back(std::move(server));
     } else {
       return usage("unknown option " + arg);
     }
@@ -110,6 +131,7 @@ int main(int argc, char** argv) {
     std::string base = server.listen();
     state.load(*data, base);
     state.content_base = content_base;
+    state.ice_servers = ice_servers;
     install_modules(ctx);
     server.run_until_signal([&] { std::cout << "listening on " << base << std::endl; });
   } catch (const std::exception& e) {

@@ -126,6 +126,8 @@ class State {
   // Where presigned object URLs point ("http://host:port/prefix", no trailing "/"): objects are
   // <content_base>/<path>. Empty: the server's own <base_url>/store/<game>/<path>.
   std::string content_base;
+  // The answer of GET /api/net/ice-servers: IceServer objects {urls, username?, credential?}.
+  json ice_servers = json::array();
 
   std::vector<User> users;
   std::map<std::string, std::string> sessions;  // token -> user id

@@ -1,0 +1,89 @@
+#include "app/sdk_wiring.h"
+
+#include "app/presence_link.h"
+#include "handlers/library/join.h"
+#include "lifecycle/lifecycle.h"
+#include "net_bridge/net_bridge.h"
+
+namespace halvolauncher::main {
+
+std::optional<core::presence::PresenceHandle> core_presence(const PresenceSlot& slot) {
+  if (!slot) return std::nullopt;
+  auto held = slot->get();
+  if (!held || !*held) return std::nullopt;
+  if (auto* core = dynamic_cast<const CorePresence*>(held->get())) return core->handle();
+  return std::nullopt;
+}
+
+void wire_sdk_services(Services& services, core::runtime::Runtime& runtime,
+                       std::shared_ptr<lifecycle::Lifecycle> life,
+                       handlers::window::SharedNoticeBoard notices, SdkServerSlot server_slot) {
+  services.start_sdk_server = [&runtime, life, notices, server_slot](
+                                  const SharedAppState& state, const PresenceSlot& presence,
+                                  ui::Weak<ui::MainWindow> main) {
+    sdk_server::SdkServerContext ctx;
+    ctx.runtime = &runtime;
+    ctx.state = state;
+    ctx.presence = presence;
+    ctx.main = main;
+    ctx.presence_handle = [presence] { return core_presence(presence); };
+    ctx.restore = [life] {
+      if (life) life->restore(std::nullopt);
+    };
+    ctx.on_game_hosting = net_bridge::on_game_hosting;
+    ctx.join_friend = net_bridge::join_friend;
+    auto server = sdk_server::spawn_thread(std::move(ctx));
+    notices->set_sdk_connection_probe(
+        [state = server->state] { return state->connection_count(); });
+    server_slot->set(server);
+  };
+  services.forward_presence_event =
+      [server_slot](const core::presence::WsServerNotification& notification) {
+        if (auto server = server_slot->get(); server && *server)
+          sdk_server::forward_presence_event(*(*server)->state, notification);
+      };
+  services.net_bridge_handle_signal = net_bridge::handle_signal;
+  services.net_bridge_current_hosting = []() -> std::optional<std::string> {
+    if (auto hosted = net_bridge::current_hosting()) return hosted->game_id;
+    return std::nullopt;
+  };
+  services.net_bridge_join_friend = net_bridge::join_friend;
+  services.net_bridge_init = [](const SharedAppState& state, const PresenceSlot& presence) {
+    net_bridge::BridgeContext ctx;
+    ctx.state = state;
+    ctx.presence = presence;
+    ctx.presence_handle = [presence] { return core_presence(presence); };
+    ctx.backend = [state] {
+      const std::string api = state->with([](AppStateData& d) { return d.config.api_url; });
+      auto client = make_backend_client(api);
+      return std::shared_ptr<const core::http::Client>(client, &client->http);
+    };
+    net_bridge::init(std::move(ctx));
+  };
+}
+
+void wire_sdk_session(Services& services, const HandlerContext& ctx, const game_session::Host& host,
+                      SdkServerSlot server_slot) {
+  const SharedAppState state = ctx.app_state;
+  host->end_sdk_session = [server_slot] {
+    if (auto server = server_slot->get()) sdk_server::end_game_session(*server);
+    net_bridge::end_game_session();
+  };
+  services.join_peer_game = [runtime = ctx.runtime, state, host, notices = ctx.notices](
+                                const PendingInvite& invite, const std::string& host_text,
+                                ui::Weak<ui::MainWindow> main) {
+    net_bridge::join_from_invite(*runtime, invite.game_id.str(), host_text, invite.from_username,
+                                 state, main, notices, host);
+  };
+  services.join_friend_game = [state, host](const std::string& game_id, const std::string& address,
+                                            const std::string& host_username,
+                                            ui::Weak<ui::MainWindow>) {
+    handlers::library::join_friend_game(state, game_id, address, host_username, host);
+  };
+  services.join_server_game = [state, host](const PendingInvite& invite, ui::Weak<ui::MainWindow>) {
+    handlers::library::join_friend_game(state, invite.game_id.str(), invite.connect_string,
+                                        invite.from_username, host);
+  };
+}
+
+}  // namespace halvolauncher::main

@@ -1,0 +1,33 @@
+#pragma once
+
+// Start-up's wiring of the game SDK server and the peer-to-peer bridge: the Services entries
+// that start them, the session host's end of a game's SDK session, the legacy port's hosting
+// hook and the joins of accepted invitations.
+
+#include <memory>
+
+#include "app/handler_context.h"
+#include "game_session/types.h"
+#include "sdk_server/sdk_server.h"
+
+namespace halvolauncher::main {
+
+// The running SDK server, once start_sdk_server has run (UI thread sets it; any thread reads).
+using SdkServerSlot = SharedSlot<sdk_server::SharedServer>;
+
+// The core handle behind the presence slot (start-up's CorePresence), if it holds one.
+std::optional<core::presence::PresenceHandle> core_presence(const PresenceSlot& slot);
+
+// Sets services.start_sdk_server, services.net_bridge_init and the presence routing's entries
+// (forward_presence_event and the bridge's). Their closures hold the runtime,
+// the lifecycle and the notice board; the server lands in `server_slot`.
+void wire_sdk_services(Services& services, core::runtime::Runtime& runtime,
+                       std::shared_ptr<lifecycle::Lifecycle> life,
+                       handlers::window::SharedNoticeBoard notices, SdkServerSlot server_slot);
+
+// The session host's end of a game's SDK session, and the joins (accepted invitations, the
+// friends' join) that start a session through `host`.
+void wire_sdk_session(Services& services, const HandlerContext& ctx, const game_session::Host& host,
+                      SdkServerSlot server_slot);
+
+}  // namespace halvolauncher::main

@@ -1,0 +1,78 @@
+#include "handlers/library/join.h"
+
+#include <algorithm>
+
+#include "core/config/library.h"
+#include "core/content/marker.h"
+#include "core/logging.h"
+#include "game_session/session.h"
+#include "ui/post.h"
+
+namespace halvolauncher::handlers::library {
+
+namespace {
+constexpr core::logging::Logger kJoinLogger{"halvolauncher::handlers::library"};
+}
+
+std::optional<game_session::LaunchRequest> join_request(AppStateData& data,
+                                                        const std::string& game_id,
+                                                        const std::string& server_address,
+                                                        const std::string& host_name) {
+  const bool was_selected = data.selected_game_id.str() == game_id;
+  data.selected_game_id = core::GameId(game_id);
+  data.config.selected_game_id = game_id;
+
+  auto dir = core::config::game_dir(data.config, game_id);
+  if (!dir || !core::content::read_installed_version(*dir)) {
+    kJoinLogger.warn(kNotInstalledLog, {{"game_id", game_id}});
+    return std::nullopt;
+  }
+  std::optional<core::content::GameManifest> manifest;
+  if (was_selected && data.selected_manifest) manifest = *data.selected_manifest;
+
+  const auto& games = data.catalog.games;
+  const auto entry =
+      std::find_if(games.begin(), games.end(), [&](const auto& g) { return g.id == game_id; });
+  std::string title = game_id;
+  if (entry != games.end())
+    title = entry->name;
+  else if (manifest)
+    title = manifest->game_name;
+  std::string exec;
+  if (manifest)
+    exec = manifest->exec_linux;
+  else
+    exec = game_id == "stonewake" ? "brackenfold-client" : game_id;
+  std::uint64_t app_id = 0;
+  if (entry != games.end() && entry->app_id && *entry->app_id > 0)
+    app_id = static_cast<std::uint64_t>(*entry->app_id);
+
+  game_session::LaunchRequest request;
+  request.game_id = core::GameId(game_id);
+  request.title = title;
+  request.install_dir = *dir;
+  request.exec = exec;
+  request.extra_args = {"+connect", server_address};
+  request.extra_envs = {{"HALVO_SERVER", server_address}, {"HALVO_JOIN_HOST", host_name}};
+  request.playing_text = title + " (Conectado a " + server_address + ")";
+  request.running_title = std::string(kJoinRunningTitle);
+  request.running_message = std::string(kJoinRunningPrefix) + server_address;
+  request.app_id = app_id;
+  return request;
+}
+
+bool join_friend_game(const SharedAppState& state, const std::string& game_id,
+                      const std::string& server_address, const std::string& host_name,
+                      const game_session::Host& host) {
+  auto request = state->with(
+      [&](AppStateData& d) { return join_request(d, game_id, server_address, host_name); });
+  if (!request) return false;
+  kJoinLogger.info(kJoiningLog, {{"game_id", game_id}, {"server", server_address}});
+  // launch_game runs on the UI thread.
+  ui::post([request = std::move(*request), host]() mutable {
+    game_session::launch_game(std::move(request), host);
+  });
+  return true;
+}
+
+}  // namespace halvolauncher::handlers::library

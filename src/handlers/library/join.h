@@ -1,0 +1,34 @@
+#pragma once
+
+// Joining a friend's hosted game: the game is made the selected one and, when it is installed,
+// started as an ordinary session that is told where to connect ("+connect <address>" on its
+// command line, HALVO_SERVER and HALVO_JOIN_HOST in its environment). The address is handed on
+// unchanged and never passes through a shell.
+
+#include <string>
+#include <string_view>
+
+#include "app/app_state.h"
+#include "game_session/types.h"
+
+namespace halvolauncher::handlers::library {
+
+inline constexpr std::string_view kNotInstalledLog = "Cannot join game: game not installed";
+inline constexpr std::string_view kJoiningLog = "Launching game connecting to friend server";
+inline constexpr std::string_view kJoinRunningTitle = "Jogo em execução";
+inline constexpr std::string_view kJoinRunningPrefix = "Conectado a ";
+
+// Under the AppState lock: selects the game and builds its join request; none (logged) when it
+// is not installed or its id is unusable.
+std::optional<game_session::LaunchRequest> join_request(AppStateData& data,
+                                                        const std::string& game_id,
+                                                        const std::string& server_address,
+                                                        const std::string& host_name);
+
+// Any thread that may post to the UI: false when the game is not installed (nothing started);
+// true when the launch was handed to game_session::launch_game (which may still refuse it).
+bool join_friend_game(const SharedAppState& state, const std::string& game_id,
+                      const std::string& server_address, const std::string& host_name,
+                      const game_session::Host& host);
+
+}  // namespace halvolauncher::handlers::library

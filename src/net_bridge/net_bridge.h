@@ -1,0 +1,113 @@
+#pragma once
+
+// The peer-to-peer bridge: the world that the running game hosts, friends' join requests that
+// arrive as presence "p2p_signal" messages, and joining a friend's hosted world.
+//
+// Process-wide: one bridge slot (the shared state, the presence slot and a shut-down flag) set
+// by init(), and one hosted-game record. Every operation may be called from any thread; none
+// waits on the network while holding a lock, and handle_signal never blocks the presence task.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "app/handler_context.h"
+#include "core/error.h"
+#include "core/presence/connection.h"
+#include "core/presence/messages.h"
+#include "core/runtime.h"
+#include "game_session/types.h"
+#include "handlers/window/notices.h"
+
+namespace halvolauncher::net_bridge {
+
+inline constexpr std::string_view kLogTarget = "halvolauncher::net_bridge";
+
+// Log texts.
+inline constexpr std::string_view kHostingLog = "Game notified launcher it is hosting a world";
+inline constexpr std::string_view kAcceptingLog = "P2P: accepting friends into the hosted game";
+inline constexpr std::string_view kRefusingLog = "P2P: refusing friend's join request";
+
+// Texts of refusals (shown to the user or sent to the peer).
+inline constexpr std::string_view kHostingPresence = "Hospedando um mundo";
+inline constexpr std::string_view kNotSignedIn = "faça login no HalvoLauncher";
+inline constexpr std::string_view kNoPlatform = "HalvoLauncher sem conexão com a plataforma";
+inline constexpr std::string_view kNotInitialised = "rede P2P não inicializada";
+inline constexpr std::string_view kNotAFriend = "este usuário não está na sua lista de amigos";
+inline constexpr std::string_view kTimedOut = "não foi possível conectar ao amigo (tempo esgotado)";
+inline constexpr std::string_view kNotHosting = "não está hospedando este jogo";
+inline constexpr std::string_view kWorldFull = "o mundo está cheio";
+inline constexpr std::string_view kNegotiationFailed = "falha na negociação P2P";
+inline constexpr std::string_view kJoinFailedLog = "Falha ao conectar via P2P: ";
+inline constexpr std::string_view kJoinFailedTitle = "ERRO AO CONECTAR";
+inline constexpr std::string_view kJoinFailedPrefix = "Não foi possível conectar ao mundo de ";
+inline constexpr std::string_view kJoinFailedDetail =
+    "Verifique se o amigo ainda está hospedando a partida.";
+
+inline constexpr std::size_t kMaxHostingAddressBytes = 64;
+
+// The world that the running game hosts (net_bridge::hosted_game).
+struct HostedGame {
+  std::string game_id;
+  std::string address;  // host:port as the game gave it
+  bool operator==(const HostedGame&) const = default;
+};
+
+struct BridgeContext {
+  SharedAppState state;
+  PresenceSlot presence;
+  // The core handle behind the presence slot, when it holds one.
+  std::function<std::optional<core::presence::PresenceHandle>()> presence_handle;
+  // Publishes the effective presence (window::sync_effective_presence).
+  std::function<void()> sync_presence;
+  // The backend client of the friend checks (its base URL is the API address).
+  std::function<std::shared_ptr<const core::http::Client>()> backend;
+};
+
+// Stores the context in the bridge slot; a second call replaces it.
+void init(BridgeContext context);
+// Sets the shut-down flag and ends every session.
+void shutdown();
+
+// The running game hosts a world at `address` (host:port with a numeric IPv4 address, a
+// bracketed IPv6 address or "localhost"; anything else is logged and ignored).
+void on_game_hosting(const std::string& game_id, const std::string& address);
+
+// The world the running game hosts, if any (hosted_game).
+std::optional<HostedGame> current_hosting();
+
+// The game session ended: forgets the hosted world and ends the game's sessions.
+void end_game_session();
+
+// Presence routing hands every notification here; acts on "p2p_signal" only.
+void handle_signal(const core::presence::WsServerNotification& notification);
+
+// Joins a friend's hosted world of `game_id`: the local address ("127.0.0.1:<port>") the
+// joining game is to connect to, or an error in Portuguese lower case. Blocking.
+core::Result<std::string> join_friend(const std::string& friend_user_id,
+                                      const std::string& game_id);
+
+// An accepted "p2p" invitation (UI thread): on the blocking pool, joins the inviter's world
+// (`host_text` is the inviter's user id) and starts the game connected to it; a failure shows
+// the "ERRO AO CONECTAR" notice with the inviter's user name.
+void join_from_invite(core::runtime::Runtime& runtime, const std::string& game_id,
+                      const std::string& host_text, const std::string& inviter_username,
+                      const SharedAppState& state, ui::Weak<ui::MainWindow> main,
+                      handlers::window::SharedNoticeBoard notices, game_session::Host host);
+
+// Refuses a friend's join request: logs and sends a "reject" signal with `reason`.
+struct PeerSession {
+  std::string peer_user_id;
+  std::string game_id;
+  std::string session_id;
+};
+void send_reject(const PeerSession& session, std::string_view reason);
+
+// Whether `address` reads as host:port (numeric IPv4, bracketed IPv6 or "localhost").
+bool is_host_port(std::string_view address);
+
+}  // namespace halvolauncher::net_bridge

@@ -1,0 +1,674 @@
+#include "sdk_server/sdk_server.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <span>
+#include <system_error>
+#include <thread>
+#include <type_traits>
+#include <utility>
+
+#include "core/auth/calls.h"
+#include "core/auth/client.h"
+#include "core/chat.h"
+#include "core/friends.h"
+#include "core/logging.h"
+#include "core/random_token.h"
+#include "core/text.h"
+#include "game_session/process.h"
+#include "halvo_sdk/framing.h"
+#include "halvo_sdk/handshake.h"
+#include "platform/executable.h"
+#include "platform/thread_name.h"
+#include "ui/post.h"
+
+namespace halvolauncher::sdk_server {
+
+namespace {
+
+constexpr core::logging::Logger kLogger{kLogTarget};
+namespace cm = halvo_sdk::client;
+namespace sm = halvo_sdk::server;
+namespace presence = core::presence;
+
+constexpr std::chrono::milliseconds kChatTimeout{10'000};
+constexpr std::chrono::milliseconds kOverlayTermGrace{5'000};
+
+// ---- conversions ---------------------------------------------------------------------------
+
+halvo_sdk::SdkFriend to_sdk_friend(const core::community::FullProfileFriend& f,
+                                   std::string friendship) {
+  return {f.user_id,         f.username,      f.display_name,       f.status,
+          f.current_game_id, f.rich_presence, std::move(friendship)};
+}
+
+halvo_sdk::SdkFriend to_sdk_friend(const core::friends::FriendEntry& e) {
+  return to_sdk_friend(e, e.friendship_status);
+}
+
+halvo_sdk::SdkChatMessage to_sdk_message(const core::chat::ChatMessageDto& m) {
+  return {m.id,      m.sender_id, m.sender_display_name, m.recipient_id,
+          m.content, m.is_me,     m.created_at};
+}
+
+halvo_sdk::SdkProfileComment to_sdk_comment(const core::community::FullProfileComment& c) {
+  return {c.id,      c.author_id,  c.author_username, c.author_display_name,
+          c.content, c.created_at, c.can_delete};
+}
+
+halvo_sdk::SdkProfile to_sdk_profile(const core::community::FullProfileData& p) {
+  halvo_sdk::SdkProfile out;
+  out.user_id = p.id;
+  out.account_id = p.account_id;
+  out.username = p.username;
+  out.display_name = p.display_name.value_or("");
+  out.avatar_url = p.avatar_url.value_or("");
+  out.bio = p.bio.value_or("");
+  out.country = p.country.value_or("");
+  out.status = p.status;
+  out.current_game_id = p.current_game_id;
+  out.rich_presence = p.rich_presence;
+  out.is_own_profile = p.is_own_profile;
+  out.friends_count = p.friends_count;
+  for (const auto& f : p.mutual_friends) out.mutual_friends.push_back(to_sdk_friend(f, "accepted"));
+  for (const auto& f : p.friends) out.friends.push_back(to_sdk_friend(f, "accepted"));
+  for (const auto& c : p.comments) out.comments.push_back(to_sdk_comment(c));
+  return out;
+}
+
+// ---- small helpers -------------------------------------------------------------------------
+
+// The first `max` characters (code points) of valid UTF-8 text.
+std::string_view character_prefix(std::string_view s, std::size_t max) {
+  std::size_t pos = 0;
+  for (std::size_t n = 0; n < max && pos < s.size(); ++n)
+    pos += core::text::decode_next(s, pos).length;
+  return s.substr(0, pos);
+}
+
+std::size_t character_count(std::string_view s) {
+  std::size_t n = 0;
+  for (std::size_t pos = 0; pos < s.size(); ++n) pos += core::text::decode_next(s, pos).length;
+  return n;
+}
+
+std::optional<std::int32_t> presence_app_id(std::uint64_t app_id) {
+  if (app_id == 0 || app_id > static_cast<std::uint64_t>(INT32_MAX)) return std::nullopt;
+  return static_cast<std::int32_t>(app_id);
+}
+
+std::optional<std::string> current_ipc_token(const SharedAppState& state) {
+  return state->with([](AppStateData& d) -> std::optional<std::string> {
+    if (!d.running_game) return std::nullopt;
+    return d.running_game->ipc_token;
+  });
+}
+
+std::string current_api_url(const SharedAppState& state) {
+  return state->with([](AppStateData& d) { return d.config.api_url; });
+}
+
+std::string trimmed_base(std::string url) {
+  while (!url.empty() && url.back() == '/') url.pop_back();
+  return url;
+}
+
+std::shared_ptr<core::http::Client> make_client(const SdkServerContext& ctx,
+                                                const std::string& api_url,
+                                                std::optional<std::chrono::milliseconds> timeout) {
+  core::http::ClientOptions options = ctx.http;
+  options.base_url = trimmed_base(api_url);
+  if (timeout) options.total_timeout = timeout;
+  return std::make_shared<core::http::Client>(options);
+}
+
+core::auth::AuthClient make_auth_client(const SdkServerContext& ctx, const std::string& api_url) {
+  core::auth::ClientSettings settings;
+  settings.ca_file = ctx.http.ca_file;
+  return core::auth::AuthClient(api_url, settings);
+}
+
+// Starts a thread; false (logged by the caller) when the system refuses one.
+template <class F>
+bool start_thread(F&& body) {
+  try {
+    std::thread(std::forward<F>(body)).detach();
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
+
+// Runs `work` on the blocking pool; when the runtime refuses it, answers `fallback` at once.
+template <class F>
+void spawn_task(const SdkServerContext& ctx, const ReplySender& reply,
+                std::optional<std::uint64_t> request_id, F&& work) {
+  if (ctx.runtime != nullptr && !ctx.runtime->is_shut_down()) {
+    ctx.runtime->spawn_blocking(std::forward<F>(work));
+    return;
+  }
+  reply.send(sm::Error{request_id, "HalvoLauncher encerrando"});
+}
+
+std::optional<presence::PresenceHandle> core_presence(const SdkServerContext& ctx) {
+  if (!ctx.presence_handle) return std::nullopt;
+  return ctx.presence_handle();
+}
+
+void sync_presence(const SdkServerContext& ctx) {
+  if (ctx.sync_presence) return ctx.sync_presence();
+  publish_own_presence(ctx);
+}
+
+// ---- requests ------------------------------------------------------------------------------
+
+struct Dispatcher {
+  const SharedServer& server;
+  const SdkSession& session;
+  const SdkServerContext& ctx = server->context;
+
+  bool answer(sm::Error error) const { return session.reply.send(std::move(error)); }
+  template <class M>
+  bool answer(M message) const {
+    return session.reply.send(std::move(message));
+  }
+  static std::string text_of(const core::Error& e) { return e.message(); }
+
+  bool operator()(const cm::Hello&) const { return true; }
+
+  bool operator()(const cm::GetFriends& m) const {
+    auto list = core::friends::fetch_friends(*session.friends_client, session.session_token);
+    if (!list) return answer(sm::Error{m.request_id, text_of(list.error())});
+    sm::Friends reply{m.request_id, {}};
+    for (const auto& e : *list) reply.friends.push_back(to_sdk_friend(e));
+    return answer(std::move(reply));
+  }
+
+  bool operator()(const cm::GetProfile& m) const {
+    auto client = make_auth_client(ctx, current_api_url(ctx.state));
+    spawn_task(ctx, session.reply, m.request_id,
+               [client, token = session.session_token, m, reply = session.reply] {
+                 auto profile = core::auth::fetch_profile(client, token, m.target);
+                 if (!profile)
+                   return void(reply.send(sm::Error{m.request_id, text_of(profile.error())}));
+                 reply.send(sm::Profile{m.request_id, to_sdk_profile(*profile)});
+               });
+    return true;
+  }
+
+  bool operator()(const cm::AddProfileComment& m) const {
+    auto client = make_auth_client(ctx, current_api_url(ctx.state));
+    spawn_task(ctx, session.reply, m.request_id,
+               [client, token = session.session_token, m, reply = session.reply] {
+                 auto comment =
+                     core::auth::post_profile_comment(client, token, m.target, m.content);
+                 if (!comment)
+                   return void(reply.send(sm::Error{m.request_id, text_of(comment.error())}));
+                 reply.send(sm::CommentAdded{m.request_id, to_sdk_comment(*comment)});
+               });
+    return true;
+  }
+
+  bool operator()(const cm::ShowProfile& m) const {
+    ui::post([restore = ctx.restore, main = ctx.main, target = m.target] {
+      if (restore) restore();
+      if (auto w = main.upgrade()) w->invoke_open_profile(target);
+    });
+    return true;
+  }
+
+  bool operator()(const cm::GetChatHistory& m) const {
+    auto history = core::chat::load_history(*session.chat_client, session.session_token, m.user_id);
+    if (!history) return answer(sm::Error{m.request_id, text_of(history.error())});
+    sm::ChatHistory reply{m.request_id, m.user_id, {}};
+    for (const auto& msg : *history) reply.messages.push_back(to_sdk_message(msg));
+    return answer(std::move(reply));
+  }
+
+  bool operator()(const cm::SendChat& m) const {
+    const std::string_view text = core::text::trim(m.content);
+    if (text.empty() || character_count(text) > kMaxChatCharacters)
+      return answer(sm::Error{m.request_id, std::string(kChatRefused)});
+    auto sent =
+        core::chat::send_message(*session.chat_client, session.session_token, m.user_id, text);
+    if (!sent) return answer(sm::Error{m.request_id, text_of(sent.error())});
+    return answer(sm::ChatSent{m.request_id, to_sdk_message(*sent)});
+  }
+
+  bool operator()(const cm::SetTyping& m) const {
+    if (auto handle = core_presence(ctx)) presence::send_typing(*handle, m.user_id, m.is_typing);
+    return true;
+  }
+
+  bool operator()(const cm::SetRichPresence& m) const {
+    std::optional<std::string> text;
+    if (m.text) text = std::string(character_prefix(*m.text, kMaxRichPresenceCharacters));
+    const bool running = ctx.state->with([&](AppStateData& d) {
+      if (!d.running_game) return false;
+      d.running_game->rich_presence = text;
+      return true;
+    });
+    if (running) sync_presence(ctx);
+    return true;
+  }
+
+  bool operator()(const cm::Hosting& m) const {
+    if (m.address.size() > kMaxHostingAddressBytes) return true;
+    if (ctx.on_game_hosting) ctx.on_game_hosting(session.game_id, m.address);
+    return true;
+  }
+
+  bool operator()(const cm::OverlayState& m) const {
+    kLogger.debug(kOverlayStateLog, {{"open", m.open}});
+    return true;
+  }
+
+  bool operator()(const cm::OpenOverlayUi& m) const {
+    auto host = spawn_overlay_ui_host(server, session.ipc_token, session.game_id);
+    if (!host)
+      return answer(sm::Error{m.request_id, std::string(kOverlayPrefix) + host.error().message()});
+    return answer(sm::OverlayUi{m.request_id, host->endpoint, host->token});
+  }
+
+  bool operator()(const cm::ShowLauncher&) const {
+    ui::post([restore = ctx.restore] {
+      if (restore) restore();
+    });
+    return true;
+  }
+
+  bool operator()(const cm::JoinFriend& m) const {
+    spawn_task(ctx, session.reply, m.request_id,
+               [join = ctx.join_friend, game_id = session.game_id, m, reply = session.reply] {
+                 core::Result<std::string> address =
+                     join ? join(m.user_id, game_id)
+                          : core::Result<std::string>(
+                                std::unexpected(core::Error("rede P2P não inicializada")));
+                 if (!address)
+                   return void(reply.send(sm::Error{m.request_id, text_of(address.error())}));
+                 reply.send(sm::JoinReady{m.request_id, *address});
+               });
+    return true;
+  }
+
+  bool operator()(const cm::InviteFriend& m) const {
+    auto client = make_client(ctx, current_api_url(ctx.state), std::nullopt);
+    const bool started =
+        start_thread([client, presence = core_presence(ctx), state = ctx.state, user_id = m.user_id,
+                      game_id = session.game_id, token = session.session_token] {
+          invite_friend(*client, presence, user_id, game_id, token, state);
+        });
+    if (!started) kLogger.warn("Cannot start the game-invite thread");
+    return true;
+  }
+
+  StatsJob stats_job(std::uint64_t request_id) const {
+    StatsJob job;
+    job.api_url = current_api_url(ctx.state);
+    job.session_token = session.session_token;
+    job.game_id = session.game_id;
+    job.request_id = request_id;
+    job.reply = session.reply;
+    job.main = ctx.main;
+    return job;
+  }
+
+  bool operator()(const cm::RequestStats& m) const {
+    if (!ctx.request_stats) return answer(sm::Error{m.request_id, std::string(kStatsUnavailable)});
+    ctx.request_stats(stats_job(m.request_id));
+    return true;
+  }
+
+  bool operator()(const cm::StoreStats& m) const {
+    if (!ctx.store_stats) return answer(sm::Error{m.request_id, std::string(kStatsUnavailable)});
+    StatsJob job = stats_job(m.request_id);
+    job.achievements = m.achievements;
+    job.stats = m.stats;
+    ctx.store_stats(std::move(job));
+    return true;
+  }
+
+  bool operator()(const cm::Ping&) const { return answer(sm::Pong{}); }
+};
+
+halvo_sdk::LineReader line_reader(const std::shared_ptr<platform::Stream>& stream) {
+  return halvo_sdk::LineReader([stream](std::span<char> buffer) -> std::optional<std::size_t> {
+    auto bytes = stream->read_some(buffer.size());
+    if (!bytes) return std::nullopt;
+    std::copy(bytes->begin(), bytes->end(), buffer.begin());
+    return bytes->size();
+  });
+}
+
+}  // namespace
+
+// ---- state ---------------------------------------------------------------------------------
+
+void SdkServerState::add_connection(ReplySender sender) {
+  std::lock_guard lock(connections_mutex_);
+  connections_.push_back(std::move(sender));
+}
+
+void SdkServerState::remove_connection(const ReplySender& sender) {
+  std::lock_guard lock(connections_mutex_);
+  std::erase_if(connections_, [&](const ReplySender& s) { return s.same_channel(sender); });
+}
+
+bool SdkServerState::push(const halvo_sdk::ServerMessage& message) {
+  std::lock_guard lock(connections_mutex_);
+  if (connections_.empty()) return false;
+  std::erase_if(connections_, [&](const ReplySender& s) { return !s.send(message); });
+  return true;
+}
+
+std::size_t SdkServerState::connection_count() const {
+  std::lock_guard lock(connections_mutex_);
+  return connections_.size();
+}
+
+void SdkServerState::clear_connections() {
+  std::vector<ReplySender> dropped;
+  {
+    std::lock_guard lock(connections_mutex_);
+    dropped.swap(connections_);
+  }
+}
+
+void SdkServerState::set_user_id(std::string id) {
+  std::lock_guard lock(user_mutex_);
+  user_id_ = std::move(id);
+}
+
+std::optional<std::string> SdkServerState::user_id() const {
+  std::lock_guard lock(user_mutex_);
+  return user_id_;
+}
+
+// ---- the server ----------------------------------------------------------------------------
+
+std::optional<std::shared_ptr<platform::local_socket::Listener>> bind(const SdkServerContext& ctx) {
+  const std::string endpoint =
+      ctx.endpoint.empty() ? game_session::sdk_endpoint_name() : ctx.endpoint;
+  auto listener = platform::local_socket::Listener::create(endpoint);
+  if (!listener) {
+    kLogger.warn(std::string(kDisabledLog) + endpoint, {{"error", listener.error().chain()}});
+    return std::nullopt;
+  }
+  kLogger.info(kListeningLog, {{"endpoint", endpoint}});
+  return std::make_shared<platform::local_socket::Listener>(std::move(*listener));
+}
+
+void listen(const SharedServer& server) {
+  const auto listener = server->listener;
+  if (!listener) return;
+  while (true) {
+    auto stream = listener->accept();
+    if (!stream) {
+      if (listener->is_shut_down()) return;
+      kLogger.warn("Game SDK connection refused", {{"error", stream.error().chain()}});
+      continue;
+    }
+    auto shared_stream = std::make_shared<platform::Stream>(std::move(*stream));
+    const bool started = start_thread([server, shared_stream]() mutable {
+      platform::set_current_thread_name("sdk-conn");
+      serve_connection(server, std::move(*shared_stream));
+    });
+    if (!started) kLogger.error("Cannot start a game SDK connection thread; closing it");
+  }
+}
+
+SharedServer spawn_thread(SdkServerContext context) {
+  auto server = std::make_shared<SdkServer>();
+  server->context = std::move(context);
+  if (auto listener = bind(server->context)) server->listener = *listener;
+  try {
+    std::thread([server] {
+      platform::set_current_thread_name("sdk-server");
+      listen(server);
+    }).detach();
+  } catch (const std::system_error&) {
+    core::logging::panic("spawn sdk-server thread");
+  }
+  return server;
+}
+
+void reject(platform::Stream& stream, std::string_view reason) {
+  kLogger.warn(kRejectedLog, {{"reason", reason}});
+  if (auto line = halvo_sdk::write_server_message(sm::Rejected{std::string(reason)}))
+    (void)stream.write_all(*line);
+}
+
+void run_writer(const std::shared_ptr<platform::Stream>& stream, ReplyReceiver receiver) {
+  while (auto message = receiver.receive()) {
+    auto line = halvo_sdk::write_server_message(*message);
+    if (!line) {
+      kLogger.warn("Dropped an SDK message that cannot be written",
+                   {{"error", line.error().chain()}});
+      continue;
+    }
+    if (!stream->write_all(*line)) break;
+  }
+  receiver.close();
+}
+
+void serve_connection(const SharedServer& server, platform::Stream raw) {
+  const SdkServerContext& ctx = server->context;
+  auto stream = std::make_shared<platform::Stream>(std::move(raw));
+  auto reader = line_reader(stream);
+  std::string line;
+  if (reader.next(line) != halvo_sdk::LineStatus::line) return;
+
+  const auto first = halvo_sdk::read_client_message(line);
+  struct Captured {
+    std::optional<halvo_sdk::ExpectedSession> running;
+    std::uint64_t app_id = 0;
+    std::string api_url;
+    std::optional<std::string> token;
+    std::optional<core::auth::AuthUserInfo> user;
+  };
+  const Captured captured = ctx.state->with([](AppStateData& d) {
+    Captured c;
+    if (d.running_game)
+      c.running =
+          halvo_sdk::ExpectedSession{d.running_game->ipc_token, d.running_game->game_id.str()};
+    if (d.running_game) c.app_id = d.running_game->app_id;
+    c.api_url = d.config.api_url;
+    c.token = d.config.auth_token;
+    c.user = d.config.auth_user;
+    return c;
+  });
+  const bool signed_in = captured.token.has_value() && captured.user.has_value();
+  if (auto refusal = halvo_sdk::hello_refusal(first, captured.running, signed_in)) {
+    reject(*stream, *refusal);
+    return;
+  }
+  const auto& hello = std::get<cm::Hello>(*first);
+
+  SdkSession session;
+  session.ipc_token = captured.running->token;
+  session.game_id = captured.running->game_id;
+  session.app_id = presence_app_id(captured.app_id);
+  session.api_url = captured.api_url;
+  session.session_token = *captured.token;
+  session.user = {captured.user->id, captured.user->username,
+                  captured.user->display_name.value_or(captured.user->username)};
+  server->state->set_user_id(session.user.id);
+
+  auto welcome =
+      halvo_sdk::write_server_message(sm::Welcome{halvo_sdk::kProtocolVersion, session.user});
+  if (!welcome || !stream->write_all(*welcome)) return;
+  kLogger.info(kConnectedLog, {{"game_id", session.game_id}, {"sdk_version", hello.sdk_version}});
+
+  auto channel = ReplyChannel::create();
+  session.reply = channel.sender;
+  server->state->add_connection(channel.sender);
+  const bool writer_started =
+      start_thread([stream, receiver = std::move(channel.receiver)]() mutable {
+        run_writer(stream, std::move(receiver));
+      });
+  channel.sender = {};
+  if (!writer_started) {
+    kLogger.error(kWriterFailedLog, {{"game_id", session.game_id}});
+    server->state->remove_connection(session.reply);
+    return;
+  }
+  session.friends_client = make_client(ctx, session.api_url, std::nullopt);
+  session.chat_client = make_client(ctx, session.api_url, kChatTimeout);
+
+  while (reader.next(line) == halvo_sdk::LineStatus::line) {
+    if (current_ipc_token(ctx.state) != session.ipc_token) break;
+    auto message = halvo_sdk::read_client_message(line);
+    if (!message) {
+      session.reply.send(sm::Error{std::nullopt, std::string(kInvalidMessage)});
+      continue;
+    }
+    if (!dispatch(server, session, std::move(*message))) break;
+  }
+  kLogger.info(kDisconnectedLog, {{"game_id", session.game_id}});
+  server->state->remove_connection(session.reply);
+}
+
+bool dispatch(const SharedServer& server, const SdkSession& session,
+              halvo_sdk::ClientMessage message) {
+  return std::visit(Dispatcher{server, session}, message);
+}
+
+// ---- presence pushes -----------------------------------------------------------------------
+
+void forward_presence_event(SdkServerState& state,
+                            const presence::WsServerNotification& notification) {
+  if (state.connection_count() == 0) return;
+  const auto me = state.user_id();
+  namespace in = presence::incoming;
+  std::optional<halvo_sdk::ServerMessage> push = std::visit(
+      [&](const auto& n) -> std::optional<halvo_sdk::ServerMessage> {
+        using N = std::decay_t<decltype(n)>;
+        if constexpr (std::is_same_v<N, in::GameInvite>) {
+          return sm::GameInvite{n.from_username, n.game_id, n.game_name, n.connect_string};
+        } else if constexpr (std::is_same_v<N, in::PresenceUpdate>) {
+          return sm::FriendPresence{n.user_id, n.status, n.current_game_id, n.rich_presence};
+        } else if constexpr (std::is_same_v<N, in::FriendRequestReceived> ||
+                             std::is_same_v<N, in::FriendRequestAccepted>) {
+          return sm::FriendsChanged{};
+        } else if constexpr (std::is_same_v<N, in::DirectMessage>) {
+          return sm::ChatReceived{{n.id, n.sender_id, n.sender_display_name, n.recipient_id,
+                                   n.content, me.has_value() && *me == n.sender_id, n.created_at}};
+        } else if constexpr (std::is_same_v<N, in::UserTyping>) {
+          return sm::Typing{n.sender_id, n.is_typing};
+        } else {
+          return std::nullopt;
+        }
+      },
+      notification);
+  if (push) state.push(*push);
+}
+
+void invite_friend(const core::http::Client& client,
+                   const std::optional<presence::PresenceHandle>& presence,
+                   const std::string& user_id, const std::string& game_id,
+                   const std::string& session_token, const SharedAppState& state) {
+  auto friends = core::friends::fetch_friends(client, session_token);
+  if (!friends) {
+    kLogger.warn("Cannot send a game invite: friend list unavailable",
+                 {{"error", friends.error().chain()}});
+    return;
+  }
+  const auto it = std::find_if(friends->begin(), friends->end(), [&](const auto& f) {
+    return f.user_id == user_id && f.friendship_status == "accepted";
+  });
+  if (it == friends->end()) {
+    kLogger.warn("Cannot send a game invite: not an accepted friend", {{"user_id", user_id}});
+    return;
+  }
+  struct Me {
+    std::string id;
+    std::string game_name;
+  };
+  const Me me = state->with([&](AppStateData& d) {
+    Me m;
+    if (d.config.auth_user) m.id = d.config.auth_user->id;
+    m.game_name = d.running_game ? d.running_game->title : game_id;
+    return m;
+  });
+  if (!presence || me.id.empty()) return;
+  presence::send_invite(*presence, it->username, game_id, me.game_name, "p2p:" + me.id);
+  kLogger.info(kInviteSentLog, {{"to", it->username}, {"game_id", game_id}});
+}
+
+// ---- the overlay UI host -------------------------------------------------------------------
+
+core::Result<std::string> random_hex(std::size_t n) { return core::random_token::random_hex(n); }
+
+core::Result<OverlayHost> spawn_overlay_ui_host(const SharedServer& server,
+                                                const std::string& ipc_token,
+                                                const std::string& game_id) {
+  auto& state = *server->state;
+  std::lock_guard lock(state.overlay_mutex());
+  auto& slot = state.overlay();
+  if (slot && slot->process && !slot->process->wait_for(std::chrono::milliseconds(0))) return *slot;
+  slot.reset();
+
+  auto suffix = random_hex(8);
+  if (!suffix) return std::unexpected(suffix.error());
+  auto token = random_hex(32);
+  if (!token) return std::unexpected(token.error());
+  const SdkServerContext& ctx = server->context;
+  platform::process::SpawnOptions options;
+  if (ctx.overlay_program.empty()) {
+    auto self = platform::executable::running();
+    if (!self) return std::unexpected(self.error());
+    options.program = self->string();
+    options.args = {"--overlay-ui-host"};
+  } else {
+    options.program = ctx.overlay_program.string();
+    options.args = ctx.overlay_args;
+  }
+  OverlayHost host{"halvolauncher-ui-" + *suffix, *token, nullptr};
+  const std::string sdk_endpoint =
+      ctx.endpoint.empty() ? game_session::sdk_endpoint_name() : ctx.endpoint;
+  options.env = {{"HALVO_SDK_ENDPOINT", sdk_endpoint},
+                 {"HALVO_LAUNCHER_IPC_TOKEN", ipc_token},
+                 {"HALVO_GAME_ID", game_id},
+                 {"HALVO_UI_ENDPOINT", host.endpoint},
+                 {"HALVO_UI_TOKEN", host.token}};
+  auto child = platform::process::spawn(options);
+  if (!child) return std::unexpected(child.error());
+  host.process = std::make_shared<platform::process::Child>(std::move(*child));
+  kLogger.info(kOverlayStartedLog, {{"pid", host.process->pid()}});
+  slot = host;
+  return host;
+}
+
+void end_game_session(const SharedServer& server) {
+  server->state->clear_connections();
+  std::optional<OverlayHost> host;
+  {
+    std::lock_guard lock(server->state->overlay_mutex());
+    host = std::exchange(server->state->overlay(), std::nullopt);
+  }
+  if (!host || !host->process) return;
+  host->process->terminate();
+  if (!host->process->wait_for(kOverlayTermGrace)) {
+    host->process->kill();
+    host->process->wait_for(kOverlayTermGrace);
+  }
+}
+
+// ---- presence ------------------------------------------------------------------------------
+
+void publish_own_presence(const SdkServerContext& ctx) {
+  auto handle = core_presence(ctx);
+  if (!handle) return;
+  const auto own = ctx.state->with([](AppStateData& d) {
+    std::optional<presence::PresenceActivity> activity;
+    if (d.running_game)
+      activity = presence::PresenceActivity{d.running_game->game_id.str(), d.running_game->title,
+                                            d.running_game->rich_presence,
+                                            presence_app_id(d.running_game->app_id)};
+    return presence::own_presence(d.config.persona_status, d.config.offline_mode, activity);
+  });
+  presence::send_set_presence(*handle, own.status, own.game_id, own.app_id, own.rich_presence);
+}
+
+}  // namespace halvolauncher::sdk_server

@@ -1,0 +1,219 @@
+#pragma once
+
+// The launcher's game SDK server: running games connect to the per-user local socket, say hello
+// with the IPC token the launcher gave them, and then send requests and receive replies and
+// pushes, one JSON line each (the protocol of sdk/halvo-sdk).
+//
+// Threads: "sdk-server" accepts; each connection has its "sdk-conn" thread (reads, checks,
+// dispatches and runs the blocking friends and chat calls) and one unnamed writer thread, the
+// only writer of the socket after the welcome. Profile, comment, join and stats requests run on
+// the runtime's blocking pool and answer through their own copy of the reply sender.
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/handler_context.h"
+#include "core/error.h"
+#include "core/http.h"
+#include "core/presence/connection.h"
+#include "core/runtime.h"
+#include "halvo_sdk/client_message.h"
+#include "halvo_sdk/server_message.h"
+#include "platform/local_socket.h"
+#include "platform/process.h"
+#include "sdk_server/reply_channel.h"
+
+namespace halvolauncher::sdk_server {
+
+inline constexpr std::string_view kLogTarget = "halvolauncher::sdk_server";
+
+// Log texts.
+inline constexpr std::string_view kListeningLog = "Game SDK server listening";
+inline constexpr std::string_view kDisabledLog = "Game SDK server disabled: cannot listen on ";
+inline constexpr std::string_view kRejectedLog = "Game SDK connection rejected";
+inline constexpr std::string_view kConnectedLog = "Game connected to the SDK server";
+inline constexpr std::string_view kDisconnectedLog = "Game disconnected from the SDK server";
+inline constexpr std::string_view kOverlayStateLog = "In-game overlay state changed";
+inline constexpr std::string_view kOverlayStartedLog = "Overlay UI host started";
+inline constexpr std::string_view kInviteSentLog = "Sent game invite via SDK";
+inline constexpr std::string_view kWriterFailedLog =
+    "Cannot start the writer of a game SDK connection; closing it";
+
+// Texts answered to games.
+inline constexpr std::string_view kInvalidMessage = "invalid message";
+inline constexpr std::string_view kChatRefused = "mensagem vazia ou longa demais";
+inline constexpr std::string_view kOverlayPrefix = "overlay UI host: ";
+inline constexpr std::string_view kNotAFriend = "este usuário não está na sua lista de amigos";
+inline constexpr std::string_view kStatsUnavailable = "estatísticas indisponíveis";
+
+inline constexpr std::size_t kMaxChatCharacters = 2'000;
+inline constexpr std::size_t kMaxRichPresenceCharacters = 128;
+inline constexpr std::size_t kMaxHostingAddressBytes = 64;
+
+// A stats request handed to the achievements jobs; they answer through `reply` themselves.
+struct StatsJob {
+  std::string api_url;
+  std::string session_token;
+  std::string game_id;
+  std::uint64_t request_id = 0;
+  ReplySender reply;
+  // store_stats only: the batch, unchanged.
+  std::vector<std::string> achievements;
+  std::map<std::string, double> stats;
+  ui::Weak<ui::MainWindow> main;
+};
+
+// What a joining game is given: the local address to connect to, or the error's text.
+using JoinFriendFn = std::function<core::Result<std::string>(const std::string& friend_user_id,
+                                                             const std::string& game_id)>;
+
+struct SdkServerContext {
+  // Request tasks run on its blocking pool. Required.
+  core::runtime::Runtime* runtime = nullptr;
+  SharedAppState state;
+  PresenceSlot presence;
+  ui::Weak<ui::MainWindow> main;
+  // The endpoint name (game_session::sdk_endpoint_name() by default).
+  std::string endpoint;
+  // The core handle behind the presence slot, when it holds one. Start-up unwraps its
+  // CorePresence; unset: nothing is published.
+  std::function<std::optional<core::presence::PresenceHandle>()> presence_handle;
+  // Publishes the effective presence after the running game's rich presence changed (any
+  // thread). Unset: sdk_server::publish_own_presence.
+  std::function<void()> sync_presence;
+  // UI thread: restores the main window (lifecycle::restore without a page).
+  std::function<void()> restore;
+  // The peer-to-peer bridge: the running game hosts a world at `address`, and joining a friend.
+  std::function<void(const std::string& game_id, const std::string& address)> on_game_hosting;
+  JoinFriendFn join_friend;
+  // The achievements jobs ("request_stats", "store_stats"); unset: answered with an Error.
+  std::function<void(StatsJob)> request_stats;
+  std::function<void(StatsJob)> store_stats;
+  // Extra settings of the backend clients (a test CA).
+  core::http::ClientOptions http;
+  // The overlay UI host's program and arguments; empty program: this executable with
+  // "--overlay-ui-host".
+  std::filesystem::path overlay_program;
+  std::vector<std::string> overlay_args;
+};
+
+// The running overlay UI host.
+struct OverlayHost {
+  std::string endpoint;
+  std::string token;
+  std::shared_ptr<platform::process::Child> process;
+};
+
+// The server's process-wide slots, shared by its connections and its other entry points.
+class SdkServerState {
+ public:
+  // Appends a live connection's sender (right after its welcome).
+  void add_connection(ReplySender sender);
+  // Removes one connection's entry (when its request loop ends).
+  void remove_connection(const ReplySender& sender);
+  // Queues a copy on every entry in order, dropping entries whose writer has stopped; false
+  // when no connection was live (nothing queued).
+  bool push(const halvo_sdk::ServerMessage& message);
+  std::size_t connection_count() const;
+  // Empties the list of connections.
+  void clear_connections();
+
+  void set_user_id(std::string id);
+  std::optional<std::string> user_id() const;
+
+  // The overlay host's slot; the lock is held across starting one.
+  std::mutex& overlay_mutex() { return overlay_mutex_; }
+  std::optional<OverlayHost>& overlay() { return overlay_; }
+
+ private:
+  mutable std::mutex connections_mutex_;
+  std::vector<ReplySender> connections_;
+  mutable std::mutex user_mutex_;
+  std::optional<std::string> user_id_;
+  std::mutex overlay_mutex_;
+  std::optional<OverlayHost> overlay_;
+};
+using SharedServerState = std::shared_ptr<SdkServerState>;
+
+// A running server: its context and state, and the listener that its accept thread serves.
+struct SdkServer {
+  SdkServerContext context;
+  SharedServerState state = std::make_shared<SdkServerState>();
+  std::shared_ptr<platform::local_socket::Listener> listener;
+};
+using SharedServer = std::shared_ptr<SdkServer>;
+
+// Binds the endpoint (logging either outcome); an unusable endpoint gives none.
+std::optional<std::shared_ptr<platform::local_socket::Listener>> bind(const SdkServerContext& ctx);
+
+// Accepts connections until the listener is shut down, one "sdk-conn" thread each.
+void listen(const SharedServer& server);
+
+// Binds and starts the detached "sdk-server" thread; returns at once. The server is returned
+// even when the endpoint could not be bound (its listener is then empty).
+SharedServer spawn_thread(SdkServerContext context);
+
+// Runs one connection to its end on the calling thread.
+void serve_connection(const SharedServer& server, platform::Stream stream);
+
+// Logs the refusal and writes the Rejected line (write failures ignored).
+void reject(platform::Stream& stream, std::string_view reason);
+
+// The writer thread's body: writes every queued message until the channel or the stream ends.
+void run_writer(const std::shared_ptr<platform::Stream>& stream, ReplyReceiver receiver);
+
+// Presence routing: turns one presence notification into a push to every connected game.
+void forward_presence_event(SdkServerState& state,
+                            const core::presence::WsServerNotification& notification);
+
+// A game asks to invite a friend (its own thread): the friend must be an accepted friend of the
+// list; the invitation carries "p2p:" and the player's id. Logs and answers nothing.
+void invite_friend(const core::http::Client& client,
+                   const std::optional<core::presence::PresenceHandle>& presence,
+                   const std::string& user_id, const std::string& game_id,
+                   const std::string& session_token, const SharedAppState& state);
+
+// The overlay UI host's endpoint and token: the running host's again, else a fresh host
+// started with the running game's IPC token and id.
+core::Result<OverlayHost> spawn_overlay_ui_host(const SharedServer& server,
+                                                const std::string& ipc_token,
+                                                const std::string& game_id);
+
+// The game's session ended: forget the connections, end and reap the overlay host.
+void end_game_session(const SharedServer& server);
+
+// `n` bytes of the OS random source as 2n lowercase hex digits.
+core::Result<std::string> random_hex(std::size_t n);
+
+// The presence that the launcher shows for the player from the AppState (the running game with
+// its rich presence, "invisible" and "away" kept), published through the presence handle.
+void publish_own_presence(const SdkServerContext& ctx);
+
+// What one connection captures at its accepted hello and keeps for its lifetime.
+struct SdkSession {
+  std::string ipc_token;
+  std::string game_id;
+  std::optional<std::int32_t> app_id;
+  std::string api_url;
+  std::string session_token;
+  halvo_sdk::SdkUser user;
+  ReplySender reply;
+  // The friends calls' client and the chat calls' client (10 s per request), made once.
+  std::shared_ptr<core::http::Client> friends_client;
+  std::shared_ptr<core::http::Client> chat_client;
+};
+
+// One request after the welcome, on the connection's thread.
+// false: the reply could not be queued (the writer stopped) and the connection ends.
+bool dispatch(const SharedServer& server, const SdkSession& session,
+              halvo_sdk::ClientMessage message);
+
+}  // namespace halvolauncher::sdk_server

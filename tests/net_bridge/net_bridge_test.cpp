@@ -1,0 +1,152 @@
+// The bridge's operations that do not need the relay: hosting, the refusals of joins and of
+// friends' offers (through the real devserver's signal relay), and the failed-join notice.
+#include "net_bridge/net_bridge.h"
+
+#include <gtest/gtest.h>
+
+#include "support/devserver.h"
+#include "support/notification_sink.h"
+#include "support/ui/harness.h"
+#include "ui/windows/main_window.h"
+
+namespace h = halvotest::ui;
+using namespace halvolauncher;
+using namespace std::chrono_literals;
+namespace nb = halvolauncher::net_bridge;
+
+int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
+
+namespace {
+
+constexpr const char* kAliceId = "3f0c2a8e-1b7d-4c55-9e21-0a6b1d2c3e41";
+constexpr const char* kBrunoId = "7a1d9b40-5e2f-4a8c-b3d6-1c2e3f4a5b62";
+
+class Bridge : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    core::config::LauncherConfig config;
+    config.api_url = server_.base_url();
+    state_ = make_app_state(config, {}, core::GameId("nebula-drift"));
+  }
+  void TearDown() override { nb::shutdown(); }
+
+  void init(std::optional<core::presence::PresenceHandle> handle) {
+    nb::BridgeContext ctx;
+    ctx.state = state_;
+    ctx.presence_handle = [handle] { return handle; };
+    ctx.backend = [url = server_.base_url()] {
+      core::http::ClientOptions o;
+      o.base_url = url;
+      o.loopback = true;
+      return std::make_shared<const core::http::Client>(o);
+    };
+    nb::init(ctx);
+  }
+  void sign_in(const std::string& token) {
+    state_->with([&](AppStateData& d) { d.config.auth_token = token; });
+  }
+
+  halvotest::DevServer server_;
+  core::runtime::Runtime runtime_;
+  SharedAppState state_;
+};
+
+TEST_F(Bridge, HostingRecordsOnlyAddressesThatRead) {
+  init(std::nullopt);
+  state_->with([](AppStateData& d) {
+    d.running_game = RunningGame{core::GameId("nebula-drift"), "t", "Nebula Drift", {}, 0};
+  });
+  for (const char* bad : {"", "127.0.0.1", "example.com:7777", "127.0.0.256:1", "127.0.0.1:0",
+                          "127.0.0.1:65536", "[zz]:1"}) {
+    nb::on_game_hosting("nebula-drift", bad);
+    EXPECT_FALSE(nb::current_hosting()) << bad;
+  }
+  for (const char* good : {"127.0.0.1:7777", "localhost:1", "[::1]:65535"}) {
+    nb::on_game_hosting("nebula-drift", good);
+    EXPECT_EQ(nb::current_hosting(), (nb::HostedGame{"nebula-drift", good}));
+  }
+  EXPECT_EQ(state_->with([](AppStateData& d) { return d.running_game->rich_presence; }),
+            std::optional<std::string>("Hospedando um mundo"));
+  nb::end_game_session();
+  EXPECT_FALSE(nb::current_hosting());
+}
+
+TEST_F(Bridge, JoinsAreRefusedInOrder) {
+  // Nothing initialised, nobody signed in.
+  init(std::nullopt);
+  auto r = nb::join_friend(kBrunoId, "nebula-drift");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message(), "faça login no HalvoLauncher");
+  const std::string token = server_.login("alice", "alice123");
+  sign_in(token);
+  r = nb::join_friend(kBrunoId, "nebula-drift");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message(), "HalvoLauncher sem conexão com a plataforma");
+
+  halvotest::NotificationSink sink;
+  auto alice = core::presence::start(runtime_, server_.base_url(), token, "online", sink.handler());
+  ASSERT_TRUE(halvotest::eventually([&] { return alice.connected(); }));
+  init(alice);
+  r = nb::join_friend("not-a-friend", "nebula-drift");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message(), "este usuário não está na sua lista de amigos");
+  nb::shutdown();
+  r = nb::join_friend(kBrunoId, "nebula-drift");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message(), "rede P2P não inicializada");
+}
+
+TEST_F(Bridge, OffersForAWorldNotHostedAreRejectedToTheirSender) {
+  const std::string alice_token = server_.login("alice", "alice123");
+  sign_in(alice_token);
+  halvotest::NotificationSink alice_sink;
+  auto alice = core::presence::start(runtime_, server_.base_url(), alice_token, "online",
+                                     alice_sink.handler());
+  halvotest::NotificationSink bruno_sink;
+  auto bruno =
+      core::presence::start(runtime_, server_.base_url(), server_.login("bruno", "bruno123"),
+                            "online", bruno_sink.handler());
+  ASSERT_TRUE(halvotest::eventually([&] { return alice.connected() && bruno.connected(); }));
+  init(alice);
+  nb::on_game_hosting("pixel-harvest", "127.0.0.1:7777");
+  struct Case {
+    const char* game;
+    const char* reason;
+  } cases[] = {{"nebula-drift", "não está hospedando este jogo"},
+               // Without the relay transport an offer for the hosted world cannot be negotiated.
+               {"pixel-harvest", "falha na negociação P2P"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.game);
+    core::presence::send_p2p_signal(
+        bruno, kAliceId, "s-1",
+        {{"type", "offer"}, {"game_id", c.game}, {"ufrag", "u"}, {"pwd", "p"}, {"key", "k"}});
+    auto offer = alice_sink.wait_for<core::presence::incoming::P2pSignal>(10s);
+    ASSERT_TRUE(offer);
+    EXPECT_EQ(offer->from_user_id, kBrunoId);
+    nb::handle_signal(*offer);
+    auto reject = bruno_sink.wait_for<core::presence::incoming::P2pSignal>(10s);
+    ASSERT_TRUE(reject);
+    EXPECT_EQ(reject->from_user_id, kAliceId);
+    EXPECT_EQ(reject->session_id, "s-1");
+    EXPECT_EQ(reject->payload, (nlohmann::json{{"type", "reject"}, {"reason", c.reason}}));
+  }
+}
+
+TEST_F(Bridge, AFailedJoinFromAnInvitationShowsItsNotice) {
+  init(std::nullopt);
+  auto main = ui::MainWindow::create();
+  ASSERT_TRUE(main) << main.error().chain();
+  auto notices = std::make_shared<handlers::window::NoticeBoard>();
+  nb::join_from_invite(runtime_, "nebula-drift", kBrunoId, "bruno", state_, main->as_weak(),
+                       notices, nullptr);
+  ASSERT_TRUE(h::wait_until([&] { return main->get_notice_visible(); }, 10'000));
+  EXPECT_EQ(main->get_notice_kind(), "error");
+  EXPECT_EQ(main->state().notice_title().toStdString(), "ERRO AO CONECTAR");
+  EXPECT_EQ(main->state().notice_message().toStdString(),
+            "Não foi possível conectar ao mundo de bruno: faça login no HalvoLauncher");
+  EXPECT_EQ(main->state().notice_detail().toStdString(),
+            "Verifique se o amigo ainda está hospedando a partida.");
+  EXPECT_EQ(main->state().notice_icon().toStdString(), "❌");
+}
+
+}  // namespace

@@ -1,0 +1,658 @@
+// The SDK server over a real local socket, with the real devserver behind the requests and a
+// real presence connection where presence matters.
+#include "sdk_server/sdk_server.h"
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <span>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "core/auth/records.h"
+#include "core/presence/connection.h"
+#include "halvo_sdk/framing.h"
+#include "halvo_sdk/handshake.h"
+#include "halvo_sdk/local_socket.h"
+#include "net_bridge/net_bridge.h"
+#include "support/child.h"
+#include "support/devserver.h"
+#include "support/log_capture.h"
+#include "support/notification_sink.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace halvolauncher;
+namespace sdk = halvolauncher::sdk_server;
+namespace cm = halvo_sdk::client;
+namespace sm = halvo_sdk::server;
+
+constexpr const char* kAliceId = "3f0c2a8e-1b7d-4c55-9e21-0a6b1d2c3e41";
+constexpr const char* kBrunoId = "7a1d9b40-5e2f-4a8c-b3d6-1c2e3f4a5b62";
+constexpr const char* kGame = "nebula-drift";
+const std::string kToken(64, 'a');
+constexpr const char* kEndpoint = "halvo-test-sdk";
+
+// One game's end of a connection: raw lines out, parsed messages in.
+class GameLink {
+ public:
+  static std::optional<GameLink> open(const std::string& endpoint) {
+    auto path = halvo_sdk::endpoint_name(endpoint);
+    if (!path) return std::nullopt;
+    auto stream = halvo_sdk::LocalStream::connect(*path);
+    if (!stream) return std::nullopt;
+    return GameLink(std::move(*stream));
+  }
+  GameLink(GameLink&& other) noexcept
+      : stream_(std::make_unique<halvo_sdk::LocalStream>(std::move(*other.stream_))),
+        reader_(make_reader()) {}
+
+  bool send_line(const std::string& line) { return stream_->write_all(line + "\n"); }
+  bool send(const halvo_sdk::ClientMessage& m) {
+    auto line = halvo_sdk::write_client_message(m);
+    return line && stream_->write_all(*line);
+  }
+  bool hello(std::string token = kToken, std::string game = kGame) {
+    return send(halvo_sdk::make_hello(std::move(token), std::move(game)));
+  }
+  // The next message; none at the end of the stream or on a line that does not read.
+  std::optional<halvo_sdk::ServerMessage> next() {
+    std::string line;
+    if (reader_.next(line) != halvo_sdk::LineStatus::line) return std::nullopt;
+    auto m = halvo_sdk::read_server_message(line);
+    if (!m) return std::nullopt;
+    return *m;
+  }
+  template <class T>
+  std::optional<T> next_as() {
+    auto m = next();
+    if (!m) return std::nullopt;
+    if (auto* t = std::get_if<T>(&*m)) return *t;
+    ADD_FAILURE() << "unexpected message: " << halvo_sdk::write_server_message(*m).value_or("?");
+    return std::nullopt;
+  }
+  // True when the server closed the connection without writing anything more.
+  bool closed() {
+    std::string line;
+    return reader_.next(line) == halvo_sdk::LineStatus::end;
+  }
+
+ private:
+  explicit GameLink(halvo_sdk::LocalStream stream)
+      : stream_(std::make_unique<halvo_sdk::LocalStream>(std::move(stream))),
+        reader_(make_reader()) {}
+  halvo_sdk::LineReader make_reader() {
+    return halvo_sdk::LineReader(
+        [s = stream_.get()](std::span<char> b) { return s->read_some(b); });
+  }
+  std::unique_ptr<halvo_sdk::LocalStream> stream_;
+  halvo_sdk::LineReader reader_;
+};
+
+class SdkServerTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = new halvotest::DevServer();
+    alice_token_ = new std::string(server_->login("alice", "alice123"));
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    delete alice_token_;
+  }
+
+  void SetUp() override {
+    ::chmod(runtime_dir_.path().c_str(), 0700);
+    core::config::LauncherConfig config;
+    config.api_url = server_->base_url();
+    config.auth_token = *alice_token_;
+    core::auth::AuthUserInfo user;
+    user.id = kAliceId;
+    user.username = "alice";
+    user.display_name = "Alice Ramos";
+    config.auth_user = user;
+    state_ = make_app_state(config, {}, core::GameId(kGame));
+    start_game(kToken);
+  }
+  void TearDown() override {
+    if (server_handle_) {
+      sdk::end_game_session(server_handle_);
+      if (server_handle_->listener) server_handle_->listener->shutdown();
+    }
+  }
+
+  void start_game(const std::string& token) {
+    state_->with([&](AppStateData& d) {
+      d.running_game = RunningGame{core::GameId(kGame), token, "Nebula Drift", std::nullopt, 0};
+    });
+  }
+  void stop_game() {
+    state_->with([](AppStateData& d) { d.running_game.reset(); });
+  }
+
+  sdk::SdkServerContext context() {
+    sdk::SdkServerContext ctx;
+    ctx.runtime = &runtime_;
+    ctx.state = state_;
+    ctx.presence = std::make_shared<Slot<std::shared_ptr<PresenceHandle>>>();
+    ctx.endpoint = kEndpoint;
+    ctx.http.loopback = true;
+    return ctx;
+  }
+  void start(sdk::SdkServerContext ctx) {
+    server_handle_ = sdk::spawn_thread(std::move(ctx));
+    ASSERT_TRUE(server_handle_->listener);
+  }
+  void start() { start(context()); }
+
+  GameLink connect() {
+    auto link = GameLink::open(kEndpoint);
+    EXPECT_TRUE(link);
+    return std::move(*link);
+  }
+  // A connection past its welcome.
+  GameLink welcomed() {
+    auto link = connect();
+    EXPECT_TRUE(link.hello());
+    EXPECT_TRUE(link.next_as<sm::Welcome>());
+    return link;
+  }
+
+  // A presence connection of alice to the devserver, in the server's lookup.
+  core::presence::PresenceHandle alice_presence(halvotest::NotificationSink& sink) {
+    auto handle = core::presence::start(runtime_, server_->base_url(), *alice_token_, "online",
+                                        sink.handler());
+    EXPECT_TRUE(halvotest::eventually([&] { return handle.connected(); }));
+    return handle;
+  }
+
+  static halvotest::DevServer* server_;
+  static std::string* alice_token_;
+  halvotest::TempDir runtime_dir_;
+  halvotest::ScopedEnv runtime_env_{"XDG_RUNTIME_DIR", runtime_dir_.path().c_str()};
+  core::runtime::Runtime runtime_;
+  SharedAppState state_;
+  sdk::SharedServer server_handle_;
+};
+
+halvotest::DevServer* SdkServerTest::server_ = nullptr;
+std::string* SdkServerTest::alice_token_ = nullptr;
+
+std::string hello_line(std::uint32_t protocol, const std::string& token, const std::string& game) {
+  cm::Hello h{protocol, token, game, "test"};
+  auto line = halvo_sdk::write_client_message(h).value();
+  line.pop_back();
+  return line;
+}
+
+// ---- handshake -----------------------------------------------------------------------------
+
+TEST_F(SdkServerTest, HandshakeAdmitsOnlyTheRunningGamesSignedInHello) {
+  std::string wrong_last = kToken;
+  wrong_last.back() = 'b';
+  struct Case {
+    const char* name;
+    std::string first_line;
+    bool game_running;
+    bool signed_in;
+    std::optional<std::string> rejected;  // none: welcomed
+  };
+  const std::vector<Case> cases = {
+      {"empty line", "", true, true, "expected hello"},
+      {"request before hello", R"({"type":"ping"})", true, true, "expected hello"},
+      {"not json", "hello", true, true, "expected hello"},
+      {"protocol 2", hello_line(2, kToken, kGame), true, true, "unsupported protocol version"},
+      {"token wrong in its last character", hello_line(1, wrong_last, kGame), true, true,
+       "invalid session"},
+      {"wrong game id", hello_line(1, kToken, "pixel-harvest"), true, true, "invalid session"},
+      {"no game running", hello_line(1, kToken, kGame), false, true, "invalid session"},
+      {"nobody signed in", hello_line(1, kToken, kGame), true, false, "not logged in"},
+      {"valid", hello_line(1, kToken, kGame), true, true, std::nullopt},
+  };
+  start();
+  const auto config = state_->with([](AppStateData& d) { return d.config; });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    state_->with([&](AppStateData& d) {
+      d.config = config;
+      if (!c.signed_in) d.config.auth_token.reset();
+      if (c.game_running)
+        d.running_game = RunningGame{core::GameId(kGame), kToken, "Nebula Drift", std::nullopt, 0};
+      else
+        d.running_game.reset();
+    });
+    auto link = connect();
+    ASSERT_TRUE(link.send_line(c.first_line));
+    auto reply = link.next();
+    ASSERT_TRUE(reply);
+    if (c.rejected) {
+      ASSERT_TRUE(std::holds_alternative<sm::Rejected>(*reply));
+      EXPECT_EQ(std::get<sm::Rejected>(*reply).reason, *c.rejected);
+      EXPECT_TRUE(link.closed());
+    } else {
+      ASSERT_TRUE(std::holds_alternative<sm::Welcome>(*reply));
+      const auto& w = std::get<sm::Welcome>(*reply);
+      EXPECT_EQ(w.protocol, 1u);
+      EXPECT_EQ(w.user, (halvo_sdk::SdkUser{kAliceId, "alice", "Alice Ramos"}));
+    }
+  }
+}
+
+TEST_F(SdkServerTest, LinesUpToTheCapAreReadAndLongerOnesCloseSilently) {
+  start();
+  halvotest::LogCapture log;
+  // 65,536 bytes with the line feed: a ping padded with blanks.
+  std::string at_cap = R"({"type":"ping"})";
+  at_cap.resize(halvo_sdk::kMaxLineBytes - 1, ' ');
+  {
+    auto link = welcomed();
+    ASSERT_TRUE(link.send_line(at_cap));
+    EXPECT_TRUE(link.next_as<sm::Pong>());
+    ASSERT_TRUE(link.send_line(at_cap + " "));
+    EXPECT_TRUE(link.closed());
+  }
+  {
+    // As a first line, too: closed with no reply and no rejection logged.
+    auto link = connect();
+    ASSERT_TRUE(link.send_line(std::string(halvo_sdk::kMaxLineBytes, ' ')));
+    EXPECT_TRUE(link.closed());
+  }
+  EXPECT_EQ(log.count(std::string(sdk::kRejectedLog)), 0);
+}
+
+TEST_F(SdkServerTest, InvalidLinesAndSecondHellosKeepTheConnectionServing) {
+  start();
+  auto link = welcomed();
+  for (const char* line : {"{}", "[1]", R"({"type":"get_friends"})", R"({"type":"warp"})"}) {
+    SCOPED_TRACE(line);
+    ASSERT_TRUE(link.send_line(line));
+    auto error = link.next_as<sm::Error>();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(*error, (sm::Error{std::nullopt, "invalid message"}));
+  }
+  ASSERT_TRUE(link.hello());
+  ASSERT_TRUE(link.send(cm::Ping{}));
+  EXPECT_TRUE(link.next_as<sm::Pong>());  // the hello got no answer
+}
+
+TEST_F(SdkServerTest, EndedSessionEndsTheConnectionAtItsNextLine) {
+  start();
+  halvotest::LogCapture log;
+  auto link = welcomed();
+  ASSERT_TRUE(link.send(cm::Ping{}));
+  ASSERT_TRUE(link.next_as<sm::Pong>());
+  // Another game takes the token's place: the old connection's next line ends it.
+  start_game(std::string(64, 'c'));
+  ASSERT_TRUE(link.send(cm::Ping{}));
+  EXPECT_TRUE(link.closed());
+  EXPECT_TRUE(
+      halvotest::eventually([&] { return log.count(std::string(sdk::kDisconnectedLog)) == 1; }));
+}
+
+TEST_F(SdkServerTest, PeersOfAnotherUserAreNeverServed) {
+  if (getuid() != 0) GTEST_SKIP() << "needs root to run a process as another user";
+  start();
+  ::chmod(runtime_dir_.path().c_str(), 0711);
+  ::chmod(server_handle_->listener->path().c_str(), 0666);
+  const std::string path = server_handle_->listener->path();
+  const std::string hello = hello_line(1, kToken, kGame) + "\n";
+  pid_t pid = halvotest::fork_child([&] {
+    if (setgid(halvotest::kOtherUid) != 0 || setuid(halvotest::kOtherUid) != 0) return 2;
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strcpy(a.sun_path, path.c_str());
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return 3;
+    if (write(fd, hello.data(), hello.size()) != static_cast<ssize_t>(hello.size())) return 0;
+    char buffer[256];
+    // The server drops the peer: the stream ends without a welcome.
+    return read(fd, buffer, sizeof buffer) > 0 ? 4 : 0;
+  });
+  EXPECT_EQ(halvotest::wait_exit(pid, 10s), 0);
+  ::chmod(runtime_dir_.path().c_str(), 0700);
+  // Our own games are still served.
+  auto link = welcomed();
+  EXPECT_EQ(server_handle_->state->connection_count(), 1u);
+}
+
+// ---- pushes --------------------------------------------------------------------------------
+
+TEST_F(SdkServerTest, PresenceEventsReachEveryGameAndFinishedConnectionsLeaveTheList) {
+  start();
+  namespace in = core::presence::incoming;
+  auto& state = *server_handle_->state;
+  // No game: nothing is converted or queued.
+  sdk::forward_presence_event(state, in::PresenceUpdate{kBrunoId, "bruno", "online", {}, {}});
+  auto first = welcomed();
+  auto second = welcomed();
+  // Each entry is appended right after its welcome.
+  ASSERT_TRUE(halvotest::eventually([&] { return state.connection_count() == 2; }));
+
+  const std::vector<core::presence::WsServerNotification> events = {
+      in::Notification{},
+      in::Announcement{},
+      in::PresenceUpdate{kBrunoId, "bruno", "in_game", "pixel-harvest", "Fase 2"},
+      in::DirectMessage{"m1", kAliceId, "alice", "Alice Ramos", "A", kBrunoId, "oi", "t1"},
+      in::DirectMessage{"m2", kBrunoId, "bruno", "Bruno", "B", kAliceId, "olá", "t2"},
+      in::UserTyping{kBrunoId, true},
+      in::FriendRequestReceived{},
+      in::FriendRequestAccepted{},
+      in::GameInvite{kBrunoId, "bruno", "pixel-harvest", "Pixel Harvest", "p2p:x", "t3"},
+      in::P2pSignal{kBrunoId, "bruno", "s", nlohmann::json::object()}};
+  for (const auto& e : events) sdk::forward_presence_event(state, e);
+  const std::vector<halvo_sdk::ServerMessage> expected = {
+      sm::FriendPresence{kBrunoId, "in_game", "pixel-harvest", "Fase 2"},
+      sm::ChatReceived{{"m1", kAliceId, "Alice Ramos", kBrunoId, "oi", true, "t1"}},
+      sm::ChatReceived{{"m2", kBrunoId, "Bruno", kAliceId, "olá", false, "t2"}},
+      sm::Typing{kBrunoId, true},
+      sm::FriendsChanged{},
+      sm::FriendsChanged{},
+      sm::GameInvite{"bruno", "pixel-harvest", "Pixel Harvest", "p2p:x"}};
+  for (auto* link : {&first, &second}) {
+    for (const auto& want : expected) {
+      auto got = link->next();
+      ASSERT_TRUE(got);
+      EXPECT_EQ(*got, want);
+    }
+    ASSERT_TRUE(link->send(cm::Ping{}));
+    EXPECT_TRUE(link->next_as<sm::Pong>());  // nothing else was pushed before it
+  }
+  // A game that disconnects leaves the list, so it no longer keeps notices off the popup.
+  { auto gone = std::move(first); }
+  EXPECT_TRUE(halvotest::eventually([&] { return state.connection_count() == 1; }));
+}
+
+// ---- requests ------------------------------------------------------------------------------
+
+TEST_F(SdkServerTest, FriendsProfileAndCommentsComeFromTheBackend) {
+  start();
+  auto link = welcomed();
+  ASSERT_TRUE(link.send(cm::GetFriends{1}));
+  auto friends = link.next_as<sm::Friends>();
+  ASSERT_TRUE(friends);
+  EXPECT_EQ(friends->request_id, 1u);
+  auto bruno = std::find_if(friends->friends.begin(), friends->friends.end(),
+                            [](const auto& f) { return f.user_id == kBrunoId; });
+  ASSERT_NE(bruno, friends->friends.end());
+  EXPECT_EQ(bruno->username, "bruno");
+  EXPECT_EQ(bruno->friendship, "accepted");
+
+  ASSERT_TRUE(link.send(cm::GetProfile{2, kBrunoId}));
+  auto profile = link.next_as<sm::Profile>();
+  ASSERT_TRUE(profile);
+  EXPECT_EQ(profile->request_id, 2u);
+  EXPECT_EQ(profile->profile.user_id, kBrunoId);
+  EXPECT_EQ(profile->profile.username, "bruno");
+  EXPECT_FALSE(profile->profile.is_own_profile);
+
+  ASSERT_TRUE(link.send(cm::AddProfileComment{3, kBrunoId, "  Boa partida!  "}));
+  auto added = link.next_as<sm::CommentAdded>();
+  ASSERT_TRUE(added);
+  EXPECT_EQ(added->request_id, 3u);
+  EXPECT_EQ(added->comment.content, "  Boa partida!  ");  // passed on unchanged
+  EXPECT_EQ(added->comment.author_id, kAliceId);
+  ASSERT_TRUE(link.send(cm::GetProfile{4, kBrunoId}));
+  auto again = link.next_as<sm::Profile>();
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(std::any_of(again->profile.comments.begin(), again->profile.comments.end(),
+                          [&](const auto& c) { return c.id == added->comment.id; }));
+
+  ASSERT_TRUE(link.send(cm::GetProfile{5, "no-such-user"}));
+  auto missing = link.next_as<sm::Error>();
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->request_id, std::optional<std::uint64_t>(5));
+  EXPECT_FALSE(missing->message.empty());
+}
+
+TEST_F(SdkServerTest, PingIsAnsweredWhileAProfileRequestRuns) {
+  start();
+  auto link = welcomed();
+  server_->add_fault({{"path", std::string("/api/users/profile/") + kBrunoId},
+                      {"latency_ms", 1500},
+                      {"times", 1}});
+  ASSERT_TRUE(link.send(cm::GetProfile{7, kBrunoId}));
+  ASSERT_TRUE(link.send(cm::Ping{}));
+  EXPECT_TRUE(link.next_as<sm::Pong>());
+  auto profile = link.next_as<sm::Profile>();
+  ASSERT_TRUE(profile);
+  EXPECT_EQ(profile->request_id, 7u);
+  server_->clear_faults();
+}
+
+TEST_F(SdkServerTest, ChatHistoryAndSendingWithTheTextLimits) {
+  start();
+  auto link = welcomed();
+  std::string multi_byte;
+  for (int i = 0; i < 2000; ++i) multi_byte += "é";
+  struct Case {
+    const char* name;
+    std::string content;
+    std::optional<std::string> sent;  // none: refused
+  };
+  const std::vector<Case> cases = {
+      {"blank", " \t\n ", std::nullopt},
+      {"2,001 characters", std::string(2001, 'x'), std::nullopt},
+      {"2,000 multi-byte characters", multi_byte, multi_byte},
+      {"trimmed", "  até logo  ", "até logo"},
+  };
+  server_->clear_requests();
+  std::uint64_t id = 10;
+  int sent = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(link.send(cm::SendChat{++id, kBrunoId, c.content}));
+    auto reply = link.next();
+    ASSERT_TRUE(reply);
+    if (!c.sent) {
+      EXPECT_EQ(*reply, halvo_sdk::ServerMessage(sm::Error{id, "mensagem vazia ou longa demais"}));
+      continue;
+    }
+    ++sent;
+    ASSERT_TRUE(std::holds_alternative<sm::ChatSent>(*reply))
+        << halvo_sdk::write_server_message(*reply).value_or("?");
+    const auto& m = std::get<sm::ChatSent>(*reply);
+    EXPECT_EQ(m.request_id, id);
+    EXPECT_EQ(m.message.content, *c.sent);
+    EXPECT_EQ(m.message.recipient_id, kBrunoId);
+  }
+  int posted = 0;
+  for (const auto& r : server_->requests())
+    posted += r.at("method") == "POST" && r.at("path").get<std::string>().starts_with("/api/chat");
+  EXPECT_EQ(posted, sent);
+
+  ASSERT_TRUE(link.send(cm::GetChatHistory{20, kBrunoId}));
+  auto history = link.next_as<sm::ChatHistory>();
+  ASSERT_TRUE(history);
+  EXPECT_EQ(history->user_id, kBrunoId);
+  ASSERT_FALSE(history->messages.empty());
+  EXPECT_EQ(history->messages.back().content, "até logo");
+  EXPECT_TRUE(history->messages.back().is_me);
+}
+
+TEST_F(SdkServerTest, RichPresenceIsStoredAndPublishedAsTheEffectivePresence) {
+  halvotest::NotificationSink sink;
+  auto handle = alice_presence(sink);
+  auto ctx = context();
+  ctx.presence_handle = [handle] { return std::optional(handle); };
+  start(std::move(ctx));
+  auto link = welcomed();
+  const std::string long_text(200, 'r');
+  struct Case {
+    const char* name;
+    std::string persona;
+    std::optional<std::string> text;
+    std::optional<std::string> stored;
+    core::presence::outgoing::SetPresence published;
+  };
+  const std::vector<Case> cases = {
+      {"200 characters keep 128",
+       "online",
+       long_text,
+       std::string(128, 'r'),
+       {"in_game", kGame, std::nullopt, std::string(128, 'r')}},
+      {"absent text clears",
+       "online",
+       std::nullopt,
+       std::nullopt,
+       {"in_game", kGame, std::nullopt, "Jogando Nebula Drift"}},
+      {"invisible stays invisible",
+       "invisible",
+       "Fase 3",
+       "Fase 3",
+       {"invisible", std::nullopt, std::nullopt, std::nullopt}},
+      {"away is kept",
+       "away",
+       "Fase 4",
+       "Fase 4",
+       {"in_game", kGame, std::nullopt, "Jogando Nebula Drift (Ausente)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    state_->with([&](AppStateData& d) { d.config.persona_status = c.persona; });
+    ASSERT_TRUE(link.send(cm::SetRichPresence{c.text}));
+    ASSERT_TRUE(link.send(cm::Ping{}));
+    ASSERT_TRUE(link.next_as<sm::Pong>());
+    EXPECT_EQ(state_->with([](AppStateData& d) { return d.running_game->rich_presence; }),
+              c.stored);
+    const auto last = handle.last_presence();
+    EXPECT_EQ(last.status, c.published.status);
+    EXPECT_EQ(last.game_id, c.published.game_id);
+    EXPECT_EQ(last.rich_presence, c.published.rich_presence);
+  }
+}
+
+TEST_F(SdkServerTest, HostingAddressesUpTo64BytesAreHandedOn) {
+  std::vector<std::pair<std::string, std::string>> hosted;
+  std::mutex mutex;
+  auto ctx = context();
+  ctx.on_game_hosting = [&](const std::string& game, const std::string& address) {
+    std::lock_guard lock(mutex);
+    hosted.emplace_back(game, address);
+  };
+  start(std::move(ctx));
+  auto link = welcomed();
+  const std::string at_64 = "127.0.0.1:" + std::string(54, '7');
+  ASSERT_EQ(at_64.size(), 64u);
+  ASSERT_TRUE(link.send(cm::Hosting{at_64 + "7"}));
+  ASSERT_TRUE(link.send(cm::Hosting{at_64}));
+  ASSERT_TRUE(link.send(cm::OverlayState{true}));
+  ASSERT_TRUE(link.send(cm::Ping{}));
+  ASSERT_TRUE(link.next_as<sm::Pong>());
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(hosted, (std::vector<std::pair<std::string, std::string>>{{kGame, at_64}}));
+}
+
+TEST_F(SdkServerTest, OverlayHostIsStartedOnceWithItsEnvironmentAndEndedWithTheSession) {
+  halvotest::TempDir dir;
+  const auto env_file = dir / "env";
+  auto ctx = context();
+  ctx.overlay_program = "/bin/sh";
+  ctx.overlay_args = {"-c", "env > '" + env_file.string() + "'; exec sleep 600"};
+  start(std::move(ctx));
+  halvotest::LogCapture log;
+  auto link = welcomed();
+  ASSERT_TRUE(link.send(cm::OpenOverlayUi{1}));
+  auto first = link.next_as<sm::OverlayUi>();
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(link.send(cm::OpenOverlayUi{2}));
+  auto second = link.next_as<sm::OverlayUi>();
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->request_id, 2u);
+  EXPECT_EQ(first->endpoint, second->endpoint);
+  EXPECT_EQ(first->token, second->token);
+  EXPECT_TRUE(first->endpoint.starts_with("halvolauncher-ui-"));
+  EXPECT_EQ(first->endpoint.size(), std::string("halvolauncher-ui-").size() + 16);
+  EXPECT_EQ(first->token.size(), 64u);
+  EXPECT_EQ(first->token.find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_EQ(log.count(std::string(sdk::kOverlayStartedLog)), 1);
+
+  ASSERT_TRUE(halvotest::eventually([&] {
+    std::ifstream in(env_file);
+    std::string all((std::istreambuf_iterator<char>(in)), {});
+    return all.find("HALVO_UI_TOKEN=") != std::string::npos;
+  }));
+  std::ifstream in(env_file);
+  std::string env((std::istreambuf_iterator<char>(in)), {});
+  for (const std::string& pair :
+       {"HALVO_SDK_ENDPOINT=" + std::string(kEndpoint), "HALVO_LAUNCHER_IPC_TOKEN=" + kToken,
+        "HALVO_GAME_ID=" + std::string(kGame), "HALVO_UI_ENDPOINT=" + first->endpoint,
+        "HALVO_UI_TOKEN=" + first->token})
+    EXPECT_NE(env.find(pair + "\n"), std::string::npos) << pair;
+
+  auto host = server_handle_->state->overlay()->process;
+  const int pid = host->pid();
+  sdk::end_game_session(server_handle_);
+  EXPECT_FALSE(server_handle_->state->overlay());
+  EXPECT_EQ(server_handle_->state->connection_count(), 0u);
+  EXPECT_TRUE(host->wait_for(0ms));  // ended and reaped
+  EXPECT_NE(::kill(pid, 0), 0);
+}
+
+TEST_F(SdkServerTest, InvitesGoOnlyToAcceptedFriendsAndTypingReachesThem) {
+  halvotest::NotificationSink alice_sink;
+  auto alice = alice_presence(alice_sink);
+  halvotest::NotificationSink bruno_sink;
+  auto bruno =
+      core::presence::start(runtime_, server_->base_url(), server_->login("bruno", "bruno123"),
+                            "online", bruno_sink.handler());
+  ASSERT_TRUE(halvotest::eventually([&] { return bruno.connected(); }));
+  auto ctx = context();
+  ctx.presence_handle = [alice] { return std::optional(alice); };
+  start(std::move(ctx));
+  halvotest::LogCapture log;
+  auto link = welcomed();
+  ASSERT_TRUE(link.send(cm::InviteFriend{"not-a-friend"}));
+  ASSERT_TRUE(link.send(cm::InviteFriend{kBrunoId}));
+  auto invite = bruno_sink.wait_for<core::presence::incoming::GameInvite>(10s);
+  ASSERT_TRUE(invite);
+  EXPECT_EQ(invite->from_user_id, kAliceId);
+  EXPECT_EQ(invite->game_id, kGame);
+  EXPECT_EQ(invite->game_name, "Nebula Drift");
+  EXPECT_EQ(invite->connect_string, std::string("p2p:") + kAliceId);
+  EXPECT_TRUE(
+      halvotest::eventually([&] { return log.count(std::string(sdk::kInviteSentLog)) == 1; }));
+  EXPECT_EQ(bruno_sink.count<core::presence::incoming::GameInvite>(), 0u);
+
+  // Typing notices go out through the same presence connection.
+  ASSERT_TRUE(link.send(cm::SetTyping{kBrunoId, true}));
+  auto typing = bruno_sink.wait_for<core::presence::incoming::UserTyping>(10s);
+  ASSERT_TRUE(typing);
+  EXPECT_EQ(*typing, (core::presence::incoming::UserTyping{kAliceId, true}));
+}
+
+TEST_F(SdkServerTest, JoinAndStatsRequestsAnswerTheirErrors) {
+  halvotest::NotificationSink sink;
+  auto alice = alice_presence(sink);
+  auto ctx = context();
+  ctx.presence_handle = [alice] { return std::optional(alice); };
+  ctx.join_friend = net_bridge::join_friend;
+  net_bridge::BridgeContext bridge;
+  bridge.state = state_;
+  bridge.presence_handle = ctx.presence_handle;
+  bridge.backend = [url = server_->base_url()] {
+    core::http::ClientOptions o;
+    o.base_url = url;
+    o.loopback = true;
+    return std::make_shared<const core::http::Client>(o);
+  };
+  net_bridge::init(bridge);
+  start(std::move(ctx));
+  auto link = welcomed();
+  ASSERT_TRUE(link.send(cm::JoinFriend{1, "not-a-friend"}));
+  EXPECT_EQ(link.next(), std::optional<halvo_sdk::ServerMessage>(
+                             sm::Error{1, "este usuário não está na sua lista de amigos"}));
+  ASSERT_TRUE(link.send(cm::RequestStats{2}));
+  EXPECT_TRUE(link.next_as<sm::Error>());
+  net_bridge::shutdown();
+}
+
+}  // namespace

@@ -1,0 +1,296 @@
+// The overlay's profile window loaded offscreen: defaults, the header's presence texts and
+// colours, the conditional parts, the friends in common, the composer's states and the comment
+// rows, with their callbacks.
+#include "ui/windows/profile_window.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <gtest/gtest.h>
+
+#include "support/ui/harness.h"
+#include "ui/friend_item.h"
+#include "ui/profile_comment_row.h"
+#include "ui/row_model.h"
+
+namespace ui = halvolauncher::ui;
+namespace h = halvotest::ui;
+
+int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
+
+namespace {
+
+template <class T>
+std::shared_ptr<ui::RowModel<T>> model_of(std::vector<T> rows) {
+  auto model = std::make_shared<ui::RowModel<T>>();
+  model->set_rows(std::move(rows));
+  return model;
+}
+
+ui::FriendItem mutual(std::string id, std::string display, std::string user, std::string letter) {
+  ui::FriendItem f;
+  f.user_id = std::move(id);
+  f.display_name = std::move(display);
+  f.username = std::move(user);
+  f.avatar_letter = std::move(letter);
+  f.friendship_status = "accepted";
+  return f;
+}
+
+ui::ProfileCommentRow comment(std::string id, std::string content, bool can_delete = false) {
+  return {"B",        "Bruno",       "u-bruno", "bruno", std::move(content),
+          "há 5 min", std::move(id), can_delete};
+}
+
+class Profile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto w = ui::ProfileWindow::create();
+    ASSERT_TRUE(w.has_value()) << w.error().chain();
+    win.emplace(std::move(*w));
+    win->set_dark_mode(true);
+    win->show();
+    ASSERT_TRUE(h::show_and_expose(win->window()));
+    h::settle();
+  }
+  QQuickItem* item(const char* name) {
+    return h::find_item(win->window(), QString::fromUtf8(name));
+  }
+  QRectF rect(const char* name) {
+    auto* i = item(name);
+    return i ? h::scene_rect(i) : QRectF();
+  }
+  QString text(const char* name) { return h::text_of(item(name)); }
+  std::optional<ui::ProfileWindow> win;
+};
+
+TEST_F(Profile, FreshWindowShowsTheDefaults) {
+  auto* w = win->window();
+  EXPECT_EQ(w->title(), QStringLiteral("Perfil - Usuário"));
+  EXPECT_TRUE(w->flags() & Qt::FramelessWindowHint);
+  EXPECT_EQ(w->width(), 460);
+  EXPECT_EQ(w->height(), 580);
+  EXPECT_EQ(w->minimumSize(), QSize(380, 480));
+  EXPECT_EQ(text("title_text"), QStringLiteral("Perfil Halvo - Usuário"));
+  EXPECT_EQ(text("header_initial"), QStringLiteral("U"));
+  EXPECT_EQ(text("header_name"), QStringLiteral("Usuário"));
+  EXPECT_EQ(text("header_country"), QStringLiteral("• Brasil"));
+  EXPECT_EQ(text("header_handle"), QStringLiteral("@"));
+  EXPECT_EQ(text("header_presence"), QStringLiteral("Offline"));
+  EXPECT_EQ(item("bio_card"), nullptr);
+  EXPECT_EQ(item("mutual_friends_strip"), nullptr);
+  EXPECT_EQ(text("comments_header"), QStringLiteral("COMENTÁRIOS DO PERFIL (0)"));
+  EXPECT_EQ(text("comments_empty_text"), QStringLiteral("Nenhum comentário publicado ainda."));
+  EXPECT_EQ(text("send_label"), QStringLiteral("Enviar"));
+  // The bands: title bar 38, separators of 1, then the header.
+  EXPECT_EQ(rect("title_bar"), QRectF(0, 0, 460, 38));
+  EXPECT_EQ(rect("upper_separator"), QRectF(0, 38, 460, 1));
+  EXPECT_DOUBLE_EQ(rect("profile_header").y(), 39);
+  EXPECT_DOUBLE_EQ(rect("lower_separator").y(), rect("profile_header").bottom());
+  EXPECT_DOUBLE_EQ(rect("scroll_area").bottom(), 580);
+  // The empty line sits 8 px below the composer.
+  EXPECT_DOUBLE_EQ(rect("comments_empty_text").y(), rect("comment_composer").bottom() + 8);
+  EXPECT_DOUBLE_EQ(rect("comments_header").x(), rect("scroll_area").x() + 12);
+}
+
+TEST_F(Profile, PresenceLineAndAvatarBorderFollowTheStatus) {
+  struct Case {
+    const char* status;
+    const char* game;
+    const char* text;
+    const char* colour;
+    const char* border;
+  } cases[] = {
+      {"in_game", "", "Em jogo", "#22c55e", "#22c55e"},
+      {"in_game", "nebula-drift", "Em jogo: nebula-drift", "#22c55e", "#22c55e"},
+      {"online", "", "Online", "#60a5fa", "#3b82f6"},
+      {"away", "", "Ausente", "#f59e0b", "#f59e0b"},
+      {"ONLINE", "", "Offline", "#6f6f6f", "#383838"},
+      {"", "", "Offline", "#6f6f6f", "#383838"},
+      {"busy", "x", "Offline", "#6f6f6f", "#383838"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    win->set_status(c.status);
+    win->set_current_game_id(c.game);
+    EXPECT_EQ(text("header_presence"), QString::fromUtf8(c.text));
+    EXPECT_EQ(h::color_of(item("header_presence")), QColor(c.colour));
+    EXPECT_EQ(h::color_of(item("header_avatar"), "border.color"), QColor(c.border));
+  }
+}
+
+TEST_F(Profile, HandleLineShowsTheAccountNumberFromOne) {
+  struct Case {
+    const char* username;
+    int account;
+    const char* text;
+  } cases[] = {{"bruno", 1002, "@bruno • #1002"},
+               {"bruno", 1, "@bruno • #1"},
+               {"bruno", 0, "@bruno"},
+               {"bruno", -4, "@bruno"},
+               {"", 0, "@"}};
+  for (const auto& c : cases) {
+    win->set_username(c.username);
+    win->set_account_id(c.account);
+    EXPECT_EQ(text("header_handle"), QString::fromUtf8(c.text)) << c.account;
+  }
+}
+
+TEST_F(Profile, CountryTagAndBioCardComeAndGo) {
+  win->set_display_name("Bruno Costa");
+  EXPECT_EQ(win->window()->title(), QStringLiteral("Perfil - Bruno Costa"));
+  EXPECT_EQ(text("title_text"), QStringLiteral("Perfil Halvo - Bruno Costa"));
+  // The tag follows the name 6 px to the right.
+  EXPECT_NEAR(rect("header_country").x(), rect("header_name").right() + 6, 0.5);
+  win->set_country("");
+  h::settle();
+  EXPECT_EQ(item("header_country"), nullptr);
+
+  const double scroll_before = rect("scroll_area").height();
+  const double header_before = rect("profile_header").height();
+  win->set_bio("Gosto de jogos de estratégia e de explorar mundos abertos com os amigos.");
+  h::settle();
+  ASSERT_NE(item("bio_card"), nullptr);
+  EXPECT_EQ(
+      text("bio_text"),
+      QStringLiteral("Gosto de jogos de estratégia e de explorar mundos abertos com os amigos."));
+  const double grown = rect("profile_header").height() - header_before;
+  EXPECT_NEAR(grown, 12 + rect("bio_card").height(), 0.5);
+  EXPECT_NEAR(scroll_before - rect("scroll_area").height(), grown, 0.5);
+  EXPECT_DOUBLE_EQ(rect("bio_card").height(), rect("bio_text").height() + 12);
+}
+
+TEST_F(Profile, FriendsInCommonOpenTheirProfiles) {
+  std::vector<std::string> opened;
+  win->on_open_profile([&](std::string id) { opened.push_back(std::move(id)); });
+  win->set_mutual_friends(
+      model_of<ui::FriendItem>({mutual("u1", "Alice Ramos", "alice", "A"),
+                                mutual("u2", "", "carla", ""), mutual("u3", "Davi", "davi", "D")}));
+  win->set_mutual_friends_count(3);
+  h::settle();
+  ASSERT_NE(item("mutual_friends_strip"), nullptr);
+  EXPECT_EQ(text("mutual_friends_header"), QStringLiteral("AMIGOS EM COMUM (3)"));
+  auto chips = h::find_items(win->window()->contentItem(), "mutual_friend_chip");
+  ASSERT_EQ(chips.size(), 3);
+  EXPECT_EQ(h::text_of(h::find_item(chips[1], "chip_name")), QStringLiteral("carla"));
+  EXPECT_EQ(h::text_of(h::find_item(chips[1], "chip_letter")), QStringLiteral("U"));
+  EXPECT_EQ(h::text_of(h::find_item(chips[0], "chip_letter")), QStringLiteral("A"));
+  // One row, 8 px apart, 32 high; the comments follow 14 px below the strip.
+  EXPECT_NEAR(h::scene_rect(chips[1]).x(), h::scene_rect(chips[0]).right() + 8, 0.5);
+  EXPECT_DOUBLE_EQ(h::scene_rect(chips[0]).height(), 32);
+  EXPECT_NEAR(rect("comments_header").y(), rect("mutual_friends_strip").bottom() + 14, 0.5);
+  h::click(chips[1]);
+  h::click(chips[2]);
+  EXPECT_EQ(opened, (std::vector<std::string>{"u2", "u3"}));
+  win->set_mutual_friends_count(0);
+  h::settle();
+  EXPECT_EQ(item("mutual_friends_strip"), nullptr);
+}
+
+TEST_F(Profile, FriendsInCommonThatDoNotFitScrollSideways) {
+  std::vector<ui::FriendItem> many;
+  for (int i = 0; i < 12; ++i)
+    many.push_back(mutual("u" + std::to_string(i), "Amiga Número " + std::to_string(i), "", ""));
+  win->set_mutual_friends(model_of(many));
+  win->set_mutual_friends_count(12);
+  h::settle();
+  auto chips = h::find_items(win->window()->contentItem(), "mutual_friend_chip");
+  ASSERT_EQ(chips.size(), 12);
+  // One line, each chip at least as wide as its content.
+  for (auto* chip : chips) {
+    EXPECT_DOUBLE_EQ(h::scene_rect(chip).y(), h::scene_rect(chips[0]).y());
+    EXPECT_GE(chip->width(), chip->implicitWidth());
+  }
+  EXPECT_GT(item("scroll_viewport")->width(), rect("scroll_area").width());
+  EXPECT_TRUE(item("horizontal_scroll_bar")->isVisible());
+  h::grab(win->window(), "profile_window_many_friends");
+}
+
+TEST_F(Profile, ComposerSendsTheRawTextAndClearsIt) {
+  std::vector<std::string> posted;
+  win->on_post_comment([&](std::string t) { posted.push_back(std::move(t)); });
+  auto* field = item("comment_field");
+  ASSERT_NE(field, nullptr);
+  struct State {
+    const char* text;
+    const char* background;
+    const char* label;
+  } states[] = {
+      {"", "#222222", "#6f6f6f"}, {"   ", "#3b82f6", "#ffffff"}, {"Oi", "#3b82f6", "#ffffff"}};
+  for (const auto& s : states) {
+    field->setProperty("text", QString::fromUtf8(s.text));
+    EXPECT_EQ(h::color_of(item("send_button")), QColor(s.background)) << s.text;
+    EXPECT_EQ(h::color_of(item("send_label")), QColor(s.label)) << s.text;
+  }
+  field->setProperty("text", "");
+  h::click(item("send_button"));
+  EXPECT_TRUE(posted.empty());
+  field->setProperty("text", "  Boa partida!  ");
+  h::click(item("send_button"));
+  EXPECT_EQ(posted, (std::vector<std::string>{"  Boa partida!  "}));
+  EXPECT_EQ(field->property("text").toString(), QString());
+  EXPECT_EQ(h::color_of(item("send_button")), QColor("#222222"));
+}
+
+TEST_F(Profile, CommentRowsAndTheEmptyLineFollowTheirProperties) {
+  std::vector<std::string> deleted;
+  win->on_delete_comment([&](std::string id) { deleted.push_back(std::move(id)); });
+  win->set_comments(
+      model_of<ui::ProfileCommentRow>({comment("c1", "Primeiro"), comment("c2", "Segundo", true)}));
+  win->set_comment_count(2);
+  h::settle();
+  EXPECT_EQ(text("comments_header"), QStringLiteral("COMENTÁRIOS DO PERFIL (2)"));
+  EXPECT_EQ(item("comments_empty_text"), nullptr);
+  auto rows = h::find_items(win->window()->contentItem(), "comment_row");
+  ASSERT_EQ(rows.size(), 2);
+  EXPECT_EQ(h::text_of(h::find_item(rows[0], "comment_author")), QStringLiteral("Bruno"));
+  EXPECT_EQ(h::text_of(h::find_item(rows[0], "comment_age")), QStringLiteral("há 5 min"));
+  EXPECT_EQ(h::text_of(h::find_item(rows[0], "comment_text")), QStringLiteral("Primeiro"));
+  EXPECT_EQ(h::find_item(rows[0], "comment_delete"), nullptr);
+  ASSERT_NE(h::find_item(rows[1], "comment_delete"), nullptr);
+  EXPECT_NEAR(h::scene_rect(rows[1]).y(), h::scene_rect(rows[0]).bottom() + 8, 0.5);
+  EXPECT_DOUBLE_EQ(h::scene_rect(rows[0]).height(), 44);  // short content: 28 + 16
+  h::click(h::find_item(rows[1], "comment_delete"));
+  EXPECT_EQ(deleted, (std::vector<std::string>{"c2"}));
+
+  // The empty line depends on the count only.
+  win->set_comment_count(0);
+  h::settle();
+  EXPECT_NE(item("comments_empty_text"), nullptr);
+}
+
+TEST_F(Profile, ManyCommentsScrollUnderTheFixedHeader) {
+  ASSERT_NE(item("vertical_scroll_bar"), nullptr);
+  EXPECT_FALSE(item("vertical_scroll_bar")->isVisible());
+  std::vector<ui::ProfileCommentRow> many;
+  for (int i = 0; i < 30; ++i) many.push_back(comment("c" + std::to_string(i), "Comentário"));
+  win->set_comments(model_of(many));
+  win->set_comment_count(30);
+  h::settle();
+  auto* flick = item("scroll_viewport");
+  ASSERT_NE(flick, nullptr);
+  EXPECT_GT(flick->height(), rect("scroll_area").height());
+  EXPECT_TRUE(item("vertical_scroll_bar")->isVisible());
+  EXPECT_FALSE(item("horizontal_scroll_bar")->isVisible());
+  // Scrolling moves the rows and the composer; the header stays.
+  const double header_y = rect("profile_header").y();
+  const double composer_y = rect("comment_composer").y();
+  item("scroll_area")->setProperty("contentY", 200);
+  h::settle();
+  EXPECT_DOUBLE_EQ(rect("profile_header").y(), header_y);
+  EXPECT_DOUBLE_EQ(rect("comment_composer").y(), composer_y - 200);
+  h::grab(win->window(), "profile_window_many_comments");
+}
+
+TEST_F(Profile, TitleBarButtonsRaiseTheirCallbacks) {
+  std::vector<std::string> raised;
+  win->on_close([&] { raised.push_back("close"); });
+  win->on_minimize([&] { raised.push_back("minimize"); });
+  win->on_open_in_launcher([&] { raised.push_back("open_in_launcher"); });
+  h::click(item("open_in_launcher_button"));
+  h::click(item("minimize_button"));
+  h::click(item("close_button"));
+  EXPECT_EQ(raised, (std::vector<std::string>{"open_in_launcher", "minimize", "close"}));
+}
+
+}  // namespace

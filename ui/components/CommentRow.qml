@@ -1,0 +1,87 @@
+import QtQuick
+import QtQuick.Layouts
+import Halvo
+
+// One comment of the profile window: a card with the author's letter tile, the name and age,
+// the wrapped text and, for comments the viewer may remove, the red trash icon.
+Rectangle {
+    id: row
+    property var comment: ({})
+    signal delete_comment(string comment_id)
+
+    readonly property string author_name: (comment.author_display_name || "") !== ""
+        ? comment.author_display_name : (comment.author_username || "")
+
+    implicitHeight: Math.max(28, column.implicitHeight) + 16
+    color: "#1b1b1b"
+    radius: 4
+
+    Rectangle {
+        objectName: "comment_avatar"
+        x: 8; y: 8
+        width: 28; height: 28
+        radius: 4
+        color: "#222222"
+        border.width: 1
+        border.color: "#3b82f6"
+        PlainText {
+            objectName: "comment_letter"
+            x: (28 - width) / 2
+            y: (28 - height) / 2
+            text: row.comment.author_avatar_letter || ""
+            font.pixelSize: 11
+            font.weight: 800
+            color: "#ffffff"
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
+    }
+    ColumnLayout {
+        id: column
+        objectName: "comment_content"
+        x: 44; y: 8
+        width: row.width - 52
+        spacing: 2
+        RowLayout {
+            objectName: "comment_header"
+            Layout.fillWidth: true
+            spacing: 0
+            RowLayout {
+                spacing: 6
+                PlainText {
+                    objectName: "comment_author"
+                    text: row.author_name
+                    font.pixelSize: 11
+                    font.weight: 700
+                    color: "#60a5fa"
+                }
+                PlainText {
+                    objectName: "comment_age"
+                    text: row.comment.created_at || ""
+                    font.pixelSize: 9
+                    color: "#6f6f6f"
+                }
+            }
+            Item { Layout.fillWidth: true }
+            Loader {
+                objectName: "comment_delete_slot"
+                active: row.comment.can_delete === true
+                visible: active
+                Layout.preferredWidth: 16
+                Layout.preferredHeight: 16
+                sourceComponent: CommentDeleteButton {
+                    objectName: "comment_delete"
+                    onClicked: row.delete_comment(row.comment.id)
+                }
+            }
+        }
+        PlainText {
+            objectName: "comment_text"
+            Layout.fillWidth: true
+            text: row.comment.content || ""
+            font.pixelSize: 11
+            color: "#d9d9d9"
+            wrapMode: Text.WordWrap
+        }
+    }
+}

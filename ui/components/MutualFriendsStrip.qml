@@ -1,0 +1,55 @@
+import QtQuick
+import QtQuick.Layouts
+import Halvo
+
+// The friends in common: the blue header "AMIGOS EM COMUM (n)" over one row of chips, one per
+// row of `friends`, sharing the spare width equally and never narrower than their content.
+Item {
+    id: strip
+    property int count: 0
+    property var friends: null
+    signal open_profile(string user_id)
+
+    implicitHeight: heading.implicitHeight + 6 + 32
+    Layout.minimumWidth: Math.max(heading.implicitWidth, chips.implicitWidth)
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 6
+        PlainText {
+            id: heading
+            objectName: "mutual_friends_header"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            verticalAlignment: Text.AlignTop
+            text: "AMIGOS EM COMUM (" + strip.count + ")"
+            font.pixelSize: 11
+            font.weight: 800
+            color: "#60a5fa"
+        }
+        RowLayout {
+            id: chips
+            objectName: "mutual_friends_chips"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 32
+            Layout.maximumHeight: 32
+            spacing: 8
+            Repeater {
+                model: strip.friends
+                delegate: MutualFriendChip {
+                    required property var model
+                    objectName: "mutual_friend_chip"
+                    Layout.fillWidth: true
+                    Layout.minimumWidth: implicitWidth
+                    Layout.preferredWidth: implicitWidth
+                    Layout.preferredHeight: 32
+                    avatar_letter: model.avatar_letter
+                    display_name: model.display_name
+                    username: model.username
+                    user_id: model.user_id
+                    onClicked: strip.open_profile(user_id)
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,137 @@
+import QtQuick
+import QtQuick.Layouts
+import Halvo
+
+// The profile window's identity card: the avatar letter framed in the presence colour, the name
+// with the country tag, the handle line, the presence line and the bio card. Display only.
+Rectangle {
+    id: header
+    property string display_name: "Usuário"
+    property string username: ""
+    property string user_initial: "U"
+    property int account_id: 0
+    property string status: "offline"
+    property string current_game_id: ""
+    property string country: "Brasil"
+    property string bio: ""
+
+    readonly property color presence_border: status === "in_game" ? "#22c55e"
+        : status === "online" ? "#3b82f6" : status === "away" ? "#f59e0b" : "#383838"
+    readonly property color presence_color: status === "in_game" ? "#22c55e"
+        : status === "online" ? "#60a5fa" : status === "away" ? "#f59e0b" : "#6f6f6f"
+    readonly property string presence_text: status === "in_game"
+        ? (current_game_id === "" ? "Em jogo" : "Em jogo: " + current_game_id)
+        : status === "online" ? "Online" : status === "away" ? "Ausente" : "Offline"
+    readonly property string handle_text: "@" + username
+        + (account_id >= 1 ? " • #" + account_id : "")
+
+    color: "#1b1b1b"
+    implicitHeight: content.implicitHeight + 28
+
+    ColumnLayout {
+        id: content
+        x: 14; y: 14
+        width: header.width - 28
+        spacing: 12
+
+        RowLayout {
+            objectName: "identity_row"
+            spacing: 12
+            Layout.fillWidth: true
+            Rectangle {
+                id: avatar
+                objectName: "header_avatar"
+                Layout.preferredWidth: 56
+                Layout.preferredHeight: 56
+                Layout.alignment: Qt.AlignTop
+                radius: 6
+                color: "#222222"
+                border.width: 2
+                border.color: header.presence_border
+                PlainText {
+                    objectName: "header_initial"
+                    x: (56 - width) / 2
+                    y: (56 - height) / 2
+                    text: header.user_initial
+                    font.pixelSize: 22
+                    font.weight: 800
+                    color: "#ffffff"
+                    verticalAlignment: Text.AlignVCenter
+                }
+            }
+            ColumnLayout {
+                objectName: "header_text_column"
+                spacing: 3
+                Layout.fillWidth: true
+                Layout.alignment: Qt.AlignVCenter
+                RowLayout {
+                    objectName: "name_row"
+                    spacing: 6
+                    PlainText {
+                        id: name
+                        objectName: "header_name"
+                        text: header.display_name
+                        font.pixelSize: 16
+                        font.weight: 800
+                        color: "#ffffff"
+                        wrapMode: Text.NoWrap
+                        elide: Text.ElideNone
+                    }
+                    Loader {
+                        objectName: "country_tag_slot"
+                        active: header.country !== ""
+                        visible: active
+                        Layout.preferredHeight: name.implicitHeight
+                        Layout.preferredWidth: item ? item.implicitWidth : 0
+                        sourceComponent: PlainText {
+                            objectName: "header_country"
+                            height: name.implicitHeight
+                            text: "• " + header.country
+                            font.pixelSize: 11
+                            font.weight: 600
+                            color: "#60a5fa"
+                            verticalAlignment: Text.AlignVCenter
+                        }
+                    }
+                }
+                PlainText {
+                    objectName: "header_handle"
+                    text: header.handle_text
+                    font.pixelSize: 11
+                    color: "#a3a3a3"
+                }
+                PlainText {
+                    objectName: "header_presence"
+                    text: header.presence_text
+                    font.pixelSize: 10
+                    font.weight: 700
+                    color: header.presence_color
+                }
+            }
+        }
+
+        Loader {
+            objectName: "bio_card_slot"
+            active: header.bio !== ""
+            visible: active
+            Layout.fillWidth: true
+            Layout.preferredHeight: item ? item.implicitHeight : 0
+            sourceComponent: Rectangle {
+                objectName: "bio_card"
+                radius: 4
+                color: "#151515"
+                implicitHeight: bioText.implicitHeight + 12
+                PlainText {
+                    id: bioText
+                    objectName: "bio_text"
+                    x: 8; y: 6
+                    width: header.width - 44
+                    text: header.bio
+                    font.pixelSize: 11
+                    color: "#d9d9d9"
+                    wrapMode: Text.WordWrap
+                }
+            }
+        }
+    }
+}

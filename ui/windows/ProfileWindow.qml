@@ -1,0 +1,342 @@
+import QtQuick
+import QtQuick.Controls as Controls
+import QtQuick.Layouts
+import Halvo
+
+// The overlay's profile window: frameless on a transparent background, one rounded dark frame
+// holding the title bar, the profile header between two separator lines, and a scroll area with
+// the friends in common and the profile's comments. 460 x 580 preferred, 380 x 480 minimum.
+Window {
+    id: root
+    required property ProfileWindowState state
+
+    readonly property color dark_base: "#151515"
+    // The scroll bars take the dark scheme's colours; a change of dark_mode to true selects it
+    // again.
+    property bool dark_scheme: true
+
+    flags: Qt.Window | Qt.FramelessWindowHint
+    title: "Perfil - " + state.display_name
+    color: "transparent"
+    width: 460
+    height: 580
+    minimumWidth: 380
+    minimumHeight: 480
+
+    Connections {
+        target: root.state
+        function onDark_modeChanged() {
+            if (root.state.dark_mode) root.dark_scheme = true
+        }
+    }
+
+    Rectangle {
+        id: frame
+        objectName: "profile_frame"
+        anchors.fill: parent
+        color: "#151515"
+        radius: 10
+        border.width: 1
+        border.color: "#262626"
+        clip: true
+
+        Rectangle {
+            objectName: "top_strip"
+            x: 0; y: 0; width: parent.width; height: 2
+            gradient: Gradient {
+                orientation: Gradient.Horizontal
+                GradientStop { position: 0.0; color: "transparent" }
+                GradientStop { position: 0.5; color: "#3b82f6" }
+                GradientStop { position: 1.0; color: "transparent" }
+            }
+        }
+
+        ColumnLayout {
+            id: column
+            objectName: "window_column"
+            x: 0; y: 0
+            width: parent.width
+            height: parent.height
+            spacing: 0
+
+            // ---- title bar ----
+            Rectangle {
+                id: titleBar
+                objectName: "title_bar"
+                Layout.fillWidth: true
+                Layout.minimumHeight: 38
+                Layout.maximumHeight: 38
+                color: "#151515"
+
+                WindowDragArea {
+                    objectName: "title_drag_area"
+                    anchors.fill: parent
+                }
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.leftMargin: 12
+                    anchors.rightMargin: 8
+                    spacing: 0
+                    RowLayout {
+                        spacing: 8
+                        Layout.alignment: Qt.AlignLeft | Qt.AlignVCenter
+                        SvgIcon {
+                            objectName: "title_icon"
+                            Layout.preferredWidth: 14
+                            Layout.preferredHeight: 14
+                            svg: Icons.user
+                            color: "#60a5fa"
+                        }
+                        PlainText {
+                            objectName: "title_text"
+                            Layout.preferredHeight: 38
+                            text: "Perfil Halvo - " + root.state.display_name
+                            font.pixelSize: 12
+                            font.weight: 700
+                            color: "#d9d9d9"
+                            verticalAlignment: Text.AlignVCenter
+                            wrapMode: Text.NoWrap
+                            elide: Text.ElideNone
+                        }
+                    }
+                    Item { Layout.fillWidth: true }
+                    RowLayout {
+                        spacing: 4
+                        Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
+                        ProfileBarButton {
+                            objectName: "open_in_launcher_button"
+                            icon: Icons.gamepad
+                            icon_size: 12
+                            icon_x: 7; icon_y: 6
+                            background_color: hovered ? "#2b2b2b" : "transparent"
+                            background_ms: 120
+                            icon_color: hovered ? "#60a5fa" : "#a3a3a3"
+                            icon_ms: 0
+                            onClicked: root.state.raise_open_in_launcher()
+                        }
+                        ProfileBarButton {
+                            objectName: "minimize_button"
+                            icon: Icons.minimize
+                            background_color: pressed ? "#2b2b2b" : (hovered ? "#222222" : "transparent")
+                            icon_color: hovered ? "#ffffff" : "#a3a3a3"
+                            onClicked: minimizeForwarder.raise()
+                        }
+                        ProfileBarButton {
+                            objectName: "close_button"
+                            icon: Icons.close
+                            background_color: pressed || hovered ? "#ef4444" : "transparent"
+                            icon_color: hovered ? "#ffffff" : "#a3a3a3"
+                            onClicked: closeForwarder.raise()
+                        }
+                    }
+                }
+                // The bar's forwarders to the window's callbacks, bound once.
+                QtObject {
+                    id: minimizeForwarder
+                    function raise() { root.state.raise_minimize() }
+                }
+                QtObject {
+                    id: closeForwarder
+                    function raise() { root.state.raise_close() }
+                }
+            }
+
+            Rectangle {
+                objectName: "upper_separator"
+                Layout.fillWidth: true
+                Layout.minimumHeight: 1
+                Layout.maximumHeight: 1
+                color: "#222222"
+            }
+
+            ProfileHeader {
+                id: header
+                objectName: "profile_header"
+                Layout.fillWidth: true
+                Layout.preferredHeight: implicitHeight
+                Layout.minimumHeight: implicitHeight
+                Layout.maximumHeight: implicitHeight
+                display_name: root.state.display_name
+                username: root.state.username
+                user_initial: root.state.user_initial
+                account_id: root.state.account_id
+                status: root.state.status
+                current_game_id: root.state.current_game_id
+                country: root.state.country
+                bio: root.state.bio
+            }
+
+            Rectangle {
+                objectName: "lower_separator"
+                Layout.fillWidth: true
+                Layout.minimumHeight: 1
+                Layout.maximumHeight: 1
+                color: "#222222"
+            }
+
+            // ---- scroll area ----
+            Flickable {
+                id: scroll
+                objectName: "scroll_area"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.minimumHeight: 50
+                Layout.preferredHeight: 50
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                contentWidth: Math.max(width, content.Layout.minimumWidth + 24)
+                contentHeight: Math.max(height, content.implicitHeight + 24)
+                Controls.ScrollBar.horizontal: Controls.ScrollBar {
+                    objectName: "horizontal_scroll_bar"
+                    policy: Controls.ScrollBar.AsNeeded
+                    visible: size < 1.0
+                    palette.dark: root.dark_scheme ? "#5a5a5a" : "#a0a0a0"
+                    palette.mid: root.dark_scheme ? "#3a3a3a" : "#c0c0c0"
+                }
+                Controls.ScrollBar.vertical: Controls.ScrollBar {
+                    objectName: "vertical_scroll_bar"
+                    policy: Controls.ScrollBar.AsNeeded
+                    visible: size < 1.0
+                    palette.dark: root.dark_scheme ? "#5a5a5a" : "#a0a0a0"
+                    palette.mid: root.dark_scheme ? "#3a3a3a" : "#c0c0c0"
+                }
+
+                Item {
+                    id: viewport
+                    objectName: "scroll_viewport"
+                    width: scroll.contentWidth
+                    height: scroll.contentHeight
+
+                    ColumnLayout {
+                        id: content
+                        objectName: "content_column"
+                        x: 12; y: 12
+                        width: viewport.width - 24
+                        spacing: 14
+                        Layout.minimumWidth: Math.max(strip.item ? strip.item.Layout.minimumWidth : 0,
+                                                      comments.Layout.minimumWidth)
+
+                        Loader {
+                            id: strip
+                            objectName: "mutual_friends_strip_slot"
+                            active: root.state.mutual_friends_count > 0
+                            visible: active
+                            Layout.fillWidth: true
+                            Layout.preferredHeight: item ? item.implicitHeight : 0
+                            sourceComponent: MutualFriendsStrip {
+                                objectName: "mutual_friends_strip"
+                                count: root.state.mutual_friends_count
+                                friends: root.state.mutual_friends
+                                onOpen_profile: (user_id) => root.state.raise_open_profile(user_id)
+                            }
+                        }
+
+                        ColumnLayout {
+                            id: comments
+                            objectName: "comments_column"
+                            Layout.fillWidth: true
+                            Layout.alignment: Qt.AlignTop
+                            spacing: 8
+                            Layout.minimumWidth: Math.max(composer.Layout.minimumWidth,
+                                                          emptyText.item ? emptyText.item.implicitWidth : 0)
+
+                            PlainText {
+                                objectName: "comments_header"
+                                Layout.fillWidth: true
+                                text: "COMENTÁRIOS DO PERFIL (" + root.state.comment_count + ")"
+                                font.pixelSize: 11
+                                font.weight: 800
+                                color: "#a3a3a3"
+                            }
+
+                            RowLayout {
+                                id: composer
+                                objectName: "comment_composer"
+                                Layout.fillWidth: true
+                                Layout.minimumWidth: 160 + 6 + 70
+                                Layout.preferredHeight: 32
+                                spacing: 6
+                                readonly property string comment_text: field.text
+
+                                function send() {
+                                    if (field.text === "") return
+                                    const text = field.text
+                                    root.state.raise_post_comment(text)
+                                    field.text = ""
+                                }
+
+                                TextField {
+                                    id: field
+                                    objectName: "comment_field"
+                                    placeholder_text: "Deixar um comentário..."
+                                    font_size: 11
+                                    Layout.fillWidth: true
+                                    Layout.minimumWidth: 160
+                                    Layout.preferredHeight: 32
+                                    onAccepted: composer.send()
+                                }
+                                Rectangle {
+                                    id: sendButton
+                                    objectName: "send_button"
+                                    readonly property bool ready: composer.comment_text !== ""
+                                    Layout.preferredWidth: 70
+                                    Layout.minimumWidth: 70
+                                    Layout.maximumWidth: 70
+                                    Layout.preferredHeight: 32
+                                    radius: 4
+                                    color: ready ? "#3b82f6" : "#222222"
+                                    MouseArea {
+                                        objectName: "send_touch"
+                                        anchors.fill: parent
+                                        enabled: sendButton.ready
+                                        cursorShape: sendButton.ready ? Qt.PointingHandCursor : Qt.ArrowCursor
+                                        onClicked: composer.send()
+                                    }
+                                    PlainText {
+                                        objectName: "send_label"
+                                        anchors.centerIn: parent
+                                        text: "Enviar"
+                                        font.pixelSize: 10
+                                        font.weight: 800
+                                        color: sendButton.ready ? "#ffffff" : "#6f6f6f"
+                                    }
+                                }
+                            }
+
+                            Loader {
+                                id: emptyText
+                                objectName: "comments_empty_slot"
+                                active: root.state.comment_count === 0
+                                visible: active
+                                Layout.fillWidth: true
+                                Layout.preferredHeight: item ? item.implicitHeight : 0
+                                sourceComponent: PlainText {
+                                    objectName: "comments_empty_text"
+                                    text: "Nenhum comentário publicado ainda."
+                                    font.pixelSize: 10
+                                    color: "#6f6f6f"
+                                    wrapMode: Text.NoWrap
+                                }
+                            }
+
+                            Repeater {
+                                id: rows
+                                objectName: "comment_rows"
+                                model: root.state.comments
+                                delegate: CommentRow {
+                                    required property int index
+                                    required property var model
+                                    objectName: "comment_row"
+                                    Layout.fillWidth: true
+                                    Layout.preferredHeight: implicitHeight
+                                    comment: model
+                                    onDelete_comment: (comment_id) => root.state.raise_delete_comment(comment_id)
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
