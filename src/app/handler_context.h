@@ -18,6 +18,7 @@
 #include "core/config/save_queue.h"
 #include "core/config/store.h"
 #include "core/http.h"
+#include "core/presence/messages.h"
 #include "core/runtime.h"
 #include "handlers/window/notices.h"
 #include "ui/post.h"
@@ -101,6 +102,27 @@ struct Services {
   std::function<bool()> updater_window_open;
   // UI thread: a found update handed to the windows (is_new: not announced before).
   std::function<void(const LauncherUpdateInfo& update, bool is_new)> announce_update;
+
+  // Friends and presence: the SDK server's and the bridge's side of the presence routing and of
+  // joining a friend.
+  // Presence task (runtime worker), for every accepted notification: the connected games' copy.
+  std::function<void(const core::presence::WsServerNotification& notification)>
+      forward_presence_event;
+  // Presence task, for every accepted notification: the bridge acts on p2p signals only.
+  std::function<void(const core::presence::WsServerNotification& notification)>
+      net_bridge_handle_signal;
+  // Any thread: the game id the bridge hosts a world of; none when it hosts nothing.
+  std::function<std::optional<std::string>()> net_bridge_current_hosting;
+  // Blocking pool: the local address ("127.0.0.1:port", "[::1]:port") that relays to the
+  // friend's hosted world of this game, or why not. Unset: the join fails.
+  std::function<core::Result<std::string>(const std::string& friend_user_id,
+                                          const std::string& game_id)>
+      net_bridge_join_friend;
+  // UI thread: launches the game to join the world at `address`, hosted by `host_username`; it
+  // reports its own outcome.
+  std::function<void(const std::string& game_id, const std::string& address,
+                     const std::string& host_username, ui::Weak<ui::MainWindow> main)>
+      join_friend_game;
 };
 
 // Everything start-up hands to the modules' callback registrations.
