@@ -13,6 +13,7 @@
 #include "app/main_wiring.h"
 #include "app/presence_link.h"
 #include "app/session_host.h"
+#include "app/social_wiring.h"
 #include "app/startup_tasks.h"
 #include "app/tray_icon.h"
 #include "core/config/store.h"
@@ -30,6 +31,7 @@
 #include "handlers/auth/profile_fill.h"
 #include "handlers/avatar/avatar.h"
 #include "handlers/images/images.h"
+#include "handlers/inbox/inbox.h"
 #include "handlers/library/play.h"
 #include "handlers/store/openers.h"
 #include "handlers/window/main_menu.h"
@@ -196,11 +198,16 @@ int run(int argc, char** argv) {
   };
   services->load_model_images = handlers::images::load_model_images;
   lifecycle::wire_update_services(*services, *runtime, life, ctx.main_window, ctx.notices);
-  wire_presence_service(*services, *runtime);
-  services->apply_account_state = handlers::auth::apply_account_state;
+  services->apply_account_state = [inbox_ctx = ctx](const ui::MainWindow& main,
+                                                    const core::config::LauncherConfig& config,
+                                                    bool signed_in) {
+    handlers::auth::apply_account_state(main, config, signed_in);
+    if (!signed_in) handlers::inbox::clear_all(inbox_ctx, main);
+  };
   services->open_login_window = [] { handlers::auth::open_login_window(); };
   services->hide_login_window = [] { handlers::auth::hide_login_window(); };
   ctx.services = services;
+  wire_social_services(*services, ctx, *runtime);
 
   main_window->set_launcher_version(std::string("v") + kVersion);
   main_window->set_platform_name(platform::keys::kContent);
@@ -224,6 +231,7 @@ int run(int argc, char** argv) {
               request.updated, services, ctx.notices});
 
   UiTimers timers = wire_main_window(*main_window, ctx, tray.get());
+  register_social_handlers(*main_window, ctx);
   handlers::images::spawn_cache_prune(*runtime);
   handlers::avatar::register_callbacks(*main_window, ctx);
   handlers::auth::LoginContext login_context;
