@@ -207,6 +207,31 @@ TEST_F(Chat, OwnMessageFromAnotherSessionAndTyping) {
   EXPECT_FALSE(w.get_friend_typing());
 }
 
+TEST_F(Chat, OwnMessagesOfOtherSessionsArriveOverTheSocket) {
+  ready(true);
+  friends::open_chat_window(ctx, kBruno);
+  auto w = window();
+  ASSERT_TRUE(settle_until([&] { return !w.get_loading_history(); }));
+  main->set_notice_visible(false);
+  // Sent by another session of the same user: an own row, no toast, no unread count.
+  const auto other_session = server.login("alice", "alice123");
+  ASSERT_EQ(
+      api("POST", "/api/chat/" + kBruno, other_session, json{{"content", "do celular"}}).status,
+      201);
+  ASSERT_TRUE(settle_until([&] { return window_rows().size() == 1; }));
+  EXPECT_EQ(window_rows()[0].content, "do celular");
+  EXPECT_TRUE(window_rows()[0].is_me);
+  EXPECT_FALSE(main->get_notice_visible());
+  EXPECT_EQ(unread_of(kBruno), 0);
+  // Sent by this session: the echo only, never a second row from the socket (a later message
+  // of the other session arrives after anything the server pushed for it).
+  friends::send_window_message(ctx, w, "daqui");
+  ASSERT_TRUE(settle_until([&] { return requests_to("POST", "/api/chat/" + kBruno) == 2; }));
+  api("POST", "/api/chat/" + kBruno, other_session, json{{"content", "fim"}});
+  ASSERT_TRUE(settle_until([&] { return window_rows().back().content == "fim"; }));
+  EXPECT_EQ(window_rows().size(), 3u);
+}
+
 TEST_F(Chat, SlowHistoryOfAnEarlierFriendIsDropped) {
   message_from("carla", "carla123", "da carla");
   ready();
