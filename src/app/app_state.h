@@ -46,7 +46,9 @@ struct AppStateData {
   core::config::LauncherConfig config;
   core::content::GameCatalog catalog;
   core::GameId selected_game_id;
-  std::string persona_status;  // the effective status: "offline" in offline mode
+  // The session's selected status ("offline" in offline mode); the effective status follows
+  // from it, offline mode and the running game.
+  std::string persona_status;
   std::optional<core::content::GameManifest> selected_manifest;
   std::optional<RunningGame> running_game;
   // The running download's control (pause and cancel).

@@ -8,6 +8,7 @@
 // member does nothing; start-up sets the ones whose subsystem is built in. Members are called on
 // the thread their comment names.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,8 +19,11 @@
 #include "core/config/save_queue.h"
 #include "core/config/store.h"
 #include "core/http.h"
+#include "core/presence/connection.h"
 #include "core/presence/messages.h"
 #include "core/runtime.h"
+#include "handlers/friends/state.h"
+#include "handlers/inbox/store.h"
 #include "handlers/window/notices.h"
 #include "ui/post.h"
 #include "ui/store_game_item.h"
@@ -37,6 +41,13 @@ class PresenceHandle {
   virtual ~PresenceHandle() = default;
   // Queues the disconnect command (true) or the reconnect command (false). Any thread.
   virtual void send_disconnect(bool disconnect) = 0;
+  // Queue the user's presence, a game invitation and a typing notice. Any thread; a handle
+  // without these commands ignores them.
+  virtual void send_set_presence(const core::presence::OwnPresence&) {}
+  virtual void send_invite(const std::string& /*target_username*/, const std::string& /*game_id*/,
+                           const std::string& /*game_name*/,
+                           const std::string& /*connect_string*/) {}
+  virtual void send_typing(const std::string& /*target_user_id*/, bool /*is_typing*/) {}
 };
 using PresenceSlot = SharedSlot<std::shared_ptr<PresenceHandle>>;
 
@@ -45,7 +56,17 @@ struct BackendClient {
   std::string base_url;
   core::http::Client http;
 };
-std::shared_ptr<BackendClient> make_backend_client(const std::string& api_url);
+// timeout: the total time of each request; none: no limit.
+std::shared_ptr<BackendClient> make_backend_client(
+    const std::string& api_url, std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+
+// The signed-in user's client (20 s per request) and session token; none when signed out or in
+// offline mode. Takes the AppState lock briefly.
+struct AuthenticatedApi {
+  std::shared_ptr<BackendClient> client;
+  std::string token;
+};
+std::optional<AuthenticatedApi> authenticated_api(AppState& state);
 
 struct Services {
   // Runtime worker or blocking thread.
@@ -151,6 +172,12 @@ struct HandlerContext {
   // Where configuration saves are written; none: save_config writes at once.
   std::shared_ptr<core::config::SaveQueue> config_saves;
   std::shared_ptr<const Services> services = std::make_shared<Services>();
+  // Friends, chat and inbox: the friend snapshot with the friends and chat windows, and the
+  // signed-in user's inbox.
+  handlers::friends::SharedFriendsState friends =
+      std::make_shared<handlers::friends::FriendsState>();
+  std::shared_ptr<handlers::inbox::InboxStore> inbox =
+      std::make_shared<handlers::inbox::InboxStore>();
 };
 
 // Saves a copy of the configuration taken under the AppState lock; called after releasing it.

@@ -14,6 +14,7 @@
 #include "app/presence_link.h"
 #include "app/sdk_wiring.h"
 #include "app/session_host.h"
+#include "app/social_wiring.h"
 #include "app/startup_tasks.h"
 #include "app/tray_icon.h"
 #include "core/config/store.h"
@@ -31,6 +32,7 @@
 #include "handlers/auth/profile_fill.h"
 #include "handlers/avatar/avatar.h"
 #include "handlers/images/images.h"
+#include "handlers/inbox/inbox.h"
 #include "handlers/info_windows/info_windows.h"
 #include "handlers/library/play.h"
 #include "handlers/settings/settings.h"
@@ -38,6 +40,7 @@
 #include "handlers/store/openers.h"
 #include "handlers/window/main_menu.h"
 #include "handlers/window/notices.h"
+#include "handlers/window/presence_status.h"
 #include "lifecycle/lifecycle.h"
 #include "lifecycle/update_checks.h"
 #include "net_bridge/net_bridge.h"
@@ -205,10 +208,15 @@ int run(int argc, char** argv) {
   };
   services->load_model_images = handlers::images::load_model_images;
   lifecycle::wire_update_services(*services, *runtime, life, ctx.main_window, ctx.notices);
-  wire_presence_service(*services, *runtime);
   auto sdk_server_slot = std::make_shared<Slot<sdk_server::SharedServer>>();
-  wire_sdk_services(*services, *runtime, life, ctx.notices, sdk_server_slot);
-  services->apply_account_state = handlers::auth::apply_account_state;
+  wire_sdk_services(*services, *runtime, life, ctx.notices, sdk_server_slot,
+                    [c = &ctx] { handlers::window::sync_effective_presence(*c); });
+  services->apply_account_state = [inbox_ctx = ctx](const ui::MainWindow& main,
+                                                    const core::config::LauncherConfig& config,
+                                                    bool signed_in) {
+    handlers::auth::apply_account_state(main, config, signed_in);
+    if (!signed_in) handlers::inbox::clear_all(inbox_ctx, main);
+  };
   services->open_login_window = [] { handlers::auth::open_login_window(); };
   services->hide_login_window = [] { handlers::auth::hide_login_window(); };
   // Setup wizard, library folders and the update flows. The closures reach the context by
@@ -225,6 +233,7 @@ int run(int argc, char** argv) {
     handlers::info_windows::refresh_about_update(pending);
   };
   ctx.services = services;
+  wire_social_services(*services, ctx, *runtime);
 
   main_window->set_launcher_version(std::string("v") + kVersion);
   main_window->set_platform_name(platform::keys::kContent);
@@ -248,6 +257,7 @@ int run(int argc, char** argv) {
               request.updated, services, ctx.notices});
 
   UiTimers timers = wire_main_window(*main_window, ctx, tray.get());
+  register_social_handlers(*main_window, ctx);
   handlers::images::spawn_cache_prune(*runtime);
   handlers::avatar::register_callbacks(*main_window, ctx);
   handlers::auth::LoginContext login_context;

@@ -1,8 +1,7 @@
 #pragma once
 
 // The presence channel behind the start-up's PresenceHandle: presence::start with the stored
-// session, and its disconnect command. Live notifications have no consumer in this build and
-// are dropped.
+// session, and its commands. Live notifications go to the given handler (none: dropped).
 
 #include <memory>
 #include <string>
@@ -19,6 +18,16 @@ class CorePresence final : public PresenceHandle {
   void send_disconnect(bool disconnect) override {
     core::presence::send_disconnect(handle_, disconnect);
   }
+  void send_set_presence(const core::presence::OwnPresence& p) override {
+    core::presence::send_set_presence(handle_, p.status, p.game_id, p.app_id, p.rich_presence);
+  }
+  void send_invite(const std::string& target_username, const std::string& game_id,
+                   const std::string& game_name, const std::string& connect_string) override {
+    core::presence::send_invite(handle_, target_username, game_id, game_name, connect_string);
+  }
+  void send_typing(const std::string& target_user_id, bool is_typing) override {
+    core::presence::send_typing(handle_, target_user_id, is_typing);
+  }
   const core::presence::PresenceHandle& handle() const { return handle_; }
 
  private:
@@ -29,10 +38,12 @@ class CorePresence final : public PresenceHandle {
 std::shared_ptr<PresenceHandle> start_presence(core::runtime::Runtime& runtime,
                                                const std::string& api_url, const std::string& token,
                                                const std::string& persona_status,
-                                               core::presence::Settings settings = {});
+                                               core::presence::Settings settings = {},
+                                               core::presence::Handler handler = {});
 
 // Sets services.presence_start to start_presence on `runtime`.
 void wire_presence_service(Services& services, core::runtime::Runtime& runtime,
-                           core::presence::Settings settings = {});
+                           core::presence::Settings settings = {},
+                           core::presence::Handler handler = {});
 
 }  // namespace halvolauncher::main

@@ -17,8 +17,9 @@ std::optional<core::presence::PresenceHandle> core_presence(const PresenceSlot& 
 
 void wire_sdk_services(Services& services, core::runtime::Runtime& runtime,
                        std::shared_ptr<lifecycle::Lifecycle> life,
-                       handlers::window::SharedNoticeBoard notices, SdkServerSlot server_slot) {
-  services.start_sdk_server = [&runtime, life, notices, server_slot](
+                       handlers::window::SharedNoticeBoard notices, SdkServerSlot server_slot,
+                       std::function<void()> sync_presence) {
+  services.start_sdk_server = [&runtime, life, notices, server_slot, sync_presence](
                                   const SharedAppState& state, const PresenceSlot& presence,
                                   ui::Weak<ui::MainWindow> main) {
     sdk_server::SdkServerContext ctx;
@@ -30,6 +31,7 @@ void wire_sdk_services(Services& services, core::runtime::Runtime& runtime,
     ctx.restore = [life] {
       if (life) life->restore(std::nullopt);
     };
+    ctx.sync_presence = sync_presence;
     ctx.on_game_hosting = net_bridge::on_game_hosting;
     ctx.join_friend = net_bridge::join_friend;
     auto server = sdk_server::spawn_thread(std::move(ctx));
@@ -48,8 +50,10 @@ void wire_sdk_services(Services& services, core::runtime::Runtime& runtime,
     return std::nullopt;
   };
   services.net_bridge_join_friend = net_bridge::join_friend;
-  services.net_bridge_init = [](const SharedAppState& state, const PresenceSlot& presence) {
+  services.net_bridge_init = [sync_presence](const SharedAppState& state,
+                                             const PresenceSlot& presence) {
     net_bridge::BridgeContext ctx;
+    ctx.sync_presence = sync_presence;
     ctx.state = state;
     ctx.presence = presence;
     ctx.presence_handle = [presence] { return core_presence(presence); };

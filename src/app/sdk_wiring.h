@@ -20,10 +20,12 @@ std::optional<core::presence::PresenceHandle> core_presence(const PresenceSlot& 
 
 // Sets services.start_sdk_server, services.net_bridge_init and the presence routing's entries
 // (forward_presence_event and the bridge's). Their closures hold the runtime,
-// the lifecycle and the notice board; the server lands in `server_slot`.
+// the lifecycle and the notice board; the server lands in `server_slot`. `sync_presence`
+// publishes the effective presence after a game's rich presence or hosting changes.
 void wire_sdk_services(Services& services, core::runtime::Runtime& runtime,
                        std::shared_ptr<lifecycle::Lifecycle> life,
-                       handlers::window::SharedNoticeBoard notices, SdkServerSlot server_slot);
+                       handlers::window::SharedNoticeBoard notices, SdkServerSlot server_slot,
+                       std::function<void()> sync_presence);
 
 // The session host's end of a game's SDK session, and the joins (accepted invitations, the
 // friends' join) that start a session through `host`.

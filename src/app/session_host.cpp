@@ -1,6 +1,7 @@
 #include "app/session_host.h"
 
 #include "handlers/window/notices.h"
+#include "handlers/window/presence_status.h"
 
 namespace halvolauncher::main {
 
@@ -63,7 +64,7 @@ gs::Host make_session_host(const HandlerContext& ctx, core::http::ClientOptions 
   };
   // Presence, the SDK server and achievements plug in here when they are built in; until then
   // the session runs without them.
-  host->sync_presence = [] {};
+  host->sync_presence = [ctx] { handlers::window::sync_effective_presence(ctx); };
   host->end_sdk_session = [] {};
   if (auto saves = ctx.config_saves)
     host->save_config = [saves](core::config::LauncherConfig config) {

@@ -47,6 +47,11 @@ TEST(Uigen, RefusesBadInterfaces) {
       {"window W\nproperty x image\nproperty x_width int\n", "both generate 'x_width'"},
       {"window W\nproperty state int\n", "generate 'state'"},
       {"window W\nfrobnicate\n", "unknown declaration"},
+      {"window W\nsignal\n", "Test.interface:2: bad signal"},
+      {"window W\nsignal Go\n", "bad signal"},
+      {"window W\nsignal go\nsignal go\n", "signal go declared twice"},
+      {"window W\nproperty go int\nsignal go\n", "both generate 'go'"},
+      {"window W\ncallback go()\ninvoke go\nsignal go\n", "both generate 'invoke_go'"},
   };
   halvotest::TempDir dir;
   for (const auto& c : cases) {
@@ -81,6 +86,27 @@ TEST(Uigen, GeneratesStateAndFacade) {
             std::string::npos);
   EXPECT_NE(h.find("QStringLiteral(\"a # b\")"), std::string::npos);
   EXPECT_NE(cpp.find("if (v == title_) return;"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// "signal <name>": a Qt signal of the state object and a facade invoker that emits it.
+TEST(Uigen, SignalLineGivesStateSignalAndInvoker) {
+  halvotest::TempDir dir;
+  auto run = uigen(dir, "window TestWindow\nproperty a int\nsignal scroll_to_bottom\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  auto h = halvotest::read_file(dir / "out/ui/windows/test_window.h");
+  const auto signals_at = h.find(" signals:");
+  const auto private_at = h.find(" private:", signals_at);
+  const auto decl = h.find("  void scroll_to_bottom();", signals_at);
+  ASSERT_NE(signals_at, std::string::npos);
+  EXPECT_TRUE(decl != std::string::npos && decl < private_at) << h;
+  EXPECT_NE(
+      h.find("void invoke_scroll_to_bottom() const { emit impl_->state->scroll_to_bottom(); }"),
+      std::string::npos)
+      << h;
 }
 
 }  // namespace

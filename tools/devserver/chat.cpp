@@ -1,4 +1,5 @@
-// Chat between friends. A sent message is pushed to the recipient's presence sockets.
+// Chat between friends. A sent message is pushed to the recipient's presence sockets and to the
+// sender's sockets of other sessions.
 //   GET  /api/chat/unread       bearer -> [{sender_id, unread_count}]
 //   GET  /api/chat/{user id}    -> [ChatMessageDto], oldest first; marks that user's messages read
 //   POST /api/chat/{user id}    {content} -> 201 ChatMessageDto
@@ -89,6 +90,13 @@ void install_chat(Context& ctx) {
       json pushed{{"type", "direct_message"}};
       for (auto& [k, v] : frame.items()) pushed[k] = v;
       push_to(state, other, pushed);
+      // The sender's other sessions see their own message too.
+      const std::string session = req.bearer().value_or("");
+      const std::string text = pushed.dump();
+      auto [first, last] = social(state).session_sockets.equal_range(me.id);
+      for (auto it = first; it != last; ++it)
+        if (it->second.first != session)
+          if (auto peer = it->second.second.lock()) peer->send_text(text);
       return json_response(201, dto(state, m, me.id));
     });
   });

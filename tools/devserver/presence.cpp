@@ -27,6 +27,7 @@ std::string start_status(const std::optional<std::string>& header) {
 struct Connection {
   std::string user_id;
   std::weak_ptr<WebSocketPeer> peer;
+  std::string session;  // the bearer token the socket was opened with
 };
 
 json error_frame(std::string_view message) { return json{{"type", "error"}, {"message", message}}; }
@@ -105,6 +106,13 @@ void forget(State& state, const Connection& c) {
       break;
     }
   }
+  auto& by_session = social(state).session_sockets;
+  for (auto it = by_session.begin(); it != by_session.end(); ++it) {
+    if (!it->second.second.owner_before(c.peer) && !c.peer.owner_before(it->second.second)) {
+      by_session.erase(it);
+      break;
+    }
+  }
   User* me = state.find_user(c.user_id);
   if (me && !sockets.count(c.user_id)) {
     me->status = "offline";
@@ -129,13 +137,14 @@ void install_presence(Context& ctx) {
     auto upgrade = req.header("upgrade");
     if (!upgrade || ascii_lower(*upgrade) != "websocket")
       return error_response(400, "Esta rota aceita apenas WebSocket");
-    auto conn = std::make_shared<Connection>(Connection{user_id, {}});
+    auto conn = std::make_shared<Connection>(Connection{user_id, {}, req.bearer().value_or("")});
     const std::string status = start_status(req.header("x-halvo-presence"));
     auto session = std::make_shared<WebSocketSession>();
     session->on_open = [&state, conn, status](std::shared_ptr<WebSocketPeer> peer) {
       conn->peer = peer;
       std::lock_guard lock(state.mutex);
       social(state).sockets.emplace(conn->user_id, peer);
+      social(state).session_sockets.emplace(conn->user_id, std::pair{conn->session, peer});
       if (User* me = state.find_user(conn->user_id)) {
         me->status = status;
         broadcast_presence(state, *me);

@@ -57,6 +57,8 @@ struct Social {
   // User id -> open socket. Weak: the transport owns its connections, which must go before the
   // io_context does, while this state lives until the end of main.
   std::multimap<std::string, std::weak_ptr<WebSocketPeer>> sockets;
+  // User id -> (the bearer session that opened it, socket): a user's other sessions.
+  std::multimap<std::string, std::pair<std::string, std::weak_ptr<WebSocketPeer>>> session_sockets;
   std::map<std::pair<std::string, std::string>, std::string> friendship_ids;
   std::vector<std::pair<std::string, std::string>> blocks;  // (blocker, blocked)
   std::vector<ChatMessage> chat;

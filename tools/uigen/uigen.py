@@ -10,10 +10,13 @@ Interface file, one declaration per line ('#' starts a comment):
   property <name> <type> [<default>] [read] [qml]
   callback <name>(<type> <arg>, ...)
   invoke <callback> [sets <property> <value>]
+  signal <name>
 
 Types: int, bool, float, string, image, model, record. "read" gives the facade a getter
 (handlers read the value back); "qml" lets QML write the property. Every property notifies only
-when its value really changes. Callbacks are raised from QML as state.raise_<name>(...).
+when its value really changes. Callbacks are raised from QML as state.raise_<name>(...). A
+signal is a call from code into the window's QML: the state object gets the Qt signal <name>(),
+which the QML connects to, and the facade an invoke_<name>() that emits it.
 """
 
 import argparse
@@ -98,7 +101,7 @@ def tokenize(line):
 def parse(path):
     window = None
     qml = None
-    props, callbacks, invokes = [], [], []
+    props, callbacks, invokes, signals = [], [], [], []
     names = set()
     with open(path, encoding="utf-8") as f:
         for n, raw in enumerate(f, 1):
@@ -145,6 +148,13 @@ def parse(path):
                     "default": parse_default(kind, values[0] if values else None, where),
                     "read": "read" in flags, "qml": "qml" in flags,
                 })
+            elif tok[0] == "signal":
+                if len(tok) != 2 or not IDENT.match(tok[1]):
+                    raise InterfaceError(f"{where}: bad signal")
+                if ("sig", tok[1]) in names:
+                    raise InterfaceError(f"{where}: signal {tok[1]} declared twice")
+                names.add(("sig", tok[1]))
+                signals.append({"name": tok[1]})
             elif tok[0] == "invoke":
                 if len(tok) == 2:
                     invokes.append({"name": tok[1], "sets": None})
@@ -167,8 +177,8 @@ def parse(path):
             if pname not in by_prop:
                 raise InterfaceError(f"{path}: invoke {inv['name']} sets unknown property {pname}")
             inv["sets"] = (pname, parse_default(by_prop[pname]["kind"], value, path))
-    check_clashes(path, props, callbacks, invokes)
-    return window, qml, props, callbacks, invokes
+    check_clashes(path, props, callbacks, invokes, signals)
+    return window, qml, props, callbacks, invokes, signals
 
 
 RESERVED = {"show", "hide", "is_hidden", "restore_window", "window", "as_weak", "impl", "state",
@@ -176,7 +186,7 @@ RESERVED = {"show", "hide", "is_hidden", "restore_window", "window", "as_weak", 
             "objectName", "destroyed"}
 
 
-def check_clashes(path, props, callbacks, invokes):
+def check_clashes(path, props, callbacks, invokes, signals=()):
     """Generated member names of the state object and of the facade must all differ."""
     state, facade = {}, {}
 
@@ -202,6 +212,9 @@ def check_clashes(path, props, callbacks, invokes):
         add(facade, f"on_{c['name']}", owner)
     for i in invokes:
         add(facade, f"invoke_{i['name']}", f"invoke {i['name']}")
+    for sg in signals:
+        add(state, sg["name"], f"signal {sg['name']}")
+        add(facade, f"invoke_{sg['name']}", f"signal {sg['name']}")
 
 
 def strip_comment(raw):
@@ -230,7 +243,7 @@ def facade_params(args):
     return ", ".join(out)
 
 
-def generate(window, qml, props, callbacks, invokes, header_rel):
+def generate(window, qml, props, callbacks, invokes, header_rel, signals=()):
     state = f"{window}State"
     impl = f"{window}Impl"
     h = []
@@ -297,6 +310,8 @@ def generate(window, qml, props, callbacks, invokes, header_rel):
     w(" signals:")
     for p in props:
         w(f"  void {p['name']}_changed();")
+    for sg in signals:
+        w(f"  void {sg['name']}();")
     w("")
     w(" private:")
     for p in props:
@@ -366,6 +381,8 @@ def generate(window, qml, props, callbacks, invokes, header_rel):
             body += f"impl_->state->set_{inv['sets'][0]}({inv['sets'][1]}); "
         body += f"impl_->state->{n}_callback().raise({', '.join(call_args)});"
         w(f"  void invoke_{n}({facade_params(inv['args'])}) const {{ {body} }}")
+    for sg in signals:
+        w(f"  void invoke_{sg['name']}() const {{ emit impl_->state->{sg['name']}(); }}")
     w("")
     w(" private:")
     w("  std::shared_ptr<Impl> impl_;")
@@ -456,12 +473,12 @@ def main():
     ap.add_argument("--out", required=True, help="root of the generated include tree")
     args = ap.parse_args()
     try:
-        window, qml, props, callbacks, invokes = parse(args.interface)
+        window, qml, props, callbacks, invokes, signals = parse(args.interface)
     except (InterfaceError, OSError, ValueError) as e:
         print(f"uigen: {e}", file=sys.stderr)
         return 1
     rel = f"ui/windows/{snake(window)}.h"
-    header, source = generate(window, qml, props, callbacks, invokes, rel)
+    header, source = generate(window, qml, props, callbacks, invokes, rel, signals)
     source = source.replace(f'#include "{rel}"\n', f'#include "{rel}"\n\n#include <bit>\n', 1)
     write_if_changed(os.path.join(args.out, rel), header)
     write_if_changed(os.path.join(args.out, f"ui/windows/{snake(window)}.cpp"), source)

@@ -1,12 +1,20 @@
 #include "handlers/window/invites.h"
 
+#include <algorithm>
+#include <cctype>
 #include <string_view>
 
 #include "core/config/library.h"
 #include "core/content/marker.h"
+#include "core/logging.h"
 #include "handlers/window/notices.h"
 
 namespace halvolauncher::handlers::window {
+namespace {
+
+constexpr core::logging::Logger kLogger{"halvolauncher"};
+
+}  // namespace
 
 std::optional<std::string> peer_host(const PendingInvite& invite) {
   std::string_view cs = invite.connect_string;
@@ -16,6 +24,36 @@ std::optional<std::string> peer_host(const PendingInvite& invite) {
   return std::string(cs);
 }
 
+bool is_usable_connect_text(const PendingInvite& invite) {
+  const auto id_char = [](unsigned char c) { return std::isalnum(c) || c == '-' || c == '_'; };
+  if (auto host = peer_host(invite))
+    return !host->empty() && std::all_of(host->begin(), host->end(), id_char);
+  std::string_view address = invite.connect_string;
+  if (address.empty() || address.front() == '-' || address.front() == '+') return false;
+  if (std::any_of(address.begin(), address.end(),
+                  [](unsigned char c) { return std::isspace(c) || std::iscntrl(c) || c >= 0x80; }))
+    return false;
+  // host[:port]: a bracketed IPv6 host, or a host without ":" before the optional port.
+  std::string_view host = address, port;
+  if (address.front() == '[') {
+    const auto close = address.find(']');
+    if (close == std::string_view::npos || close == 1) return false;
+    host = address.substr(0, close + 1);
+    const auto rest = address.substr(close + 1);
+    if (!rest.empty()) {
+      if (rest.front() != ':') return false;
+      port = rest.substr(1);
+      if (port.empty()) return false;
+    }
+  } else if (const auto colon = address.find(':'); colon != std::string_view::npos) {
+    host = address.substr(0, colon);
+    port = address.substr(colon + 1);
+    if (host.empty() || port.empty()) return false;
+  }
+  return std::all_of(port.begin(), port.end(), [](unsigned char c) { return std::isdigit(c); }) &&
+         port.size() <= 5;
+}
+
 void accept_game_invite(const ui::Weak<ui::MainWindow>& main, const HandlerContext& ctx) {
   if (auto toast = ctx.notices->live_toast()) hide_toast(*toast);
   auto w = main.upgrade();
@@ -23,17 +61,29 @@ void accept_game_invite(const ui::Weak<ui::MainWindow>& main, const HandlerConte
   const auto notice_kind = notice_kind_of(w->get_notice_kind());
   w->set_notice_visible(false);
   if (notice_kind == NoticeKind::chat) {
+    // A reply goes to the FriendsWindow when the launcher has one, else to the side panel.
+    if (const auto& friends_window = ctx.friends->friends_window) {
+      friends_window->restore_window();
+      return;
+    }
     w->set_friends_panel_visible(true);
     return;
   }
   if (notice_kind != NoticeKind::invite) return;
-  auto invite = ctx.pending_invite_slot->take();
+  auto invite = ctx.pending_invite_slot->get();
   if (!invite) return;
   auto dir = ctx.app_state->with(
       [&](AppStateData& d) { return core::config::game_dir(d.config, invite->game_id.str()); });
   if (!dir || !core::content::read_installed_version(*dir)) {
+    // The invitation stays until it is dismissed or its notice expires.
     w->set_game_status_title("Jogo não instalado");
     w->set_game_status_message("Instale " + invite->game_name + " para aceitar o convite");
+    return;
+  }
+  invite = ctx.pending_invite_slot->take();
+  if (!invite) return;
+  if (!is_usable_connect_text(*invite)) {
+    kLogger.warn("Refused a game invitation whose connect address is not usable");
     return;
   }
   if (auto host = peer_host(*invite)) {

@@ -18,6 +18,10 @@ namespace halvolauncher::handlers::window {
 // "p2p" alone means the inviter; none for a server connect string.
 std::optional<std::string> peer_host(const PendingInvite& invite);
 
+// The connect text is safe to hand to a game as one argument: a peer host that looks like a user
+// id, or a server address host[:port] without spaces and without a leading "-" or "+".
+bool is_usable_connect_text(const PendingInvite& invite);
+
 void accept_game_invite(const ui::Weak<ui::MainWindow>& main, const HandlerContext& ctx);
 void dismiss_game_invite(const ui::Weak<ui::MainWindow>& main, const HandlerContext& ctx);
 

@@ -10,6 +10,7 @@
 #include "core/http.h"
 #include "core/logging.h"
 #include "handlers/window/notices.h"
+#include "handlers/window/presence_status.h"
 #include "handlers/window/web_page.h"
 
 namespace halvolauncher::handlers::window {
@@ -80,12 +81,8 @@ void change_status(const ui::MainWindow& w, const HandlerContext& ctx, const std
     return d.config;
   });
   save_config(ctx, std::move(config));
-  const bool offline = status == "offline";
-  ctx.presence_slot->with([&](std::optional<std::shared_ptr<PresenceHandle>>& handle) {
-    if (handle && *handle) (*handle)->send_disconnect(offline);
-  });
-  w.set_presence_status(offline ? "offline" : status);
-  if (offline)
+  sync_effective_presence(ctx);
+  if (status == "offline")
     show_window_notice(w, "MODO OFFLINE", "Você entrou no Modo Offline.",
                        "Jogos instalados continuam jogáveis. Presença e chat desconectados.", "X");
   else

@@ -122,6 +122,39 @@ TEST_F(Invites, AcceptActsOnlyOnTheNoticeItBelongsTo) {
   EXPECT_TRUE(joins.empty());
 }
 
+TEST_F(Invites, NotInstalledKeepsTheInvitationAndUnusableAddressesJoinNothing) {
+  // Not installed: the status lines say so and the invitation waits in its slot.
+  show_invite(invite("p2p"));
+  window::accept_game_invite(ctx.main_window, ctx);
+  EXPECT_EQ(main->state().game_status_title().toStdString(), "Jogo não instalado");
+  EXPECT_TRUE(ctx.pending_invite_slot->has_value());
+  EXPECT_TRUE(joins.empty());
+  // Installed, but a connect text that is no user id or host[:port] is refused.
+  install();
+  const char* unusable[] = {"p2p:a b",   "p2p:",   "p2p:x/y", "-connect", "+x",
+                            "host name", "h:port", "[::1",    "a:1:2"};
+  for (const char* connect : unusable) {
+    show_invite(invite(connect));
+    window::accept_game_invite(ctx.main_window, ctx);
+    EXPECT_TRUE(joins.empty()) << connect;
+    EXPECT_FALSE(ctx.pending_invite_slot->has_value()) << connect;
+  }
+  const char* usable[] = {"p2p:0a6b-1d2c_3", "example.org", "10.0.0.2:7777", "[::1]:7777"};
+  for (const char* connect : usable)
+    EXPECT_TRUE(window::is_usable_connect_text(invite(connect))) << connect;
+}
+
+TEST_F(Invites, ChatReplyRestoresTheFriendsWindowWhenThereIsOne) {
+  ctx.friends->friends_window = ui::FriendsWindow::create_without_ui();
+  ctx.pending_invite_slot->set(invite("p2p"));
+  window::show_notification(*ctx.notices, *main, "Ana", "oi", "", window::NoticeKind::chat, "A",
+                            true, "RESPONDER", "FECHAR");
+  window::accept_game_invite(ctx.main_window, ctx);
+  EXPECT_FALSE(main->get_friends_panel_visible());
+  EXPECT_FALSE(main->get_notice_visible());
+  EXPECT_TRUE(ctx.pending_invite_slot->has_value());
+}
+
 TEST_F(Invites, DismissForgetsTheInvitation) {
   show_invite(invite("p2p"));
   window::dismiss_game_invite(ctx.main_window, ctx);

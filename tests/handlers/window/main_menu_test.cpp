@@ -43,6 +43,7 @@ class MainMenu : public ::testing::Test {
  protected:
   void SetUp() override {
     main.emplace(ui::MainWindow::create_without_ui());
+    ctx.main_window = main->as_weak();
     auto cfg = hl::core::config::default_config();
     cfg.own_save_path = file;
     cfg.persona_status = "online";
@@ -69,7 +70,7 @@ TEST_F(MainMenu, StatusChanges) {
     const char* status;
     bool offline;
     const char* configured;  // the saved persona_status afterwards
-    const char* shown;
+    const char* shown;       // the effective status
     const char* notice;
   } cases[] = {
       {"away", false, "away", "away",
@@ -78,7 +79,7 @@ TEST_F(MainMenu, StatusChanges) {
       {"offline", true, "away", "offline",
        "system|MODO OFFLINE|Você entrou no Modo Offline.|Jogos instalados continuam jogáveis. "
        "Presença e chat desconectados.|X"},
-      {"in_game", false, "away", "in_game",
+      {"in_game", false, "away", "online",
        "system|STATUS ATUALIZADO|Status alterado para in_game|Sincronizado com os servidores e "
        "lista de amigos.|✓"},
       {"invisible", false, "invisible", "invisible",
@@ -89,7 +90,11 @@ TEST_F(MainMenu, StatusChanges) {
     presence->commands.clear();
     window::change_status(*main, ctx, c.status);
     EXPECT_EQ(presence->commands, std::vector<bool>{c.offline}) << c.status;
-    EXPECT_EQ(main->get_presence_status(), c.shown) << c.status;
+    // The effective and the selected status arrive through the UI thread's queue.
+    EXPECT_TRUE(h::wait_until([&] {
+      return main->get_presence_status() == c.shown && main->get_presence_choice() == c.status;
+    })) << c.status
+        << " shows " << main->get_presence_status();
     EXPECT_EQ(notice(), c.notice) << c.status;
     const auto [offline, effective] = ctx.app_state->with([](hl::AppStateData& d) {
       return std::pair{d.config.offline_mode, d.persona_status};

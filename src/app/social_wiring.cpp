@@ -1,0 +1,37 @@
+#include "app/social_wiring.h"
+
+#include "app/presence_link.h"
+#include "handlers/auth/presence_routing.h"
+#include "handlers/friends/actions.h"
+#include "handlers/friends/sync.h"
+#include "handlers/inbox/inbox.h"
+#include "ui/post.h"
+
+namespace halvolauncher::main {
+
+void wire_social_services(Services& services, const HandlerContext& ctx,
+                          core::runtime::Runtime& runtime, core::presence::Settings settings) {
+  wire_presence_service(services, runtime, std::move(settings),
+                        handlers::auth::make_presence_handler(ctx));
+  services.friends_sync = [ctx](const std::string& api_url, ui::Weak<ui::MainWindow>) {
+    auto token = ctx.app_state->with([](AppStateData& d) { return d.config.auth_token; });
+    if (token) handlers::friends::sync(ctx, api_url, *token, ctx.friends->open_window());
+  };
+  services.inbox_refresh = [ctx](const std::string& api_url, const std::string& token,
+                                 ui::Weak<ui::MainWindow>) {
+    // The inbox belongs to the signed-in account: a new session starts from an empty one.
+    ctx.inbox->clear_all();
+    ui::post_to(ctx.main_window,
+                [ctx](const ui::MainWindow& main) { handlers::inbox::clear_all(ctx, main); });
+    handlers::inbox::load_inbox(
+        ctx, AuthenticatedApi{make_backend_client(api_url, std::chrono::seconds(20)), token});
+  };
+  services.hide_friends_windows = [ctx] { handlers::friends::hide_friends_windows(ctx); };
+}
+
+void register_social_handlers(const ui::MainWindow& main, const HandlerContext& ctx) {
+  handlers::friends::register_handlers(main, ctx);
+  handlers::inbox::register_handlers(main, ctx);
+}
+
+}  // namespace halvolauncher::main

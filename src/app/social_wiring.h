@@ -1,0 +1,21 @@
+#pragma once
+
+// Friends, chat, inbox and presence routing as start-up plugs them in: the Services entries
+// they fill and the main window callbacks they serve.
+
+#include "app/handler_context.h"
+#include "core/presence/connection.h"
+#include "core/runtime.h"
+#include "ui/windows/main_window.h"
+
+namespace halvolauncher::main {
+
+// Sets presence_start (with the notification routing), friends_sync, inbox_refresh and
+// hide_friends_windows. ctx must already hold its services, which these entries read.
+void wire_social_services(Services& services, const HandlerContext& ctx,
+                          core::runtime::Runtime& runtime, core::presence::Settings settings = {});
+
+// UI thread: the main window's friend, chat and inbox callbacks.
+void register_social_handlers(const ui::MainWindow& main, const HandlerContext& ctx);
+
+}  // namespace halvolauncher::main

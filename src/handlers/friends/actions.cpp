@@ -1,0 +1,365 @@
+#include "handlers/friends/actions.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <algorithm>
+
+#include "core/config/library.h"
+#include "core/content/marker.h"
+#include "core/friends.h"
+#include "core/logging.h"
+#include "core/text.h"
+#include "handlers/friends/chat.h"
+#include "handlers/friends/rows.h"
+#include "handlers/friends/state.h"
+#include "handlers/friends/sync.h"
+#include "handlers/window/notices.h"
+#include "lifecycle/lifecycle.h"
+#include "ui/post.h"
+
+namespace halvolauncher::handlers::friends {
+namespace {
+
+constexpr core::logging::Logger kLogger{"halvolauncher::handlers::friends"};
+using window::NoticeKind;
+using window::show_notification;
+
+struct Session {
+  std::string api_url;
+  std::optional<std::string> token;
+};
+
+Session session(const HandlerContext& ctx) {
+  return ctx.app_state->with([](AppStateData& d) {
+    return Session{d.config.api_url, d.config.auth_token};
+  });
+}
+
+template <class F>
+void spawn(const HandlerContext& ctx, F fn) {
+  if (ctx.runtime != nullptr) (void)ctx.runtime->spawn_blocking(std::move(fn));
+}
+
+void set_main_status(const HandlerContext& ctx, std::string text) {
+  ui::post_to(ctx.main_window, [text = std::move(text)](const ui::MainWindow& m) {
+    m.set_friend_request_status(text);
+  });
+}
+
+bool is_game_id(std::string_view id) {
+  return !id.empty() && std::all_of(id.begin(), id.end(), [](unsigned char c) {
+    return std::isalnum(c) || c == '_' || c == '-';
+  });
+}
+
+// An id of the catalog whose game is installed.
+bool installed_catalog_game(const HandlerContext& ctx, const std::string& game_id) {
+  if (!is_game_id(game_id)) return false;
+  auto dir = ctx.app_state->with([&](AppStateData& d) -> core::Result<std::filesystem::path> {
+    const bool known = std::any_of(d.catalog.games.begin(), d.catalog.games.end(),
+                                   [&](const auto& g) { return g.id == game_id; });
+    if (!known) return core::fail(std::string(kNotInstalledText));
+    return core::config::game_dir(d.config, game_id);
+  });
+  return dir && core::content::read_installed_version(*dir).has_value();
+}
+
+void show_join_failed(const HandlerContext& ctx, const std::string& host, std::string_view error) {
+  ui::post_to(ctx.main_window, [ctx, host, error = std::string(error)](const ui::MainWindow& m) {
+    show_notification(*ctx.notices, m, "ERRO AO CONECTAR",
+                      "Não foi possível conectar ao mundo de " + host + ": " + error,
+                      "Verifique se o amigo ainda está hospedando a partida.", NoticeKind::error,
+                      "❌");
+  });
+}
+
+void restore_launcher(const HandlerContext& ctx) {
+  if (ctx.lifecycle) ctx.lifecycle->restore(std::nullopt);
+}
+
+}  // namespace
+
+std::string friend_code(const AppStateData& data) {
+  const auto& user = data.config.auth_user;
+  if (user && user->account_id) return "#" + std::to_string(*user->account_id);
+  return "@" + (user ? user->username : std::string());
+}
+
+void copy_to_clipboard(const std::string& text) {
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return;
+  if (auto* clipboard = QGuiApplication::clipboard())
+    clipboard->setText(QString::fromStdString(text));
+}
+
+void copy_friend_code(const HandlerContext& ctx) {
+  const auto [code, username] = ctx.app_state->with([](AppStateData& d) {
+    return std::pair{friend_code(d), d.config.auth_user ? d.config.auth_user->username : ""};
+  });
+  copy_to_clipboard(code);
+  if (auto main = ctx.main_window.upgrade())
+    show_notification(*ctx.notices, *main, "CÓDIGO COPIADO",
+                      "Seu Friend Code " + code + " foi copiado para a área de transferência!",
+                      "Envie para seus amigos para jogarem juntos.", NoticeKind::system,
+                      core::text::initial(username, "H"));
+}
+
+void send_friend_request(const HandlerContext& ctx, RequestOrigin origin, const std::string& text) {
+  const std::string target(core::text::trim(text));
+  if (target.empty()) return;
+  const auto s = session(ctx);
+  if (!s.token) return;
+  auto created = ctx.friends->created_window();
+  if (origin == RequestOrigin::main_window) {
+    if (auto main = ctx.main_window.upgrade())
+      main->set_friend_request_status(std::string(kMainSendingText));
+  } else if (created) {
+    if (auto w = created->upgrade()) w->set_status_message(std::string(kWindowSendingText));
+  }
+  spawn(ctx, [ctx, origin, target, s, created] {
+    auto client = make_backend_client(s.api_url, kFriendsTimeout);
+    auto sent = core::friends::send_request(client->http, *s.token, target);
+    const std::string shown = sent ? *sent : sent.error().message();
+    if (origin == RequestOrigin::main_window) {
+      set_main_status(ctx, shown);
+    } else if (created) {
+      ui::post_to(*created, [shown](const ui::FriendsWindow& w) { w.set_status_message(shown); });
+    }
+    if (sent) sync(ctx, s.api_url, *s.token, created);
+  });
+}
+
+void respond_request(const HandlerContext& ctx, const std::string& friendship_id,
+                     const std::string& action) {
+  const auto s = session(ctx);
+  if (!s.token) return;
+  spawn(ctx, [ctx, s, friendship_id, action, window = ctx.friends->created_window()] {
+    auto client = make_backend_client(s.api_url, kFriendsTimeout);
+    auto answer = core::friends::respond_request(client->http, *s.token, friendship_id, action);
+    set_main_status(ctx, answer ? *answer : answer.error().message());
+    if (answer) sync(ctx, s.api_url, *s.token, window);
+  });
+}
+
+void remove_friend(const HandlerContext& ctx, const std::string& friend_id) {
+  const auto s = session(ctx);
+  if (!s.token) return;
+  spawn(ctx, [ctx, s, friend_id, window = ctx.friends->created_window()] {
+    auto client = make_backend_client(s.api_url, kFriendsTimeout);
+    auto answer = core::friends::remove_friend(client->http, *s.token, friend_id);
+    set_main_status(ctx, answer ? *answer : answer.error().message());
+    if (answer) sync(ctx, s.api_url, *s.token, window);
+  });
+}
+
+void set_blocked(const HandlerContext& ctx, const std::string& user_id, bool unblock) {
+  const auto s = session(ctx);
+  if (!s.token) return;
+  spawn(ctx, [ctx, s, user_id, unblock, window = ctx.friends->created_window()] {
+    auto client = make_backend_client(s.api_url, kFriendsTimeout);
+    auto answer = core::friends::set_blocked(client->http, *s.token, user_id, unblock);
+    kLogger.info("Block state change requested",
+                 {{"target", user_id}, {"unblock", unblock}, {"ok", answer.has_value()}});
+    set_main_status(ctx, answer ? *answer : answer.error().message());
+    sync(ctx, s.api_url, *s.token, window);
+  });
+}
+
+void invite_friend(const HandlerContext& ctx, const std::string& username) {
+  auto [own_id, running] = ctx.app_state->with([](AppStateData& d) {
+    std::optional<std::pair<std::string, std::string>> game;
+    if (d.running_game)
+      game = std::pair{d.running_game->game_id.str(), d.running_game->title.empty()
+                                                          ? d.running_game->game_id.str()
+                                                          : d.running_game->title};
+    return std::pair{d.config.auth_user ? d.config.auth_user->id : std::string(), game};
+  });
+  if (!running) {
+    std::optional<std::string> hosted;
+    if (ctx.services->net_bridge_current_hosting)
+      hosted = ctx.services->net_bridge_current_hosting();
+    if (!hosted) {
+      kLogger.warn("Cannot invite: not hosting any game");
+      return;
+    }
+    running = std::pair{*hosted, *hosted == "stonewake" ? std::string("Stonewake") : *hosted};
+  }
+  const auto& [game_id, game_name] = *running;
+  bool queued = false;
+  if (auto handle = ctx.presence_slot->get(); handle && *handle) {
+    (*handle)->send_invite(username, game_id, game_name, "p2p:" + own_id);
+    kLogger.info("Sent game invite to friend", {{"friend", username}, {"game_id", game_id}});
+    queued = true;
+  }
+  if (!queued || !ui::on_ui_thread()) return;
+  if (auto main = ctx.main_window.upgrade())
+    show_notification(*ctx.notices, *main, "CONVITE ENVIADO",
+                      "Convite enviado para " + username + "!", "Partida de " + game_name,
+                      NoticeKind::friend_, "✉️");
+}
+
+void join_hosted_game(const HandlerContext& ctx, const std::string& friend_id,
+                      const std::string& requested_game) {
+  const std::string game_id =
+      requested_game.empty() ? ctx.friends->default_join_game : requested_game;
+  std::string shown = "Amigo";
+  std::string host;
+  if (auto entry = ctx.friends->find(friend_id)) {
+    shown = !entry->display_name.empty() ? entry->display_name : entry->username;
+    host = entry->username;
+  }
+  if (!installed_catalog_game(ctx, game_id)) {
+    kLogger.error("Falha ao conectar via P2P: " + std::string(kNotInstalledText));
+    show_join_failed(ctx, host, kNotInstalledText);
+    return;
+  }
+  kLogger.info("Joining friend's hosted game session via P2P",
+               {{"friend", shown}, {"game_id", game_id}});
+  if (auto main = ctx.main_window.upgrade()) {
+    show_notification(*ctx.notices, *main, "ENTRANDO NO JOGO",
+                      "Conectando ao mundo de " + shown + "...", "Negociando conexão P2P...",
+                      NoticeKind::friend_, "🎮");
+    main->set_friends_panel_visible(false);
+    main->invoke_navigate(1);
+    main->invoke_select_game(game_id);
+  }
+  spawn(ctx, [ctx, friend_id, game_id, host] {
+    core::Result<std::string> address = core::fail(std::string(kNoBridgeText));
+    if (ctx.services->net_bridge_join_friend)
+      address = ctx.services->net_bridge_join_friend(friend_id, game_id);
+    if (!address) {
+      kLogger.error("Falha ao conectar via P2P: " + address.error().message());
+      show_join_failed(ctx, host, address.error().message());
+      return;
+    }
+    ui::post([ctx, game_id, address = *address, host] {
+      if (ctx.services->join_friend_game)
+        ctx.services->join_friend_game(game_id, address, host, ctx.main_window);
+    });
+  });
+}
+
+void register_friends_window(const HandlerContext& ctx, const ui::FriendsWindow& window) {
+  auto weak = window.as_weak();
+  window.on_close([ctx, weak] {
+    if (auto w = weak.upgrade()) w->hide();
+    ctx.friends->set_open_window(std::nullopt);
+  });
+  window.on_minimize([weak] {
+    if (auto w = weak.upgrade(); w && w->window()) w->window()->showMinimized();
+  });
+  window.on_open_launcher([ctx] { restore_launcher(ctx); });
+  window.on_set_presence([ctx](const std::string& status) {
+    if (auto main = ctx.main_window.upgrade()) main->invoke_change_status(status);
+  });
+  window.on_view_profile([ctx](const std::string& user_id) {
+    restore_launcher(ctx);
+    if (auto main = ctx.main_window.upgrade()) main->invoke_open_profile(user_id);
+  });
+  window.on_copy_friend_code([ctx, weak] {
+    const auto code = ctx.app_state->with([](AppStateData& d) { return friend_code(d); });
+    copy_to_clipboard(code);
+    if (auto w = weak.upgrade()) w->set_status_message("Código " + code + " copiado!");
+  });
+  window.on_send_friend_request([ctx](const std::string& text) {
+    send_friend_request(ctx, RequestOrigin::friends_window, text);
+  });
+  window.on_open_chat([ctx](const std::string& user_id) { open_chat_window(ctx, user_id); });
+  window.on_join_friend([ctx](const std::string& user_id, const std::string& game_id) {
+    join_hosted_game(ctx, user_id, game_id);
+  });
+  window.on_invite_friend(
+      [ctx](const std::string&, const std::string& username) { invite_friend(ctx, username); });
+}
+
+void open_friends_window(const HandlerContext& ctx) {
+  auto& s = *ctx.friends;
+  if (!s.friends_window) {
+    auto created = ui::FriendsWindow::create();
+    if (!created) {
+      kLogger.error(std::string(kFriendsWindowCreateFailed) + created.error().chain());
+      return;
+    }
+    register_friends_window(ctx, *created);
+    remember_created_window(s, *created);
+    s.friends_window = std::move(*created);
+  }
+  const auto& w = *s.friends_window;
+  ensure_window_models(ctx, w);
+  auto user = ctx.app_state->with([](AppStateData& d) { return d.config.auth_user; });
+  if (!user) {
+    w.set_logged_in(false);
+    w.set_username("");
+    w.set_display_name("");
+    w.set_user_initial("U");
+    w.set_friend_code(0);
+  } else {
+    const std::string shown = user->display_name ? *user->display_name : user->username;
+    w.set_logged_in(true);
+    w.set_username(user->username);
+    w.set_display_name(shown);
+    w.set_user_initial(core::text::initial(shown, "U"));
+    w.set_friend_code(user->account_id.value_or(0));
+  }
+  if (auto main = ctx.main_window.upgrade()) {
+    w.set_effective_status(main->get_presence_status());
+    w.set_persona_status(main->get_presence_choice());
+  } else {
+    w.set_effective_status("online");
+    w.set_persona_status("online");
+  }
+  w.set_hosting_world(ctx.services->net_bridge_current_hosting &&
+                      ctx.services->net_bridge_current_hosting().has_value());
+  w.set_loading(true);
+  w.set_status_message("");
+  w.restore_window();
+  s.set_open_window(w.as_weak());
+  const auto sess = session(ctx);
+  if (!sess.token) {
+    w.set_loading(false);
+    w.set_status_message(std::string(kSignedOutText));
+    return;
+  }
+  spawn_sync(ctx, sess.api_url, *sess.token, w.as_weak());
+}
+
+void hide_friends_windows(const HandlerContext& ctx) {
+  auto& s = *ctx.friends;
+  if (s.friends_window) s.friends_window->hide();
+  if (s.chat_window) s.chat_window->hide();
+  s.set_open_window(std::nullopt);
+  s.set_active_chat(std::nullopt);
+}
+
+void register_handlers(const ui::MainWindow& main, const HandlerContext& ctx) {
+  ensure_main_models(ctx, main);
+  main.on_send_friend_request([ctx](const std::string& text) {
+    send_friend_request(ctx, RequestOrigin::main_window, text);
+  });
+  main.on_respond_friend_request([ctx](const std::string& id, const std::string& action) {
+    respond_request(ctx, id, action);
+  });
+  main.on_remove_friend([ctx](const std::string& id) { remove_friend(ctx, id); });
+  main.on_block_user([ctx](const std::string& id) { set_blocked(ctx, id, false); });
+  main.on_unblock_user([ctx](const std::string& id) { set_blocked(ctx, id, true); });
+  main.on_copy_friend_code([ctx] { copy_friend_code(ctx); });
+  main.on_join_friend(
+      [ctx](const std::string& id, const std::string& game) { join_hosted_game(ctx, id, game); });
+  main.on_invite_friend(
+      [ctx](const std::string&, const std::string& username) { invite_friend(ctx, username); });
+  main.on_open_friends_window([ctx] {
+    if (auto m = ctx.main_window.upgrade()) m->set_friends_panel_visible(false);
+    open_friends_window(ctx);
+  });
+  main.on_close_friends_panel([ctx] {
+    if (auto m = ctx.main_window.upgrade()) m->set_friends_panel_visible(false);
+  });
+  main.on_open_chat([ctx](const std::string& id) { open_panel_chat(ctx, id); });
+  main.on_send_chat_message(
+      [ctx](const std::string& id, const std::string& text) { send_panel_message(ctx, id, text); });
+  main.on_back_to_friends([ctx] {
+    if (auto m = ctx.main_window.upgrade()) m->set_side_panel_view(0);
+  });
+}
+
+}  // namespace halvolauncher::handlers::friends

@@ -1,0 +1,58 @@
+#pragma once
+
+// The friend actions of the main window's friends panel and of the FriendsWindow: sending
+// requests, answering, removing, blocking and unblocking, copying the friend code, inviting a
+// friend to the hosted game and joining a friend's world; and the FriendsWindow itself (one
+// instance, created on its first opening and reused). UI thread unless noted.
+
+#include <string>
+#include <string_view>
+
+#include "app/handler_context.h"
+#include "ui/windows/friends_window.h"
+#include "ui/windows/main_window.h"
+
+namespace halvolauncher::handlers::friends {
+
+inline constexpr std::string_view kFriendsWindowCreateFailed =
+    "Falha ao instanciar FriendsWindow: ";
+inline constexpr std::string_view kSignedOutText = "Faça login para ver seus amigos.";
+inline constexpr std::string_view kMainSendingText = "Enviando pedido de amizade...";
+inline constexpr std::string_view kWindowSendingText = "Enviando solicitação...";
+inline constexpr std::string_view kNotInstalledText = "Jogo não instalado";
+// The join's error while no peer-to-peer bridge is built in.
+inline constexpr std::string_view kNoBridgeText = "Conexão P2P indisponível";
+
+// "#" and the account id, else "@" and the user name ("@" when nobody is signed in).
+std::string friend_code(const AppStateData& data);
+// Puts the text on the toolkit clipboard (nothing without a GUI application).
+void copy_to_clipboard(const std::string& text);
+
+// The main window's copy: clipboard and the "CÓDIGO COPIADO" notice.
+void copy_friend_code(const HandlerContext& ctx);
+
+enum class RequestOrigin { main_window, friends_window };
+void send_friend_request(const HandlerContext& ctx, RequestOrigin origin, const std::string& text);
+void respond_request(const HandlerContext& ctx, const std::string& friendship_id,
+                     const std::string& action);
+void remove_friend(const HandlerContext& ctx, const std::string& friend_id);
+void set_blocked(const HandlerContext& ctx, const std::string& user_id, bool unblock);
+
+// Invites a friend (by user name) to the running or hosted game. Any thread; only on the UI
+// thread is the "CONVITE ENVIADO" notice shown, and only when the invitation was queued.
+void invite_friend(const HandlerContext& ctx, const std::string& username);
+// Joins the world that a friend hosts in this game (empty: the default join game).
+void join_hosted_game(const HandlerContext& ctx, const std::string& friend_id,
+                      const std::string& game_id);
+
+// Opens (creating once) the FriendsWindow, fills it and starts a sync.
+void open_friends_window(const HandlerContext& ctx);
+// Wires a launcher FriendsWindow's callbacks (done once by open_friends_window).
+void register_friends_window(const HandlerContext& ctx, const ui::FriendsWindow& window);
+// Hides both windows (shut-down).
+void hide_friends_windows(const HandlerContext& ctx);
+
+// Start-up: the main window's friend and chat callbacks.
+void register_handlers(const ui::MainWindow& main, const HandlerContext& ctx);
+
+}  // namespace halvolauncher::handlers::friends

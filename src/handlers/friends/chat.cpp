@@ -1,0 +1,436 @@
+#include "handlers/friends/chat.h"
+
+#include <QQuickWindow>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+#include "core/logging.h"
+#include "core/text.h"
+#include "handlers/friends/rows.h"
+#include "handlers/friends/state.h"
+#include "handlers/friends/sync.h"
+#include "handlers/friends/toasts.h"
+#include "handlers/window/report.h"
+#include "ui/post.h"
+
+namespace halvolauncher::handlers::friends {
+namespace {
+
+constexpr core::logging::Logger kLogger{"halvolauncher::handlers::friends"};
+constexpr std::chrono::milliseconds kScrollAgain{40};
+constexpr std::chrono::milliseconds kTypingScroll{30};
+
+std::string hh_mm(std::int64_t unix_seconds) {
+  auto civil = core::text::local_civil_from_unix(unix_seconds);
+  if (!civil) return {};
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%02d:%02d", civil->hour, civil->minute);
+  return buf;
+}
+
+// The shown friend of a conversation, from the snapshot.
+struct ShownFriend {
+  std::string name = "Amigo";
+  std::string letter = "U";
+  std::string status = "offline";
+  std::string game;
+  int account_id = 0;
+};
+
+ShownFriend shown_friend(const HandlerContext& ctx, const std::string& friend_id) {
+  ShownFriend f;
+  auto entry = ctx.friends->find(friend_id);
+  if (!entry) return f;
+  f.name = !entry->display_name.empty() ? entry->display_name : entry->username;
+  f.letter = core::text::initial(f.name, "U");
+  f.status = entry->status;
+  f.game = game_title(game_titles(*ctx.app_state), entry->current_game_id.value_or(""));
+  f.account_id = entry->account_id.value_or(0);
+  return f;
+}
+
+struct Session {
+  std::string api_url;
+  std::optional<std::string> token;
+  OwnIdentity own;
+  std::string own_id;
+};
+
+Session session(const HandlerContext& ctx) {
+  return ctx.app_state->with([](AppStateData& d) {
+    return Session{d.config.api_url, d.config.auth_token, own_identity(d),
+                   d.config.auth_user ? d.config.auth_user->id : std::string()};
+  });
+}
+
+std::shared_ptr<ui::RowModel<ui::ChatMessageItem>> window_messages(const HandlerContext& ctx,
+                                                                   const ui::ChatWindow& window) {
+  auto& s = *ctx.friends;
+  if (!s.chat_messages) {
+    s.chat_messages = std::make_shared<ui::RowModel<ui::ChatMessageItem>>();
+    window.set_messages(s.chat_messages);
+  }
+  return s.chat_messages;
+}
+
+void scroll_now_and_after(const ui::ChatWindow& window, std::chrono::milliseconds later) {
+  window.invoke_scroll_to_bottom();
+  ui::post_after(later, [weak = window.as_weak()] {
+    if (auto w = weak.upgrade()) w->invoke_scroll_to_bottom();
+  });
+}
+
+// The live ChatWindow that is active on this friend.
+std::optional<ui::ChatWindow> active_on(const HandlerContext& ctx, const std::string& friend_id) {
+  auto active = ctx.friends->active_chat();
+  if (!active) return std::nullopt;
+  auto w = active->upgrade();
+  if (!w || friend_id.empty() || w->get_friend_id() != friend_id) return std::nullopt;
+  return w;
+}
+
+// The main window when its side panel shows the chat with this friend.
+std::optional<ui::MainWindow> panel_on(const HandlerContext& ctx, const std::string& friend_id) {
+  auto main = ctx.main_window.upgrade();
+  if (!main || friend_id.empty() || !main->get_friends_panel_visible() ||
+      main->get_side_panel_view() != 1 || main->get_chat_friend_id() != friend_id)
+    return std::nullopt;
+  return main;
+}
+
+void spawn_send(const HandlerContext& ctx, ChatView view, const std::string& friend_id,
+                const std::string& text) {
+  if (ctx.runtime == nullptr) return;
+  const auto s = session(ctx);
+  if (!s.token) return;
+  (void)ctx.runtime->spawn_blocking([ctx, view, friend_id, text, api_url = s.api_url,
+                                     token = *s.token] {
+    auto client = make_backend_client(api_url, kChatTimeout);
+    auto sent = core::chat::send_message(client->http, token, friend_id, text);
+    if (sent) return;
+    kLogger.error(std::string(view == ChatView::window ? kWindowSendFailed : kPanelSendFailed) +
+                  sent.error().chain());
+    ui::post_to(ctx.main_window, [ctx, error = sent.error().message()](const ui::MainWindow& m) {
+      show_send_failed_toast(*ctx.notices, m, error);
+    });
+  });
+}
+
+// Ends a history load of a view: the sends held for it go out.
+void end_load(const HandlerContext& ctx, ChatView view, std::uint64_t load) {
+  auto& s = *ctx.friends;
+  if (view == ChatView::window && s.window_load == load) s.window_loading = false;
+  if (view == ChatView::panel && s.panel_load == load) s.panel_loading = false;
+  std::vector<PendingSend> due;
+  std::erase_if(s.pending_sends, [&](const PendingSend& p) {
+    if (p.view != view || p.load != load) return false;
+    due.push_back(p);
+    return true;
+  });
+  for (const auto& p : due) spawn_send(ctx, view, p.friend_id, p.text);
+}
+
+// Sends now, or after the running history load of the view.
+void send_or_hold(const HandlerContext& ctx, ChatView view, const std::string& friend_id,
+                  const std::string& text) {
+  auto& s = *ctx.friends;
+  const bool loading = view == ChatView::window ? s.window_loading : s.panel_loading;
+  if (loading) {
+    s.pending_sends.push_back(
+        {view, view == ChatView::window ? s.window_load : s.panel_load, friend_id, text});
+    return;
+  }
+  spawn_send(ctx, view, friend_id, text);
+}
+
+ui::ChatMessageItem echo_row(const std::string& text, const OwnIdentity& own) {
+  return {text, "", "", own.letter, own.name, local_time_now(), true};
+}
+
+// Starts the history load of a view; the rows already shown (echoes, pushes) follow it.
+void load_history(const HandlerContext& ctx, ChatView view, const std::string& friend_id,
+                  const std::string& api_url, const std::string& token) {
+  auto& s = *ctx.friends;
+  const std::uint64_t load = view == ChatView::window ? ++s.window_load : ++s.panel_load;
+  (view == ChatView::window ? s.window_loading : s.panel_loading) = true;
+  if (ctx.runtime == nullptr) return;
+  (void)ctx.runtime->spawn_blocking([ctx, view, friend_id, api_url, token, load] {
+    auto client = make_backend_client(api_url, kChatTimeout);
+    auto history = core::chat::load_history(client->http, token, friend_id);
+    if (!history)
+      kLogger.warn(
+          std::string(view == ChatView::window ? kWindowHistoryFailed : kPanelHistoryFailed) +
+          history.error().chain());
+    std::optional<std::vector<ui::ChatMessageItem>> rows;
+    if (history) rows = history_rows(*history);
+    ui::post([ctx, view, friend_id, load, rows = std::move(rows)]() mutable {
+      auto& s = *ctx.friends;
+      const bool current = (view == ChatView::window ? s.window_load : s.panel_load) == load;
+      end_load(ctx, view, load);
+      if (!current) return;  // another conversation was opened meanwhile
+      if (view == ChatView::window) {
+        if (!s.chat_window || s.chat_window->get_friend_id() != friend_id) return;
+        const auto& w = *s.chat_window;
+        w.set_loading_history(false);
+        if (!rows) return;
+        auto model = window_messages(ctx, w);
+        auto all = std::move(*rows);
+        all.insert(all.end(), model->rows().begin(), model->rows().end());
+        model->set_rows(std::move(all));
+        w.invoke_scroll_to_bottom();
+        for (auto delay : {std::chrono::milliseconds(50), std::chrono::milliseconds(150)})
+          ui::post_after(delay, [weak = w.as_weak()] {
+            if (auto x = weak.upgrade()) x->invoke_scroll_to_bottom();
+          });
+      } else {
+        auto main = ctx.main_window.upgrade();
+        if (!main || main->get_chat_friend_id() != friend_id) return;
+        main->set_chat_loading(false);
+        if (!rows) return;
+        ensure_main_models(ctx, *main);
+        auto& model = *s.panel_messages;
+        auto all = std::move(*rows);
+        all.insert(all.end(), model.rows().begin(), model.rows().end());
+        model.set_rows(std::move(all));
+      }
+    });
+  });
+}
+
+void add_unread(const HandlerContext& ctx, const std::string& user_id) {
+  auto bump = [&](ui::RowModel<ui::FriendItem>* model) {
+    if (!model) return;
+    for (std::size_t i = 0; i < model->size(); ++i) {
+      if (model->at(i).user_id != user_id) continue;
+      auto row = model->at(i);
+      ++row.unread_count;
+      model->set_row(i, std::move(row));
+    }
+  };
+  bump(ctx.friends->main_rows.get());
+  if (ctx.friends->friends_window) bump(ctx.friends->window_rows.get());
+}
+
+}  // namespace
+
+std::string message_time(std::string_view created_at) {
+  auto t = core::text::parse_rfc3339(created_at);
+  if (!t) return {};
+  return hh_mm(t->unix_seconds);
+}
+
+std::string local_time_now() {
+  return hh_mm(std::chrono::duration_cast<std::chrono::seconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+                   .count());
+}
+
+std::string pushed_message_time(std::string_view created_at) {
+  auto t = message_time(created_at);
+  return t.empty() ? local_time_now() : t;
+}
+
+std::vector<ui::ChatMessageItem> history_rows(const std::vector<core::chat::ChatMessageDto>& dtos) {
+  std::vector<ui::ChatMessageItem> rows;
+  rows.reserve(dtos.size());
+  for (const auto& m : dtos)
+    rows.push_back({m.content, m.id, m.sender_id, m.sender_avatar_letter, m.sender_display_name,
+                    message_time(m.created_at), m.is_me});
+  return rows;
+}
+
+OwnIdentity own_identity(const AppStateData& data) {
+  const auto& user = data.config.auth_user;
+  if (!user) return {"Você", "V"};
+  const std::string& name = user->display_name ? *user->display_name : user->username;
+  return {name, core::text::initial(name, "V")};
+}
+
+void register_chat_window(const HandlerContext& ctx, const ui::ChatWindow& window) {
+  auto weak = window.as_weak();
+  window.on_close([ctx, weak] {
+    ctx.friends->set_active_chat(std::nullopt);
+    if (auto w = weak.upgrade()) w->hide();
+  });
+  window.on_minimize([weak] {
+    if (auto w = weak.upgrade(); w && w->window()) w->window()->showMinimized();
+  });
+  window.on_send_message([ctx, weak](const std::string& text) {
+    if (auto w = weak.upgrade()) send_window_message(ctx, *w, text);
+  });
+  window.on_typing([ctx, weak](bool typing) {
+    if (auto w = weak.upgrade()) window_typing(ctx, *w, typing);
+  });
+  window.on_report_message([ctx](const std::string& message_id, const std::string& reason) {
+    report_window_message(ctx, message_id, reason);
+  });
+}
+
+void open_chat_window(const HandlerContext& ctx, const std::string& friend_id) {
+  auto& s = *ctx.friends;
+  if (!s.chat_window) {
+    auto created = ui::ChatWindow::create();
+    if (!created) {
+      kLogger.error(std::string(kChatWindowCreateFailed) + created.error().chain());
+      return;
+    }
+    register_chat_window(ctx, *created);
+    s.chat_window = std::move(*created);
+  }
+  const auto& w = *s.chat_window;
+  const auto shown = shown_friend(ctx, friend_id);
+  w.set_friend_id(friend_id);
+  w.set_friend_name(shown.name);
+  w.set_friend_initial(shown.letter);
+  w.set_friend_status(shown.status);
+  w.set_friend_game(shown.game);
+  w.set_friend_typing(false);
+  w.set_loading_history(true);
+  window_messages(ctx, w)->clear();
+  w.restore_window();
+  s.set_active_chat(w.as_weak());
+  const auto sess = session(ctx);
+  if (!sess.token) {
+    ++s.window_load;
+    s.window_loading = false;
+    w.set_loading_history(false);
+    return;
+  }
+  load_history(ctx, ChatView::window, friend_id, sess.api_url, *sess.token);
+}
+
+void open_panel_chat(const HandlerContext& ctx, const std::string& friend_id) {
+  auto main = ctx.main_window.upgrade();
+  if (!main) return;
+  ensure_main_models(ctx, *main);
+  auto& s = *ctx.friends;
+  const auto shown = shown_friend(ctx, friend_id);
+  main->set_chat_friend_id(friend_id);
+  main->set_chat_friend_name(shown.name);
+  main->set_chat_friend_initial(shown.letter);
+  main->set_chat_friend_status(shown.status);
+  main->set_chat_friend_account_id(shown.account_id);
+  main->set_chat_loading(true);
+  s.panel_messages->clear();
+  main->set_side_panel_view(1);
+  main->set_friends_panel_visible(true);
+  for (std::size_t i = 0; i < s.main_rows->size(); ++i) {
+    if (s.main_rows->at(i).user_id != friend_id) continue;
+    auto row = s.main_rows->at(i);
+    row.unread_count = 0;
+    s.main_rows->set_row(i, std::move(row));
+  }
+  const auto sess = session(ctx);
+  if (!sess.token) {
+    ++s.panel_load;
+    s.panel_loading = false;
+    main->set_chat_loading(false);
+    return;
+  }
+  load_history(ctx, ChatView::panel, friend_id, sess.api_url, *sess.token);
+}
+
+void send_panel_message(const HandlerContext& ctx, const std::string& friend_id,
+                        const std::string& text) {
+  const std::string trimmed(core::text::trim(text));
+  if (trimmed.empty()) return;
+  const auto sess = session(ctx);
+  if (!sess.token) return;
+  auto main = ctx.main_window.upgrade();
+  if (main) {
+    ensure_main_models(ctx, *main);
+    if (main->get_chat_friend_id() == friend_id)
+      ctx.friends->panel_messages->append(echo_row(trimmed, sess.own));
+  }
+  send_or_hold(ctx, ChatView::panel, friend_id, trimmed);
+}
+
+void send_window_message(const HandlerContext& ctx, const ui::ChatWindow& window,
+                         const std::string& text) {
+  const std::string trimmed(core::text::trim(text));
+  if (trimmed.empty()) return;
+  const std::string friend_id = window.get_friend_id();
+  const auto sess = session(ctx);
+  if (!sess.token) return;
+  window_messages(ctx, window)->append(echo_row(trimmed, sess.own));
+  scroll_now_and_after(window, kScrollAgain);
+  send_or_hold(ctx, ChatView::window, friend_id, trimmed);
+  if (auto handle = ctx.presence_slot->get(); handle && *handle)
+    (*handle)->send_typing(friend_id, false);
+}
+
+void window_typing(const HandlerContext& ctx, const ui::ChatWindow& window, bool typing) {
+  const std::string friend_id = window.get_friend_id();
+  if (friend_id.empty()) return;
+  if (auto handle = ctx.presence_slot->get(); handle && *handle)
+    (*handle)->send_typing(friend_id, typing);
+}
+
+void report_window_message(const HandlerContext& ctx, const std::string& message_id,
+                           const std::string& reason) {
+  const auto sess = session(ctx);
+  if (!sess.token || ctx.runtime == nullptr) {
+    kLogger.warn("Chat message report not sent: not signed in");
+    return;
+  }
+  (void)ctx.runtime->spawn_blocking(
+      [api_url = sess.api_url, token = *sess.token, message_id, reason] {
+        auto sent = window::submit_report(api_url, token, "chat_message", message_id, reason);
+        if (sent)
+          kLogger.info("Chat message reported", {{"message_id", message_id}, {"reason", reason}});
+        else
+          kLogger.warn("Chat message report failed: " + sent.error().chain());
+      });
+}
+
+void deliver_direct_message(const HandlerContext& ctx,
+                            const core::presence::incoming::DirectMessage& m,
+                            const std::string& time) {
+  const std::string own_id = ctx.app_state->with(
+      [](AppStateData& d) { return d.config.auth_user ? d.config.auth_user->id : std::string(); });
+  const bool from_me = !own_id.empty() && m.sender_id == own_id;
+  // The user's own message from another session belongs to the conversation with its recipient.
+  const std::string& peer = from_me ? m.recipient_id : m.sender_id;
+  const ui::ChatMessageItem row{
+      m.content, m.id, m.sender_id, m.sender_avatar_letter, m.sender_display_name, time, from_me};
+  bool shown = false;
+  if (auto w = active_on(ctx, peer)) {
+    if (!from_me) w->set_friend_typing(false);
+    window_messages(ctx, *w)->append(row);
+    scroll_now_and_after(*w, kScrollAgain);
+    shown = true;
+  }
+  if (auto main = panel_on(ctx, peer)) {
+    ensure_main_models(ctx, *main);
+    auto panel_row = row;
+    panel_row.id.clear();
+    ctx.friends->panel_messages->append(std::move(panel_row));
+    return;
+  }
+  if (shown || from_me) return;
+  add_unread(ctx, m.sender_id);
+  if (auto main = ctx.main_window.upgrade()) show_direct_message_toast(*ctx.notices, *main, m);
+}
+
+void show_peer_typing(const HandlerContext& ctx, const std::string& sender_id, bool typing) {
+  auto w = active_on(ctx, sender_id);
+  if (!w) return;
+  w->set_friend_typing(typing);
+  ui::post_after(kTypingScroll, [weak = w->as_weak()] {
+    if (auto x = weak.upgrade()) x->invoke_scroll_to_bottom();
+  });
+  const auto generation = ++ctx.friends->typing_generation[sender_id];
+  if (!typing) return;
+  ui::post_after(ctx.friends->typing_timeout, [ctx, sender_id, generation] {
+    if (ctx.friends->typing_generation[sender_id] != generation) return;
+    auto x = active_on(ctx, sender_id);
+    if (!x) return;
+    x->set_friend_typing(false);
+    ui::post_after(kTypingScroll, [weak = x->as_weak()] {
+      if (auto y = weak.upgrade()) y->invoke_scroll_to_bottom();
+    });
+  });
+}
+
+}  // namespace halvolauncher::handlers::friends

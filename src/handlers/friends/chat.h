@@ -1,0 +1,68 @@
+#pragma once
+
+// Conversations: the ChatWindow (one instance, re-targeted) and the chat of the main window's
+// side panel. Opening loads the history; sending shows a local echo at once; typing notices go
+// through the presence connection; incoming messages and typing notices from the presence
+// routing reach the conversation of exactly that user id. UI thread unless noted; backend calls
+// run on the runtime and post back.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/handler_context.h"
+#include "core/chat.h"
+#include "core/presence/messages.h"
+#include "ui/chat_message_item.h"
+#include "ui/windows/chat_window.h"
+#include "ui/windows/main_window.h"
+
+namespace halvolauncher::handlers::friends {
+
+inline constexpr std::string_view kChatWindowCreateFailed = "Falha ao instanciar ChatWindow: ";
+inline constexpr std::string_view kWindowHistoryFailed =
+    "Erro ao buscar histórico de mensagens para a ChatWindow: ";
+inline constexpr std::string_view kPanelHistoryFailed = "Erro ao buscar histórico de mensagens: ";
+inline constexpr std::string_view kWindowSendFailed =
+    "Falha ao enviar mensagem de chat da ChatWindow: ";
+inline constexpr std::string_view kPanelSendFailed = "Falha ao enviar mensagem de chat: ";
+
+// A backend time as local "HH:MM"; empty when it is not RFC 3339. Any thread.
+std::string message_time(std::string_view created_at);
+// The local time now as "HH:MM". Any thread.
+std::string local_time_now();
+// A pushed message's time: message_time, or the local time now when that is empty. Any thread.
+std::string pushed_message_time(std::string_view created_at);
+// The history's rows, in the backend's order. Any thread.
+std::vector<ui::ChatMessageItem> history_rows(const std::vector<core::chat::ChatMessageDto>& dtos);
+
+// The name and letter of the user's own echo rows ("Você" and "V" without a user record).
+struct OwnIdentity {
+  std::string name;
+  std::string letter;
+};
+OwnIdentity own_identity(const AppStateData& data);
+
+// Opens (creating once) the ChatWindow on this friend and loads the history.
+void open_chat_window(const HandlerContext& ctx, const std::string& friend_id);
+// Wires the callbacks of a ChatWindow of the launcher (done once by open_chat_window).
+void register_chat_window(const HandlerContext& ctx, const ui::ChatWindow& window);
+// The main window's open_chat: the side panel's chat on this friend, the panel shown.
+void open_panel_chat(const HandlerContext& ctx, const std::string& friend_id);
+// The side panel's send.
+void send_panel_message(const HandlerContext& ctx, const std::string& friend_id,
+                        const std::string& text);
+void send_window_message(const HandlerContext& ctx, const ui::ChatWindow& window,
+                         const std::string& text);
+void window_typing(const HandlerContext& ctx, const ui::ChatWindow& window, bool typing);
+// The report of a chat message; the outcome is logged.
+void report_window_message(const HandlerContext& ctx, const std::string& message_id,
+                           const std::string& reason);
+
+// From the presence routing, for a direct message that passed its filter; time: the row's time.
+void deliver_direct_message(const HandlerContext& ctx,
+                            const core::presence::incoming::DirectMessage& message,
+                            const std::string& time);
+void show_peer_typing(const HandlerContext& ctx, const std::string& sender_id, bool typing);
+
+}  // namespace halvolauncher::handlers::friends

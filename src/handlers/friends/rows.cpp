@@ -1,0 +1,105 @@
+#include "handlers/friends/rows.h"
+
+#include <QString>
+#include <algorithm>
+
+#include "core/text.h"
+
+namespace halvolauncher::handlers::friends {
+
+GameTitles game_titles(const AppState& state) {
+  auto& s = const_cast<AppState&>(state);
+  return s.with([](AppStateData& d) {
+    GameTitles titles;
+    for (const auto& g : d.catalog.games)
+      if (!g.name.empty()) titles.emplace(g.id, g.name);
+    return titles;
+  });
+}
+
+std::string game_title(const GameTitles& titles, std::string_view game_id) {
+  if (auto it = titles.find(std::string(game_id)); it != titles.end()) return it->second;
+  return std::string(game_id);
+}
+
+bool is_hosting_text(const std::optional<std::string>& rich_presence) {
+  if (!rich_presence) return false;
+  const QString lower = QString::fromStdString(*rich_presence).toLower();
+  return lower.contains(QStringLiteral("hospedando")) || lower.contains(QStringLiteral("hosting"));
+}
+
+ui::FriendItem to_friend_item(const core::friends::FriendEntry& e, const GameTitles& titles) {
+  ui::FriendItem row;
+  row.avatar_letter =
+      core::text::initial(!e.display_name.empty() ? e.display_name : e.username, "U");
+  row.avatar_url = e.avatar_url;
+  row.current_game_id = e.current_game_id.value_or("");
+  row.display_name = e.display_name;
+  row.friendship_id = e.friendship_id;
+  row.friendship_status = e.friendship_status;
+  row.rich_presence = e.rich_presence.value_or("");
+  row.status = e.status;
+  row.user_id = e.user_id;
+  row.username = e.username;
+  row.account_id = e.account_id.value_or(0);
+  row.unread_count = 0;
+  row.is_hosting = is_hosting_text(e.rich_presence);
+  row.current_game_title = game_title(titles, row.current_game_id);
+  return row;
+}
+
+std::vector<ui::FriendItem> collect_friend_items(
+    const std::vector<core::friends::FriendEntry>& entries,
+    const std::vector<core::chat::UnreadChatCountDto>& unread, const GameTitles& titles) {
+  std::vector<ui::FriendItem> rows;
+  rows.reserve(entries.size());
+  for (const auto& e : entries) {
+    auto row = to_friend_item(e, titles);
+    auto it = std::find_if(unread.begin(), unread.end(),
+                           [&](const auto& u) { return u.sender_id == e.user_id; });
+    if (it != unread.end())
+      row.unread_count = static_cast<int>(
+          std::clamp<std::int64_t>(it->unread_count, 0, std::numeric_limits<int>::max()));
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::vector<ui::FriendItem> collect_accepted_items(const std::vector<ui::FriendItem>& rows) {
+  std::vector<ui::FriendItem> out;
+  for (const auto& r : rows)
+    if (r.friendship_status == "accepted") out.push_back(r);
+  return out;
+}
+
+std::vector<ui::BlockedUserItem> collect_blocked_rows(
+    const std::vector<core::friends::BlockedUser>& blocked) {
+  std::vector<ui::BlockedUserItem> out;
+  out.reserve(blocked.size());
+  for (const auto& b : blocked) {
+    std::string label = (!b.display_name || *b.display_name == b.username)
+                            ? "@" + b.username
+                            : *b.display_name + " (@" + b.username + ")";
+    out.push_back({std::move(label), b.user_id});
+  }
+  return out;
+}
+
+int online_count(const std::vector<ui::FriendItem>& rows) {
+  return static_cast<int>(std::count_if(rows.begin(), rows.end(), [](const ui::FriendItem& r) {
+    return r.friendship_status == "accepted" && r.status != "offline" && r.status != "invisible";
+  }));
+}
+
+void apply_presence_to_row(ui::FriendItem& row, const std::string& status,
+                           const std::optional<std::string>& game_id,
+                           const std::optional<std::string>& rich_presence,
+                           const GameTitles& titles) {
+  row.status = status;
+  row.current_game_id = game_id.value_or("");
+  row.rich_presence = rich_presence.value_or("");
+  row.is_hosting = is_hosting_text(rich_presence);
+  row.current_game_title = game_title(titles, row.current_game_id);
+}
+
+}  // namespace halvolauncher::handlers::friends

@@ -1,0 +1,49 @@
+#pragma once
+
+// The rows of the friends lists, built from the backend's friend records. Any thread.
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "app/app_state.h"
+#include "core/chat.h"
+#include "core/friends.h"
+#include "ui/blocked_user_item.h"
+#include "ui/friend_item.h"
+
+namespace halvolauncher::handlers::friends {
+
+// Catalog titles by game id, for the game a friend plays.
+using GameTitles = std::unordered_map<std::string, std::string>;
+// The titles of the games in the launcher's catalog (taken under the AppState lock).
+GameTitles game_titles(const AppState& state);
+// The shown game: the catalog title of the id where the catalog knows it, else the id.
+std::string game_title(const GameTitles& titles, std::string_view game_id);
+
+// True when the rich presence says the friend's game hosts a world ("hospedando" or "hosting",
+// ignoring case).
+bool is_hosting_text(const std::optional<std::string>& rich_presence);
+
+ui::FriendItem to_friend_item(const core::friends::FriendEntry& entry,
+                              const GameTitles& titles = {});
+// One row per entry, in order, with the first unread count of its user id.
+std::vector<ui::FriendItem> collect_friend_items(
+    const std::vector<core::friends::FriendEntry>& entries,
+    const std::vector<core::chat::UnreadChatCountDto>& unread, const GameTitles& titles = {});
+// The rows whose friendship is "accepted", order kept.
+std::vector<ui::FriendItem> collect_accepted_items(const std::vector<ui::FriendItem>& rows);
+std::vector<ui::BlockedUserItem> collect_blocked_rows(
+    const std::vector<core::friends::BlockedUser>& blocked);
+
+// Accepted rows whose status is neither "offline" nor "invisible".
+int online_count(const std::vector<ui::FriendItem>& rows);
+
+// The row's presence fields from an update, with the shown game.
+void apply_presence_to_row(ui::FriendItem& row, const std::string& status,
+                           const std::optional<std::string>& game_id,
+                           const std::optional<std::string>& rich_presence,
+                           const GameTitles& titles);
+
+}  // namespace halvolauncher::handlers::friends

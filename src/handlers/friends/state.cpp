@@ -1,0 +1,79 @@
+#include "handlers/friends/state.h"
+
+namespace halvolauncher::handlers::friends {
+
+void FriendsState::replace_snapshot(std::vector<FriendEntry> entries) {
+  {
+    std::lock_guard lock(snapshot_mutex_);
+    snapshot_ = std::move(entries);
+  }
+  loaded_.store(true);
+}
+
+std::vector<FriendEntry> FriendsState::snapshot() const {
+  std::lock_guard lock(snapshot_mutex_);
+  return snapshot_;
+}
+
+std::optional<FriendEntry> FriendsState::find(const std::string& user_id) const {
+  std::lock_guard lock(snapshot_mutex_);
+  for (const auto& e : snapshot_)
+    if (e.user_id == user_id) return e;
+  return std::nullopt;
+}
+
+bool FriendsState::is_friend(const std::string& user_id) const {
+  if (user_id.empty()) return false;
+  std::lock_guard lock(snapshot_mutex_);
+  for (const auto& e : snapshot_)
+    if (e.user_id == user_id && e.friendship_status == "accepted") return true;
+  return false;
+}
+
+std::optional<PreviousPresence> FriendsState::apply_presence(
+    const std::string& user_id, const std::string& status,
+    const std::optional<std::string>& game_id, const std::optional<std::string>& rich_presence) {
+  if (user_id.empty()) return std::nullopt;
+  std::lock_guard lock(snapshot_mutex_);
+  std::optional<PreviousPresence> previous;
+  for (auto& e : snapshot_) {
+    if (e.user_id != user_id) continue;
+    if (!previous) previous = PreviousPresence{e.status, e.current_game_id};
+    e.status = status;
+    e.current_game_id = game_id;
+    e.rich_presence = rich_presence;
+  }
+  return previous;
+}
+
+std::optional<ui::Weak<ui::FriendsWindow>> FriendsState::open_window() const {
+  std::lock_guard lock(windows_mutex_);
+  return open_window_;
+}
+
+void FriendsState::set_open_window(std::optional<ui::Weak<ui::FriendsWindow>> w) {
+  std::lock_guard lock(windows_mutex_);
+  open_window_ = std::move(w);
+}
+
+std::optional<ui::Weak<ui::ChatWindow>> FriendsState::active_chat() const {
+  std::lock_guard lock(windows_mutex_);
+  return active_chat_;
+}
+
+void FriendsState::set_active_chat(std::optional<ui::Weak<ui::ChatWindow>> w) {
+  std::lock_guard lock(windows_mutex_);
+  active_chat_ = std::move(w);
+}
+
+std::optional<ui::Weak<ui::FriendsWindow>> FriendsState::created_window() const {
+  std::lock_guard lock(windows_mutex_);
+  return created_window_;
+}
+
+void remember_created_window(FriendsState& state, const ui::FriendsWindow& window) {
+  std::lock_guard lock(state.windows_mutex_);
+  state.created_window_ = window.as_weak();
+}
+
+}  // namespace halvolauncher::handlers::friends

@@ -1,0 +1,116 @@
+#pragma once
+
+// The friends handlers' shared state: the friend list snapshot that the presence filter, the
+// chats and the joins read; the one FriendsWindow and the one ChatWindow of the launcher with
+// their open/active handles; and the persistent row models the windows show.
+//
+// The snapshot and the window handles are guarded by their own mutexes (any thread, held only
+// to copy or swap). The windows and the models are UI-thread only.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/friends.h"
+#include "ui/blocked_user_item.h"
+#include "ui/chat_message_item.h"
+#include "ui/friend_item.h"
+#include "ui/row_model.h"
+#include "ui/windows/chat_window.h"
+#include "ui/windows/friends_window.h"
+
+namespace halvolauncher::handlers::friends {
+
+using core::friends::FriendEntry;
+
+// What a presence update did to the first snapshot entry it matched.
+struct PreviousPresence {
+  std::string status;
+  std::optional<std::string> current_game_id;
+};
+
+// The two conversation views: the ChatWindow and the main window's side panel.
+enum class ChatView { window, panel };
+
+// A message sent while its conversation's history was loading: echoed at once, sent when that
+// load ends.
+struct PendingSend {
+  ChatView view;
+  std::uint64_t load;
+  std::string friend_id;
+  std::string text;
+};
+
+struct FriendsState {
+  // ---- Snapshot (any thread) ----
+  // Replaced by a sync; the presence routing updates entries in place.
+  void replace_snapshot(std::vector<FriendEntry> entries);
+  std::vector<FriendEntry> snapshot() const;
+  std::optional<FriendEntry> find(const std::string& user_id) const;
+  // An entry with exactly this id and friendship "accepted"; false for an empty id.
+  bool is_friend(const std::string& user_id) const;
+  bool snapshot_loaded() const { return loaded_.load(); }
+  // Writes status, game and rich presence into the entry with exactly this user id (ids only:
+  // names are never compared). The previous values, none when no entry matched.
+  std::optional<PreviousPresence> apply_presence(const std::string& user_id,
+                                                 const std::string& status,
+                                                 const std::optional<std::string>& game_id,
+                                                 const std::optional<std::string>& rich_presence);
+
+  // ---- Window handles (any thread) ----
+  std::optional<ui::Weak<ui::FriendsWindow>> open_window() const;
+  void set_open_window(std::optional<ui::Weak<ui::FriendsWindow>> w);
+  std::optional<ui::Weak<ui::ChatWindow>> active_chat() const;
+  void set_active_chat(std::optional<ui::Weak<ui::ChatWindow>> w);
+  // The created FriendsWindow, shown or not (for unread counters and presence syncs).
+  std::optional<ui::Weak<ui::FriendsWindow>> created_window() const;
+
+  // ---- UI thread only ----
+  std::optional<ui::FriendsWindow> friends_window;
+  std::optional<ui::ChatWindow> chat_window;
+  // The main window's models (set on it by register_handlers) and the FriendsWindow's.
+  std::shared_ptr<ui::RowModel<ui::FriendItem>> main_rows;
+  std::shared_ptr<ui::RowModel<ui::BlockedUserItem>> blocked_rows;
+  std::shared_ptr<ui::RowModel<ui::ChatMessageItem>> panel_messages;
+  std::shared_ptr<ui::RowModel<ui::FriendItem>> window_rows;
+  std::shared_ptr<ui::RowFilterModel<ui::FriendItem>> window_filter;
+  std::shared_ptr<ui::RowModel<ui::ChatMessageItem>> chat_messages;
+  // The latest history load of each view, and whether it still runs.
+  std::uint64_t window_load = 0;
+  std::uint64_t panel_load = 0;
+  bool window_loading = false;
+  bool panel_loading = false;
+  std::vector<PendingSend> pending_sends;
+  // One typing timer per conversation: a notice bumps the friend's generation; a timer acts only
+  // if its generation is still the latest.
+  std::unordered_map<std::string, std::uint64_t> typing_generation;
+
+  // ---- Settings ----
+  std::chrono::milliseconds typing_timeout{4000};
+  // The game of a join whose friend names none.
+  std::string default_join_game = "stonewake";
+
+ private:
+  mutable std::mutex snapshot_mutex_;
+  std::vector<FriendEntry> snapshot_;
+  std::atomic<bool> loaded_{false};
+  mutable std::mutex windows_mutex_;
+  std::optional<ui::Weak<ui::FriendsWindow>> open_window_;
+  std::optional<ui::Weak<ui::FriendsWindow>> created_window_;
+  std::optional<ui::Weak<ui::ChatWindow>> active_chat_;
+
+  friend void remember_created_window(FriendsState&, const ui::FriendsWindow&);
+};
+using SharedFriendsState = std::shared_ptr<FriendsState>;
+
+// Records the launcher's FriendsWindow once it is created.
+void remember_created_window(FriendsState& state, const ui::FriendsWindow& window);
+
+}  // namespace halvolauncher::handlers::friends

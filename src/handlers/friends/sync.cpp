@@ -1,0 +1,131 @@
+#include "handlers/friends/sync.h"
+
+#include <QObject>
+
+#include "core/friends.h"
+#include "core/logging.h"
+#include "core/text.h"
+#include "handlers/friends/rows.h"
+#include "handlers/friends/state.h"
+
+namespace halvolauncher::handlers::friends {
+namespace {
+
+constexpr core::logging::Logger kLogger{"halvolauncher::handlers::friends"};
+
+bool contains_ignoring_case(const std::string& text, const QString& needle) {
+  return QString::fromStdString(text).contains(needle, Qt::CaseInsensitive);
+}
+
+}  // namespace
+
+std::vector<core::chat::UnreadChatCountDto> fetch_unread_counts(const BackendClient& chat,
+                                                                const std::string& token) {
+  auto counts = core::chat::load_unread_counts(chat.http, token);
+  if (!counts) return {};
+  return std::move(*counts);
+}
+
+void ensure_main_models(const HandlerContext& ctx, const ui::MainWindow& main) {
+  auto& s = *ctx.friends;
+  if (!s.main_rows) {
+    s.main_rows = std::make_shared<ui::RowModel<ui::FriendItem>>();
+    main.set_friends(s.main_rows);
+  }
+  if (!s.blocked_rows) {
+    s.blocked_rows = std::make_shared<ui::RowModel<ui::BlockedUserItem>>();
+    main.set_blocked_users(s.blocked_rows);
+  }
+  if (!s.panel_messages) {
+    s.panel_messages = std::make_shared<ui::RowModel<ui::ChatMessageItem>>();
+    main.set_chat_messages(s.panel_messages);
+  }
+}
+
+void ensure_window_models(const HandlerContext& ctx, const ui::FriendsWindow& window) {
+  auto& s = *ctx.friends;
+  if (s.window_rows) return;
+  s.window_rows = std::make_shared<ui::RowModel<ui::FriendItem>>();
+  auto weak = window.as_weak();
+  s.window_filter = std::make_shared<ui::RowFilterModel<ui::FriendItem>>(
+      s.window_rows.get(), [weak](const ui::FriendItem& row) {
+        auto w = weak.upgrade();
+        if (!w) return true;
+        const QString needle = w->state().search_text().trimmed();
+        if (needle.isEmpty()) return true;
+        return contains_ignoring_case(row.display_name, needle) ||
+               contains_ignoring_case(row.username, needle);
+      });
+  auto filter = s.window_filter;
+  QObject::connect(&window.state(), &ui::FriendsWindowState::search_text_changed, filter.get(),
+                   [f = filter.get()] { f->refilter(); });
+  window.set_friends(s.window_filter);
+}
+
+void sync(const HandlerContext& ctx, const std::string& api_url, const std::string& token,
+          std::optional<ui::Weak<ui::FriendsWindow>> window) {
+  auto friends_client = make_backend_client(api_url, kFriendsTimeout);
+  auto chat_client = make_backend_client(api_url, kChatTimeout);
+  auto fetched = core::friends::fetch_friends(friends_client->http, token);
+  auto blocked =
+      collect_blocked_rows(core::friends::fetch_blocked_users(friends_client->http, token));
+  ui::post_to(ctx.main_window, [ctx, blocked](const ui::MainWindow& main) {
+    ensure_main_models(ctx, main);
+    ctx.friends->blocked_rows->set_rows(blocked);
+  });
+  auto unread = fetch_unread_counts(*chat_client, token);
+  if (!fetched) {
+    kLogger.warn(std::string(kSyncFailedLog) + fetched.error().message());
+    ui::post([ctx, window] {
+      if (auto main = ctx.main_window.upgrade()) main->set_friends_loading(false);
+      if (window)
+        if (auto w = window->upgrade()) w->set_loading(false);
+    });
+    return;
+  }
+  const auto titles = game_titles(*ctx.app_state);
+  auto rows = collect_friend_items(*fetched, unread, titles);
+  int accepted = 0, incoming = 0;
+  for (const auto& e : *fetched) {
+    accepted += e.friendship_status == "accepted";
+    incoming += e.friendship_status == "pending_incoming";
+  }
+  ctx.friends->replace_snapshot(std::move(*fetched));
+  auto accepted_rows = collect_accepted_items(rows);
+  const int online = online_count(accepted_rows);
+  ui::post([ctx, window, rows = std::move(rows), accepted_rows = std::move(accepted_rows), accepted,
+            incoming, online]() mutable {
+    if (auto main = ctx.main_window.upgrade()) {
+      ensure_main_models(ctx, *main);
+      ctx.friends->main_rows->set_rows(std::move(rows));
+      main->set_friends_count(accepted);
+      main->set_pending_requests_count(incoming);
+      main->set_friends_loading(false);
+    }
+    if (!window) return;
+    if (auto w = window->upgrade()) {
+      ensure_window_models(ctx, *w);
+      ctx.friends->window_rows->set_rows(std::move(accepted_rows));
+      w->set_friend_count(accepted);
+      w->set_online_friend_count(online);
+      w->set_loading(false);
+    }
+  });
+}
+
+void spawn_sync(const HandlerContext& ctx, const std::string& api_url, const std::string& token,
+                std::optional<ui::Weak<ui::FriendsWindow>> window) {
+  if (ctx.runtime == nullptr) return;
+  (void)ctx.runtime->spawn_blocking(
+      [ctx, api_url, token, window = std::move(window)] { sync(ctx, api_url, token, window); });
+}
+
+void refresh(const HandlerContext& ctx) {
+  auto session = ctx.app_state->with([](AppStateData& d) {
+    return std::pair{d.config.api_url, d.config.auth_token};
+  });
+  if (!session.second) return;
+  spawn_sync(ctx, session.first, *session.second, ctx.friends->open_window());
+}
+
+}  // namespace halvolauncher::handlers::friends

@@ -1,0 +1,41 @@
+#pragma once
+
+// The friend list sync: the friend list, the block list and the unread chat counts into the
+// snapshot and the rows of the main window and the FriendsWindow. Each window change is posted
+// to the UI thread with a weak handle.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/handler_context.h"
+#include "core/chat.h"
+#include "ui/windows/friends_window.h"
+#include "ui/windows/main_window.h"
+
+namespace halvolauncher::handlers::friends {
+
+inline constexpr std::chrono::seconds kFriendsTimeout{35};
+inline constexpr std::chrono::seconds kChatTimeout{10};
+inline constexpr std::string_view kSyncFailedLog = "Falha ao sincronizar lista de amigos: ";
+
+// GET /api/chat/unread; any failure gives an empty list. Blocking.
+std::vector<core::chat::UnreadChatCountDto> fetch_unread_counts(const BackendClient& chat,
+                                                                const std::string& token);
+
+// The sync itself. Blocking (runtime blocking pool).
+void sync(const HandlerContext& ctx, const std::string& api_url, const std::string& token,
+          std::optional<ui::Weak<ui::FriendsWindow>> window);
+// Starts sync on the runtime and returns at once. Any thread.
+void spawn_sync(const HandlerContext& ctx, const std::string& api_url, const std::string& token,
+                std::optional<ui::Weak<ui::FriendsWindow>> window);
+// A sync of the signed-in user, with the open FriendsWindow; nothing when signed out. Any thread.
+void refresh(const HandlerContext& ctx);
+
+// UI thread: the main window's friends, blocked-users and side-panel chat models (made and set
+// on the window once).
+void ensure_main_models(const HandlerContext& ctx, const ui::MainWindow& main);
+// UI thread: the FriendsWindow's row model behind its search filter (made and set once).
+void ensure_window_models(const HandlerContext& ctx, const ui::FriendsWindow& window);
+
+}  // namespace halvolauncher::handlers::friends

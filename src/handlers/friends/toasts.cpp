@@ -1,0 +1,97 @@
+#include "handlers/friends/toasts.h"
+
+#include <QString>
+
+#include "core/text.h"
+
+namespace halvolauncher::handlers::friends {
+namespace {
+
+using window::NoticeKind;
+using window::show_notification;
+
+std::string initial_of(std::string_view name) { return core::text::initial(name, "H"); }
+
+}  // namespace
+
+std::string account_suffix(const std::optional<std::int32_t>& account_id) {
+  return account_id ? " (#" + std::to_string(*account_id) + ")" : std::string();
+}
+
+void show_game_invite_toast(const NoticeBoard& board, const ui::MainWindow& main,
+                            const incoming::GameInvite& invite) {
+  show_notification(board, main, "CONVITE DE JOGO",
+                    invite.from_username + " convidou você para jogar " + invite.game_name + "!",
+                    "Clique em Aceitar para entrar na partida.", NoticeKind::invite,
+                    initial_of(invite.from_username), true, "ACEITAR", "RECUSAR");
+}
+
+void show_friend_playing_toast(const NoticeBoard& board, const ui::MainWindow& main,
+                               const std::string& username, const std::optional<std::string>& game,
+                               const std::optional<std::string>& rich_presence) {
+  show_notification(board, main, "AMIGO JOGANDO",
+                    username + " começou a jogar " + game.value_or("um jogo") + "!",
+                    rich_presence.value_or(""), NoticeKind::friend_, initial_of(username));
+}
+
+void show_friend_request_toast(const NoticeBoard& board, const ui::MainWindow& main,
+                               const incoming::FriendRequestReceived& r) {
+  show_notification(
+      board, main, "PEDIDO DE AMIZADE",
+      r.from_display_name + " (@" + r.from_username + ")" + account_suffix(r.from_account_id),
+      "Abra a Lista de Amigos no topo para aceitar ou recusar.", NoticeKind::friend_,
+      initial_of(r.from_display_name));
+}
+
+void show_friend_accepted_toast(const NoticeBoard& board, const ui::MainWindow& main,
+                                const incoming::FriendRequestAccepted& a) {
+  show_notification(board, main, "AMIZADE ACEITA!",
+                    a.by_display_name + " agora é seu amigo!" + account_suffix(a.by_account_id),
+                    "Conecte-se com @" + a.by_username + " para jogar cooperativo.",
+                    NoticeKind::friend_, initial_of(a.by_display_name));
+}
+
+void show_direct_message_toast(const NoticeBoard& board, const ui::MainWindow& main,
+                               const incoming::DirectMessage& m) {
+  show_notification(board, main, m.sender_display_name, m.content, "Nova mensagem direta recebida",
+                    NoticeKind::chat, m.sender_avatar_letter, true, "RESPONDER", "FECHAR");
+}
+
+void show_platform_error_toast(const NoticeBoard& board, const ui::MainWindow& main,
+                               const std::string& message) {
+  show_notification(board, main, "AVISO DA PLATAFORMA", message, "", NoticeKind::system, "!");
+}
+
+void show_notification_toast(const NoticeBoard& board, const ui::MainWindow& main,
+                             const core::inbox::NotificationItem& item) {
+  if (item.kind == "profile_comment") {
+    show_notification(board, main, "NOVO COMENTÁRIO", item.title, item.body, NoticeKind::friend_,
+                      initial_of(item.actor_username.value_or("")));
+  } else if (item.kind == "purchase") {
+    if (main.get_checkout_visible() || main.get_redeem_dialog_visible()) return;
+    show_notification(board, main, QString::fromStdString(item.title).toUpper().toStdString(),
+                      item.body, "", NoticeKind::system, "$");
+  }
+}
+
+void show_announcement_toast(const NoticeBoard& board, const ui::MainWindow& main,
+                             const core::inbox::AnnouncementItem& item) {
+  show_notification(board, main, "AVISO DA HALVO", item.title, item.body, NoticeKind::system, "!");
+}
+
+void show_send_failed_toast(const NoticeBoard& board, const ui::MainWindow& main,
+                            std::string_view error) {
+  show_notification(board, main, "ERRO NO ENVIO", "Não foi possível entregar a mensagem.", error,
+                    NoticeKind::error, "!");
+}
+
+bool started_playing(const std::optional<std::string>& previous_status,
+                     const std::optional<std::string>& previous_game, std::string_view status,
+                     const std::optional<std::string>& game) {
+  if (!previous_status || status != "in_game") return false;
+  if (*previous_status != "in_game") return true;
+  if (!previous_game) return game.has_value();
+  return !game || *game != *previous_game;
+}
+
+}  // namespace halvolauncher::handlers::friends

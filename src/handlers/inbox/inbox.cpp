@@ -1,0 +1,183 @@
+#include "handlers/inbox/inbox.h"
+
+#include <future>
+
+#include "core/inbox/client.h"
+#include "core/logging.h"
+#include "ui/post.h"
+
+namespace halvolauncher::handlers::inbox {
+namespace {
+
+constexpr core::logging::Logger kLogger{"halvolauncher::handlers::inbox"};
+
+int badge(std::int64_t count) {
+  return static_cast<int>(std::clamp<std::int64_t>(count, 0, std::numeric_limits<int>::max()));
+}
+
+void ensure_models(const HandlerContext& ctx, const ui::MainWindow& main) {
+  auto& store = *ctx.inbox;
+  if (!store.notification_model) {
+    store.notification_model = std::make_shared<ui::RowModel<ui::NotificationEntry>>();
+    main.set_notifications(store.notification_model);
+  }
+  if (!store.notice_model) {
+    store.notice_model = std::make_shared<ui::RowModel<ui::PlatformNoticeEntry>>();
+    main.set_announcements(store.notice_model);
+  }
+}
+
+template <class F>
+void spawn(const HandlerContext& ctx, F fn) {
+  if (ctx.runtime != nullptr) (void)ctx.runtime->spawn_blocking(std::move(fn));
+}
+
+}  // namespace
+
+void refresh_views(const HandlerContext& ctx, const ui::MainWindow& main) {
+  const auto now = std::chrono::system_clock::now();
+  ensure_models(ctx, main);
+  auto notifications = ctx.inbox->notification_rows(now);
+  auto notices = ctx.inbox->notice_rows(now);
+  ctx.inbox->notification_model->set_rows(std::move(notifications));
+  ctx.inbox->notice_model->set_rows(std::move(notices));
+}
+
+void clear_all(const HandlerContext& ctx, const ui::MainWindow& main) {
+  ctx.inbox->clear_all();
+  refresh_views(ctx, main);
+  main.set_notifications_unread(0);
+  main.set_announcements_unread(0);
+}
+
+void load_inbox(const HandlerContext& ctx, const AuthenticatedApi& api) {
+  const auto load = ctx.inbox->begin_load();
+  auto client = api.client;
+  auto fetch = [client, token = api.token] {
+    return core::inbox::fetch_notifications(client->http, token);
+  };
+  auto notifications_future = ctx.runtime != nullptr ? ctx.runtime->spawn_blocking(fetch)
+                                                     : std::async(std::launch::async, fetch);
+  auto announcements = core::inbox::fetch_announcements(client->http, api.token);
+  auto notifications = notifications_future.get();
+  if (!notifications)
+    kLogger.warn(std::string(kNotificationsNotLoaded) + notifications.error().chain());
+  if (!announcements)
+    kLogger.warn(std::string(kAnnouncementsNotLoaded) + announcements.error().chain());
+  const auto reported = ctx.inbox->apply_loaded(load, &notifications, &announcements);
+  const auto unread = ctx.inbox->unread_notification_count();
+  ui::post_to(ctx.main_window, [ctx, unread, reported](const ui::MainWindow& main) {
+    refresh_views(ctx, main);
+    main.set_notifications_unread(badge(unread));
+    if (reported) main.set_announcements_unread(badge(*reported));
+  });
+}
+
+void spawn_refresh(const HandlerContext& ctx) {
+  auto api = authenticated_api(*ctx.app_state);
+  if (!api) return;
+  spawn(ctx, [ctx, api = std::move(*api)] { load_inbox(ctx, api); });
+}
+
+void push_notification(const HandlerContext& ctx, core::inbox::NotificationItem item) {
+  ctx.inbox->push_notification(std::move(item));
+  const auto unread = ctx.inbox->unread_notification_count();
+  ui::post_to(ctx.main_window, [ctx, unread](const ui::MainWindow& main) {
+    refresh_views(ctx, main);
+    main.set_notifications_unread(badge(unread));
+  });
+}
+
+void push_announcement(const HandlerContext& ctx, core::inbox::AnnouncementItem item) {
+  const auto count = ctx.inbox->push_announcement(std::move(item));
+  ui::post_to(ctx.main_window, [ctx, count](const ui::MainWindow& main) {
+    refresh_views(ctx, main);
+    main.set_announcements_unread(badge(count));
+  });
+}
+
+void load_notifications(const HandlerContext& ctx, const AuthenticatedApi& api) {
+  const auto load = ctx.inbox->begin_load();
+  auto page = core::inbox::fetch_notifications(api.client->http, api.token);
+  if (!page) kLogger.warn(std::string(kNotificationsNotLoaded) + page.error().chain());
+  ctx.inbox->apply_loaded(load, &page, nullptr);
+  ui::post_to(ctx.main_window, [ctx](const ui::MainWindow& main) {
+    main.set_inbox_loading(false);
+    refresh_views(ctx, main);
+    main.set_notifications_unread(0);
+  });
+  if (!page || page->unread <= 0) return;
+  if (auto read = core::inbox::send_notifications_read(api.client->http, api.token); read)
+    ctx.inbox->mark_notifications_read();
+  else
+    kLogger.warn(std::string(kMarkReadFailed) + read.error().chain());
+}
+
+void load_announcements(const HandlerContext& ctx, const AuthenticatedApi& api) {
+  const auto load = ctx.inbox->begin_load();
+  auto page = core::inbox::fetch_announcements(api.client->http, api.token);
+  if (!page) kLogger.warn(std::string(kAnnouncementsNotLoaded) + page.error().chain());
+  const auto count = ctx.inbox->apply_loaded(load, nullptr, &page);
+  ui::post_to(ctx.main_window, [ctx](const ui::MainWindow& main) {
+    main.set_inbox_loading(false);
+    refresh_views(ctx, main);
+    main.set_announcements_unread(0);
+  });
+  if (!count || *count == 0) return;
+  if (auto read = core::inbox::send_announcements_read(api.client->http, api.token); read)
+    ctx.inbox->reset_announcement_unread();
+  else
+    kLogger.warn(std::string(kAnnouncementsMarkReadFailed) + read.error().chain());
+}
+
+void open_notifications(const HandlerContext& ctx) {
+  auto main = ctx.main_window.upgrade();
+  if (!main) return;
+  refresh_views(ctx, *main);
+  auto api = authenticated_api(*ctx.app_state);
+  if (!api) return;
+  main->set_inbox_loading(ctx.inbox->notifications_empty());
+  spawn(ctx, [ctx, api = std::move(*api)] { load_notifications(ctx, api); });
+}
+
+void open_announcements(const HandlerContext& ctx) {
+  auto main = ctx.main_window.upgrade();
+  if (!main) return;
+  refresh_views(ctx, *main);
+  auto api = authenticated_api(*ctx.app_state);
+  if (!api) return;
+  main->set_inbox_loading(ctx.inbox->announcements_empty());
+  spawn(ctx, [ctx, api = std::move(*api)] { load_announcements(ctx, api); });
+}
+
+void clear_notifications(const HandlerContext& ctx) {
+  auto main = ctx.main_window.upgrade();
+  if (!main) return;
+  auto previous = ctx.inbox->notifications();
+  ctx.inbox->clear_cached_notifications();
+  refresh_views(ctx, *main);
+  main->set_notifications_unread(0);
+  auto api = authenticated_api(*ctx.app_state);
+  if (!api) return;
+  spawn(ctx, [ctx, api = std::move(*api), previous = std::move(previous)]() mutable {
+    auto cleared = core::inbox::clear_notifications(api.client->http, api.token);
+    if (cleared) return;
+    kLogger.warn(std::string(kClearFailed) + cleared.error().chain());
+    // The server still holds them: put them back, with the badge.
+    ctx.inbox->restore_notifications(std::move(previous));
+    const auto unread = ctx.inbox->unread_notification_count();
+    ui::post_to(ctx.main_window, [ctx, unread](const ui::MainWindow& w) {
+      refresh_views(ctx, w);
+      w.set_notifications_unread(badge(unread));
+    });
+  });
+}
+
+void register_handlers(const ui::MainWindow& main, const HandlerContext& ctx) {
+  ensure_models(ctx, main);
+  main.on_open_notifications([ctx] { open_notifications(ctx); });
+  main.on_open_announcements([ctx] { open_announcements(ctx); });
+  main.on_clear_notifications([ctx] { clear_notifications(ctx); });
+}
+
+}  // namespace halvolauncher::handlers::inbox

@@ -1,0 +1,49 @@
+#pragma once
+
+// The main window's inbox: the loads of the store from the backend, the live inserts from the
+// presence connection, the two panels with their badges, and clearing. Log target
+// "halvolauncher::handlers::inbox". Window changes happen on the UI thread; tasks post them.
+
+#include <chrono>
+#include <string_view>
+
+#include "app/handler_context.h"
+#include "ui/windows/main_window.h"
+
+namespace halvolauncher::handlers::inbox {
+
+inline constexpr std::string_view kNotificationsNotLoaded = "Inbox: notifications not loaded: ";
+inline constexpr std::string_view kAnnouncementsNotLoaded = "Inbox: announcements not loaded: ";
+inline constexpr std::string_view kMarkReadFailed = "Inbox: mark-read failed: ";
+inline constexpr std::string_view kAnnouncementsMarkReadFailed =
+    "Inbox: announcements mark-read failed: ";
+inline constexpr std::string_view kClearFailed = "Inbox: clear failed: ";
+
+// UI thread: the panels' rows from the store, relative to now.
+void refresh_views(const HandlerContext& ctx, const ui::MainWindow& main);
+// UI thread: empties the store, the panels and both badges (sign-out, and before a sign-in's
+// load).
+void clear_all(const HandlerContext& ctx, const ui::MainWindow& main);
+
+// Both pages at once into the store, then the panels and the badges. Blocking.
+void load_inbox(const HandlerContext& ctx, const AuthenticatedApi& api);
+// The signed-in user's load on the runtime; nothing when signed out or offline. Any thread.
+void spawn_refresh(const HandlerContext& ctx);
+
+// Live inserts from the presence connection. Any thread.
+void push_notification(const HandlerContext& ctx, core::inbox::NotificationItem item);
+void push_announcement(const HandlerContext& ctx, core::inbox::AnnouncementItem item);
+
+// The panels' loads (they also mark the items read on the server). Blocking.
+void load_notifications(const HandlerContext& ctx, const AuthenticatedApi& api);
+void load_announcements(const HandlerContext& ctx, const AuthenticatedApi& api);
+
+// UI thread: the handlers of open_notifications, open_announcements and clear_notifications.
+void open_notifications(const HandlerContext& ctx);
+void open_announcements(const HandlerContext& ctx);
+void clear_notifications(const HandlerContext& ctx);
+
+// UI thread, start-up: registers the three callbacks.
+void register_handlers(const ui::MainWindow& main, const HandlerContext& ctx);
+
+}  // namespace halvolauncher::handlers::inbox

@@ -1,0 +1,62 @@
+#include "handlers/window/presence_status.h"
+
+#include "core/logging.h"
+#include "core/presence/connection.h"
+#include "ui/post.h"
+
+namespace halvolauncher::handlers::window {
+namespace {
+
+constexpr core::logging::Logger kLogger{"halvolauncher"};
+
+}  // namespace
+
+void sync_effective_presence(const HandlerContext& ctx) {
+  struct Inputs {
+    std::string selected;
+    bool offline = false;
+    std::optional<core::presence::PresenceActivity> activity;
+  };
+  const auto in = ctx.app_state->with([](AppStateData& d) {
+    Inputs i{d.persona_status, d.config.offline_mode, std::nullopt};
+    if (d.running_game) {
+      const auto& g = *d.running_game;
+      std::optional<std::int32_t> app_id;
+      if (g.app_id != 0 && g.app_id <= static_cast<std::uint64_t>(INT32_MAX))
+        app_id = static_cast<std::int32_t>(g.app_id);
+      i.activity = core::presence::PresenceActivity{
+          g.game_id.str(), g.title.empty() ? g.game_id.str() : g.title, g.rich_presence, app_id};
+    }
+    return i;
+  });
+  const auto presence = core::presence::own_presence(in.selected, in.offline, in.activity);
+  kLogger.info("Syncing effective presence", {{"selected", in.selected},
+                                              {"effective", presence.status},
+                                              {"game", presence.game_id.value_or("")}});
+  ctx.presence_slot->with([&](std::optional<std::shared_ptr<PresenceHandle>>& handle) {
+    if (!handle || !*handle) return;
+    if (presence.status == "offline") {
+      (*handle)->send_disconnect(true);
+    } else {
+      (*handle)->send_disconnect(false);
+      (*handle)->send_set_presence(presence);
+    }
+  });
+  const bool hosting = ctx.services->net_bridge_current_hosting &&
+                       ctx.services->net_bridge_current_hosting().has_value();
+  ui::post([ctx, selected = in.selected, effective = presence.status, hosting] {
+    if (auto main = ctx.main_window.upgrade()) {
+      main->set_presence_status(effective);
+      main->set_presence_choice(selected);
+      main->set_hosting_world(hosting);
+    }
+    if (auto created = ctx.friends->created_window())
+      if (auto w = created->upgrade()) {
+        w->set_effective_status(effective);
+        w->set_persona_status(selected);
+        w->set_hosting_world(hosting);
+      }
+  });
+}
+
+}  // namespace halvolauncher::handlers::window

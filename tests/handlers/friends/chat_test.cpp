@@ -1,0 +1,279 @@
+// Conversations against the local backend: history in local time, the local echo and a failed
+// send, the delivery matrix of pushed messages, the user's own message from another session,
+// typing, a slow history that arrives after another friend was opened, and reports.
+#include "handlers/friends/chat.h"
+
+#include <cstdlib>
+#include <ctime>
+
+#include "handlers/friends/actions.h"
+#include "handlers/friends/state.h"
+#include "handlers/friends/sync.h"
+#include "social_fixture.h"
+
+namespace friends = halvolauncher::handlers::friends;
+namespace incoming = halvolauncher::core::presence::incoming;
+using namespace socialtest;
+
+int main(int argc, char** argv) { return halvotest::ui::run_ui_tests(argc, argv); }
+
+namespace {
+
+class Chat : public Social {
+ protected:
+  void SetUp() override {
+    Social::SetUp();
+    ::setenv("TZ", "<-03>3", 1);
+    ::tzset();
+  }
+  void TearDown() override {
+    Social::TearDown();
+    ::unsetenv("TZ");
+    ::tzset();
+  }
+  void ready(bool with_presence = false) {
+    sign_in("alice", "alice123");
+    if (with_presence) {
+      start_presence();
+      ASSERT_TRUE(settle_until([&] {
+        auto h = ctx.presence_slot->get();
+        return h && *h && static_cast<hl::main::CorePresence&>(**h).handle().connected();
+      }));
+    }
+    friends::ensure_main_models(ctx, *main);
+    friends::sync(ctx, server.base_url(), token, std::nullopt);
+    ASSERT_TRUE(settle_until([&] { return ctx.friends->snapshot_loaded(); }));
+    auto w = ui::ChatWindow::create_without_ui();
+    friends::register_chat_window(ctx, w);
+    ctx.friends->chat_window = w;
+  }
+  ui::ChatWindow window() const { return *ctx.friends->chat_window; }
+  const std::vector<ui::ChatMessageItem>& window_rows() const {
+    return ctx.friends->chat_messages->rows();
+  }
+  const std::vector<ui::ChatMessageItem>& panel_rows() const {
+    return ctx.friends->panel_messages->rows();
+  }
+  // A message from another demo user to alice, through the API; its creation time.
+  std::string message_from(const std::string& login, const std::string& password,
+                           const std::string& text) {
+    auto t = server.login(login, password);
+    auto reply = api("POST", "/api/chat/" + kAlice, t, json{{"content", text}});
+    EXPECT_EQ(reply.status, 201) << reply.body;
+    return json::parse(reply.body)["created_at"];
+  }
+  // The clock time of a UTC time stamp in the test's zone (UTC-3).
+  static std::string local_hh_mm(const std::string& utc) {
+    const int h = (std::stoi(utc.substr(11, 2)) + 21) % 24;
+    return (h < 10 ? "0" : "") + std::to_string(h) + utc.substr(13, 3);
+  }
+  int unread_of(const std::string& id) const {
+    for (const auto& r : ctx.friends->main_rows->rows())
+      if (r.user_id == id) return r.unread_count;
+    return -1;
+  }
+};
+
+TEST_F(Chat, HistoryInLocalTimeThenEchoAndFailedSend) {
+  const auto created = message_from("bruno", "bruno123", "Oi Alice");
+  ready();
+  friends::open_chat_window(ctx, kBruno);
+  auto w = window();
+  EXPECT_EQ(w.get_friend_id(), kBruno);
+  EXPECT_EQ(w.get_friend_name(), "Bruno");
+  EXPECT_EQ(w.state().friend_initial(), "B");
+  EXPECT_FALSE(w.get_friend_typing());
+  EXPECT_EQ(ctx.friends->active_chat()->upgrade()->impl(), w.impl());
+  ASSERT_TRUE(settle_until([&] { return !w.get_loading_history(); }));
+  ASSERT_EQ(window_rows().size(), 1u);
+  EXPECT_EQ(window_rows()[0].content, "Oi Alice");
+  EXPECT_EQ(window_rows()[0].sender_name, "Bruno");
+  EXPECT_FALSE(window_rows()[0].is_me);
+  EXPECT_EQ(window_rows()[0].time, local_hh_mm(created)) << created;
+  // The echo shows at once; blanks send nothing.
+  friends::send_window_message(ctx, w, "   ");
+  EXPECT_EQ(window_rows().size(), 1u);
+  server.add_fault({{"path", "/api/chat/" + kBruno},
+                    {"method", "POST"},
+                    {"status", 500},
+                    {"body", R"({"error":"Servidor indisponível"})"}});
+  friends::send_window_message(ctx, w, "  tudo bem?  ");
+  ASSERT_EQ(window_rows().size(), 2u);
+  const auto& echo = window_rows()[1];
+  EXPECT_EQ(echo.content, "tudo bem?");
+  EXPECT_EQ(echo.id, "");
+  EXPECT_EQ(echo.sender_id, "");
+  EXPECT_EQ(echo.sender_name, "Alice Ramos");
+  EXPECT_EQ(echo.sender_initial, "A");
+  EXPECT_TRUE(echo.is_me);
+  EXPECT_EQ(echo.time.size(), 5u);
+  EXPECT_TRUE(settle_until([&] {
+    return main->state().notice_title() == "ERRO NO ENVIO" && main->get_notice_visible();
+  }));
+  EXPECT_EQ(main->state().notice_message().toStdString(), "Não foi possível entregar a mensagem.");
+  EXPECT_EQ(window_rows().size(), 2u);  // the echo stays
+}
+
+TEST_F(Chat, DeliveryMatrix) {
+  ready(true);
+  auto w = window();
+  const struct {
+    const char* name;
+    std::function<void()> arrange;
+    bool in_window, in_panel, toast;
+  } cases[] = {
+      {"chat window on bruno", [&] { friends::open_chat_window(ctx, kBruno); }, true, false, false},
+      {"chat window on carla", [&] { friends::open_chat_window(ctx, kCarla); }, false, false, true},
+      {"side panel on bruno, window on carla", [&] { friends::open_panel_chat(ctx, kBruno); },
+       false, true, false},
+      {"neither",
+       [&] {
+         w.state().raise_close();
+         main->set_friends_panel_visible(false);
+       },
+       false, false, true},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    c.arrange();
+    settle_until([&] { return !w.get_loading_history() && !main->state().chat_loading(); });
+    const auto window_before = window_rows().size();
+    const auto panel_before = panel_rows().size();
+    const int unread_before = unread_of(kBruno);
+    main->set_notice_visible(false);
+    const std::string text = "msg " + std::to_string(++n);
+    message_from("bruno", "bruno123", text);
+    if (c.in_window) {
+      EXPECT_TRUE(settle_until([&] { return window_rows().size() == window_before + 1; }))
+          << c.name;
+    }
+    if (c.in_panel) {
+      EXPECT_TRUE(settle_until([&] { return panel_rows().size() == panel_before + 1; })) << c.name;
+    }
+    if (c.toast) {
+      EXPECT_TRUE(settle_until([&] { return main->get_notice_visible(); })) << c.name;
+      EXPECT_EQ(main->state().notice_title().toStdString(), "Bruno") << c.name;
+      EXPECT_EQ(main->state().notice_message().toStdString(), text) << c.name;
+      EXPECT_EQ(main->state().notice_accept_label().toStdString(), "RESPONDER") << c.name;
+      EXPECT_EQ(unread_of(kBruno), unread_before + 1) << c.name;
+    } else {
+      EXPECT_FALSE(main->get_notice_visible()) << c.name;
+      EXPECT_EQ(unread_of(kBruno), unread_before) << c.name;
+    }
+    if (!c.in_window) {
+      EXPECT_EQ(window_rows().size(), window_before) << c.name;
+    }
+    if (!c.in_panel) {
+      EXPECT_EQ(panel_rows().size(), panel_before) << c.name;
+    }
+  }
+  // Opening the side panel's chat resets that friend's counter and shows the panel.
+  friends::open_panel_chat(ctx, kBruno);
+  EXPECT_EQ(unread_of(kBruno), 0);
+  EXPECT_TRUE(main->get_friends_panel_visible());
+  EXPECT_EQ(main->get_side_panel_view(), 1);
+}
+
+TEST_F(Chat, OwnMessageFromAnotherSessionAndTyping) {
+  ready();
+  friends::open_chat_window(ctx, kBruno);
+  auto w = window();
+  ASSERT_TRUE(settle_until([&] { return !w.get_loading_history(); }));
+  const auto before = window_rows().size();
+  main->set_notice_visible(false);
+  friends::deliver_direct_message(
+      ctx,
+      incoming::DirectMessage{"m9", kAlice, "alice", "Alice Ramos", "A", kBruno, "de outro PC", ""},
+      "10:00");
+  ASSERT_EQ(window_rows().size(), before + 1);
+  EXPECT_TRUE(window_rows().back().is_me);
+  EXPECT_FALSE(main->get_notice_visible());
+  EXPECT_EQ(unread_of(kBruno), 0);
+  // Typing: only the exact id of the conversation; a "true" clears itself after the interval.
+  ctx.friends->typing_timeout = std::chrono::milliseconds(100);
+  friends::show_peer_typing(ctx, kCarla, true);
+  EXPECT_FALSE(w.get_friend_typing());
+  friends::show_peer_typing(ctx, kBruno, true);
+  EXPECT_TRUE(w.get_friend_typing());
+  friends::show_peer_typing(ctx, kBruno, false);
+  EXPECT_FALSE(w.get_friend_typing());
+  friends::show_peer_typing(ctx, kBruno, true);
+  EXPECT_TRUE(settle_until([&] { return !w.get_friend_typing(); }));
+  // An incoming message clears the strip.
+  friends::show_peer_typing(ctx, kBruno, true);
+  friends::deliver_direct_message(
+      ctx, incoming::DirectMessage{"m10", kBruno, "bruno", "Bruno", "B", kAlice, "pronto", ""},
+      "10:01");
+  EXPECT_FALSE(w.get_friend_typing());
+}
+
+TEST_F(Chat, OwnMessagesOfOtherSessionsArriveOverTheSocket) {
+  ready(true);
+  friends::open_chat_window(ctx, kBruno);
+  auto w = window();
+  ASSERT_TRUE(settle_until([&] { return !w.get_loading_history(); }));
+  main->set_notice_visible(false);
+  // Sent by another session of the same user: an own row, no toast, no unread count.
+  const auto other_session = server.login("alice", "alice123");
+  ASSERT_EQ(
+      api("POST", "/api/chat/" + kBruno, other_session, json{{"content", "do celular"}}).status,
+      201);
+  ASSERT_TRUE(settle_until([&] { return window_rows().size() == 1; }));
+  EXPECT_EQ(window_rows()[0].content, "do celular");
+  EXPECT_TRUE(window_rows()[0].is_me);
+  EXPECT_FALSE(main->get_notice_visible());
+  EXPECT_EQ(unread_of(kBruno), 0);
+  // Sent by this session: the echo only, never a second row from the socket (a later message
+  // of the other session arrives after anything the server pushed for it).
+  friends::send_window_message(ctx, w, "daqui");
+  ASSERT_TRUE(settle_until([&] { return requests_to("POST", "/api/chat/" + kBruno) == 2; }));
+  api("POST", "/api/chat/" + kBruno, other_session, json{{"content", "fim"}});
+  ASSERT_TRUE(settle_until([&] { return window_rows().back().content == "fim"; }));
+  EXPECT_EQ(window_rows().size(), 3u);
+}
+
+TEST_F(Chat, SlowHistoryOfAnEarlierFriendIsDropped) {
+  message_from("carla", "carla123", "da carla");
+  ready();
+  server.add_fault({{"path", "/api/chat/" + kBruno}, {"method", "GET"}, {"latency_ms", 1500}});
+  friends::open_chat_window(ctx, kBruno);
+  auto w = window();
+  // Sent while bruno's history loads: echoed at once, sent when that load ends.
+  friends::send_window_message(ctx, w, "para o bruno");
+  EXPECT_EQ(window_rows().size(), 1u);
+  EXPECT_EQ(requests_to("POST", "/api/chat/" + kBruno), 0);
+  friends::open_chat_window(ctx, kCarla);
+  ASSERT_TRUE(settle_until([&] { return !w.get_loading_history() && window_rows().size() == 1; }));
+  EXPECT_EQ(window_rows()[0].content, "da carla");
+  ASSERT_TRUE(settle_until([&] { return requests_to("POST", "/api/chat/" + kBruno) == 1; }));
+  halvotest::ui::settle(50);
+  ASSERT_EQ(window_rows().size(), 1u);
+  EXPECT_EQ(window_rows()[0].content, "da carla");
+  EXPECT_EQ(w.get_friend_id(), kCarla);
+}
+
+TEST_F(Chat, ReportsAndSignedOutConversations) {
+  ready();
+  friends::report_window_message(ctx, "msg/1?", "spam");
+  ASSERT_TRUE(settle_until([&] { return requests_to("POST", "/api/reports") == 1; }));
+  for (const auto& r : server.requests())
+    if (r["path"] == "/api/reports") {
+      EXPECT_EQ(
+          json::parse(std::string(r["body"])),
+          (json{{"reason", "spam"}, {"target_id", "msg/1?"}, {"target_type", "chat_message"}}));
+    }
+  // Without a session the conversations stop loading at once and nothing is sent.
+  sign_out();
+  friends::open_chat_window(ctx, kBruno);
+  EXPECT_FALSE(window().get_loading_history());
+  EXPECT_EQ(window().get_friend_name(), "Bruno");
+  friends::open_panel_chat(ctx, "unknown");
+  EXPECT_FALSE(main->state().chat_loading());
+  EXPECT_EQ(main->state().chat_friend_name().toStdString(), "Amigo");
+  EXPECT_EQ(main->state().chat_friend_initial().toStdString(), "U");
+  EXPECT_EQ(main->state().chat_friend_status().toStdString(), "offline");
+  friends::send_panel_message(ctx, kBruno, "oi");
+  EXPECT_TRUE(panel_rows().empty());
+}
+
+}  // namespace

@@ -1,0 +1,186 @@
+// The presence notification routing, driven by real pushes from other demo accounts over the
+// local backend's "/ws" (and by direct calls for what the server never sends): the filter before
+// and after the first sync, and each kind's route into the snapshot, the rows, the inbox, the
+// pending invitation and the toasts.
+#include "handlers/auth/presence_routing.h"
+#include "handlers/friends/state.h"
+#include "handlers/friends/sync.h"
+#include "social_fixture.h"
+
+namespace friends = halvolauncher::handlers::friends;
+namespace incoming = halvolauncher::core::presence::incoming;
+using namespace socialtest;
+
+int main(int argc, char** argv) { return halvotest::ui::run_ui_tests(argc, argv); }
+
+namespace {
+
+class Routing : public Social {
+ protected:
+  void connect_alice() {
+    sign_in("alice", "alice123");
+    start_presence();
+    ASSERT_TRUE(settle_until([&] { return connected(); }));
+  }
+  bool connected() {
+    auto h = ctx.presence_slot->get();
+    return h && *h && static_cast<hl::main::CorePresence&>(**h).handle().connected();
+  }
+  void synced() {
+    friends::ensure_main_models(ctx, *main);
+    friends::sync(ctx, server.base_url(), token, std::nullopt);
+    ASSERT_TRUE(settle_until([&] { return ctx.friends->main_rows->size() == 2; }));
+  }
+  std::string notice() const {
+    return main->state().notice_title().toStdString() + "|" +
+           main->state().notice_message().toStdString() + "|" +
+           main->state().notice_detail().toStdString();
+  }
+  const ui::FriendItem* row(const std::string& id) const {
+    for (const auto& r : ctx.friends->main_rows->rows())
+      if (r.user_id == id) return &r;
+    return nullptr;
+  }
+};
+
+TEST_F(Routing, FriendsPresenceReachesTheRowsOnceSynced) {
+  catalog.games.push_back({});
+  catalog.games.back().id = "stonewake";
+  catalog.games.back().name = "Stonewake Saga";
+  connect_alice();
+  auto& bruno = other("bruno", "bruno123");
+  synced();
+  // In game with a catalog game: the row and the snapshot follow, and one toast names the title.
+  main->set_notice_visible(false);
+  core::presence::send_set_presence(*bruno.presence, "in_game", "stonewake", std::nullopt,
+                                    "Hospedando um mundo");
+  ASSERT_TRUE(settle_until([&] { return row(kBruno) && row(kBruno)->status == "in_game"; }));
+  EXPECT_EQ(row(kBruno)->current_game_title, "Stonewake Saga");
+  EXPECT_TRUE(row(kBruno)->is_hosting);
+  EXPECT_EQ(ctx.friends->find(kBruno)->status, "in_game");
+  EXPECT_TRUE(settle_until([&] {
+    return notice() == "AMIGO JOGANDO|bruno começou a jogar Stonewake Saga!|Hospedando um mundo";
+  })) << notice();
+  // The same game again: no second toast.
+  main->set_notice_visible(false);
+  core::presence::send_set_presence(*bruno.presence, "in_game", "stonewake", std::nullopt,
+                                    "Hospedando um mundo");
+  core::presence::send_set_presence(*bruno.presence, "away", std::nullopt, std::nullopt,
+                                    std::nullopt);
+  ASSERT_TRUE(settle_until([&] { return row(kBruno)->status == "away"; }));
+  EXPECT_FALSE(main->get_notice_visible());
+  // The last socket's close shows the friend offline.
+  bruno.presence.reset();
+  EXPECT_TRUE(settle_until([&] { return row(kBruno)->status == "offline"; }));
+}
+
+TEST_F(Routing, RequestsInvitesNotificationsAndAnnouncements) {
+  connect_alice();
+  synced();
+  auto& bruno = other("bruno", "bruno123");
+  ASSERT_TRUE(bruno.sink.wait_for<incoming::PresenceUpdate>(5s));
+  // A friend's invitation: the pending slot and the invite toast.
+  core::presence::send_invite(*bruno.presence, "alice", "stonewake", "Stonewake", "p2p:" + kBruno);
+  ASSERT_TRUE(settle_until([&] { return ctx.pending_invite_slot->has_value(); }));
+  auto pending = *ctx.pending_invite_slot->get();
+  EXPECT_EQ(pending.from_user_id.str(), kBruno);
+  EXPECT_EQ(pending.connect_string, "p2p:" + kBruno);
+  EXPECT_TRUE(settle_until([&] {
+    return notice() ==
+           "CONVITE DE JOGO|bruno convidou você para jogar Stonewake!|Clique em Aceitar para "
+           "entrar na partida.";
+  })) << notice();
+  // A friend request from a new account: its toast and a new sync.
+  const int syncs = requests_to("GET", "/api/friends");
+  auto reply = server.call("POST", "/api/auth/register",
+                           json{{"username", "neto"},
+                                {"email", "neto@example.com"},
+                                {"password", "netopass123"},
+                                {"invite_code", "HALVO-ALPHA-2024"}}
+                               .dump(),
+                           {"Content-Type: application/json"});
+  ASSERT_EQ(reply.status, 201);
+  api("POST", "/api/friends/request", json::parse(reply.body)["token"], json{{"target", "alice"}});
+  EXPECT_TRUE(settle_until([&] {
+    return notice().starts_with("PEDIDO DE AMIZADE|") &&
+           notice().find("(@neto)") != std::string::npos;
+  })) << notice();
+  EXPECT_TRUE(settle_until([&] { return requests_to("GET", "/api/friends") > syncs; }));
+  EXPECT_TRUE(settle_until([&] { return main->state().pending_requests_count() == 1; }));
+  // A comment notification: its toast and the inbox.
+  server.call("POST", "/__devserver/notify",
+              json{{"user_id", kAlice},
+                   {"kind", "profile_comment"},
+                   {"title", "Novo recado"},
+                   {"body", "Oi Alice"},
+                   {"actor_username", "carla"}}
+                  .dump(),
+              {"Content-Type: application/json"});
+  EXPECT_TRUE(settle_until([&] { return notice() == "NOVO COMENTÁRIO|Novo recado|Oi Alice"; }))
+      << notice();
+  EXPECT_TRUE(settle_until([&] { return main->state().notifications_unread() >= 1; }));
+  // An announcement: its toast, the inbox and its badge.
+  server.call("POST", "/__devserver/announce",
+              json{{"title", "Manutenção"}, {"body", "Hoje"}}.dump(),
+              {"Content-Type: application/json"});
+  EXPECT_TRUE(settle_until([&] { return notice() == "AVISO DA HALVO|Manutenção|Hoje"; }))
+      << notice();
+  EXPECT_TRUE(settle_until([&] { return main->state().announcements_unread() == 1; }));
+  EXPECT_EQ(ctx.inbox->announcements().size(), 1u);
+}
+
+TEST_F(Routing, OwnPresenceAndForeignInputByDirectCalls) {
+  sign_in("alice", "alice123");
+  const auto handler = halvolauncher::handlers::auth::make_presence_handler(ctx);
+  friends::FriendsState& s = *ctx.friends;
+  {
+    // Before the first sync a friend's notifications are ignored with a debug line.
+    halvotest::ScopedEnv level("SPDLOG_LEVEL", "debug");
+    halvotest::LogCapture log;
+    handler(incoming::PresenceUpdate{kBruno, "bruno", "away", {}, {}});
+    handler(incoming::DirectMessage{"m", kBruno, "bruno", "Bruno", "B", kAlice, "oi", ""});
+    EXPECT_EQ(log.count("Ignored platform notification received before the friends list loaded"),
+              2);
+  }
+  s.replace_snapshot({});
+  // The server's echo of the own status: only "offline" turns offline mode on.
+  const struct {
+    const char* status;
+    bool offline;
+  } echoes[] = {{"invisible", false}, {"offline", true}, {"away", false}};
+  for (const auto& e : echoes) {
+    handler(incoming::PresenceUpdate{kAlice, "alice", e.status, {}, {}});
+    EXPECT_TRUE(settle_until([&] { return main->get_presence_status() == e.status; })) << e.status;
+    EXPECT_EQ(ctx.app_state->with([](hl::AppStateData& d) { return d.config.offline_mode; }),
+              e.offline)
+        << e.status;
+  }
+  // An update without an id is no one's: the filter drops it before any name is compared.
+  handler(incoming::PresenceUpdate{"", "ALICE", "online", {}, {}});
+  halvotest::ui::settle(50);
+  EXPECT_EQ(main->get_presence_status(), "away");
+  // Strangers after the sync: warn log with the reason, and nothing else happens.
+  halvotest::LogCapture log;
+  handler(incoming::GameInvite{"x", "x", "g", "G", "p2p:x", ""});
+  handler(incoming::UserTyping{"x", true});
+  EXPECT_FALSE(ctx.pending_invite_slot->has_value());
+  EXPECT_NE(log.text().find("Ignored platform notification from a non-friend"), std::string::npos);
+  EXPECT_NE(log.text().find("game invite"), std::string::npos) << log.text();
+  // The SDK server and the bridge see every accepted notification, in order.
+  std::vector<std::string> seen;
+  services->forward_presence_event = [&](const core::presence::WsServerNotification& n) {
+    seen.push_back("sdk " + std::to_string(n.index()));
+  };
+  services->net_bridge_handle_signal = [&](const core::presence::WsServerNotification& n) {
+    seen.push_back("bridge " + std::to_string(n.index()));
+  };
+  handler(incoming::Pong{});
+  handler(incoming::P2pSignal{"x", "", "s", nullptr});  // a stranger's signal: dropped
+  EXPECT_EQ(seen, (std::vector<std::string>{"sdk 10", "bridge 10"}));
+  // A platform error becomes its toast.
+  handler(incoming::Error{"Sessão encerrada em outro dispositivo"});
+  EXPECT_TRUE(settle_until(
+      [&] { return notice() == "AVISO DA PLATAFORMA|Sessão encerrada em outro dispositivo|"; }));
+}
+
+}  // namespace

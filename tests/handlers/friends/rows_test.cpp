@@ -1,0 +1,307 @@
+// The friend rows, the presence filter and the social toasts, with their rule tables.
+#include "handlers/friends/rows.h"
+
+#include <gtest/gtest.h>
+
+#include "handlers/auth/presence_routing.h"
+#include "handlers/friends/state.h"
+#include "handlers/friends/toasts.h"
+#include "support/ui/harness.h"
+#include "ui/windows/main_window.h"
+
+namespace hl = halvolauncher;
+namespace ui = halvolauncher::ui;
+namespace friends = halvolauncher::handlers::friends;
+namespace auth = halvolauncher::handlers::auth;
+namespace incoming = halvolauncher::core::presence::incoming;
+using halvolauncher::core::friends::FriendEntry;
+
+int main(int argc, char** argv) { return halvotest::ui::run_ui_tests(argc, argv); }
+
+namespace {
+
+FriendEntry entry(std::string id, std::string display, std::string user, std::string status,
+                  std::string friendship = "accepted") {
+  FriendEntry e;
+  e.user_id = std::move(id);
+  e.display_name = std::move(display);
+  e.username = std::move(user);
+  e.status = std::move(status);
+  e.friendship_status = std::move(friendship);
+  return e;
+}
+
+TEST(FriendRows, LetterHostingAndGameTitle) {
+  const struct {
+    const char* display;
+    const char* user;
+    std::optional<std::string> rich;
+    std::optional<std::string> game;
+    const char* letter;
+    bool hosting;
+    const char* title;
+  } cases[] = {
+      {"", "maria", std::nullopt, std::nullopt, "M", false, ""},
+      {"", "", std::nullopt, std::nullopt, "U", false, ""},
+      {"élia", "e", std::nullopt, std::nullopt, "é", false, ""},
+      {"Bruno", "bruno", "Hospedando um mundo", "stonewake", "B", true, "Stonewake Saga"},
+      {"Bruno", "bruno", "Now HOSTING a world", "other", "B", true, "other"},
+      {"Bruno", "bruno", "Jogando", "stonewake", "B", false, "Stonewake Saga"},
+  };
+  const friends::GameTitles titles{{"stonewake", "Stonewake Saga"}};
+  for (const auto& c : cases) {
+    auto e = entry("u1", c.display, c.user, "online");
+    e.rich_presence = c.rich;
+    e.current_game_id = c.game;
+    e.account_id = 7;
+    const auto row = friends::to_friend_item(e, titles);
+    EXPECT_EQ(row.avatar_letter, c.letter) << c.display << "/" << c.user;
+    EXPECT_EQ(row.is_hosting, c.hosting) << c.rich.value_or("-");
+    EXPECT_EQ(row.current_game_title, c.title);
+    EXPECT_EQ(row.current_game_id, c.game.value_or(""));
+    EXPECT_EQ(row.rich_presence, c.rich.value_or(""));
+    EXPECT_EQ(row.account_id, 7);
+    EXPECT_EQ(row.unread_count, 0);
+  }
+}
+
+TEST(FriendRows, ListsCountsAndUnread) {
+  // Two accepted friends (offline, away) and one incoming request, the sync example.
+  const std::vector<FriendEntry> list{entry("a", "Ana", "ana", "offline"),
+                                      entry("b", "Bia", "bia", "away"),
+                                      entry("c", "Caio", "caio", "online", "pending_incoming")};
+  const std::vector<hl::core::chat::UnreadChatCountDto> unread{{"b", 3}, {"b", 9}, {"x", 1}};
+  const auto rows = friends::collect_friend_items(list, unread);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].unread_count, 0);
+  EXPECT_EQ(rows[1].unread_count, 3);  // the first count of a sender wins
+  const auto accepted = friends::collect_accepted_items(rows);
+  ASSERT_EQ(accepted.size(), 2u);
+  EXPECT_EQ(accepted[0].user_id, "a");
+  EXPECT_EQ(accepted[1].user_id, "b");
+  EXPECT_EQ(friends::online_count(accepted), 1);
+  // Only the exact keys "offline" and "invisible" count as not online.
+  auto mixed = accepted;
+  mixed[0].status = "Offline";
+  mixed[1].status = "invisible";
+  EXPECT_EQ(friends::online_count(mixed), 1);
+}
+
+TEST(FriendRows, BlockedLabels) {
+  using B = hl::core::friends::BlockedUser;
+  const auto rows = friends::collect_blocked_rows(
+      {B{"1", "ana", std::nullopt}, B{"2", "bia", "bia"}, B{"3", "caio", "Caio Prado"}});
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0], (ui::BlockedUserItem{"@ana", "1"}));
+  EXPECT_EQ(rows[1], (ui::BlockedUserItem{"@bia", "2"}));
+  EXPECT_EQ(rows[2], (ui::BlockedUserItem{"Caio Prado (@caio)", "3"}));
+}
+
+TEST(FriendsSnapshot, PresenceMatchesIdsOnly) {
+  friends::FriendsState s;
+  EXPECT_FALSE(s.snapshot_loaded());
+  // Two friends with the same display name: only the id decides.
+  s.replace_snapshot({entry("id/1?", "Twin", "twin1", "online"),
+                      entry("id2", "Twin", "twin2", "online"),
+                      entry("p", "Pat", "pat", "online", "pending_outgoing")});
+  EXPECT_TRUE(s.snapshot_loaded());
+  EXPECT_TRUE(s.is_friend("id/1?"));
+  EXPECT_FALSE(s.is_friend("p"));
+  EXPECT_FALSE(s.is_friend(""));
+  EXPECT_FALSE(s.is_friend("twin1"));
+  auto prev = s.apply_presence("id2", "in_game", "stonewake", "Hospedando");
+  ASSERT_TRUE(prev);
+  EXPECT_EQ(prev->status, "online");
+  EXPECT_EQ(s.find("id2")->status, "in_game");
+  EXPECT_EQ(s.find("id/1?")->status, "online");
+  EXPECT_FALSE(s.apply_presence("", "away", std::nullopt, std::nullopt));
+  EXPECT_FALSE(s.apply_presence("Twin", "away", std::nullopt, std::nullopt));
+}
+
+TEST(PresenceFilter, KindsAndSenders) {
+  friends::FriendsState before;  // no sync yet
+  friends::FriendsState s;
+  s.replace_snapshot({entry("f", "Fran", "fran", "online"),
+                      entry("r", "Rui", "rui", "online", "pending_incoming")});
+  const std::string own = "me";
+  incoming::GameInvite invite{"f", "fran", "g", "Jogo", "p2p:f", ""};
+  auto invite_from = [&](std::string from, std::string connect) {
+    auto i = invite;
+    i.from_user_id = std::move(from);
+    i.connect_string = std::move(connect);
+    return hl::core::presence::WsServerNotification(i);
+  };
+  const struct {
+    const char* name;
+    hl::core::presence::WsServerNotification n;
+    std::optional<std::string> with_friends;
+    std::optional<std::string> before_sync;
+  } cases[] = {
+      {"invite friend", invite_from("f", "p2p:f"), std::nullopt, "game invite"},
+      {"invite stranger", invite_from("x", "p2p:x"), "game invite", "game invite"},
+      {"invite request only", invite_from("r", "p2p:r"), "game invite", "game invite"},
+      {"invite stranger bad address", invite_from("x", ""), "game invite", "game invite"},
+      {"invite empty address", invite_from("f", ""), "game invite with invalid address",
+       "game invite"},
+      {"invite leading dash", invite_from("f", "-x"), "game invite with invalid address",
+       "game invite"},
+      {"invite space", invite_from("f", "a b"), "game invite with invalid address", "game invite"},
+      {"invite slash", invite_from("f", "a/b"), "game invite with invalid address", "game invite"},
+      {"invite 256 bytes", invite_from("f", std::string(256, 'a')),
+       "game invite with invalid address", "game invite"},
+      {"invite 255 bytes", invite_from("f", std::string(255, 'a')), std::nullopt, "game invite"},
+      {"invite ipv6", invite_from("f", "[::1]:7777"), std::nullopt, "game invite"},
+      {"presence friend", incoming::PresenceUpdate{"f", "fran", "away", {}, {}}, std::nullopt,
+       "presence"},
+      {"presence own", incoming::PresenceUpdate{"me", "eu", "away", {}, {}}, std::nullopt,
+       std::nullopt},
+      {"presence stranger", incoming::PresenceUpdate{"x", "fran", "away", {}, {}}, "presence",
+       "presence"},
+      {"dm friend", incoming::DirectMessage{"m", "f", "fran", "Fran", "F", "me", "oi", ""},
+       std::nullopt, "direct message"},
+      {"dm own", incoming::DirectMessage{"m", "me", "eu", "Eu", "E", "f", "oi", ""}, std::nullopt,
+       std::nullopt},
+      {"dm stranger", incoming::DirectMessage{"m", "x", "x", "X", "X", "me", "oi", ""},
+       "direct message", "direct message"},
+      {"typing friend", incoming::UserTyping{"f", true}, std::nullopt, "typing"},
+      {"typing own", incoming::UserTyping{"me", true}, "typing", "typing"},
+      {"p2p friend", incoming::P2pSignal{"f", "", "s", nullptr}, std::nullopt, "p2p signal"},
+      {"p2p stranger", incoming::P2pSignal{"x", "", "s", nullptr}, "p2p signal", "p2p signal"},
+      {"request", incoming::FriendRequestReceived{"1", "x", "x", "X", {}, "", ""}, std::nullopt,
+       std::nullopt},
+      {"accepted", incoming::FriendRequestAccepted{"1", "x", "x", "X", {}, "", ""}, std::nullopt,
+       std::nullopt},
+      {"error", incoming::Error{"boom"}, std::nullopt, std::nullopt},
+      {"pong", incoming::Pong{}, std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(auth::filter_notification(c.n, own, s), c.with_friends) << c.name;
+    EXPECT_EQ(auth::filter_notification(c.n, own, before), c.before_sync) << c.name;
+  }
+  // Signed out: nothing counts as the user's own.
+  EXPECT_EQ(auth::filter_notification(incoming::PresenceUpdate{"", "", "away", {}, {}}, "", s),
+            "presence");
+}
+
+TEST(SocialToasts, StartedPlaying) {
+  const std::optional<std::string> none;
+  const struct {
+    std::optional<std::string> prev_status, prev_game;
+    const char* status;
+    std::optional<std::string> game;
+    bool toast;
+  } cases[] = {
+      {"online", none, "in_game", none, true},   {"online", none, "in_game", "g", true},
+      {"in_game", none, "in_game", none, false}, {"in_game", none, "in_game", "g", true},
+      {"in_game", "g", "in_game", "g", false},   {"in_game", "g", "in_game", "h", true},
+      {"in_game", "g", "in_game", none, true},   {"online", none, "away", none, false},
+      {none, none, "in_game", "g", false},  // not in the snapshot
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(friends::started_playing(c.prev_status, c.prev_game, c.status, c.game), c.toast)
+        << c.prev_status.value_or("-") << " " << c.prev_game.value_or("-") << " -> " << c.status
+        << " " << c.game.value_or("-");
+}
+
+std::string notice(const ui::MainWindow& m) {
+  if (!m.get_notice_visible()) return "none";
+  const auto& s = m.state();
+  return (s.notice_kind() + "|" + s.notice_title() + "|" + s.notice_message() + "|" +
+          s.notice_detail() + "|" + s.notice_icon() + "|" +
+          (s.notice_has_actions() ? s.notice_accept_label() + "/" + s.notice_decline_label()
+                                  : QString("-")))
+      .toStdString();
+}
+
+TEST(SocialToasts, EveryEventWithItsTexts) {
+  auto main = ui::MainWindow::create_without_ui();
+  hl::handlers::window::NoticeBoard board;
+  hl::core::inbox::NotificationItem comment{
+      "n1", "profile_comment", "Novo comentário", "Legal!", "bruno", {}, false};
+  hl::core::inbox::NotificationItem purchase{
+      "n2", "purchase", "Compra concluída", "Stonewake", std::nullopt, {}, false};
+  hl::core::inbox::NotificationItem other{"n3", "comment", "x", "y", std::nullopt, {}, false};
+  hl::core::inbox::AnnouncementItem announcement{"a1",      "Manutenção", "Hoje às 22h",
+                                                 "warning", std::nullopt, {}};
+  const struct {
+    const char* name;
+    std::function<void()> show;
+    const char* expected;
+  } cases[] = {
+      {"invite",
+       [&] {
+         friends::show_game_invite_toast(board, main,
+                                         {"f", "alice", "g", "Stonewake", "p2p:f", ""});
+       },
+       "invite|CONVITE DE JOGO|alice convidou você para jogar Stonewake!|Clique em Aceitar para "
+       "entrar na partida.|A|ACEITAR/RECUSAR"},
+      {"invite no name",
+       [&] {
+         friends::show_game_invite_toast(board, main, {"f", "", "g", "Stonewake", "p2p:f", ""});
+       },
+       "invite|CONVITE DE JOGO| convidou você para jogar Stonewake!|Clique em Aceitar para entrar "
+       "na partida.|H|ACEITAR/RECUSAR"},
+      {"playing",
+       [&] {
+         friends::show_friend_playing_toast(board, main, "bruno", std::nullopt, std::nullopt);
+       },
+       "friend|AMIGO JOGANDO|bruno começou a jogar um jogo!||B|-"},
+      {"playing title",
+       [&] {
+         friends::show_friend_playing_toast(board, main, "bruno", "Stonewake Saga", "Fase 2");
+       },
+       "friend|AMIGO JOGANDO|bruno começou a jogar Stonewake Saga!|Fase 2|B|-"},
+      {"request",
+       [&] {
+         friends::show_friend_request_toast(board, main,
+                                            {"1", "u", "carla", "Carla", std::nullopt, "", ""});
+       },
+       "friend|PEDIDO DE AMIZADE|Carla (@carla)|Abra a Lista de Amigos no topo para aceitar ou "
+       "recusar.|C|-"},
+      {"request code",
+       [&] {
+         friends::show_friend_request_toast(board, main,
+                                            {"1", "u", "carla", "carla", 10002, "", ""});
+       },
+       "friend|PEDIDO DE AMIZADE|carla (@carla) (#10002)|Abra a Lista de Amigos no topo para "
+       "aceitar ou recusar.|C|-"},
+      {"accepted",
+       [&] {
+         friends::show_friend_accepted_toast(board, main, {"1", "u", "davi", "Davi", 7, "", ""});
+       },
+       "friend|AMIZADE ACEITA!|Davi agora é seu amigo! (#7)|Conecte-se com @davi para jogar "
+       "cooperativo.|D|-"},
+      {"dm",
+       [&] {
+         friends::show_direct_message_toast(board, main,
+                                            {"m", "f", "ana", "Ana", "a", "me", "oi!", ""});
+       },
+       "chat|Ana|oi!|Nova mensagem direta recebida|a|RESPONDER/FECHAR"},
+      {"error", [&] { friends::show_platform_error_toast(board, main, "Sessão encerrada"); },
+       "system|AVISO DA PLATAFORMA|Sessão encerrada||!|-"},
+      {"comment", [&] { friends::show_notification_toast(board, main, comment); },
+       "friend|NOVO COMENTÁRIO|Novo comentário|Legal!|B|-"},
+      {"purchase", [&] { friends::show_notification_toast(board, main, purchase); },
+       "system|COMPRA CONCLUÍDA|Stonewake||$|-"},
+      {"other kind", [&] { friends::show_notification_toast(board, main, other); }, "none"},
+      {"purchase during checkout",
+       [&] {
+         main.set_checkout_visible(true);
+         friends::show_notification_toast(board, main, purchase);
+         main.set_checkout_visible(false);
+       },
+       "none"},
+      {"announcement", [&] { friends::show_announcement_toast(board, main, announcement); },
+       "system|AVISO DA HALVO|Manutenção|Hoje às 22h|!|-"},
+      {"send failed",
+       [&] { friends::show_send_failed_toast(board, main, "Falha ao enviar mensagem"); },
+       "error|ERRO NO ENVIO|Não foi possível entregar a mensagem.|Falha ao enviar mensagem|!|-"},
+  };
+  for (const auto& c : cases) {
+    main.set_notice_visible(false);
+    c.show();
+    EXPECT_EQ(notice(main), c.expected) << c.name;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+#pragma once
+
+// The launcher's friends, chat, inbox and presence handlers in one process against the local
+// backend: a HandlerContext as start-up builds it (real runtime, the main window's state without
+// QML), signed in as a demo user, and other demo users acting through the same REST and
+// WebSocket API.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "app/app_state.h"
+#include "app/handler_context.h"
+#include "app/presence_link.h"
+#include "app/social_wiring.h"
+#include "core/config/file.h"
+#include "core/presence/connection.h"
+#include "core/runtime.h"
+#include "core/secrets.h"
+#include "support/devserver.h"
+#include "support/log_capture.h"
+#include "support/notification_sink.h"
+#include "support/temp_dir.h"
+#include "support/temp_home.h"
+#include "support/ui/harness.h"
+#include "ui/windows/main_window.h"
+
+namespace socialtest {
+
+namespace hl = halvolauncher;
+namespace core = halvolauncher::core;
+namespace ui = halvolauncher::ui;
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+inline const std::string kAlice = "3f0c2a8e-1b7d-4c55-9e21-0a6b1d2c3e41";
+inline const std::string kBruno = "7a1d9b40-5e2f-4a8c-b3d6-1c2e3f4a5b62";
+inline const std::string kCarla = "c2e4f6a8-0b1d-4e3f-8a5c-7d9e1f2a3b83";
+
+inline core::auth::AuthUserInfo me(const halvotest::DevServer& server, const std::string& token) {
+  auto body =
+      json::parse(server.call("GET", "/api/users/me", "", {"Authorization: Bearer " + token}).body);
+  if (body.contains("user")) body = body["user"];
+  core::auth::AuthUserInfo user;
+  user.id = body["id"];
+  user.username = body["username"];
+  user.email = body["email"];
+  if (body.contains("display_name") && body["display_name"].is_string())
+    user.display_name = body["display_name"];
+  if (body.contains("account_id") && body["account_id"].is_number())
+    user.account_id = body["account_id"];
+  return user;
+}
+
+// A second demo user on the presence socket.
+struct OtherUser {
+  std::string token;
+  halvotest::NotificationSink sink;
+  std::optional<core::presence::PresenceHandle> presence;
+};
+
+class Social : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    main.emplace(ui::MainWindow::create_without_ui());
+    ctx.main_window = main->as_weak();
+    ctx.runtime = &runtime;
+    ctx.config_store.secrets = std::make_shared<core::secrets::Secrets>(nullptr, true);
+    sign_out();
+    ctx.services = services;
+  }
+  void TearDown() override {
+    // The handles end their sockets before the server goes.
+    others.clear();
+    ctx.presence_slot->clear();
+  }
+
+  // The configuration of a signed-in user (or nobody) in a fresh AppState.
+  void sign_in(const std::string& login, const std::string& password, bool offline = false) {
+    token = server.login(login, password);
+    user = me(server, token);
+    auto cfg = base_config();
+    cfg.auth_token = token;
+    cfg.auth_user = user;
+    cfg.offline_mode = offline;
+    replace_state(cfg);
+  }
+  void sign_out() { replace_state(base_config()); }
+  // Handlers keep the AppState they were given: a new session changes it in place.
+  void replace_state(const core::config::LauncherConfig& cfg) {
+    auto fresh = hl::make_app_state(cfg, catalog, core::GameId());
+    if (!ctx.app_state) {
+      ctx.app_state = fresh;
+      return;
+    }
+    ctx.app_state->with([&](hl::AppStateData& d) { d = std::move(fresh->data); });
+  }
+
+  core::config::LauncherConfig base_config() const {
+    auto cfg = core::config::default_config();
+    cfg.api_url = server.base_url();
+    cfg.own_save_path = dir.path() / "config.json";
+    return cfg;
+  }
+
+  // The launcher's own presence connection, routed by the launcher's handler.
+  void start_presence(const std::string& status = "online") {
+    hl::main::wire_social_services(*services, ctx, runtime, fast());
+    ctx.presence_slot->set(services->presence_start(server.base_url(), token, status));
+  }
+  static core::presence::Settings fast() {
+    core::presence::Settings s;
+    return s;
+  }
+
+  OtherUser& other(const std::string& login, const std::string& password,
+                   const std::string& status = "online") {
+    auto u = std::make_unique<OtherUser>();
+    u->token = server.login(login, password);
+    u->presence.emplace(
+        core::presence::start(runtime, server.base_url(), u->token, status, u->sink.handler()));
+    others.push_back(std::move(u));
+    return *others.back();
+  }
+
+  halvotest::DevServer::Reply api(const std::string& method, const std::string& path,
+                                  const std::string& bearer, const json& body = nullptr) const {
+    return server.call(method, path, body.is_null() ? "" : body.dump(),
+                       {"Authorization: Bearer " + bearer, "Content-Type: application/json"});
+  }
+
+  int requests_to(const std::string& method, const std::string& path) const {
+    int n = 0;
+    for (const auto& r : server.requests())
+      if (r["method"] == method && r["path"] == path) ++n;
+    return n;
+  }
+
+  bool settle_until(const std::function<bool()>& done) {
+    return halvotest::ui::wait_until(done, 10000);
+  }
+
+  halvotest::TempHome home;
+  halvotest::ScopedEnv no_vault{"HALVOLAUNCHER_DISABLE_VAULT", "1"};
+  halvotest::TempDir dir;
+  halvotest::DevServer server;
+  core::runtime::Runtime runtime{core::runtime::Options{.worker_threads = 2}};
+  core::content::GameCatalog catalog;
+  std::optional<ui::MainWindow> main;
+  hl::HandlerContext ctx;
+  std::shared_ptr<hl::Services> services = std::make_shared<hl::Services>();
+  std::string token;
+  core::auth::AuthUserInfo user;
+  std::vector<std::unique_ptr<OtherUser>> others;
+};
+
+}  // namespace socialtest

@@ -1,0 +1,115 @@
+// The main window's inbox against the local backend: the sign-in load and its badges, opening
+// the panels (with mark-read), clearing (a failed DELETE puts the list back; offline nothing is
+// sent) and signing out.
+#include "handlers/inbox/inbox.h"
+
+#include "../friends/social_fixture.h"
+
+namespace inbox = halvolauncher::handlers::inbox;
+using namespace socialtest;
+
+int main(int argc, char** argv) { return halvotest::ui::run_ui_tests(argc, argv); }
+
+namespace {
+
+class Inbox : public Social {
+ protected:
+  void notify(const std::string& title) {
+    auto r = server.call("POST", "/__devserver/notify",
+                         json{{"user_id", kAlice}, {"kind", "comment"}, {"title", title}}.dump(),
+                         {"Content-Type: application/json"});
+    ASSERT_EQ(r.status, 204) << r.body;
+  }
+  void announce(const std::string& title) {
+    server.call("POST", "/__devserver/announce", json{{"title", title}}.dump(),
+                {"Content-Type: application/json"});
+  }
+  std::size_t notification_rows() const { return ctx.inbox->notification_model->size(); }
+  std::size_t notice_rows() const { return ctx.inbox->notice_model->size(); }
+};
+
+TEST_F(Inbox, SignInLoadThenPanelsMarkRead) {
+  sign_in("alice", "alice123");
+  inbox::register_handlers(*main, ctx);
+  notify("um");
+  notify("dois");
+  announce("aviso");
+  auto api = hl::authenticated_api(*ctx.app_state);
+  ASSERT_TRUE(api);
+  inbox::load_inbox(ctx, *api);
+  ASSERT_TRUE(settle_until([&] { return notification_rows() >= 2; }));
+  // The badges count what the load brought; no mark-read yet.
+  const int unread = main->state().notifications_unread();
+  EXPECT_GE(unread, 2);
+  EXPECT_TRUE(settle_until([&] { return main->state().announcements_unread() >= 1; }));
+  EXPECT_EQ(requests_to("POST", "/api/notifications/read"), 0);
+  EXPECT_EQ(requests_to("POST", "/api/announcements/read"), 0);
+  // Opening the notifications panel: loading only while the list is empty; the badge goes to 0
+  // and the items are marked read on the server.
+  main->state().raise_open_notifications();
+  EXPECT_FALSE(main->state().inbox_loading());
+  ASSERT_TRUE(settle_until([&] {
+    return requests_to("POST", "/api/notifications/read") == 1 &&
+           main->state().notifications_unread() == 0;
+  }));
+  EXPECT_TRUE(settle_until([&] { return ctx.inbox->unread_notification_count() == 0; }));
+  main->state().raise_open_announcements();
+  ASSERT_TRUE(settle_until([&] {
+    return requests_to("POST", "/api/announcements/read") == 1 &&
+           main->state().announcements_unread() == 0;
+  }));
+  // A failed page still ends the panel's load with badge 0 and the stored rows.
+  server.add_fault({{"path", "/api/notifications"}, {"method", "GET"}, {"status", 500}});
+  main->set_notifications_unread(5);
+  main->state().raise_open_notifications();
+  EXPECT_TRUE(settle_until([&] { return main->state().notifications_unread() == 0; }));
+  EXPECT_GE(notification_rows(), 2u);
+}
+
+TEST_F(Inbox, ClearPutsTheListBackWhenTheServerRefuses) {
+  sign_in("alice", "alice123");
+  inbox::register_handlers(*main, ctx);
+  notify("um");
+  inbox::load_inbox(ctx, *hl::authenticated_api(*ctx.app_state));
+  ASSERT_TRUE(settle_until([&] { return notification_rows() == 1; }));
+  server.add_fault({{"path", "/api/notifications"}, {"method", "DELETE"}, {"status", 500}});
+  main->state().raise_clear_notifications();
+  EXPECT_EQ(notification_rows(), 0u);
+  EXPECT_EQ(main->state().notifications_unread(), 0);
+  EXPECT_TRUE(settle_until([&] { return notification_rows() == 1; }));
+  EXPECT_EQ(main->state().notifications_unread(), 1);
+  // Accepted: the list stays empty.
+  server.clear_faults();
+  main->state().raise_clear_notifications();
+  ASSERT_TRUE(settle_until([&] { return requests_to("DELETE", "/api/notifications") == 2; }));
+  halvotest::ui::settle(50);
+  EXPECT_EQ(notification_rows(), 0u);
+}
+
+TEST_F(Inbox, OfflineClearAndSignOut) {
+  sign_in("alice", "alice123");
+  inbox::register_handlers(*main, ctx);
+  notify("um");
+  announce("aviso");
+  inbox::load_inbox(ctx, *hl::authenticated_api(*ctx.app_state));
+  ASSERT_TRUE(settle_until([&] { return notification_rows() == 1 && notice_rows() == 1; }));
+  // Offline: opening only refreshes the rows; clearing empties locally and sends nothing.
+  ctx.app_state->with([](hl::AppStateData& d) { d.config.offline_mode = true; });
+  EXPECT_FALSE(hl::authenticated_api(*ctx.app_state));
+  main->set_inbox_loading(false);
+  main->state().raise_open_notifications();
+  EXPECT_FALSE(main->state().inbox_loading());
+  main->state().raise_clear_notifications();
+  EXPECT_EQ(notification_rows(), 0u);
+  halvotest::ui::settle(50);
+  EXPECT_EQ(requests_to("DELETE", "/api/notifications"), 0);
+  EXPECT_EQ(requests_to("GET", "/api/notifications"), 1);
+  // Signing out empties both panels and both badges.
+  main->set_announcements_unread(3);
+  inbox::clear_all(ctx, *main);
+  EXPECT_EQ(notice_rows(), 0u);
+  EXPECT_EQ(main->state().announcements_unread(), 0);
+  EXPECT_EQ(main->state().notifications_unread(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,280 @@
+// The friends window loaded offscreen: size limits, the header's presence table, the conditional
+// blocks (status line, friend code, offline banner, empty state, presence menu), the rows with
+// their presence table and buttons, the double-click rule, the add-friend form, the search
+// field and every callback with its arguments.
+#include "ui/windows/friends_window.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+#include "support/ui/harness.h"
+#include "ui/friend_item.h"
+#include "ui/row_model.h"
+
+namespace ui = halvolauncher::ui;
+namespace h = halvotest::ui;
+
+int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
+
+namespace {
+
+ui::FriendItem friend_row(std::string id, std::string name, std::string status,
+                          std::string rich = "", bool hosting = false, int unread = 0) {
+  ui::FriendItem f;
+  f.user_id = std::move(id);
+  f.display_name = name;
+  f.username = "u_" + f.user_id;
+  f.avatar_letter = name.empty() ? "" : name.substr(0, 1);
+  f.status = std::move(status);
+  f.rich_presence = std::move(rich);
+  f.is_hosting = hosting;
+  f.unread_count = unread;
+  f.friendship_status = "accepted";
+  return f;
+}
+
+class Friends : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto w = ui::FriendsWindow::create();
+    ASSERT_TRUE(w.has_value()) << w.error().chain();
+    win.emplace(std::move(*w));
+    model = std::make_shared<ui::RowModel<ui::FriendItem>>();
+    win->set_friends(model);
+    win->show();
+    ASSERT_TRUE(h::show_and_expose(win->window()));
+    h::hover_away(win->window(), {2, 300});
+    win->on_set_presence([this](const std::string& s) { calls.push_back("presence " + s); });
+    win->on_send_friend_request(
+        [this](const std::string& t) { calls.push_back("request [" + t + "]"); });
+    win->on_open_chat([this](const std::string& id) { calls.push_back("chat " + id); });
+    win->on_view_profile([this](const std::string& id) { calls.push_back("profile " + id); });
+    win->on_join_friend([this](const std::string& id, const std::string& g) {
+      calls.push_back("join " + id + " " + g);
+    });
+    win->on_invite_friend([this](const std::string& id, const std::string& n) {
+      calls.push_back("invite " + id + " " + n);
+    });
+    win->on_open_launcher([this] { calls.push_back("launcher"); });
+    win->on_minimize([this] { calls.push_back("minimize"); });
+    win->on_close([this] { calls.push_back("close"); });
+    win->on_copy_friend_code([this] { calls.push_back("copy"); });
+  }
+  void rows(std::vector<ui::FriendItem> r) {
+    win->set_friend_count(static_cast<int>(r.size()));
+    model->set_rows(std::move(r));
+    h::settle();
+  }
+  QQuickItem* item(const char* name) {
+    return h::find_item(win->window(), QString::fromUtf8(name));
+  }
+  QList<QQuickItem*> all(const char* name) {
+    return h::find_items(win->window()->contentItem(), name);
+  }
+  std::string text(const char* name) { return h::text_of(item(name)).toStdString(); }
+
+  std::shared_ptr<ui::RowModel<ui::FriendItem>> model;
+  std::optional<ui::FriendsWindow> win;
+  std::vector<std::string> calls;
+};
+
+TEST_F(Friends, WindowSettingsAndDefaults) {
+  auto* w = win->window();
+  EXPECT_TRUE(w->flags() & Qt::FramelessWindowHint);
+  EXPECT_EQ(w->title(), QStringLiteral("Amigos - HalvoLauncher"));
+  EXPECT_EQ(w->width(), 340);
+  EXPECT_EQ(w->height(), 600);
+  EXPECT_EQ(w->minimumWidth(), 300);
+  EXPECT_EQ(w->minimumHeight(), 480);
+  // A new window: no status line, no code, no banner, the empty state; the heading counts 0.
+  EXPECT_EQ(item("status_line_text"), nullptr);
+  EXPECT_EQ(item("FriendCodeLabel"), nullptr);
+  EXPECT_EQ(item("offline_banner"), nullptr);
+  EXPECT_NE(item("empty_state"), nullptr);
+  EXPECT_EQ(text("list_heading"), "TODOS OS AMIGOS (0)");
+  EXPECT_EQ(text("user_initial"), "H");
+  // Loading hides the empty state.
+  win->set_loading(true);
+  h::settle();
+  EXPECT_EQ(item("empty_state"), nullptr);
+}
+
+TEST_F(Friends, HeaderPresenceTable) {
+  const struct {
+    const char* effective;
+    const char* persona;
+    const char* text;
+    const char* text_color;
+    const char* ring;
+  } cases[] = {
+      {"in_game", "away", "Em jogo (Ausente)", "#22c55e", "#22c55e"},
+      {"in_game", "online", "Em jogo", "#22c55e", "#22c55e"},
+      {"online", "online", "Disponível", "#60a5fa", "#3b82f6"},
+      {"away", "away", "Ausente", "#f59e0b", "#f59e0b"},
+      {"invisible", "invisible", "Invisível", "#6f6f6f", "#383838"},
+      {"", "online", "Offline", "#6f6f6f", "#383838"},
+  };
+  for (const auto& c : cases) {
+    win->set_effective_status(c.effective);
+    win->set_persona_status(c.persona);
+    h::settle();
+    EXPECT_EQ(text("user_presence_text"), c.text) << c.effective;
+    EXPECT_EQ(h::color_of(item("user_presence_text")), QColor(c.text_color)) << c.effective;
+    EXPECT_EQ(h::color_of(item("user_avatar"), "border.color"), QColor(c.ring)) << c.effective;
+    EXPECT_EQ(h::color_of(item("user_presence_dot")), QColor(c.ring)) << c.effective;
+  }
+  win->set_username("alice");
+  h::settle();
+  EXPECT_EQ(text("user_name"), "alice");
+  win->set_display_name("Alice Ramos");
+  win->set_friend_code(10002);
+  h::settle();
+  EXPECT_EQ(text("user_name"), "Alice Ramos");
+  EXPECT_EQ(text("FriendCodeLabel"), "#10002");
+  win->set_friend_code(-1);
+  h::settle();
+  EXPECT_EQ(item("FriendCodeLabel"), nullptr);
+}
+
+TEST_F(Friends, StatusLineTakesItsRowFromTheList) {
+  const auto list_height = [&] { return h::scene_rect(item("friend_list")).height(); };
+  const double before = list_height();
+  win->set_status_message("Enviando solicitação...");
+  h::settle();
+  ASSERT_NE(item("status_line_text"), nullptr);
+  EXPECT_EQ(text("status_line_text"), "Enviando solicitação...");
+  EXPECT_EQ(h::color_of(item("status_line_text")), QColor("#60a5fa"));
+  EXPECT_DOUBLE_EQ(list_height(), before - 28);
+  win->set_status_message("");
+  h::settle();
+  EXPECT_EQ(item("status_line_text"), nullptr);
+  EXPECT_DOUBLE_EQ(list_height(), before);
+}
+
+TEST_F(Friends, OfflineBannerGoesOnlineAtOnce) {
+  win->set_effective_status("offline");
+  h::settle();
+  ASSERT_NE(item("offline_banner"), nullptr);
+  EXPECT_EQ(text("offline_banner_title"), "Você está no Modo Offline");
+  h::click(item("offline_banner_button"));
+  h::settle();
+  EXPECT_EQ(win->get_effective_status(), "online");
+  EXPECT_EQ(item("offline_banner"), nullptr);
+  EXPECT_EQ(calls, std::vector<std::string>{"presence online"});
+}
+
+TEST_F(Friends, PresenceMenu) {
+  win->set_persona_status("online");
+  h::click(item("presence_selector"));
+  h::settle();
+  EXPECT_TRUE(win->get_presence_menu_open());
+  ASSERT_NE(item("StatusMenu"), nullptr);
+  EXPECT_NE(item("status_menu_online_check"), nullptr);
+  EXPECT_EQ(h::color_of(item("status_menu_online_label")), QColor("#60a5fa"));
+  EXPECT_EQ(h::color_of(item("status_menu_away_label")), QColor("#d9d9d9"));
+  h::click(item("status_menu_invisible"));
+  h::settle();
+  EXPECT_FALSE(win->get_presence_menu_open());
+  EXPECT_EQ(win->get_persona_status(), "invisible");
+  EXPECT_EQ(calls, std::vector<std::string>{"presence invisible"});
+  // A key that is no entry: nothing checked. The backdrop only closes.
+  win->set_persona_status("in_game");
+  win->state().set_presence_menu_open(true);
+  h::settle();
+  for (const char* key : {"online", "away", "invisible", "offline"}) {
+    const std::string name = std::string("status_menu_") + key + "_check";
+    auto* loader = item(name.c_str());
+    ASSERT_NE(loader, nullptr) << key;
+    EXPECT_FALSE(loader->property("active").toBool()) << key;
+  }
+  h::click(item("StatusMenuBackdrop"), {5, 300});
+  h::settle();
+  EXPECT_FALSE(win->get_presence_menu_open());
+  EXPECT_EQ(calls.size(), 1u);
+}
+
+TEST_F(Friends, RowsPresenceButtonsAndDoubleClick) {
+  auto in_game = friend_row("g1", "Gabi", "in_game", "Hospedando um mundo", true, 12);
+  in_game.current_game_id = "stonewake";
+  in_game.current_game_title = "Stonewake Saga";
+  auto plain_game = friend_row("g2", "Gil", "in_game");
+  plain_game.current_game_id = "stonewake";
+  plain_game.current_game_title = "Stonewake Saga";
+  rows({in_game, plain_game, friend_row("o1", "Olga", "online"), friend_row("a1", "Ana", "away"),
+        friend_row("x1", "Xavi", "offline"), friend_row("c1", "Caps", "Online"),
+        friend_row("e1", "", "invisible")});
+  const auto names = all("friend_name");
+  const auto lines = all("friend_status");
+  ASSERT_EQ(names.size(), 7);
+  const struct {
+    const char* line;
+    const char* line_color;
+    const char* name_color;
+  } expected[] = {{"Hospedando um mundo", "#22c55e", "#ffffff"},
+                  {"Jogando: Stonewake Saga", "#22c55e", "#ffffff"},
+                  {"Online", "#60a5fa", "#ffffff"},
+                  {"Ausente", "#f59e0b", "#ffffff"},
+                  {"Offline", "#6f6f6f", "#a3a3a3"},
+                  {"Offline", "#6f6f6f", "#ffffff"},
+                  {"Offline", "#6f6f6f", "#ffffff"}};
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_EQ(h::text_of(lines[i]).toStdString(), expected[i].line) << i;
+    EXPECT_EQ(h::color_of(lines[i]), QColor(expected[i].line_color)) << i;
+    EXPECT_EQ(h::color_of(names[i]), QColor(expected[i].name_color)) << i;
+  }
+  EXPECT_EQ(h::text_of(names[6]).toStdString(), "u_e1");
+  // Only the hosting friend in game has "Entrar"; nobody has "Convidar" until the user hosts.
+  EXPECT_EQ(all("friend_join_button").size(), 1);
+  EXPECT_EQ(all("friend_invite_button").size(), 0);
+  EXPECT_EQ(all("friend_unread_badge").size(), 1);
+  win->set_hosting_world(true);
+  h::settle();
+  EXPECT_EQ(all("friend_invite_button").size(), 6);  // every row but the exact "offline" one
+  h::click(all("friend_join_button")[0]);
+  h::click(all("friend_invite_button")[0]);
+  h::click(all("friend_profile_button")[2]);
+  h::click(all("friend_chat_button")[3]);
+  EXPECT_EQ(calls, (std::vector<std::string>{"join g1 stonewake", "invite g1 u_g1", "profile o1",
+                                             "chat a1"}));
+  // A single click on a row does nothing; a double click opens that friend's chat once.
+  calls.clear();
+  auto* area = all("friend_row_area")[2];
+  h::click(area, {150, 26});
+  h::settle(400);
+  EXPECT_TRUE(calls.empty());
+  QTest::mouseDClick(win->window(), Qt::LeftButton, {}, area->mapToScene({150, 26}).toPoint());
+  h::settle();
+  EXPECT_EQ(calls, std::vector<std::string>{"chat o1"});
+  win->set_hosting_world(false);
+  h::settle();
+  EXPECT_EQ(all("friend_invite_button").size(), 0);
+}
+
+TEST_F(Friends, AddFriendFormAndTitleButtons) {
+  auto* field = item("add_friend_field");
+  ASSERT_NE(field, nullptr);
+  h::click(item("add_friend_button"));
+  EXPECT_TRUE(calls.empty());
+  field->setProperty("text", "  #10002 ");
+  h::click(item("add_friend_button"));
+  EXPECT_EQ(calls, std::vector<std::string>{"request [  #10002 ]"});
+  EXPECT_EQ(field->property("text").toString(), QString());
+  calls.clear();
+  for (const char* b : {"open_launcher_button", "minimize_button", "close_button"})
+    h::click(item(b));
+  h::click(item("copy_code_button"));
+  EXPECT_EQ(calls, (std::vector<std::string>{"launcher", "minimize", "close", "copy"}));
+}
+
+TEST_F(Friends, SearchFieldWritesTheSearchText) {
+  auto* field = item("search_field");
+  ASSERT_NE(field, nullptr);
+  QMetaObject::invokeMethod(field, "set_text", Q_ARG(QVariant, QString("bru")));
+  EXPECT_EQ(win->get_search_text(), "bru");
+  EXPECT_EQ(field->property("placeholder_text").toString(), QStringLiteral("Buscar amigos..."));
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+import QtQuick
+import Halvo
+
+// One message of a conversation: the user's own at the right in a blue bubble, the friend's at
+// the left with the sender's name and a report button when the message has an id.
+Item {
+    id: row
+    required property var message
+    property int row_index: 0
+    property bool can_report: true
+    signal report(string message_id)
+
+    readonly property bool is_me: message.is_me
+    readonly property bool shows_report: can_report && !is_me && message.id !== ""
+    readonly property real available: width
+    readonly property real bubble_width: Math.min(320, Math.max(column.content_width + 24, 48),
+                                                  available - (shows_report ? 24 : 0))
+
+    implicitHeight: Math.max(bubble.height, shows_report ? 28 : 0)
+
+    Rectangle {
+        id: bubble
+        objectName: "message_bubble"
+        x: row.is_me ? row.available - width : 0
+        width: row.bubble_width
+        height: column.height + 16
+        radius: 8
+        color: row.is_me ? Theme.blueDark : Theme.hover
+        border.width: 1
+        border.color: row.is_me ? Theme.blueDark : Theme.borderStrong
+
+        Column {
+            id: column
+            x: 12; y: 8
+            width: bubble.width - 24
+            spacing: 4
+            readonly property real content_width: Math.max(name.visible ? name.implicitWidth : 0,
+                                                           measure.implicitWidth,
+                                                           time.visible ? time.implicitWidth : 0)
+            PlainText {
+                id: name
+                objectName: "message_sender"
+                visible: !row.is_me
+                text: row.message.sender_name
+                font.pixelSize: 10
+                font.weight: 800
+                color: Theme.blueLight
+            }
+            PlainText {
+                id: content
+                objectName: "message_content"
+                width: parent.width
+                text: row.message.content
+                font.pixelSize: 13
+                wrapMode: Text.Wrap
+            }
+            PlainText {
+                id: time
+                objectName: "message_time"
+                visible: row.message.time !== ""
+                width: parent.width
+                text: row.message.time
+                font.pixelSize: 9
+                color: row.is_me ? Theme.blueLight : Theme.muted
+                horizontalAlignment: row.is_me ? Text.AlignRight : Text.AlignLeft
+            }
+        }
+        // The one-line width of the text, for the bubble's preferred width.
+        PlainText {
+            id: measure
+            visible: false
+            text: row.message.content
+            font.pixelSize: 13
+            Accessible.ignored: true
+        }
+    }
+
+    Loader {
+        objectName: "message_report_loader"
+        active: row.shows_report
+        visible: active
+        x: bubble.width
+        y: 4
+        sourceComponent: ReportFlagButton {
+            objectName: "message_report_button"
+            width: 24; height: 24
+            onReport_clicked: row.report(row.message.id)
+        }
+    }
+}

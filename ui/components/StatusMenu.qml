@@ -1,0 +1,80 @@
+import QtQuick
+import Halvo
+
+// The friends window's presence menu: four entries; the chosen key gets the check mark.
+Rectangle {
+    id: menu
+    property string selected: ""
+    signal chosen(string key)
+
+    width: 160
+    height: 130
+    radius: 6
+    color: Theme.line
+    border.width: 1
+    border.color: Theme.borderStrong
+
+    readonly property var entries: [
+        { label: "Disponível", key: "online", dot: Theme.blue, lit: Theme.blueLight },
+        { label: "Ausente", key: "away", dot: Theme.amber, lit: Theme.amber },
+        { label: "Invisível", key: "invisible", dot: Theme.borderStrong, lit: Theme.idle },
+        { label: "Offline", key: "offline", dot: Theme.borderStrong, lit: Theme.muted }
+    ]
+
+    Column {
+        x: 6; y: 6
+        spacing: 2
+        Repeater {
+            model: menu.entries
+            delegate: Rectangle {
+                id: entry
+                required property var modelData
+                readonly property bool is_selected: menu.selected === modelData.key
+                objectName: "status_menu_" + modelData.key
+                width: 148; height: 28; radius: 4
+                color: area.containsMouse ? Theme.pressed : is_selected ? Theme.line : "transparent"
+                Behavior on color { ColorAnimation { duration: Theme.barFade; easing.type: Easing.Linear } }
+                MouseArea {
+                    id: area
+                    objectName: entry.objectName + "_area"
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: menu.chosen(entry.modelData.key)
+                }
+                Row {
+                    x: 8
+                    height: 28
+                    spacing: 8
+                    Rectangle {
+                        y: 10; width: 8; height: 8; radius: 4
+                        color: entry.modelData.dot
+                    }
+                    PlainText {
+                        objectName: entry.objectName + "_label"
+                        height: 28
+                        verticalAlignment: Text.AlignVCenter
+                        text: entry.modelData.label
+                        font.pixelSize: 11
+                        font.weight: entry.is_selected ? 700 : 600
+                        color: entry.is_selected ? entry.modelData.lit
+                             : area.containsMouse ? Theme.white : Theme.light
+                    }
+                    Loader {
+                        objectName: entry.objectName + "_check"
+                        active: entry.is_selected
+                        visible: active
+                        sourceComponent: PlainText {
+                            height: 28
+                            verticalAlignment: Text.AlignVCenter
+                            text: "✓"
+                            font.pixelSize: 11
+                            font.weight: 700
+                            color: entry.modelData.lit
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,264 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Halvo
+
+// The chat window: the friend's header with presence, the message list with the empty notice,
+// the typing strip, the composer, and the report popup over everything while a message is being
+// reported. scroll_to_bottom() from code moves the list to its end.
+Window {
+    id: root
+    required property ChatWindowState state
+    // The message being reported; the popup exists while it is not empty.
+    property string report_message_id: ""
+
+    readonly property color ring_color: ConversationRules.ringColor(state.friend_status)
+    readonly property string presence_text: state.friend_status === "in_game"
+        ? (state.friend_game !== "" ? "Em jogo: " + state.friend_game : "Em jogo")
+        : state.friend_status === "online" ? "Online"
+        : state.friend_status === "away" ? "Ausente" : "Offline"
+    readonly property color presence_color: state.friend_status === "in_game" ? Theme.green
+        : state.friend_status === "online" ? Theme.blueLight
+        : state.friend_status === "away" ? Theme.amber : Theme.muted
+
+    flags: Qt.Window | Qt.FramelessWindowHint
+    title: "Chat - " + state.friend_name
+    color: "transparent"
+    width: 440
+    height: 540
+    minimumWidth: 380
+    minimumHeight: 480
+
+    function scroll_to_bottom() {
+        const flick = list.contentItem
+        flick.contentY = Math.max(0, flick.contentHeight - flick.height)
+    }
+    Connections {
+        target: root.state
+        function onScroll_to_bottom() { root.scroll_to_bottom() }
+    }
+
+    function send() {
+        const text = composer.text
+        if (!ConversationRules.shouldSend(text)) return
+        root.state.raise_typing(false)
+        root.state.raise_send_message(composer.text)
+        composer.text = ""
+    }
+
+    Rectangle {
+        objectName: "chat_frame"
+        anchors.fill: parent
+        radius: 10
+        color: Theme.bar
+        border.width: 1
+        border.color: Theme.border
+        clip: true
+
+        ColumnLayout {
+            anchors.fill: parent
+            anchors.margins: 1
+            spacing: 0
+
+            Rectangle {
+                objectName: "chat_header"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 60
+                color: Theme.hover
+                Rectangle { y: 59; width: parent.width; height: 1; color: Theme.pressed }
+                WindowDragArea { anchors.fill: parent }
+                Row {
+                    x: 14
+                    height: 60
+                    spacing: 12
+                    Rectangle {
+                        objectName: "chat_avatar"
+                        y: 11; width: 38; height: 38; radius: 6
+                        color: Theme.line
+                        border.width: 2
+                        border.color: root.ring_color
+                        PlainText {
+                            objectName: "chat_friend_initial"
+                            anchors.centerIn: parent
+                            text: root.state.friend_initial
+                            font.pixelSize: 16
+                            font.weight: 900
+                        }
+                        Rectangle {
+                            objectName: "chat_presence_dot"
+                            x: 28; y: 28; width: 10; height: 10; radius: 5
+                            color: root.ring_color
+                            border.width: 1.5
+                            border.color: Theme.border
+                        }
+                    }
+                    Column {
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 2
+                        PlainText {
+                            objectName: "chat_friend_name"
+                            text: root.state.friend_name
+                            font.pixelSize: 14
+                            font.weight: 800
+                        }
+                        PlainText {
+                            objectName: "chat_presence_text"
+                            text: root.presence_text
+                            font.pixelSize: 11
+                            font.weight: 700
+                            color: root.presence_color
+                        }
+                    }
+                }
+                Row {
+                    anchors.right: parent.right
+                    anchors.rightMargin: 10
+                    y: 17
+                    spacing: 4
+                    ButtonBase {
+                        id: minimize_button
+                        objectName: "chat_minimize_button"
+                        width: 28; height: 26; radius: 4
+                        hoverColor: Theme.line
+                        pressedColor: Theme.pressed
+                        fade: Theme.menuRowFade
+                        onClicked: root.state.raise_minimize()
+                        SvgIcon { x: 8.5; y: 7.5; width: 11; height: 11; svg: Icons.minimize
+                                  color: minimize_button.hovered ? Theme.white : Theme.idle }
+                    }
+                    ButtonBase {
+                        id: close_button
+                        objectName: "chat_close_button"
+                        width: 28; height: 26; radius: 4
+                        hoverColor: Theme.red
+                        fade: Theme.menuRowFade
+                        onClicked: root.state.raise_close()
+                        SvgIcon { x: 8.5; y: 7.5; width: 11; height: 11; svg: Icons.close
+                                  color: close_button.hovered ? Theme.white : Theme.idle }
+                    }
+                }
+            }
+
+            ScrollView {
+                id: list
+                objectName: "message_list"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.minimumHeight: 50
+                clip: true
+                contentWidth: availableWidth
+
+                Column {
+                    id: messages_column
+                    width: list.availableWidth
+                    topPadding: 14
+                    bottomPadding: 14
+                    spacing: 10
+                    Loader {
+                        objectName: "empty_notice_loader"
+                        x: 16
+                        width: parent.width - 32
+                        active: ConversationRules.showsEmptyNotice(root.state.loading_history, root.state.messages)
+                        visible: active
+                        sourceComponent: ChatEmptyNotice { friend_name: root.state.friend_name }
+                    }
+                    Repeater {
+                        objectName: "message_rows"
+                        model: root.state.messages
+                        delegate: ChatMessageRow {
+                            required property var model
+                            required property int index
+                            x: 16
+                            width: messages_column.width - 32
+                            message: model
+                            row_index: index
+                            can_report: !root.state.overlay_mode
+                            onReport: (id) => root.report_message_id = id
+                        }
+                    }
+                }
+            }
+
+            Loader {
+                objectName: "typing_loader"
+                Layout.fillWidth: true
+                Layout.preferredHeight: active ? 24 : 0
+                active: root.state.friend_typing
+                visible: active
+                sourceComponent: ChatTypingIndicator { friend_name: root.state.friend_name }
+            }
+
+            Rectangle {
+                objectName: "composer_bar"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 68
+                color: Theme.bar
+                Rectangle { width: parent.width; height: 1; color: Theme.line }
+                TextField {
+                    id: composer
+                    objectName: "composer_field"
+                    x: 14; y: 12
+                    width: parent.width - 14 - 10 - 82 - 14
+                    height: 44
+                    font_size: 13
+                    placeholder_text: "Mensagem para " + root.state.friend_name + "..."
+                    onAccepted: root.send()
+                    onEdited: (text) => root.state.raise_typing(text !== "")
+                }
+                Rectangle {
+                    id: send_button
+                    objectName: "send_button"
+                    anchors.right: parent.right
+                    anchors.rightMargin: 14
+                    y: 12
+                    width: 82; height: 44; radius: 6
+                    color: Theme.blueDark
+                    border.width: 1
+                    border.color: send_area.containsMouse ? Theme.blue : Theme.blueSelection
+                    MouseArea {
+                        id: send_area
+                        objectName: "send_button_area"
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: root.send()
+                    }
+                    Row {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        spacing: 6
+                        SvgIcon {
+                            width: 14; height: 14
+                            svg: Icons.svg('<line x1="22" y1="2" x2="11" y2="13"/><polygon points="22 2 15 22 11 13 2 9 22 2"/>')
+                            color: Theme.white
+                        }
+                        PlainText {
+                            height: 44
+                            verticalAlignment: Text.AlignVCenter
+                            text: "Enviar"
+                            font.pixelSize: 12
+                            font.weight: 700
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    ResizeEdges { edge: 4 }
+
+    Loader {
+        objectName: "report_popup_loader"
+        anchors.fill: parent
+        active: root.report_message_id !== ""
+        visible: active
+        sourceComponent: ReportDialog {
+            objectName: "ChatReportPopup"
+            title: "Denunciar mensagem"
+            onReport: (reason) => {
+                root.state.raise_report_message(root.report_message_id, reason)
+                root.report_message_id = ""
+            }
+            onCancel: root.report_message_id = ""
+        }
+    }
+}

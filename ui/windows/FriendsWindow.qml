@@ -1,0 +1,405 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Halvo
+
+// The friends window: a frameless, rounded, dark window with the title bar, the user header with
+// the presence selector and friend code, the search field that filters the list, the status
+// line, the friend list (offline banner, heading, empty state, rows) and the add-friend bar; the
+// presence menu lies over everything while it is open.
+Window {
+    id: root
+    required property FriendsWindowState state
+
+    readonly property string shown_name: state.display_name !== "" ? state.display_name : state.username
+    readonly property color presence_color: Theme.presenceColor(state.effective_status)
+    readonly property string presence_text: {
+        const s = state.effective_status
+        if (s === "in_game") return state.persona_status === "away" ? "Em jogo (Ausente)" : "Em jogo"
+        if (s === "online") return "Disponível"
+        if (s === "away") return "Ausente"
+        if (s === "invisible") return "Invisível"
+        return "Offline"
+    }
+    readonly property color presence_text_color: state.effective_status === "in_game" ? Theme.green
+        : state.effective_status === "online" ? Theme.blueLight
+        : state.effective_status === "away" ? Theme.amber : Theme.muted
+
+    flags: Qt.Window | Qt.FramelessWindowHint
+    title: "Amigos - HalvoLauncher"
+    color: "transparent"
+    width: 340
+    height: 600
+    minimumWidth: 300
+    minimumHeight: 480
+
+    Rectangle {
+        id: frame
+        objectName: "friends_frame"
+        anchors.fill: parent
+        radius: 10
+        color: Theme.bar
+        border.width: 1
+        border.color: Theme.border
+        clip: true
+
+        ColumnLayout {
+            id: column
+            anchors.fill: parent
+            anchors.margins: 1
+            spacing: 0
+
+            // Title bar
+            Rectangle {
+                objectName: "title_bar"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 36
+                color: Theme.bar
+                WindowDragArea { anchors.fill: parent }
+                Row {
+                    x: 12
+                    height: 36
+                    spacing: 8
+                    SvgIcon { y: 11; width: 14; height: 14; svg: Icons.friends; color: Theme.blueLight }
+                    PlainText {
+                        height: 36
+                        verticalAlignment: Text.AlignVCenter
+                        text: "Amigos - HalvoLauncher"
+                        font.pixelSize: 12
+                        font.weight: 700
+                        color: Theme.light
+                    }
+                }
+                Row {
+                    anchors.right: parent.right
+                    anchors.rightMargin: 8
+                    y: 6
+                    spacing: 4
+                    ButtonBase {
+                        id: launcher_button
+                        objectName: "open_launcher_button"
+                        width: 26; height: 24; radius: 4
+                        hoverColor: Theme.pressed
+                        fade: Theme.barFade
+                        onClicked: root.state.raise_open_launcher()
+                        SvgIcon { x: 7; y: 6; width: 12; height: 12; svg: Icons.gamepad
+                                  color: launcher_button.hovered ? Theme.blueLight : Theme.idle }
+                    }
+                    ButtonBase {
+                        id: minimize_button
+                        objectName: "minimize_button"
+                        width: 26; height: 24; radius: 4
+                        hoverColor: Theme.line
+                        pressedColor: Theme.pressed
+                        fade: Theme.menuRowFade
+                        onClicked: root.state.raise_minimize()
+                        SvgIcon { x: 8; y: 7; width: 10; height: 10; svg: Icons.minimize
+                                  color: minimize_button.hovered ? Theme.white : Theme.idle }
+                    }
+                    ButtonBase {
+                        id: close_button
+                        objectName: "close_button"
+                        width: 26; height: 24; radius: 4
+                        hoverColor: Theme.red
+                        fade: Theme.menuRowFade
+                        onClicked: root.state.raise_close()
+                        SvgIcon { x: 8; y: 7; width: 10; height: 10; svg: Icons.close
+                                  color: close_button.hovered ? Theme.white : Theme.idle }
+                    }
+                }
+            }
+            Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: Theme.line }
+
+            // User header
+            Rectangle {
+                objectName: "user_header"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 82
+                color: Theme.hover
+                Rectangle { x: 0; y: 81; width: parent.width; height: 1; color: Theme.line }
+                Rectangle {
+                    id: avatar
+                    objectName: "user_avatar"
+                    x: 14; y: 19; width: 44; height: 44
+                    radius: 6
+                    color: Theme.line
+                    border.width: 2
+                    border.color: root.presence_color
+                    PlainText {
+                        objectName: "user_initial"
+                        anchors.centerIn: parent
+                        text: root.state.user_initial
+                        font.pixelSize: 18
+                        font.weight: 900
+                    }
+                    Rectangle {
+                        objectName: "user_presence_dot"
+                        x: 32; y: 32; width: 12; height: 12; radius: 6
+                        color: root.presence_color
+                        border.width: 2
+                        border.color: Theme.border
+                    }
+                }
+                Column {
+                    x: avatar.x + avatar.width + 12
+                    y: 10
+                    width: parent.width - x - 14 - 32 - 12
+                    height: 62
+                    spacing: 2
+                    topPadding: (62 - 20 - 2 - presence_row.height) / 2
+                    MouseArea {
+                        id: name_area
+                        objectName: "presence_selector"
+                        width: parent.width
+                        height: 20
+                        hoverEnabled: true
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: root.state.presence_menu_open = !root.state.presence_menu_open
+                        Row {
+                            height: 20
+                            spacing: 6
+                            PlainText {
+                                objectName: "user_name"
+                                height: 20
+                                verticalAlignment: Text.AlignVCenter
+                                text: root.shown_name
+                                font.pixelSize: 14
+                                font.weight: 800
+                                color: name_area.containsMouse ? Theme.blueLight : Theme.white
+                            }
+                            PlainText {
+                                height: 20
+                                verticalAlignment: Text.AlignVCenter
+                                text: "▾"
+                                font.pixelSize: 12
+                                color: name_area.containsMouse ? Theme.blueLight : Theme.idle
+                            }
+                        }
+                    }
+                    Row {
+                        id: presence_row
+                        spacing: 6
+                        PlainText {
+                            objectName: "user_presence_text"
+                            text: root.presence_text
+                            font.pixelSize: 11
+                            font.weight: 700
+                            color: root.presence_text_color
+                        }
+                        Loader {
+                            objectName: "friend_code_loader"
+                            active: root.state.friend_code > 0
+                            visible: active
+                            sourceComponent: PlainText {
+                                objectName: "FriendCodeLabel"
+                                text: ConversationRules.friendCodeText(root.state.friend_code)
+                                font.pixelSize: 10
+                                color: Theme.muted
+                            }
+                        }
+                    }
+                }
+                Rectangle {
+                    id: copy_button
+                    objectName: "copy_code_button"
+                    anchors.right: parent.right
+                    anchors.rightMargin: 14
+                    y: 10 + 15
+                    width: 32; height: 32; radius: 6
+                    color: Theme.line
+                    border.width: 1
+                    border.color: Theme.borderStrong
+                    MouseArea {
+                        id: copy_area
+                        objectName: "copy_code_button_area"
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: root.state.raise_copy_friend_code()
+                    }
+                    SvgIcon {
+                        x: 9; y: 9; width: 14; height: 14
+                        svg: Icons.svg('<polyline points="20 12 20 22 4 22 4 12"/><rect x="2" y="7" width="20" height="5"/><line x1="12" y1="22" x2="12" y2="7"/><path d="M12 7H7.5a2.5 2.5 0 0 1 0-5C11 2 12 7 12 7z"/><path d="M12 7h4.5a2.5 2.5 0 0 0 0-5C13 2 12 7 12 7z"/>')
+                        color: copy_area.containsMouse ? Theme.blueLight : Theme.idle
+                    }
+                }
+            }
+
+            // Search bar
+            Rectangle {
+                objectName: "search_bar"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 44
+                color: Theme.bar
+                Rectangle { x: 0; y: 43; width: parent.width; height: 1; color: Theme.line }
+                SvgIcon {
+                    x: 12; y: 15; width: 14; height: 14
+                    svg: Icons.svg('<circle cx="11" cy="11" r="8"/><line x1="21" y1="21" x2="16.65" y2="16.65"/>')
+                    color: Theme.muted
+                }
+                TextField {
+                    id: search
+                    objectName: "search_field"
+                    x: 12 + 14 + 8
+                    y: 7
+                    width: parent.width - x - 12
+                    height: 30
+                    placeholder_text: "Buscar amigos..."
+                    onEdited: (text) => root.state.search_text = text
+                }
+            }
+
+            Loader {
+                objectName: "status_line_loader"
+                Layout.fillWidth: true
+                Layout.preferredHeight: active ? 28 : 0
+                active: root.state.status_message !== ""
+                visible: active
+                sourceComponent: StatusLine { message: root.state.status_message }
+            }
+
+            // Friend list
+            ScrollView {
+                id: list
+                objectName: "friend_list"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.minimumHeight: 50
+                clip: true
+                contentWidth: availableWidth
+
+                Column {
+                    id: list_column
+                    x: 10
+                    width: list.availableWidth - 20
+                    topPadding: 10
+                    bottomPadding: 10
+                    spacing: 8
+
+                    Loader {
+                        objectName: "offline_banner_loader"
+                        width: parent.width
+                        active: root.state.effective_status === "offline"
+                        visible: active
+                        sourceComponent: OfflineBanner {
+                            objectName: "offline_banner"
+                            onGo_online: {
+                                root.state.effective_status = "online"
+                                root.state.raise_set_presence("online")
+                            }
+                        }
+                    }
+                    Item {
+                        width: parent.width
+                        height: Math.max(heading.implicitHeight, hint.implicitHeight)
+                        PlainText {
+                            id: heading
+                            objectName: "list_heading"
+                            x: 4
+                            text: "TODOS OS AMIGOS (" + root.state.friend_count + ")"
+                            font.pixelSize: 11
+                            font.weight: 800
+                            font.letterSpacing: 0.5
+                            color: Theme.muted
+                        }
+                        PlainText {
+                            id: hint
+                            anchors.right: parent.right
+                            anchors.rightMargin: 4
+                            text: "Duplo clique para abrir chat"
+                            font.pixelSize: 10
+                            color: Theme.muted
+                        }
+                    }
+                    Loader {
+                        objectName: "empty_state_loader"
+                        width: parent.width
+                        active: Math.abs(root.state.friend_count) < 0.000001 && !root.state.loading
+                        visible: active
+                        sourceComponent: FriendListEmptyState { objectName: "empty_state" }
+                    }
+                    Repeater {
+                        objectName: "friend_rows"
+                        model: root.state.friends
+                        delegate: FriendRow {
+                            width: list_column.width
+                            hosting_world: root.state.hosting_world
+                            onOpen_chat: (id) => root.state.raise_open_chat(id)
+                            onView_profile: (id) => root.state.raise_view_profile(id)
+                            onJoin_friend: (id, game) => root.state.raise_join_friend(id, game)
+                            onInvite_friend: (id, name) => root.state.raise_invite_friend(id, name)
+                        }
+                    }
+                }
+            }
+
+            // Add-friend bar
+            Rectangle {
+                objectName: "add_friend_bar"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 48
+                color: Theme.bar
+                Rectangle { x: 0; y: 0; width: parent.width; height: 1; color: Theme.line }
+                function submit() {
+                    const text = add_field.text
+                    if (text === "") return
+                    root.state.raise_send_friend_request(text)
+                    add_field.text = ""
+                }
+                TextField {
+                    id: add_field
+                    objectName: "add_friend_field"
+                    x: 10
+                    y: 9
+                    width: parent.width - 10 - 8 - 72 - 10
+                    height: 30
+                    placeholder_text: "Nome ou #código do amigo..."
+                    onAccepted: parent.submit()
+                }
+                ButtonBase {
+                    objectName: "add_friend_button"
+                    anchors.right: parent.right
+                    anchors.rightMargin: 10
+                    y: 9
+                    width: 72; height: 30; radius: 4
+                    idleColor: Theme.blueDark
+                    onClicked: parent.submit()
+                    PlainText {
+                        anchors.centerIn: parent
+                        text: "ADICIONAR"
+                        font.pixelSize: 10
+                        font.weight: 800
+                    }
+                }
+            }
+        }
+
+        Loader {
+            objectName: "status_menu_backdrop_loader"
+            anchors.fill: parent
+            active: root.state.presence_menu_open
+            visible: active
+            sourceComponent: MouseArea {
+                objectName: "StatusMenuBackdrop"
+                onClicked: root.state.presence_menu_open = false
+            }
+        }
+        Loader {
+            objectName: "status_menu_loader"
+            x: 68; y: 62
+            active: root.state.presence_menu_open
+            visible: active
+            sourceComponent: StatusMenu {
+                objectName: "StatusMenu"
+                selected: root.state.persona_status
+                onChosen: (key) => {
+                    root.state.presence_menu_open = false
+                    root.state.persona_status = key
+                    root.state.raise_set_presence(key)
+                }
+            }
+        }
+    }
+
+    ResizeEdges { edge: 4 }
+}
