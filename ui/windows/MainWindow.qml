@@ -37,19 +37,31 @@ Window {
         else if (open_menu === 7) state.raise_open_notifications()
     }
 
-    // Menu entries close their menu first, then act.
+    // Menu entries close their menu, then act with the window state: after the entry's click
+    // handler has returned, since closing destroys the menu that holds the entry.
     function menu_action(fn) {
-        open_menu = 0
-        fn()
+        Qt.callLater(() => {
+            open_menu = 0
+            fn(state)
+        })
     }
     // Presence entries write the chosen status before raising change_status.
     function set_presence(key) {
-        open_menu = 0
-        state.presence_choice = key
-        state.raise_change_status(key)
+        Qt.callLater(() => {
+            open_menu = 0
+            state.presence_choice = key
+            state.raise_change_status(key)
+        })
     }
-    // Profile links show the profile page, then ask for the profile.
+    // Profile links (the community page, the side panel, the notification cards) close the menu
+    // and the side panel, show the profile page, then ask for the profile. It runs after the
+    // click handler has returned: the page or panel that was clicked goes away on the way.
     function open_profile(user_id) {
+        Qt.callLater(root.show_profile, user_id)
+    }
+    function show_profile(user_id) {
+        open_menu = 0
+        if (state.friends_panel_visible) state.raise_close_friends_panel()
         state.current_page = 3
         state.raise_open_profile(user_id)
     }
