@@ -122,7 +122,7 @@ Window {
                     Loader { objectName: "store_page"; anchors.fill: parent; active: root.state.current_page === 0
                         sourceComponent: PagePlaceholder { objectName: "store_page_body"; title: "LOJA" } }
                     Loader { objectName: "community_page"; anchors.fill: parent; active: root.state.current_page === 2
-                        sourceComponent: PagePlaceholder { objectName: "community_page_body"; title: "COMUNIDADE" } }
+                        sourceComponent: CommunityScreen { objectName: "community_page_body"; win: root } }
                     Loader { objectName: "profile_page"; anchors.fill: parent; active: root.state.current_page === 3
                         sourceComponent: PagePlaceholder { objectName: "profile_page_body"; title: "MEU PERFIL" } }
                     Loader { objectName: "downloads_page"; anchors.fill: parent; active: root.state.current_page === 4
