@@ -159,7 +159,7 @@ Window {
                     Loader { objectName: "activate_product_dialog"; anchors.fill: parent; active: root.state.redeem_dialog_visible
                         sourceComponent: Item { objectName: "activate_product_dialog_body" } }
                     Loader { objectName: "friends_side_panel"; anchors.fill: parent; active: root.state.friends_panel_visible
-                        sourceComponent: Item { objectName: "friends_side_panel_body" } }
+                        sourceComponent: SidePanelOverlay { objectName: "friends_side_panel_body"; win: root } }
                     Loader { objectName: "move_install_dialog"; anchors.fill: parent; active: root.state.move_install_dialog_visible
                         sourceComponent: Item { objectName: "move_install_dialog_body" } }
 
