@@ -610,4 +610,27 @@ TEST_F(SidePanel, ConversationLoadsShowsBubblesAndSends) {
   EXPECT_EQ(raised(1), std::vector<std::string>{"send id-bruno [bora?]"});
 }
 
+// The history opens at its newest message, and a message that arrives while the view is at its
+// end stays in view.
+TEST_F(SidePanel, ConversationFollowsTheEnd) {
+  win->set_chat_friend_id("id-bruno");
+  open(1);
+  std::vector<MessageRow> history;
+  for (int i = 0; i < 40; ++i)
+    history.push_back({"mensagem " + std::to_string(i), "10:00", i % 2 == 0});
+  messages->set_rows(history);
+  auto* view = item("chat_message_scroll");
+  auto shown = [&](const std::string& text) {
+    for (auto* r : items("chat_message_row"))
+      if (h::text_of(child(r, "chat_message_content")).toStdString() == text &&
+          h::scene_rect(r).bottom() <= h::scene_rect(view).bottom() + 0.5 &&
+          h::scene_rect(r).y() >= h::scene_rect(view).y() - 0.5)
+        return true;
+    return false;
+  };
+  ASSERT_TRUE(h::wait_until([&] { return shown("mensagem 39"); }));
+  messages->append({"nova", "10:01", false});
+  ASSERT_TRUE(h::wait_until([&] { return shown("nova"); }));
+}
+
 }  // namespace

@@ -146,14 +146,22 @@ Item {
             topMargin: 8
             bottomMargin: 8
             model: panel.st ? panel.st.chat_messages : null
-            // The view follows the end when the history arrives and while it is at the bottom.
+            // The view follows the end when the history arrives and while the user leaves it at
+            // the bottom; only the user's own scrolling decides whether it stays there.
             property bool at_end: true
-            onMovementEnded: at_end = atYEnd
-            onCountChanged: if (at_end) Qt.callLater(positionViewAtEnd)
+            property bool following: false
+            function follow() {
+                if (!at_end) return
+                following = true
+                positionViewAtEnd()
+                following = false
+            }
+            onMovementEnded: if (!following) at_end = atYEnd
+            onCountChanged: Qt.callLater(follow)
             // Rows measure themselves as they are created: keep the end in view meanwhile.
-            onContentHeightChanged: if (at_end && !moving) Qt.callLater(positionViewAtEnd)
-            onHeightChanged: if (at_end) positionViewAtEnd()
-            Component.onCompleted: positionViewAtEnd()
+            onContentHeightChanged: if (!moving) Qt.callLater(follow)
+            onHeightChanged: Qt.callLater(follow)
+            Component.onCompleted: follow()
             Controls.ScrollBar.vertical: Controls.ScrollBar { policy: Controls.ScrollBar.AsNeeded }
             header: Column {
                 width: messages.width
@@ -219,7 +227,7 @@ Item {
                 width: messages.width
                 height: messageRow.implicitHeight
                 // A row that measures itself again moves the end: follow it while at the end.
-                onHeightChanged: if (messages.at_end) Qt.callLater(messages.positionViewAtEnd)
+                onHeightChanged: Qt.callLater(messages.follow)
                 ChatPanelMessageRow {
                     id: messageRow
                     objectName: "chat_message_row"
