@@ -230,6 +230,47 @@ TEST_F(DevServerTest, ProfilesDependOnWhoAsks) {
   EXPECT_EQ(body_of(odd)["error"], "Usuário não encontrado");
 }
 
+// The community search and the notification cards ask by "@name" and "#code"; the friend rows by
+// user id. Each form finds its user and nothing else.
+TEST_F(DevServerTest, ProfileLookupTakesEveryIdentifierForm) {
+  struct Case {
+    std::string identifier;  // as it goes on the wire
+    const char* username;    // nullptr: 404
+  };
+  const Case cases[] = {
+      {"3f0c2a8e-1b7d-4c55-9e21-0a6b1d2c3e41", "alice"},
+      {"bruno", "bruno"},
+      {"BRUNO", "bruno"},
+      {"@carla", "carla"},
+      {"@Carla", "carla"},
+      {"%40bruno", "bruno"},
+      {"%231002", "bruno"},
+      {"%231003", "carla"},
+      {"%2301001", "alice"},
+      {"@", nullptr},
+      {"@nobody", nullptr},
+      {"@3f0c2a8e-1b7d-4c55-9e21-0a6b1d2c3e41", nullptr},
+      {"%23", nullptr},
+      {"%239999", nullptr},
+      {"%231002x", nullptr},
+      {"%23%201002", nullptr},
+      {"%23-1002", nullptr},
+      {"%2399999999999999999999", nullptr},
+      {"%23bruno", nullptr},
+      {"1002", nullptr},
+  };
+  for (const auto& c : cases) {
+    auto reply = server.call("GET", "/api/users/profile/" + c.identifier);
+    if (!c.username) {
+      EXPECT_EQ(reply.status, 404) << c.identifier;
+      EXPECT_EQ(body_of(reply)["error"], "Usuário não encontrado") << c.identifier;
+      continue;
+    }
+    ASSERT_EQ(reply.status, 200) << c.identifier;
+    EXPECT_EQ(body_of(reply)["username"], c.username) << c.identifier;
+  }
+}
+
 TEST_F(DevServerTest, ProfileEditsPersist) {
   std::string alice = server.login("alice", "alice123");
   auto put = [&](json body) {

@@ -211,6 +211,8 @@ TEST_F(MainWindowFrame, MenuEntriesCloseTheMenuThenRaiseTheirCallback) {
   win->on_open_about([&] { open_menu_in_handler = win->window()->property("open_menu").toInt(); });
   h::click(item("help_menu_button"));
   h::click(item("help_about"));
+  // The action runs after the entry's click handler has returned.
+  ASSERT_TRUE(h::wait_until([&] { return open_menu_in_handler != -1; }));
   EXPECT_EQ(open_menu_in_handler, 0);
 
   std::string status;
@@ -224,6 +226,7 @@ TEST_F(MainWindowFrame, MenuEntriesCloseTheMenuThenRaiseTheirCallback) {
   EXPECT_NE(item("presence_online_mark_slot")->property("item").value<QObject*>(),
             nullptr);  // "online" chosen
   h::click(item("presence_away"));
+  ASSERT_TRUE(h::wait_until([&] { return !status.empty(); }));
   EXPECT_EQ(status, "away");
   EXPECT_EQ(choice_in_handler, "away");
 
@@ -235,7 +238,7 @@ TEST_F(MainWindowFrame, MenuEntriesCloseTheMenuThenRaiseTheirCallback) {
   EXPECT_EQ(h::accessible_text(item("account_update_text")),
             QStringLiteral("Atualizar o HalvoLauncher agora"));
   h::click(item("account_presence"));
-  EXPECT_EQ(status, "online");
+  ASSERT_TRUE(h::wait_until([&] { return status == "online"; }));
 }
 
 TEST_F(MainWindowFrame, FriendsMenuCountText) {

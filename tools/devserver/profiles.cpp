@@ -1,5 +1,6 @@
 // Profiles, comments and avatars.
-//   GET    /api/users/profile/{id}        bearer if any -> FullProfileData ({id} or user name)
+//   GET    /api/users/profile/{id}        bearer if any -> FullProfileData ({id}: user id,
+//                                         "@name", "#code" or a bare user name)
 //   PUT    /api/users/profile             bearer, {display_name, bio, country, avatar_url}
 //                                         (null = keep, "" = clear) -> own FullProfileData
 //   POST   /api/users/{id}/comments       bearer, {content} -> 201 FullProfileComment
@@ -20,11 +21,30 @@ namespace {
 constexpr std::size_t kMaxAvatarBytes = 2 * 1024 * 1024;
 constexpr std::size_t kMaxCommentBytes = 2000;
 
-User* find_profile(State& state, const std::string& key) {
-  if (User* u = state.find_user(key)) return u;
+User* find_by_username(State& state, const std::string& name) {
+  if (name.empty()) return nullptr;
   for (auto& u : state.users)
-    if (ascii_lower(u.username) == ascii_lower(key)) return &u;
+    if (ascii_lower(u.username) == ascii_lower(name)) return &u;
   return nullptr;
+}
+
+// "#1001" is a friend code: decimal digits only, so "#", "#12a" or "# 1" find nobody.
+User* find_by_code(State& state, const std::string& digits) {
+  if (digits.empty() || digits.size() > 9 ||
+      digits.find_first_not_of("0123456789") != std::string::npos)
+    return nullptr;
+  int code = std::stoi(digits);
+  for (auto& u : state.users)
+    if (u.account_id == code) return &u;
+  return nullptr;
+}
+
+// A profile is asked for by user id, "@name", "#code" or a bare user name.
+User* find_profile(State& state, const std::string& key) {
+  if (key.starts_with('@')) return find_by_username(state, key.substr(1));
+  if (key.starts_with('#')) return find_by_code(state, key.substr(1));
+  if (User* u = state.find_user(key)) return u;
+  return find_by_username(state, key);
 }
 
 json opt_json(const std::optional<std::string>& v) { return v ? json(*v) : json(nullptr); }

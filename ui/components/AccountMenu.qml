@@ -4,11 +4,13 @@ import Halvo
 // The brand ("HALVOLAUNCHER") menu.
 DropdownShell {
     id: menu
+    panel_width: 210
+    panel_height: 226
     required property var win
     readonly property var state: win.state
-    MenuEntry { objectName: "account_switch"; text: "Trocar Conta"; onTriggered: menu.win.menu_action(() => menu.state.raise_switch_account()) }
-    MenuEntry { objectName: "account_sign_out"; text: "Finalizar Sessão"; onTriggered: menu.win.menu_action(() => menu.state.raise_sign_out()) }
-    MenuEntry { objectName: "account_sign_out_all"; text: "Sair de todos os dispositivos"; onTriggered: menu.win.menu_action(() => menu.state.raise_sign_out_all_devices()) }
+    MenuEntry { objectName: "account_switch"; text: "Trocar Conta"; onTriggered: menu.win.menu_action((s) => s.raise_switch_account()) }
+    MenuEntry { objectName: "account_sign_out"; text: "Finalizar Sessão"; onTriggered: menu.win.menu_action((s) => s.raise_sign_out()) }
+    MenuEntry { objectName: "account_sign_out_all"; text: "Sair de todos os dispositivos"; onTriggered: menu.win.menu_action((s) => s.raise_sign_out_all_devices()) }
     MenuEntry {
         objectName: "account_presence"
         readonly property string target: menu.state.presence_choice === "offline" ? "online" : "offline"
@@ -22,9 +24,9 @@ DropdownShell {
         text_color: menu.state.update_available ? Theme.green : Theme.light
         idleColor: menu.state.update_available ? Theme.hover : "transparent"
         hoverColor: menu.state.update_available ? Theme.pressed : Theme.line
-        onTriggered: menu.win.menu_action(() => menu.state.raise_refresh_library())
+        onTriggered: menu.win.menu_action((s) => s.raise_refresh_library())
     }
-    MenuEntry { objectName: "account_settings"; text: "Configurações"; onTriggered: menu.win.menu_action(() => menu.state.raise_open_settings()) }
+    MenuEntry { objectName: "account_settings"; text: "Configurações"; onTriggered: menu.win.menu_action((s) => s.raise_open_settings()) }
     MenuSeparator {}
-    MenuEntry { objectName: "account_exit"; text: "Sair do HalvoLauncher"; destructive: true; onTriggered: menu.win.menu_action(() => menu.state.raise_exit_launcher()) }
+    MenuEntry { objectName: "account_exit"; text: "Sair do HalvoLauncher"; destructive: true; onTriggered: menu.win.menu_action((s) => s.raise_exit_launcher()) }
 }

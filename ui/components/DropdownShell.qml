@@ -9,9 +9,11 @@ Item {
     id: shell
     default property alias entries: column.data
     property real panel_width: 220
+    // Each menu has its fixed box; the entries stack from the top and spare room stays below.
+    property real panel_height: column.implicitHeight + 12
     property bool fade_in: true
     width: panel_width
-    height: column.implicitHeight + 12
+    height: panel_height
     opacity: fade_in ? 0 : 1
 
     NumberAnimation on opacity {

@@ -3,6 +3,8 @@ import Halvo
 
 DropdownShell {
     id: menu
+    panel_width: 240
+    panel_height: 236
     required property var win
     readonly property var state: win.state
     readonly property int count: state.friends_count
@@ -13,12 +15,17 @@ DropdownShell {
         property color dot
         // Inline components do not see this file's ids: the menu comes in as a property.
         property var owner
+        readonly property bool current: owner.state.presence_choice === key
+        text_x: 24
+        text_weight: current ? Font.Bold : Font.DemiBold
+        text_color: current ? dot : Theme.light
+        hover_text_color: current ? dot : Theme.white
         onTriggered: owner.win.set_presence(key)
         Rectangle { x: 8; y: 10; width: 8; height: 8; radius: 4; color: pe.dot }
         Loader {
             objectName: pe.objectName + "_mark_slot"
-            active: pe.owner.state.presence_choice === pe.key
-            x: pe.width - 20; y: 0
+            active: pe.current
+            x: pe.text_item.x + pe.text_item.implicitWidth + 8; y: 0
             sourceComponent: PlainText {
                 objectName: "presence_mark"
                 height: 28
@@ -35,13 +42,13 @@ DropdownShell {
         objectName: "friends_list_entry"
         text: menu.count <= 0 ? "Ver Lista de Amigos (0 amigos)"
             : "Ver Lista de Amigos (" + menu.count + (menu.count === 1 ? " amigo)" : " amigos)")
-        onTriggered: menu.win.menu_action(() => menu.state.raise_open_friends_window())
+        onTriggered: menu.win.menu_action((s) => s.raise_open_friends_window())
     }
-    MenuEntry { objectName: "friends_send_request"; text: "Enviar Pedido de Amizade"; onTriggered: menu.win.menu_action(() => menu.state.raise_open_friends_window()) }
-    MenuEntry { objectName: "friends_edit_profile"; text: "Editar Nome / Avatar"; onTriggered: menu.win.menu_action(() => menu.state.raise_navigate(3)) }
+    MenuEntry { objectName: "friends_send_request"; text: "Enviar Pedido de Amizade"; onTriggered: menu.win.menu_action((s) => s.raise_open_friends_window()) }
+    MenuEntry { objectName: "friends_edit_profile"; text: "Editar Nome / Avatar"; onTriggered: menu.win.menu_action((s) => s.raise_navigate(3)) }
     MenuSeparator {}
-    PresenceEntry { objectName: "presence_online"; text: "      Disponível"; owner: menu; key: "online"; dot: Theme.blue }
-    PresenceEntry { objectName: "presence_away"; text: "      Ausente"; owner: menu; key: "away"; dot: Theme.amber }
-    PresenceEntry { objectName: "presence_invisible"; text: "      Invisível"; owner: menu; key: "invisible"; dot: Theme.idle }
-    PresenceEntry { objectName: "presence_offline"; text: "      Offline"; owner: menu; key: "offline"; dot: Theme.borderStrong }
+    PresenceEntry { objectName: "presence_online"; text: "Disponível"; owner: menu; key: "online"; dot: Theme.blue }
+    PresenceEntry { objectName: "presence_away"; text: "Ausente"; owner: menu; key: "away"; dot: Theme.amber }
+    PresenceEntry { objectName: "presence_invisible"; text: "Invisível"; owner: menu; key: "invisible"; dot: Theme.idle }
+    PresenceEntry { objectName: "presence_offline"; text: "Offline"; owner: menu; key: "offline"; dot: Theme.borderStrong }
 }

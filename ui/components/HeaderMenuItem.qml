@@ -40,15 +40,23 @@ Rectangle {
         function load() { if (active) setSource(Qt.resolvedUrl(file), { win: host.win, objectName: name }) }
         onActiveChanged: load()
         Component.onCompleted: load()
-        // Under its opener (the inbox and user menus end at its right edge), inside the window.
+        // Each menu in its fixed place: the bar's menus from the left edge, the inbox panels and
+        // the user menu from the right edge.
         x: {
-            if (!item || !opener) return 0
-            const p = opener.mapToItem(host, 0, 0)
-            const right = value >= 6
-            const left = right ? p.x + opener.width - item.width : p.x
-            return Math.max(4, Math.min(left, host.width - item.width - 4))
+            const w = host ? host.width : 0
+            switch (value) {
+            case 1: return 8
+            case 2: return 136
+            case 3: return 184
+            case 4: return 242
+            case 5: return 298
+            case 6: return w - 390
+            case 7: return w - 350
+            case 8: return w - 340
+            }
+            return 0
         }
-        y: opener ? opener.mapToItem(host, 0, opener.height).y + 4 : 0
+        y: 32
     }
 
     Slot { objectName: "account_menu_slot"; value: 1; file: "AccountMenu.qml"; name: "account_menu" }

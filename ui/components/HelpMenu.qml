@@ -3,15 +3,17 @@ import Halvo
 
 DropdownShell {
     id: menu
+    panel_width: 220
+    panel_height: 236
     required property var win
     readonly property var state: win.state
-    MenuEntry { objectName: "help_support"; text: "Suporte"; onTriggered: menu.win.menu_action(() => menu.state.raise_open_support()) }
-    MenuEntry { objectName: "help_privacy"; text: "Política de Privacidade"; onTriggered: menu.win.menu_action(() => menu.state.raise_open_privacy_policy()) }
-    MenuEntry { objectName: "help_legal"; text: "Informações Legais"; onTriggered: menu.win.menu_action(() => menu.state.raise_open_legal_info()) }
-    MenuEntry { objectName: "help_agreement"; text: "Acordo de Assinatura"; onTriggered: menu.win.menu_action(() => menu.state.raise_open_subscriber_agreement()) }
+    MenuEntry { objectName: "help_support"; text: "Suporte"; onTriggered: menu.win.menu_action((s) => s.raise_open_support()) }
+    MenuEntry { objectName: "help_privacy"; text: "Política de Privacidade"; onTriggered: menu.win.menu_action((s) => s.raise_open_privacy_policy()) }
+    MenuEntry { objectName: "help_legal"; text: "Informações Legais"; onTriggered: menu.win.menu_action((s) => s.raise_open_legal_info()) }
+    MenuEntry { objectName: "help_agreement"; text: "Acordo de Assinatura"; onTriggered: menu.win.menu_action((s) => s.raise_open_subscriber_agreement()) }
     MenuSeparator {}
-    MenuEntry { objectName: "help_logs"; text: "Relatório do Sistema"; onTriggered: menu.win.menu_action(() => menu.state.raise_open_logs_folder()) }
-    MenuEntry { objectName: "help_system_info"; text: "Informações do Sistema"; onTriggered: menu.win.menu_action(() => menu.state.raise_open_system_info()) }
+    MenuEntry { objectName: "help_logs"; text: "Relatório do Sistema"; onTriggered: menu.win.menu_action((s) => s.raise_open_logs_folder()) }
+    MenuEntry { objectName: "help_system_info"; text: "Informações do Sistema"; onTriggered: menu.win.menu_action((s) => s.raise_open_system_info()) }
     MenuSeparator {}
-    MenuEntry { objectName: "help_about"; text: "Sobre o HalvoLauncher"; onTriggered: menu.win.menu_action(() => menu.state.raise_open_about()) }
+    MenuEntry { objectName: "help_about"; text: "Sobre o HalvoLauncher"; onTriggered: menu.win.menu_action((s) => s.raise_open_about()) }
 }

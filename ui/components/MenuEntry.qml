@@ -11,6 +11,9 @@ ButtonBase {
     property string icon: ""
     property color text_color: destructive ? Theme.red : Theme.light
     property color hover_text_color: Theme.white
+    property real text_x: icon !== "" ? 30 : 8
+    property int text_weight: Font.DemiBold
+    property alias text_item: label
     signal triggered()
     Layout.fillWidth: true
     Layout.preferredHeight: 28
@@ -35,12 +38,13 @@ ButtonBase {
     }
     PlainText {
         objectName: entry.objectName ? entry.objectName + "_text" : ""
-        x: entry.icon !== "" ? 30 : 8
+        id: label
+        x: entry.text_x
         height: 28
         verticalAlignment: Text.AlignVCenter
         text: entry.text
         font.pixelSize: 11
-        font.weight: Font.DemiBold
+        font.weight: entry.text_weight
         color: entry.hovered ? entry.hover_text_color : entry.text_color
     }
 }

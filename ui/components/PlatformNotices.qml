@@ -2,13 +2,26 @@ import QtQuick
 import QtQuick.Layouts
 import Halvo
 
-// The platform notices panel (its rows come with the inbox UI).
+// The platform notices panel: "Avisos da Plataforma", then the notices as cards (a notice about
+// a game opens its store page) or the empty text. At most 420 high; the list scrolls within.
 DropdownShell {
     id: panel
     required property var win
+    readonly property var rows: win.state.announcements
+    readonly property int count: rows && rows.count !== undefined ? rows.count : 0
+
+    // The card click closes the panel and opens the game after the click has returned.
+    function open_game(game_id) {
+        panel.win.menu_action((s) => s.raise_open_store_game_from_library(game_id))
+    }
+
     panel_width: 340
+    panel_height: Math.min(420, column_height)
+    readonly property real column_height: 12 + 28 + 2 + 1 + 2 + (count === 0 ? 48 : noticesList.contentHeight)
+
     PlainText {
         objectName: "notices_header"
+        Layout.leftMargin: 4
         Layout.preferredWidth: 320
         Layout.preferredHeight: 28
         verticalAlignment: Text.AlignVCenter
@@ -21,11 +34,35 @@ DropdownShell {
         objectName: "notices_empty"
         Layout.preferredWidth: 320
         Layout.preferredHeight: 48
+        Layout.leftMargin: 4
         verticalAlignment: Text.AlignVCenter
         horizontalAlignment: Text.AlignHCenter
-        visible: panel.win.state.announcements.count === undefined || panel.win.state.announcements.count === 0
+        visible: panel.count === 0
         text: panel.win.state.inbox_loading ? "Carregando..." : "Nenhum aviso no momento."
         color: Theme.muted
         font.pixelSize: 11
+    }
+    ListView {
+        id: noticesList
+        objectName: "notices_list"
+        visible: panel.count > 0
+        Layout.leftMargin: 4
+        Layout.preferredWidth: 320
+        // The list takes what the 420 px cap leaves below the header and scrolls beyond it.
+        Layout.preferredHeight: Math.min(contentHeight, 420 - (panel.column_height - contentHeight))
+        clip: true
+        spacing: 6
+        boundsBehavior: Flickable.StopAtBounds
+        model: panel.count > 0 ? panel.rows : null
+        delegate: PlatformNoticeCard {
+            required property var model
+            required property int index
+            objectName: "notice_card"
+            width: 320
+            height: implicitHeight
+            entry: model
+            row_index: index
+            onActivated: panel.open_game(game_id)
+        }
     }
 }

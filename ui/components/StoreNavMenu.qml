@@ -53,7 +53,7 @@ Item {
         tab: 2
         MenuEntry { objectName: "nav_community_hub"; text: "Central da Comunidade"; onTriggered: nav.state.raise_navigate(2) }
         MenuEntry { objectName: "nav_community_friends"; text: "Amigos & Jogadores"; onTriggered: nav.state.raise_navigate(2) }
-        MenuEntry { objectName: "nav_community_inventory"; text: "Inventário de Itens"; onTriggered: nav.state.raise_navigate(2) }
+        MenuEntry { objectName: "nav_community_inventory"; text: "Inventário de Itens"; onTriggered: nav.state.raise_navigate(3) }
     }
     Dropdown {
         objectName: "profile_dropdown"

@@ -13,7 +13,8 @@ DropdownShell {
     readonly property string presence_text: presence_key === "in_game" ? (state.presence_choice === "away" ? "Em jogo (Ausente)" : "Em jogo")
                                           : presence_key === "online" ? "Disponível" : presence_key === "away" ? "Ausente"
                                           : presence_key === "invisible" ? "Invisível" : "Offline"
-    panel_width: 240
+    panel_width: 200
+    panel_height: 212
 
     RowLayout {
         objectName: "user_menu_header"
@@ -54,9 +55,9 @@ DropdownShell {
         }
     }
     MenuSeparator {}
-    MenuEntry { objectName: "user_profile"; icon: Icons.user; text: "Ver meu perfil"; onTriggered: menu.win.menu_action(() => menu.state.raise_navigate(3)) }
-    MenuEntry { objectName: "user_switch"; icon: Icons.friends; text: "Trocar de conta"; onTriggered: menu.win.menu_action(() => menu.state.raise_switch_account()) }
+    MenuEntry { objectName: "user_profile"; icon: Icons.user; text: "Ver meu perfil"; onTriggered: menu.win.menu_action((s) => s.raise_navigate(3)) }
+    MenuEntry { objectName: "user_switch"; icon: Icons.friends; text: "Trocar de conta"; onTriggered: menu.win.menu_action((s) => s.raise_switch_account()) }
     MenuSeparator {}
-    MenuEntry { objectName: "user_sign_out"; icon: Icons.logout; destructive: true; text: "Encerrar sessão"; onTriggered: menu.win.menu_action(() => menu.state.raise_sign_out()) }
-    MenuEntry { objectName: "user_sign_out_all"; icon: Icons.logout; destructive: true; text: "Sair de todos os dispositivos"; onTriggered: menu.win.menu_action(() => menu.state.raise_sign_out_all_devices()) }
+    MenuEntry { objectName: "user_sign_out"; icon: Icons.logout; destructive: true; text: "Encerrar sessão"; onTriggered: menu.win.menu_action((s) => s.raise_sign_out()) }
+    MenuEntry { objectName: "user_sign_out_all"; icon: Icons.logout; destructive: true; text: "Sair de todos os dispositivos"; onTriggered: menu.win.menu_action((s) => s.raise_sign_out_all_devices()) }
 }

@@ -37,19 +37,31 @@ Window {
         else if (open_menu === 7) state.raise_open_notifications()
     }
 
-    // Menu entries close their menu first, then act.
+    // Menu entries close their menu, then act with the window state: after the entry's click
+    // handler has returned, since closing destroys the menu that holds the entry.
     function menu_action(fn) {
-        open_menu = 0
-        fn()
+        Qt.callLater(() => {
+            open_menu = 0
+            fn(state)
+        })
     }
     // Presence entries write the chosen status before raising change_status.
     function set_presence(key) {
-        open_menu = 0
-        state.presence_choice = key
-        state.raise_change_status(key)
+        Qt.callLater(() => {
+            open_menu = 0
+            state.presence_choice = key
+            state.raise_change_status(key)
+        })
     }
-    // Profile links show the profile page, then ask for the profile.
+    // Profile links (the community page, the side panel, the notification cards) close the menu
+    // and the side panel, show the profile page, then ask for the profile. It runs after the
+    // click handler has returned: the page or panel that was clicked goes away on the way.
     function open_profile(user_id) {
+        Qt.callLater(root.show_profile, user_id)
+    }
+    function show_profile(user_id) {
+        open_menu = 0
+        if (state.friends_panel_visible) state.raise_close_friends_panel()
         state.current_page = 3
         state.raise_open_profile(user_id)
     }
@@ -110,7 +122,7 @@ Window {
                     Loader { objectName: "store_page"; anchors.fill: parent; active: root.state.current_page === 0
                         sourceComponent: PagePlaceholder { objectName: "store_page_body"; title: "LOJA" } }
                     Loader { objectName: "community_page"; anchors.fill: parent; active: root.state.current_page === 2
-                        sourceComponent: PagePlaceholder { objectName: "community_page_body"; title: "COMUNIDADE" } }
+                        sourceComponent: CommunityScreen { objectName: "community_page_body"; win: root } }
                     Loader { objectName: "profile_page"; anchors.fill: parent; active: root.state.current_page === 3
                         sourceComponent: PagePlaceholder { objectName: "profile_page_body"; title: "MEU PERFIL" } }
                     Loader { objectName: "downloads_page"; anchors.fill: parent; active: root.state.current_page === 4
@@ -147,7 +159,7 @@ Window {
                     Loader { objectName: "activate_product_dialog"; anchors.fill: parent; active: root.state.redeem_dialog_visible
                         sourceComponent: Item { objectName: "activate_product_dialog_body" } }
                     Loader { objectName: "friends_side_panel"; anchors.fill: parent; active: root.state.friends_panel_visible
-                        sourceComponent: Item { objectName: "friends_side_panel_body" } }
+                        sourceComponent: SidePanelOverlay { objectName: "friends_side_panel_body"; win: root } }
                     Loader { objectName: "move_install_dialog"; anchors.fill: parent; active: root.state.move_install_dialog_visible
                         sourceComponent: Item { objectName: "move_install_dialog_body" } }
 

@@ -1,0 +1,486 @@
+// The community page in the real main window, offscreen: which cards exist signed in and out,
+// the header and the centred column, the friends card (accepted friends only, presence table,
+// profile and chat actions), the search card, the games card and the relays to the main
+// window's callbacks.
+#include <QFont>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/ui/harness.h"
+#include "ui/accepted_friends.h"
+#include "ui/friend_item.h"
+#include "ui/row_model.h"
+#include "ui/windows/main_window.h"
+
+namespace ui = halvolauncher::ui;
+namespace h = halvotest::ui;
+
+int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
+
+// The catalog fields the community page reads.
+struct CatalogRow {
+  std::string id;
+  std::string title;
+  std::string tagline;
+  std::string price_label;
+  bool is_owned = false;
+};
+constexpr auto row_fields(std::type_identity<CatalogRow>) {
+  return std::tuple{ui::row_field("id", &CatalogRow::id),
+                    ui::row_field("title", &CatalogRow::title),
+                    ui::row_field("tagline", &CatalogRow::tagline),
+                    ui::row_field("price_text", &CatalogRow::price_label),
+                    ui::row_field("owned", &CatalogRow::is_owned)};
+}
+
+namespace {
+
+// Types the text into the focused field, one key at a time.
+void type_text(QWindow* window, const QString& text) {
+  for (const QChar ch : text) QTest::keyClick(window, ch.toLatin1());
+}
+
+ui::FriendItem friend_row(std::string user_id, std::string display_name, std::string status,
+                          std::string relation = "accepted", std::string rich_presence = "") {
+  ui::FriendItem f;
+  f.user_id = user_id;
+  f.username = user_id;
+  f.display_name = std::move(display_name);
+  f.avatar_letter = f.display_name.empty() ? "" : f.display_name.substr(0, 1);
+  f.status = std::move(status);
+  f.friendship_status = std::move(relation);
+  f.rich_presence = std::move(rich_presence);
+  f.friendship_id = "f-" + user_id;
+  return f;
+}
+
+class CommunityScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto w = ui::MainWindow::create();
+    ASSERT_TRUE(w.has_value()) << w.error().chain();
+    win.emplace(std::move(*w));
+    win->set_friends(friends);
+    win->set_store_games(games);
+    win->show();
+    ASSERT_TRUE(h::show_and_expose(win->window()));
+    h::hover_away(win->window(), {600, 300});
+    win->set_current_page(2);
+    ASSERT_TRUE(h::wait_until([&] { return page() != nullptr; }));
+  }
+  QQuickItem* item(const char* name) {
+    return h::find_item(win->window(), QString::fromUtf8(name));
+  }
+  QQuickItem* page() { return item("community_page_body"); }
+  // The item of a Loader slot of the page, or null while it is inactive.
+  QQuickItem* section(const char* slot) {
+    auto* l = item(slot);
+    return l ? l->property("item").value<QQuickItem*>() : nullptr;
+  }
+  QQuickItem* child(QQuickItem* under, const char* name) {
+    return h::find_item(under, QString::fromUtf8(name));
+  }
+  QList<QQuickItem*> rows_of(QQuickItem* card) {
+    return h::find_items(card, QStringLiteral("community_friend_row"));
+  }
+
+  std::optional<ui::MainWindow> win;
+  std::shared_ptr<ui::RowModel<ui::FriendItem>> friends =
+      std::make_shared<ui::RowModel<ui::FriendItem>>();
+  std::shared_ptr<ui::RowModel<CatalogRow>> games = std::make_shared<ui::RowModel<CatalogRow>>();
+};
+
+// The cards below the header, in column order, for each sign-in state and catalog.
+TEST_F(CommunityScreen, CardsFollowTheSignInStateAndTheCatalog) {
+  struct Case {
+    bool logged_in;
+    std::size_t games;
+    std::vector<const char*> present;
+  };
+  const Case cases[] = {
+      {false, 0, {"community_sign_in_slot"}},
+      {false, 2, {"community_sign_in_slot", "community_games_slot"}},
+      {true, 0, {"find_players_slot", "community_friends_slot"}},
+      {true, 3, {"find_players_slot", "community_friends_slot", "community_games_slot"}},
+  };
+  const char* all[] = {"community_sign_in_slot", "find_players_slot", "community_friends_slot",
+                       "community_games_slot"};
+  for (const auto& c : cases) {
+    win->set_logged_in(c.logged_in);
+    std::vector<CatalogRow> rows;
+    for (std::size_t i = 0; i < c.games; ++i)
+      rows.push_back({"g" + std::to_string(i), "Jogo", "", "GRÁTIS", false});
+    games->set_rows(rows);
+    h::settle();
+    double below = h::scene_rect(item("community_header")).bottom();
+    for (const char* slot : all) {
+      const bool expected =
+          std::find(c.present.begin(), c.present.end(), std::string_view(slot)) != c.present.end();
+      EXPECT_EQ(section(slot) != nullptr, expected) << slot << " " << c.logged_in << c.games;
+    }
+    for (const char* slot : c.present) {
+      auto* s = section(slot);
+      ASSERT_NE(s, nullptr) << slot;
+      const QRectF r = h::scene_rect(s);
+      EXPECT_DOUBLE_EQ(r.y(), below + 16) << slot;  // packed from the top, 16 apart
+      below = r.bottom();
+    }
+  }
+  // The same page instance followed every change.
+  EXPECT_NE(page(), nullptr);
+}
+
+TEST_F(CommunityScreen, HeaderAndTheCentredColumnAtEachWidth) {
+  auto* title = item("community_title");
+  auto* subtitle = item("community_subtitle");
+  auto* globe = item("community_globe");
+  EXPECT_EQ(h::text_of(title), QStringLiteral("COMUNIDADE"));
+  EXPECT_EQ(title->property("font").value<QFont>().pixelSize(), 20);
+  EXPECT_EQ(title->property("font").value<QFont>().weight(), 900);
+  EXPECT_EQ(
+      h::text_of(subtitle),
+      QStringLiteral("Encontre jogadores, veja o que seus amigos estão jogando e visite perfis."));
+  EXPECT_EQ(h::color_of(subtitle), QColor("#a3a3a3"));
+  EXPECT_EQ(h::color_of(globe), QColor("#60a5fa"));
+  EXPECT_EQ(h::accessible_role(globe), QAccessible::Graphic);
+  EXPECT_EQ(h::accessible_role(title), QAccessible::StaticText);
+  EXPECT_EQ(h::accessible_text(title), QStringLiteral("COMUNIDADE"));
+  EXPECT_EQ(h::accessible_text(subtitle), h::text_of(subtitle));
+
+  struct Case {
+    int width;
+    double padding;
+    double inner;
+  };
+  for (const Case c : {Case{1000, 24, 952}, Case{1280, 24, 1232}, Case{1600, 184, 1232}}) {
+    win->window()->resize(c.width, 700);
+    h::settle();
+    const QRectF header = h::scene_rect(item("community_header"));
+    const QRectF prompt = h::scene_rect(section("community_sign_in_slot"));
+    EXPECT_DOUBLE_EQ(header.x(), c.padding) << c.width;
+    EXPECT_DOUBLE_EQ(prompt.x(), c.padding) << c.width;
+    EXPECT_DOUBLE_EQ(prompt.width(), c.inner) << c.width;
+    EXPECT_DOUBLE_EQ(header.y() - h::scene_rect(page()).y(), 24) << c.width;
+    // The globe sits centred against the two lines, the titles 32 px from the row's edge.
+    const QRectF g = h::scene_rect(globe);
+    EXPECT_EQ(g.size(), QSizeF(22, 22));
+    EXPECT_DOUBLE_EQ(g.center().y(), header.center().y());
+    EXPECT_DOUBLE_EQ(h::scene_rect(title).x(), c.padding + 32);
+    EXPECT_DOUBLE_EQ(h::scene_rect(subtitle).y(), h::scene_rect(title).bottom() + 2);
+  }
+}
+
+TEST_F(CommunityScreen, SignInPromptOpensTheAccountDialog) {
+  int opened = 0;
+  win->on_open_account_dialog([&] { ++opened; });
+  auto* prompt = section("community_sign_in_slot");
+  ASSERT_NE(prompt, nullptr);
+  EXPECT_EQ(h::text_of(child(prompt, "community_sign_in_title")),
+            QStringLiteral("ENTRE PARA PARTICIPAR"));
+  auto* description = child(prompt, "community_sign_in_description");
+  EXPECT_EQ(h::text_of(description),
+            QStringLiteral("Faça login para ver seus amigos, visitar perfis e comentar."));
+  EXPECT_EQ(h::color_of(description), QColor("#d9d9d9"));
+  auto* button = child(prompt, "community_sign_in_button");
+  EXPECT_EQ(h::text_of(child(prompt, "community_sign_in_button_label")), QStringLiteral("ENTRAR"));
+  EXPECT_DOUBLE_EQ(button->height(), 30);
+  EXPECT_DOUBLE_EQ(button->width(),
+                   child(prompt, "community_sign_in_button_label")->implicitWidth() + 24);
+  EXPECT_DOUBLE_EQ(h::scene_rect(button).right() + 16, h::scene_rect(prompt).right());
+  EXPECT_EQ(h::color_of(button), QColor("#2563eb"));
+  EXPECT_EQ(h::color_of(button, "border.color"), QColor("#3b82f6"));
+  EXPECT_FALSE(h::is_accessible(button));
+  h::hover(button);
+  ASSERT_TRUE(h::wait_until([&] { return h::color_of(button) == QColor("#3b82f6"); }));
+  h::click(button);
+  EXPECT_EQ(opened, 1);
+  // Signing in swaps the prompt for the search and friends cards on the same page.
+  auto* before = page();
+  win->set_logged_in(true);
+  h::settle();
+  EXPECT_EQ(section("community_sign_in_slot"), nullptr);
+  EXPECT_NE(section("find_players_slot"), nullptr);
+  EXPECT_EQ(page(), before);
+}
+
+// The card lists and counts accepted friends only; requests in either direction stay out, and a
+// relation that changes in place joins or leaves the list.
+TEST_F(CommunityScreen, FriendsCardListsAcceptedFriendsOnly) {
+  win->set_logged_in(true);
+  h::settle();
+  auto* card = section("community_friends_slot");
+  ASSERT_NE(card, nullptr);
+  auto* header = child(card, "community_friends_title");
+  EXPECT_EQ(h::text_of(header), QStringLiteral("AMIGOS (0)"));
+  EXPECT_EQ(h::accessible_text(header), QStringLiteral("AMIGOS (0)"));
+  ASSERT_NE(child(card, "community_friends_empty"), nullptr);
+  EXPECT_EQ(h::text_of(child(card, "community_friends_empty_message")),
+            QStringLiteral("Você ainda não adicionou amigos."));
+  EXPECT_EQ(h::text_of(child(card, "community_add_friends_button_label")),
+            QStringLiteral("ADICIONAR AMIGOS"));
+
+  std::vector<ui::FriendItem> rows = {
+      friend_row("bruno", "Bruno", "in_game", "accepted", "Hospedando um mundo"),
+      friend_row("davi", "Davi", "online", "pending_incoming"),
+      friend_row("carla", "", "offline"),
+      friend_row("eva", "Eva", "online", "pending_outgoing"),
+      friend_row("fabio", "Fábio", "away"),
+  };
+  friends->set_rows(rows);
+  h::settle();
+  EXPECT_EQ(h::text_of(header), QStringLiteral("AMIGOS (3)"));
+  EXPECT_EQ(child(card, "community_friends_empty"), nullptr);
+  auto names = [&] {
+    QStringList out;
+    for (auto* r : rows_of(card)) out << h::text_of(child(r, "community_friend_name"));
+    return out;
+  };
+  EXPECT_EQ(names(), (QStringList{"Bruno", "carla", "Fábio"}));
+  // 48 px rows 12 apart under the header.
+  const auto listed = rows_of(card);
+  ASSERT_EQ(listed.size(), 3);
+  EXPECT_DOUBLE_EQ(h::scene_rect(listed[0]).y(), h::scene_rect(header).bottom() + 12);
+  for (qsizetype i = 0; i < listed.size(); ++i) {
+    EXPECT_DOUBLE_EQ(listed[i]->height(), 48);
+    EXPECT_DOUBLE_EQ(h::scene_rect(listed[i]).x(), h::scene_rect(card).x() + 16);
+    if (i > 0) {
+      EXPECT_DOUBLE_EQ(h::scene_rect(listed[i]).y(), h::scene_rect(listed[i - 1]).bottom() + 12);
+    }
+  }
+
+  // The request from davi is accepted: the row changes in place and joins the card.
+  rows[1].friendship_status = "accepted";
+  friends->set_rows(rows);
+  h::settle();
+  EXPECT_EQ(h::text_of(header), QStringLiteral("AMIGOS (4)"));
+  EXPECT_EQ(names(), (QStringList{"Bruno", "Davi", "carla", "Fábio"}));
+  friends->set_rows({});
+  h::settle();
+  EXPECT_EQ(h::text_of(header), QStringLiteral("AMIGOS (0)"));
+  EXPECT_NE(child(card, "community_friends_empty"), nullptr);
+}
+
+TEST_F(CommunityScreen, FriendRowsShowThePagesPresenceTable) {
+  win->set_logged_in(true);
+  struct Case {
+    std::string status;
+    std::string rich_presence;
+    const char* line;
+    const char* colour;
+  };
+  const Case cases[] = {
+      {"in_game", "Hospedando um mundo", "Hospedando um mundo", "#22c55e"},
+      {"in_game", "", "Em jogo", "#22c55e"},
+      {"online", "", "Disponível", "#3b82f6"},
+      {"away", "", "Ausente", "#f59e0b"},
+      {"offline", "", "Offline", "#383838"},
+      {"invisible", "", "Offline", "#383838"},
+      {"In_Game", "x", "Offline", "#383838"},
+      {"busy", "", "Offline", "#383838"},
+      {"", "", "Offline", "#383838"},
+  };
+  for (const auto& c : cases) {
+    friends->set_rows({friend_row("u1", "Ana", c.status, "accepted", c.rich_presence)});
+    h::settle();
+    auto* row = item("community_friend_row");
+    ASSERT_NE(row, nullptr);
+    auto* line = child(row, "community_friend_presence");
+    EXPECT_EQ(h::text_of(line), QString::fromUtf8(c.line)) << c.status;
+    EXPECT_EQ(h::color_of(line), QColor(c.colour)) << c.status;
+    EXPECT_EQ(h::color_of(child(row, "community_friend_avatar"), "border.color"), QColor(c.colour))
+        << c.status;
+  }
+  // Names and letters: the display name, else the user name; "U" without a letter.
+  auto f = friend_row("u2", "", "online");
+  f.username = "zeca";
+  f.avatar_letter = "";
+  friends->set_rows({f});
+  h::settle();
+  auto* row = item("community_friend_row");
+  EXPECT_EQ(h::text_of(child(row, "community_friend_name")), QStringLiteral("zeca"));
+  EXPECT_EQ(h::text_of(child(row, "community_friend_letter")), QStringLiteral("U"));
+  // A long name is elided; the button keeps its width at the row's right edge.
+  f.display_name = std::string(300, 'W');
+  friends->set_rows({f});
+  h::settle();
+  auto* name = child(row, "community_friend_name");
+  auto* button = child(row, "community_friend_message");
+  EXPECT_TRUE(name->property("truncated").toBool());
+  EXPECT_DOUBLE_EQ(button->width(),
+                   child(row, "community_friend_message_label")->implicitWidth() + 24);
+  EXPECT_DOUBLE_EQ(h::scene_rect(button).right(), h::scene_rect(row).right() - 10);
+  EXPECT_LE(h::scene_rect(name).right(), h::scene_rect(button).x() - 12);
+}
+
+// A row opens the profile (page 3, then the callback, after the click handler has returned);
+// "MENSAGEM" opens the conversation only; the empty state's button opens the friends window.
+TEST_F(CommunityScreen, FriendActionsReachTheMainWindow) {
+  std::vector<std::string> profiles, chats;
+  int friends_window = 0;
+  int page_when_raised = -1;
+  win->on_open_profile([&](const std::string& id) {
+    profiles.push_back(id);
+    page_when_raised = win->get_current_page();
+  });
+  win->on_open_chat([&](const std::string& id) { chats.push_back(id); });
+  win->on_open_friends_window([&] { ++friends_window; });
+  win->set_logged_in(true);
+  h::settle();
+  h::click(item("community_add_friends_button"));
+  EXPECT_EQ(friends_window, 1);
+  EXPECT_EQ(win->get_current_page(), 2);
+
+  friends->set_rows({friend_row("id-bruno", "Bruno", "online")});
+  h::settle();
+  h::click(item("community_friend_message"));
+  EXPECT_EQ(chats, std::vector<std::string>{"id-bruno"});
+  EXPECT_TRUE(profiles.empty());
+  EXPECT_EQ(win->get_current_page(), 2);
+
+  h::click(item("community_friend_row"), {20, 24});
+  ASSERT_TRUE(h::wait_until([&] { return !profiles.empty(); }));
+  EXPECT_EQ(profiles, std::vector<std::string>{"id-bruno"});
+  EXPECT_EQ(page_when_raised, 3);
+  EXPECT_EQ(chats.size(), 1u);
+  ASSERT_TRUE(h::wait_until([&] { return page() == nullptr; }));
+}
+
+TEST_F(CommunityScreen, SearchSendsTheTypedTextUnchangedAndEmptiesTheField) {
+  std::vector<std::string> profiles;
+  win->on_open_profile([&](const std::string& id) { profiles.push_back(id); });
+  win->set_logged_in(true);
+  h::settle();
+  auto* card = section("find_players_slot");
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(h::text_of(child(card, "find_players_title")), QStringLiteral("ENCONTRAR JOGADORES"));
+  auto* field = item("find_players_field");
+  auto* button = item("find_players_button");
+  EXPECT_EQ(field->property("placeholder_text").toString(),
+            QStringLiteral("@usuario ou #código de amigo"));
+  EXPECT_DOUBLE_EQ(field->height(), 30);
+  EXPECT_DOUBLE_EQ(h::scene_rect(field).right() + 10, h::scene_rect(button).x());
+  EXPECT_DOUBLE_EQ(h::scene_rect(button).right(), h::scene_rect(card).right() - 16);
+
+  // Empty: grey and inert, Enter does nothing.
+  EXPECT_EQ(h::color_of(button), QColor("#222222"));
+  EXPECT_EQ(h::color_of(item("find_players_button_label")), QColor("#6f6f6f"));
+  h::click(button);
+  h::click(field);
+  QTest::keyClick(win->window(), Qt::Key_Return);
+  h::settle();
+  EXPECT_TRUE(profiles.empty());
+
+  struct Case {
+    QString typed;
+    bool by_enter;
+  };
+  const Case cases[] = {{"@carla", false}, {"#1002", true}, {"bruno", false}, {"   ", true}};
+  for (const auto& c : cases) {
+    win->set_current_page(2);
+    ASSERT_TRUE(h::wait_until([&] { return item("find_players_field") != nullptr; }));
+    field = item("find_players_field");
+    button = item("find_players_button");
+    h::click(field);
+    type_text(win->window(), c.typed);
+    h::settle();
+    EXPECT_EQ(page()->property("search_query").toString(), c.typed);
+    EXPECT_EQ(h::color_of(item("find_players_button_label")), QColor("#ffffff"));
+    ASSERT_TRUE(h::wait_until([&] { return h::color_of(button) != QColor("#222222"); }));
+    const std::size_t before = profiles.size();
+    if (c.by_enter)
+      QTest::keyClick(win->window(), Qt::Key_Return);
+    else
+      h::click(button);
+    ASSERT_TRUE(h::wait_until([&] { return profiles.size() == before + 1; }))
+        << c.typed.toStdString();
+    EXPECT_EQ(profiles.back(), c.typed.toStdString());
+    EXPECT_EQ(win->get_current_page(), 3);
+  }
+}
+
+TEST_F(CommunityScreen, GamesCardShowsOwnershipOrPriceAndOpensTheStorePage) {
+  std::vector<std::string> calls;
+  win->on_navigate([&](int page) { calls.push_back("navigate " + std::to_string(page)); });
+  win->on_open_store_game([&](const std::string& id) { calls.push_back("game " + id); });
+  games->set_rows({{"nebula-drift", "Nebula Drift", "Explore a nebulosa", "R$ 49,90", true},
+                   {"pixel-harvest", "Pixel Harvest", "Fazenda em pixels", "GRÁTIS", false},
+                   {"stonewake", std::string(400, 'T'), "", "R$ 19,90", false}});
+  h::settle();
+  auto* card = section("community_games_slot");
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(h::text_of(child(card, "community_games_title")), QStringLiteral("JOGOS NA HALVO"));
+  const auto listed = h::find_items(card, "community_game_row");
+  ASSERT_EQ(listed.size(), 3);
+  struct Expect {
+    const char* status;
+    const char* colour;
+  };
+  const Expect expected[] = {
+      {"NA BIBLIOTECA", "#22c55e"}, {"GRÁTIS", "#60a5fa"}, {"R$ 19,90", "#60a5fa"}};
+  for (int i = 0; i < 3; ++i) {
+    auto* status = child(listed[i], "community_game_status");
+    EXPECT_EQ(h::text_of(status), QString::fromUtf8(expected[i].status)) << i;
+    EXPECT_EQ(h::color_of(status), QColor(expected[i].colour)) << i;
+    EXPECT_DOUBLE_EQ(listed[i]->height(), 48);
+    EXPECT_DOUBLE_EQ(h::scene_rect(status).right(), h::scene_rect(listed[i]).right() - 12);
+  }
+  EXPECT_EQ(h::text_of(child(listed[0], "community_game_tagline")),
+            QStringLiteral("Explore a nebulosa"));
+  EXPECT_TRUE(child(listed[2], "community_game_title")->property("truncated").toBool());
+  // The card's height: title, then 60 px per row, and the padding.
+  const double title_h = child(card, "community_games_title")->height();
+  EXPECT_DOUBLE_EQ(card->height(), title_h + 3 * 60 + 32);
+
+  // A click on the status label opens the game too: navigate(0) first, then the game.
+  h::click(child(listed[1], "community_game_status"));
+  EXPECT_EQ(calls, (std::vector<std::string>{"navigate 0", "game pixel-harvest"}));
+
+  // A bought game turns green in place; an empty catalog removes the card.
+  games->set_row(1, {"pixel-harvest", "Pixel Harvest", "Fazenda em pixels", "GRÁTIS", true});
+  h::settle();
+  EXPECT_EQ(h::text_of(child(listed[1], "community_game_status")), QStringLiteral("NA BIBLIOTECA"));
+  games->set_rows({});
+  h::settle();
+  EXPECT_EQ(section("community_games_slot"), nullptr);
+}
+
+TEST_F(CommunityScreen, EachVisitStartsFreshAndFadesIn) {
+  win->set_logged_in(true);
+  h::settle();
+  page()->setProperty("search_query", "@alguém");
+  auto* first = page();
+  win->set_current_page(1);
+  win->set_current_page(2);
+  ASSERT_TRUE(h::wait_until([&] { return page() != nullptr && page() != first; }));
+  EXPECT_LT(page()->opacity(), 1.0);
+  EXPECT_EQ(page()->property("search_query").toString(), QString());
+  ASSERT_TRUE(h::wait_until([&] { return page()->opacity() == 1.0; }));
+}
+
+// The accepted-friends view over a friends model and over anything else.
+TEST(AcceptedFriendsModel, FollowsItsSourceAndSurvivesItsEnd) {
+  ui::AcceptedFriendsModel accepted;
+  EXPECT_EQ(accepted.count(), 0);
+  ASSERT_NE(accepted.rows(), nullptr);
+  auto source = std::make_unique<ui::RowModel<ui::FriendItem>>();
+  source->set_rows(
+      {friend_row("a", "A", "online"), friend_row("b", "B", "online", "pending_incoming")});
+  accepted.set_source(source.get());
+  EXPECT_EQ(accepted.count(), 1);
+  EXPECT_EQ(accepted.rows()->rowCount(), 1);
+  source->append(friend_row("c", "C", "away"));
+  EXPECT_EQ(accepted.count(), 2);
+  source.reset();
+  EXPECT_EQ(accepted.source(), nullptr);
+  EXPECT_EQ(accepted.count(), 0);
+  ui::EmptyListModel other;
+  accepted.set_source(&other);
+  EXPECT_EQ(accepted.count(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,239 @@
+// The platform notices and notifications panels in the real main window, offscreen: empty and
+// loading texts, cards by level and kind with their colours and icons, unread borders, one- and
+// two-line bodies, the 420 px cap, and where each card click leads.
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/ui/harness.h"
+#include "ui/row_model.h"
+#include "ui/windows/main_window.h"
+
+namespace ui = halvolauncher::ui;
+namespace h = halvotest::ui;
+
+int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
+
+// The row fields the two panels read.
+struct NoticeRow {
+  std::string body, game_id, id, level, time, title;
+  bool unread = false;
+};
+constexpr auto row_fields(std::type_identity<NoticeRow>) {
+  using N = NoticeRow;
+  return std::tuple{ui::row_field("body", &N::body),    ui::row_field("game_id", &N::game_id),
+                    ui::row_field("id", &N::id),        ui::row_field("level", &N::level),
+                    ui::row_field("time", &N::time),    ui::row_field("title", &N::title),
+                    ui::row_field("unread", &N::unread)};
+}
+struct NotificationRow {
+  std::string actor, body, id, kind, time, title;
+  bool unread = false;
+};
+constexpr auto row_fields(std::type_identity<NotificationRow>) {
+  using N = NotificationRow;
+  return std::tuple{ui::row_field("actor", &N::actor),  ui::row_field("body", &N::body),
+                    ui::row_field("id", &N::id),        ui::row_field("kind", &N::kind),
+                    ui::row_field("time", &N::time),    ui::row_field("title", &N::title),
+                    ui::row_field("unread", &N::unread)};
+}
+
+namespace {
+
+class InboxPanels : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto w = ui::MainWindow::create();
+    ASSERT_TRUE(w.has_value()) << w.error().chain();
+    win.emplace(std::move(*w));
+    win->set_logged_in(true);
+    win->set_announcements(notices);
+    win->set_notifications(notes);
+    win->on_open_store_game_from_library([this](const std::string& id) {
+      calls.push_back("game " + id + " menu " + std::to_string(open_menu()));
+    });
+    win->on_open_friends_window(
+        [this] { calls.push_back("friends menu " + std::to_string(open_menu())); });
+    win->on_navigate([this](int p) { calls.push_back("navigate " + std::to_string(p)); });
+    win->on_open_profile([this](const std::string& id) {
+      calls.push_back("profile " + id + " page " + std::to_string(win->get_current_page()));
+    });
+    win->on_clear_notifications([this] {
+      calls.push_back("clear");
+      notes->set_rows({});
+    });
+    win->show();
+    ASSERT_TRUE(h::show_and_expose(win->window()));
+    h::hover_away(win->window(), {600, 300});
+  }
+  int open_menu() { return win->window()->property("open_menu").toInt(); }
+  QQuickItem* item(const char* name) {
+    return h::find_item(win->window(), QString::fromUtf8(name));
+  }
+  QQuickItem* child(QQuickItem* under, const char* name) {
+    return h::find_item(under, QString::fromUtf8(name));
+  }
+  std::vector<std::string> raised(std::size_t n) {
+    EXPECT_TRUE(h::wait_until([&] { return calls.size() >= n; }));
+    h::settle();
+    return std::exchange(calls, {});
+  }
+
+  std::optional<ui::MainWindow> win;
+  std::vector<std::string> calls;
+  std::shared_ptr<ui::RowModel<NoticeRow>> notices = std::make_shared<ui::RowModel<NoticeRow>>();
+  std::shared_ptr<ui::RowModel<NotificationRow>> notes =
+      std::make_shared<ui::RowModel<NotificationRow>>();
+};
+
+TEST_F(InboxPanels, NoticesPanelEmptyLoadingAndCardsByLevel) {
+  win->set_inbox_loading(true);
+  h::click(item("announcements_button"));
+  auto* panel = item("platform_notices");
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(h::scene_rect(panel).topLeft(), QPointF(win->window()->width() - 390, 32));
+  EXPECT_DOUBLE_EQ(panel->width(), 340);
+  EXPECT_EQ(h::text_of(item("notices_empty")), QStringLiteral("Carregando..."));
+  win->set_inbox_loading(false);
+  EXPECT_EQ(h::text_of(item("notices_empty")), QStringLiteral("Nenhum aviso no momento."));
+
+  struct Case {
+    NoticeRow row;
+    const char* tint;
+    double body_height;  // 0: no body
+  };
+  const std::string long_body(63, 'a');
+  const Case cases[] = {
+      {{"", "", "1", "warning", "há 2 horas", "Manutenção", true}, "#f59e0b", 0},
+      {{"Versão 1.2 disponível", "nebula-drift", "2", "update", "ontem", "Atualização", false},
+       "#22c55e",
+       14},
+      {{long_body, "", "3", "info", "há 3 dias", "Aviso geral", false}, "#60a5fa", 28},
+      {{std::string(62, 'b'), "", "4", "Warning", "agora", "Maiúsculas", false}, "#60a5fa", 14},
+  };
+  std::vector<NoticeRow> rows;
+  for (const auto& c : cases) rows.push_back(c.row);
+  notices->set_rows(rows);
+  h::settle();
+  EXPECT_FALSE(item("notices_empty")->isVisible());
+  const auto cards = h::find_items(panel, "notice_card");
+  ASSERT_EQ(cards.size(), 4);
+  for (int i = 0; i < 4; ++i) {
+    const auto& c = cases[i];
+    EXPECT_EQ(h::text_of(child(cards[i], "inbox_card_title")), QString::fromStdString(c.row.title));
+    EXPECT_EQ(h::text_of(child(cards[i], "inbox_card_time")), QString::fromStdString(c.row.time));
+    EXPECT_EQ(h::color_of(child(cards[i], "inbox_card_icon")), QColor(c.tint)) << i;
+    QColor fill(c.tint);
+    fill.setAlpha(33);
+    EXPECT_EQ(h::color_of(child(cards[i], "inbox_card_badge")), fill) << i;
+    EXPECT_EQ(h::color_of(cards[i], "border.color"),
+              QColor(c.row.unread ? "#543b82f6" : "#383838"));
+    auto* body = child(cards[i], "notice_body_slot");
+    EXPECT_EQ(body->property("active").toBool(), c.body_height > 0) << i;
+    if (c.body_height > 0) {
+      EXPECT_DOUBLE_EQ(body->height(), c.body_height) << i;
+    }
+    EXPECT_DOUBLE_EQ(cards[i]->width(), 320);
+  }
+  EXPECT_LE(panel->height(), 420);
+
+  // A notice without a game is inert; one with a game closes the panel, then opens the game.
+  h::click(cards[0]);
+  h::settle();
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(open_menu(), 6);
+  h::click(cards[1]);
+  EXPECT_EQ(raised(1), std::vector<std::string>{"game nebula-drift menu 0"});
+}
+
+TEST_F(InboxPanels, NoticesPanelIsCappedAt420AndScrolls) {
+  std::vector<NoticeRow> rows;
+  for (int i = 0; i < 30; ++i)
+    rows.push_back({"corpo", "", std::to_string(i), "info", "agora", "Aviso " + std::to_string(i)});
+  notices->set_rows(rows);
+  h::click(item("announcements_button"));
+  h::settle();
+  auto* panel = item("platform_notices");
+  EXPECT_DOUBLE_EQ(panel->height(), 420);
+  auto* list = item("notices_list");
+  EXPECT_GT(list->property("contentHeight").toDouble(), list->height());
+  EXPECT_LE(h::scene_rect(list).bottom(), h::scene_rect(panel).bottom());
+}
+
+TEST_F(InboxPanels, NotificationsByKindAndWhereTheirClicksLead) {
+  h::click(item("notifications_button"));
+  auto* panel = item("notifications_header_panel");
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(h::scene_rect(panel).topLeft(), QPointF(win->window()->width() - 350, 32));
+  EXPECT_EQ(h::text_of(item("notifications_empty")), QStringLiteral("Você não tem notificações."));
+  EXPECT_EQ(item("notifications_clear"), nullptr);
+
+  notes->set_rows({
+      {"bruno", "", "1", "friend_request", "agora", "Pedido de amizade", true},
+      {"", "Nebula Drift", "2", "purchase", "ontem", "Compra concluída", false},
+      {"carla", std::string(55, 'c'), "3", "profile_comment", "há 1 hora", "Comentário", true},
+      {"davi", "", "4", "mention", "agora", "Menção", false},
+      {"", "", "5", "mention", "agora", "Sem autor", false},
+  });
+  h::settle();
+  EXPECT_EQ(item("notifications_empty"), nullptr);
+  auto cards = h::find_items(panel, "notification_card");
+  ASSERT_EQ(cards.size(), 5);
+  const char* tints[] = {"#60a5fa", "#22c55e", "#60a5fa", "#60a5fa", "#60a5fa"};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(h::color_of(child(cards[i], "inbox_card_icon")), QColor(tints[i])) << i;
+    EXPECT_DOUBLE_EQ(cards[i]->width(), 300);
+  }
+  EXPECT_EQ(h::color_of(child(cards[0], "inbox_card_title")), QColor("#ffffff"));
+  EXPECT_EQ(h::color_of(child(cards[1], "inbox_card_title")), QColor("#d9d9d9"));
+  EXPECT_DOUBLE_EQ(child(cards[1], "notification_body_slot")->height(), 14);
+  EXPECT_DOUBLE_EQ(child(cards[2], "notification_body_slot")->height(), 28);
+  // Different icons for the three kinds.
+  const QString svg0 = child(cards[0], "inbox_card_icon")->property("svg").toString();
+  const QString svg1 = child(cards[1], "inbox_card_icon")->property("svg").toString();
+  const QString svg2 = child(cards[2], "inbox_card_icon")->property("svg").toString();
+  EXPECT_NE(svg0, svg1);
+  EXPECT_NE(svg0, svg2);
+  EXPECT_NE(svg1, svg2);
+
+  struct Case {
+    int card;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {{0, {"friends menu 0"}},
+                        {1, {"navigate 1"}},
+                        {2, {"profile @carla page 3"}},
+                        {3, {"profile @davi page 3"}}};
+  for (const auto& c : cases) {
+    win->set_current_page(1);
+    win->window()->setProperty("open_menu", 7);
+    h::settle();
+    ASSERT_NE(item("notifications_header_panel"), nullptr);
+    cards = h::find_items(item("notifications_header_panel"), "notification_card");
+    h::click(cards[c.card]);
+    EXPECT_EQ(raised(c.expected.size()), c.expected) << c.card;
+    EXPECT_EQ(open_menu(), 0) << c.card;
+  }
+  // No actor: nothing opens.
+  win->window()->setProperty("open_menu", 7);
+  h::settle();
+  cards = h::find_items(item("notifications_header_panel"), "notification_card");
+  h::click(cards[4]);
+  h::settle(50);
+  EXPECT_TRUE(calls.empty());
+
+  // "Limpar todas" empties the list and the panel stays open.
+  auto* clear = item("notifications_clear");
+  ASSERT_NE(clear, nullptr);
+  EXPECT_EQ(h::text_of(clear), QStringLiteral("Limpar todas"));
+  h::click(clear);
+  EXPECT_EQ(raised(1), std::vector<std::string>{"clear"});
+  EXPECT_EQ(open_menu(), 7);
+  EXPECT_NE(item("notifications_empty"), nullptr);
+  EXPECT_EQ(item("notifications_clear"), nullptr);
+}
+
+}  // namespace

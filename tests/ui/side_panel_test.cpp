@@ -1,0 +1,636 @@
+// The friends and chat side panel in the real main window, offscreen: the overlay's card and
+// backdrop, the friends view (header badges, friend code, add-friend row, status line, offline
+// banner, rows of every relation and presence, request and friend actions with the two-click
+// block, blocked users) and the conversation view (header presence, loading and empty states,
+// bubbles, sending), each action checked at the main window's callbacks.
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/ui/harness.h"
+#include "ui/friend_item.h"
+#include "ui/row_model.h"
+#include "ui/windows/main_window.h"
+
+namespace ui = halvolauncher::ui;
+namespace h = halvotest::ui;
+
+int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
+
+// The rows of the blocked list and of the conversation, with the fields the panel reads.
+struct BlockedRow {
+  std::string label;
+  std::string user_id;
+};
+constexpr auto row_fields(std::type_identity<BlockedRow>) {
+  return std::tuple{ui::row_field("label", &BlockedRow::label),
+                    ui::row_field("user_id", &BlockedRow::user_id)};
+}
+struct MessageRow {
+  std::string content;
+  std::string time;
+  bool is_me = false;
+};
+constexpr auto row_fields(std::type_identity<MessageRow>) {
+  return std::tuple{ui::row_field("content", &MessageRow::content),
+                    ui::row_field("time", &MessageRow::time),
+                    ui::row_field("is_me", &MessageRow::is_me)};
+}
+
+namespace {
+
+// Types the text into the focused field, one key at a time.
+void type_text(QWindow* window, const QString& text) {
+  for (const QChar ch : text) QTest::keyClick(window, ch.toLatin1());
+}
+
+ui::FriendItem relation(std::string user_id, std::string relation, std::string status,
+                        std::string rich_presence = "") {
+  ui::FriendItem f;
+  f.user_id = user_id;
+  f.username = user_id;
+  f.display_name = user_id;
+  f.avatar_letter = "A";
+  f.friendship_id = "fr-" + user_id;
+  f.friendship_status = std::move(relation);
+  f.status = std::move(status);
+  f.rich_presence = std::move(rich_presence);
+  return f;
+}
+
+class SidePanel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto w = ui::MainWindow::create();
+    ASSERT_TRUE(w.has_value()) << w.error().chain();
+    win.emplace(std::move(*w));
+    win->set_friends(friends);
+    win->set_blocked_users(blocked);
+    win->set_chat_messages(messages);
+    win->set_logged_in(true);
+    win->set_presence_status("online");
+    win->on_close_friends_panel([this] {
+      calls.push_back("close");
+      win->set_friends_panel_visible(false);
+    });
+    win->on_open_profile([this](const std::string& id) {
+      calls.push_back("profile " + id + " page " + std::to_string(win->get_current_page()));
+    });
+    win->on_open_chat([this](const std::string& id) { calls.push_back("chat " + id); });
+    win->on_back_to_friends([this] { calls.push_back("back"); });
+    win->on_block_user([this](const std::string& id) { calls.push_back("block " + id); });
+    win->on_unblock_user([this](const std::string& id) { calls.push_back("unblock " + id); });
+    win->on_remove_friend([this](const std::string& id) { calls.push_back("remove " + id); });
+    win->on_copy_friend_code([this] { calls.push_back("copy"); });
+    win->on_respond_friend_request([this](const std::string& id, const std::string& answer) {
+      calls.push_back("respond " + id + " " + answer);
+    });
+    win->on_join_friend([this](const std::string& id, const std::string& game) {
+      calls.push_back("join " + id + " " + game);
+    });
+    win->on_invite_friend([this](const std::string& id, const std::string& name) {
+      calls.push_back("invite " + id + " " + name);
+    });
+    win->on_send_friend_request(
+        [this](const std::string& text) { calls.push_back("request [" + text + "]"); });
+    win->on_send_chat_message([this](const std::string& id, const std::string& text) {
+      calls.push_back("send " + id + " [" + text + "]");
+    });
+    win->on_change_status([this](const std::string& s) { calls.push_back("status " + s); });
+    win->show();
+    ASSERT_TRUE(h::show_and_expose(win->window()));
+    h::hover_away(win->window(), {600, 300});
+  }
+  void open(int view = 0) {
+    win->set_side_panel_view(view);
+    win->set_friends_panel_visible(true);
+    ASSERT_TRUE(h::wait_until([&] { return item("panel_card") != nullptr; }));
+    h::settle();
+  }
+  QQuickItem* item(const char* name) {
+    return h::find_item(win->window(), QString::fromUtf8(name));
+  }
+  QQuickItem* child(QQuickItem* under, const char* name) {
+    return h::find_item(under, QString::fromUtf8(name));
+  }
+  QList<QQuickItem*> items(const char* name) {
+    return h::find_items(win->window()->contentItem(), QString::fromUtf8(name));
+  }
+  // Waits for the deferred callbacks and takes what was raised.
+  std::vector<std::string> raised(std::size_t n) {
+    EXPECT_TRUE(h::wait_until([&] { return calls.size() >= n; })) << calls.size();
+    h::settle();
+    return std::exchange(calls, {});
+  }
+
+  std::optional<ui::MainWindow> win;
+  std::vector<std::string> calls;
+  std::shared_ptr<ui::RowModel<ui::FriendItem>> friends =
+      std::make_shared<ui::RowModel<ui::FriendItem>>();
+  std::shared_ptr<ui::RowModel<BlockedRow>> blocked = std::make_shared<ui::RowModel<BlockedRow>>();
+  std::shared_ptr<ui::RowModel<MessageRow>> messages = std::make_shared<ui::RowModel<MessageRow>>();
+};
+
+// The card is centred with 24 px margins, 620 wide and never taller than the backdrop allows.
+TEST_F(SidePanel, CardSitsCentredInTheBackdropAndNeverOverflowsIt) {
+  struct Case {
+    int width, height;
+  };
+  open();
+  for (const Case c : {Case{1040, 640}, Case{1280, 900}, Case{1600, 1000}}) {
+    win->window()->resize(c.width, c.height);
+    h::settle();
+    auto* backdrop = item("friends_side_panel_body");
+    const QRectF area = h::scene_rect(backdrop);
+    const QRectF card = h::scene_rect(item("panel_card"));
+    EXPECT_EQ(area, h::scene_rect(item("page_area"))) << c.width;
+    const double H = area.height();
+    EXPECT_DOUBLE_EQ(card.width(), 620) << c.width;
+    EXPECT_DOUBLE_EQ(card.height(), std::min(620.0, H - 48)) << c.width;
+    EXPECT_DOUBLE_EQ(card.x() - area.x(), 24 + std::max(c.width - 48 - 620, 0) / 2.0) << c.width;
+    EXPECT_DOUBLE_EQ(card.y() - area.y(), 24 + std::max(H - 48 - 620, 0.0) / 2) << c.width;
+    EXPECT_LE(card.bottom(), area.bottom() - 24 + 0.001) << c.width;
+    EXPECT_EQ(h::color_of(backdrop), QColor("#e50e0e0e"));
+  }
+  // Inside the card nothing happens; the backdrop closes.
+  h::click(item("panel_card_touch"), {300, 300});
+  h::settle();
+  EXPECT_TRUE(calls.empty());
+  h::click(item("overlay_backdrop_touch"), {5, 5});
+  EXPECT_EQ(raised(1), std::vector<std::string>{"close"});
+  ASSERT_TRUE(h::wait_until([&] { return item("panel_card") == nullptr; }));
+  // Another view value leaves the card empty.
+  open(2);
+  EXPECT_EQ(item("friends_panel"), nullptr);
+  EXPECT_EQ(item("chat_panel"), nullptr);
+}
+
+TEST_F(SidePanel, HeaderBadgesFriendCodeAndCopy) {
+  struct Case {
+    int friends_count, pending;
+    const char* friends_text;
+    const char* pending_text;
+  };
+  const Case cases[] = {{0, 0, nullptr, nullptr},
+                        {0, 2, nullptr, "2 pendente(s)"},
+                        {1, 0, "1 amigos", nullptr},
+                        {1000, 12, "1000 amigos", "12 pendente(s)"},
+                        {-1, -3, nullptr, nullptr}};
+  open();
+  EXPECT_EQ(h::text_of(item("friends_panel_title")), QStringLiteral("AMIGOS & CHAT"));
+  for (const auto& c : cases) {
+    win->set_friends_count(c.friends_count);
+    win->set_pending_requests_count(c.pending);
+    h::settle();
+    auto* fb = item("panel_friends_badge");
+    auto* pb = item("panel_pending_badge");
+    EXPECT_EQ(fb != nullptr, c.friends_text != nullptr) << c.friends_count;
+    EXPECT_EQ(pb != nullptr, c.pending_text != nullptr) << c.pending;
+    const double title_right = h::scene_rect(item("friends_panel_title")).right();
+    if (fb) {
+      EXPECT_EQ(h::text_of(item("panel_friends_badge_text")), QString::fromUtf8(c.friends_text));
+      EXPECT_EQ(h::color_of(fb), QColor("#213b82f6"));
+      EXPECT_EQ(h::color_of(fb, "border.color"), QColor("#543b82f6"));
+      EXPECT_DOUBLE_EQ(h::scene_rect(fb).x(), title_right + 10);
+      EXPECT_DOUBLE_EQ(fb->width(), item("panel_friends_badge_text")->implicitWidth() + 16);
+    }
+    if (pb) {
+      EXPECT_EQ(h::text_of(item("panel_pending_badge_text")), QString::fromUtf8(c.pending_text));
+      EXPECT_EQ(h::color_of(pb, "border.color"), QColor("#66f59e0b"));
+      EXPECT_DOUBLE_EQ(h::scene_rect(pb).x(), (fb ? h::scene_rect(fb).right() : title_right) + 10);
+    }
+  }
+
+  EXPECT_EQ(h::text_of(item("friend_code_text")), QStringLiteral("Disponível ao logar"));
+  EXPECT_EQ(item("copy_friend_code_button"), nullptr);
+  win->set_user_account_id(2147483647);
+  win->set_user_name("alice");
+  h::settle();
+  EXPECT_EQ(h::text_of(item("friend_code_text")), QStringLiteral("#2147483647"));
+  EXPECT_EQ(h::text_of(item("friend_code_user_text")), QStringLiteral("(alice)"));
+  EXPECT_DOUBLE_EQ(h::scene_rect(item("friend_code_user_text")).x(),
+                   h::scene_rect(item("friend_code_text")).right() + 8);
+  auto* copy = item("copy_friend_code_button");
+  ASSERT_NE(copy, nullptr);
+  EXPECT_DOUBLE_EQ(h::scene_rect(copy).right(),
+                   h::scene_rect(item("friend_code_card")).right() - 14);
+  h::click(copy);
+  EXPECT_EQ(raised(1), std::vector<std::string>{"copy"});
+  // The close button.
+  h::click(item("friends_panel_close"));
+  EXPECT_EQ(raised(1), std::vector<std::string>{"close"});
+}
+
+TEST_F(SidePanel, AddFriendSendsTheRawTextAndTheStatusLineShowsTheOutcome) {
+  open();
+  auto* field = item("add_friend_field");
+  auto* button = item("add_friend_button");
+  EXPECT_EQ(field->property("placeholder_text").toString(),
+            QStringLiteral("Digite o Friend Code (#10002) ou @username do amigo..."));
+  EXPECT_DOUBLE_EQ(field->width(), 426);
+  EXPECT_DOUBLE_EQ(h::scene_rect(button).x() - h::scene_rect(item("add_friend_row")).x(), 444);
+  h::click(button);
+  h::click(field);
+  QTest::keyClick(win->window(), Qt::Key_Return);
+  h::settle();
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(item("friend_request_status_line"), nullptr);
+
+  struct Case {
+    QString typed;
+    bool by_enter;
+  };
+  for (const Case& c : {Case{"   ", false}, Case{"#10002", true}, Case{"@bruno", false}}) {
+    h::click(field);
+    type_text(win->window(), c.typed);
+    if (c.by_enter)
+      QTest::keyClick(win->window(), Qt::Key_Return);
+    else
+      h::click(button);
+    EXPECT_EQ(field->property("text").toString(), QString());
+    EXPECT_EQ(raised(1), std::vector<std::string>{"request [" + c.typed.toStdString() + "]"});
+  }
+
+  const double list_before = item("friends_scroll")->height();
+  win->set_friend_request_status("Enviando pedido de amizade...");
+  h::settle();
+  auto* line = item("friend_request_status_line");
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(h::text_of(line), QStringLiteral("Enviando pedido de amizade..."));
+  EXPECT_EQ(h::accessible_text(line), QStringLiteral("Enviando pedido de amizade..."));
+  EXPECT_EQ(h::color_of(line), QColor("#60a5fa"));
+  EXPECT_DOUBLE_EQ(line->width(), 580);
+  EXPECT_DOUBLE_EQ(item("friends_scroll")->height(), list_before - line->height() - 14);
+  win->set_friend_request_status("");
+  h::settle();
+  EXPECT_EQ(item("friend_request_status_line"), nullptr);
+}
+
+// "Ficar Online" only asks; the banner follows the effective status the handler posts.
+TEST_F(SidePanel, OfflineBannerAsksToGoOnlineAndFollowsTheStatus) {
+  win->set_presence_status("offline");
+  open();
+  ASSERT_NE(item("offline_banner"), nullptr);
+  EXPECT_EQ(h::text_of(item("offline_banner_title")), QStringLiteral("Você está no Modo Offline"));
+  EXPECT_EQ(h::text_of(item("offline_banner_subtitle")),
+            QStringLiteral("A presença social e a lista de amigos estão desativadas."));
+  h::click(item("go_online_button"));
+  EXPECT_EQ(raised(1), std::vector<std::string>{"status online"});
+  EXPECT_NE(item("offline_banner"), nullptr);
+  for (const char* s : {"online", "in_game", "away", "invisible", "Offline", "offline "}) {
+    win->set_presence_status(s);
+    h::settle();
+    EXPECT_EQ(item("offline_banner"), nullptr) << s;
+  }
+  win->set_presence_status("offline");  // a later switch to offline brings it back
+  h::settle();
+  EXPECT_NE(item("offline_banner"), nullptr);
+}
+
+// Every relation and presence: the status line, its colour, the avatar ring, the height, the
+// border and the actions the row offers.
+TEST_F(SidePanel, RowsShowEachRelationAndPresence) {
+  struct Case {
+    std::string relation, status, rich;
+    const char* line;
+    const char* colour;
+    const char* ring;
+    double height;
+    const char* actions;  // object name of the action component, or nullptr
+  };
+  const Case cases[] = {
+      {"pending_incoming", "in_game", "Hospedando", "Pedido de amizade recebido", "#f59e0b",
+       "#22c55e", 64, "friend_request_actions"},
+      {"pending_outgoing", "online", "", "Pedido enviado • Aguardando resposta", "#60a5fa",
+       "#3b82f6", 52, nullptr},
+      {"pending_outgoing", "offline", "", "Pedido enviado • Aguardando resposta", "#6f6f6f",
+       "#383838", 52, nullptr},
+      {"accepted", "invisible", "Explorando", "Explorando", "#6f6f6f", "#383838", 52,
+       "friend_actions"},
+      {"accepted", "in_game", "", "Jogando Nebula Drift", "#22c55e", "#22c55e", 52,
+       "friend_actions"},
+      {"accepted", "online", "", "Online", "#60a5fa", "#3b82f6", 52, "friend_actions"},
+      {"accepted", "away", "", "Ausente", "#f59e0b", "#f59e0b", 52, "friend_actions"},
+      {"accepted", "In_game", "", "Offline", "#6f6f6f", "#383838", 52, "friend_actions"},
+      {"", "online", "", "Online", "#60a5fa", "#3b82f6", 52, nullptr},
+  };
+  open();
+  ASSERT_NE(item("empty_friends_hint"), nullptr);
+  EXPECT_EQ(h::text_of(item("empty_friends_title")),
+            QStringLiteral("Nenhum amigo adicionado ainda."));
+  for (const auto& c : cases) {
+    auto f = relation("u1", c.relation, c.status, c.rich);
+    f.current_game_id = "nebula-drift";
+    f.current_game_title = "Nebula Drift";
+    friends->set_rows({f});
+    h::settle();
+    EXPECT_EQ(item("empty_friends_hint"), nullptr);
+    auto* row = item("friend_row");
+    ASSERT_NE(row, nullptr);
+    auto* status = child(row, "friend_row_status");
+    EXPECT_EQ(h::text_of(status), QString::fromUtf8(c.line)) << c.relation << c.status;
+    EXPECT_EQ(h::color_of(status), QColor(c.colour)) << c.relation << c.status;
+    EXPECT_EQ(h::color_of(child(row, "friend_row_avatar"), "border.color"), QColor(c.ring))
+        << c.status;
+    EXPECT_DOUBLE_EQ(row->height(), c.height) << c.relation;
+    EXPECT_EQ(h::color_of(row, "border.color"),
+              QColor(c.relation == "pending_incoming" ? "#45f59e0b" : "#262626"));
+    for (const char* name : {"friend_request_actions", "friend_actions"})
+      EXPECT_EQ(child(row, name) != nullptr, c.actions && std::string_view(name) == c.actions)
+          << c.relation << " " << name;
+    // Only a friend's row opens the conversation.
+    h::click(row, {30, 10});
+    h::hover_away(win->window());
+    if (c.relation == "accepted") {
+      EXPECT_EQ(raised(1), std::vector<std::string>{"chat u1"});
+    }
+    h::settle();
+    EXPECT_TRUE(std::exchange(calls, {}).empty()) << c.relation;
+  }
+  // The tag and the unread badge follow the name.
+  auto f = relation("u1", "accepted", "online");
+  f.account_id = 10002;
+  f.unread_count = 25;
+  friends->set_rows({f});
+  h::settle();
+  auto* row = item("friend_row");
+  EXPECT_EQ(h::text_of(child(row, "friend_row_tag")), QStringLiteral("#10002"));
+  EXPECT_EQ(h::text_of(child(row, "friend_row_unread_text")), QStringLiteral("25 nova(s)"));
+  EXPECT_LT(h::scene_rect(child(row, "friend_row_name")).right(),
+            h::scene_rect(child(row, "friend_row_tag")).x());
+  EXPECT_LT(h::scene_rect(child(row, "friend_row_tag")).right(),
+            h::scene_rect(child(row, "friend_row_unread")).x());
+  f.account_id = 0;
+  f.unread_count = 0;
+  friends->set_rows({f});
+  h::settle();
+  EXPECT_EQ(child(row, "friend_row_tag"), nullptr);
+  EXPECT_EQ(child(row, "friend_row_unread"), nullptr);
+}
+
+// One block slot for the whole panel: arming a row disarms the other; the second click blocks.
+TEST_F(SidePanel, RequestAnswersAndTheTwoClickBlock) {
+  friends->set_rows(
+      {relation("ana", "pending_incoming", "online"), relation("beto", "accepted", "online")});
+  open();
+  auto rows = items("friend_row");
+  ASSERT_EQ(rows.size(), 2);
+  h::click(child(rows[0], "request_accept"));
+  EXPECT_EQ(raised(1), std::vector<std::string>{"respond fr-ana accept"});
+  h::click(child(rows[0], "request_decline"));
+  EXPECT_EQ(raised(1), std::vector<std::string>{"respond fr-ana decline"});
+  EXPECT_DOUBLE_EQ(child(rows[0], "friend_request_actions")->width(), 182);
+
+  auto* a = child(rows[0], "request_block");
+  auto* b = child(rows[1], "friend_block_button");
+  h::click(a);
+  h::settle();
+  EXPECT_TRUE(calls.empty());
+  EXPECT_DOUBLE_EQ(a->width(), 118);
+  EXPECT_EQ(h::text_of(child(a, "request_block_label")), QStringLiteral("Confirmar bloqueio"));
+  EXPECT_TRUE(h::wait_until([&] { return h::color_of(a) == QColor("#7f1d1d"); }));
+  EXPECT_DOUBLE_EQ(child(rows[0], "friend_request_actions")->width(), 274);
+  h::click(b);  // arms beto, disarms ana
+  h::settle();
+  EXPECT_DOUBLE_EQ(a->width(), 26);
+  EXPECT_EQ(h::text_of(child(a, "request_block_label")), QStringLiteral("⛔"));
+  EXPECT_DOUBLE_EQ(b->width(), 118);
+  h::click(a);  // arms ana again instead of blocking
+  h::settle();
+  EXPECT_TRUE(calls.empty());
+  h::click(a);
+  EXPECT_EQ(raised(1), std::vector<std::string>{"block ana"});
+  EXPECT_DOUBLE_EQ(a->width(), 26);
+  // The armed slot survives a switch to the conversation and back, not a new panel.
+  h::click(b);
+  win->set_side_panel_view(1);
+  h::settle();
+  win->set_side_panel_view(0);
+  ASSERT_TRUE(h::wait_until([&] { return items("friend_row").size() == 2; }));
+  EXPECT_DOUBLE_EQ(child(items("friend_row")[1], "friend_block_button")->width(), 118);
+  win->set_friends_panel_visible(false);
+  open();
+  EXPECT_DOUBLE_EQ(child(items("friend_row")[1], "friend_block_button")->width(), 26);
+}
+
+TEST_F(SidePanel, FriendActionsRaiseTheirCallbacks) {
+  auto host = relation("bruno", "accepted", "in_game", "Hospedando um mundo");
+  host.is_hosting = true;
+  host.current_game_id = "nebula-drift";
+  friends->set_rows({host});
+  open();
+  auto* row = item("friend_row");
+  struct Case {
+    const char* button;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"friend_chat_button", {"chat bruno"}},
+      {"friend_remove_button", {"remove bruno"}},
+      {"join_friend_button", {"join bruno nebula-drift"}},
+  };
+  for (const auto& c : cases) {
+    h::click(child(row, c.button));
+    EXPECT_EQ(raised(c.expected.size()), c.expected) << c.button;
+  }
+  // Join and invite by the row's presence and the user's own hosting.
+  struct Gate {
+    std::string status;
+    bool is_hosting, hosting_world;
+    bool join, invite;
+  };
+  const Gate gates[] = {{"in_game", true, false, true, false},
+                        {"in_game", false, true, false, true},
+                        {"online", true, true, false, true},
+                        {"offline", true, true, false, false},
+                        {"away", false, false, false, false}};
+  for (const auto& g : gates) {
+    auto f = relation("bruno", "accepted", g.status);
+    f.is_hosting = g.is_hosting;
+    friends->set_rows({f});
+    win->set_hosting_world(g.hosting_world);
+    h::settle();
+    EXPECT_EQ(child(row, "join_friend_button") != nullptr, g.join) << g.status;
+    EXPECT_EQ(child(row, "invite_friend_button") != nullptr, g.invite) << g.status;
+  }
+  win->set_hosting_world(true);
+  friends->set_rows({relation("bruno", "accepted", "online")});
+  h::settle();
+  h::click(child(row, "invite_friend_button"));
+  EXPECT_EQ(raised(1), std::vector<std::string>{"invite bruno bruno"});
+
+  // "Perfil": the panel closes first, then page 3, then the profile.
+  win->set_current_page(1);
+  h::click(child(row, "friend_profile_button"));
+  EXPECT_EQ(raised(2), (std::vector<std::string>{"close", "profile bruno page 3"}));
+  EXPECT_EQ(win->get_current_page(), 3);
+  EXPECT_EQ(item("panel_card"), nullptr);
+}
+
+TEST_F(SidePanel, BlockedUsersFoldAndUnblock) {
+  open();
+  EXPECT_EQ(item("blocked_users_header"), nullptr);
+  blocked->set_rows({{"@davi", "id-davi"}, {"Eva (@eva)", "id-eva"}});
+  h::settle();
+  auto* header = item("blocked_users_header_text");
+  ASSERT_NE(header, nullptr);
+  EXPECT_EQ(h::text_of(header), QStringLiteral("▸ Usuários bloqueados (2)"));
+  EXPECT_EQ(item("blocked_users_list"), nullptr);
+  h::click(item("blocked_users_header"));
+  h::settle();
+  EXPECT_EQ(h::text_of(header), QStringLiteral("▾ Usuários bloqueados (2)"));
+  auto rows = items("blocked_user_row");
+  ASSERT_EQ(rows.size(), 2);
+  EXPECT_EQ(h::text_of(child(rows[1], "blocked_user_name")), QStringLiteral("⛔ Eva (@eva)"));
+  EXPECT_DOUBLE_EQ(rows[1]->height(), 38);
+  EXPECT_DOUBLE_EQ(h::scene_rect(rows[1]).y(), h::scene_rect(rows[0]).bottom() + 4);
+  h::click(child(rows[1], "unblock_button"));
+  EXPECT_EQ(raised(1), std::vector<std::string>{"unblock id-eva"});
+  // Unfolded survives the conversation and back; a new panel starts folded.
+  win->set_side_panel_view(1);
+  h::settle();
+  win->set_side_panel_view(0);
+  ASSERT_TRUE(h::wait_until([&] { return item("blocked_users_list") != nullptr; }));
+  win->set_friends_panel_visible(false);
+  open();
+  EXPECT_EQ(item("blocked_users_list"), nullptr);
+}
+
+TEST_F(SidePanel, ConversationHeaderFollowsOnePresenceTable) {
+  win->set_chat_friend_name("Bruno");
+  win->set_chat_friend_initial("B");
+  open(1);
+  EXPECT_EQ(h::text_of(item("chat_friend_name")), QStringLiteral("Bruno"));
+  EXPECT_EQ(h::text_of(item("chat_avatar_letter")), QStringLiteral("B"));
+  struct Case {
+    const char* status;
+    const char* text;
+    const char* colour;
+    const char* ring;
+  };
+  const Case cases[] = {{"in_game", "Em Jogo", "#22c55e", "#22c55e"},
+                        {"online", "Online", "#60a5fa", "#3b82f6"},
+                        {"away", "Ausente", "#f59e0b", "#f59e0b"},
+                        {"offline", "Offline", "#6f6f6f", "#383838"},
+                        {"busy", "Offline", "#6f6f6f", "#383838"}};
+  for (const auto& c : cases) {
+    win->set_chat_friend_status(c.status);
+    h::settle();
+    EXPECT_EQ(h::text_of(item("chat_friend_status")), QString::fromUtf8(c.text)) << c.status;
+    EXPECT_EQ(h::color_of(item("chat_friend_status")), QColor(c.colour)) << c.status;
+    EXPECT_EQ(h::color_of(item("chat_avatar"), "border.color"), QColor(c.ring)) << c.status;
+  }
+  EXPECT_EQ(item("chat_friend_code_tag"), nullptr);
+  win->set_chat_friend_account_id(1002);
+  h::settle();
+  EXPECT_EQ(h::text_of(item("chat_friend_code_tag")), QStringLiteral("#1002"));
+  EXPECT_DOUBLE_EQ(h::scene_rect(item("chat_friend_code_tag")).x(),
+                   h::scene_rect(item("chat_friend_name")).right() + 6);
+  // Geometry: back button, avatar and texts along the header, the bar at the bottom.
+  const QRectF card = h::scene_rect(item("panel_card"));
+  const QRectF back = h::scene_rect(item("chat_back_button"));
+  EXPECT_EQ(back.size(), QSizeF(84, 32));
+  EXPECT_DOUBLE_EQ(back.x() - card.x(), 16);
+  EXPECT_DOUBLE_EQ(h::scene_rect(item("chat_avatar")).x() - back.x(), 96);
+  EXPECT_DOUBLE_EQ(h::scene_rect(item("chat_close_button")).right(), card.right() - 16);
+  const QRectF bar = h::scene_rect(item("chat_input_bar"));
+  EXPECT_DOUBLE_EQ(bar.height(), 52);
+  EXPECT_DOUBLE_EQ(bar.bottom(), card.bottom() - 16);
+  EXPECT_EQ(h::scene_rect(item("chat_send_button")).size(), QSizeF(84, 36));
+  EXPECT_DOUBLE_EQ(item("chat_message_field")->height(), 38);
+
+  h::click(item("chat_back_button"));
+  EXPECT_EQ(raised(1), std::vector<std::string>{"back"});
+  h::click(item("chat_close_button"));
+  EXPECT_EQ(raised(1), std::vector<std::string>{"close"});
+  EXPECT_EQ(win->get_side_panel_view(), 1);  // the next opening shows the conversation again
+}
+
+TEST_F(SidePanel, ConversationLoadsShowsBubblesAndSends) {
+  win->set_chat_friend_name("Bruno");
+  win->set_chat_friend_id("id-bruno");
+  win->set_chat_loading(true);
+  open(1);
+  EXPECT_EQ(h::text_of(item("chat_loading_text")),
+            QStringLiteral("Carregando histórico de conversa..."));
+  EXPECT_EQ(item("chat_empty_state"), nullptr);
+  win->set_chat_loading(false);
+  h::settle();
+  EXPECT_EQ(item("chat_loading_state"), nullptr);
+  EXPECT_EQ(h::text_of(item("chat_empty_title")), QStringLiteral("Início da conversa com Bruno"));
+  EXPECT_EQ(h::text_of(item("chat_empty_text")),
+            QStringLiteral("Envie uma mensagem abaixo para combinar jogatinas!"));
+
+  // A long message of the friend among short ones of both sides.
+  messages->set_rows({{"oi", "10:10", true},
+                      {std::string(600, 'x') + " fim", "10:11", false},
+                      {"bora?", "10:12", true}});
+  ASSERT_TRUE(h::wait_until([&] { return items("chat_message_row").size() == 3; }));
+  h::settle();
+  EXPECT_EQ(item("chat_empty_state"), nullptr);
+  auto* view = item("chat_message_scroll");
+  const QRectF viewport = h::scene_rect(view);
+  const auto rows = items("chat_message_row");
+  // The friend's long message wraps in a 440 px bubble at the left, with a border.
+  auto* bubble = h::find_item(rows[1], QStringLiteral("chat_friend_bubble"));
+  ASSERT_NE(bubble, nullptr);
+  EXPECT_DOUBLE_EQ(bubble->width(), 440);
+  EXPECT_DOUBLE_EQ(h::scene_rect(bubble).x(), viewport.x() + 8);
+  EXPECT_EQ(h::color_of(bubble, "border.color"), QColor("#383838"));
+  EXPECT_GT(child(rows[1], "chat_message_content")->property("lineCount").toInt(), 1);
+  EXPECT_EQ(h::color_of(child(rows[1], "chat_message_time")), QColor("#6f6f6f"));
+  // The user's short message: blue, at the right end, as wide as its text, the time at the end.
+  auto* own = h::find_item(rows[0], QStringLiteral("chat_own_bubble"));
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(h::color_of(own), QColor("#3b82f6"));
+  EXPECT_DOUBLE_EQ(h::scene_rect(own).right(), viewport.right() - 8);
+  EXPECT_LT(own->width(), 440);
+  EXPECT_EQ(child(rows[0], "chat_message_time")->property("horizontalAlignment").toInt(),
+            Qt::AlignRight);
+  EXPECT_DOUBLE_EQ(h::scene_rect(rows[1]).y(), h::scene_rect(rows[0]).bottom() + 8);
+
+  // Sending: raw text with the open friend's id, the field emptied; an empty field sends nothing.
+  auto* field = item("chat_message_field");
+  h::click(field);
+  QTest::keyClick(win->window(), Qt::Key_Return);
+  h::click(item("chat_send_button"));
+  h::settle();
+  EXPECT_TRUE(calls.empty());
+  type_text(win->window(), "  oi  ");
+  QTest::keyClick(win->window(), Qt::Key_Return);
+  EXPECT_EQ(field->property("text").toString(), QString());
+  EXPECT_EQ(raised(1), std::vector<std::string>{"send id-bruno [  oi  ]"});
+  h::click(field);
+  type_text(win->window(), "bora?");
+  h::click(item("chat_send_button"));
+  EXPECT_EQ(raised(1), std::vector<std::string>{"send id-bruno [bora?]"});
+}
+
+// The history opens at its newest message, and a message that arrives while the view is at its
+// end stays in view.
+TEST_F(SidePanel, ConversationFollowsTheEnd) {
+  win->set_chat_friend_id("id-bruno");
+  open(1);
+  std::vector<MessageRow> history;
+  for (int i = 0; i < 40; ++i)
+    history.push_back({"mensagem " + std::to_string(i), "10:00", i % 2 == 0});
+  messages->set_rows(history);
+  auto* view = item("chat_message_scroll");
+  auto shown = [&](const std::string& text) {
+    for (auto* r : items("chat_message_row"))
+      if (h::text_of(child(r, "chat_message_content")).toStdString() == text &&
+          h::scene_rect(r).bottom() <= h::scene_rect(view).bottom() + 0.5 &&
+          h::scene_rect(r).y() >= h::scene_rect(view).y() - 0.5)
+        return true;
+    return false;
+  };
+  ASSERT_TRUE(h::wait_until([&] { return shown("mensagem 39"); }));
+  messages->append({"nova", "10:01", false});
+  ASSERT_TRUE(h::wait_until([&] { return shown("nova"); }));
+}
+
+}  // namespace

@@ -1,0 +1,273 @@
+import QtQuick
+import QtQuick.Controls as Controls
+import QtQuick.Layouts
+import Halvo
+
+// The conversation view of the side panel: header ("← Amigos", the friend's avatar, name, code
+// tag and presence, close), the messages (loading and empty states, then one bubble per
+// message, following the end as messages arrive), and the input bar with "Enviar".
+Item {
+    id: panel
+    required property var overlay
+    readonly property var st: overlay ? overlay.st : null
+    readonly property string friend_status: st ? st.chat_friend_status : ""
+    readonly property int friend_code: st ? st.chat_friend_account_id : 0
+    readonly property bool loading: st ? st.chat_loading : false
+    readonly property int message_count: st && st.chat_messages && st.chat_messages.count !== undefined ? st.chat_messages.count : 0
+    // One presence table for the header text.
+    readonly property string status_text: friend_status === "in_game" ? "Em Jogo"
+        : friend_status === "online" ? "Online"
+        : friend_status === "away" ? "Ausente" : "Offline"
+    readonly property color status_color: friend_status === "in_game" ? "#22c55e"
+        : friend_status === "online" ? "#60a5fa"
+        : friend_status === "away" ? "#f59e0b" : "#6f6f6f"
+    readonly property color ring_color: friend_status === "in_game" ? "#22c55e"
+        : friend_status === "online" ? "#3b82f6"
+        : friend_status === "away" ? "#f59e0b" : "#383838"
+
+    function send() {
+        const text = messageField.text
+        if (text === "") return
+        if (panel.overlay) panel.overlay.send_chat_message(panel.st ? panel.st.chat_friend_id : "", text)
+        messageField.text = ""
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 16
+        spacing: 12
+
+        Item {
+            objectName: "chat_header"
+            Layout.fillWidth: true
+            Layout.preferredHeight: Math.max(34, info.implicitHeight)
+            PanelButton {
+                objectName: "chat_back_button"
+                x: 0
+                y: (parent.height - 32) / 2
+                width: 84; height: 32
+                radius: 6
+                idleColor: "#1b1b1b"
+                hoverColor: "#222222"
+                border.width: 1
+                border.color: "#383838"
+                label: "← Amigos"
+                label_color: "#d9d9d9"
+                label_size: 12
+                onClicked: if (panel.overlay) panel.overlay.back_to_friends()
+            }
+            Rectangle {
+                objectName: "chat_avatar"
+                x: 96
+                y: (parent.height - 34) / 2
+                width: 34; height: 34
+                radius: 6
+                color: "#222222"
+                border.width: 2
+                border.color: panel.ring_color
+                PlainText {
+                    objectName: "chat_avatar_letter"
+                    anchors.centerIn: parent
+                    text: panel.overlay ? panel.overlay.chat_friend_initial : ""
+                    color: "#ffffff"
+                    font.pixelSize: 13
+                    font.weight: Font.Black
+                }
+            }
+            Column {
+                id: info
+                x: 142
+                width: parent.width - x - 28 - 12
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 2
+                Row {
+                    spacing: 6
+                    PlainText {
+                        objectName: "chat_friend_name"
+                        text: panel.overlay ? panel.overlay.chat_friend_name : ""
+                        color: "#ffffff"
+                        font.pixelSize: 14
+                        font.weight: Font.ExtraBold
+                    }
+                    Loader {
+                        objectName: "chat_friend_code_slot"
+                        active: panel.friend_code > 0
+                        visible: active
+                        anchors.verticalCenter: parent.verticalCenter
+                        sourceComponent: PlainText {
+                            objectName: "chat_friend_code_tag"
+                            text: "#" + panel.friend_code
+                            color: "#60a5fa"
+                            font.pixelSize: 11
+                            font.weight: Font.Bold
+                        }
+                    }
+                }
+                PlainText {
+                    objectName: "chat_friend_status"
+                    text: panel.status_text
+                    color: panel.status_color
+                    font.pixelSize: 10
+                    font.weight: Font.DemiBold
+                }
+            }
+            PanelButton {
+                objectName: "chat_close_button"
+                x: parent.width - 28
+                y: (parent.height - 28) / 2
+                width: 28; height: 28
+                radius: 6
+                idleColor: "transparent"
+                hoverColor: "#222222"
+                label: "✕"
+                label_size: 14
+                label_color: "#6f6f6f"
+                label_hover_color: "#ffffff"
+                onClicked: if (panel.overlay) panel.overlay.close_panel()
+            }
+        }
+
+        Rectangle {
+            objectName: "chat_header_separator"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 1
+            color: "#222222"
+        }
+
+        ListView {
+            id: messages
+            objectName: "chat_message_scroll"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.minimumHeight: 50
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            spacing: 8
+            topMargin: 8
+            bottomMargin: 8
+            model: panel.st ? panel.st.chat_messages : null
+            // The view follows the end when the history arrives and while the user leaves it at
+            // the bottom; only the user's own scrolling decides whether it stays there.
+            property bool at_end: true
+            property bool following: false
+            function follow() {
+                if (!at_end) return
+                following = true
+                positionViewAtEnd()
+                following = false
+            }
+            onMovementEnded: if (!following) at_end = atYEnd
+            onCountChanged: Qt.callLater(follow)
+            // Rows measure themselves as they are created: keep the end in view meanwhile.
+            onContentHeightChanged: if (!moving) Qt.callLater(follow)
+            onHeightChanged: Qt.callLater(follow)
+            Component.onCompleted: follow()
+            Controls.ScrollBar.vertical: Controls.ScrollBar { policy: Controls.ScrollBar.AsNeeded }
+            header: Column {
+                width: messages.width
+                bottomPadding: (loadingSlot.active || emptySlot.active) && messages.count > 0 ? 8 : 0
+                Loader {
+                    id: loadingSlot
+                    objectName: "chat_loading_slot"
+                    active: panel.loading
+                    visible: active
+                    x: 8
+                    width: parent.width - 16
+                    sourceComponent: Column {
+                        objectName: "chat_loading_state"
+                        padding: 40
+                        PlainText {
+                            objectName: "chat_loading_text"
+                            width: parent.width - 80
+                            horizontalAlignment: Text.AlignHCenter
+                            wrapMode: Text.Wrap
+                            text: "Carregando histórico de conversa..."
+                            color: "#6f6f6f"
+                            font.pixelSize: 12
+                        }
+                    }
+                }
+                Loader {
+                    id: emptySlot
+                    objectName: "chat_empty_slot"
+                    active: !panel.loading && panel.message_count === 0
+                    visible: active
+                    x: 8
+                    width: parent.width - 16
+                    sourceComponent: Column {
+                        objectName: "chat_empty_state"
+                        topPadding: 60
+                        bottomPadding: 60
+                        spacing: 8
+                        PlainText {
+                            objectName: "chat_empty_title"
+                            width: parent.width
+                            horizontalAlignment: Text.AlignHCenter
+                            wrapMode: Text.Wrap
+                            text: "Início da conversa com " + (panel.overlay ? panel.overlay.chat_friend_name : "")
+                            color: "#6f6f6f"
+                            font.pixelSize: 13
+                            font.weight: Font.Bold
+                        }
+                        PlainText {
+                            objectName: "chat_empty_text"
+                            width: parent.width
+                            horizontalAlignment: Text.AlignHCenter
+                            wrapMode: Text.Wrap
+                            text: "Envie uma mensagem abaixo para combinar jogatinas!"
+                            color: "#6f6f6f"
+                            font.pixelSize: 11
+                        }
+                    }
+                }
+            }
+            delegate: Item {
+                required property var model
+                required property int index
+                width: messages.width
+                height: messageRow.implicitHeight
+                // A row that measures itself again moves the end: follow it while at the end.
+                onHeightChanged: Qt.callLater(messages.follow)
+                ChatPanelMessageRow {
+                    id: messageRow
+                    objectName: "chat_message_row"
+                    x: 8
+                    width: parent.width - 16
+                    message: parent.model
+                    row_index: parent.index
+                }
+            }
+        }
+
+        Rectangle {
+            objectName: "chat_input_bar"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 52
+            color: "#151515"
+            radius: 8
+            border.width: 1
+            border.color: "#262626"
+            TextField {
+                id: messageField
+                objectName: "chat_message_field"
+                x: 12; y: 7
+                width: Math.max(160, parent.width - 12 - 8 - 8 - 84)
+                height: 38
+                placeholder_text: "Digite sua mensagem (Enter para enviar)..."
+                font_size: 13
+                onAccepted: panel.send()
+            }
+            PanelButton {
+                objectName: "chat_send_button"
+                x: parent.width - 8 - 84; y: 8
+                width: 84; height: 36
+                radius: 6
+                idleColor: "#22c55e"
+                hoverColor: "#16a34a"
+                label: "Enviar"
+                label_size: 12
+                onClicked: panel.send()
+            }
+        }
+    }
+}

@@ -1,0 +1,50 @@
+import QtQuick
+import Halvo
+
+// One message of the side panel's conversation: the user's own in a blue bubble at the right,
+// the friend's in a grey bordered bubble at the left; the text wraps inside a bubble of at most
+// 440 px, the time under it.
+Item {
+    id: row
+    required property var message
+    required property int row_index
+    readonly property bool is_me: message && message.is_me === true
+    readonly property string content: message && message.content ? message.content : ""
+    readonly property string time: message && message.time ? message.time : ""
+
+    implicitHeight: bubble.height
+
+    Rectangle {
+        id: bubble
+        objectName: row.is_me ? "chat_own_bubble" : "chat_friend_bubble"
+        readonly property real text_width: Math.max(contentText.implicitWidth, timeText.implicitWidth)
+        width: Math.min(440, row.width, text_width + 24)
+        height: contentText.height + 4 + timeText.height + 16
+        x: row.is_me ? row.width - width : 0
+        radius: 10
+        color: row.is_me ? "#3b82f6" : "#222222"
+        border.width: row.is_me ? 0 : 1
+        border.color: "#383838"
+        PlainText {
+            id: contentText
+            objectName: "chat_message_content"
+            x: 12; y: 8
+            width: bubble.width - 24
+            wrapMode: Text.Wrap
+            text: row.content
+            color: "#ffffff"
+            font.pixelSize: 13
+        }
+        PlainText {
+            id: timeText
+            objectName: "chat_message_time"
+            x: 12
+            y: contentText.y + contentText.height + 4
+            width: bubble.width - 24
+            horizontalAlignment: row.is_me ? Text.AlignRight : Text.AlignLeft
+            text: row.time
+            color: row.is_me ? "#d9d9d9" : "#6f6f6f"
+            font.pixelSize: 9
+        }
+    }
+}

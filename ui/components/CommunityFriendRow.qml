@@ -1,0 +1,92 @@
+import QtQuick
+import Halvo
+
+// A friend on the community page: the letter avatar framed in the presence colour, the name and
+// the presence line, and "MENSAGEM". A click on the row opens the friend's profile; the button
+// opens the conversation instead.
+Rectangle {
+    id: row
+    required property var friend
+    required property int row_index
+    signal open_profile(string user_id)
+    signal send_message()
+
+    readonly property string status: friend && friend.status !== undefined ? friend.status : ""
+    readonly property string rich_presence: friend && friend.rich_presence ? friend.rich_presence : ""
+    // This page's own presence table; keys are compared exactly.
+    readonly property color presence_color: status === "in_game" ? "#22c55e"
+        : status === "online" ? "#3b82f6"
+        : status === "away" ? "#f59e0b" : "#383838"
+    readonly property string presence_text: status === "in_game" ? (rich_presence !== "" ? rich_presence : "Em jogo")
+        : status === "online" ? "Disponível"
+        : status === "away" ? "Ausente" : "Offline"
+
+    implicitWidth: 10 + 32 + 12 + 12 + message.implicitWidth + 10
+    implicitHeight: 48
+    radius: 6
+    color: touch.containsMouse ? "#222222" : "#1b1b1b"
+    Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
+
+    MouseArea {
+        id: touch
+        objectName: "community_friend_area"
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: row.open_profile(row.friend ? row.friend.user_id : "")
+    }
+    Rectangle {
+        id: avatar
+        objectName: "community_friend_avatar"
+        x: 10
+        y: 8
+        width: 32
+        height: 32
+        radius: 6
+        color: "#222222"
+        border.width: 2
+        border.color: row.presence_color
+        PlainText {
+            objectName: "community_friend_letter"
+            anchors.centerIn: parent
+            text: row.friend && row.friend.avatar_letter ? row.friend.avatar_letter : "U"
+            color: "#ffffff"
+            font.pixelSize: 14
+            font.weight: Font.Black
+        }
+    }
+    Column {
+        x: 54
+        width: message.x - 12 - x
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 2
+        PlainText {
+            objectName: "community_friend_name"
+            width: parent.width
+            elide: Text.ElideRight
+            text: !row.friend ? "" : row.friend.display_name ? row.friend.display_name
+                : (row.friend.username ? row.friend.username : "")
+            color: "#ffffff"
+            font.pixelSize: 13
+            font.weight: Font.Bold
+        }
+        PlainText {
+            objectName: "community_friend_presence"
+            width: parent.width
+            elide: Text.ElideRight
+            text: row.presence_text
+            color: row.presence_color
+            font.pixelSize: 11
+        }
+    }
+    CommunityButton {
+        id: message
+        objectName: "community_friend_message"
+        x: row.width - 10 - width
+        y: 9
+        width: implicitWidth
+        height: 30
+        label: "MENSAGEM"
+        onClicked: row.send_message()
+    }
+}

@@ -1,0 +1,82 @@
+import QtQuick
+import Halvo
+
+// The action bar of an accepted friend: "Entrar" while the friend hosts a world, "Convidar"
+// while the user hosts one, then "Perfil", "Conversar", "✕" (removes at once) and the two-click
+// block button.
+Row {
+    id: bar
+    required property var overlay
+    required property var friend
+    readonly property string user_id: friend && friend.user_id ? friend.user_id : ""
+    readonly property string status: friend && friend.status ? friend.status : ""
+    readonly property bool hosting_world: overlay ? overlay.hosting_world : false
+
+    spacing: 6
+    Loader {
+        objectName: "join_friend_slot"
+        active: bar.status === "in_game" && bar.friend.is_hosting === true
+        visible: active
+        sourceComponent: PanelButton {
+            objectName: "join_friend_button"
+            width: 72; height: 28
+            radius: 5
+            idleColor: "#16a34a"
+            label: "Entrar"
+            label_weight: Font.ExtraBold
+            onClicked: bar.overlay.join_friend(bar.user_id, bar.friend.current_game_id || "")
+        }
+    }
+    Loader {
+        objectName: "invite_friend_slot"
+        active: bar.hosting_world && bar.status !== "offline"
+        visible: active
+        sourceComponent: PanelButton {
+            objectName: "invite_friend_button"
+            width: 72; height: 28
+            radius: 5
+            idleColor: "#3b82f6"
+            hoverColor: "#60a5fa"
+            label: "Convidar"
+            label_weight: Font.ExtraBold
+            onClicked: bar.overlay.invite_friend(bar.user_id, bar.friend.username || "")
+        }
+    }
+    PanelButton {
+        objectName: "friend_profile_button"
+        width: 60; height: 28
+        radius: 5
+        idleColor: "#1b1b1b"
+        hoverColor: "#222222"
+        border.width: 1
+        border.color: hovered ? "#3b82f6" : "#383838"
+        label: "Perfil"
+        label_color: "#60a5fa"
+        onClicked: if (bar.overlay) bar.overlay.open_profile(bar.user_id)
+    }
+    PanelButton {
+        objectName: "friend_chat_button"
+        width: 82; height: 28
+        radius: 5
+        idleColor: "#1d4ed8"
+        label: "Conversar"
+        onClicked: if (bar.overlay) bar.overlay.open_chat(bar.user_id)
+    }
+    PanelButton {
+        objectName: "friend_remove_button"
+        width: 26; height: 26
+        radius: 4
+        idleColor: "transparent"
+        hoverColor: "#33ef4444"
+        label: "✕"
+        label_color: "#6f6f6f"
+        label_hover_color: "#ef4444"
+        label_weight: Font.ExtraBold
+        onClicked: if (bar.overlay) bar.overlay.remove_friend(bar.user_id)
+    }
+    PanelBlockButton {
+        objectName: "friend_block_button"
+        overlay: bar.overlay
+        user_id: bar.user_id
+    }
+}

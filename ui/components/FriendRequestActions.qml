@@ -1,0 +1,39 @@
+import QtQuick
+import Halvo
+
+// The buttons of a received friend request: "Aceitar", "Recusar" (by friendship id) and the
+// two-click block button.
+Row {
+    id: actions
+    required property var overlay
+    required property string friendship_id
+    required property string user_id
+
+    spacing: 6
+    PanelButton {
+        objectName: "request_accept"
+        width: 72; height: 28
+        radius: 5
+        idleColor: "#16a34a"
+        label: "Aceitar"
+        label_size: 10
+        label_weight: Font.ExtraBold
+        onClicked: if (actions.overlay) actions.overlay.respond_friend_request(actions.friendship_id, "accept")
+    }
+    PanelButton {
+        objectName: "request_decline"
+        width: 72; height: 28
+        radius: 5
+        idleColor: "#7f1d1d"
+        hoverColor: "#ef4444"
+        label: "Recusar"
+        label_size: 10
+        label_weight: Font.ExtraBold
+        onClicked: if (actions.overlay) actions.overlay.respond_friend_request(actions.friendship_id, "decline")
+    }
+    PanelBlockButton {
+        objectName: "request_block"
+        overlay: actions.overlay
+        user_id: actions.user_id
+    }
+}

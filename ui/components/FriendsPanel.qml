@@ -1,0 +1,392 @@
+import QtQuick
+import QtQuick.Controls as Controls
+import QtQuick.Layouts
+import Halvo
+
+// The friends view of the side panel: header (globe, "AMIGOS & CHAT", count badges, close), the
+// user's friend code, the add-friend row, the action status line, the offline banner, and the
+// scrolling list of every relation followed by the blocked users. It reads the main window and
+// the overlay and raises every action through the overlay.
+Item {
+    id: panel
+    required property var overlay
+    readonly property var st: overlay ? overlay.st : null
+    readonly property int friend_code: st ? st.user_account_id : 0
+    readonly property int friend_rows: st && st.friends && st.friends.count !== undefined ? st.friends.count : 0
+    readonly property int blocked_rows: st && st.blocked_users && st.blocked_users.count !== undefined ? st.blocked_users.count : 0
+
+    function send_request() {
+        const text = addField.text
+        if (text === "") return
+        if (panel.overlay) panel.overlay.send_friend_request(text)
+        addField.text = ""
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 20
+        spacing: 14
+
+        // Header
+        Item {
+            objectName: "friends_panel_header"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 28
+            Row {
+                id: titleGroup
+                height: 28
+                spacing: 10
+                Rectangle {
+                    width: 28; height: 28
+                    radius: 6
+                    color: "#211d4ed8"
+                    border.width: 1
+                    border.color: "#663b82f6"
+                    SvgIcon {
+                        objectName: "friends_panel_icon"
+                        x: 6; y: 6; width: 16; height: 16
+                        svg: Icons.globe
+                        color: "#60a5fa"
+                    }
+                }
+                PlainText {
+                    objectName: "friends_panel_title"
+                    height: 28
+                    verticalAlignment: Text.AlignVCenter
+                    text: "AMIGOS & CHAT"
+                    color: "#ffffff"
+                    font.pixelSize: 15
+                    font.weight: Font.Black
+                }
+                Loader {
+                    objectName: "panel_friends_badge_slot"
+                    active: panel.st !== null && panel.st.friends_count > 0
+                    visible: active
+                    y: 4
+                    sourceComponent: PanelCountBadge {
+                        objectName: "panel_friends_badge"
+                        text: panel.st.friends_count + " amigos"
+                        tint: "#60a5fa"
+                        base: "#3b82f6"
+                        border_alpha: 0.33
+                    }
+                }
+                Loader {
+                    objectName: "panel_pending_badge_slot"
+                    active: panel.st !== null && panel.st.pending_requests_count > 0
+                    visible: active
+                    y: 4
+                    sourceComponent: PanelCountBadge {
+                        objectName: "panel_pending_badge"
+                        text: panel.st.pending_requests_count + " pendente(s)"
+                        tint: "#f59e0b"
+                        base: "#f59e0b"
+                        border_alpha: 0.4
+                    }
+                }
+            }
+            PanelButton {
+                objectName: "friends_panel_close"
+                x: parent.width - 28
+                width: 28; height: 28
+                radius: 6
+                idleColor: "transparent"
+                hoverColor: "#222222"
+                label: "✕"
+                label_size: 14
+                label_color: "#6f6f6f"
+                label_hover_color: "#ffffff"
+                onClicked: if (panel.overlay) panel.overlay.close_panel()
+            }
+        }
+
+        // The user's own friend code
+        Rectangle {
+            objectName: "friend_code_card"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 56
+            color: "#1b1b1b"
+            radius: 8
+            border.width: 1
+            border.color: "#383838"
+            Column {
+                x: 14
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 2
+                PlainText {
+                    objectName: "friend_code_label"
+                    text: "SEU FRIEND CODE:"
+                    color: "#6f6f6f"
+                    font.pixelSize: 10
+                    font.weight: Font.ExtraBold
+                    font.letterSpacing: 0.5
+                }
+                Row {
+                    spacing: 8
+                    PlainText {
+                        id: codeText
+                        objectName: "friend_code_text"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: panel.friend_code > 0 ? "#" + panel.friend_code : "Disponível ao logar"
+                        color: "#60a5fa"
+                        font.pixelSize: 16
+                        font.weight: Font.Black
+                    }
+                    PlainText {
+                        objectName: "friend_code_user_text"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "(" + (panel.st ? panel.st.user_name : "") + ")"
+                        color: "#a3a3a3"
+                        font.pixelSize: 12
+                        font.weight: Font.DemiBold
+                    }
+                }
+            }
+            Loader {
+                objectName: "copy_friend_code_slot"
+                active: panel.friend_code > 0
+                visible: active
+                x: parent.width - 14 - 110
+                y: 12
+                sourceComponent: PanelButton {
+                    objectName: "copy_friend_code_button"
+                    width: 110; height: 32
+                    radius: 6
+                    idleColor: "#1d4ed8"
+                    label: "Copiar Código"
+                    onClicked: if (panel.overlay) panel.overlay.copy_friend_code()
+                }
+            }
+        }
+
+        // Add a friend by code or user name
+        Rectangle {
+            objectName: "add_friend_row"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 44
+            color: "#151515"
+            radius: 8
+            border.width: 1
+            border.color: "#262626"
+            TextField {
+                id: addField
+                objectName: "add_friend_field"
+                x: 10; y: 4
+                width: Math.max(160, parent.width - 10 - 6 - 8 - 130)
+                height: 36
+                placeholder_text: "Digite o Friend Code (#10002) ou @username do amigo..."
+                font_size: 12
+                onAccepted: panel.send_request()
+            }
+            PanelButton {
+                objectName: "add_friend_button"
+                x: parent.width - 6 - 130; y: 6
+                width: 130; height: 32
+                radius: 6
+                idleColor: "#2563eb"
+                hoverColor: "#3b82f6"
+                label: "+ Adicionar Amigo"
+                onClicked: panel.send_request()
+            }
+        }
+
+        // The outcome of the last friend action
+        Loader {
+            objectName: "friend_request_status_slot"
+            Layout.fillWidth: true
+            active: panel.overlay !== null && panel.overlay.friend_action_status !== ""
+            visible: active
+            sourceComponent: PlainText {
+                objectName: "friend_request_status_line"
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: panel.overlay.friend_action_status
+                Accessible.name: panel.overlay.friend_action_status
+                color: "#60a5fa"
+                font.pixelSize: 11
+                font.weight: Font.Bold
+            }
+        }
+
+        // Offline mode
+        Loader {
+            objectName: "offline_banner_slot"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 52
+            active: panel.overlay !== null && panel.overlay.user_status === "offline"
+            visible: active
+            sourceComponent: Rectangle {
+                objectName: "offline_banner"
+                color: "#1b1b1b"
+                radius: 8
+                border.width: 1
+                border.color: "#383838"
+                Column {
+                    x: 14
+                    width: parent.width - 14 - 12 - 96 - 14
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 2
+                    PlainText {
+                        objectName: "offline_banner_title"
+                        text: "Você está no Modo Offline"
+                        color: "#ffffff"
+                        font.pixelSize: 12
+                        font.weight: Font.ExtraBold
+                    }
+                    PlainText {
+                        objectName: "offline_banner_subtitle"
+                        text: "A presença social e a lista de amigos estão desativadas."
+                        color: "#a3a3a3"
+                        font.pixelSize: 10
+                    }
+                }
+                // Raises the change only: the banner goes when the handler posts the new status.
+                PanelButton {
+                    objectName: "go_online_button"
+                    x: parent.width - 14 - 96; y: 11
+                    width: 96; height: 30
+                    radius: 5
+                    idleColor: "#1d4ed8"
+                    label: "Ficar Online"
+                    onClicked: if (panel.overlay) panel.overlay.change_status("online")
+                }
+            }
+        }
+
+        // Every relation, then the blocked users
+        Flickable {
+            id: list
+            objectName: "friends_scroll"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.minimumHeight: 50
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            contentWidth: width
+            contentHeight: Math.max(height, listColumn.implicitHeight)
+            Controls.ScrollBar.vertical: Controls.ScrollBar { policy: Controls.ScrollBar.AsNeeded }
+
+            ColumnLayout {
+                id: listColumn
+                objectName: "friends_list_column"
+                width: list.width
+                spacing: 6
+
+                Loader {
+                    objectName: "empty_friends_hint_slot"
+                    Layout.fillWidth: true
+                    active: panel.friend_rows === 0
+                    visible: active
+                    sourceComponent: Column {
+                        objectName: "empty_friends_hint"
+                        topPadding: 40
+                        bottomPadding: 40
+                        spacing: 10
+                        PlainText {
+                            objectName: "empty_friends_title"
+                            width: parent.width
+                            horizontalAlignment: Text.AlignHCenter
+                            text: "Nenhum amigo adicionado ainda."
+                            color: "#6f6f6f"
+                            font.pixelSize: 13
+                            font.weight: Font.Bold
+                        }
+                        PlainText {
+                            objectName: "empty_friends_text"
+                            width: parent.width
+                            horizontalAlignment: Text.AlignHCenter
+                            text: "Compartilhe seu Friend Code acima com seus companheiros de guilda!"
+                            color: "#6f6f6f"
+                            font.pixelSize: 11
+                        }
+                    }
+                }
+                Repeater {
+                    model: panel.st ? panel.st.friends : null
+                    delegate: FriendListRow {
+                        required property var model
+                        required property int index
+                        objectName: "friend_row"
+                        overlay: panel.overlay
+                        friend: model
+                        row_index: index
+                        Layout.fillWidth: true
+                        Layout.minimumHeight: implicitHeight
+                        Layout.maximumHeight: implicitHeight
+                    }
+                }
+                Loader {
+                    objectName: "blocked_users_header_slot"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 30
+                    active: panel.blocked_rows > 0
+                    visible: active
+                    sourceComponent: ButtonBase {
+                        objectName: "blocked_users_header"
+                        radius: 5
+                        idleColor: "transparent"
+                        hoverColor: "#1b1b1b"
+                        fade: 120
+                        onClicked: panel.overlay.blocked_users_expanded = !panel.overlay.blocked_users_expanded
+                        PlainText {
+                            objectName: "blocked_users_header_text"
+                            x: 10
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: (panel.overlay.blocked_users_expanded ? "▾ " : "▸ ")
+                                + "Usuários bloqueados (" + panel.blocked_rows + ")"
+                            color: "#a3a3a3"
+                            font.pixelSize: 11
+                            font.weight: Font.Bold
+                        }
+                    }
+                }
+                Loader {
+                    objectName: "blocked_users_list_slot"
+                    Layout.fillWidth: true
+                    active: panel.overlay !== null && panel.overlay.blocked_users_expanded
+                    visible: active
+                    sourceComponent: Column {
+                        objectName: "blocked_users_list"
+                        spacing: 4
+                        Repeater {
+                            model: panel.st ? panel.st.blocked_users : null
+                            delegate: Rectangle {
+                                required property var model
+                                objectName: "blocked_user_row"
+                                width: parent ? parent.width : 0
+                                height: 38
+                                radius: 5
+                                color: "#151515"
+                                border.width: 1
+                                border.color: "#262626"
+                                PlainText {
+                                    objectName: "blocked_user_name"
+                                    x: 10
+                                    width: parent.width - 10 - 92 - 8
+                                    height: 38
+                                    elide: Text.ElideRight
+                                    verticalAlignment: Text.AlignVCenter
+                                    text: "⛔ " + (model.label || "")
+                                    color: "#d9d9d9"
+                                    font.pixelSize: 12
+                                }
+                                PanelButton {
+                                    objectName: "unblock_button"
+                                    x: parent.width - 8 - 92; y: 6
+                                    width: 92; height: 26
+                                    radius: 5
+                                    idleColor: "#222222"
+                                    hoverColor: "#2b2b2b"
+                                    label: "Desbloquear"
+                                    label_color: "#d9d9d9"
+                                    label_size: 10
+                                    onClicked: panel.overlay.unblock_user(model.user_id || "")
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,32 @@
+import QtQuick
+import Halvo
+
+// The two-click block button of a friends-panel row: the first click arms it (it widens to
+// "Confirmar bloqueio" on dark red), the second blocks. The armed user id lives in the overlay,
+// so at most one button of the whole panel is armed.
+PanelButton {
+    id: button
+    required property var overlay
+    required property string user_id
+    readonly property bool armed: overlay !== null && overlay.pending_block_user_id === user_id
+
+    width: armed ? 118 : 26
+    height: 26
+    radius: 4
+    idleColor: armed ? "#7f1d1d" : "transparent"
+    hoverColor: armed ? "#7f1d1d" : "#33ef4444"
+    label: armed ? "Confirmar bloqueio" : "⛔"
+    label_color: armed ? "#d9d9d9" : "#6f6f6f"
+    label_hover_color: armed ? "#d9d9d9" : "#ef4444"
+    label_size: 10
+    label_weight: Font.ExtraBold
+    onClicked: {
+        if (!overlay) return
+        if (armed) {
+            overlay.pending_block_user_id = ""
+            overlay.block_user(user_id)
+        } else {
+            overlay.pending_block_user_id = user_id
+        }
+    }
+}
