@@ -532,14 +532,15 @@ TEST_F(MainWindowFrame, BottomBarCentresTheDownloadBoxAndFollowsTheFriendsBadge)
   };
   const auto [left, right] = gaps();
   EXPECT_NEAR(left, right, 0.5);
+  const double without_badge = item("friends_button")->width();
   win->set_friends_count(3);
-  h::settle(5);
+  ASSERT_TRUE(h::wait_until([&] { return item("friends_button")->width() > without_badge; }));
   const double with_badge = item("friends_button")->width();
   const double badge = loaded("friends_count_badge")->width();
   const auto [left3, right3] = gaps();
   EXPECT_NEAR(left3, right3, 0.5);
   win->set_friends_count(0);
-  h::settle(5);
+  ASSERT_TRUE(h::wait_until([&] { return item("friends_button")->width() < with_badge; }));
   EXPECT_NEAR(with_badge - item("friends_button")->width(), badge + 8, 0.5);
 
   // Loaded alone in a bar narrower than the buttons allow, the box keeps its 320 minimum.

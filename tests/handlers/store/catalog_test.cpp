@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app_state.h"
+#include "app/main_wiring.h"
 #include "core/runtime.h"
 #include "core/store/client.h"
 #include "handlers/store/decorations.h"
@@ -385,6 +386,17 @@ TEST_F(StoreBackend, LoadsInstallTheDemoCatalogAndFailuresKeepTheRows) {
   server.add_fault({{"path", "/api/store/catalog"}, {"body", "[]"}, {"times", 1}});
   load();
   ASSERT_TRUE(h::wait_until([&] { return main.get_store_games()->rowCount() == 0; }, 10000));
+}
+
+TEST_F(StoreBackend, OpeningTheStorePageLoadsTheCatalog) {
+  const auto timers = hl::main::wire_main_window(main, ctx, nullptr);
+  main.state().raise_navigate(0);
+  EXPECT_EQ(main.get_current_page(), 0);
+  ASSERT_TRUE(h::wait_until([&] { return main.get_store_catalog_loaded(); }, 10000));
+  EXPECT_EQ(count("GET", "/api/store/catalog"), 1);
+  main.state().raise_navigate(1);  // another page loads no catalog
+  h::settle(200);
+  EXPECT_EQ(count("GET", "/api/store/catalog"), 1);
 }
 
 TEST_F(StoreBackend, AnOlderAnswerNeverReplacesANewerCatalog) {
