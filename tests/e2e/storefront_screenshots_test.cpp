@@ -66,6 +66,10 @@ class Storefront : public ::testing::Test {
       if (auto m = weak.upgrade()) store::apply_store_filter(*m);
     });
     win->on_toggle_wishlist([this](const std::string& id) { calls.push_back("wishlist:" + id); });
+    win->on_featured_next([this] { calls.push_back("featured_next"); });
+    win->on_featured_previous([this] { calls.push_back("featured_previous"); });
+    win->on_featured_select(
+        [this](int i) { calls.push_back("featured_select:" + std::to_string(i)); });
     win->on_open_store_game_from_library(
         [this](const std::string& id) { calls.push_back("open:" + id); });
     win->window()->resize(1040, 640);
@@ -266,6 +270,61 @@ TEST_F(Storefront, AHoveredRowWithAWishlistedStarAndANoMatchSearch) {
   EXPECT_EQ(h::text_of(item("store_all_games_message")), "Nenhum jogo encontrado.");
   EXPECT_DOUBLE_EQ(h::scene_rect(item("store_all_games_panel")).height(), 70);
   h::grab(win->window(), "store_search_no_match");
+}
+
+TEST_F(Storefront, FeaturedCarouselAndReleaseGridGeometry) {
+  auto rows = demo_rows();
+  rows[1].is_featured = true;
+  QImage picture(64, 36, QImage::Format_RGB32);
+  picture.fill(QColor("#335577"));
+  rows[0].logo_image = picture;
+  rows[0].banner_image = picture;
+  rows[1].banner_image = picture;  // a banner without a logo: the title over the picture
+  install(rows);
+  struct Case {
+    int window;
+    double media_w, media_h;
+  } cases[] = {{1048, 620, 348.75}, {1280, 763.84, 429.66}};
+  for (const auto& c : cases) {
+    resize(c.window, 900);
+    auto media = h::scene_rect(item("featured_media"));
+    EXPECT_NEAR(media.width(), c.media_w, 0.01) << c.window;
+    EXPECT_NEAR(media.height(), c.media_h, 0.01) << c.window;
+  }
+  // Window 1280: content width 1232, logo half the media wide, 90 high, 110 above its bottom.
+  auto logo = h::scene_rect(item("featured_logo"));
+  auto media = h::scene_rect(item("featured_media"));
+  EXPECT_NEAR(logo.width(), 381.92, 0.01);
+  EXPECT_DOUBLE_EQ(logo.height(), 90);
+  EXPECT_NEAR(logo.y() - media.y(), 319.66, 0.01);
+  EXPECT_EQ(item("featured_title")->property("item").value<QQuickItem*>(), nullptr);
+  h::grab(win->window(), "store_carousel_logo");
+
+  // Arrows and dots raise the carousel callbacks; the window's handlers move it.
+  h::click(item("featured_next"));
+  h::click(item("featured_previous"));
+  h::click(item("featured_dot_1"));
+  EXPECT_EQ(calls,
+            (std::vector<std::string>{"featured_next", "featured_previous", "featured_select:1"}));
+  win->set_featured_index(1);
+  win->set_featured_game(ui::row_map(rows[1]));
+  h::settle(60);
+  EXPECT_EQ(item("featured_logo")->property("item").value<QQuickItem*>(), nullptr);
+  EXPECT_NE(item("featured_title")->property("item").value<QQuickItem*>(), nullptr);
+  EXPECT_TRUE(h::wait_until([&] { return item("featured_dot_1")->width() == 22; }));
+  h::grab(win->window(), "store_carousel_second_game_title");
+
+  // Release cards at content width 1000: 322.67 x 276.90, the fourth at (338.67, 292.90).
+  std::vector<ui::StoreGameItem> released;
+  for (int i = 0; i < 5; ++i) released.push_back(game("r" + std::to_string(i), "Jogo", {}, 990));
+  install(released);
+  resize(1048, 900);
+  auto first = h::scene_rect(item("release_card_0"));
+  auto fourth = h::scene_rect(item("release_card_4"));
+  EXPECT_NEAR(first.width(), 322.67, 0.01);
+  EXPECT_NEAR(first.height(), 276.90, 0.01);
+  EXPECT_NEAR(fourth.x() - first.x(), 338.67, 0.01);
+  EXPECT_NEAR(fourth.y() - first.y(), 292.90, 0.01);
 }
 
 }  // namespace
