@@ -37,6 +37,8 @@
 #include "handlers/library/play.h"
 #include "handlers/settings/settings.h"
 #include "handlers/settings/setup_wizard.h"
+#include "handlers/store/catalog.h"
+#include "handlers/store/decorations.h"
 #include "handlers/store/openers.h"
 #include "handlers/window/main_menu.h"
 #include "handlers/window/notices.h"
@@ -217,6 +219,27 @@ int run(int argc, char** argv) {
     handlers::auth::apply_account_state(main, config, signed_in);
     if (!signed_in) handlers::inbox::clear_all(inbox_ctx, main);
   };
+  // The store: catalog loads at start-up and on session activation; the wishlist decorations
+  // follow the signed-in user.
+  services->load_store_catalog = [state, rt = runtime.get(), backend = ctx.backend,
+                                  weak_services = std::weak_ptr<const Services>(services)](
+                                     const BackendClient& client, std::vector<std::string> owned,
+                                     ui::Weak<ui::MainWindow> main) {
+    HandlerContext store_ctx;
+    store_ctx.app_state = state;
+    store_ctx.runtime = rt;
+    store_ctx.backend = backend;
+    if (auto s = weak_services.lock()) store_ctx.services = s;
+    handlers::store::load_catalog(store_ctx, client, std::move(owned), main,
+                                  handlers::store::next_load_number());
+  };
+  services->apply_account_state = [apply = services->apply_account_state](
+                                      const ui::MainWindow& main,
+                                      const core::config::LauncherConfig& config, bool signed_in) {
+    apply(main, config, signed_in);
+    handlers::store::sync_decorations_user(
+        main, signed_in && config.auth_user ? config.auth_user->id : std::string());
+  };
   services->open_login_window = [] { handlers::auth::open_login_window(); };
   services->hide_login_window = [] { handlers::auth::hide_login_window(); };
   // Setup wizard, library folders and the update flows. The closures reach the context by
@@ -286,6 +309,7 @@ int run(int argc, char** argv) {
   handlers::settings::register_main_window_callbacks(*main_window, ctx);
   handlers::info_windows::register_main_window_callbacks(*main_window, ctx);
   main_window->on_check_for_updates([c = &ctx] { updater::check_now(updater::context_of(*c)); });
+  const auto store_tick = handlers::store::start_refresh_tick(*runtime, main_window->as_weak());
   main_window->on_open_logs_from_help([] {
     kLogger.info("Opening logs directory from Help menu");
     handlers::window::open_logs_folder();

@@ -526,6 +526,32 @@ TEST_F(MainWindowFrame, DownloadPillLooksTextsAndGeometry) {
   EXPECT_DOUBLE_EQ(friends.right(), 980 - 16);
 }
 
+TEST_F(MainWindowFrame, BottomBarCentresTheDownloadBoxAndFollowsTheFriendsBadge) {
+  auto gaps = [&] {
+    const auto add = h::scene_rect(item("add_game_button"));
+    const auto mid = h::scene_rect(item("download_bar"));
+    const auto friends = h::scene_rect(item("friends_button"));
+    return std::pair{mid.left() - add.right(), friends.left() - mid.right()};
+  };
+  const auto [left, right] = gaps();
+  EXPECT_NEAR(left, right, 0.5);
+  const double without_badge = item("friends_button")->width();
+  win->set_friends_count(3);
+  ASSERT_TRUE(h::wait_until([&] { return item("friends_button")->width() > without_badge; }));
+  const double with_badge = item("friends_button")->width();
+  const double badge = loaded("friends_count_badge")->width();
+  const auto [left3, right3] = gaps();
+  EXPECT_NEAR(left3, right3, 0.5);
+  win->set_friends_count(0);
+  ASSERT_TRUE(h::wait_until([&] { return item("friends_button")->width() < with_badge; }));
+  EXPECT_NEAR(with_badge - item("friends_button")->width(), badge + 8, 0.5);
+
+  // Loaded alone in a bar narrower than the buttons allow, the box keeps its 320 minimum.
+  h::ComponentHost narrow(QStringLiteral("components/BottomBar.qml"), {}, {420, 50});
+  ASSERT_NE(narrow.root(), nullptr);
+  EXPECT_GE(narrow.item("download_bar")->width(), 320);
+}
+
 TEST_F(MainWindowFrame, FriendsBadgeAndBottomBarHover) {
   EXPECT_EQ(loaded("friends_count_badge"), nullptr);
   win->set_friends_count(1);

@@ -29,4 +29,10 @@ QtObject {
     readonly property string speech: svg('<path d="M21 15a2 2 0 0 1-2 2H7l-4 4V5a2 2 0 0 1 2-2h14a2 2 0 0 1 2 2z"/>')
     readonly property string swap: svg('<polyline points="17 1 21 5 17 9"/><path d="M3 11V9a4 4 0 0 1 4-4h14"/><polyline points="7 23 3 19 7 15"/><path d="M21 13v2a4 4 0 0 1-4 4H3"/>')
     readonly property string trash: svg('<polyline points="3 6 5 6 21 6"/><path d="M19 6v14a2 2 0 0 1-2 2H7a2 2 0 0 1-2-2V6m3 0V4a2 2 0 0 1 2-2h4a2 2 0 0 1 2 2v2"/><line x1="10" y1="11" x2="10" y2="17"/><line x1="14" y1="11" x2="14" y2="17"/>')
+    // Store: the wishlist star (filled), the platform marks and the carousel arrows.
+    readonly property string star: '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="#ffffff" stroke="#ffffff" stroke-width="1" stroke-linejoin="round"><polygon points="12 2 15.09 8.26 22 9.27 17 14.14 18.18 21.02 12 17.77 5.82 21.02 7 14.14 2 9.27 8.91 8.26"/></svg>'
+    readonly property string windows_mark: '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="#ffffff"><path d="M3 5.5 10.5 4.5v7H3zM11.5 4.4 21 3v8.5h-9.5zM3 12.5h7.5v7L3 18.5zM11.5 12.5H21V21l-9.5-1.4z"/></svg>'
+    readonly property string linux_mark: '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="#ffffff"><path d="M12 2c-2.2 0-3.6 1.9-3.6 4.6 0 1.6.4 2.6-.6 4.2C6.6 12.7 5 14.9 5 17.2c0 .8.2 1.4.6 1.9-.9.5-1.1 1.4-.6 2 .7.8 2.6.4 4 .9 1 .4 2 .4 3 .4s2 0 3-.4c1.4-.5 3.3-.1 4-.9.5-.6.3-1.5-.6-2 .4-.5.6-1.1.6-1.9 0-2.3-1.6-4.5-2.8-6.4-1-1.6-.6-2.6-.6-4.2C15.6 3.9 14.2 2 12 2z"/></svg>'
+    readonly property string chevron_left: svg('<polyline points="15 18 9 12 15 6"/>', 2.5)
+    readonly property string chevron_right: svg('<polyline points="9 18 15 12 9 6"/>', 2.5)
 }

@@ -120,7 +120,7 @@ Window {
                     Loader { objectName: "library_page"; anchors.fill: parent; active: root.state.current_page === 1
                         sourceComponent: PagePlaceholder { objectName: "library_page_body"; title: "BIBLIOTECA" } }
                     Loader { objectName: "store_page"; anchors.fill: parent; active: root.state.current_page === 0
-                        sourceComponent: PagePlaceholder { objectName: "store_page_body"; title: "LOJA" } }
+                        sourceComponent: StorefrontPage { objectName: "store_page_body"; state: root.state; window_width: root.width; side_margin: root.content_side_margin; content_height: root.page_area_height } }
                     Loader { objectName: "community_page"; anchors.fill: parent; active: root.state.current_page === 2
                         sourceComponent: CommunityScreen { objectName: "community_page_body"; win: root } }
                     Loader { objectName: "profile_page"; anchors.fill: parent; active: root.state.current_page === 3

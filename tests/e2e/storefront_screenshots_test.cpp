@@ -1,0 +1,330 @@
+// The store tab offscreen in the real main window: the header's geometry and tabs, the search
+// edit's order of callbacks, the home's states (loading, failed first load, empty catalog,
+// results, no match), the all-games rows and chips, and screenshots of those states.
+#include <QAbstractItemModel>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/app_state.h"
+#include "handlers/store/catalog.h"
+#include "handlers/store/openers.h"
+#include "support/ui/harness.h"
+#include "ui/windows/main_window.h"
+
+namespace hl = halvolauncher;
+namespace ui = halvolauncher::ui;
+namespace store = halvolauncher::handlers::store;
+namespace h = halvotest::ui;
+
+int main(int argc, char** argv) { return h::run_screenshot_tests(argc, argv); }
+
+namespace {
+
+ui::StoreGameItem game(std::string id, std::string title, std::vector<std::string> genres,
+                       int price_cents, bool coming_soon = false) {
+  ui::StoreGameItem g;
+  g.id = std::move(id);
+  g.title = std::move(title);
+  g.genres = std::move(genres);
+  for (std::size_t i = 0; i < g.genres.size(); ++i) g.genres_text += (i ? " · " : "") + g.genres[i];
+  g.price_cents = price_cents;
+  g.price_text = price_cents == 0 ? "GRÁTIS" : "R$ " + std::to_string(price_cents / 100) + ",00";
+  g.coming_soon = coming_soon;
+  g.release_date = coming_soon ? "" : "2024-09-12";
+  g.supports_linux = true;
+  return g;
+}
+
+std::vector<ui::StoreGameItem> demo_rows() {
+  auto a = game("nebula-drift", "Nebula Drift", {"Aventura", "Ação"}, 4990);
+  a.discount_percent = 20;
+  a.original_price_text = "R$ 62,40";
+  a.is_featured = true;
+  return {a, game("pixel-harvest", "Pixel Harvest", {"Casual"}, 0),
+          game("tides-of-iron", "Tides of Iron", {"Estratégia"}, 7990, true),
+          game("ashen-crown", "Ashen Crown", {"RPG", "Ação"}, 12990)};
+}
+
+class Storefront : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto w = ui::MainWindow::create();
+    ASSERT_TRUE(w.has_value()) << w.error().chain();
+    win.emplace(std::move(*w));
+    ctx.app_state = hl::make_app_state({}, {}, hl::core::GameId("x"));
+    const auto weak = win->as_weak();
+    win->on_close_store_game([this, weak] {
+      calls.push_back("close_store_game");
+      if (auto m = weak.upgrade()) m->set_store_subpage(0);
+    });
+    win->on_store_filter_changed([this, weak] {
+      calls.push_back("store_filter_changed:" + win->get_store_category() + "|" +
+                      win->state().store_search_text().toStdString());
+      if (auto m = weak.upgrade()) store::apply_store_filter(*m);
+    });
+    win->on_toggle_wishlist([this](const std::string& id) { calls.push_back("wishlist:" + id); });
+    win->on_featured_next([this] { calls.push_back("featured_next"); });
+    win->on_featured_previous([this] { calls.push_back("featured_previous"); });
+    win->on_featured_select(
+        [this](int i) { calls.push_back("featured_select:" + std::to_string(i)); });
+    win->on_open_store_game_from_library(
+        [this](const std::string& id) { calls.push_back("open:" + id); });
+    win->window()->resize(1040, 640);
+    win->show();
+    ASSERT_TRUE(h::show_and_expose(win->window()));
+    h::hover_away(win->window(), {1000, 600});
+    win->set_current_page(0);
+    h::settle();
+  }
+  QQuickItem* item(const char* name) {
+    return h::find_item(win->window(), QString::fromUtf8(name));
+  }
+  void install(std::vector<ui::StoreGameItem> rows) {
+    store::install_catalog(*win, ctx, std::move(rows));
+    h::settle(60);
+  }
+  // Scrolls the home so that the first all-games row, with the chips above it, is in view.
+  void show_first_row() {
+    QMetaObject::invokeMethod(item("store_home_list"), "positionViewAtIndex", Q_ARG(int, 0),
+                              Q_ARG(int, 2 /* ListView.End */));
+    h::settle(60);
+  }
+  void resize(int w, int hgt) {
+    win->window()->resize(w, hgt);
+    h::settle(60);
+  }
+
+  std::optional<ui::MainWindow> win;
+  hl::HandlerContext ctx;
+  std::vector<std::string> calls;
+};
+
+TEST_F(Storefront, HeaderGeometryAtBothWidths) {
+  struct Case {
+    int width;
+    double padding;
+  } cases[] = {{1000, 24}, {1280, 24}, {1600, 184}};
+  for (const auto& c : cases) {
+    resize(c.width, 640);
+    auto loja = h::scene_rect(item("store_home_tab"));
+    auto wish = h::scene_rect(item("store_wishlist_tab"));
+    auto search = h::scene_rect(item("store_search"));
+    auto header = h::scene_rect(item("store_header"));
+    EXPECT_DOUBLE_EQ(loja.x() - header.x(), c.padding) << c.width;
+    EXPECT_NEAR(wish.x() - loja.right(), 20, 1) << c.width;  // text widths snap to pixels
+    EXPECT_DOUBLE_EQ(search.width(), 240);
+    EXPECT_DOUBLE_EQ(search.height(), 30);
+    EXPECT_DOUBLE_EQ(search.y() - header.y(), 7);
+    EXPECT_DOUBLE_EQ(header.right() - search.right(), c.padding) << c.width;
+    EXPECT_DOUBLE_EQ(header.height(), 44);
+  }
+}
+
+TEST_F(Storefront, TabsAndTheSearchEditRaiseInOrder) {
+  EXPECT_EQ(h::text_of(h::find_item(item("store_wishlist_tab"), "store_tab_text")),
+            "Lista de desejos");
+  win->set_wishlist_count(12);
+  h::settle();
+  EXPECT_EQ(h::text_of(h::find_item(item("store_wishlist_tab"), "store_tab_text")),
+            "Lista de desejos (12)");
+  EXPECT_EQ(h::color_of(h::find_item(item("store_home_tab"), "store_tab_text")), QColor("#60a5fa"));
+  EXPECT_EQ(h::color_of(h::find_item(item("store_wishlist_tab"), "store_tab_text")),
+            QColor("#a3a3a3"));
+  EXPECT_FALSE(item("store_back_tab")->isVisible());
+
+  h::click(item("store_wishlist_tab"));
+  h::settle();
+  EXPECT_EQ(win->get_store_subpage(), 2);
+  EXPECT_TRUE(calls.empty());  // the wishlist tab raises nothing
+  EXPECT_TRUE(item("store_back_tab")->isVisible());
+  h::click(item("store_back_tab"));
+  h::settle();
+  EXPECT_EQ(win->get_store_subpage(), 0);
+  EXPECT_EQ(calls, (std::vector<std::string>{"close_store_game"}));
+  calls.clear();
+  h::click(item("store_home_tab"));
+  EXPECT_EQ(calls, (std::vector<std::string>{"close_store_game"}));
+
+  // The search edit on a sub-page: back home, close, then the filter with the new text.
+  install(demo_rows());
+  win->set_store_subpage(1);
+  h::settle();
+  calls.clear();
+  QMetaObject::invokeMethod(item("store_search"), "set_text", Q_ARG(QVariant, QVariant("ash")));
+  h::settle(60);
+  EXPECT_EQ(calls, (std::vector<std::string>{"close_store_game", "store_filter_changed:|ash"}));
+  EXPECT_EQ(win->get_store_subpage(), 0);
+  EXPECT_EQ(h::text_of(item("store_all_games_title")), "RESULTADOS PARA \"ash\"");
+  EXPECT_NE(item("store_game_row_0"), nullptr);
+  EXPECT_EQ(item("store_game_row_1"), nullptr);
+  h::grab(win->window(), "store_search_results");
+
+  win->set_store_subpage(7);  // no such sub-page: the back tab, no sub-page, no active tab
+  h::hover_away(win->window(), {1000, 600});
+  h::settle();
+  EXPECT_TRUE(item("store_back_tab")->isVisible());
+  EXPECT_EQ(h::color_of(h::find_item(item("store_home_tab"), "store_tab_text")), QColor("#a3a3a3"));
+  EXPECT_EQ(item("store_home")->property("item").value<QQuickItem*>(), nullptr);
+  h::grab(win->window(), "store_unknown_subpage");
+}
+
+TEST_F(Storefront, HomeStatesBeforeAndAfterTheCatalog) {
+  EXPECT_NE(item("store_loading_card")->property("item").value<QQuickItem*>(), nullptr);
+  EXPECT_EQ(h::text_of(item("store_all_games_message")), "Carregando a loja…");
+  EXPECT_EQ(h::text_of(item("store_all_games_title")), "TODOS OS JOGOS");
+  h::grab(win->window(), "store_loading");
+
+  win->set_store_catalog_error("Não foi possível conectar à loja Halvo Studios");
+  h::settle();
+  EXPECT_EQ(item("store_loading_card")->property("item").value<QQuickItem*>(), nullptr);
+  EXPECT_EQ(h::text_of(item("store_all_games_message")),
+            "Não foi possível conectar à loja Halvo Studios");
+  h::grab(win->window(), "store_failed_first_load");
+
+  install({});
+  EXPECT_EQ(item("store_loading_card")->property("item").value<QQuickItem*>(), nullptr);
+  EXPECT_EQ(h::text_of(item("store_all_games_message")), "Nenhum jogo encontrado.");
+  h::grab(win->window(), "store_empty_catalog");
+
+  install(demo_rows());
+  EXPECT_FALSE(item("store_all_games_message")->isVisible());
+  auto* row = item("store_game_row_0");
+  ASSERT_NE(row, nullptr);
+  EXPECT_DOUBLE_EQ(row->height(), 86);
+  EXPECT_DOUBLE_EQ(row->width(), 1040 - 48);
+  EXPECT_DOUBLE_EQ(
+      h::scene_rect(h::find_item(row, "store_game_row_titles")).x() - h::scene_rect(row).x(), 140);
+  EXPECT_EQ(h::text_of(h::find_item(row, "store_game_row_title")), "Nebula Drift");
+  EXPECT_EQ(h::text_of(h::find_item(row, "store_game_row_genres")), "Aventura · Ação");
+  EXPECT_EQ(h::text_of(h::find_item(item("store_game_row_1"), "price_text")), "Gratuito");
+  EXPECT_EQ(h::text_of(h::find_item(item("store_game_row_2"), "store_game_row_release")),
+            "Em breve");
+  EXPECT_EQ(h::scene_rect(item("store_all_games_panel")).height(), 86 * 4);
+  h::grab(win->window(), "store_home_1040");
+  resize(1600, 900);
+  EXPECT_DOUBLE_EQ(item("store_game_row_0")->width(), 1232);
+  h::grab(win->window(), "store_home_1600");
+}
+
+TEST_F(Storefront, ChipsRowsAndStar) {
+  install(demo_rows());
+  show_first_row();
+  // Chips: "Todos" then the categories in byte order, each text + 20 wide.
+  auto* all = item("store_all_categories_chip");
+  ASSERT_NE(all, nullptr);
+  auto* text = h::find_item(all, "store_filter_chip_text");
+  EXPECT_DOUBLE_EQ(all->width(), text->implicitWidth() + 20);
+  EXPECT_EQ(h::color_of(all, "border.color"), QColor("#3b82f6"));
+  // Byte order: "Aventura" before "Ação".
+  EXPECT_EQ(item("store_category_chip_1")->property("label").toString(), QString::fromUtf8("Ação"));
+  auto* chip = item("store_category_chip_0");
+  ASSERT_NE(chip, nullptr);
+  EXPECT_EQ(chip->property("label").toString(), "Aventura");
+  h::click(chip);
+  h::settle(60);
+  EXPECT_EQ(calls, (std::vector<std::string>{"store_filter_changed:Aventura|"}));
+  EXPECT_EQ(win->get_store_filtered_games()->rowCount(), 1);
+  h::grab(win->window(), "store_category_selected");
+
+  // The star toggles the wishlist without opening the game.
+  h::click(item("store_all_categories_chip"));
+  h::settle(60);
+  show_first_row();
+  auto* row = item("store_game_row_0");
+  h::click(h::find_item(row, "store_game_row_star_area"));
+  EXPECT_EQ(calls, (std::vector<std::string>{"store_filter_changed:Aventura|",
+                                             "store_filter_changed:|", "wishlist:nebula-drift"}));
+  EXPECT_EQ(win->get_store_subpage(), 0);
+
+  // The row opens the game: id, ownership, price, media index, sub-page, then the request.
+  calls.clear();
+  win->set_store_game_view_index(3);
+  h::click(h::find_item(row, "store_game_row_area"), {300, 40});
+  EXPECT_EQ(win->get_store_game_id(), "nebula-drift");
+  EXPECT_EQ(win->state().store_game_price_text(), "R$ 49,00");
+  EXPECT_EQ(win->state().store_game_price_cents(), 4990);
+  EXPECT_EQ(win->state().store_game_view_index(), 0);
+  EXPECT_EQ(win->get_store_subpage(), 1);
+  EXPECT_EQ(calls, (std::vector<std::string>{"open:nebula-drift"}));
+}
+
+TEST_F(Storefront, AHoveredRowWithAWishlistedStarAndANoMatchSearch) {
+  auto rows = demo_rows();
+  rows[0].wishlisted = true;
+  install(rows);
+  show_first_row();
+  auto* row = item("store_game_row_0");
+  EXPECT_EQ(h::color_of(h::find_item(row, "store_game_row_star")), QColor("#f87171"));
+  h::hover(h::find_item(row, "store_game_row_star_area"));
+  h::settle(150);
+  EXPECT_EQ(h::color_of(h::find_item(row, "store_game_row_star")), QColor("#f87171"));
+  EXPECT_EQ(h::color_of(row), QColor("#222222"));
+  h::grab(win->window(), "store_row_hovered_wishlisted");
+
+  QMetaObject::invokeMethod(item("store_search"), "set_text", Q_ARG(QVariant, QVariant("zzz")));
+  h::settle(60);
+  EXPECT_EQ(h::text_of(item("store_all_games_title")), "RESULTADOS PARA \"zzz\"");
+  EXPECT_EQ(h::text_of(item("store_all_games_message")), "Nenhum jogo encontrado.");
+  EXPECT_DOUBLE_EQ(h::scene_rect(item("store_all_games_panel")).height(), 70);
+  h::grab(win->window(), "store_search_no_match");
+}
+
+TEST_F(Storefront, FeaturedCarouselAndReleaseGridGeometry) {
+  auto rows = demo_rows();
+  rows[1].is_featured = true;
+  QImage picture(64, 36, QImage::Format_RGB32);
+  picture.fill(QColor("#335577"));
+  rows[0].logo_image = picture;
+  rows[0].banner_image = picture;
+  rows[1].banner_image = picture;  // a banner without a logo: the title over the picture
+  install(rows);
+  struct Case {
+    int window;
+    double media_w, media_h;
+  } cases[] = {{1048, 620, 348.75}, {1280, 763.84, 429.66}};
+  for (const auto& c : cases) {
+    resize(c.window, 900);
+    auto media = h::scene_rect(item("featured_media"));
+    EXPECT_NEAR(media.width(), c.media_w, 0.01) << c.window;
+    EXPECT_NEAR(media.height(), c.media_h, 0.01) << c.window;
+  }
+  // Window 1280: content width 1232, logo half the media wide, 90 high, 110 above its bottom.
+  auto logo = h::scene_rect(item("featured_logo"));
+  auto media = h::scene_rect(item("featured_media"));
+  EXPECT_NEAR(logo.width(), 381.92, 0.01);
+  EXPECT_DOUBLE_EQ(logo.height(), 90);
+  EXPECT_NEAR(logo.y() - media.y(), 319.66, 0.01);
+  EXPECT_EQ(item("featured_title")->property("item").value<QQuickItem*>(), nullptr);
+  h::grab(win->window(), "store_carousel_logo");
+
+  // Arrows and dots raise the carousel callbacks; the window's handlers move it.
+  h::click(item("featured_next"));
+  h::click(item("featured_previous"));
+  h::click(item("featured_dot_1"));
+  EXPECT_EQ(calls,
+            (std::vector<std::string>{"featured_next", "featured_previous", "featured_select:1"}));
+  win->set_featured_index(1);
+  win->set_featured_game(ui::row_map(rows[1]));
+  h::settle(60);
+  EXPECT_EQ(item("featured_logo")->property("item").value<QQuickItem*>(), nullptr);
+  EXPECT_NE(item("featured_title")->property("item").value<QQuickItem*>(), nullptr);
+  EXPECT_TRUE(h::wait_until([&] { return item("featured_dot_1")->width() == 22; }));
+  h::grab(win->window(), "store_carousel_second_game_title");
+
+  // Release cards at content width 1000: 322.67 x 276.90, the fourth at (338.67, 292.90).
+  std::vector<ui::StoreGameItem> released;
+  for (int i = 0; i < 5; ++i) released.push_back(game("r" + std::to_string(i), "Jogo", {}, 990));
+  install(released);
+  resize(1048, 900);
+  auto first = h::scene_rect(item("release_card_0"));
+  auto fourth = h::scene_rect(item("release_card_4"));
+  EXPECT_NEAR(first.width(), 322.67, 0.01);
+  EXPECT_NEAR(first.height(), 276.90, 0.01);
+  EXPECT_NEAR(fourth.x() - first.x(), 338.67, 0.01);
+  EXPECT_NEAR(fourth.y() - first.y(), 292.90, 0.01);
+}
+
+}  // namespace

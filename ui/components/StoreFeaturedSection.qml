@@ -1,0 +1,242 @@
+import QtQuick
+import Halvo
+
+// The featured carousel of the store home: the section title, one card for the window's
+// featured game (the picture with its logo or title and the previous arrow on the left, the
+// game's texts, platforms, price and "Ver jogo" on the right, the next arrow over the panel's
+// right edge) and the page dots below. It only shows featured_game; moves raise the carousel
+// callbacks.
+Item {
+    id: section
+    property var state
+    property var page
+    property real content_width: width
+    readonly property var game: state.featured_game
+    readonly property real media_width: content_width * 0.62
+    readonly property real media_height: content_width * 0.62 * 9 * 0.0625
+    readonly property real info_panel_width: Math.max(0, width - media_width)
+    readonly property bool many: state.featured_count > 1
+    readonly property bool has_logo: logo_probe.source_width > 0
+    readonly property bool has_banner: cover.image_width > 0
+
+    ImageProbe { id: logo_probe; source_image: section.game.logo_image }
+
+    implicitHeight: column.implicitHeight
+
+    Column {
+        id: column
+        width: section.width
+        spacing: 10
+
+        StoreSectionTitle {
+            objectName: "featured_section_title"
+            text: "DESTAQUES E RECOMENDADOS"
+        }
+
+        Rectangle {
+            id: card
+            objectName: "featured_card"
+            width: section.width
+            height: section.media_height
+            color: Theme.hover
+            border.width: 1
+            border.color: "#262626"
+            radius: 10
+            clip: true
+
+            Item {
+                objectName: "featured_media"
+                width: section.media_width
+                height: section.media_height
+
+                GameCoverBox {
+                    id: cover
+                    readonly property int image_width: banner_probe.source_width
+                    anchors.fill: parent
+                    ImageProbe { id: banner_probe; source_image: section.game.banner_image }
+                    image: section.game.banner_image
+                    fallback_image: section.game.thumbnail_image
+                    title: section.game.title || ""
+                    title_font_size: 28
+                }
+                Rectangle {
+                    anchors.fill: parent
+                    gradient: Gradient {
+                        GradientStop { position: 0.45; color: "#00000000" }
+                        GradientStop { position: 1.0; color: "#b8000000" }
+                    }
+                }
+                Loader {
+                    objectName: "featured_logo"
+                    active: section.has_logo
+                    x: 20
+                    y: section.media_height - 110
+                    width: section.media_width * 0.5
+                    height: 90
+                    sourceComponent: ClippedImage {
+                        objectName: "featured_logo_image"
+                        image: section.game.logo_image
+                        fill_mode: RoundedImageItem.Fit
+                    }
+                }
+                Loader {
+                    objectName: "featured_title"
+                    active: !section.has_logo && section.has_banner
+                    x: 20
+                    y: section.media_height - 60
+                    width: section.media_width - 40
+                    sourceComponent: PlainText {
+                        text: section.game.title || ""
+                        font.pixelSize: 28
+                        font.weight: Font.Black
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                    }
+                }
+                MouseArea {
+                    objectName: "featured_media_area"
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: section.page.open_game(section.game)
+                }
+                Loader {
+                    objectName: "featured_previous"
+                    active: section.many
+                    x: 12
+                    y: (section.media_height - 36) / 2
+                    sourceComponent: ButtonBase {
+                        width: 36; height: 36; radius: 18
+                        idleColor: Theme.alpha("#000000", 0.55)
+                        hoverColor: Theme.alpha("#000000", 0.8)
+                        onClicked: section.state.raise_featured_previous()
+                        SvgIcon { anchors.centerIn: parent; width: 18; height: 18; svg: Icons.chevron_left; color: Theme.white }
+                    }
+                }
+            }
+
+            Rectangle {
+                objectName: "featured_info_panel"
+                x: section.media_width
+                width: section.info_panel_width
+                height: section.media_height
+                color: Theme.hover
+
+                Column {
+                    x: 18; y: 18
+                    width: Math.max(0, parent.width - 36)
+                    spacing: 10
+                    PlainText {
+                        objectName: "featured_info_title"
+                        width: parent.width
+                        text: section.game.title || ""
+                        font.pixelSize: 20
+                        font.weight: Font.Black
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                    }
+                    PlainText {
+                        objectName: "featured_tagline"
+                        width: parent.width
+                        height: Math.min(implicitHeight, 50)
+                        text: section.game.tagline || ""
+                        color: Theme.light
+                        font.pixelSize: 12
+                        wrapMode: Text.WordWrap
+                        elide: Text.ElideRight
+                    }
+                    PlainText {
+                        objectName: "featured_genres"
+                        width: parent.width
+                        text: section.game.genres_text || ""
+                        color: Theme.blueLight
+                        font.pixelSize: 11
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                    }
+                    PlainText {
+                        objectName: "featured_review_line"
+                        visible: (section.game.review_summary || "") !== ""
+                        width: parent.width
+                        text: section.game.review_summary || ""
+                        color: Theme.idle
+                        font.pixelSize: 11
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                    }
+                }
+
+                Item {
+                    objectName: "featured_action_row"
+                    x: 18
+                    y: section.media_height - 18 - 32
+                    width: Math.max(0, parent.width - 36)
+                    height: 32
+                    Row {
+                        spacing: 10
+                        anchors.verticalCenter: parent.verticalCenter
+                        PlatformIcons {
+                            anchors.verticalCenter: parent.verticalCenter
+                            supports_windows: section.game.supports_windows === true
+                            supports_linux: section.game.supports_linux === true
+                        }
+                        StorePriceTag {
+                            anchors.verticalCenter: parent.verticalCenter
+                            game: section.game
+                            large: true
+                            alignment: Qt.AlignLeft
+                            width: implicitWidth
+                        }
+                    }
+                    ButtonBase {
+                        objectName: "featured_view_button"
+                        x: Math.max(0, parent.width - 96)
+                        width: 96; height: 32; radius: 5
+                        idleColor: "#2563eb"
+                        hoverColor: Theme.blue
+                        onClicked: section.page.open_game(section.game)
+                        PlainText {
+                            anchors.centerIn: parent
+                            text: "Ver jogo"
+                            font.pixelSize: 12
+                            font.weight: Font.ExtraBold
+                        }
+                    }
+                }
+
+                Loader {
+                    objectName: "featured_next"
+                    active: section.many
+                    x: Math.max(0, parent.width - 48)
+                    y: (section.media_height - 36) / 2
+                    sourceComponent: ButtonBase {
+                        width: 36; height: 36; radius: 18
+                        idleColor: Theme.alpha("#000000", 0.55)
+                        hoverColor: Theme.alpha("#000000", 0.8)
+                        onClicked: section.state.raise_featured_next()
+                        SvgIcon { anchors.centerIn: parent; width: 18; height: 18; svg: Icons.chevron_right; color: Theme.white }
+                    }
+                }
+            }
+        }
+
+        Row {
+            objectName: "featured_dots"
+            visible: section.many
+            spacing: 6
+            anchors.horizontalCenter: parent.horizontalCenter
+            Repeater {
+                model: section.many ? section.state.featured_count : 0
+                delegate: ButtonBase {
+                    required property int index
+                    objectName: "featured_dot_" + index
+                    width: index === section.state.featured_index ? 22 : 8
+                    height: 8
+                    radius: 4
+                    idleColor: index === section.state.featured_index ? Theme.blue : "#3a3a3a"
+                    Behavior on width { NumberAnimation { duration: 200 } }
+                    onClicked: section.state.raise_featured_select(index)
+                }
+            }
+        }
+    }
+}

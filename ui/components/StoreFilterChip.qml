@@ -1,0 +1,38 @@
+import QtQuick
+import Halvo
+
+// A store filter chip: its label with 10 px free on either side, 24 high; blue while selected.
+Rectangle {
+    id: chip
+    property string label: ""
+    property bool selected: false
+    readonly property bool hovered: area.containsMouse
+    signal clicked()
+
+    implicitWidth: text.implicitWidth + 20
+    implicitHeight: 24
+    radius: 12
+    border.width: 1
+    color: selected ? Theme.alpha(Theme.blue, 0x26 / 255) : "#2b2b2b"
+    border.color: selected ? Theme.blue : area.containsMouse ? Theme.muted : "transparent"
+
+    MouseArea {
+        id: area
+        objectName: "store_filter_chip_area"
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: chip.clicked()
+    }
+
+    PlainText {
+        id: text
+        objectName: "store_filter_chip_text"
+        x: (chip.width - width) / 2
+        y: (chip.height - height) / 2
+        text: chip.label
+        color: Theme.light
+        font.pixelSize: 11
+        maximumLineCount: 1
+    }
+}

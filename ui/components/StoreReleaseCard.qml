@@ -1,0 +1,72 @@
+import QtQuick
+import Halvo
+
+// A released game of the "LANÇAMENTOS" grid: the picture (thumbnail, else banner) over the
+// title, the genres and a row with the platforms and the price at the right.
+Rectangle {
+    id: card
+    property var game: ({})
+    signal clicked()
+    readonly property real cover_height: width * 353 / 616
+
+    color: area.containsMouse ? "#222222" : Theme.hover
+    Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
+    border.width: 1
+    border.color: area.containsMouse ? "#383838" : "#262626"
+    radius: 8
+    clip: true
+
+    MouseArea {
+        id: area
+        objectName: "release_card_area"
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: card.clicked()
+    }
+    GameCoverBox {
+        width: card.width
+        height: card.cover_height
+        image: card.game.thumbnail_image
+        fallback_image: card.game.banner_image
+        title: card.game.title || ""
+    }
+    Column {
+        x: 12
+        y: card.cover_height + 12
+        width: Math.max(0, card.width - 24)
+        spacing: 3
+        PlainText {
+            objectName: "release_card_title"
+            width: parent.width
+            text: card.game.title || ""
+            font.pixelSize: 14
+            font.weight: Font.ExtraBold
+            elide: Text.ElideRight
+            maximumLineCount: 1
+        }
+        PlainText {
+            width: parent.width
+            text: card.game.genres_text || ""
+            color: Theme.idle
+            font.pixelSize: 11
+            elide: Text.ElideRight
+            maximumLineCount: 1
+        }
+        Item {
+            width: parent.width
+            height: 28 + 6
+            PlatformIcons {
+                y: 6 + (28 - height) / 2
+                supports_windows: card.game.supports_windows === true
+                supports_linux: card.game.supports_linux === true
+            }
+            StorePriceTag {
+                y: 6
+                width: parent.width
+                height: 28
+                game: card.game
+            }
+        }
+    }
+}
