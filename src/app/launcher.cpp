@@ -30,6 +30,7 @@
 #include "handlers/auth/profile_fill.h"
 #include "handlers/avatar/avatar.h"
 #include "handlers/images/images.h"
+#include "handlers/library/callbacks.h"
 #include "handlers/library/play.h"
 #include "handlers/store/openers.h"
 #include "handlers/window/main_menu.h"
@@ -201,6 +202,7 @@ int run(int argc, char** argv) {
   services->open_login_window = [] { handlers::auth::open_login_window(); };
   services->hide_login_window = [] { handlers::auth::hide_login_window(); };
   ctx.services = services;
+  handlers::library::install_services(*services, ctx);
 
   main_window->set_launcher_version(std::string("v") + kVersion);
   main_window->set_platform_name(platform::keys::kContent);
@@ -245,7 +247,7 @@ int run(int argc, char** argv) {
   start_game_notification_listener(state);
 
   main_window->on_request_instance_restore([life] { life->restore(std::nullopt); });
-  handlers::library::register_play_callback(*main_window, ctx, make_session_host(ctx));
+  handlers::library::register_callbacks(*main_window, ctx, make_session_host(ctx));
   handlers::store::register_handlers(*main_window, ctx);
   main_window->on_open_logs_from_help([] {
     kLogger.info("Opening logs directory from Help menu");

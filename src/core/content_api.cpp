@@ -7,6 +7,7 @@
 #include "core/config/library.h"
 #include "core/content/manifest.h"
 #include "core/encoding.h"
+#include "core/logging.h"
 
 namespace halvolauncher::core::content_api {
 
@@ -199,6 +200,77 @@ Result<content::GameManifest> fetch_verified_manifest(const ContentApiClient& cl
   auto signature = fetch_bytes(client, urls->signature_url);
   if (!signature) return fail(std::string(kManifestUnavailable), signature.error());
   return content::parse_verified_manifest(game_id, request.platform, **bytes, *signature);
+}
+
+namespace {
+
+constexpr logging::Logger kResolveLog{"halvolauncher::handlers::library"};
+
+Result<ResolvedManifest> public_manifest(const ContentApiClient& client, const std::string& game_id,
+                                         const std::string& platform,
+                                         const std::optional<std::string>& public_url) {
+  if (!public_url) return fail(std::string(kManifestUnavailable));
+  auto bytes = fetch_bytes(client, *public_url);
+  if (!bytes) return std::unexpected(bytes.error());
+  if (!*bytes) return fail("Manifesto do jogo não encontrado");
+  // A missing or unreachable signature is refused by the acceptance below.
+  auto signature = fetch_bytes(client, *public_url + ".sig");
+  std::optional<std::string> sig = signature ? *signature : std::nullopt;
+  auto manifest = content::parse_verified_manifest(game_id, platform, **bytes, sig);
+  if (!manifest) return std::unexpected(manifest.error());
+  return ResolvedManifest{std::move(*manifest), false};
+}
+
+}  // namespace
+
+Result<ResolvedManifest> resolve_manifest(const ContentApiClient& client,
+                                          const ManifestRequest& request,
+                                          const std::optional<std::string>& public_url) {
+  const std::string& game_id = request.game_id.str();
+  if (!config::is_safe_game_id(game_id))
+    return fail(std::string(kManifestUnavailable) + ": " + game_id);
+  auto base = content_path(game_id, request.platform, kManifestUnavailable);
+  if (!base) return fail(base.error());
+  const bool branched = !request.branch.empty() && request.branch != "default";
+  std::string path = *base + "/manifest";
+  if (branched) {
+    path += "?branch=" + query_escape(request.branch);
+    if (request.access_code) path += "&password=" + query_escape(*request.access_code);
+  }
+  auto located = get_json(client, path);
+  if (!located) {
+    if (branched) return fail("API de conteúdo indisponível: " + located.error().chain());
+    kResolveLog.warn("Content API unreachable (" + located.error().chain() +
+                     "); trying public manifest");
+    return public_manifest(client, game_id, request.platform, public_url);
+  }
+  const long status = located->status;
+  if (status == 401) return fail("Sessão expirada. Faça login novamente para baixar seus jogos.");
+  if (status == 403)
+    return fail(branched ? "Código de acesso da beta inválido ou você não possui este jogo"
+                         : "Você não possui este jogo");
+  if (status == 404 && branched)
+    return fail(
+        "A beta escolhida não existe mais para esta plataforma. Volte para a versão pública em "
+        "Propriedades → Betas.");
+  if (!located->success()) {
+    kResolveLog.info("Protected content unavailable; trying public manifest",
+                     {{"status", static_cast<std::int64_t>(status)}, {"game_id", game_id}});
+    return public_manifest(client, game_id, request.platform, public_url);
+  }
+
+  const char* kInvalid = "Resposta inválida da API de conteúdo";
+  if (!located->body) return fail(kInvalid, located->body.error());
+  auto urls = json::read<ManifestUrls>(*located->body);
+  if (!urls) return fail(kInvalid, urls.error());
+  auto bytes = fetch_bytes(client, urls->manifest_url);
+  if (!bytes) return std::unexpected(bytes.error());
+  if (!*bytes) return fail("Manifesto não encontrado no armazenamento protegido");
+  auto signature = fetch_bytes(client, urls->signature_url);
+  if (!signature) return std::unexpected(signature.error());
+  auto manifest = content::parse_verified_manifest(game_id, request.platform, **bytes, *signature);
+  if (!manifest) return std::unexpected(manifest.error());
+  return ResolvedManifest{std::move(*manifest), true};
 }
 
 }  // namespace halvolauncher::core::content_api

@@ -149,4 +149,16 @@ struct ManifestRequest {
 Result<content::GameManifest> fetch_verified_manifest(const ContentApiClient& client,
                                                       const ManifestRequest& request);
 
+// The library's status check of one game: the signed manifest from the content API (on the
+// request's branch, with its access code), else, for the default branch when the API is
+// unreachable or has no protected copy, the public manifest at `public_url` and its ".sig".
+// Every failure carries the player's text. Blocking.
+struct ResolvedManifest {
+  content::GameManifest manifest;
+  bool from_content_api = false;
+};
+Result<ResolvedManifest> resolve_manifest(const ContentApiClient& client,
+                                          const ManifestRequest& request,
+                                          const std::optional<std::string>& public_url);
+
 }  // namespace halvolauncher::core::content_api

@@ -78,17 +78,19 @@ struct GameSeed {
   std::string release;
   std::optional<std::string> content_key_file;
   std::vector<Branch> branches;
+  // The catalog's platform entries; none: "windows" and "linux".
+  std::optional<std::vector<std::string>> platforms;
 
   static constexpr auto json_record() {
     using S = GameSeed;
     namespace r = records;
-    return r::record<S>("GameSeed", r::field("id", &S::id), r::field("name", &S::name),
-                        r::field("description", &S::description).defaulted(),
-                        r::field("public", &S::is_public).defaulted(),
-                        r::field("key_version", &S::key_version).defaulted(),
-                        r::field("release", &S::release),
-                        r::field("content_key_file", &S::content_key_file),
-                        r::field("branches", &S::branches).defaulted());
+    return r::record<S>(
+        "GameSeed", r::field("id", &S::id), r::field("name", &S::name),
+        r::field("description", &S::description).defaulted(),
+        r::field("public", &S::is_public).defaulted(),
+        r::field("key_version", &S::key_version).defaulted(), r::field("release", &S::release),
+        r::field("content_key_file", &S::content_key_file),
+        r::field("branches", &S::branches).defaulted(), r::field("platforms", &S::platforms));
   }
 };
 
@@ -101,6 +103,7 @@ struct ContentGame {
   std::optional<std::string> key;  // 32 bytes
   fs::path release;                // the default branch
   std::vector<Branch> branches;
+  std::vector<std::string> platforms{"windows", "linux"};
 };
 
 struct ContentArea {
@@ -234,6 +237,7 @@ void load(ContentArea& area, const fs::path& data) {
     game.is_public = seed.is_public;
     game.key_version = seed.key_version;
     game.release = resolve(data, seed.release);
+    if (seed.platforms) game.platforms = *seed.platforms;
     if (seed.content_key_file) {
       std::ifstream in(resolve(data, *seed.content_key_file));
       std::string hex;
@@ -273,12 +277,12 @@ void install_content(Context& ctx) {
     json games = json::array();
     for (const auto& g : state.area<ContentArea>().games) {
       std::string manifest = "content/" + g.id + "/default/manifest.json";
-      games.push_back(
-          json{{"id", g.id},
-               {"name", g.name},
-               {"description", g.description},
-               {"platforms",
-                {{"windows", {{"manifest", manifest}}}, {"linux", {{"manifest", manifest}}}}}});
+      json platforms = json::object();
+      for (const auto& p : g.platforms) platforms[p] = {{"manifest", manifest}};
+      games.push_back(json{{"id", g.id},
+                           {"name", g.name},
+                           {"description", g.description},
+                           {"platforms", platforms}});
     }
     return json_response(200, json{{"games", games}});
   });
