@@ -104,6 +104,13 @@ struct Services {
   std::function<bool()> updater_window_open;
   // UI thread: a found update handed to the windows (is_new: not announced before).
   std::function<void(const LauncherUpdateInfo& update, bool is_new)> announce_update;
+  // Settings, updater and library folders (UI thread).
+  // A user's update check that reports its result in notices.
+  std::function<void()> update_check_with_notice;
+  // A user's update check from the update button: the button's texts, then the updater window.
+  std::function<void()> update_check_now;
+  // The main window's library-folder rows and the selected game's folder label, recomputed.
+  std::function<void()> refresh_main_library_folders;
 };
 
 // Everything start-up hands to the modules' callback registrations.

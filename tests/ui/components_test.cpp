@@ -12,6 +12,7 @@
 
 #include "support/ui/harness.h"
 #include "ui/engine.h"
+#include "ui/library_folder_item.h"
 #include "ui/row_model.h"
 #include "ui/svg_icon.h"
 
@@ -651,6 +652,70 @@ TEST(Components, AccountPickerColumn) {
   h::settle();
   EXPECT_DOUBLE_EQ(h::scene_rect(host.item("account_list")).height(), 220);
   EXPECT_DOUBLE_EQ(host.item("picker_spacer")->height(), 0);
+}
+
+// The dialogs' push button: the label centred in bold white, the face colour the user gives (its
+// changes animated), clicks while enabled only, the grey label and the arrow while disabled, and
+// only the label seen by accessibility.
+TEST(Components, DialogButtonStatesAndClicks) {
+  h::ComponentHost host(QStringLiteral("components/DialogButton.qml"),
+                        {{"objectName", "ok"}, {"text", "Concluir"}, {"background", "#3b82f6"}},
+                        {150, 38});
+  auto* button = host.root();
+  auto* label = host.item("ok_label");
+  auto* area = host.item("ok_area");
+  QSignalSpy clicked(button, SIGNAL(clicked()));
+  EXPECT_DOUBLE_EQ(button->property("radius").toDouble(), 6);
+  EXPECT_DOUBLE_EQ(button->implicitHeight(), 38);
+  EXPECT_GE(button->implicitWidth(), 150);
+  EXPECT_EQ(h::text_of(label), QStringLiteral("Concluir"));
+  EXPECT_EQ(label->property("font").value<QFont>().pixelSize(), 15);
+  EXPECT_EQ(label->property("font").value<QFont>().weight(), 700);
+  EXPECT_DOUBLE_EQ(h::scene_rect(label).center().x(), 75);
+  EXPECT_DOUBLE_EQ(h::scene_rect(label).center().y(), 19);
+  EXPECT_TRUE(h::wait_until([&] { return h::color_of(button) == QColor("#3b82f6"); }));
+  EXPECT_EQ(h::color_of(label), QColor("#ffffff"));
+  EXPECT_EQ(area->property("cursorShape").toInt(), Qt::PointingHandCursor);
+  EXPECT_EQ(h::accessible_role(label), QAccessible::StaticText);
+  EXPECT_EQ(h::accessible_text(label), QStringLiteral("Concluir"));
+  EXPECT_FALSE(h::is_accessible(button));
+
+  h::click(label);  // the label takes no pointer input: the face's touch area gets it
+  EXPECT_EQ(clicked.count(), 1);
+
+  // A new face colour is reached through the animation, not at once.
+  host.set("background", QColor("#22c55e"));
+  EXPECT_NE(h::color_of(button), QColor("#22c55e"));
+  EXPECT_TRUE(h::wait_until([&] { return h::color_of(button) == QColor("#22c55e"); }));
+
+  host.set("enabled", false);
+  h::click(button);
+  EXPECT_EQ(clicked.count(), 1);
+  EXPECT_EQ(h::color_of(label), QColor("#6f6f6f"));
+  EXPECT_EQ(area->property("cursorShape").toInt(), Qt::ArrowCursor);
+  host.set("enabled", true);
+  h::click(button);
+  EXPECT_EQ(clicked.count(), 2);
+
+  // A long label widens the button past its minimum width.
+  host.set("text", QStringLiteral("Um texto bem mais longo que o botão"));
+  EXPECT_GT(button->implicitWidth(), label->implicitWidth());
+}
+
+// The library-folder row as QML reads it: every field a role of its name.
+TEST(RowModel, LibraryFolderRowRoles) {
+  ui::RowModel<ui::LibraryFolderItem> model;
+  model.set_rows(
+      {{"12.5 GB", "2 jogo(s): A, B", "Jogos", "/srv/jogos", "100.0 GB", 2, 0.875f, true}});
+  const auto row = model.get(0);
+  EXPECT_EQ(row.value("free_space").toString(), QStringLiteral("12.5 GB"));
+  EXPECT_EQ(row.value("games_text").toString(), QStringLiteral("2 jogo(s): A, B"));
+  EXPECT_EQ(row.value("label").toString(), QStringLiteral("Jogos"));
+  EXPECT_EQ(row.value("path").toString(), QStringLiteral("/srv/jogos"));
+  EXPECT_EQ(row.value("total_space").toString(), QStringLiteral("100.0 GB"));
+  EXPECT_EQ(row.value("game_count").toInt(), 2);
+  EXPECT_FLOAT_EQ(row.value("used_fraction").toFloat(), 0.875f);
+  EXPECT_TRUE(row.value("is_default").toBool());
 }
 
 }  // namespace

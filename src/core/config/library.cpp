@@ -138,6 +138,33 @@ Result<path> staging_dir(const LauncherConfig& config, std::string_view game_id)
   return dir;
 }
 
+std::optional<DiskSpace> disk_space(const path& p) {
+  std::error_code ec;
+  path at = fs::absolute(p, ec);
+  if (ec) return std::nullopt;
+  while (!fs::exists(at, ec)) {
+    if (!at.has_relative_path()) return std::nullopt;
+    at = at.parent_path();
+  }
+  auto info = fs::space(at, ec);
+  if (ec || info.capacity == static_cast<std::uintmax_t>(-1)) return std::nullopt;
+  return DiskSpace{static_cast<std::uint64_t>(info.available),
+                   static_cast<std::uint64_t>(info.capacity)};
+}
+
+std::vector<std::string> installed_games_in_folder(const path& folder,
+                                                   const std::vector<std::string>& game_ids) {
+  std::vector<std::string> found;
+  for (const auto& id : game_ids) {
+    if (!is_safe_game_id(id)) continue;
+    std::error_code ec;
+    const path dir = folder / id;
+    if (!fs::is_directory(dir, ec)) continue;
+    if (fs::directory_iterator(dir, ec) != fs::directory_iterator() && !ec) found.push_back(id);
+  }
+  return found;
+}
+
 Status add_library_folder(const Store& store, LauncherConfig& config, const path& folder,
                           std::optional<std::string> label) {
   if (auto valid = check_folder_path(folder); !valid) return valid;

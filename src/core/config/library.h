@@ -14,6 +14,7 @@
 // and leave the record unchanged and unsaved on refusal.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,6 +77,21 @@ Result<path> library_folder_of_game(const LauncherConfig& config, std::string_vi
 // The library folder of the game, then "downloading", then the game id (the download creates
 // and removes it).
 Result<path> staging_dir(const LauncherConfig& config, std::string_view game_id);
+
+// The space of a volume in bytes: what the user may still write, and its size.
+struct DiskSpace {
+  std::uint64_t free = 0;
+  std::uint64_t total = 0;
+
+  bool operator==(const DiskSpace&) const = default;
+};
+// The space of the volume that holds the path, judged on its nearest existing ancestor (the path
+// itself when it exists); none when no ancestor exists or the system query fails.
+std::optional<DiskSpace> disk_space(const path& p);
+// The ids, in the given (catalog) order, whose folder inside `folder` is a directory holding at
+// least one entry. Ids that cannot name a folder are skipped.
+std::vector<std::string> installed_games_in_folder(const path& folder,
+                                                   const std::vector<std::string>& game_ids);
 
 // Adds a folder (created when missing). Refusals: kInvalidPathText, kFolderAlreadyAddedText, or
 // the file system's error when the folder cannot be created.

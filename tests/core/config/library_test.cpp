@@ -355,4 +355,42 @@ TEST_F(LibraryTest, FolderPathsMustBeText) {
   EXPECT_EQ(refused.error().message(), config::kInvalidPathText);
 }
 
+// The volume of a folder: the folder itself, a missing path judged on its nearest existing
+// ancestor, a relative path, and nothing for a path with no existing ancestor.
+TEST_F(LibraryTest, DiskSpaceOfTheNearestExistingAncestor) {
+  const auto expected = fs::space(root());
+  struct Case {
+    const char* name;
+    fs::path path;
+  };
+  for (const Case& c :
+       {Case{"existing", root() / "L1"}, Case{"missing", root() / "L1" / "no" / "such" / "folder"},
+        Case{"file", root() / "L1" / "file.bin"}}) {
+    SCOPED_TRACE(c.name);
+    write_file(root() / "L1" / "file.bin", "x");
+    auto space = config::disk_space(c.path);
+    ASSERT_TRUE(space.has_value());
+    EXPECT_EQ(space->total, expected.capacity);
+    EXPECT_GT(space->total, 0u);
+    EXPECT_LE(space->free, space->total);
+  }
+  EXPECT_TRUE(config::disk_space("relative/missing/folder").has_value());
+}
+
+// Installed games: a directory named after the id holding at least one entry, in the order of
+// the ids given; empty folders, files, missing folders and unsafe ids do not count.
+TEST_F(LibraryTest, InstalledGamesInAFolder) {
+  const fs::path lib = root() / "L1";
+  write_file(lib / "beta" / "game.bin", "x");
+  fs::create_directories(lib / "alpha" / "sub");
+  fs::create_directories(lib / "empty");
+  write_file(lib / "file-game", "x");
+  write_file(root() / "outside" / "x", "x");
+  EXPECT_EQ(config::installed_games_in_folder(
+                lib, {"alpha", "missing", "empty", "file-game", "../outside", "beta"}),
+            (std::vector<std::string>{"alpha", "beta"}));
+  EXPECT_TRUE(config::installed_games_in_folder(root() / "nowhere", {"alpha"}).empty());
+  EXPECT_TRUE(config::installed_games_in_folder(lib, {}).empty());
+}
+
 }  // namespace

@@ -1,0 +1,45 @@
+import QtQuick
+
+// The push button of the dialogs' footers: a rounded face (radius 6, no border) whose colour the
+// user sets and animates over 150 ms, a touch area over the whole face and a centred one-line
+// bold label. While disabled it shows the grey label and the arrow cursor and ignores clicks.
+// Only the label is seen by accessibility.
+Rectangle {
+    id: button
+    property string text: ""
+    property color background: "transparent"
+    property color label_color: enabled ? "#ffffff" : "#6f6f6f"
+    property alias hovered: area.containsMouse
+    property alias pressed: area.pressed
+    property int min_width: 150
+    signal clicked()
+
+    implicitWidth: Math.max(min_width, label.implicitWidth + 32)
+    implicitHeight: 38
+    radius: 6
+    border.width: 0
+    color: background
+    Behavior on color { ColorAnimation { duration: 150; easing.type: Easing.Linear } }
+
+    MouseArea {
+        id: area
+        objectName: button.objectName ? button.objectName + "_area" : "dialog_button_area"
+        anchors.fill: parent
+        enabled: button.enabled
+        hoverEnabled: true
+        cursorShape: button.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+        onClicked: button.clicked()
+    }
+
+    PlainText {
+        id: label
+        objectName: button.objectName ? button.objectName + "_label" : "dialog_button_label"
+        anchors.centerIn: parent
+        text: button.text
+        color: button.label_color
+        font.pixelSize: 15
+        font.weight: 700
+        wrapMode: Text.NoWrap
+        elide: Text.ElideNone
+    }
+}
