@@ -128,8 +128,15 @@ void verify_selected_game(const SharedLibrary& lib) {
 }
 
 void refresh_library(const SharedLibrary& lib, const SharedSlot<LauncherUpdateInfo>& pending) {
-  (void)pending;
+  auto services = lib->services.lock();
+  // A found launcher update is offered instead of a new search.
+  if (pending && pending->has_value()) {
+    if (services && services->update_check_now) services->update_check_now();
+    return;
+  }
   reload_catalog(lib);
+  if (services && services->update_check_with_notice && lib->main.upgrade())
+    services->update_check_with_notice();
 }
 
 void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx,

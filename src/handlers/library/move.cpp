@@ -81,6 +81,7 @@ void show_move_result(const HandlerContext& ctx, const std::filesystem::path& de
   if (!w) return;
   w->set_move_busy(false);
   w->set_move_install_dialog_visible(false);
+  if (ctx.services->refresh_main_library_folders) ctx.services->refresh_main_library_folders();
   if (ctx.services->refresh_library_view) {
     std::lock_guard lock(ctx.app_state->mutex);
     ctx.services->refresh_library_view(*w, ctx.app_state->data);

@@ -28,9 +28,9 @@ core::Status move_game_install(const HandlerContext& ctx, std::string_view game_
 
 namespace halvolauncher::handlers::settings {
 
-// UI thread, after a move: closes the dialog, refreshes the library-folder rows and the
-// selected game's label, and shows the outcome notice ("Jogo Movido com Sucesso" or "Falha ao
-// Mover Jogo" with the error's own message).
+// UI thread, after a move: closes the dialog, refreshes the library-folder rows
+// (refresh_main_library_folders) and the library view with the selected game's label, and shows the
+// outcome notice ("Jogo Movido com Sucesso" or "Falha ao Mover Jogo" with the error's own message).
 void show_move_result(const HandlerContext& ctx, const std::filesystem::path& destination,
                       const std::optional<core::Error>& error);
 

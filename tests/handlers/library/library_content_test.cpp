@@ -433,4 +433,26 @@ TEST_F(LibraryContent, OneDownloadAtATimeKeyedByItsOwnGame) {
   ctx.app_state->with([](hl::AppStateData& d) { EXPECT_FALSE(d.active_download.has_value()); });
 }
 
+TEST_F(LibraryContent, RefreshReloadsTheCatalogOrOffersTheFoundLauncherUpdate) {
+  int with_notice = 0;
+  int now = 0;
+  services->update_check_with_notice = [&] { ++with_notice; };
+  services->update_check_now = [&] { ++now; };
+  wire(config());
+  ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
+  server().clear_requests();
+  main.state().raise_refresh_library();
+  EXPECT_EQ(with_notice, 1);
+  EXPECT_TRUE(wait_for([&] { return requests_to("/catalog.json") == 1; }));
+  ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
+
+  ctx.pending_update_slot->set(hl::LauncherUpdateInfo{});
+  server().clear_requests();
+  main.state().raise_refresh_library();
+  h::settle(100);
+  EXPECT_EQ(now, 1);
+  EXPECT_EQ(with_notice, 1);
+  EXPECT_EQ(requests_to("/catalog.json"), 0);
+}
+
 }  // namespace

@@ -181,7 +181,9 @@ TEST_F(LibraryMove, TheTreeCopyWritesIntoAnExistingFolderAndReportsAMissingSourc
 TEST_F(LibraryMove, TheResultClosesTheDialogAndShowsTheOutcome) {
   wire({{first, "Principal", true}, {second, "Disco B", false}});
   int refreshed = 0;
+  int folders_refreshed = 0;
   auto services = std::make_shared<hl::Services>();
+  services->refresh_main_library_folders = [&] { ++folders_refreshed; };
   services->refresh_library_view = [&](const hl::ui::MainWindow&, const hl::AppStateData&) {
     ++refreshed;
   };
@@ -208,6 +210,7 @@ TEST_F(LibraryMove, TheResultClosesTheDialogAndShowsTheOutcome) {
     EXPECT_EQ(str(s.notice_icon()), "H");
   }
   EXPECT_EQ(refreshed, 2);
+  EXPECT_EQ(folders_refreshed, 2);
 }
 
 }  // namespace
