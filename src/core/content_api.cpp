@@ -75,6 +75,26 @@ Result<std::vector<BranchInfo>> list_branches(const ContentApiClient& client,
   return json::read<std::vector<BranchInfo>>(*r->body);
 }
 
+Result<BranchInfo> check_branch_code(const ContentApiClient& client, std::string_view game_id,
+                                     std::string_view code) {
+  auto base = content_path(game_id, std::nullopt, "Falha ao verificar o código");
+  if (!base) return fail(base.error());
+  http::Request req;
+  req.method = "POST";
+  req.url = client.base_url() + *base + "/branches/check";
+  req.bearer(client.token());
+  req.headers.set("Content-Type", "application/json");
+  req.body = nlohmann::json{{"password", std::string(code)}}.dump();
+  auto r = client.http().send(std::move(req));
+  if (!r) return std::unexpected(r.error());
+  if (r->status == 404) return fail("Nenhuma beta com este código de acesso.");
+  if (r->status == 429) return fail("Muitas tentativas. Tente mais tarde.");
+  if (!r->success())
+    return fail("Falha ao verificar o código (HTTP " + http::status_text(r->status) + ")");
+  if (!r->body) return std::unexpected(r->body.error());
+  return json::read<BranchInfo>(*r->body);
+}
+
 UrlSigner::UrlSigner(ContentApiClient client, std::string game_id, std::string platform,
                      std::vector<std::string> paths)
     : client_(std::move(client)),

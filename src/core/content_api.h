@@ -95,6 +95,11 @@ Result<std::optional<std::string>> fetch_bytes(const ContentApiClient& client,
                                                std::string_view url);
 Result<std::vector<BranchInfo>> list_branches(const ContentApiClient& client,
                                               std::string_view game_id);
+// POST /api/content/<game>/branches/check {"password": code}: the branch the code unlocks.
+// 404: "Nenhuma beta com este código de acesso."; 429: "Muitas tentativas. Tente mais tarde.";
+// another status: "Falha ao verificar o código (HTTP <status text>)".
+Result<BranchInfo> check_branch_code(const ContentApiClient& client, std::string_view game_id,
+                                     std::string_view code);
 
 // Presigned URLs of one download, shared by all its object fetches.
 class UrlSigner {

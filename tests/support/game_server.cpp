@@ -28,6 +28,12 @@ GameServer::GameServer(std::vector<GameSpec> games) : games_(std::move(games)) {
                             {"key_version", "v1"},
                             {"content_key_file", (kKeys / "content-v1.key").string()}};
     if (g.platforms) entry["platforms"] = *g.platforms;
+    nlohmann::json branches = nlohmann::json::array();
+    for (auto b : g.branches) {
+      b["release"] = (dir_ / ("releases/" + g.id + "-" + b["name"].get<std::string>())).string();
+      branches.push_back(std::move(b));
+    }
+    entry["branches"] = std::move(branches);
     list.push_back(std::move(entry));
   }
   fs::create_directories(data / "content");
@@ -39,12 +45,12 @@ GameServer::GameServer(std::vector<GameSpec> games) : games_(std::move(games)) {
 
 void GameServer::pack(const std::string& game_id, const std::string& version,
                       const std::map<std::string, std::string>& files,
-                      const std::string& exec_linux) {
+                      const std::string& exec_linux, const std::string& branch) {
   const GameSpec* spec = nullptr;
   for (const auto& g : games_)
     if (g.id == game_id) spec = &g;
   if (spec == nullptr) throw std::runtime_error("unknown game " + game_id);
-  const fs::path src = dir_ / ("src/" + game_id + "-" + version);
+  const fs::path src = dir_ / ("src/" + game_id + "-" + branch + "-" + version);
   fs::remove_all(src);
   for (const auto& [rel, content] : files) {
     fs::create_directories((src / rel).parent_path());
@@ -54,19 +60,21 @@ void GameServer::pack(const std::string& game_id, const std::string& version,
     else
       write_file(src / rel, content);
   }
-  const fs::path out = dir_ / ("packed/" + game_id + "-" + version);
+  const fs::path out = dir_ / ("packed/" + game_id + "-" + branch + "-" + version);
   fs::remove_all(out);
   std::string cmd = std::string(HALVO_BIN_DIR) + "/contentpack " + quoted(src) + " " + quoted(out) +
                     " --game-id " + game_id + " --game-name '" + spec->name + "' --version " +
                     version + " --signing-key " + quoted(kKeys / "publisher.key");
   if (!exec_linux.empty()) cmd += " --exec-linux " + exec_linux;
   if (spec->is_public)
-    cmd += " --no-compress --base-url " + server_->base_url() + "/content/" + game_id + "/default";
+    cmd +=
+        " --no-compress --base-url " + server_->base_url() + "/content/" + game_id + "/" + branch;
   else
     cmd += " --key-file " + quoted(kKeys / "content-v1.key");
   cmd += " > /dev/null";
   if (std::system(cmd.c_str()) != 0) throw std::runtime_error("contentpack failed: " + cmd);
-  const fs::path release = dir_ / ("releases/" + game_id);
+  const fs::path release =
+      dir_ / ("releases/" + game_id + (branch == "default" ? std::string() : "-" + branch));
   fs::remove_all(release);
   fs::create_directories(release.parent_path());
   fs::rename(out, release);

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "support/devserver.h"
 #include "support/temp_dir.h"
 
@@ -24,6 +26,9 @@ struct GameSpec {
   bool is_public = false;
   // The catalog's platform entries; none: "windows" and "linux".
   std::optional<std::vector<std::string>> platforms;
+  // Extra branches: {"name", "description", "version", "password", "listed"}; each one's release
+  // is packed with pack(..., branch).
+  std::vector<nlohmann::json> branches;
 };
 
 class GameServer {
@@ -32,11 +37,12 @@ class GameServer {
   const DevServer& server() const { return *server_; }
   const std::filesystem::path& root() const { return dir_.path(); }
 
-  // Packs `files` (relative path -> content) as release `version` of the game's default branch,
+  // Packs `files` (relative path -> content) as release `version` of the game's branch,
   // replacing the release it served; `exec_linux` names the executable in the manifest. A file
   // content of "@test_game" copies the built test game there. Throws when packing fails.
   void pack(const std::string& game_id, const std::string& version,
-            const std::map<std::string, std::string>& files, const std::string& exec_linux = "");
+            const std::map<std::string, std::string>& files, const std::string& exec_linux = "",
+            const std::string& branch = "default");
 
  private:
   TempDir dir_;

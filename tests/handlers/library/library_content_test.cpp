@@ -4,6 +4,8 @@
 // resume and cancel of a stalled download, interrupted downloads, "ATUALIZAR" after a newer
 // release, a start from the download queue and the two-game rules of the one download.
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QUrl>
 #include <filesystem>
 #include <random>
 
@@ -37,6 +39,15 @@ using namespace std::chrono_literals;
 
 int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
 
+// Catches the folders the handlers open instead of a file manager.
+class FileUrlRecorder : public QObject {
+  Q_OBJECT
+ public:
+  std::vector<QUrl> opened;
+ public slots:
+  void open(const QUrl& url) { opened.push_back(url); }
+};
+
 namespace {
 
 constexpr const char* kLocked = "vault-run";     // protected, encrypted and compressed
@@ -56,9 +67,9 @@ class LibraryContent : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     server_ = new halvotest::GameServer(
-        {{kLocked, "Cofre", false, std::nullopt},
-         {kOpen, "Campos Abertos", true, std::nullopt},
-         {kWindows, "Só Windows", false, std::vector<std::string>{"windows"}}});
+        {{kLocked, "Cofre", false, std::nullopt, {}},
+         {kOpen, "Campos Abertos", true, std::nullopt, {}},
+         {kWindows, "Só Windows", false, std::vector<std::string>{"windows"}, {}}});
     pack_first_releases();
   }
   static void TearDownTestSuite() {
@@ -455,4 +466,52 @@ TEST_F(LibraryContent, RefreshReloadsTheCatalogOrOffersTheFoundLauncherUpdate) {
   EXPECT_EQ(requests_to("/catalog.json"), 0);
 }
 
+TEST_F(LibraryContent, AFailedCommitKeepsTheStagingFolderAndWritesNoMarker) {
+  // A file where the game folder should be: the files reach staging, the commit cannot land.
+  fs::create_directories(library_dir);
+  halvotest::write_file(game_dir(kLocked), "not a folder");
+  wire(config());
+  ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
+  main.invoke_play_game();
+  ASSERT_TRUE(wait_for([&] { return title() == "Download interrompido"; })) << panel();
+  EXPECT_EQ(label(), "RETOMAR");
+  EXPECT_FALSE(message().empty());
+  EXPECT_EQ(action(), hl::ActionState::paused);
+  EXPECT_TRUE(main.state().download_paused());
+  EXPECT_TRUE(fs::exists(staging(kLocked) / "data/world.dat"));
+  EXPECT_EQ(halvotest::read_file(game_dir(kLocked)), "not a folder");
+}
+
+TEST_F(LibraryContent, VerifyAndUninstallWaitWhileTheGameIsMoved) {
+  wire(config());
+  install_selected();
+  ctx.app_state->with([](hl::AppStateData& d) { d.moving_games.insert(kLocked); });
+  main.invoke_recheck_selected_game();
+  main.state().raise_uninstall_game();
+  EXPECT_EQ(title(), "Jogo atualizado com sucesso!");
+  EXPECT_TRUE(fs::exists(game_dir(kLocked) / "bin/game"));
+
+  // Once the move is over, uninstall deletes the folder and the check offers the game again.
+  ctx.app_state->with([](hl::AppStateData& d) { d.moving_games.clear(); });
+  main.state().raise_uninstall_game();
+  EXPECT_FALSE(fs::exists(game_dir(kLocked)));
+  ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
+  EXPECT_EQ(rows().front(), std::string(kLocked) + "|Não instalado");
+}
+
+TEST_F(LibraryContent, TheGameFolderOpensAndIsCreatedFirst) {
+  wire(config());
+  ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
+  FileUrlRecorder recorder;
+  QDesktopServices::setUrlHandler("file", &recorder, "open");
+  main.state().raise_open_game_folder();
+  QDesktopServices::unsetUrlHandler("file");
+  EXPECT_TRUE(fs::is_directory(game_dir(kLocked)));
+  ASSERT_EQ(recorder.opened.size(), 1u);
+  EXPECT_EQ(recorder.opened.front(),
+            QUrl::fromLocalFile(QString::fromStdString(game_dir(kLocked).string())));
+}
+
 }  // namespace
+
+#include "library_content_test.moc"
