@@ -512,6 +512,41 @@ TEST_F(LibraryContent, TheGameFolderOpensAndIsCreatedFirst) {
             QUrl::fromLocalFile(QString::fromStdString(game_dir(kLocked).string())));
 }
 
+TEST_F(LibraryContent, AFailedCatalogFetchKeepsTheCatalogAndStillChecksTheGame) {
+  EXPECT_EQ(library::catalog_url("http://h/base/"), "http://h/base/catalog.json");
+  EXPECT_EQ(library::catalog_url("http://h/base"), "http://h/base/catalog.json");
+  struct Case {
+    const char* what;
+    json fault;
+  } cases[] = {{"HTTP 500", {{"path", "/catalog.json"}, {"status", 500}}},
+               {"a body that is no catalog", {{"path", "/catalog.json"}, {"body", R"({"x":1})"}}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    server().clear_faults();
+    server().add_fault(c.fault);
+    server().clear_requests();
+    ui::MainWindow fresh = ui::MainWindow::create_without_ui();
+    hl::HandlerContext one;
+    core::content::GameCatalog held;
+    held.games.push_back(
+        {kLocked, std::nullopt, "Nome Guardado", "", std::nullopt, {{"linux", {}}}});
+    one.app_state = hl::make_app_state(config(), held, core::GameId(kLocked));
+    one.main_window = fresh.as_weak();
+    one.runtime = &runtime;
+    one.config_store = core::config::store_from_environment();
+    auto own_services = std::make_shared<hl::Services>();
+    one.services = own_services;
+    library::install_services(*own_services, one);
+    own_services->reload_catalog(one.app_state, one.main_window);
+    // The status check of the selected game runs all the same, on the catalog already held.
+    EXPECT_TRUE(wait_for([&] { return requests_to(std::string("/api/content/") + kLocked) > 0; }));
+    one.app_state->with([](hl::AppStateData& d) {
+      ASSERT_EQ(d.catalog.games.size(), 1u);
+      EXPECT_EQ(d.catalog.games.front().name, "Nome Guardado");
+    });
+  }
+}
+
 }  // namespace
 
 #include "library_content_test.moc"
