@@ -43,7 +43,8 @@ bool has_stored_session(const core::config::LauncherConfig& config) {
 }
 
 bool is_busy(const AppStateData& data) {
-  return data.running_game.has_value() || data.action_state == ActionState::resolving ||
+  return data.running_game.has_value() || !data.download_tasks.empty() ||
+         data.action_state == ActionState::resolving ||
          data.action_state == ActionState::downloading;
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "core/config/file.h"
 #include "core/content/records.h"
 #include "core/downloader/engine.h"
+#include "core/downloader/plan.h"
 #include "core/ids.h"
 #include "core/job.h"
 #include "core/updater.h"
@@ -42,6 +44,18 @@ enum class ActionState {
   failed,
 };
 
+// The one download of the launcher, kept apart from the selected game's state: its game, its
+// control, and the plan and manifest it works on. It stays after a pause or an interruption (the
+// next start resumes its staging folder) and goes with a finish or a cancel.
+struct ActiveDownload {
+  core::GameId game_id;
+  core::job::JobControl control;
+  std::vector<core::downloader::PlannedFile> plan;
+  core::content::GameManifest manifest;
+  bool from_content_api = false;
+  std::uint64_t serial = 0;  // tells a replaced download's task from the current one
+};
+
 struct AppStateData {
   core::config::LauncherConfig config;
   core::content::GameCatalog catalog;
@@ -49,10 +63,24 @@ struct AppStateData {
   // The session's selected status ("offline" in offline mode); the effective status follows
   // from it, offline mode and the running game.
   std::string persona_status;
+  // The selected game's last status check: its verified manifest, where it came from and the
+  // files still to fetch.
   std::optional<core::content::GameManifest> selected_manifest;
+  core::GameId checked_game_id;  // the game of selected_manifest and pending_files
+  bool manifest_from_content_api = false;
+  std::vector<core::downloader::PlannedFile> pending_files;
   std::optional<RunningGame> running_game;
-  // The running download's control (pause and cancel).
-  std::optional<core::job::JobControl> active_download;
+  std::optional<ActiveDownload> active_download;
+  std::uint64_t download_serial = 0;
+  // The download whose figures the window shows (the newest one started).
+  std::uint64_t shown_download_serial = 0;
+  // A start from the download queue waiting for the game's status check to store its plan.
+  core::GameId queued_start;
+  // Games whose download task still runs (a resume waits for the old task to end).
+  std::set<std::string> download_tasks;
+  // Games under a deep verification or a move (their folders are in use).
+  std::set<std::string> verifying_games;
+  std::set<std::string> moving_games;
   ActionState action_state = ActionState::idle;
 };
 
@@ -132,7 +160,8 @@ SharedAppState make_app_state(core::config::LauncherConfig config,
 // Signed in for the windows: both auth_token and auth_user are stored.
 bool has_stored_session(const core::config::LauncherConfig& config);
 
-// Busy for launcher updates: a game runs, or the selected game is being resolved or downloaded.
+// Busy for launcher updates: a game runs, a download runs, or the selected game is being
+// resolved or downloaded.
 bool is_busy(const AppStateData& data);
 
 }  // namespace halvolauncher

@@ -100,6 +100,9 @@ struct Services {
   std::function<void(const ui::MainWindow& main, const AppStateData& data)> refresh_library_view;
   // UI thread: fetch "catalog.json" from the content base URL into the AppState.
   std::function<void(const SharedAppState& state, ui::Weak<ui::MainWindow> main)> reload_catalog;
+  // Library. UI thread: reload the selected game's achievements into the main window.
+  std::function<void(const SharedAppState& state, ui::Weak<ui::MainWindow> main)>
+      reload_achievements;
   // UI thread: the account windows.
   std::function<void()> open_login_window;
   std::function<void()> show_setup_wizard;

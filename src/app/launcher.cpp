@@ -34,6 +34,7 @@
 #include "handlers/images/images.h"
 #include "handlers/inbox/inbox.h"
 #include "handlers/info_windows/info_windows.h"
+#include "handlers/library/callbacks.h"
 #include "handlers/library/play.h"
 #include "handlers/settings/settings.h"
 #include "handlers/settings/setup_wizard.h"
@@ -257,6 +258,7 @@ int run(int argc, char** argv) {
   };
   ctx.services = services;
   wire_social_services(*services, ctx, *runtime);
+  handlers::library::install_services(*services, ctx);
 
   main_window->set_launcher_version(std::string("v") + kVersion);
   main_window->set_platform_name(platform::keys::kContent);
@@ -304,7 +306,7 @@ int run(int argc, char** argv) {
   main_window->on_request_instance_restore([life] { life->restore(std::nullopt); });
   auto session_host = make_session_host(ctx);
   wire_sdk_session(*services, ctx, session_host, sdk_server_slot);
-  handlers::library::register_play_callback(*main_window, ctx, session_host);
+  handlers::library::register_callbacks(*main_window, ctx, session_host);
   handlers::store::register_handlers(*main_window, ctx);
   handlers::settings::register_main_window_callbacks(*main_window, ctx);
   handlers::info_windows::register_main_window_callbacks(*main_window, ctx);

@@ -7,6 +7,7 @@
 #include "core/config/library.h"
 #include "core/content/manifest.h"
 #include "core/encoding.h"
+#include "core/logging.h"
 
 namespace halvolauncher::core::content_api {
 
@@ -72,6 +73,26 @@ Result<std::vector<BranchInfo>> list_branches(const ContentApiClient& client,
     return fail(std::string(kListBranchesFailed) + " (HTTP " + std::to_string(r->status) + ")");
   if (!r->body) return std::unexpected(r->body.error());
   return json::read<std::vector<BranchInfo>>(*r->body);
+}
+
+Result<BranchInfo> check_branch_code(const ContentApiClient& client, std::string_view game_id,
+                                     std::string_view code) {
+  auto base = content_path(game_id, std::nullopt, "Falha ao verificar o código");
+  if (!base) return fail(base.error());
+  http::Request req;
+  req.method = "POST";
+  req.url = client.base_url() + *base + "/branches/check";
+  req.bearer(client.token());
+  req.headers.set("Content-Type", "application/json");
+  req.body = nlohmann::json{{"password", std::string(code)}}.dump();
+  auto r = client.http().send(std::move(req));
+  if (!r) return std::unexpected(r.error());
+  if (r->status == 404) return fail("Nenhuma beta com este código de acesso.");
+  if (r->status == 429) return fail("Muitas tentativas. Tente mais tarde.");
+  if (!r->success())
+    return fail("Falha ao verificar o código (HTTP " + http::status_text(r->status) + ")");
+  if (!r->body) return std::unexpected(r->body.error());
+  return json::read<BranchInfo>(*r->body);
 }
 
 UrlSigner::UrlSigner(ContentApiClient client, std::string game_id, std::string platform,
@@ -199,6 +220,77 @@ Result<content::GameManifest> fetch_verified_manifest(const ContentApiClient& cl
   auto signature = fetch_bytes(client, urls->signature_url);
   if (!signature) return fail(std::string(kManifestUnavailable), signature.error());
   return content::parse_verified_manifest(game_id, request.platform, **bytes, *signature);
+}
+
+namespace {
+
+constexpr logging::Logger kResolveLog{"halvolauncher::handlers::library"};
+
+Result<ResolvedManifest> public_manifest(const ContentApiClient& client, const std::string& game_id,
+                                         const std::string& platform,
+                                         const std::optional<std::string>& public_url) {
+  if (!public_url) return fail(std::string(kManifestUnavailable));
+  auto bytes = fetch_bytes(client, *public_url);
+  if (!bytes) return std::unexpected(bytes.error());
+  if (!*bytes) return fail("Manifesto do jogo não encontrado");
+  // A missing or unreachable signature is refused by the acceptance below.
+  auto signature = fetch_bytes(client, *public_url + ".sig");
+  std::optional<std::string> sig = signature ? *signature : std::nullopt;
+  auto manifest = content::parse_verified_manifest(game_id, platform, **bytes, sig);
+  if (!manifest) return std::unexpected(manifest.error());
+  return ResolvedManifest{std::move(*manifest), false};
+}
+
+}  // namespace
+
+Result<ResolvedManifest> resolve_manifest(const ContentApiClient& client,
+                                          const ManifestRequest& request,
+                                          const std::optional<std::string>& public_url) {
+  const std::string& game_id = request.game_id.str();
+  if (!config::is_safe_game_id(game_id))
+    return fail(std::string(kManifestUnavailable) + ": " + game_id);
+  auto base = content_path(game_id, request.platform, kManifestUnavailable);
+  if (!base) return fail(base.error());
+  const bool branched = !request.branch.empty() && request.branch != "default";
+  std::string path = *base + "/manifest";
+  if (branched) {
+    path += "?branch=" + query_escape(request.branch);
+    if (request.access_code) path += "&password=" + query_escape(*request.access_code);
+  }
+  auto located = get_json(client, path);
+  if (!located) {
+    if (branched) return fail("API de conteúdo indisponível: " + located.error().chain());
+    kResolveLog.warn("Content API unreachable (" + located.error().chain() +
+                     "); trying public manifest");
+    return public_manifest(client, game_id, request.platform, public_url);
+  }
+  const long status = located->status;
+  if (status == 401) return fail("Sessão expirada. Faça login novamente para baixar seus jogos.");
+  if (status == 403)
+    return fail(branched ? "Código de acesso da beta inválido ou você não possui este jogo"
+                         : "Você não possui este jogo");
+  if (status == 404 && branched)
+    return fail(
+        "A beta escolhida não existe mais para esta plataforma. Volte para a versão pública em "
+        "Propriedades → Betas.");
+  if (!located->success()) {
+    kResolveLog.info("Protected content unavailable; trying public manifest",
+                     {{"status", static_cast<std::int64_t>(status)}, {"game_id", game_id}});
+    return public_manifest(client, game_id, request.platform, public_url);
+  }
+
+  const char* kInvalid = "Resposta inválida da API de conteúdo";
+  if (!located->body) return fail(kInvalid, located->body.error());
+  auto urls = json::read<ManifestUrls>(*located->body);
+  if (!urls) return fail(kInvalid, urls.error());
+  auto bytes = fetch_bytes(client, urls->manifest_url);
+  if (!bytes) return std::unexpected(bytes.error());
+  if (!*bytes) return fail("Manifesto não encontrado no armazenamento protegido");
+  auto signature = fetch_bytes(client, urls->signature_url);
+  if (!signature) return std::unexpected(signature.error());
+  auto manifest = content::parse_verified_manifest(game_id, request.platform, **bytes, *signature);
+  if (!manifest) return std::unexpected(manifest.error());
+  return ResolvedManifest{std::move(*manifest), true};
 }
 
 }  // namespace halvolauncher::core::content_api

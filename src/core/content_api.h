@@ -95,6 +95,11 @@ Result<std::optional<std::string>> fetch_bytes(const ContentApiClient& client,
                                                std::string_view url);
 Result<std::vector<BranchInfo>> list_branches(const ContentApiClient& client,
                                               std::string_view game_id);
+// POST /api/content/<game>/branches/check {"password": code}: the branch the code unlocks.
+// 404: "Nenhuma beta com este código de acesso."; 429: "Muitas tentativas. Tente mais tarde.";
+// another status: "Falha ao verificar o código (HTTP <status text>)".
+Result<BranchInfo> check_branch_code(const ContentApiClient& client, std::string_view game_id,
+                                     std::string_view code);
 
 // Presigned URLs of one download, shared by all its object fetches.
 class UrlSigner {
@@ -148,5 +153,17 @@ struct ManifestRequest {
 // Blocking.
 Result<content::GameManifest> fetch_verified_manifest(const ContentApiClient& client,
                                                       const ManifestRequest& request);
+
+// The library's status check of one game: the signed manifest from the content API (on the
+// request's branch, with its access code), else, for the default branch when the API is
+// unreachable or has no protected copy, the public manifest at `public_url` and its ".sig".
+// Every failure carries the player's text. Blocking.
+struct ResolvedManifest {
+  content::GameManifest manifest;
+  bool from_content_api = false;
+};
+Result<ResolvedManifest> resolve_manifest(const ContentApiClient& client,
+                                          const ManifestRequest& request,
+                                          const std::optional<std::string>& public_url);
 
 }  // namespace halvolauncher::core::content_api

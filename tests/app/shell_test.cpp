@@ -591,7 +591,9 @@ TEST_F(Shell, ShutdownHidesPausesDownloadsAndQuitsOnce) {
   services->hide_login_window = [&] { ++login_hidden; };
   hl::core::job::JobControl download;
   ctx.app_state->with([&](hl::AppStateData& d) {
-    d.active_download = download;
+    d.active_download.emplace();
+    d.active_download->game_id = hl::core::GameId("a");
+    d.active_download->control = download;
     d.running_game = hl::RunningGame{hl::core::GameId("a"), "t"};
   });
   main->show();

@@ -356,6 +356,7 @@ TEST_F(Play, AKnownManifestPlaysOfflineWithoutTheBackend) {
   manifest.exec_linux = "bin/game";
   ctx.app_state->with([&](hl::AppStateData& d) {
     d.selected_manifest = manifest;
+    d.checked_game_id = hl::core::GameId(kGame);
     d.catalog.games.clear();  // the title falls back to the manifest's name
   });
   server().clear_requests();

@@ -33,6 +33,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <random>
 
 #include "core/content/paths.h"
@@ -58,13 +59,15 @@ struct Branch {
   std::optional<std::string> version;
   std::optional<std::string> password;
   fs::path release;  // read relative to the data folder
+  // false: a private branch that the branch list leaves out (reached by its code only).
+  bool listed = true;
 
   static constexpr auto json_record() {
     using S = Branch;
     return records::record<S>(
         "Branch", records::field("name", &S::name), records::field("description", &S::description),
         records::field("version", &S::version), records::field("password", &S::password),
-        records::field("release", &S::release));
+        records::field("release", &S::release), records::field("listed", &S::listed).defaulted());
   }
 };
 
@@ -78,17 +81,19 @@ struct GameSeed {
   std::string release;
   std::optional<std::string> content_key_file;
   std::vector<Branch> branches;
+  // The catalog's platform entries; none: "windows" and "linux".
+  std::optional<std::vector<std::string>> platforms;
 
   static constexpr auto json_record() {
     using S = GameSeed;
     namespace r = records;
-    return r::record<S>("GameSeed", r::field("id", &S::id), r::field("name", &S::name),
-                        r::field("description", &S::description).defaulted(),
-                        r::field("public", &S::is_public).defaulted(),
-                        r::field("key_version", &S::key_version).defaulted(),
-                        r::field("release", &S::release),
-                        r::field("content_key_file", &S::content_key_file),
-                        r::field("branches", &S::branches).defaulted());
+    return r::record<S>(
+        "GameSeed", r::field("id", &S::id), r::field("name", &S::name),
+        r::field("description", &S::description).defaulted(),
+        r::field("public", &S::is_public).defaulted(),
+        r::field("key_version", &S::key_version).defaulted(), r::field("release", &S::release),
+        r::field("content_key_file", &S::content_key_file),
+        r::field("branches", &S::branches).defaulted(), r::field("platforms", &S::platforms));
   }
 };
 
@@ -101,6 +106,7 @@ struct ContentGame {
   std::optional<std::string> key;  // 32 bytes
   fs::path release;                // the default branch
   std::vector<Branch> branches;
+  std::vector<std::string> platforms{"windows", "linux"};
 };
 
 struct ContentArea {
@@ -108,6 +114,8 @@ struct ContentArea {
   std::string secret;
   std::uint64_t expires_in = 3600;
   std::uint64_t sign_requests = 0;
+  std::optional<std::uint64_t> code_check_limit;
+  std::map<std::string, std::uint64_t> failed_checks;  // user id + "/" + game id
   std::uint64_t signed_paths = 0;
   std::int64_t not_before = 0;  // URLs whose expiry lies before this are refused
   std::int64_t last_exp = 0;    // the latest expiry handed out
@@ -234,6 +242,7 @@ void load(ContentArea& area, const fs::path& data) {
     game.is_public = seed.is_public;
     game.key_version = seed.key_version;
     game.release = resolve(data, seed.release);
+    if (seed.platforms) game.platforms = *seed.platforms;
     if (seed.content_key_file) {
       std::ifstream in(resolve(data, *seed.content_key_file));
       std::string hex;
@@ -273,12 +282,12 @@ void install_content(Context& ctx) {
     json games = json::array();
     for (const auto& g : state.area<ContentArea>().games) {
       std::string manifest = "content/" + g.id + "/default/manifest.json";
-      games.push_back(
-          json{{"id", g.id},
-               {"name", g.name},
-               {"description", g.description},
-               {"platforms",
-                {{"windows", {{"manifest", manifest}}}, {"linux", {{"manifest", manifest}}}}}});
+      json platforms = json::object();
+      for (const auto& p : g.platforms) platforms[p] = {{"manifest", manifest}};
+      games.push_back(json{{"id", g.id},
+                           {"name", g.name},
+                           {"description", g.description},
+                           {"platforms", platforms}});
     }
     return json_response(200, json{{"games", games}});
   });
@@ -377,22 +386,34 @@ void install_content(Context& ctx) {
     return with_game(state, req, [&](ContentArea&, const ContentGame& g) {
       json list = json::array();
       for (const auto& b : g.branches)
-        list.push_back(json{{"name", b.name},
-                            {"description", b.description ? json(*b.description) : json(nullptr)},
-                            {"version", b.version ? json(*b.version) : json(nullptr)}});
+        if (b.listed)
+          list.push_back(json{{"name", b.name},
+                              {"description", b.description ? json(*b.description) : json(nullptr)},
+                              {"version", b.version ? json(*b.version) : json(nullptr)}});
       return json_response(200, list);
     });
   });
 
+  // A checked code answers its branch as a BranchInfo; an unknown code 404; once a user's failed
+  // checks of a game pass the limit (POST /__devserver/content {"code_check_limit"}), 429.
   r.add("POST", "/api/content/{game}/branches/check", [&state](Request& req) {
-    return with_game(state, req, [&](ContentArea&, const ContentGame& g) {
+    return with_session(state, req, [&](User& user) {
+      auto& area = state.area<ContentArea>();
+      const ContentGame* g = area.find(req.param("game"));
+      if (!g) return error_response(404, kGameNotFound);
+      auto& failed = area.failed_checks[user.id + "/" + g->id];
+      if (area.code_check_limit && failed >= *area.code_check_limit)
+        return error_response(429, "Muitas tentativas");
       auto body = json_object_body(req);
-      if (!body) return error_response(404, kGameNotFound);
-      auto password = string_member(*body, "password");
-      for (const auto& b : g.branches)
+      auto password = body ? string_member(*body, "password") : std::nullopt;
+      for (const auto& b : g->branches)
         if (b.password && password && *b.password == *password)
-          return json_response(200, json{{"valid", true}, {"branch", b.name}});
-      return json_response(403, json{{"valid", false}});
+          return json_response(
+              200, json{{"name", b.name},
+                        {"description", b.description ? json(*b.description) : json(nullptr)},
+                        {"version", b.version ? json(*b.version) : json(nullptr)}});
+      ++failed;
+      return error_response(404, "Nenhuma beta com este código");
     });
   });
 
@@ -413,6 +434,8 @@ void install_content(Context& ctx) {
     // Every URL handed out so far stops working; new ones work.
     if (body->value("expire_signed_urls", false)) area.not_before = area.last_exp + 1;
     if (body->value("reset_counts", false)) area.sign_requests = area.signed_paths = 0;
+    if (auto it = body->find("code_check_limit"); it != body->end() && it->is_number_unsigned())
+      area.code_check_limit = it->get<std::uint64_t>();
     return empty_response(204);
   });
 }

@@ -8,6 +8,7 @@
 #include "core/logging.h"
 #include "core/secrets.h"
 #include "game_session/session.h"
+#include "handlers/library/catalog.h"
 #include "platform/keys.h"
 
 namespace halvolauncher::handlers::library {
@@ -53,7 +54,8 @@ std::optional<PlayTarget> play_target(const AppStateData& d) {
     t.title = entry->name;
     t.app_id = entry->app_id && *entry->app_id > 0 ? static_cast<std::uint64_t>(*entry->app_id) : 0;
   }
-  t.manifest = d.selected_manifest;
+  // The last status check's manifest, when it was of this game.
+  if (d.checked_game_id == t.game_id) t.manifest = d.selected_manifest;
   t.api_url = d.config.api_url;
   t.token = d.config.auth_token.value_or(std::string());
   if (auto s = d.config.game_settings.find(t.game_id.str()); s != d.config.game_settings.end()) {
@@ -66,12 +68,12 @@ std::optional<PlayTarget> play_target(const AppStateData& d) {
 core::Result<content::GameManifest> fetch_game_manifest(const PlayTarget& target,
                                                         core::secrets::Secrets& secrets,
                                                         const core::http::ClientOptions& options) {
+  core::config::GameLaunchSettings settings;
+  settings.branch = target.branch;
+  settings.branch_code_fallback = target.branch_code.value_or(std::string());
+  auto [branch, code] = beta_access(secrets, target.game_id.str(), settings);
   core::content_api::ManifestRequest request{target.game_id, platform::keys::kContent,
-                                             target.branch, std::nullopt};
-  if (!target.branch.empty() && target.branch != "default") {
-    request.access_code = secrets.get_extra("beta:" + target.game_id.str());
-    if (!request.access_code) request.access_code = target.branch_code;
-  }
+                                             branch.value_or(std::string()), std::move(code)};
   core::content_api::ContentApiClient client(target.api_url, target.token, options);
   return core::content_api::fetch_verified_manifest(client, request);
 }
@@ -105,6 +107,7 @@ void play_selected_game(const HandlerContext& ctx, const gs::Host& host,
       const bool still_selected = state->with([&](AppStateData& d) {
         if (d.selected_game_id != target.game_id) return false;
         d.selected_manifest = *manifest;
+        d.checked_game_id = target.game_id;
         return true;
       });
       if (still_selected) launch(target, *manifest, host);

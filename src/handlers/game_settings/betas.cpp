@@ -1,0 +1,93 @@
+#include "handlers/game_settings/betas.h"
+
+#include <algorithm>
+
+#include "core/config/store.h"
+#include "core/logging.h"
+
+namespace halvolauncher::handlers::game_settings {
+namespace {
+
+constexpr core::logging::Logger kLogger{"halvolauncher::handlers::game_settings"};
+
+bool all_default(const core::config::GameLaunchSettings& s) {
+  return s.launch_options.empty() && !s.show_console && s.branch.empty() &&
+         s.branch_code_fallback.empty();
+}
+
+}  // namespace
+
+std::string beta_details(const core::content_api::BranchInfo& info) {
+  std::string out;
+  if (info.version) out = "v" + *info.version;
+  if (info.description) out += (out.empty() ? "" : " — ") + *info.description;
+  return out;
+}
+
+std::vector<BetaItem> to_beta_items(const std::vector<core::content_api::BranchInfo>& branches) {
+  std::vector<BetaItem> rows;
+  rows.reserve(branches.size());
+  for (const auto& b : branches)
+    rows.push_back({beta_details(b),
+                    b.name == "default" ? "Versão pública (recomendada)" : b.name + " · beta",
+                    b.name});
+  return rows;
+}
+
+std::vector<BetaItem> with_saved_branch(std::vector<BetaItem> rows, const std::string& saved) {
+  if (saved.empty() || std::ranges::any_of(rows, [&](const auto& r) { return r.name == saved; }))
+    return rows;
+  rows.push_back({"Liberada com código de acesso", saved + " · beta privada", saved});
+  return rows;
+}
+
+std::vector<BetaItem> with_unlocked_branch(std::vector<BetaItem> rows,
+                                           const core::content_api::BranchInfo& info) {
+  BetaItem row{beta_details(info), info.name + " · beta privada", info.name};
+  auto same = std::ranges::find(rows, info.name, &BetaItem::name);
+  if (same != rows.end())
+    *same = std::move(row);
+  else
+    rows.push_back(std::move(row));
+  return rows;
+}
+
+BranchChoice choose_branch(const HandlerContext& ctx, const std::string& game_id,
+                           const std::string& branch, const std::optional<std::string>& code) {
+  const std::string key = "beta:" + game_id;
+  auto& secrets = *ctx.config_store.secrets;
+  BranchChoice choice;
+  core::config::LauncherConfig config = ctx.app_state->with([&](AppStateData& d) {
+    auto& settings = d.config.game_settings[game_id];
+    if (branch == "default") {
+      settings.branch.clear();
+      settings.branch_code_fallback.clear();
+      secrets.delete_extra(key);
+    } else {
+      settings.branch = branch;
+      if (code) {
+        // A code the vault cannot keep stays in the private configuration file.
+        if (secrets.set_extra(key, *code))
+          settings.branch_code_fallback.clear();
+        else
+          settings.branch_code_fallback = *code;
+      }
+    }
+    if (all_default(settings)) d.config.game_settings.erase(game_id);
+    choice.selected = d.selected_game_id.str() == game_id;
+    return d.config;
+  });
+  if (auto saved = core::config::save(ctx.config_store, config); !saved) {
+    choice.saved = false;
+    choice.message = "Não foi possível salvar: " + saved.error().message();
+    return choice;
+  }
+  kLogger.info("Beta branch changed", {{"game_id", game_id}, {"branch", branch}});
+  choice.message =
+      branch == "default"
+          ? "Voltando para a versão pública. A biblioteca vai mostrar a atualização."
+          : "Beta \"" + branch + "\" escolhida. A biblioteca vai mostrar a atualização.";
+  return choice;
+}
+
+}  // namespace halvolauncher::handlers::game_settings

@@ -1,0 +1,190 @@
+#include "handlers/library/callbacks.h"
+
+#include <QString>
+#include <QUrl>
+#include <filesystem>
+#include <system_error>
+
+#include "core/config/library.h"
+#include "core/logging.h"
+#include "handlers/game_settings/maintenance.h"
+#include "handlers/library/download.h"
+#include "handlers/library/play.h"
+#include "handlers/library/view.h"
+#include "handlers/window/main_menu.h"
+
+namespace halvolauncher::handlers::library {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr core::logging::Logger kLogger{kLog};
+constexpr core::logging::Logger kDownloadsLogger{"halvolauncher::handlers::downloads"};
+
+void refresh_view(const SharedLibrary& lib, const ui::MainWindow& w) {
+  auto services = lib->services.lock();
+  if (!services || !services->refresh_library_view) return;
+  std::lock_guard lock(lib->state->mutex);
+  services->refresh_library_view(w, lib->state->data);
+}
+
+void reload_achievements(const SharedLibrary& lib) {
+  if (auto services = lib->services.lock(); services && services->reload_achievements)
+    services->reload_achievements(lib->state, lib->main);
+}
+
+}  // namespace
+
+void install_services(Services& services, const HandlerContext& ctx,
+                      core::http::ClientOptions http) {
+  services.refresh_library_view = [load = services.load_model_images](const ui::MainWindow& main,
+                                                                      const AppStateData& data) {
+    refresh_library_view(main, data);
+    if (load) load(main);
+  };
+  SharedLibrary lib = make_library(ctx, std::move(http));
+  services.reload_catalog = [lib](const SharedAppState&, const ui::Weak<ui::MainWindow>&) {
+    reload_catalog(lib);
+  };
+}
+
+void select_game(const SharedLibrary& lib, const std::string& game_id) {
+  std::optional<core::config::LauncherConfig> changed =
+      lib->state->with([&](AppStateData& d) -> std::optional<core::config::LauncherConfig> {
+        if (d.selected_game_id.str() == game_id) return std::nullopt;
+        d.selected_game_id = core::GameId(game_id);
+        d.config.selected_game_id = game_id;
+        return d.config;
+      });
+  if (!changed) return;
+  save_config(*lib, std::move(*changed));
+  if (auto w = lib->main.upgrade()) refresh_view(lib, *w);
+  reload_achievements(lib);
+  refresh_selected_game(lib, false);
+}
+
+void play_game(const SharedLibrary& lib, const HandlerContext& ctx, const game_session::Host& host,
+               const core::http::ClientOptions& http) {
+  const ActionState state = lib->state->with([](AppStateData& d) { return d.action_state; });
+  switch (state) {
+    case ActionState::downloading:
+      return toggle_pause(lib);
+    case ActionState::can_install:
+    case ActionState::paused:
+      return start_download(lib);
+    case ActionState::ready:
+      return play_selected_game(ctx, host, http);
+    case ActionState::failed:
+      // "TENTAR NOVAMENTE" runs the check again.
+      return refresh_selected_game(lib, false);
+    default:
+      return;
+  }
+}
+
+void open_game_folder(const SharedLibrary& lib) {
+  auto dir = lib->state->with(
+      [](AppStateData& d) { return core::config::game_dir(d.config, d.selected_game_id.str()); });
+  if (!dir) return;
+  std::error_code ec;
+  fs::create_directories(*dir, ec);
+  window::open_url(
+      QUrl::fromLocalFile(QString::fromStdString(dir->string())).toString().toStdString());
+}
+
+void uninstall_game(const SharedLibrary& lib) {
+  std::optional<fs::path> dir = lib->state->with([](AppStateData& d) -> std::optional<fs::path> {
+    const std::string id = d.selected_game_id.str();
+    if (id.empty() || !game_settings::library_block_reason(d, id).empty()) return std::nullopt;
+    if (d.action_state == ActionState::downloading || d.action_state == ActionState::running)
+      return std::nullopt;
+    auto found = core::config::game_dir(d.config, id);
+    if (!found) return std::nullopt;
+    return *found;
+  });
+  if (!dir) return;
+  std::error_code ec;
+  fs::remove_all(*dir, ec);
+  if (auto w = lib->main.upgrade()) {
+    refresh_view(lib, *w);
+    if (ec) {
+      kLogger.warn("Failed to uninstall the game", {{"path", *dir}, {"error", ec.message()}});
+      w->set_game_status_title("Não foi possível desinstalar o jogo.");
+      w->set_game_status_message(ec.message());
+      return;
+    }
+    w->set_game_status_title("Jogo desinstalado com sucesso.");
+    w->set_game_status_message("");
+  }
+  if (!ec) refresh_selected_game(lib, false);
+}
+
+void verify_selected_game(const SharedLibrary& lib) {
+  const bool allowed = lib->state->with([](AppStateData& d) {
+    const std::string id = d.selected_game_id.str();
+    if (id.empty() || !game_settings::library_block_reason(d, id).empty()) return false;
+    return d.action_state != ActionState::downloading && d.action_state != ActionState::running;
+  });
+  if (allowed) refresh_selected_game(lib, true);
+}
+
+void refresh_library(const SharedLibrary& lib, const SharedSlot<LauncherUpdateInfo>& pending) {
+  auto services = lib->services.lock();
+  // A found launcher update is offered instead of a new search.
+  if (pending && pending->has_value()) {
+    if (services && services->update_check_now) services->update_check_now();
+    return;
+  }
+  reload_catalog(lib);
+  if (services && services->update_check_with_notice && lib->main.upgrade())
+    services->update_check_with_notice();
+}
+
+void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx,
+                        game_session::Host host, core::http::ClientOptions http) {
+  SharedLibrary lib = make_library(ctx, http);
+  if (host) {
+    // The session ends off the UI thread; the library's work runs on it.
+    host->refresh_selected_game = [lib] { ui::post([lib] { refresh_selected_game(lib, false); }); };
+    host->reload_achievements = [lib] { ui::post([lib] { reload_achievements(lib); }); };
+  }
+  main.on_select_game([lib](const std::string& id) { select_game(lib, id); });
+  main.on_play_game([lib, ctx, host = std::move(host), http] { play_game(lib, ctx, host, http); });
+  main.on_start_download([lib](const std::string& id) { downloads::start_queued(lib, id); });
+  main.on_toggle_download_pause([lib] { toggle_pause(lib); });
+  main.on_cancel_download([lib] { cancel_download(lib); });
+  main.on_open_game_folder([lib] { open_game_folder(lib); });
+  main.on_uninstall_game([lib] { uninstall_game(lib); });
+  main.on_recheck_selected_game([lib] { verify_selected_game(lib); });
+  main.on_open_downloads_page([lib] {
+    if (auto w = lib->main.upgrade()) {
+      kDownloadsLogger.info("Navigating to Downloads & Updates page");
+      w->set_current_page(4);
+    }
+  });
+  main.on_refresh_library(
+      [lib, pending = ctx.pending_update_slot] { refresh_library(lib, pending); });
+}
+
+}  // namespace halvolauncher::handlers::library
+
+namespace halvolauncher::handlers::downloads {
+namespace {
+
+constexpr core::logging::Logger kLogger{"halvolauncher::handlers::downloads"};
+
+}  // namespace
+
+void start_queued(const library::SharedLibrary& lib, const std::string& game_id) {
+  auto w = lib->main.upgrade();
+  if (!w) return;
+  kLogger.info("Start game download from queue: " + game_id);
+  w->set_selected_game_id(game_id);
+  w->set_current_page(1);
+  lib->state->with([&](AppStateData& d) {
+    d.selected_game_id = core::GameId(game_id);
+    d.queued_start = d.selected_game_id;
+  });
+  library::refresh_selected_game(lib, false);
+}
+
+}  // namespace halvolauncher::handlers::downloads

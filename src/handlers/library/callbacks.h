@@ -1,0 +1,42 @@
+#pragma once
+
+// Start-up wiring of the library: its Services entries (the library view, the catalog reload)
+// and the main window's library and downloads callbacks.
+
+#include "app/handler_context.h"
+#include "core/http.h"
+#include "game_session/types.h"
+#include "handlers/library/catalog.h"
+
+namespace halvolauncher::handlers::library {
+
+// Sets services.refresh_library_view (the view, then the library pictures through
+// load_model_images) and services.reload_catalog. `ctx.services` must point at `services`.
+void install_services(Services& services, const HandlerContext& ctx,
+                      core::http::ClientOptions http = {});
+
+// The handlers, one per callback (UI thread).
+void select_game(const SharedLibrary& lib, const std::string& game_id);
+void play_game(const SharedLibrary& lib, const HandlerContext& ctx, const game_session::Host& host,
+               const core::http::ClientOptions& http);
+void open_game_folder(const SharedLibrary& lib);
+void uninstall_game(const SharedLibrary& lib);
+void verify_selected_game(const SharedLibrary& lib);
+void refresh_library(const SharedLibrary& lib, const SharedSlot<LauncherUpdateInfo>& pending);
+
+// Registers the main window's library and downloads callbacks: select_game, play_game (by the
+// selected game's state; Ready launches through `host`), start_download, toggle_download_pause,
+// cancel_download, open_game_folder, uninstall_game, recheck_selected_game, open_downloads_page
+// and refresh_library.
+void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx,
+                        game_session::Host host, core::http::ClientOptions http = {});
+
+}  // namespace halvolauncher::handlers::library
+
+namespace halvolauncher::handlers::downloads {
+
+// A start from the download queue: the game becomes the selected one on the library page, its
+// status check runs, and the download starts once its plan is stored.
+void start_queued(const library::SharedLibrary& lib, const std::string& game_id);
+
+}  // namespace halvolauncher::handlers::downloads

@@ -1,0 +1,99 @@
+#include "handlers/library/move.h"
+
+#include <system_error>
+
+#include "core/config/library.h"
+#include "core/config/move.h"
+#include "core/logging.h"
+#include "handlers/game_settings/maintenance.h"
+#include "handlers/library/play.h"
+#include "handlers/window/notices.h"
+
+namespace halvolauncher::handlers::library {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr core::logging::Logger kLogger{kLog};
+
+bool same_folder(const fs::path& a, const fs::path& b) {
+  auto strip = [](fs::path p) {
+    p = p.lexically_normal();
+    if (!p.has_filename() && p.has_parent_path() && p != p.root_path()) p = p.parent_path();
+    return p;
+  };
+  return strip(a) == strip(b);
+}
+
+}  // namespace
+
+core::Status move_game_install(const HandlerContext& ctx, std::string_view game_id,
+                               const fs::path& destination) {
+  const std::string id(game_id);
+  fs::path source;
+  fs::path library;
+  auto refused = ctx.app_state->with([&](AppStateData& d) -> std::optional<core::Error> {
+    if (!core::config::is_safe_game_id(id))
+      return core::Error(std::string(kInvalidDestinationText));
+    bool configured = false;
+    for (const auto& f : core::config::library_folders(d.config))
+      if (same_folder(f.path, destination)) {
+        configured = true;
+        library = f.path;
+      }
+    if (!configured) return core::Error(std::string(kInvalidDestinationText));
+    auto dir = core::config::game_dir(d.config, id);
+    if (!dir) return dir.error();
+    auto holder = core::config::library_folder_of_game(d.config, id);
+    if (!holder) return holder.error();
+    if (same_folder(*holder, destination)) return core::Error(std::string(kInvalidDestinationText));
+    if (auto reason = game_settings::maintenance_block_reason(d, id); !reason.empty())
+      return core::Error(reason);
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(*dir, ec)))
+      return core::Error(std::string(kNotInstalledAtSourceText));
+    source = std::move(*dir);
+    d.moving_games.insert(id);
+    return std::nullopt;
+  });
+  if (refused) return std::unexpected(*refused);
+
+  bool complete = false;
+  core::Status moved = core::config::copy_game_tree(source, library / id, &complete);
+  auto config =
+      ctx.app_state->with([&](AppStateData& d) -> std::optional<core::config::LauncherConfig> {
+        d.moving_games.erase(id);
+        if (!complete) return std::nullopt;
+        d.config.game_locations[id] = library;
+        return d.config;
+      });
+  if (config) save_config(ctx, std::move(*config));
+  if (!moved) kLogger.warn("Failed to move a game: " + moved.error().chain(), {{"game_id", id}});
+  return moved;
+}
+
+}  // namespace halvolauncher::handlers::library
+
+namespace halvolauncher::handlers::settings {
+
+void show_move_result(const HandlerContext& ctx, const std::filesystem::path& destination,
+                      const std::optional<core::Error>& error) {
+  auto w = ctx.main_window.upgrade();
+  if (!w) return;
+  w->set_move_busy(false);
+  w->set_move_install_dialog_visible(false);
+  if (ctx.services->refresh_main_library_folders) ctx.services->refresh_main_library_folders();
+  if (ctx.services->refresh_library_view) {
+    std::lock_guard lock(ctx.app_state->mutex);
+    ctx.services->refresh_library_view(*w, ctx.app_state->data);
+  }
+  using window::NoticeKind;
+  if (error)
+    window::show_notification(*ctx.notices, *w, "Falha ao Mover Jogo", error->message(), "",
+                              NoticeKind::error, window::kLauncherIcon);
+  else
+    window::show_notification(*ctx.notices, *w, "Jogo Movido com Sucesso",
+                              "Instalação transferida para " + destination.string(), "",
+                              NoticeKind::success, window::kLauncherIcon);
+}
+
+}  // namespace halvolauncher::handlers::settings

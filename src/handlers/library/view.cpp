@@ -1,0 +1,250 @@
+#include "handlers/library/view.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <unordered_map>
+
+#include "core/config/library.h"
+#include "core/config/store.h"
+#include "core/content/catalog.h"
+#include "core/text.h"
+#include "platform/keys.h"
+#include "ui/library_game_item.h"
+#include "ui/row_model.h"
+
+namespace halvolauncher::handlers::library {
+namespace {
+
+namespace fs = std::filesystem;
+namespace content = core::content;
+using LibraryModel = ui::RowModel<ui::LibraryGameItem>;
+
+bool has_entries(const fs::path& dir) {
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec);
+  return !ec && it != fs::directory_iterator();
+}
+
+// Compared component by component, so that a trailing separator does not matter.
+bool same_path(const fs::path& a, const fs::path& b) {
+  auto strip = [](fs::path p) {
+    p = p.lexically_normal();
+    if (!p.has_filename() && p.has_parent_path() && p != p.root_path()) p = p.parent_path();
+    return p;
+  };
+  return strip(a) == strip(b);
+}
+
+const std::vector<std::string>* owned_ids(const core::config::LauncherConfig& config) {
+  if (!config.auth_token || !config.auth_user || !config.auth_user->owned_game_ids) return nullptr;
+  return &*config.auth_user->owned_game_ids;
+}
+
+bool has_key(const content::GameEntry& entry, std::string_view key) {
+  return entry.platforms.contains(std::string(key));
+}
+
+LibraryModel* library_model(const ui::MainWindow& main) {
+  return dynamic_cast<LibraryModel*>(main.get_library_games());
+}
+
+void set_rows(const ui::MainWindow& main, std::vector<ui::LibraryGameItem> rows) {
+  LibraryModel* model = library_model(main);
+  if (model == nullptr) {
+    auto fresh = std::make_shared<LibraryModel>();
+    fresh->set_rows(std::move(rows));
+    main.set_library_games(fresh);
+    return;
+  }
+  // A row keeps the picture it already shows until the image loader writes it again.
+  std::unordered_map<std::string, QImage> pictures;
+  for (const auto& row : model->rows())
+    if (!row.image.isNull()) pictures.emplace(row.id, row.image);
+  for (auto& row : rows)
+    if (auto it = pictures.find(row.id); it != pictures.end()) row.image = it->second;
+  model->set_rows(std::move(rows));
+}
+
+void show_empty_state(const ui::MainWindow& main) {
+  main.set_selected_game_id("");
+  main.set_selected_game_name("");
+  main.set_selected_game_description("");
+  main.set_selected_game_version("");
+  main.set_selected_game_last_played("");
+  main.set_game_status_title("Nenhum jogo na biblioteca");
+  main.set_game_status_message("Adquira jogos na Loja Halvo para adicioná-los à sua biblioteca.");
+  main.set_game_action_label("EXPLORAR LOJA");
+  main.set_game_action_kind("primary");
+  main.set_game_action_enabled(true);
+  main.set_verify_active(false);
+}
+
+}  // namespace
+
+bool is_installed(const core::config::LauncherConfig& config, std::string_view game_id) {
+  auto dir = core::config::game_dir(config, game_id);
+  return dir && has_entries(*dir);
+}
+
+std::string library_folder_label(const core::config::LauncherConfig& config,
+                                 std::string_view game_id) {
+  auto folder = core::config::library_folder_of_game(config, game_id);
+  if (!folder) return {};
+  for (const auto& configured : core::config::library_folders(config))
+    if (same_path(configured.path, *folder)) return configured.label;
+  fs::path p = folder->lexically_normal();
+  if (!p.has_filename() && p.has_parent_path()) p = p.parent_path();
+  const std::string last = p.filename().string();
+  if (last.empty()) return "Principal";
+  return core::text::decode_utf8_lossy(last);
+}
+
+void refresh_library_view(const ui::MainWindow& main, const AppStateData& data) {
+  const auto& config = data.config;
+  const std::vector<std::string>* owned = owned_ids(config);
+  const std::string& stored = data.selected_game_id.str();
+  std::string selected = stored;
+  if (owned != nullptr && !owned->empty() && std::ranges::find(*owned, stored) == owned->end())
+    selected = owned->front();
+
+  std::vector<ui::LibraryGameItem> rows;
+  if (owned != nullptr) {
+    for (const auto& entry : data.catalog.games) {
+      if (std::ranges::find(*owned, entry.id) == owned->end()) continue;
+      ui::LibraryGameItem row;
+      row.id = entry.id;
+      row.name = entry.name;
+      row.available = core::content::has_platform_entry(entry);
+      if (!row.available)
+        row.status = kUnavailableText;
+      else
+        row.status = is_installed(config, entry.id) ? kInstalledText : kNotInstalledText;
+      row.selected = entry.id == selected;
+      rows.push_back(std::move(row));
+    }
+  }
+  const bool any = !rows.empty();
+  const int count = static_cast<int>(rows.size());
+  main.set_library_has_games(any);
+  main.set_library_game_count(count);
+  set_rows(main, std::move(rows));
+  if (!any) return show_empty_state(main);
+
+  auto entry = std::ranges::find(data.catalog.games, selected, &content::GameEntry::id);
+  if (entry == data.catalog.games.end()) return;
+  main.set_selected_game_id(entry->id);
+  main.set_selected_game_name(entry->name);
+  main.set_selected_game_description(entry->description);
+  main.set_selected_game_on_windows(has_key(*entry, "windows"));
+  main.set_selected_game_on_linux(has_key(*entry, "linux"));
+  main.set_selected_game_on_macos(has_key(*entry, "macos"));
+  main.set_selected_game_available(core::content::has_platform_entry(*entry));
+  main.set_selected_game_installed(is_installed(config, entry->id));
+  main.set_selected_game_last_played(core::config::playtime_text(config, entry->id));
+  main.set_selected_game_library_label(library_folder_label(config, entry->id));
+}
+
+void post_refresh_library_view(
+    const ui::Weak<ui::MainWindow>& main, const SharedAppState& state,
+    std::function<void(const ui::MainWindow&, const AppStateData&)> refresh) {
+  if (!refresh) return;
+  ui::post_to(main, [state, refresh = std::move(refresh)](const ui::MainWindow& w) {
+    std::lock_guard lock(state->mutex);
+    refresh(w, state->data);
+  });
+}
+
+void show_checking_updates(const ui::MainWindow& main, bool deep) {
+  main.set_selected_game_available(true);
+  main.set_game_status_title(deep ? "Iniciando verificação profunda de integridade (SHA-256)..."
+                                  : "Buscando atualizações...");
+  main.set_game_status_message("");
+  main.set_game_action_enabled(false);
+  main.set_game_action_label("VERIFICANDO");
+  main.set_verify_active(false);
+}
+
+void show_version_unavailable(const ui::MainWindow& main, const std::string& game_name,
+                              std::string_view platform_key) {
+  const std::string key(platform_key);
+  main.set_selected_game_available(false);
+  main.set_game_status_title("Versão não disponível");
+  main.set_game_status_message("O jogo " + game_name + " ainda não possui versão para " + key +
+                               ".");
+  main.set_game_action_label("INDISPONÍVEL (" + key + ")");
+  main.set_game_action_kind("secondary");
+  main.set_game_action_enabled(false);
+  main.set_verify_active(false);
+}
+
+void show_checking_local_files(const ui::MainWindow& main, const std::string& name,
+                               const std::string& version) {
+  main.set_selected_game_name(name);
+  main.set_selected_game_version(version);
+  main.set_game_status_title("Verificando arquivos locais...");
+}
+
+void show_files_pending(const ui::MainWindow& main, std::size_t count, const std::string& size,
+                        const std::string& label, bool paused) {
+  main.set_verify_active(false);
+  main.set_download_paused(paused);
+  main.set_game_status_title(std::to_string(count) + " arquivos pendentes para download");
+  main.set_game_status_message("Tamanho total do download: " + size);
+  main.set_game_action_label(label);
+  main.set_game_action_kind("download");
+  main.set_game_action_enabled(true);
+}
+
+void show_up_to_date(const ui::MainWindow& main) {
+  main.set_verify_active(false);
+  main.set_game_status_title("Todos os arquivos atualizados!");
+  main.set_game_status_message("Pronto para iniciar");
+  main.set_game_action_label("JOGAR");
+  main.set_game_action_kind("play");
+  main.set_game_action_enabled(true);
+}
+
+void show_connection_failed(const ui::MainWindow& main, const std::string& message) {
+  main.set_verify_active(false);
+  main.set_game_status_title("Falha na conexão com o servidor");
+  main.set_game_status_message(message);
+  main.set_game_action_label("TENTAR NOVAMENTE");
+  main.set_game_action_kind("download");
+  main.set_game_action_enabled(true);
+}
+
+void show_verify_progress(const ui::MainWindow& main, const std::string& file, std::uint64_t done,
+                          std::uint64_t total) {
+  main.set_verify_active(true);
+  const float fraction = total == 0 ? 0.0f : static_cast<float>(done) / static_cast<float>(total);
+  main.set_download_progress(std::clamp(fraction, 0.0f, 1.0f));
+  main.set_game_status_title("Verificando arquivos: " + std::to_string(done) + "/" +
+                             std::to_string(total));
+  main.set_game_status_message(file);
+}
+
+void show_download_running(const ui::MainWindow& main) {
+  main.set_game_action_label("PAUSAR");
+  main.set_game_action_kind("cancel");
+  main.set_game_action_enabled(true);
+}
+
+PendingAction pending_action(bool staging_has_entries, bool game_has_entries) {
+  if (staging_has_entries) return PendingAction::resume;
+  return game_has_entries ? PendingAction::update : PendingAction::install;
+}
+
+std::string pending_label(PendingAction action, const std::string& size) {
+  switch (action) {
+    case PendingAction::resume:
+      return "RETOMAR (" + size + ")";
+    case PendingAction::install:
+      return "INSTALAR (" + size + ")";
+    case PendingAction::update:
+      break;
+  }
+  return "ATUALIZAR (" + size + ")";
+}
+
+}  // namespace halvolauncher::handlers::library

@@ -1,0 +1,63 @@
+#pragma once
+
+// What the library screen shows of the launcher's state: the rows of the account's games, the
+// selected game's panel, and the fixed status updates of the selected game's status check. UI
+// thread only.
+
+#include <cstdint>
+#include <string>
+
+#include "app/app_state.h"
+#include "core/config/file.h"
+#include "ui/post.h"
+#include "ui/windows/main_window.h"
+
+namespace halvolauncher::handlers::library {
+
+// Row status texts.
+inline constexpr std::string_view kInstalledText = "Instalado";
+inline constexpr std::string_view kNotInstalledText = "Não instalado";
+inline constexpr std::string_view kUnavailableText = "Indisponível no OS";
+
+// The game's install folder lists at least one entry (a missing folder, a file in its place, an
+// empty folder, a listing error or an id that names no folder: not installed).
+bool is_installed(const core::config::LauncherConfig& config, std::string_view game_id);
+
+// The label of the library folder that holds the game: the configured folder's label (paths
+// compared component by component), else the folder's last component, else "Principal"; empty
+// when the game has no folder.
+std::string library_folder_label(const core::config::LauncherConfig& config,
+                                 std::string_view game_id);
+
+// Under the AppState lock (the caller holds it): the rows of the owned catalog games (updated in
+// place), the counts and the selected game's panel. The pictures are not loaded here.
+void refresh_library_view(const ui::MainWindow& main, const AppStateData& data);
+
+// Posted form: locks the state and runs `refresh` (the Services entry) for the window.
+void post_refresh_library_view(
+    const ui::Weak<ui::MainWindow>& main, const SharedAppState& state,
+    std::function<void(const ui::MainWindow&, const AppStateData&)> refresh);
+
+// The status updates of the selected game's status check; each writes a fixed set of properties.
+void show_checking_updates(const ui::MainWindow& main, bool deep);
+void show_version_unavailable(const ui::MainWindow& main, const std::string& game_name,
+                              std::string_view platform_key);
+void show_checking_local_files(const ui::MainWindow& main, const std::string& name,
+                               const std::string& version);
+void show_files_pending(const ui::MainWindow& main, std::size_t count, const std::string& size,
+                        const std::string& label, bool paused);
+void show_up_to_date(const ui::MainWindow& main);
+void show_connection_failed(const ui::MainWindow& main, const std::string& message);
+// One step of the installed-file verification: `done` of `total` files.
+void show_verify_progress(const ui::MainWindow& main, const std::string& file, std::uint64_t done,
+                          std::uint64_t total);
+// The panel of the selected game whose download is under way ("PAUSAR").
+void show_download_running(const ui::MainWindow& main);
+
+// The status check's action label for files still to fetch: "RETOMAR (" while the staging folder
+// holds an entry, else "INSTALAR (" for a missing or empty game folder, else "ATUALIZAR (".
+enum class PendingAction { resume, install, update };
+PendingAction pending_action(bool staging_has_entries, bool game_has_entries);
+std::string pending_label(PendingAction action, const std::string& size);
+
+}  // namespace halvolauncher::handlers::library

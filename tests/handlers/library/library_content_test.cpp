@@ -1,0 +1,552 @@
+// The library against the local backend, through the main window's facade and the real handlers
+// on real folders: the catalog and its rows, the selected game's status check (content API and
+// public fallback, failures), the download from "INSTALAR" to "JOGAR" with its figures, pause,
+// resume and cancel of a stalled download, interrupted downloads, "ATUALIZAR" after a newer
+// release, a start from the download queue and the two-game rules of the one download.
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QUrl>
+#include <filesystem>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "app/app_state.h"
+#include "app/handler_context.h"
+#include "app/session_host.h"
+#include "core/config/library.h"
+#include "core/config/store.h"
+#include "core/content/marker.h"
+#include "core/runtime.h"
+#include "handlers/library/callbacks.h"
+#include "handlers/library/catalog.h"
+#include "support/game_server.h"
+#include "support/temp_dir.h"
+#include "support/temp_home.h"
+#include "support/ui/harness.h"
+#include "ui/library_game_item.h"
+#include "ui/row_model.h"
+
+namespace hl = halvolauncher;
+namespace ui = halvolauncher::ui;
+namespace core = halvolauncher::core;
+namespace library = halvolauncher::handlers::library;
+namespace downloads = halvolauncher::handlers::downloads;
+namespace h = halvotest::ui;
+namespace fs = std::filesystem;
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
+
+// Catches the folders the handlers open instead of a file manager.
+class FileUrlRecorder : public QObject {
+  Q_OBJECT
+ public:
+  std::vector<QUrl> opened;
+ public slots:
+  void open(const QUrl& url) { opened.push_back(url); }
+};
+
+namespace {
+
+constexpr const char* kLocked = "vault-run";     // protected, encrypted and compressed
+constexpr const char* kOpen = "open-fields";     // public, plain
+constexpr const char* kWindows = "window-only";  // no linux entry
+
+std::string noise_text(std::size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string s(n, ' ');
+  for (auto& c : s) c = static_cast<char>('a' + rng() % 26);
+  return s;
+}
+
+std::string str(const QString& s) { return s.toStdString(); }
+
+class LibraryContent : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = new halvotest::GameServer(
+        {{kLocked, "Cofre", false, std::nullopt, {}},
+         {kOpen, "Campos Abertos", true, std::nullopt, {}},
+         {kWindows, "Só Windows", false, std::vector<std::string>{"windows"}, {}}});
+    pack_first_releases();
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  static void pack_first_releases() {
+    server_->pack(kLocked, "1.0.0",
+                  {{"bin/game", "@test_game"}, {"data/world.dat", noise_text(600'000, 1)}},
+                  "bin/game");
+    server_->pack(kOpen, "1.0.0",
+                  {{"bin/game", "@test_game"}, {"data/fields.dat", noise_text(300'000, 2)}},
+                  "bin/game");
+    server_->pack(kWindows, "1.0.0", {{"bin/game", "@test_game"}}, "bin/game");
+  }
+  const halvotest::DevServer& server() const { return server_->server(); }
+
+  halvotest::TempHome home;
+  halvotest::ScopedEnv no_vault{"HALVOLAUNCHER_DISABLE_VAULT", "1"};
+  halvotest::ScopedEnv no_profile{"HALVOLAUNCHER_PROFILE", nullptr};
+  core::runtime::Runtime runtime{core::runtime::Options{.worker_threads = 2}};
+  ui::MainWindow main = ui::MainWindow::create_without_ui();
+  hl::HandlerContext ctx;
+  std::shared_ptr<hl::Services> services = std::make_shared<hl::Services>();
+  fs::path library_dir = home.root() / "library";
+
+  void SetUp() override {
+    server().clear_faults();
+    server().clear_requests();
+  }
+  void TearDown() override {
+    // Stop what still runs (a stalled download) before the server goes.
+    if (ctx.app_state)
+      ctx.app_state->with([](hl::AppStateData& d) {
+        if (d.active_download) d.active_download->control.cancel();
+      });
+    runtime.shutdown(20s);
+  }
+
+  core::config::LauncherConfig config(std::vector<std::string> owned = {kLocked, kOpen, kWindows,
+                                                                        "ghost"}) {
+    auto cfg = core::config::default_config();
+    cfg.api_url = server().base_url();
+    cfg.server_url = server().base_url();
+    const std::string token = server().login("alice", "alice123");
+    cfg.auth_token = token;
+    cfg.auth_user.emplace();
+    cfg.auth_user->username = "alice";
+    cfg.auth_user->owned_game_ids = std::move(owned);
+    cfg.install_dir = library_dir;
+    cfg.library_folders = {{library_dir, "Biblioteca", true}};
+    return cfg;
+  }
+
+  // The state and handlers as start-up wires them; the catalog comes from the backend.
+  void wire(core::config::LauncherConfig cfg, const std::string& selected = kLocked) {
+    ctx.app_state = hl::make_app_state(std::move(cfg), {}, core::GameId(selected));
+    ctx.main_window = main.as_weak();
+    ctx.runtime = &runtime;
+    ctx.config_store = core::config::store_from_environment();
+    ctx.services = services;
+    library::install_services(*services, ctx);
+    library::register_callbacks(main, ctx, hl::main::make_session_host(ctx));
+    services->reload_catalog(ctx.app_state, ctx.main_window);
+  }
+
+  std::string title() const { return str(main.state().game_status_title()); }
+  std::string message() const { return str(main.state().game_status_message()); }
+  std::string label() const { return str(main.state().game_action_label()); }
+  bool label_starts(const std::string& prefix) const { return label().rfind(prefix, 0) == 0; }
+  hl::ActionState action() const {
+    return ctx.app_state->with([](hl::AppStateData& d) { return d.action_state; });
+  }
+  bool wait_for(const std::function<bool()>& done, int ms = 30000) const {
+    return h::wait_until(done, ms);
+  }
+  std::string panel() const { return title() + "|" + message() + "|" + label(); }
+  fs::path game_dir(const std::string& id) const { return library_dir / id; }
+  fs::path staging(const std::string& id) const { return library_dir / "downloading" / id; }
+  bool task_running(const std::string& id) const {
+    return ctx.app_state->with([&](hl::AppStateData& d) { return d.download_tasks.contains(id); });
+  }
+  int requests_to(const std::string& prefix) const {
+    int n = 0;
+    for (const auto& r : server().requests())
+      if (r["path"].get<std::string>().rfind(prefix, 0) == 0) ++n;
+    return n;
+  }
+  std::vector<std::string> rows() const {
+    std::vector<std::string> out;
+    auto* model = dynamic_cast<ui::RowModel<ui::LibraryGameItem>*>(main.get_library_games());
+    if (model != nullptr)
+      for (const auto& r : model->rows()) out.push_back(r.id + "|" + r.status);
+    return out;
+  }
+  // Installs the selected game through the action button from "INSTALAR (".
+  void install_selected() {
+    ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
+    main.invoke_play_game();
+    ASSERT_TRUE(wait_for([&] { return title() == "Jogo atualizado com sucesso!"; })) << panel();
+  }
+
+  static halvotest::GameServer* server_;
+};
+halvotest::GameServer* LibraryContent::server_ = nullptr;
+
+TEST_F(LibraryContent, AnOwnedGameInstallsFromTheContentApiAndThenPlays) {
+  wire(config());
+  ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
+  // Owned catalog games only, in catalog order; the game without a linux entry is unavailable.
+  EXPECT_EQ(rows(), (std::vector<std::string>{std::string(kLocked) + "|Não instalado",
+                                              std::string(kOpen) + "|Não instalado",
+                                              std::string(kWindows) + "|Indisponível no OS"}));
+  EXPECT_EQ(title().find(" arquivos pendentes para download"), 1u) << title();
+  EXPECT_EQ(action(), hl::ActionState::can_install);
+
+  main.invoke_play_game();
+  EXPECT_TRUE(main.state().download_active());
+  EXPECT_EQ(str(main.state().download_game_name()), "Cofre");
+  ASSERT_TRUE(wait_for([&] { return title() == "Jogo atualizado com sucesso!"; })) << panel();
+  EXPECT_EQ(panel(), "Jogo atualizado com sucesso!|Tudo pronto para jogar|JOGAR");
+  EXPECT_EQ(str(main.state().download_time_left()), "Concluído");
+  EXPECT_FALSE(main.state().download_active());
+  EXPECT_TRUE(main.state().selected_game_installed());
+  EXPECT_EQ(core::content::read_installed_version(game_dir(kLocked)), "1.0.0");
+  EXPECT_EQ(halvotest::read_file(game_dir(kLocked) / "data/world.dat"), noise_text(600'000, 1));
+  EXPECT_FALSE(fs::exists(staging(kLocked)));
+  EXPECT_EQ(action(), hl::ActionState::ready);
+  EXPECT_EQ(rows().front(), std::string(kLocked) + "|Instalado");
+  // The encrypted release needed the content key and presigned object URLs.
+  EXPECT_GE(requests_to(std::string("/api/content/") + kLocked + "/keys/"), 1);
+  EXPECT_GE(requests_to(std::string("/store/") + kLocked + "/"), 1);
+
+  // A deep verification finds everything current; then "JOGAR" starts the real test game.
+  main.invoke_recheck_selected_game();
+  ASSERT_TRUE(wait_for([&] { return title() == "Todos os arquivos atualizados!"; })) << panel();
+  main.invoke_play_game();
+  ASSERT_TRUE(wait_for([&] {
+    return ctx.app_state->with([](hl::AppStateData& d) { return d.running_game.has_value(); }) ||
+           title() == "Jogo em execução";
+  }));
+  ASSERT_TRUE(wait_for([&] { return title() == "Pronto para jogar"; }, 60000)) << panel();
+}
+
+TEST_F(LibraryContent, TheStatusCheckShowsWhatTheBackendAnswers) {
+  struct Case {
+    const char* what;
+    std::string game;
+    json fault;  // null: none
+    std::string panel;
+  } cases[] = {
+      {"a game without a linux entry", kWindows, nullptr,
+       "Versão não disponível|O jogo Só Windows ainda não possui versão para linux.|"
+       "INDISPONÍVEL (linux)"},
+      {"an expired session",
+       kLocked,
+       {{"path", std::string("/api/content/") + kLocked + "/linux/manifest"}, {"status", 401}},
+       "Falha na conexão com o servidor|Sessão expirada. Faça login novamente para baixar seus "
+       "jogos.|TENTAR NOVAMENTE"},
+      {"a game not owned",
+       kLocked,
+       {{"path", std::string("/api/content/") + kLocked + "/linux/manifest"}, {"status", 403}},
+       "Falha na conexão com o servidor|Você não possui este jogo|TENTAR NOVAMENTE"},
+      {"no protected copy: the public manifest",
+       kLocked,
+       {{"path", std::string("/api/content/") + kLocked + "/linux/manifest"}, {"status", 404}},
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    server().clear_faults();
+    if (!c.fault.is_null()) server().add_fault(c.fault);
+    ui::MainWindow fresh = ui::MainWindow::create_without_ui();
+    hl::HandlerContext one;
+    one.app_state = hl::make_app_state(config(), {}, core::GameId(c.game));
+    one.main_window = fresh.as_weak();
+    one.runtime = &runtime;
+    one.config_store = core::config::store_from_environment();
+    auto own_services = std::make_shared<hl::Services>();
+    one.services = own_services;
+    library::install_services(*own_services, one);
+    own_services->reload_catalog(one.app_state, one.main_window);
+    auto shown = [&] {
+      return str(fresh.state().game_status_title()) + "|" +
+             str(fresh.state().game_status_message()) + "|" +
+             str(fresh.state().game_action_label());
+    };
+    if (!c.panel.empty()) {
+      EXPECT_TRUE(wait_for([&] { return shown() == c.panel; })) << shown();
+      EXPECT_FALSE(fresh.state().game_action_enabled() && c.game == kWindows);
+      continue;
+    }
+    // The public fallback reads the public manifest: it is signed, so the check goes on.
+    EXPECT_TRUE(wait_for([&] {
+      return str(fresh.state().game_action_label()).rfind("INSTALAR (", 0) == 0;
+    })) << shown();
+    EXPECT_FALSE(
+        one.app_state->with([](hl::AppStateData& d) { return d.manifest_from_content_api; }));
+  }
+}
+
+TEST_F(LibraryContent, APlainPublicReleaseInstallsThroughThePublicFallback) {
+  server().add_fault(
+      {{"path", std::string("/api/content/") + kOpen + "/linux/manifest"}, {"status", 404}});
+  wire(config(), kOpen);
+  install_selected();
+  EXPECT_EQ(core::content::read_installed_version(game_dir(kOpen)), "1.0.0");
+  EXPECT_EQ(halvotest::read_file(game_dir(kOpen) / "data/fields.dat"), noise_text(300'000, 2));
+  EXPECT_EQ(requests_to(std::string("/api/content/") + kOpen + "/keys/"), 0);
+  EXPECT_EQ(requests_to(std::string("/api/content/") + kOpen + "/linux/urls"), 0);
+  EXPECT_GE(requests_to(std::string("/content/") + kOpen + "/default/"), 1);
+}
+
+TEST_F(LibraryContent, KeyFailuresInterruptTheDownloadAndKeepTheGameUninstalled) {
+  struct Case {
+    json fault;
+    std::string message;
+  } cases[] = {
+      {{{"status", 401}}, "Sessão expirada. Faça login novamente."},
+      {{{"status", 403}}, "Você não possui este jogo"},
+      {{{"status", 500}}, "Falha ao obter chave de conteúdo (HTTP 500)"},
+      {{{"body", R"({"key":"AAAA"})"}}, "Chave de conteúdo com tamanho inválido"},
+      {{{"body", R"({"key":"%%%"})"}}, "Chave de conteúdo inválida"},
+  };
+  wire(config());
+  ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    server().clear_faults();
+    json rule = c.fault;
+    rule["path"] = std::string("/api/content/") + kLocked + "/keys/*";
+    server().add_fault(rule);
+    main.invoke_play_game();
+    ASSERT_TRUE(wait_for([&] { return title() == "Download interrompido"; })) << panel();
+    EXPECT_EQ(panel(), "Download interrompido|" + c.message + "|RETOMAR");
+    EXPECT_TRUE(main.state().download_paused());
+    EXPECT_EQ(str(main.state().download_status_message()), c.message);
+    EXPECT_EQ(action(), hl::ActionState::paused);
+    EXPECT_FALSE(core::content::read_installed_version(game_dir(kLocked)).has_value());
+    ASSERT_TRUE(wait_for([&] { return !task_running(kLocked); }));
+  }
+  // Without the fault the same plan resumes to the end.
+  server().clear_faults();
+  main.invoke_play_game();
+  ASSERT_TRUE(wait_for([&] { return title() == "Jogo atualizado com sucesso!"; })) << panel();
+}
+
+TEST_F(LibraryContent, AStalledDownloadPausesResumesAndCancels) {
+  const json stall = {{"path", std::string("/store/") + kLocked + "/*"}, {"stall_after", 2000}};
+  server().add_fault(stall);
+  wire(config());
+  ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
+  main.invoke_play_game();
+  EXPECT_EQ(label(), "PAUSAR");
+  EXPECT_EQ(action(), hl::ActionState::downloading);
+  ASSERT_TRUE(wait_for([&] { return requests_to(std::string("/store/") + kLocked) > 0; }));
+
+  // Uninstall and verify are refused while the download runs.
+  main.state().raise_uninstall_game();
+  main.invoke_recheck_selected_game();
+  EXPECT_EQ(label(), "PAUSAR");
+
+  // Pause: the texts at once, then the task ends paused and keeps its staging folder.
+  main.state().raise_toggle_download_pause();
+  EXPECT_EQ(panel(),
+            "Download pausado|Pausado pelo usuário. Clique em RETOMAR para continuar.|RETOMAR");
+  EXPECT_TRUE(main.state().download_paused());
+  EXPECT_EQ(str(main.state().download_time_left()), "Pausado");
+  ASSERT_TRUE(wait_for([&] { return !task_running(kLocked); }));
+  EXPECT_EQ(action(), hl::ActionState::paused);
+  EXPECT_TRUE(fs::exists(staging(kLocked)));
+
+  // While paused, uninstall is refused (the staging folder is in use).
+  fs::create_directories(game_dir(kLocked));
+  halvotest::write_file(game_dir(kLocked) / "save.dat", "s");
+  main.state().raise_uninstall_game();
+  EXPECT_TRUE(fs::exists(game_dir(kLocked) / "save.dat"));
+
+  // Resume runs a new task over the same plan; cancel then purges the staging folder.
+  main.state().raise_toggle_download_pause();
+  EXPECT_EQ(label(), "PAUSAR");
+  ASSERT_TRUE(wait_for([&] { return task_running(kLocked); }));
+  main.state().raise_cancel_download();
+  EXPECT_EQ(panel(), "Download cancelado|Arquivos temporários excluídos do disco.|INSTALAR");
+  EXPECT_FALSE(fs::exists(staging(kLocked)));
+  ASSERT_TRUE(wait_for([&] { return !task_running(kLocked); }));
+  ASSERT_TRUE(wait_for([&] { return message() == "Arquivos temporários excluídos."; })) << panel();
+  EXPECT_FALSE(fs::exists(staging(kLocked)));
+  EXPECT_EQ(action(), hl::ActionState::can_install);
+  EXPECT_FALSE(main.state().download_active());
+  EXPECT_FALSE(main.state().download_paused());
+}
+
+TEST_F(LibraryContent, APartialStagingFolderResumesAndANewerReleaseUpdates) {
+  wire(config());
+  install_selected();
+
+  // A newer release: the check offers "ATUALIZAR (" and the download brings the new build.
+  server_->pack(kLocked, "2.0.0",
+                {{"bin/game", "@test_game"}, {"data/world.dat", noise_text(600'000, 3)}},
+                "bin/game");
+  main.invoke_recheck_selected_game();
+  ASSERT_TRUE(wait_for([&] { return label_starts("ATUALIZAR ("); })) << panel();
+  // A staging folder with an entry wins: "RETOMAR (".
+  fs::create_directories(staging(kLocked));
+  halvotest::write_file(staging(kLocked) / "partial.part", "x");
+  main.invoke_recheck_selected_game();
+  ASSERT_TRUE(wait_for([&] { return label_starts("RETOMAR ("); })) << panel();
+  EXPECT_EQ(action(), hl::ActionState::paused);
+  main.invoke_play_game();
+  ASSERT_TRUE(wait_for([&] { return title() == "Jogo atualizado com sucesso!"; })) << panel();
+  EXPECT_EQ(core::content::read_installed_version(game_dir(kLocked)), "2.0.0");
+  EXPECT_EQ(halvotest::read_file(game_dir(kLocked) / "data/world.dat"), noise_text(600'000, 3));
+  pack_first_releases();
+}
+
+TEST_F(LibraryContent, AQueuedStartWaitsForTheGamesCheckThenDownloads) {
+  server().add_fault(
+      {{"path", std::string("/api/content/") + kOpen + "/linux/manifest"}, {"status", 404}});
+  wire(config());
+  ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
+  main.set_current_page(4);
+  main.state().raise_start_download(QString::fromUtf8(kOpen));
+  EXPECT_EQ(main.state().current_page(), 1);
+  EXPECT_EQ(main.get_selected_game_id(), kOpen);
+  ASSERT_TRUE(wait_for([&] { return title() == "Jogo atualizado com sucesso!"; })) << panel();
+  EXPECT_EQ(core::content::read_installed_version(game_dir(kOpen)), "1.0.0");
+  EXPECT_FALSE(fs::exists(game_dir(kLocked)));
+}
+
+TEST_F(LibraryContent, OneDownloadAtATimeKeyedByItsOwnGame) {
+  server().add_fault({{"path", std::string("/store/") + kLocked + "/*"}, {"stall_after", 2000}});
+  server().add_fault(
+      {{"path", std::string("/api/content/") + kOpen + "/linux/manifest"}, {"status", 404}});
+  wire(config());
+  ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
+  main.invoke_play_game();
+  ASSERT_TRUE(wait_for([&] { return requests_to(std::string("/store/") + kLocked) > 0; }));
+
+  // B selected while A downloads: B's own check runs, A's figures stay on the bottom bar.
+  main.invoke_select_game(kOpen);
+  ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
+  EXPECT_EQ(str(main.state().download_game_name()), "Cofre");
+  EXPECT_TRUE(task_running(kLocked));
+
+  // Selecting A again shows its running download, not a new check.
+  main.invoke_select_game(kLocked);
+  EXPECT_EQ(label(), "PAUSAR");
+  EXPECT_EQ(action(), hl::ActionState::downloading);
+
+  // Pause from the downloads page acts on A whichever game is selected.
+  main.invoke_select_game(kOpen);
+  ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
+  const std::string b_panel = panel();
+  main.state().raise_toggle_download_pause();
+  ASSERT_TRUE(wait_for([&] { return !task_running(kLocked); }));
+  h::settle(200);
+  EXPECT_EQ(panel(), b_panel) << "A's outcome leaves B's panel";
+  EXPECT_TRUE(main.state().download_paused());
+
+  // Resume A, then start B: A ends paused with its staging folder, B downloads to the end.
+  main.state().raise_toggle_download_pause();
+  ASSERT_TRUE(wait_for([&] { return task_running(kLocked); }));
+  main.invoke_play_game();
+  EXPECT_EQ(str(main.state().download_game_name()), "Campos Abertos");
+  ASSERT_TRUE(wait_for([&] { return title() == "Jogo atualizado com sucesso!"; })) << panel();
+  ASSERT_TRUE(wait_for([&] { return !task_running(kLocked); }));
+  EXPECT_TRUE(fs::exists(staging(kLocked)));
+  EXPECT_FALSE(core::content::read_installed_version(game_dir(kLocked)).has_value());
+  EXPECT_EQ(core::content::read_installed_version(game_dir(kOpen)), "1.0.0");
+  EXPECT_EQ(str(main.state().download_time_left()), "Concluído");
+  ctx.app_state->with([](hl::AppStateData& d) { EXPECT_FALSE(d.active_download.has_value()); });
+}
+
+TEST_F(LibraryContent, RefreshReloadsTheCatalogOrOffersTheFoundLauncherUpdate) {
+  int with_notice = 0;
+  int now = 0;
+  services->update_check_with_notice = [&] { ++with_notice; };
+  services->update_check_now = [&] { ++now; };
+  wire(config());
+  ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
+  server().clear_requests();
+  main.state().raise_refresh_library();
+  EXPECT_EQ(with_notice, 1);
+  EXPECT_TRUE(wait_for([&] { return requests_to("/catalog.json") == 1; }));
+  ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
+
+  ctx.pending_update_slot->set(hl::LauncherUpdateInfo{});
+  server().clear_requests();
+  main.state().raise_refresh_library();
+  h::settle(100);
+  EXPECT_EQ(now, 1);
+  EXPECT_EQ(with_notice, 1);
+  EXPECT_EQ(requests_to("/catalog.json"), 0);
+}
+
+TEST_F(LibraryContent, AFailedCommitKeepsTheStagingFolderAndWritesNoMarker) {
+  // A file where the game folder should be: the files reach staging, the commit cannot land.
+  fs::create_directories(library_dir);
+  halvotest::write_file(game_dir(kLocked), "not a folder");
+  wire(config());
+  ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
+  main.invoke_play_game();
+  ASSERT_TRUE(wait_for([&] { return title() == "Download interrompido"; })) << panel();
+  EXPECT_EQ(label(), "RETOMAR");
+  EXPECT_FALSE(message().empty());
+  EXPECT_EQ(action(), hl::ActionState::paused);
+  EXPECT_TRUE(main.state().download_paused());
+  EXPECT_TRUE(fs::exists(staging(kLocked) / "data/world.dat"));
+  EXPECT_EQ(halvotest::read_file(game_dir(kLocked)), "not a folder");
+}
+
+TEST_F(LibraryContent, VerifyAndUninstallWaitWhileTheGameIsMoved) {
+  wire(config());
+  install_selected();
+  ctx.app_state->with([](hl::AppStateData& d) { d.moving_games.insert(kLocked); });
+  main.invoke_recheck_selected_game();
+  main.state().raise_uninstall_game();
+  EXPECT_EQ(title(), "Jogo atualizado com sucesso!");
+  EXPECT_TRUE(fs::exists(game_dir(kLocked) / "bin/game"));
+
+  // Once the move is over, uninstall deletes the folder and the check offers the game again.
+  ctx.app_state->with([](hl::AppStateData& d) { d.moving_games.clear(); });
+  main.state().raise_uninstall_game();
+  EXPECT_FALSE(fs::exists(game_dir(kLocked)));
+  ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
+  EXPECT_EQ(rows().front(), std::string(kLocked) + "|Não instalado");
+}
+
+TEST_F(LibraryContent, TheGameFolderOpensAndIsCreatedFirst) {
+  wire(config());
+  ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
+  FileUrlRecorder recorder;
+  QDesktopServices::setUrlHandler("file", &recorder, "open");
+  main.state().raise_open_game_folder();
+  QDesktopServices::unsetUrlHandler("file");
+  EXPECT_TRUE(fs::is_directory(game_dir(kLocked)));
+  ASSERT_EQ(recorder.opened.size(), 1u);
+  EXPECT_EQ(recorder.opened.front(),
+            QUrl::fromLocalFile(QString::fromStdString(game_dir(kLocked).string())));
+}
+
+TEST_F(LibraryContent, AFailedCatalogFetchKeepsTheCatalogAndStillChecksTheGame) {
+  EXPECT_EQ(library::catalog_url("http://h/base/"), "http://h/base/catalog.json");
+  EXPECT_EQ(library::catalog_url("http://h/base"), "http://h/base/catalog.json");
+  struct Case {
+    const char* what;
+    json fault;
+  } cases[] = {{"HTTP 500", {{"path", "/catalog.json"}, {"status", 500}}},
+               {"a body that is no catalog", {{"path", "/catalog.json"}, {"body", R"({"x":1})"}}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    server().clear_faults();
+    server().add_fault(c.fault);
+    server().clear_requests();
+    ui::MainWindow fresh = ui::MainWindow::create_without_ui();
+    hl::HandlerContext one;
+    core::content::GameCatalog held;
+    held.games.push_back(
+        {kLocked, std::nullopt, "Nome Guardado", "", std::nullopt, {{"linux", {}}}});
+    one.app_state = hl::make_app_state(config(), held, core::GameId(kLocked));
+    one.main_window = fresh.as_weak();
+    one.runtime = &runtime;
+    one.config_store = core::config::store_from_environment();
+    auto own_services = std::make_shared<hl::Services>();
+    one.services = own_services;
+    library::install_services(*own_services, one);
+    own_services->reload_catalog(one.app_state, one.main_window);
+    // The status check of the selected game runs all the same, on the catalog already held.
+    EXPECT_TRUE(wait_for([&] { return requests_to(std::string("/api/content/") + kLocked) > 0; }));
+    one.app_state->with([](hl::AppStateData& d) {
+      ASSERT_EQ(d.catalog.games.size(), 1u);
+      EXPECT_EQ(d.catalog.games.front().name, "Nome Guardado");
+    });
+  }
+}
+
+}  // namespace
+
+#include "library_content_test.moc"

@@ -1,0 +1,216 @@
+// Moving a game between library folders on real folders: a rename within one volume, a copy
+// across volumes (a tmpfs folder and a disk folder) that skips links, the recorded location and
+// the saved configuration, the refusals, and the outcome shown in the main window.
+#include <filesystem>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "app/app_state.h"
+#include "core/config/move.h"
+#include "core/config/store.h"
+#include "handlers/library/move.h"
+#include "support/temp_dir.h"
+#include "support/temp_home.h"
+#include "support/ui/harness.h"
+
+namespace hl = halvolauncher;
+namespace core = halvolauncher::core;
+namespace library = halvolauncher::handlers::library;
+namespace settings = halvolauncher::handlers::settings;
+namespace fs = std::filesystem;
+
+int main(int argc, char** argv) { return halvotest::ui::run_ui_tests(argc, argv); }
+
+namespace {
+
+std::string str(const QString& s) { return s.toStdString(); }
+
+// A folder on the tmpfs of /dev/shm (another volume than the temporary folder).
+class ShmDir {
+ public:
+  ShmDir() {
+    std::random_device rd;
+    path_ = fs::path("/dev/shm") / ("halvo-move-" + std::to_string(rd()) + std::to_string(rd()));
+    fs::create_directories(path_);
+  }
+  ~ShmDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+class LibraryMove : public ::testing::Test {
+ protected:
+  halvotest::TempHome home;
+  halvotest::ScopedEnv no_vault{"HALVOLAUNCHER_DISABLE_VAULT", "1"};
+  halvotest::ScopedEnv no_profile{"HALVOLAUNCHER_PROFILE", nullptr};
+  hl::ui::MainWindow main = hl::ui::MainWindow::create_without_ui();
+  hl::HandlerContext ctx;
+  fs::path first = home.root() / "Biblioteca";
+  fs::path second = home.root() / "Disco B";
+
+  void wire(std::vector<core::config::LibraryFolder> folders) {
+    auto cfg = core::config::default_config();
+    cfg.install_dir = folders.front().path;
+    cfg.library_folders = std::move(folders);
+    ctx.app_state = hl::make_app_state(cfg, {}, core::GameId("jogo"));
+    ctx.main_window = main.as_weak();
+    ctx.config_store = core::config::store_from_environment();
+  }
+  // A game folder with player data, an unfinished ".part" file and a link.
+  static void make_game(const fs::path& dir) {
+    fs::create_directories(dir / "saves/slot1");
+    halvotest::write_file(dir / "bin/game", "binary");
+    halvotest::write_file(dir / "saves/slot1/save.dat", "progress");
+    halvotest::write_file(dir / "data.pak.part", "half");
+    fs::create_symlink(dir / "bin/game", dir / "link-to-game");
+  }
+  static void expect_game_at(const fs::path& dir) {
+    EXPECT_EQ(halvotest::read_file(dir / "bin/game"), "binary");
+    EXPECT_EQ(halvotest::read_file(dir / "saves/slot1/save.dat"), "progress");
+    EXPECT_EQ(halvotest::read_file(dir / "data.pak.part"), "half");
+  }
+  fs::path recorded() const {
+    return ctx.app_state->with([](hl::AppStateData& d) {
+      auto it = d.config.game_locations.find("jogo");
+      return it == d.config.game_locations.end() ? fs::path() : it->second;
+    });
+  }
+};
+
+TEST_F(LibraryMove, AMoveKeepsEveryFileAndRecordsTheNewFolder) {
+  ShmDir shm;
+  struct Case {
+    const char* what;
+    fs::path from;
+    fs::path to;
+    bool link_kept;  // a rename keeps the link; the copy skips it
+  } cases[] = {{"within one volume", first, second, true},
+               {"across volumes", shm.path() / "Jogos", second / "outro", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(c.from);
+    fs::remove_all(c.to);
+    fs::create_directories(c.to);
+    wire({{c.from, "Principal", true}, {c.to, "Destino", false}});
+    make_game(c.from / "jogo");
+    auto moved = library::move_game_install(ctx, "jogo", c.to);
+    ASSERT_TRUE(moved) << moved.error().chain();
+    expect_game_at(c.to / "jogo");
+    EXPECT_EQ(fs::is_symlink(fs::symlink_status(c.to / "jogo/link-to-game")), c.link_kept);
+    EXPECT_FALSE(fs::exists(c.from / "jogo"));
+    EXPECT_EQ(recorded(), c.to);
+    // The configuration file holds the new place.
+    const auto saved = core::config::load(ctx.config_store);
+    EXPECT_EQ(saved.game_locations.at("jogo"), c.to);
+    ctx.app_state->with([](hl::AppStateData& d) { EXPECT_TRUE(d.moving_games.empty()); });
+  }
+}
+
+TEST_F(LibraryMove, RefusedMovesTouchNothing) {
+  const fs::path elsewhere = home.root() / "Avulsa";
+  struct Case {
+    const char* what;
+    std::string game;
+    fs::path to;
+    std::function<void(hl::AppStateData&)> state;
+    std::string error;
+  } cases[] = {
+      {"a folder that is not a configured library folder",
+       "jogo",
+       elsewhere,
+       {},
+       "Pasta de destino inválida."},
+      {"the folder that already holds the game", "jogo", first, {}, "Pasta de destino inválida."},
+      {"an id that names no folder", "../jogo", second, {}, "Pasta de destino inválida."},
+      {"a game that is not installed",
+       "outro",
+       second,
+       {},
+       "O jogo não se encontra instalado no diretório de origem."},
+      {"a game whose download runs", "jogo", second,
+       [](hl::AppStateData& d) { d.download_tasks.insert("jogo"); },
+       "Aguarde o download ou a verificação em andamento terminar."},
+      {"a game being moved", "jogo", second,
+       [](hl::AppStateData& d) { d.moving_games.insert("jogo"); },
+       "Aguarde o download ou a verificação em andamento terminar."},
+      {"a running game", "jogo", second,
+       [](hl::AppStateData& d) {
+         d.running_game = hl::RunningGame{core::GameId("jogo"), "t"};
+       },
+       "Feche o jogo para verificar ou mover os arquivos."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(home.root() / "Biblioteca");
+    wire({{first, "Principal", true}, {second, "Disco B", false}});
+    make_game(first / "jogo");
+    if (c.state) ctx.app_state->with(c.state);
+    auto moved = library::move_game_install(ctx, c.game, c.to);
+    ASSERT_FALSE(moved);
+    EXPECT_EQ(moved.error().message(), c.error);
+    expect_game_at(first / "jogo");
+    EXPECT_FALSE(fs::exists(second / "jogo"));
+    EXPECT_EQ(recorded(), fs::path());
+  }
+}
+
+TEST_F(LibraryMove, TheTreeCopyWritesIntoAnExistingFolderAndReportsAMissingSource) {
+  make_game(first / "jogo");
+  halvotest::write_file(second / "jogo/bin/game", "old");
+  halvotest::write_file(second / "jogo/extra.txt", "kept");
+  bool complete = false;
+  ASSERT_TRUE(core::config::copy_game_tree(first / "jogo", second / "jogo", &complete));
+  EXPECT_TRUE(complete);
+  expect_game_at(second / "jogo");
+  EXPECT_EQ(halvotest::read_file(second / "jogo/extra.txt"), "kept");
+  EXPECT_FALSE(fs::exists(first / "jogo"));
+
+  auto missing = core::config::copy_game_tree(first / "jogo", second / "novo", &complete);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().message(),
+            "Diretório de origem não existe: " + (first / "jogo").string());
+  EXPECT_FALSE(complete);
+}
+
+TEST_F(LibraryMove, TheResultClosesTheDialogAndShowsTheOutcome) {
+  wire({{first, "Principal", true}, {second, "Disco B", false}});
+  int refreshed = 0;
+  int folders_refreshed = 0;
+  auto services = std::make_shared<hl::Services>();
+  services->refresh_main_library_folders = [&] { ++folders_refreshed; };
+  services->refresh_library_view = [&](const hl::ui::MainWindow&, const hl::AppStateData&) {
+    ++refreshed;
+  };
+  ctx.services = services;
+  struct Case {
+    std::optional<core::Error> error;
+    std::string kind, title, message;
+  } cases[] = {
+      {std::nullopt, "success", "Jogo Movido com Sucesso",
+       "Instalação transferida para " + second.string()},
+      {core::Error("Falha ao copiar a para b", "No space left on device"), "error",
+       "Falha ao Mover Jogo", "Falha ao copiar a para b"},
+  };
+  for (const auto& c : cases) {
+    main.set_move_busy(true);
+    main.set_move_install_dialog_visible(true);
+    settings::show_move_result(ctx, second, c.error);
+    auto& s = main.state();
+    EXPECT_FALSE(s.move_busy());
+    EXPECT_FALSE(s.move_install_dialog_visible());
+    EXPECT_EQ(str(s.notice_kind()), c.kind);
+    EXPECT_EQ(str(s.notice_title()), c.title);
+    EXPECT_EQ(str(s.notice_message()), c.message);
+    EXPECT_EQ(str(s.notice_icon()), "H");
+  }
+  EXPECT_EQ(refreshed, 2);
+  EXPECT_EQ(folders_refreshed, 2);
+}
+
+}  // namespace

@@ -1,0 +1,412 @@
+// What the library screen shows of the launcher's state, on the main window's state without QML:
+// the rows and the selected game's panel from the catalog, the owned games and real folders; the
+// library-folder label; the status updates and the progress display with the exact properties
+// each writes; and the size, time and action texts.
+#include <gtest/gtest.h>
+
+#include "core/config/file.h"
+#include "handlers/library/download.h"
+#include "handlers/library/view.h"
+#include "support/temp_dir.h"
+#include "support/temp_home.h"
+#include "support/ui/harness.h"
+#include "ui/library_game_item.h"
+#include "ui/row_model.h"
+
+namespace hl = halvolauncher;
+namespace library = halvolauncher::handlers::library;
+namespace downloads = halvolauncher::handlers::downloads;
+namespace core = halvolauncher::core;
+namespace fs = std::filesystem;
+
+int main(int argc, char** argv) { return halvotest::ui::run_ui_tests(argc, argv); }
+
+namespace {
+
+std::string str(const QString& s) { return s.toStdString(); }
+
+core::content::GameEntry game(const std::string& id, const std::string& name,
+                              std::vector<std::string> platforms) {
+  core::content::GameEntry e;
+  e.id = id;
+  e.name = name;
+  e.description = "Sobre " + name;
+  for (const auto& p : platforms) e.platforms[p] = {};
+  return e;
+}
+
+class LibraryView : public ::testing::Test {
+ protected:
+  halvotest::TempHome home;
+  fs::path library_dir = home.root() / "Jogos";
+  hl::ui::MainWindow main = hl::ui::MainWindow::create_without_ui();
+
+  hl::AppStateData data(std::optional<std::vector<std::string>> owned, std::string selected) {
+    hl::AppStateData d;
+    d.config.install_dir = library_dir;
+    d.config.library_folders = {{library_dir, "Biblioteca Principal", true}};
+    d.config.auth_token = "token";
+    d.config.auth_user.emplace();
+    d.config.auth_user->owned_game_ids = std::move(owned);
+    d.catalog.games = {
+        game("alpha", "Alpha", {"windows", "linux"}), game("beta", "Beta", {"windows"}),
+        game("gamma", "Gamma", {"linux", "macos"}), game("shop-only", "Loja", {"linux"})};
+    d.selected_game_id = core::GameId(std::move(selected));
+    return d;
+  }
+
+  std::vector<std::string> rows() const {
+    std::vector<std::string> out;
+    auto* model =
+        dynamic_cast<hl::ui::RowModel<hl::ui::LibraryGameItem>*>(main.get_library_games());
+    if (model == nullptr) return out;
+    for (const auto& r : model->rows())
+      out.push_back(r.id + "|" + r.name + "|" + r.status + "|" + (r.available ? "a" : "-") +
+                    (r.selected ? "*" : ""));
+    return out;
+  }
+};
+
+TEST_F(LibraryView, RowsFollowTheOwnedCatalogGamesAndTheirFolders) {
+  fs::create_directories(library_dir / "alpha");
+  halvotest::write_file(library_dir / "alpha/game.bin", "x");
+  fs::create_directories(library_dir / "gamma");  // empty: not installed
+  struct Case {
+    const char* what;
+    std::optional<std::vector<std::string>> owned;
+    std::string selected;
+    std::vector<std::string> rows;
+    std::string panel_id;
+  } cases[] = {
+      {"catalog order, an owned id missing from the catalog gives no row, a game without a linux "
+       "entry is unavailable",
+       std::vector<std::string>{"gamma", "missing", "beta", "alpha"},
+       "beta",
+       {"alpha|Alpha|Instalado|a", "beta|Beta|Indisponível no OS|-*",
+        "gamma|Gamma|Não instalado|a"},
+       "beta"},
+      {"a stored selection that is not owned shows the first owned game",
+       std::vector<std::string>{"gamma", "alpha"},
+       "shop-only",
+       {"alpha|Alpha|Instalado|a", "gamma|Gamma|Não instalado|a*"},
+       "gamma"},
+  };
+  for (const auto& c : cases) {
+    hl::AppStateData d = data(c.owned, c.selected);
+    library::refresh_library_view(main, d);
+    EXPECT_EQ(rows(), c.rows) << c.what;
+    EXPECT_TRUE(main.state().library_has_games()) << c.what;
+    EXPECT_EQ(main.state().library_game_count(), static_cast<int>(c.rows.size())) << c.what;
+    EXPECT_EQ(main.get_selected_game_id(), c.panel_id) << c.what;
+    EXPECT_EQ(d.selected_game_id.str(), c.selected) << "the stored id is kept: " << c.what;
+  }
+}
+
+TEST_F(LibraryView, TheSelectedGamePanelComesFromItsCatalogEntryAndFolder) {
+  fs::create_directories(library_dir / "gamma");
+  halvotest::write_file(library_dir / "gamma/run.sh", "x");
+  hl::AppStateData d = data(std::vector<std::string>{"alpha", "gamma"}, "gamma");
+  main.set_game_status_title("Título anterior");
+  library::refresh_library_view(main, d);
+  auto& s = main.state();
+  EXPECT_EQ(str(s.selected_game_name()), "Gamma");
+  EXPECT_EQ(str(s.selected_game_description()), "Sobre Gamma");
+  EXPECT_FALSE(s.selected_game_on_windows());
+  EXPECT_TRUE(s.selected_game_on_linux());
+  EXPECT_TRUE(s.selected_game_on_macos());
+  EXPECT_TRUE(s.selected_game_available());
+  EXPECT_TRUE(s.selected_game_installed());
+  EXPECT_EQ(str(s.selected_game_library_label()), "Biblioteca Principal");
+  EXPECT_EQ(str(s.selected_game_last_played()), core::config::playtime_text(d.config, "gamma"));
+  EXPECT_EQ(str(s.game_status_title()), "Título anterior") << "the status check writes it";
+
+  // A refresh after a selection change updates the rows in place: the model stays the same.
+  auto* before = main.get_library_games();
+  d.selected_game_id = core::GameId("alpha");
+  library::refresh_library_view(main, d);
+  EXPECT_EQ(main.get_library_games(), before);
+  EXPECT_EQ(rows(),
+            (std::vector<std::string>{"alpha|Alpha|Não instalado|a*", "gamma|Gamma|Instalado|a"}));
+}
+
+TEST_F(LibraryView, WithoutOwnedGamesTheEmptyStateShows) {
+  struct Case {
+    const char* what;
+    bool token;
+    bool user;
+    std::optional<std::vector<std::string>> owned;
+  } cases[] = {
+      {"no session token", false, true, std::vector<std::string>{"alpha"}},
+      {"no cached user", true, false, std::vector<std::string>{"alpha"}},
+      {"no owned list", true, true, std::nullopt},
+      {"owned games missing from the catalog", true, true, std::vector<std::string>{"missing"}}};
+  for (const auto& c : cases) {
+    hl::AppStateData d = data(c.owned, "alpha");
+    if (!c.token) d.config.auth_token.reset();
+    if (!c.user) d.config.auth_user.reset();
+    main.set_selected_game_name("Antigo");
+    library::refresh_library_view(main, d);
+    auto& s = main.state();
+    EXPECT_FALSE(s.library_has_games()) << c.what;
+    EXPECT_EQ(s.library_game_count(), 0) << c.what;
+    EXPECT_TRUE(rows().empty()) << c.what;
+    EXPECT_EQ(str(s.selected_game_name()), "") << c.what;
+    EXPECT_EQ(str(s.game_status_title()), "Nenhum jogo na biblioteca") << c.what;
+    EXPECT_EQ(str(s.game_status_message()),
+              "Adquira jogos na Loja Halvo para adicioná-los à sua biblioteca.")
+        << c.what;
+    EXPECT_EQ(str(s.game_action_label()), "EXPLORAR LOJA") << c.what;
+    EXPECT_EQ(str(s.game_action_kind()), "primary") << c.what;
+    EXPECT_TRUE(s.game_action_enabled()) << c.what;
+  }
+}
+
+TEST_F(LibraryView, TheLibraryFolderLabelFollowsTheConfiguredFolders) {
+  const fs::path other = home.root() / "Outros Jogos";
+  fs::create_directories(other / "alpha");
+  halvotest::write_file(other / "alpha/a", "x");
+  struct Case {
+    const char* what;
+    std::vector<core::config::LibraryFolder> folders;
+    std::string label;
+  } cases[] = {
+      {"the configured label",
+       {{library_dir, "Principal", true}, {other, "Disco B", false}},
+       "Disco B"},
+      {"a trailing separator matches the same folder",
+       {{library_dir, "Principal", true}, {fs::path(other.string() + "/"), "Disco B", false}},
+       "Disco B"},
+  };
+  for (const auto& c : cases) {
+    core::config::LauncherConfig cfg;
+    cfg.install_dir = library_dir;
+    cfg.library_folders = c.folders;
+    EXPECT_EQ(library::library_folder_label(cfg, "alpha"), c.label) << c.what;
+  }
+  // No configured folder matches (letter case counts): the last component of the folder's path.
+  core::config::LauncherConfig cfg;
+  cfg.install_dir = library_dir;
+  cfg.library_folders = {{library_dir, "Principal", true},
+                         {home.root() / "outros jogos", "Caixa", false}};
+  cfg.game_locations["alpha"] = other;
+  EXPECT_EQ(library::library_folder_label(cfg, "alpha"), "Outros Jogos");
+  EXPECT_EQ(library::library_folder_label(cfg, "../escape"), "");
+}
+
+TEST_F(LibraryView, TimeAndActionTexts) {
+  struct Time {
+    std::uint64_t s;
+    const char* text;
+  } times[] = {{0, "0s restantes"}, {59, "59s restantes"}, {60, "1m 0s"},
+               {3599, "59m 59s"},   {3600, "1h 0m"},       {3661, "1h 1m"}};
+  for (const auto& t : times) EXPECT_EQ(downloads::format_time_left(t.s), t.text) << t.s;
+
+  struct Action {
+    bool staging;
+    bool game;
+    const char* label;
+  } actions[] = {{true, false, "RETOMAR (1.5 MB)"},
+                 {true, true, "RETOMAR (1.5 MB)"},
+                 {false, false, "INSTALAR (1.5 MB)"},
+                 {false, true, "ATUALIZAR (1.5 MB)"}};
+  for (const auto& a : actions)
+    EXPECT_EQ(library::pending_label(library::pending_action(a.staging, a.game), "1.5 MB"),
+              a.label);
+}
+
+// Every property the status updates may write, as "name=value".
+std::vector<std::string> snapshot(const hl::ui::MainWindow& main) {
+  auto& s = main.state();
+  auto b = [](bool v) { return std::string(v ? "1" : "0"); };
+  return {"title=" + str(s.game_status_title()),
+          "message=" + str(s.game_status_message()),
+          "label=" + str(s.game_action_label()),
+          "kind=" + str(s.game_action_kind()),
+          "enabled=" + b(s.game_action_enabled()),
+          "verify=" + b(s.verify_active()),
+          "available=" + b(s.selected_game_available()),
+          "installed=" + b(s.selected_game_installed()),
+          "name=" + str(s.selected_game_name()),
+          "version=" + str(s.selected_game_version()),
+          "active=" + b(s.download_active()),
+          "paused=" + b(s.download_paused()),
+          "progress=" + std::to_string(s.download_progress()),
+          "net=" + str(s.download_network_rate()),
+          "disk=" + str(s.download_disk_rate()),
+          "peak=" + str(s.download_peak_rate()),
+          "done=" + str(s.download_bytes_done()),
+          "total=" + str(s.download_bytes_total()),
+          "left=" + str(s.download_time_left()),
+          "dl_title=" + str(s.download_status_text()),
+          "dl_message=" + str(s.download_status_message())};
+}
+
+void fill(const hl::ui::MainWindow& w) {
+  w.set_game_status_title("T");
+  w.set_game_status_message("M");
+  w.set_game_action_label("L");
+  w.set_game_action_kind("K");
+  w.set_game_action_enabled(true);
+  w.set_verify_active(true);
+  w.set_selected_game_available(true);
+  w.set_selected_game_installed(false);
+  w.set_selected_game_name("N");
+  w.set_selected_game_version("V");
+  w.set_download_active(true);
+  w.set_download_paused(false);
+  w.set_download_progress(0.25f);
+  w.set_download_network_rate("R");
+  w.set_download_disk_rate("D");
+  w.set_download_peak_rate("P");
+  w.set_download_bytes_done("B");
+  w.set_download_bytes_total("Z");
+  w.set_download_time_left("E");
+  w.set_download_status_text("DT");
+  w.set_download_status_message("DM");
+}
+
+// The properties that differ from the filled window.
+std::vector<std::string> changes(const hl::ui::MainWindow& main) {
+  hl::ui::MainWindow base = hl::ui::MainWindow::create_without_ui();
+  fill(base);
+  const auto before = snapshot(base);
+  const auto after = snapshot(main);
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < after.size(); ++i)
+    if (after[i] != before[i]) out.push_back(after[i]);
+  return out;
+}
+
+TEST_F(LibraryView, EachStatusUpdateWritesExactlyItsProperties) {
+  using W = const hl::ui::MainWindow&;
+  using O = library::Outcome;
+  struct Case {
+    const char* what;
+    std::function<void(W)> update;
+    std::vector<std::string> written;
+  } cases[] = {
+      {"checking updates",
+       [](W w) { library::show_checking_updates(w, false); },
+       {"title=Buscando atualizações...", "message=", "label=VERIFICANDO", "enabled=0",
+        "verify=0"}},
+      {"deep check",
+       [](W w) { library::show_checking_updates(w, true); },
+       {"title=Iniciando verificação profunda de integridade (SHA-256)...",
+        "message=", "label=VERIFICANDO", "enabled=0", "verify=0"}},
+      {"version unavailable",
+       [](W w) { library::show_version_unavailable(w, "Beta", "linux"); },
+       {"title=Versão não disponível", "message=O jogo Beta ainda não possui versão para linux.",
+        "label=INDISPONÍVEL (linux)", "kind=secondary", "enabled=0", "verify=0", "available=0"}},
+      {"checking local files",
+       [](W w) { library::show_checking_local_files(w, "Alpha", "1.2"); },
+       {"title=Verificando arquivos locais...", "name=Alpha", "version=1.2"}},
+      {"files pending",
+       [](W w) { library::show_files_pending(w, 3, "2.0 MB", "RETOMAR (2.0 MB)", true); },
+       {"title=3 arquivos pendentes para download", "message=Tamanho total do download: 2.0 MB",
+        "label=RETOMAR (2.0 MB)", "kind=download", "verify=0", "paused=1"}},
+      {"up to date",
+       [](W w) { library::show_up_to_date(w); },
+       {"title=Todos os arquivos atualizados!", "message=Pronto para iniciar", "label=JOGAR",
+        "kind=play", "verify=0"}},
+      {"connection failed",
+       [](W w) { library::show_connection_failed(w, "HTTP 500"); },
+       {"title=Falha na conexão com o servidor", "message=HTTP 500", "label=TENTAR NOVAMENTE",
+        "kind=download", "verify=0"}},
+      {"verify progress",
+       [](W w) { library::show_verify_progress(w, "bin/game", 3, 10); },
+       {"title=Verificando arquivos: 3/10", "message=bin/game", "progress=0.300000"}},
+      {"finished",
+       [](W w) { library::show_outcome(w, O::finished, "", true, true); },
+       {"title=Jogo atualizado com sucesso!", "message=Tudo pronto para jogar", "label=JOGAR",
+        "kind=play", "verify=0", "installed=1", "active=0", "net=0 B/s", "disk=0 B/s",
+        "left=Concluído", "dl_title=Jogo atualizado com sucesso!",
+        "dl_message=Tudo pronto para jogar"}},
+      {"paused",
+       [](W w) { library::show_outcome(w, O::paused, "", true, true); },
+       {"title=Download pausado", "message=Pausado pelo usuário. Clique em RETOMAR para continuar.",
+        "label=RETOMAR", "kind=download", "active=0", "paused=1", "net=0 B/s", "disk=0 B/s",
+        "left=Pausado", "dl_title=Download pausado",
+        "dl_message=Pausado pelo usuário. Clique em RETOMAR para continuar."}},
+      {"cancelled",
+       [](W w) { library::show_outcome(w, O::cancelled, "", true, true); },
+       {"title=Download cancelado", "message=Arquivos temporários excluídos.", "label=INSTALAR",
+        "kind=download", "verify=0", "active=0", "progress=0.000000", "net=0 B/s", "disk=0 B/s",
+        "peak=0 B/s", "done=0 B", "left=", "dl_title=Download cancelado",
+        "dl_message=Arquivos temporários excluídos."}},
+      {"interrupted",
+       [](W w) { library::show_outcome(w, O::interrupted, "Sem rede", true, true); },
+       {"title=Download interrompido", "message=Sem rede", "label=RETOMAR", "kind=download",
+        "active=0", "paused=1", "net=0 B/s", "disk=0 B/s", "left=Pausado",
+        "dl_title=Download interrompido", "dl_message=Sem rede"}},
+      {"an outcome of a game that is not selected leaves the panel",
+       [](W w) { library::show_outcome(w, O::paused, "", false, true); },
+       {"active=0", "paused=1", "net=0 B/s", "disk=0 B/s", "left=Pausado",
+        "dl_title=Download pausado",
+        "dl_message=Pausado pelo usuário. Clique em RETOMAR para continuar."}},
+      {"the outcome of a replaced download leaves the figures",
+       [](W w) { library::show_outcome(w, O::paused, "", true, false); },
+       {"title=Download pausado", "message=Pausado pelo usuário. Clique em RETOMAR para continuar.",
+        "label=RETOMAR", "kind=download"}},
+  };
+  for (const auto& c : cases) {
+    hl::ui::MainWindow w = hl::ui::MainWindow::create_without_ui();
+    fill(w);
+    c.update(w);
+    EXPECT_EQ(changes(w), c.written) << c.what;
+  }
+}
+
+TEST_F(LibraryView, ProgressRecordsShowTheirPhase) {
+  using core::job::JobPhase;
+  auto record = [](JobPhase phase, std::optional<std::uint64_t> left) {
+    core::job::JobProgress p;
+    p.phase = phase;
+    p.done = 1'572'864;
+    p.total = 3'145'728;
+    p.detail = {"data/level.pak", 2, 5, 900, 400, left};
+    return p;
+  };
+  struct Case {
+    const char* what;
+    core::job::JobProgress progress;
+    std::vector<std::string> written;
+  } cases[] = {
+      {"downloading with time left",
+       record(JobPhase::downloading, 75),
+       {"title=Baixando [2/5]: 50% • 1m 15s", "message=data/level.pak (1.5 MB/3.0 MB - 900 B/s)",
+        "progress=0.500000", "net=900 B/s", "disk=400 B/s", "peak=900 B/s", "done=1.5 MB",
+        "total=3.0 MB", "left=1m 15s", "dl_title=Baixando [2/5]: 50% • 1m 15s",
+        "dl_message=data/level.pak (1.5 MB/3.0 MB - 900 B/s)"}},
+      {"downloading without time left",
+       record(JobPhase::downloading_chunks, std::nullopt),
+       {"title=Baixando [2/5]: 50%", "message=data/level.pak (1.5 MB/3.0 MB - 900 B/s)",
+        "progress=0.500000", "net=900 B/s", "disk=400 B/s", "peak=900 B/s", "done=1.5 MB",
+        "total=3.0 MB", "left=", "dl_title=Baixando [2/5]: 50%",
+        "dl_message=data/level.pak (1.5 MB/3.0 MB - 900 B/s)"}},
+      {"verifying keeps the byte texts",
+       record(JobPhase::verifying, 75),
+       {"title=Verificando SHA-256 [2/5]...", "message=Validando integridade: data/level.pak",
+        "progress=0.500000", "net=0 B/s", "disk=900 B/s", "peak=900 B/s", "left=Validando...",
+        "dl_title=Verificando SHA-256 [2/5]...",
+        "dl_message=Validando integridade: data/level.pak"}},
+      {"decompressing",
+       record(JobPhase::decompressing, 75),
+       {"title=Descomprimindo [2/5]...", "message=Extraindo arquivo Zstd: data/level.pak",
+        "progress=0.500000", "net=0 B/s", "disk=900 B/s", "peak=900 B/s", "left=Descomprimindo...",
+        "dl_title=Descomprimindo [2/5]...", "dl_message=Extraindo arquivo Zstd: data/level.pak"}},
+  };
+  for (const auto& c : cases) {
+    hl::ui::MainWindow w = hl::ui::MainWindow::create_without_ui();
+    fill(w);
+    std::atomic<std::uint64_t> peak{0};
+    downloads::show_progress(w, c.progress, downloads::raise_peak(peak, 900), true, true);
+    EXPECT_EQ(changes(w), c.written) << c.what;
+  }
+  // The peak never falls: 900 then 400 stays at 900.
+  std::atomic<std::uint64_t> peak{0};
+  EXPECT_EQ(downloads::raise_peak(peak, 900), 900u);
+  EXPECT_EQ(downloads::raise_peak(peak, 400), 900u);
+  EXPECT_EQ(peak.load(), 900u);
+}
+
+}  // namespace

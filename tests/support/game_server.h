@@ -1,0 +1,53 @@
+#pragma once
+
+// The local backend with games of the test's own: a data folder copied from the demo data with
+// its own content/games.json, and releases packed with the content tool while the server runs
+// (the server reads release folders at request time, so a test can pack a newer release).
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "support/devserver.h"
+#include "support/temp_dir.h"
+
+namespace halvotest {
+
+struct GameSpec {
+  std::string id;
+  std::string name;
+  // Public: objects served under /content/<id>/default/ unencrypted and uncompressed; else
+  // encrypted with the demo content key and compressed, fetched through presigned URLs.
+  bool is_public = false;
+  // The catalog's platform entries; none: "windows" and "linux".
+  std::optional<std::vector<std::string>> platforms;
+  // Extra branches: {"name", "description", "version", "password", "listed"}; each one's release
+  // is packed with pack(..., branch).
+  std::vector<nlohmann::json> branches;
+};
+
+class GameServer {
+ public:
+  explicit GameServer(std::vector<GameSpec> games);
+  const DevServer& server() const { return *server_; }
+  const std::filesystem::path& root() const { return dir_.path(); }
+
+  // Packs `files` (relative path -> content) as release `version` of the game's branch,
+  // replacing the release it served; `exec_linux` names the executable in the manifest. A file
+  // content of "@test_game" copies the built test game there. Throws when packing fails.
+  void pack(const std::string& game_id, const std::string& version,
+            const std::map<std::string, std::string>& files, const std::string& exec_linux = "",
+            const std::string& branch = "default");
+
+ private:
+  TempDir dir_;
+  std::vector<GameSpec> games_;
+  std::unique_ptr<DevServer> server_;
+};
+
+}  // namespace halvotest
