@@ -30,6 +30,7 @@
 #include "handlers/auth/profile_fill.h"
 #include "handlers/avatar/avatar.h"
 #include "handlers/images/images.h"
+#include "handlers/inventory/inventory.h"
 #include "handlers/library/play.h"
 #include "handlers/store/openers.h"
 #include "handlers/window/main_menu.h"
@@ -200,6 +201,13 @@ int run(int argc, char** argv) {
   services->apply_account_state = handlers::auth::apply_account_state;
   services->open_login_window = [] { handlers::auth::open_login_window(); };
   services->hide_login_window = [] { handlers::auth::hide_login_window(); };
+  // The inventory: one shared list for the loads, the claim and the selection.
+  auto inventory = std::make_shared<handlers::inventory::InventoryState>();
+  services->load_inventory = [inventory](const BackendClient& client, const std::string& token,
+                                         ui::Weak<ui::MainWindow> main) {
+    handlers::inventory::load_into_window(core::auth::AuthClient(client.base_url), token, inventory,
+                                          std::move(main));
+  };
   ctx.services = services;
 
   main_window->set_launcher_version(std::string("v") + kVersion);
@@ -235,6 +243,7 @@ int run(int argc, char** argv) {
       [](const ui::MainWindow& main, const core::community::FullProfileData& profile) {
         handlers::auth::fill_profile_page(main, profile);
       });
+  handlers::inventory::register_callbacks(*main_window, ctx, inventory);
 
   if (services->start_sdk_server)
     services->start_sdk_server(state, ctx.presence_slot, ctx.main_window);
