@@ -104,7 +104,9 @@ class ProfileScreenUi : public ::testing::Test {
       if (flick && (r.bottom() > view.bottom() || r.top() < view.top())) {
         const double y = flick->property("contentY").toDouble() + r.top() - view.top() - 40;
         flick->setProperty("contentY", std::max(0.0, y));
-        h::settle();
+        const QRectF view_now = h::scene_rect(scroll);
+        h::wait_until([&] { return view_now.contains(h::scene_rect(i).center()); });
+        h::settle(50);
       }
     }
     h::click(i);
@@ -187,6 +189,13 @@ TEST_F(ProfileScreenUi, TheOwnProfileShowsTheUsersValuesAndOwnOnlyAreas) {
   for (auto name : {"profile_back_link", "profile_message_button", "profile_report_button",
                     "mutual_friends_section"})
     EXPECT_FALSE(exists(name)) << name;
+
+  // The body splits 7:3 with at least 280 px on the right, whatever the lists hold.
+  const QRectF left = h::scene_rect(item("profile_comments_card"));
+  const QRectF right = h::scene_rect(item("profile_friends_card"));
+  EXPECT_GE(right.width(), 280);
+  EXPECT_NEAR(left.width() / right.width(), 7.0 / 3.0, 0.05);
+  EXPECT_NEAR(right.left() - left.right(), 20, 1);
 
   // The empty bio, the display-name fallback, no account id, another country.
   win->set_profile_bio("");
@@ -521,6 +530,7 @@ TEST_F(ProfileScreenUi, TheEditFormEditsTheShownValuesAndSavesFour) {
 }
 
 TEST_F(ProfileScreenUi, AvatarHoverOverlayAndAccountActions) {
+  win->window()->resize(1280, 1400);
   sign_in_own();
   std::vector<std::string> calls;
   win->on_choose_avatar([&] { calls.push_back("choose"); });

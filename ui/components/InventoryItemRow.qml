@@ -59,6 +59,7 @@ Rectangle {
             spacing: 2
             PlainText {
                 objectName: "inventory_item_name"
+                Layout.fillWidth: true
                 text: row.item ? row.item.name : ""
                 font.pixelSize: 12
                 font.weight: Font.Bold
@@ -66,6 +67,7 @@ Rectangle {
             }
             PlainText {
                 objectName: "inventory_item_detail"
+                Layout.fillWidth: true
                 text: row.item ? row.item.rarity_label + " • " + row.item.type_label : ""
                 font.pixelSize: 10
                 color: row.rarity_color

@@ -79,7 +79,9 @@ Item {
 
                 ColumnLayout {
                     objectName: "profile_left_column"
+                    Layout.fillWidth: false
                     Layout.preferredWidth: profile_page.main_column_width
+                    Layout.minimumWidth: profile_page.main_column_width
                     Layout.maximumWidth: profile_page.main_column_width
                     Layout.alignment: Qt.AlignTop
                     spacing: 20
@@ -104,8 +106,10 @@ Item {
 
                 ColumnLayout {
                     objectName: "profile_right_column"
+                    Layout.fillWidth: false
                     Layout.preferredWidth: profile_page.side_column_width
-                    Layout.minimumWidth: 280
+                    Layout.minimumWidth: profile_page.side_column_width
+                    Layout.maximumWidth: profile_page.side_column_width
                     Layout.alignment: Qt.AlignTop
                     spacing: 16
 
