@@ -35,6 +35,7 @@
 #include "handlers/inbox/inbox.h"
 #include "handlers/info_windows/info_windows.h"
 #include "handlers/library/callbacks.h"
+#include "handlers/inventory/inventory.h"
 #include "handlers/library/play.h"
 #include "handlers/settings/settings.h"
 #include "handlers/settings/setup_wizard.h"
@@ -256,6 +257,13 @@ int run(int argc, char** argv) {
     if (announce) announce(update, is_new);
     handlers::info_windows::refresh_about_update(pending);
   };
+  // The inventory: one shared list for the loads, the claim and the selection.
+  auto inventory = std::make_shared<handlers::inventory::InventoryState>();
+  services->load_inventory = [inventory](const BackendClient& client, const std::string& token,
+                                         ui::Weak<ui::MainWindow> main) {
+    handlers::inventory::load_into_window(core::auth::AuthClient(client.base_url), token, inventory,
+                                          std::move(main));
+  };
   ctx.services = services;
   wire_social_services(*services, ctx, *runtime);
   handlers::library::install_services(*services, ctx);
@@ -294,6 +302,7 @@ int run(int argc, char** argv) {
       [](const ui::MainWindow& main, const core::community::FullProfileData& profile) {
         handlers::auth::fill_profile_page(main, profile);
       });
+  handlers::inventory::register_callbacks(*main_window, ctx, inventory);
 
   if (services->start_sdk_server)
     services->start_sdk_server(state, ctx.presence_slot, ctx.main_window);

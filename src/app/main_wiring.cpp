@@ -9,6 +9,7 @@
 #include "handlers/window/main_menu.h"
 #include "handlers/window/navigation.h"
 #include "handlers/window/notices.h"
+#include "handlers/window/profile_page.h"
 #include "lifecycle/lifecycle.h"
 
 namespace halvolauncher::main {
@@ -102,6 +103,7 @@ UiTimers wire_main_window(const ui::MainWindow& main, const HandlerContext& ctx,
       std::lock_guard lock(ctx.app_state->mutex);
       ctx.services->refresh_library_view(w, ctx.app_state->data);
     }
+    if (window::page_of(number) == window::Page::profile) window::refresh_profile_page(ctx);
   }));
 
   main.on_change_status(

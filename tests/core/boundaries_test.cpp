@@ -39,6 +39,8 @@ std::vector<Layer> layers() {
                         "net_bridge/", "overlay_host/", "platform/qt/", "halvo_sdk/"})
     modules.emplace_back(p);
   modules.insert(modules.end(), kShared.begin(), kShared.end());
+  // The game SDK's protocol records (halvo_app links the SDK library).
+  modules.emplace_back("halvo_sdk/");
   std::vector<std::string> platform = kBase;
   platform.emplace_back("platform/");
   std::vector<std::string> everything = modules;

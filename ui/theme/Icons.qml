@@ -35,4 +35,19 @@ QtObject {
     readonly property string linux_mark: '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="#ffffff"><path d="M12 2c-2.2 0-3.6 1.9-3.6 4.6 0 1.6.4 2.6-.6 4.2C6.6 12.7 5 14.9 5 17.2c0 .8.2 1.4.6 1.9-.9.5-1.1 1.4-.6 2 .7.8 2.6.4 4 .9 1 .4 2 .4 3 .4s2 0 3-.4c1.4-.5 3.3-.1 4-.9.5-.6.3-1.5-.6-2 .4-.5.6-1.1.6-1.9 0-2.3-1.6-4.5-2.8-6.4-1-1.6-.6-2.6-.6-4.2C15.6 3.9 14.2 2 12 2z"/></svg>'
     readonly property string chevron_left: svg('<polyline points="15 18 9 12 15 6"/>', 2.5)
     readonly property string chevron_right: svg('<polyline points="9 18 15 12 9 6"/>', 2.5)
+
+    // The profile page's icons.
+    readonly property string trophy: svg('<path d="M6 9H4.5a2.5 2.5 0 0 1 0-5H6"/><path d="M18 9h1.5a2.5 2.5 0 0 0 0-5H18"/><path d="M6 4h12v6a6 6 0 0 1-12 0V4z"/><line x1="12" y1="16" x2="12" y2="20"/><line x1="7" y1="21" x2="17" y2="21"/>')
+    readonly property string flame: svg('<path d="M8.5 14.5A2.5 2.5 0 0 0 11 12c0-1.38-.5-2-1-3-1.07-2.14-.22-4.05 2-6 .5 2.5 2 4.9 4 6.5 2 1.6 3 3.5 3 5.5a7 7 0 1 1-14 0c0-1.15.43-2.29 1-3a2.5 2.5 0 0 0 2.5 2.5z"/>')
+    readonly property string sparkles: svg('<path d="M12 3l2.2 6.8L21 12l-6.8 2.2L12 21l-2.2-6.8L3 12l6.8-2.2L12 3z"/>')
+    readonly property string box: svg('<path d="M21 8l-9-5-9 5v8l9 5 9-5V8z"/><polyline points="3 8 12 13 21 8"/><line x1="12" y1="13" x2="12" y2="21"/>')
+    readonly property string gift: svg('<polyline points="20 12 20 22 4 22 4 12"/><rect x="2" y="7" width="20" height="5"/><line x1="12" y1="22" x2="12" y2="7"/><path d="M12 7H7.5a2.5 2.5 0 0 1 0-5C11 2 12 7 12 7z"/><path d="M12 7h4.5a2.5 2.5 0 0 0 0-5C13 2 12 7 12 7z"/>')
+    readonly property string check: svg('<polyline points="20 6 9 17 4 12"/>', 2.5)
+    readonly property string search: svg('<circle cx="11" cy="11" r="8"/><line x1="21" y1="21" x2="16.65" y2="16.65"/>')
+    readonly property string edit: svg('<path d="M12 20h9"/><path d="M16.5 3.5a2.12 2.12 0 0 1 3 3L7 19l-4 1 1-4 12.5-12.5z"/>')
+    readonly property string message: svg('<path d="M21 15a2 2 0 0 1-2 2H7l-4 4V5a2 2 0 0 1 2-2h14a2 2 0 0 1 2 2z"/>')
+    readonly property string send: svg('<line x1="22" y1="2" x2="11" y2="13"/><polygon points="22 2 15 22 11 13 2 9 22 2"/>')
+    readonly property string refresh: svg('<polyline points="23 4 23 10 17 10"/><polyline points="1 20 1 14 7 14"/><path d="M3.51 9a9 9 0 0 1 14.85-3.36L23 10M1 14l4.64 4.36A9 9 0 0 0 20.49 15"/>')
+    // The flag of Brazil (its own colours: shown without a tint).
+    readonly property string flag_brazil: '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 720 504"><rect width="720" height="504" rx="30" fill="#009b3a"/><path d="M360 54 666 252 360 450 54 252z" fill="#fedf00"/><circle cx="360" cy="252" r="120" fill="#002776"/><path d="M246 222a300 300 0 0 1 226 70 120 120 0 0 0 6-32 330 330 0 0 0-230-68 120 120 0 0 0-2 30z" fill="#ffffff"/></svg>'
 }

@@ -124,7 +124,13 @@ Window {
                     Loader { objectName: "community_page"; anchors.fill: parent; active: root.state.current_page === 2
                         sourceComponent: CommunityScreen { objectName: "community_page_body"; win: root } }
                     Loader { objectName: "profile_page"; anchors.fill: parent; active: root.state.current_page === 3
-                        sourceComponent: PagePlaceholder { objectName: "profile_page_body"; title: "MEU PERFIL" } }
+                        sourceComponent: ProfileScreen {
+                            objectName: "profile_page_body"
+                            state: root.state
+                            window_width: root.width
+                            available_height: root.page_area_height
+                            content_side_margin: root.content_side_margin
+                        } }
                     Loader { objectName: "downloads_page"; anchors.fill: parent; active: root.state.current_page === 4
                         sourceComponent: PagePlaceholder { objectName: "downloads_page_body"; title: "DOWNLOADS" } }
 

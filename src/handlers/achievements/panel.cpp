@@ -1,0 +1,138 @@
+#include "handlers/achievements/panel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "core/achievements/calls.h"
+#include "core/auth/client.h"
+#include "core/logging.h"
+#include "core/text.h"
+#include "handlers/images/images.h"
+#include "ui/post.h"
+
+namespace halvolauncher::handlers::achievements {
+
+namespace {
+
+constexpr core::logging::Logger kLogger{"halvolauncher::handlers::achievements"};
+
+int narrow(std::uint64_t n) {
+  return static_cast<int>(std::min<std::uint64_t>(n, std::numeric_limits<int>::max()));
+}
+
+}  // namespace
+
+std::string unlocked_text(const std::optional<std::string>& unlocked_at) {
+  if (!unlocked_at) return "";
+  auto stamp = core::text::parse_rfc3339(*unlocked_at);
+  if (!stamp) return "Desbloqueada";
+  auto local = core::text::local_civil_from_unix(stamp->unix_seconds);
+  if (!local) return "Desbloqueada";
+  return fmt::format("Desbloqueada em {:02}/{:02}/{:04}", local->day, local->month, local->year);
+}
+
+std::string global_percent_text(double percent) {
+  if (!(percent > 0)) return "";
+  if (percent < 1) return "<1% dos jogadores";
+  return fmt::format("{:.0f}% dos jogadores", std::nearbyint(percent));
+}
+
+ui::AchievementItem to_item(const records::AchievementView& entry) {
+  ui::AchievementItem item;
+  item.name = entry.display_name;
+  item.description = entry.description;
+  item.percent_text = global_percent_text(entry.global_percent);
+  item.unlocked_text = unlocked_text(entry.unlocked_at);
+  item.unlocked = entry.unlocked_at.has_value();
+  return item;
+}
+
+const std::string& icon_url_of(const records::AchievementView& entry) {
+  if (!entry.unlocked_at && !entry.icon_locked_url.empty()) return entry.icon_locked_url;
+  return entry.icon_url;
+}
+
+void sort_for_panel(std::vector<records::AchievementView>& entries) {
+  std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+    if (a.unlocked_at.has_value() != b.unlocked_at.has_value()) return a.unlocked_at.has_value();
+    if (a.unlocked_at) return *a.unlocked_at > *b.unlocked_at;
+    return a.global_percent > b.global_percent;
+  });
+}
+
+PanelRows build_rows(records::GameAchievements answer) {
+  auto& entries = answer.achievements;
+  sort_for_panel(entries);
+  PanelRows out;
+  out.rows.reserve(entries.size());
+  out.icon_urls.reserve(entries.size());
+  std::uint64_t unlocked = 0;
+  for (const auto& entry : entries) {
+    out.rows.push_back(to_item(entry));
+    out.icon_urls.push_back(icon_url_of(entry));
+    if (entry.unlocked_at) ++unlocked;
+  }
+  out.total = narrow(std::max<std::uint64_t>(answer.total, entries.size()));
+  out.unlocked = narrow(answer.unlocked.value_or(unlocked));
+  return out;
+}
+
+void reload_for_selected_game(const HandlerContext& ctx) {
+  struct Snapshot {
+    std::string api_url;
+    std::optional<std::string> token;
+    std::string game_id;
+  };
+  const auto snapshot = ctx.app_state->with([](AppStateData& d) {
+    return Snapshot{d.config.api_url, d.config.auth_token, d.selected_game_id.str()};
+  });
+  const auto weak = ctx.main_window;
+  if (!snapshot.token || snapshot.token->empty() || snapshot.game_id.empty() ||
+      ctx.runtime == nullptr) {
+    ui::post_to(weak, [](const ui::MainWindow& w) { clear_window(w); });
+    return;
+  }
+  (void)ctx.runtime->spawn_blocking([snapshot, state = ctx.app_state, weak] {
+    core::auth::AuthClient client(snapshot.api_url);
+    auto answer =
+        core::achievements::fetch_game_achievements(client, *snapshot.token, snapshot.game_id);
+    core::Result<PanelRows> rows = answer
+                                       ? core::Result<PanelRows>(build_rows(std::move(*answer)))
+                                       : core::Result<PanelRows>(std::unexpected(answer.error()));
+    ui::post_to(weak, [rows = std::move(rows), game = snapshot.game_id,
+                       state](const ui::MainWindow& w) mutable {
+      apply_to_window(std::move(rows), game, state, w);
+    });
+  });
+}
+
+void apply_to_window(core::Result<PanelRows> result, const std::string& game_id,
+                     const SharedAppState& state, const ui::MainWindow& main) {
+  const bool current =
+      state->with([&](AppStateData& d) { return d.selected_game_id.str() == game_id; });
+  if (!current) return;
+  if (!result) {
+    kLogger.debug("Achievements not loaded: " + result.error().chain(), {{"game_id", game_id}});
+    clear_window(main);
+    return;
+  }
+  auto model = std::make_shared<ui::RowModel<ui::AchievementItem>>();
+  model->set_rows(std::move(result->rows));
+  main.set_achievements(model);
+  main.set_achievements_total(result->total);
+  main.set_achievements_unlocked(result->unlocked);
+  for (std::size_t i = 0; i < result->icon_urls.size(); ++i)
+    images::load_row_image(result->icon_urls[i], images::kIconWidth, model, i,
+                           &ui::AchievementItem::icon);
+}
+
+void clear_window(const ui::MainWindow& main) {
+  main.set_achievements(std::make_shared<ui::RowModel<ui::AchievementItem>>());
+  main.set_achievements_total(0);
+  main.set_achievements_unlocked(0);
+}
+
+}  // namespace halvolauncher::handlers::achievements

@@ -1,0 +1,76 @@
+#pragma once
+
+// The profile page's inventory: loading the signed-in user's items into the main window, the
+// founder pack claim, and the selection of one item. The backend calls run on the blocking
+// pool; everything that touches the window runs on the UI thread through posts holding a weak
+// handle.
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/handler_context.h"
+#include "core/auth/client.h"
+#include "core/inventory.h"
+#include "ui/inventory_item_view.h"
+#include "ui/windows/main_window.h"
+
+namespace halvolauncher::handlers::inventory {
+
+// The texts of the claim (starter_pack_message) and its notice.
+inline constexpr std::string_view kClaimRunning = "Resgatando Pacote de Fundador...";
+inline constexpr std::string_view kClaimDone =
+    "Pacote de Fundador resgatado com sucesso! Itens adicionados ao seu inventário.";
+inline constexpr std::string_view kClaimNoticeTitle = "RECOMPENSA DE FUNDADOR!";
+inline constexpr std::string_view kClaimNoticeMessage =
+    "Você recebeu o Pacote de Fundador Halvo com skins e distintivos exclusivos!";
+
+// The last list loaded or claimed, shared by the load and claim tasks and the selection
+// handler. Lock `mutex` only to swap the list, read one item or test and set `claim_running`.
+struct InventoryState {
+  std::mutex mutex;
+  std::vector<core::inventory::InventoryItem> items;
+  bool claim_running = false;  // one claim at a time
+};
+using SharedInventory = std::shared_ptr<InventoryState>;
+
+// The card of an item: texts copied, type and rarity from the tables of core::inventory. Pure.
+ui::InventoryItemView to_item_view(const core::inventory::InventoryItem& item);
+std::vector<ui::InventoryItemView> to_item_views(
+    const std::vector<core::inventory::InventoryItem>& items);
+
+// Blocking pool: fetches the inventory; on success swaps the shared list and posts
+// apply_inventory. A failure changes nothing and is not shown.
+void load_into_window(const core::auth::AuthClient& client, const std::string& token,
+                      const SharedInventory& inventory, ui::Weak<ui::MainWindow> main);
+
+// UI thread: the grid, its count and the founder flag. A selected item is found again by its id
+// (index and record updated) and the selection is cleared when the item is gone.
+void apply_inventory(const ui::MainWindow& main, std::vector<ui::InventoryItemView> rows, int count,
+                     bool founder_pack_claimed);
+
+// UI thread: starts a claim when a session token is stored and no claim is running; shows
+// kClaimRunning meanwhile.
+void claim_starter_pack(const HandlerContext& ctx, const SharedInventory& inventory);
+
+// Blocking pool: the claim and its outcome. An answer without `items` keeps the shown grid and
+// reloads it.
+void claim_and_apply(const core::auth::AuthClient& client, const std::string& token,
+                     const SharedInventory& inventory, const HandlerContext& ctx);
+
+// UI thread: the claim's success (rows none: keep the grid) and its failure message.
+void apply_claim(const handlers::window::NoticeBoard& notices, const ui::MainWindow& main,
+                 std::optional<std::vector<ui::InventoryItemView>> rows, int count);
+void show_claim_error(const ui::MainWindow& main, const std::string& message);
+
+// UI thread: shows item `index` of the shared list; an index outside it changes nothing.
+void select_item(const ui::MainWindow& main, const SharedInventory& inventory, int index);
+
+// Registers claim_starter_pack and select_inventory_item on the window.
+void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx,
+                        const SharedInventory& inventory);
+
+}  // namespace halvolauncher::handlers::inventory

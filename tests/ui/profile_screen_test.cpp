@@ -1,0 +1,565 @@
+// The profile page (page 3 of the main window) loaded offscreen, driven through the window's
+// facade as the handlers drive it: the sign-in prompt, the own and another user's profile, the
+// comments and their composer, the friend lists, recent games, the inventory, the edit form,
+// the report dialog and the account actions.
+#include <QAccessible>
+#include <QImage>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+#include "support/ui/harness.h"
+#include "ui/friend_item.h"
+#include "ui/inventory_item_view.h"
+#include "ui/profile_rows.h"
+#include "ui/row_model.h"
+#include "ui/windows/main_window.h"
+
+namespace ui = halvolauncher::ui;
+namespace h = halvotest::ui;
+
+// Readable failure messages.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
+
+namespace {
+
+template <class T>
+std::shared_ptr<ui::RowModel<T>> rows(std::vector<T> list) {
+  auto model = std::make_shared<ui::RowModel<T>>();
+  model->set_rows(std::move(list));
+  return model;
+}
+
+ui::ProfileCommentItem comment(std::string id, std::string author, bool can_delete) {
+  ui::ProfileCommentItem c;
+  c.id = std::move(id);
+  c.author_id = "id-" + author;
+  c.author_username = author;
+  c.author_display_name = author == "bruno" ? "" : "Autor " + author;
+  c.author_avatar_letter = std::string(1, static_cast<char>(std::toupper(author[0])));
+  c.content = "Comentário de " + author;
+  c.created_label = "há 2 h";
+  c.can_delete = can_delete;
+  return c;
+}
+
+ui::FriendItem friend_row(std::string name, std::string status) {
+  ui::FriendItem f;
+  f.user_id = "id-" + name;
+  f.username = name;
+  f.display_name = name == "carla" ? "" : "Nome " + name;
+  f.avatar_letter = name == "davi" ? "" : std::string(1, static_cast<char>(std::toupper(name[0])));
+  f.status = std::move(status);
+  return f;
+}
+
+ui::InventoryItemView item_view(std::string id, std::string name, std::string rarity,
+                                QColor color) {
+  ui::InventoryItemView v;
+  v.id = std::move(id);
+  v.name = std::move(name);
+  v.rarity_label = std::move(rarity);
+  v.type_label = "Cosmético";
+  v.rarity_icon = "flame";
+  v.description = "Descrição de " + v.name;
+  v.rarity_color = color;
+  v.rarity_tint = color;
+  v.rarity_tint.setAlpha(0x28);
+  return v;
+}
+
+class ProfileScreenUi : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto w = ui::MainWindow::create();
+    ASSERT_TRUE(w.has_value()) << w.error().chain();
+    win.emplace(std::move(*w));
+    win->show();
+    win->window()->resize(1280, 900);
+    ASSERT_TRUE(h::show_and_expose(win->window()));
+    h::hover_away(win->window(), {5, 5});
+  }
+  QQuickItem* item(const char* name) {
+    return h::find_item(win->window(), QString::fromUtf8(name));
+  }
+  QString text(const char* name) {
+    auto* i = item(name);
+    return i ? h::text_of(i) : QStringLiteral("<absent>");
+  }
+  bool exists(const char* name) { return item(name) != nullptr; }
+  // Clicks the named item after scrolling it into the page's view.
+  void click(const char* name) {
+    auto* i = item(name);
+    ASSERT_NE(i, nullptr) << name;
+    if (auto* scroll = item("profile_scroll")) {
+      auto* flick = scroll->property("contentItem").value<QQuickItem*>();
+      const QRectF r = h::scene_rect(i);
+      const QRectF view = h::scene_rect(scroll);
+      if (flick && (r.bottom() > view.bottom() || r.top() < view.top())) {
+        const double y = flick->property("contentY").toDouble() + r.top() - view.top() - 40;
+        flick->setProperty("contentY", std::max(0.0, y));
+        const QRectF view_now = h::scene_rect(scroll);
+        h::wait_until([&] { return view_now.contains(h::scene_rect(i).center()); });
+        h::settle(50);
+      }
+    }
+    h::click(i);
+  }
+  QObject* screen() { return item("profile_page_body"); }
+  void sign_in_own() {
+    win->set_logged_in(true);
+    win->set_profile_is_own(true);
+    win->set_user_name("alice");
+    win->set_user_display_name("Alice Ramos");
+    win->set_user_initial("A");
+    win->set_user_account_id(1001);
+    win->set_presence_status("online");
+    win->set_profile_user_id("id-alice");
+    win->set_profile_user_name("alice");
+    win->set_profile_bio("Exploradora de mundos abertos.");
+    win->set_profile_country("Brasil");
+    win->set_current_page(3);
+    h::settle();
+  }
+  void show_other() {
+    win->set_logged_in(true);
+    win->set_profile_is_own(false);
+    win->set_profile_user_id("id-bruno");
+    win->set_profile_user_name("bruno");
+    win->set_profile_display_name("Bruno Lima");
+    win->set_profile_initial("B");
+    win->set_profile_status("in_game");
+    win->set_profile_account_id(1002);
+    win->set_profile_country("Portugal");
+    win->set_profile_avatar_url("https://example.test/b.png");
+    win->set_current_page(3);
+    h::settle();
+  }
+  std::optional<ui::MainWindow> win;
+};
+
+TEST_F(ProfileScreenUi, SignedOutThePromptSitsOnOneCentreLine) {
+  std::vector<int> opened;
+  win->on_open_account_dialog([&] { opened.push_back(1); });
+  win->set_current_page(3);
+  h::settle();
+  ASSERT_TRUE(exists("profile_login_prompt"));
+  EXPECT_FALSE(exists("profile_page_view"));
+  EXPECT_EQ(text("profile_login_heading"), QStringLiteral("FAÇA LOGIN PARA VISUALIZAR SEU PERFIL"));
+  EXPECT_EQ(text("profile_login_explanation"),
+            QStringLiteral("Acesse suas estatísticas de jogo, insígnias de fundador, inventário "
+                           "de itens e status online."));
+  const double centre = h::scene_rect(item("profile_login_prompt")).center().x();
+  for (auto name : {"profile_login_icon", "profile_login_button", "profile_login_button_label"})
+    EXPECT_NEAR(h::scene_rect(item(name)).center().x(), centre, 1.0) << name;
+  EXPECT_EQ(h::accessible_role(item("profile_login_icon")), QAccessible::Graphic);
+  EXPECT_EQ(h::accessible_text(item("profile_login_button_label")),
+            QStringLiteral("ENTRAR OU REGISTRAR"));
+  EXPECT_EQ(h::color_of(item("profile_login_button")), QColor("#2563eb"));
+  h::click(item("profile_login_button"));
+  EXPECT_EQ(opened.size(), 1u);
+  // The screen fades in.
+  EXPECT_TRUE(h::wait_until(
+      [&] { return item("profile_screen_fade")->property("opacity").toDouble() == 1.0; }));
+}
+
+TEST_F(ProfileScreenUi, TheOwnProfileShowsTheUsersValuesAndOwnOnlyAreas) {
+  sign_in_own();
+  ASSERT_TRUE(exists("profile_page_view"));
+  EXPECT_EQ(text("profile_header_name"), QStringLiteral("Alice Ramos"));
+  EXPECT_EQ(text("profile_handle"), QStringLiteral("@alice"));
+  EXPECT_EQ(text("profile_account_code"), QStringLiteral("•  Código: #1001"));
+  EXPECT_EQ(text("profile_avatar_initial"), QStringLiteral("A"));
+  EXPECT_EQ(text("profile_bio"), QStringLiteral("Exploradora de mundos abertos."));
+  EXPECT_FALSE(item("profile_bio")->property("font").value<QFont>().italic());
+  EXPECT_EQ(text("profile_country_text"), QStringLiteral("Brasil"));
+  EXPECT_TRUE(exists("profile_country_flag"));
+  EXPECT_TRUE(exists("profile_region_flag"));
+  EXPECT_EQ(text("profile_region_text"), QStringLiteral("Região: Brasil"));
+  EXPECT_EQ(text("profile_friend_code_button_label"), QStringLiteral("#1001"));
+  for (auto name : {"profile_edit_button", "profile_friend_code_button", "inventory_section",
+                    "founder_pack_button", "profile_account_actions", "friends_see_all"})
+    EXPECT_TRUE(exists(name)) << name;
+  for (auto name : {"profile_back_link", "profile_message_button", "profile_report_button",
+                    "mutual_friends_section"})
+    EXPECT_FALSE(exists(name)) << name;
+
+  // The body splits 7:3 with at least 280 px on the right, whatever the lists hold.
+  const QRectF left = h::scene_rect(item("profile_comments_card"));
+  const QRectF right = h::scene_rect(item("profile_friends_card"));
+  EXPECT_GE(right.width(), 280);
+  EXPECT_NEAR(left.width() / right.width(), 7.0 / 3.0, 0.05);
+  EXPECT_NEAR(right.left() - left.right(), 20, 1);
+
+  // The empty bio, the display-name fallback, no account id, another country.
+  win->set_profile_bio("");
+  win->set_user_display_name("");
+  win->set_user_account_id(0);
+  win->set_profile_country("Portugal");
+  h::settle();
+  EXPECT_EQ(text("profile_bio"),
+            QStringLiteral("Nenhuma informação adicional fornecida no perfil."));
+  EXPECT_TRUE(item("profile_bio")->property("font").value<QFont>().italic());
+  EXPECT_EQ(h::color_of(item("profile_bio")), QColor("#6f6f6f"));
+  EXPECT_EQ(text("profile_header_name"), QStringLiteral("alice"));
+  EXPECT_FALSE(exists("profile_account_code"));
+  EXPECT_EQ(text("profile_friend_code_button_label"), QStringLiteral("Copiar Código"));
+  EXPECT_FALSE(exists("profile_country_flag"));
+  EXPECT_FALSE(exists("profile_region_flag"));
+  EXPECT_EQ(text("profile_region_text"), QStringLiteral("Região: Portugal"));
+  win->set_profile_country("");
+  h::settle();
+  EXPECT_FALSE(exists("profile_country_chip"));
+  EXPECT_FALSE(exists("profile_region_line"));
+}
+
+TEST_F(ProfileScreenUi, PresenceLooksFollowTheShownStatus) {
+  sign_in_own();
+  struct Case {
+    const char* status;
+    const char* header_text;
+    const char* header_color;
+    const char* ring;
+    const char* card_text;
+    const char* card_color;
+  };
+  const Case cases[] = {
+      {"in_game", "Em jogo", "#22c55e", "#22c55e", "Em jogo agora", "#22c55e"},
+      {"online", "Disponível", "#60a5fa", "#3b82f6", "Online no HalvoLauncher", "#60a5fa"},
+      {"away", "Ausente", "#f59e0b", "#f59e0b", "Ausente", "#f59e0b"},
+      {"invisible", "Offline", "#6f6f6f", "#383838", "Offline", "#a3a3a3"},
+      {"Online", "Offline", "#6f6f6f", "#383838", "Offline", "#a3a3a3"},
+  };
+  for (const auto& c : cases) {
+    win->set_presence_status(c.status);
+    h::settle();
+    EXPECT_EQ(text("profile_presence_text"), QString::fromUtf8(c.header_text)) << c.status;
+    EXPECT_EQ(h::color_of(item("profile_presence_text")), QColor(c.header_color)) << c.status;
+    EXPECT_EQ(h::color_of(item("profile_avatar_frame"), "border.color"), QColor(c.ring))
+        << c.status;
+    EXPECT_EQ(text("profile_status_label"), QString::fromUtf8(c.card_text)) << c.status;
+    EXPECT_EQ(h::color_of(item("profile_status_label")), QColor(c.card_color)) << c.status;
+  }
+}
+
+TEST_F(ProfileScreenUi, AnotherUsersProfileOffersTheWayBackMessageAndReport) {
+  show_other();
+  std::vector<std::string> calls;
+  win->on_reload_profile([&] { calls.push_back("reload"); });
+  win->on_open_chat([&](const std::string& id) { calls.push_back("chat " + id); });
+  win->on_report_profile([&](const std::string& k, const std::string& t, const std::string& r) {
+    calls.push_back("report " + k + " " + t + " " + r);
+  });
+  EXPECT_EQ(text("profile_header_name"), QStringLiteral("Bruno Lima"));
+  EXPECT_EQ(text("profile_handle"), QStringLiteral("@bruno"));
+  EXPECT_EQ(text("profile_presence_text"), QStringLiteral("Em jogo"));
+  EXPECT_EQ(text("profile_back_message"),
+            QStringLiteral("Você está visualizando o perfil público de @bruno"));
+  for (auto name : {"inventory_section", "profile_account_actions", "profile_edit_button",
+                    "friends_see_all", "founder_pack_button"})
+    EXPECT_FALSE(exists(name)) << name;
+  EXPECT_EQ(text("mutual_friends_title"), QStringLiteral("AMIGOS EM COMUM (0)"));
+  EXPECT_EQ(text("mutual_friends_empty"), QStringLiteral("Nenhum amigo em comum."));
+  // The avatar does not react on another user's profile.
+  EXPECT_FALSE(item("profile_avatar_area")->property("enabled").toBool());
+
+  h::click(item("profile_back_button"));
+  h::click(item("profile_message_button"));
+  h::click(item("profile_report_button"));
+  ASSERT_TRUE(exists("profile_report_dialog"));
+  EXPECT_EQ(text("report_title"), QStringLiteral("Denunciar perfil"));
+  h::click(item("reason_spam"));
+  h::settle();
+  EXPECT_FALSE(exists("profile_report_dialog"));
+  EXPECT_EQ(calls,
+            (std::vector<std::string>{"reload", "chat id-bruno", "report user id-bruno spam"}));
+}
+
+TEST_F(ProfileScreenUi, CommentsPostDeleteReportAndKeepAFailedDraft) {
+  sign_in_own();
+  std::vector<std::string> calls;
+  win->on_post_profile_comment([&](const std::string& t) { calls.push_back("post " + t); });
+  win->on_delete_profile_comment([&](const std::string& id) { calls.push_back("delete " + id); });
+  win->on_open_profile([&](const std::string& id) { calls.push_back("open " + id); });
+
+  // A count that disagrees with the model never shows both the empty card and rows.
+  win->set_profile_comment_count(3);
+  h::settle();
+  EXPECT_EQ(text("profile_comments_title"), QStringLiteral("COMENTÁRIOS DO PERFIL (3)"));
+  EXPECT_TRUE(exists("profile_comments_empty"));
+  win->set_profile_comments(
+      rows<ui::ProfileCommentItem>({comment("c1", "carla", true), comment("c2", "bruno", false)}));
+  win->set_profile_comment_count(0);
+  h::settle();
+  EXPECT_FALSE(exists("profile_comments_empty"));
+  const auto authors = h::find_items(win->window()->contentItem(), "profile_comment_author");
+  ASSERT_EQ(authors.size(), 2);
+  EXPECT_EQ(h::text_of(authors[0]), QStringLiteral("Autor carla"));
+  EXPECT_EQ(h::text_of(authors[1]), QStringLiteral("bruno"));
+  EXPECT_EQ(h::find_items(win->window()->contentItem(), "profile_comment_delete").size(), 1);
+  EXPECT_EQ(text("profile_comment_time"), QStringLiteral("• há 2 h"));
+  EXPECT_EQ(text("profile_composer_letter"), QStringLiteral("A"));
+
+  // The publish button wakes up with the first character; Enter and the button both post.
+  EXPECT_EQ(h::color_of(item("profile_publish_button")), QColor("#222222"));
+  h::click(item("profile_publish_button"));
+  auto* field = item("profile_comment_field");
+  auto* input = field->property("input").value<QQuickItem*>();
+  input->setProperty("text", QStringLiteral("  olá  "));
+  h::hover_away(win->window(), {5, 5});
+  h::settle();
+  EXPECT_TRUE(h::wait_until(
+      [&] { return h::color_of(item("profile_publish_button")) == QColor("#2563eb"); }));
+  EXPECT_EQ(h::color_of(item("profile_publish_label")), QColor("#ffffff"));
+  input->forceActiveFocus();
+  QTest::keyClick(win->window(), Qt::Key_Return);
+  // No answer yet (or a failed post): the draft stays.
+  EXPECT_EQ(input->property("text").toString(), QStringLiteral("  olá  "));
+  h::click(item("profile_publish_button"));
+  // The list changes after the post: the draft is emptied.
+  win->set_profile_comments(rows<ui::ProfileCommentItem>({comment("c3", "alice", true)}));
+  h::settle();
+  EXPECT_EQ(input->property("text").toString(), QString());
+
+  h::click(item("profile_comment_author"));
+  h::click(item("profile_comment_delete"));
+  EXPECT_EQ(calls, (std::vector<std::string>{"post   olá  ", "post   olá  ", "open id-alice",
+                                             "delete c3"}));
+
+  h::click(item("profile_comment_report"));
+  ASSERT_TRUE(exists("profile_report_dialog"));
+  EXPECT_EQ(text("report_title"), QStringLiteral("Denunciar comentário"));
+  EXPECT_EQ(screen()->property("report_kind").toString(), QStringLiteral("profile_comment"));
+  EXPECT_EQ(screen()->property("report_target_id").toString(), QStringLiteral("c3"));
+  h::click(item("report_backdrop"), {5, 5});
+  EXPECT_FALSE(exists("profile_report_dialog"));
+}
+
+TEST_F(ProfileScreenUi, FriendListsRecentGamesAndTheirEmptyTexts) {
+  sign_in_own();
+  std::vector<std::string> calls;
+  win->on_open_profile([&](const std::string& id) { calls.push_back("open " + id); });
+  win->on_open_friends_window([&] { calls.push_back("friends"); });
+  EXPECT_EQ(text("profile_friends_empty"), QStringLiteral("Nenhum amigo adicionado ainda."));
+  EXPECT_EQ(text("recent_games_empty"), QStringLiteral("Nenhum jogo jogado ainda."));
+  EXPECT_FALSE(exists("recent_games_total"));
+
+  win->set_profile_friends(
+      rows<ui::FriendItem>({friend_row("bruno", "in_game"), friend_row("carla", "online"),
+                            friend_row("davi", "away"), friend_row("eva", "busy")}));
+  win->set_profile_friends_count(9);
+  ui::RecentGameItem g;
+  g.title = "Nebula Drift";
+  g.playtime = "1,5 h";
+  g.last_played = "ontem";
+  win->set_profile_recent_games(rows<ui::RecentGameItem>({g}));
+  win->set_profile_playtime_text("12 min");
+  h::settle();
+  EXPECT_EQ(text("profile_friends_title"), QStringLiteral("AMIGOS (9)"));
+  EXPECT_FALSE(exists("profile_friends_empty"));
+  const auto names = h::find_items(win->window()->contentItem(), "profile_friend_name");
+  const auto presence = h::find_items(win->window()->contentItem(), "profile_friend_presence");
+  const auto initials = h::find_items(win->window()->contentItem(), "profile_friend_initial");
+  ASSERT_EQ(names.size(), 4);
+  const std::tuple<const char*, const char*, const char*, const char*> expected[] = {
+      {"Nome bruno", "Em jogo", "#22c55e", "B"},
+      {"carla", "Online", "#60a5fa", "C"},
+      {"Nome davi", "Ausente", "#f59e0b", "U"},
+      {"Nome eva", "Offline", "#6f6f6f", "E"},
+  };
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(h::text_of(names[i]), QString::fromUtf8(std::get<0>(expected[i])));
+    EXPECT_EQ(h::text_of(presence[i]), QString::fromUtf8(std::get<1>(expected[i])));
+    EXPECT_EQ(h::color_of(presence[i]), QColor(std::get<2>(expected[i])));
+    EXPECT_EQ(h::text_of(initials[i]), QString::fromUtf8(std::get<3>(expected[i])));
+  }
+  EXPECT_EQ(text("recent_game_title"), QStringLiteral("Nebula Drift"));
+  EXPECT_EQ(text("recent_game_detail"), QStringLiteral("1,5 h registradas  •  ontem"));
+  EXPECT_EQ(text("recent_games_total"), QStringLiteral("12 min no total"));
+  EXPECT_FALSE(exists("recent_games_empty"));
+
+  h::click(item("profile_friend_row"));
+  h::click(item("friends_see_all"));
+  EXPECT_EQ(calls, (std::vector<std::string>{"open id-bruno", "friends"}));
+}
+
+TEST_F(ProfileScreenUi, InventoryListSelectionClaimAndMessage) {
+  sign_in_own();
+  std::vector<std::string> calls;
+  win->on_select_inventory_item([&](int i) { calls.push_back("select " + std::to_string(i)); });
+  win->on_claim_starter_pack([&] { calls.push_back("claim"); });
+  win->set_inventory_items(
+      rows<ui::InventoryItemView>({item_view("i1", "Chapéu", "ÉPICO", QColor("#a855f7")),
+                                   item_view("i2", "Estandarte", "RARO", QColor("#60a5fa"))}));
+  win->set_inventory_count(2);
+  h::settle();
+  EXPECT_EQ(text("inventory_title"), QStringLiteral("INVENTÁRIO & ITENS DA CONTA (2)"));
+  EXPECT_EQ(text("inventory_detail_empty_text"), QStringLiteral("Selecione um item"));
+  EXPECT_FALSE(exists("inventory_message"));
+  const auto list = h::find_items(win->window()->contentItem(), "inventory_item_row");
+  ASSERT_EQ(list.size(), 2);
+  EXPECT_EQ(h::text_of(h::find_item(list[0], "inventory_item_detail")),
+            QStringLiteral("ÉPICO • Cosmético"));
+  EXPECT_EQ(h::color_of(list[0], "border.color"), QColor("#262626"));
+
+  h::click(list[1]);
+  EXPECT_EQ(calls.back(), "select 1");
+  // The handler's answer: the selection shows as the highlight and the detail.
+  win->set_selected_inventory_index(1);
+  win->set_selected_inventory_item(
+      ui::to_record(item_view("i2", "Estandarte", "RARO", QColor("#60a5fa"))));
+  win->set_inventory_item_selected(true);
+  h::settle();
+  EXPECT_EQ(h::color_of(list[1]), QColor("#222222"));
+  EXPECT_EQ(h::color_of(list[1], "border.color"), QColor("#60a5fa"));
+  EXPECT_EQ(list[1]->property("border").value<QObject*>()->property("width").toInt(), 2);
+  EXPECT_EQ(text("inventory_detail_name"), QStringLiteral("Estandarte"));
+  EXPECT_EQ(text("inventory_detail_rarity"), QStringLiteral("RARO"));
+  EXPECT_EQ(h::color_of(item("inventory_detail_rarity")), QColor("#60a5fa"));
+  EXPECT_FALSE(exists("inventory_detail_empty"));
+
+  // The claim: amber and clickable, inert while it runs, then green and inert.
+  EXPECT_EQ(text("founder_pack_label"), QStringLiteral("RESGATAR PACOTE"));
+  EXPECT_EQ(h::color_of(item("founder_pack_button")), QColor("#f59e0b"));
+  h::click(item("founder_pack_button"));
+  win->set_starter_pack_message("Resgatando Pacote de Fundador...");
+  h::settle();
+  EXPECT_EQ(text("inventory_message"), QStringLiteral("Resgatando Pacote de Fundador..."));
+  h::click(item("founder_pack_button"));
+  win->set_starter_pack_claimed(true);
+  win->set_starter_pack_message("Pacote de Fundador resgatado com sucesso!");
+  h::settle();
+  EXPECT_EQ(text("founder_pack_label"), QStringLiteral("PACOTE RESGATADO"));
+  EXPECT_EQ(h::color_of(item("founder_pack_button"), "border.color"), QColor("#22c55e"));
+  h::click(item("founder_pack_button"));
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "claim"), 1);
+  EXPECT_EQ(h::color_of(item("inventory_message")), QColor("#6f6f6f"));
+  // The message is the title column's third line.
+  EXPECT_GT(h::scene_rect(item("inventory_message")).top(),
+            h::scene_rect(item("inventory_subtitle")).bottom() - 1);
+}
+
+TEST_F(ProfileScreenUi, TheEditFormEditsTheShownValuesAndSavesFour) {
+  sign_in_own();
+  std::vector<std::vector<std::string>> saves;
+  int removed = 0;
+  win->on_save_profile(
+      [&](const std::string& n, const std::string& b, const std::string& c, const std::string& a) {
+        saves.push_back({n, b, c, a});
+      });
+  win->on_remove_avatar([&] { ++removed; });
+  win->set_profile_country("");
+  h::settle();
+  h::click(item("profile_edit_button"));
+  ASSERT_TRUE(exists("profile_edit_form"));
+  auto field_text = [&](const char* name) {
+    return item(name)->property("input").value<QQuickItem*>()->property("text").toString();
+  };
+  EXPECT_EQ(field_text("profile_edit_name"), QStringLiteral("Alice Ramos"));
+  EXPECT_EQ(field_text("profile_edit_bio"), QStringLiteral("Exploradora de mundos abertos."));
+  EXPECT_EQ(field_text("profile_edit_country"), QStringLiteral("Brasil"));
+  EXPECT_EQ(h::color_of(item("country_chip_0")), QColor("#1d4ed8"));
+  EXPECT_EQ(h::color_of(item("country_chip_2")), QColor("#1b1b1b"));
+  // 16.113: the title, captions and button labels are named by their texts.
+  for (auto [name, label] : {std::pair{"profile_edit_title", "EDITAR PERFIL"},
+                             {"profile_edit_name_label", "NOME DE EXIBIÇÃO (PERSONA NAME)"},
+                             {"profile_edit_country_label", "PAÍS / REGIÃO"},
+                             {"profile_edit_bio_label", "SOBRE VOCÊ (SUMÁRIO / BIO DO PERFIL)"},
+                             {"profile_edit_cancel_label", "CANCELAR"},
+                             {"profile_edit_save_label", "SALVAR ALTERAÇÕES"}})
+    EXPECT_EQ(h::accessible_text(item(name)), QString::fromUtf8(label)) << name;
+  // No photo: only cancel and save, at the right end of the 452 px row.
+  EXPECT_FALSE(exists("remove_photo_button"));
+  const QRectF card = h::scene_rect(item("profile_edit_card"));
+  EXPECT_EQ(card.width(), 500);
+  EXPECT_NEAR(h::scene_rect(item("profile_edit_cancel")).left() - card.left(), 24 + 160, 1);
+  EXPECT_NEAR(h::scene_rect(item("profile_edit_save")).left() - card.left(), 24 + 282, 1);
+
+  h::click(item("country_chip_2"));
+  EXPECT_EQ(field_text("profile_edit_country"), QStringLiteral("Portugal"));
+  EXPECT_EQ(h::color_of(item("country_chip_2")), QColor("#1d4ed8"));
+  item("profile_edit_country")
+      ->property("input")
+      .value<QQuickItem*>()
+      ->setProperty("text", QStringLiteral("brasil"));
+  h::settle();
+  EXPECT_EQ(h::color_of(item("country_chip_0")), QColor("#1b1b1b"));
+  item("profile_edit_name")
+      ->property("input")
+      .value<QQuickItem*>()
+      ->setProperty("text", QStringLiteral(""));
+  h::click(item("profile_edit_save"));
+  EXPECT_FALSE(exists("profile_edit_form"));
+  ASSERT_EQ(saves.size(), 1u);
+  EXPECT_EQ(saves[0],
+            (std::vector<std::string>{"", "Exploradora de mundos abertos.", "brasil", ""}));
+
+  // With a photo: "REMOVER FOTO", which removes and closes.
+  QImage photo(64, 64, QImage::Format_ARGB32);
+  photo.fill(QColor("#3b82f6"));
+  win->set_user_avatar(photo);
+  h::click(item("profile_edit_button"));
+  ASSERT_TRUE(exists("remove_photo_button"));
+  EXPECT_NEAR(h::scene_rect(item("remove_photo_button")).left() - card.left(), 24 + 6, 1);
+  EXPECT_EQ(h::color_of(item("remove_photo_button"), "border.color"), QColor("#80ef4444"));
+  h::click(item("remove_photo_button"));
+  EXPECT_EQ(removed, 1);
+  EXPECT_FALSE(exists("profile_edit_form"));
+
+  // Cancel closes without saving; a sign-out elsewhere closes the form too.
+  h::click(item("profile_edit_button"));
+  h::click(item("profile_edit_cancel"));
+  EXPECT_FALSE(exists("profile_edit_form"));
+  h::click(item("profile_edit_button"));
+  screen()->setProperty("report_kind", "user");
+  screen()->setProperty("report_target_id", "id-alice");
+  h::settle();
+  ASSERT_TRUE(exists("profile_report_dialog"));
+  win->set_logged_in(false);
+  h::settle();
+  EXPECT_FALSE(exists("profile_edit_form"));
+  EXPECT_FALSE(exists("profile_report_dialog"));
+  EXPECT_TRUE(exists("profile_login_prompt"));
+  EXPECT_EQ(saves.size(), 1u);
+}
+
+TEST_F(ProfileScreenUi, AvatarHoverOverlayAndAccountActions) {
+  win->window()->resize(1280, 1400);
+  sign_in_own();
+  std::vector<std::string> calls;
+  win->on_choose_avatar([&] { calls.push_back("choose"); });
+  win->on_switch_account([&] { calls.push_back("switch"); });
+  win->on_sign_out([&] { calls.push_back("sign out"); });
+  win->on_copy_friend_code([&] { calls.push_back("copy"); });
+  EXPECT_FALSE(exists("profile_avatar_overlay"));
+  h::hover(item("profile_avatar_area"));
+  ASSERT_TRUE(exists("profile_avatar_overlay"));
+  EXPECT_EQ(text("profile_avatar_overlay_label"), QStringLiteral("ALTERAR\nFOTO"));
+  click("profile_avatar_area");
+  win->set_avatar_uploading(true);
+  h::settle();
+  EXPECT_EQ(text("profile_avatar_overlay_label"), QStringLiteral("ENVIANDO..."));
+  click("profile_avatar_area");  // ignored while uploading
+  win->set_avatar_uploading(false);
+  h::hover_away(win->window(), {5, 5});
+  click("profile_friend_code_button");
+  click("profile_switch_account");
+  click("profile_sign_out");
+  EXPECT_EQ(calls, (std::vector<std::string>{"choose", "copy", "switch", "sign out"}));
+  // The two buttons sit at the ends of the content column (side margin 24).
+  const QRectF column = h::scene_rect(item("profile_content_column"));
+  EXPECT_NEAR(h::scene_rect(item("profile_switch_account")).left(), column.left(), 1);
+  EXPECT_NEAR(h::scene_rect(item("profile_sign_out")).right(), column.right(), 1);
+  EXPECT_NEAR(column.left(), 24, 1);
+  EXPECT_EQ(h::color_of(item("profile_sign_out"), "idleColor"), QColor("#222222"));
+  EXPECT_EQ(h::color_of(item("profile_sign_out"), "hoverColor"), QColor("#7f1d1d"));
+  EXPECT_EQ(h::scene_rect(item("profile_sign_out")).size(), QSizeF(170, 36));
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+import QtQuick
+import QtQuick.Layouts
+import Halvo
+
+// One inventory item: the rarity icon on its tinted tile, the name and "<rarity> • <type>";
+// a click selects it.
+Rectangle {
+    id: row
+    // The row's model entry (an InventoryItemView's roles).
+    property var item
+    property int row_index: 0
+    property bool selected: false
+    signal select(int index)
+
+    readonly property color rarity_color: item ? item.rarity_color : "#a3a3a3"
+    function icon_of(key) {
+        if (key === "trophy") return Icons.trophy
+        if (key === "flame") return Icons.flame
+        if (key === "sparkles") return Icons.sparkles
+        return Icons.box
+    }
+
+    height: 48
+    radius: 6
+    color: selected ? "#222222" : area.containsMouse ? "#1b1b1b" : "#151515"
+    border.width: selected ? 2 : 1
+    border.color: selected ? rarity_color : "#262626"
+
+    MouseArea {
+        id: area
+        objectName: "inventory_item_area"
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: row.select(row.row_index)
+    }
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 8
+        anchors.rightMargin: 8
+        spacing: 10
+        Rectangle {
+            objectName: "inventory_item_tile"
+            Layout.preferredWidth: 32
+            Layout.preferredHeight: 32
+            color: row.item ? row.item.rarity_tint : "#28a3a3a3"
+            border.width: 1
+            border.color: row.rarity_color
+            radius: 5
+            SvgIcon {
+                objectName: "inventory_item_icon"
+                x: 8; y: 8; width: 16; height: 16
+                svg: row.icon_of(row.item ? row.item.rarity_icon : "box")
+                color: row.rarity_color
+            }
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 2
+            PlainText {
+                objectName: "inventory_item_name"
+                Layout.fillWidth: true
+                text: row.item ? row.item.name : ""
+                font.pixelSize: 12
+                font.weight: Font.Bold
+                color: "#ffffff"
+            }
+            PlainText {
+                objectName: "inventory_item_detail"
+                Layout.fillWidth: true
+                text: row.item ? row.item.rarity_label + " • " + row.item.type_label : ""
+                font.pixelSize: 10
+                color: row.rarity_color
+            }
+        }
+    }
+}

@@ -1,0 +1,117 @@
+import QtQuick
+import QtQuick.Layouts
+import Halvo
+
+// One comment: the author's letter, name (opens the author's profile), handle and age, the
+// report and delete buttons, and the wrapped text.
+Rectangle {
+    id: row
+    // The row's model entry (a ProfileCommentItem's roles).
+    property var comment
+    property int row_index: 0
+    signal open_profile(string user_id)
+    signal delete_comment(string comment_id)
+    signal report_comment(string comment_id)
+
+    readonly property string shown_name: comment ? (comment.author_display_name !== "" ? comment.author_display_name : comment.author_username) : ""
+
+    implicitHeight: Math.max(36, header.implicitHeight + 4 + content_text.implicitHeight) + 24
+    color: "#1b1b1b"
+    border.width: 1
+    border.color: "#262626"
+    radius: 6
+
+    Rectangle {
+        x: 12; y: 12; width: 36; height: 36
+        color: "#222222"
+        border.width: 1.5
+        border.color: "#3b82f6"
+        radius: 5
+        PlainText {
+            objectName: "profile_comment_letter"
+            anchors.centerIn: parent
+            text: row.comment ? row.comment.author_avatar_letter : ""
+            font.pixelSize: 14
+            font.weight: Font.ExtraBold
+            color: "#ffffff"
+        }
+    }
+
+    ColumnLayout {
+        x: 60; y: 12
+        width: row.width - 72
+        spacing: 4
+
+        RowLayout {
+            id: header
+            Layout.fillWidth: true
+            spacing: 0
+            RowLayout {
+                spacing: 8
+                Item {
+                    Layout.preferredWidth: name.implicitWidth
+                    Layout.preferredHeight: 18
+                    Layout.alignment: Qt.AlignTop
+                    PlainText {
+                        id: name
+                        objectName: "profile_comment_author"
+                        anchors.centerIn: parent
+                        text: row.shown_name
+                        font.pixelSize: 12
+                        font.weight: Font.ExtraBold
+                        color: name_area.containsMouse ? "#60a5fa" : "#ffffff"
+                    }
+                    MouseArea {
+                        id: name_area
+                        objectName: "profile_comment_author_area"
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: row.open_profile(row.comment.author_id)
+                    }
+                }
+                PlainText {
+                    objectName: "profile_comment_handle"
+                    text: "@" + (row.comment ? row.comment.author_username : "")
+                    font.pixelSize: 11
+                    color: "#6f6f6f"
+                }
+                PlainText {
+                    objectName: "profile_comment_time"
+                    text: "• " + (row.comment ? row.comment.created_label : "")
+                    font.pixelSize: 10
+                    color: "#6f6f6f"
+                }
+            }
+            Item { Layout.fillWidth: true }
+            ReportFlagButton {
+                objectName: "profile_comment_report"
+                Layout.preferredWidth: 24
+                Layout.preferredHeight: 24
+                onReport_clicked: row.report_comment(row.comment.id)
+            }
+            Item { Layout.fillWidth: delete_slot.active; visible: delete_slot.active }
+            Loader {
+                id: delete_slot
+                objectName: "profile_comment_delete_slot"
+                active: row.comment ? row.comment.can_delete : false
+                visible: active
+                Layout.preferredWidth: active ? 24 : 0
+                Layout.preferredHeight: 24
+                sourceComponent: ProfileCommentDeleteButton {
+                    objectName: "profile_comment_delete"
+                    onClicked: row.delete_comment(row.comment.id)
+                }
+            }
+        }
+        PlainText {
+            id: content_text
+            objectName: "profile_comment_content"
+            Layout.fillWidth: true
+            text: row.comment ? row.comment.content : ""
+            font.pixelSize: 12
+            color: "#d9d9d9"
+            wrapMode: Text.Wrap
+        }
+    }
+}

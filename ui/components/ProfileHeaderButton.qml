@@ -1,0 +1,40 @@
+import QtQuick
+import QtQuick.Layouts
+import Halvo
+
+// A 34 px header action: icon and upper-case label on a rounded frame.
+ButtonBase {
+    id: button
+    property string label: ""
+    property string icon: ""
+    property color icon_color: "#ffffff"
+    property color label_color: "#ffffff"
+    property color border_idle: "transparent"
+    property color border_hover: border_idle
+    property int border_size: 0
+
+    implicitHeight: 34
+    implicitWidth: row.implicitWidth + 28
+    radius: 6
+    border.width: border_size
+    border.color: hovered ? border_hover : border_idle
+
+    RowLayout {
+        id: row
+        anchors.centerIn: parent
+        spacing: 8
+        SvgIcon {
+            objectName: button.objectName + "_icon"
+            Layout.preferredWidth: 14; Layout.preferredHeight: 14
+            svg: button.icon
+            color: button.icon_color
+        }
+        PlainText {
+            objectName: button.objectName + "_label"
+            text: button.label
+            font.pixelSize: 11
+            font.weight: Font.ExtraBold
+            color: button.label_color
+        }
+    }
+}

@@ -1,0 +1,279 @@
+import QtQuick
+import QtQuick.Layouts
+import Halvo
+
+// The profile header: the avatar (the own one opens the photo picker), the name with its country
+// chip, the handle with the account code and presence, the bio, and the action row.
+Rectangle {
+    id: card
+    property var page
+    readonly property var screen: page ? page.screen : null
+    readonly property var st: screen ? screen.state : null
+    readonly property bool own: page ? page.own : true
+    readonly property string status: screen ? screen.shown_status : ""
+    readonly property string bio: st ? st.profile_bio : ""
+
+    implicitHeight: layout.implicitHeight + 40
+    radius: 10
+    border.width: 1
+    border.color: "#383838"
+    gradient: Gradient {
+        GradientStop { position: 0; color: "#222222" }
+        GradientStop { position: 1; color: "#151515" }
+    }
+
+    ColumnLayout {
+        id: layout
+        x: 20; y: 20
+        width: card.width - 40
+        spacing: 16
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 18
+
+            Rectangle {
+                id: avatar
+                objectName: "profile_avatar_frame"
+                Layout.preferredWidth: 84
+                Layout.preferredHeight: 84
+                Layout.alignment: Qt.AlignTop
+                color: "#222222"
+                radius: 8
+                border.width: 3
+                border.color: card.page ? card.page.presence_color(card.status) : "#383838"
+
+                Loader {
+                    objectName: "profile_avatar_initial_slot"
+                    anchors.fill: parent
+                    active: !card.screen || card.screen.shown_avatar_width === 0
+                    sourceComponent: Item {
+                        PlainText {
+                            objectName: "profile_avatar_initial"
+                            anchors.centerIn: parent
+                            text: card.screen ? card.screen.shown_initial : ""
+                            font.pixelSize: 32
+                            font.weight: Font.Black
+                            color: "#ffffff"
+                        }
+                    }
+                }
+                Loader {
+                    objectName: "profile_avatar_image_slot"
+                    anchors.fill: parent
+                    active: card.screen !== null && card.screen.shown_avatar_width > 0
+                    sourceComponent: Item {
+                        ClippedImage {
+                            objectName: "profile_avatar_image"
+                            x: 3; y: 3; width: 78; height: 78
+                            radius: 5
+                            fill_mode: RoundedImageItem.Cover
+                            image: card.screen.shown_avatar
+                        }
+                    }
+                }
+                MouseArea {
+                    id: avatar_area
+                    objectName: "profile_avatar_area"
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    enabled: card.own && !(card.st && card.st.avatar_uploading)
+                    cursorShape: card.own ? Qt.PointingHandCursor : Qt.ArrowCursor
+                    onClicked: card.screen.choose_avatar()
+                    onContainsMouseChanged: if (card.page) card.page.avatar_hovered = containsMouse
+                }
+                Loader {
+                    objectName: "profile_avatar_overlay_slot"
+                    anchors.fill: parent
+                    active: card.own && (avatar_area.containsMouse || (card.st !== null && card.st.avatar_uploading))
+                    sourceComponent: Rectangle {
+                        objectName: "profile_avatar_overlay"
+                        color: "#99000000"
+                        radius: 8
+                        PlainText {
+                            objectName: "profile_avatar_overlay_label"
+                            anchors.centerIn: parent
+                            text: card.st && card.st.avatar_uploading ? "ENVIANDO..." : "ALTERAR\nFOTO"
+                            font.pixelSize: 10
+                            font.weight: Font.ExtraBold
+                            color: "#ffffff"
+                            horizontalAlignment: Text.AlignHCenter
+                        }
+                    }
+                }
+                Rectangle {
+                    objectName: "profile_avatar_presence_dot"
+                    width: 14; height: 14
+                    x: 84 - 14 - 2; y: 84 - 14 - 2
+                    radius: 7
+                    color: avatar.border.color
+                    border.width: 2
+                    border.color: "#262626"
+                }
+            }
+
+            ColumnLayout {
+                objectName: "profile_identity_column"
+                Layout.fillWidth: true
+                Layout.alignment: Qt.AlignTop
+                spacing: 6
+
+                RowLayout {
+                    spacing: 10
+                    PlainText {
+                        objectName: "profile_header_name"
+                        text: card.screen ? (card.screen.shown_display_name !== "" ? card.screen.shown_display_name : card.screen.shown_username) : ""
+                        font.pixelSize: 22
+                        font.weight: Font.ExtraBold
+                        color: "#ffffff"
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                    Loader {
+                        objectName: "profile_country_chip_slot"
+                        active: card.st !== null && card.st.profile_country !== ""
+                        visible: active
+                        sourceComponent: ProfileCountryChip {
+                            objectName: "profile_country_chip"
+                            country: card.st.profile_country
+                        }
+                    }
+                }
+                RowLayout {
+                    spacing: 8
+                    PlainText {
+                        objectName: "profile_handle"
+                        text: "@" + (card.screen ? card.screen.shown_username : "")
+                        font.pixelSize: 12
+                        font.weight: Font.DemiBold
+                        color: "#a3a3a3"
+                    }
+                    Loader {
+                        objectName: "profile_account_code_slot"
+                        active: card.screen !== null && card.screen.shown_account_id > 0
+                        visible: active
+                        sourceComponent: PlainText {
+                            objectName: "profile_account_code"
+                            text: "•  Código: #" + card.screen.shown_account_id
+                            font.pixelSize: 12
+                            color: "#6f6f6f"
+                        }
+                    }
+                    Rectangle {
+                        objectName: "profile_presence_dot"
+                        Layout.preferredWidth: 8; Layout.preferredHeight: 8
+                        radius: 4
+                        color: card.page ? card.page.presence_color(card.status) : "#383838"
+                    }
+                    PlainText {
+                        objectName: "profile_presence_text"
+                        text: card.page ? card.page.presence_text(card.status) : "Offline"
+                        font.pixelSize: 11
+                        font.weight: Font.Bold
+                        color: card.page ? card.page.presence_text_color(card.status) : "#6f6f6f"
+                    }
+                }
+                Rectangle {
+                    objectName: "profile_bio_box"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: bio_text.implicitHeight + 16
+                    color: "#871b1b1b"
+                    border.width: 1
+                    border.color: "#383838"
+                    radius: 6
+                    PlainText {
+                        id: bio_text
+                        objectName: "profile_bio"
+                        x: 12; y: 8
+                        width: parent.width - 24
+                        text: card.bio !== "" ? card.bio : "Nenhuma informação adicional fornecida no perfil."
+                        font.pixelSize: 12
+                        font.italic: card.bio === ""
+                        color: card.bio !== "" ? "#d9d9d9" : "#6f6f6f"
+                        wrapMode: Text.Wrap
+                    }
+                }
+            }
+        }
+
+        Rectangle {
+            objectName: "profile_header_divider"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 1
+            color: "#2b2b2b"
+        }
+
+        RowLayout {
+            objectName: "profile_action_row"
+            spacing: 10
+
+            Loader {
+                objectName: "profile_edit_button_slot"
+                active: card.own
+                visible: active
+                sourceComponent: ProfileHeaderButton {
+                    objectName: "profile_edit_button"
+                    label: "EDITAR PERFIL"
+                    icon: Icons.edit
+                    icon_color: "#60a5fa"
+                    idleColor: "#222222"
+                    hoverColor: "#2b2b2b"
+                    fade: 120
+                    border_size: 1
+                    border_idle: "#383838"
+                    border_hover: "#3b82f6"
+                    onClicked: card.screen.start_editing()
+                }
+            }
+            Loader {
+                objectName: "profile_message_button_slot"
+                active: !card.own
+                visible: active
+                sourceComponent: ProfileHeaderButton {
+                    objectName: "profile_message_button"
+                    label: "ENVIAR MENSAGEM"
+                    icon: Icons.message
+                    idleColor: "#1d4ed8"
+                    onClicked: card.screen.open_chat(card.st.profile_user_id)
+                }
+            }
+            Loader {
+                objectName: "profile_report_link_slot"
+                active: !card.own
+                visible: active
+                sourceComponent: RowLayout {
+                    spacing: 4
+                    ReportFlagButton {
+                        objectName: "profile_report_button"
+                        Layout.preferredWidth: 24
+                        Layout.preferredHeight: 24
+                        onReport_clicked: card.screen.start_report("user", card.st ? card.st.profile_user_id : "")
+                    }
+                    PlainText {
+                        objectName: "profile_report_caption"
+                        text: "Denunciar perfil"
+                        font.pixelSize: 10
+                        color: "#6f6f6f"
+                    }
+                }
+            }
+            Loader {
+                objectName: "profile_friend_code_button_slot"
+                active: card.own
+                visible: active
+                sourceComponent: ProfileHeaderButton {
+                    objectName: "profile_friend_code_button"
+                    label: card.screen && card.screen.shown_account_id > 0 ? "#" + card.screen.shown_account_id : "Copiar Código"
+                    icon: Icons.globe
+                    icon_color: "#60a5fa"
+                    label_color: "#60a5fa"
+                    idleColor: "#1b1b1b"
+                    hoverColor: "#2b2b2b"
+                    fade: 120
+                    border_size: 1
+                    border_idle: "#383838"
+                    onClicked: card.screen.copy_friend_code()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,143 @@
+import QtQuick
+import Halvo
+
+// The main window's profile page: the sign-in prompt or the profile, and the edit form and
+// report dialog above it. Holds the state its views share, picks the shown values of the own or
+// the viewed profile, and forwards every action to the main window callback of the same name.
+Item {
+    id: profile_screen
+    // The main window's state object.
+    property var state
+    property real window_width: width
+    property real available_height: height
+    // The main window's page margin beyond 1280 px ((width - 1280) / 2, else 0).
+    property real content_side_margin: 0
+
+    property string edit_display_name: ""
+    property string edit_bio: ""
+    property string edit_country: "Brasil"
+    property string edit_avatar_url: ""
+    property bool profile_editing: false
+    property string new_comment_text: ""
+    property string report_target_id: ""
+    property string report_kind: ""
+
+    readonly property bool logged_in: state ? state.logged_in : false
+    readonly property bool is_own: state ? state.profile_is_own : true
+    readonly property int shown_account_id: !state ? 0 : is_own ? state.user_account_id : state.profile_account_id
+    readonly property var shown_avatar: !state ? undefined : is_own ? state.user_avatar : state.profile_avatar
+    readonly property int shown_avatar_width: !state ? 0 : is_own ? state.user_avatar_width : state.profile_avatar_width
+    readonly property string shown_initial: !state ? "" : is_own ? state.user_initial : state.profile_initial
+    readonly property string shown_avatar_url: !state || is_own ? "" : state.profile_avatar_url
+    readonly property string shown_country: state ? state.profile_country : ""
+    readonly property string shown_display_name: !state ? "" : is_own ? state.user_display_name : state.profile_display_name
+    readonly property string shown_username: !state ? "" : is_own ? state.user_name : state.profile_user_name
+    readonly property string shown_status: !state ? "" : is_own ? state.presence_status : state.profile_status
+
+    // Forwarders to the main window.
+    function reload_profile() { if (state) state.raise_reload_profile() }
+    function choose_avatar() { if (state) state.raise_choose_avatar() }
+    function claim_starter_pack() { if (state) state.raise_claim_starter_pack() }
+    function copy_friend_code() { if (state) state.raise_copy_friend_code() }
+    function delete_profile_comment(comment_id) { if (state) state.raise_delete_profile_comment(comment_id) }
+    function sign_out() { if (state) state.raise_sign_out() }
+    function open_account_dialog() { if (state) state.raise_open_account_dialog() }
+    function open_chat(user_id) { if (state) state.raise_open_chat(user_id) }
+    function open_friends_window() { if (state) state.raise_open_friends_window() }
+    function open_profile(user_id) { if (state) state.raise_open_profile(user_id) }
+    function remove_avatar() { if (state) state.raise_remove_avatar() }
+    function save_profile(display_name, bio, country, avatar_url) { if (state) state.raise_save_profile(display_name, bio, country, avatar_url) }
+    function select_inventory_item(index) { if (state) state.raise_select_inventory_item(index) }
+    function post_profile_comment(text) { if (state) state.raise_post_profile_comment(text) }
+    function report_profile(kind, target_id, reason) { if (state) state.raise_report_profile(kind, target_id, reason) }
+    function switch_account() { if (state) state.raise_switch_account() }
+
+    // "EDITAR PERFIL": the form opens on the shown values.
+    function start_editing() {
+        edit_display_name = shown_display_name
+        edit_bio = state ? state.profile_bio : ""
+        edit_country = state && state.profile_country !== "" ? state.profile_country : "Brasil"
+        edit_avatar_url = shown_avatar_url
+        profile_editing = true
+    }
+    function start_report(kind, target_id) {
+        report_kind = kind
+        report_target_id = target_id
+    }
+
+    // A draft is kept until the comment it holds shows up: a failed post keeps it.
+    property string pending_comment: ""
+    Connections {
+        target: profile_screen.state
+        ignoreUnknownSignals: true
+        function onProfile_comments_changed() {
+            if (profile_screen.pending_comment !== "" && profile_screen.new_comment_text === profile_screen.pending_comment)
+                profile_screen.new_comment_text = ""
+            profile_screen.pending_comment = ""
+        }
+        // Without a session no save or report can run: their overlays close.
+        function onLogged_in_changed() {
+            if (!profile_screen.state.logged_in) {
+                profile_screen.profile_editing = false
+                profile_screen.report_target_id = ""
+            }
+        }
+    }
+    function post_comment() {
+        if (new_comment_text === "") return
+        pending_comment = new_comment_text
+        post_profile_comment(new_comment_text)
+    }
+
+    Item {
+        id: fade
+        objectName: "profile_screen_fade"
+        anchors.fill: parent
+        opacity: 0
+        Component.onCompleted: opacity = 1
+        Behavior on opacity { NumberAnimation { duration: 160; easing.type: Easing.Bezier; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] } }
+
+        Rectangle {
+            anchors.fill: parent
+            color: "#151515"
+
+            Loader {
+                objectName: "profile_login_prompt_slot"
+                anchors.fill: parent
+                active: !profile_screen.logged_in
+                sourceComponent: ProfileLoginPrompt {
+                    objectName: "profile_login_prompt"
+                    window_width: profile_screen.window_width
+                    onOpen_account_dialog: profile_screen.open_account_dialog()
+                }
+            }
+            Loader {
+                objectName: "profile_page_slot"
+                anchors.fill: parent
+                active: profile_screen.logged_in
+                sourceComponent: ProfilePage {
+                    objectName: "profile_page_view"
+                    screen: profile_screen
+                }
+            }
+            Loader {
+                objectName: "profile_edit_form_slot"
+                anchors.fill: parent
+                active: profile_screen.profile_editing
+                sourceComponent: ProfileEditForm {
+                    objectName: "profile_edit_form"
+                    screen: profile_screen
+                }
+            }
+            Loader {
+                objectName: "profile_report_dialog_slot"
+                anchors.fill: parent
+                active: profile_screen.report_target_id !== ""
+                sourceComponent: ProfileReportDialog {
+                    objectName: "profile_report_dialog"
+                    screen: profile_screen
+                }
+            }
+        }
+    }
+}
