@@ -16,12 +16,14 @@ void install_cloud(Context&);
 void install_content(Context&);
 void install_images(Context&);
 void install_reports(Context&);
+void install_purchases(Context&);
 
 void install_modules(Context& ctx) {
   for (auto install :
        {install_control, install_accounts, install_profiles, install_store, install_updates,
         install_presence, install_friends, install_chat, install_inbox, install_sessions,
-        install_cloud, install_content, install_images, install_reports})
+        install_cloud, install_content, install_images, install_reports,
+        install_purchases})
     install(ctx);
 }
 
