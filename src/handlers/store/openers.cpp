@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "handlers/store/purchases.h"
+#include "handlers/store/redeem.h"
 #include "handlers/window/navigation.h"
 
 namespace halvolauncher::handlers::store {
@@ -78,6 +80,8 @@ void register_handlers(const ui::MainWindow& main, const HandlerContext& ctx) {
   main.on_open_checkout([weak](const std::string& game_id) {
     if (auto w = weak.upgrade()) open_checkout(*w, game_id);
   });
+  register_purchase_handlers(main, ctx);
+  register_redeem_handlers(main, ctx);
 }
 
 }  // namespace halvolauncher::handlers::store
