@@ -47,9 +47,36 @@ constexpr RowField<T, M> row_field(const char* name, M T::*member) {
   return {name, member};
 }
 
+template <class T>
+concept RowStruct = requires {
+  row_fields(std::type_identity<T>{});
+};
+
+template <class M>
+QVariant row_value(const M& v);
+
+// A row struct as a map from its field names to their values.
+template <RowStruct T>
+QVariantMap row_map(const T& row) {
+  QVariantMap map;
+  std::apply([&](const auto&... f) { ((map.insert(f.name, row_value(row.*(f.member)))), ...); },
+             row_fields(std::type_identity<T>{}));
+  return map;
+}
+
+template <class M>
+struct is_row_list : std::false_type {};
+template <RowStruct R>
+struct is_row_list<std::vector<R>> : std::true_type {};
+
 template <class M>
 QVariant row_value(const M& v) {
-  if constexpr (std::is_same_v<M, std::string>) {
+  if constexpr (is_row_list<M>::value) {
+    QVariantList list;
+    list.reserve(static_cast<qsizetype>(v.size()));
+    for (const auto& r : v) list.push_back(row_map(r));
+    return list;
+  } else if constexpr (std::is_same_v<M, std::string>) {
     return QString::fromStdString(v);
   } else if constexpr (std::is_same_v<M, std::vector<std::string>>) {
     QStringList list;
