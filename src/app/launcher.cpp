@@ -31,6 +31,8 @@
 #include "handlers/avatar/avatar.h"
 #include "handlers/images/images.h"
 #include "handlers/library/play.h"
+#include "handlers/store/catalog.h"
+#include "handlers/store/decorations.h"
 #include "handlers/store/openers.h"
 #include "handlers/window/main_menu.h"
 #include "handlers/window/notices.h"
@@ -198,6 +200,27 @@ int run(int argc, char** argv) {
   lifecycle::wire_update_services(*services, *runtime, life, ctx.main_window, ctx.notices);
   wire_presence_service(*services, *runtime);
   services->apply_account_state = handlers::auth::apply_account_state;
+  // The store: catalog loads at start-up and on session activation; the wishlist decorations
+  // follow the signed-in user.
+  services->load_store_catalog = [state, rt = runtime.get(), backend = ctx.backend,
+                                  weak_services = std::weak_ptr<const Services>(services)](
+                                     const BackendClient& client, std::vector<std::string> owned,
+                                     ui::Weak<ui::MainWindow> main) {
+    HandlerContext store_ctx;
+    store_ctx.app_state = state;
+    store_ctx.runtime = rt;
+    store_ctx.backend = backend;
+    if (auto s = weak_services.lock()) store_ctx.services = s;
+    handlers::store::load_catalog(store_ctx, client, std::move(owned), main,
+                                  handlers::store::next_load_number());
+  };
+  services->apply_account_state = [apply = services->apply_account_state](
+                                      const ui::MainWindow& main,
+                                      const core::config::LauncherConfig& config, bool signed_in) {
+    apply(main, config, signed_in);
+    handlers::store::sync_decorations_user(
+        main, signed_in && config.auth_user ? config.auth_user->id : std::string());
+  };
   services->open_login_window = [] { handlers::auth::open_login_window(); };
   services->hide_login_window = [] { handlers::auth::hide_login_window(); };
   ctx.services = services;
@@ -247,6 +270,7 @@ int run(int argc, char** argv) {
   main_window->on_request_instance_restore([life] { life->restore(std::nullopt); });
   handlers::library::register_play_callback(*main_window, ctx, make_session_host(ctx));
   handlers::store::register_handlers(*main_window, ctx);
+  const auto store_tick = handlers::store::start_refresh_tick(*runtime, main_window->as_weak());
   main_window->on_open_logs_from_help([] {
     kLogger.info("Opening logs directory from Help menu");
     handlers::window::open_logs_folder();

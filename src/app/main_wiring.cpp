@@ -4,6 +4,7 @@
 #include <chrono>
 #include <mutex>
 
+#include "handlers/store/catalog.h"
 #include "handlers/window/invites.h"
 #include "handlers/window/main_menu.h"
 #include "handlers/window/navigation.h"
@@ -96,6 +97,7 @@ UiTimers wire_main_window(const ui::MainWindow& main, const HandlerContext& ctx,
   main.on_navigate(weak_handler(weak, [ctx](const ui::MainWindow& w, int number) {
     // A number that names no page is kept too: the window then shows no page.
     w.set_current_page(number);
+    if (window::page_of(number) == window::Page::store) handlers::store::refresh_store_page(w, ctx);
     if (window::page_of(number) == window::Page::library && ctx.services->refresh_library_view) {
       std::lock_guard lock(ctx.app_state->mutex);
       ctx.services->refresh_library_view(w, ctx.app_state->data);

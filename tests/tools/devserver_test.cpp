@@ -445,3 +445,44 @@ TEST_F(DevServerTest, RecordsRequestsForTests) {
   EXPECT_EQ(log[0]["headers"]["x-test"], "1");
   EXPECT_EQ(log[0]["body"], "{\"login\":\"a\"}");
 }
+
+TEST(DevServerStore, GamesReviewsAndWishlistsPerUser) {
+  DevServer server;
+  struct Case {
+    std::string method, path;
+    bool alice;
+    long status;
+  } cases[] = {
+      {"GET", "/api/store/game/nebula-drift", false, 200},
+      {"GET", "/api/store/game/nope", false, 404},
+      {"GET", "/api/store/game/a%2Fb", false, 404},
+      {"GET", "/api/store/game/tides-of-iron/reviews", false, 200},
+      {"GET", "/api/users/me/wishlist", false, 401},
+      {"PUT", "/api/users/me/wishlist/nebula-drift", false, 401},
+      {"PUT", "/api/users/me/wishlist/nope", true, 404},
+      {"PUT", "/api/users/me/wishlist/nebula-drift", true, 200},
+      {"PUT", "/api/users/me/wishlist/nebula-drift", true, 200},
+      {"PUT", "/api/users/me/wishlist/pixel-harvest", true, 200},
+      {"DELETE", "/api/users/me/wishlist/nebula-drift", true, 200},
+  };
+  const std::string alice = "authorization: Bearer " + server.login("alice", "alice123");
+  for (const auto& c : cases) {
+    auto r = server.call(c.method, c.path, "",
+                         c.alice ? std::vector<std::string>{alice} : std::vector<std::string>{});
+    EXPECT_EQ(r.status, c.status) << c.method << " " << c.path << ": " << r.body;
+    if (r.status >= 400) {
+      EXPECT_TRUE(body_of(r)["error"].is_string()) << c.path;
+    }
+  }
+  EXPECT_EQ(body_of(server.call("GET", "/api/store/game/nebula-drift"))["title"], "Nebula Drift");
+  EXPECT_EQ(body_of(server.call("GET", "/api/store/game/tides-of-iron/reviews"))["summary"],
+            json::object());
+  auto reviews = body_of(server.call("GET", "/api/store/game/nebula-drift/reviews"))["summary"];
+  EXPECT_EQ(reviews["total"], 12);
+  EXPECT_EQ(reviews["percent"], 91);
+  auto list = body_of(server.call("GET", "/api/users/me/wishlist", "", {alice}));
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0]["game_id"], "pixel-harvest");
+  const std::string bruno = "authorization: Bearer " + server.login("bruno", "bruno123");
+  EXPECT_EQ(body_of(server.call("GET", "/api/users/me/wishlist", "", {bruno})), json::array());
+}

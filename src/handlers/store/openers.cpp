@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "handlers/store/catalog.h"
 #include "handlers/store/purchases.h"
 #include "handlers/store/redeem.h"
 #include "handlers/window/navigation.h"
@@ -80,6 +81,7 @@ void register_handlers(const ui::MainWindow& main, const HandlerContext& ctx) {
   main.on_open_checkout([weak](const std::string& game_id) {
     if (auto w = weak.upgrade()) open_checkout(*w, game_id);
   });
+  register_catalog_handlers(main, ctx);
   register_purchase_handlers(main, ctx);
   register_redeem_handlers(main, ctx);
 }

@@ -34,7 +34,8 @@ void open_store_game(const ui::MainWindow& main, const HandlerContext& ctx,
 // The checkout dialog for the game in a clean state: the id as title until the details arrive.
 void open_checkout(const ui::MainWindow& main, const std::string& game_id);
 
-// Registers open_store_game, open_store_game_from_library and open_checkout on the window.
+// Registers open_store_game, open_store_game_from_library and open_checkout on the window, and
+// the catalog's handlers (filter, carousel, close, wishlist).
 void register_handlers(const ui::MainWindow& main, const HandlerContext& ctx);
 
 }  // namespace halvolauncher::handlers::store

@@ -1,0 +1,284 @@
+#include "handlers/store/catalog.h"
+
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+
+#include "core/auth/client.h"
+#include "core/runtime.h"
+#include "core/store/client.h"
+#include "handlers/store/decorations.h"
+#include "handlers/store/openers.h"
+#include "handlers/store/rows.h"
+#include "handlers/store/wishlist.h"
+#include "ui/post.h"
+
+namespace halvolauncher::handlers::store {
+namespace {
+
+std::atomic<std::uint64_t> g_load_numbers{0};
+// UI thread: the number of the last installed load.
+std::uint64_t g_installed_load = 0;
+
+// The window's store models when they are this module's; else new ones, set on the window.
+struct Models {
+  StoreModel* games;
+  StoreFilter* filtered;
+};
+
+Models store_models(const ui::MainWindow& main) {
+  auto* games = dynamic_cast<StoreModel*>(main.get_store_games());
+  auto* filtered = dynamic_cast<StoreFilter*>(main.get_store_filtered_games());
+  if (games != nullptr && filtered != nullptr) return {games, filtered};
+  auto model = std::make_shared<StoreModel>();
+  auto released = std::make_shared<StoreFilter>(
+      model.get(), [](const ui::StoreGameItem& r) { return !r.coming_soon; });
+  auto upcoming = std::make_shared<StoreFilter>(
+      model.get(), [](const ui::StoreGameItem& r) { return r.coming_soon; });
+  auto filter = std::make_shared<StoreFilter>(model.get(), catalog_filter_matches);
+  // The views reference the base model: the window drops them before it (set last, dropped
+  // first when replaced).
+  main.set_store_games(model);
+  main.set_store_releases(released);
+  main.set_store_upcoming(upcoming);
+  main.set_store_filtered_games(filter);
+  return {model.get(), filter.get()};
+}
+
+QVariantMap record_of(const ui::StoreGameItem& row) { return ui::row_map(row); }
+
+// The row shown by the carousel at the window's index, when there is one.
+void show_featured(const ui::MainWindow& main, int index) {
+  auto* model = dynamic_cast<StoreModel*>(main.get_store_games());
+  if (model == nullptr) return;
+  const auto rows = carousel_rows(*model);
+  if (index >= 0 && static_cast<std::size_t>(index) < rows.size())
+    main.set_featured_game(record_of(model->at(rows[static_cast<std::size_t>(index)])));
+}
+
+}  // namespace
+
+bool catalog_filter_matches(const ui::StoreGameItem& row) {
+  const CatalogFilter& filter = catalog_filter();
+  if (!filter.category.empty() &&
+      std::ranges::find(row.genres, filter.category) == row.genres.end())
+    return false;
+  if (!filter.search.empty()) {
+    const QString title = QString::fromStdString(row.title).toLower();
+    if (!title.contains(QString::fromStdString(filter.search))) return false;
+  }
+  return true;
+}
+
+void apply_store_filter(const ui::MainWindow& main) {
+  capture_catalog_filter(main);
+  if (auto* filtered = dynamic_cast<StoreFilter*>(main.get_store_filtered_games()))
+    filtered->refilter();
+}
+
+std::vector<std::size_t> carousel_rows(const StoreModel& model) {
+  std::vector<std::size_t> rows;
+  for (std::size_t i = 0; i < model.size(); ++i)
+    if (model.at(i).is_featured) rows.push_back(i);
+  if (rows.empty())
+    for (std::size_t i = 0; i < model.size(); ++i)
+      if (!model.at(i).coming_soon) rows.push_back(i);
+  if (rows.empty())
+    for (std::size_t i = 0; i < model.size(); ++i) rows.push_back(i);
+  return rows;
+}
+
+void install_catalog(const ui::MainWindow& main, const HandlerContext& ctx,
+                     std::vector<ui::StoreGameItem> rows) {
+  std::string user_key;
+  std::string api_url;
+  std::optional<std::string> token;
+  if (ctx.app_state) {
+    ctx.app_state->with([&](AppStateData& d) {
+      user_key = current_user_key(d);
+      api_url = d.config.api_url;
+      token = d.config.auth_token;
+    });
+  }
+  sync_decorations_user(main, user_key);
+  int wishlisted = 0;
+  std::vector<std::string> ids;
+  ids.reserve(rows.size());
+  for (auto& row : rows) {
+    decorate_store_item(row);
+    if (row.wishlisted) ++wishlisted;
+    ids.push_back(row.id);
+  }
+  if (decorations_stale(std::chrono::steady_clock::now()) && ctx.runtime != nullptr) {
+    auto state = ctx.app_state;
+    (void)ctx.runtime->spawn_blocking(
+        [state, api_url, ids, token, user_key, weak = main.as_weak()] {
+          refresh_wishlist_and_reviews(state, api_url, ids, token, user_key, weak);
+        });
+  }
+  main.set_wishlist_count(wishlisted);
+
+  const Models models = store_models(main);
+  // Categories: the distinct genre labels in byte order.
+  std::vector<std::string> labels;
+  for (const auto& row : rows) labels.insert(labels.end(), row.genres.begin(), row.genres.end());
+  std::ranges::sort(labels);
+  labels.erase(std::unique(labels.begin(), labels.end()), labels.end());
+  if (std::ranges::find(labels, main.get_store_category()) == labels.end())
+    main.set_store_category("");
+  auto* categories = dynamic_cast<CategoryModel*>(main.get_store_categories());
+  if (categories == nullptr) {
+    auto model = std::make_shared<CategoryModel>();
+    categories = model.get();
+    main.set_store_categories(model);
+  }
+  std::vector<StoreCategory> category_rows;
+  category_rows.reserve(labels.size());
+  for (auto& label : labels) category_rows.push_back({std::move(label)});
+  categories->set_rows(std::move(category_rows));
+
+  // The filter is captured before the rows change, so that the views judge the new rows by it.
+  capture_catalog_filter(main);
+  models.games->set_rows(rows);
+  models.filtered->refilter();
+
+  // Pictures: after this step returns, for the rows as installed.
+  const auto media = ctx.services ? ctx.services->load_store_media : nullptr;
+  if (media) {
+    QTimer::singleShot(0, [media, weak = main.as_weak()] {
+      if (auto w = weak.upgrade()) {
+        if (auto* model = dynamic_cast<StoreModel*>(w->get_store_games())) media(*w, model->rows());
+      }
+    });
+  }
+
+  const auto carousel = carousel_rows(*models.games);
+  const int count = static_cast<int>(carousel.size());
+  main.set_featured_count(count);
+  if (count == 0) {
+    main.set_featured_index(0);
+  } else {
+    const int index = std::max(0, main.get_featured_index()) % count;
+    main.set_featured_index(index);
+    main.set_featured_game(record_of(models.games->at(carousel[static_cast<std::size_t>(index)])));
+  }
+
+  if (!models.games->rows().empty()) {
+    // The game page never switches to another game than the one it names.
+    const std::string page_id = main.get_store_game_id();
+    const auto& all = models.games->rows();
+    auto it = std::ranges::find(all, page_id, &ui::StoreGameItem::id);
+    if (it != all.end())
+      main.set_store_game(record_of(*it));
+    else if (page_id.empty())
+      main.set_store_game(record_of(all.front()));
+  }
+  main.set_store_catalog_loaded(true);
+  main.set_store_catalog_error("");
+}
+
+void featured_next(const ui::MainWindow& main) {
+  const int count = main.get_featured_count();
+  if (count <= 0) return;
+  const int index = (std::max(0, main.get_featured_index()) + 1) % count;
+  main.set_featured_index(index);
+  show_featured(main, index);
+}
+
+void featured_previous(const ui::MainWindow& main) {
+  const int count = main.get_featured_count();
+  if (count <= 0) return;
+  const int current = main.get_featured_index();
+  const int index = current < 1 ? count - 1 : current - 1;
+  main.set_featured_index(index);
+  show_featured(main, index);
+}
+
+void featured_select(const ui::MainWindow& main, int index) {
+  if (index < 0 || index >= main.get_featured_count()) return;
+  main.set_featured_index(index);
+  show_featured(main, index);
+}
+
+void auto_advance_featured(const ui::MainWindow& main, bool window_shown) {
+  if (!window_shown || main.get_current_page() != 0 || main.get_store_subpage() != 0 ||
+      main.get_featured_count() < 2)
+    return;
+  featured_next(main);
+}
+
+std::uint64_t next_load_number() { return ++g_load_numbers; }
+
+void load_catalog(const HandlerContext& ctx, const BackendClient& client,
+                  std::vector<std::string> owned_ids, ui::Weak<ui::MainWindow> main,
+                  std::uint64_t number) {
+  const core::auth::AuthClient auth(client.base_url);
+  auto catalog = core::store::fetch_catalog(auth);
+  if (!catalog) {
+    // Dropped without a log; only a first load that failed tells the store page why.
+    ui::post_to(main, [number, message = catalog.error().message()](const ui::MainWindow& w) {
+      if (number < g_installed_load || w.get_store_catalog_loaded()) return;
+      w.set_store_catalog_error(message);
+    });
+    return;
+  }
+  ui::post_to(main, [ctx, number, games = std::move(*catalog),
+                     owned = std::move(owned_ids)](const ui::MainWindow& w) {
+    if (number < g_installed_load) return;
+    g_installed_load = number;
+    std::vector<ui::StoreGameItem> rows;
+    rows.reserve(games.size());
+    for (const auto& game : games) rows.push_back(build_game_page_view(game, owned));
+    install_catalog(w, ctx, std::move(rows));
+  });
+}
+
+std::vector<std::string> owned_game_ids(const HandlerContext& ctx) {
+  if (!ctx.app_state) return {};
+  return ctx.app_state->with([](AppStateData& d) {
+    const auto& user = d.config.auth_user;
+    if (!user || !user->owned_game_ids) return std::vector<std::string>{};
+    return *user->owned_game_ids;
+  });
+}
+
+void refresh_store_page(const ui::MainWindow& main, const HandlerContext& ctx) {
+  if (ctx.runtime == nullptr || !ctx.backend) return;
+  const std::uint64_t number = next_load_number();
+  (void)ctx.runtime->spawn_blocking([ctx, number, weak = main.as_weak()] {
+    load_catalog(ctx, *ctx.backend, owned_game_ids(ctx), weak, number);
+  });
+}
+
+void register_catalog_handlers(const ui::MainWindow& main, const HandlerContext& ctx) {
+  const auto weak = main.as_weak();
+  main.on_store_filter_changed([weak] {
+    if (auto w = weak.upgrade()) apply_store_filter(*w);
+  });
+  main.on_featured_next([weak] {
+    if (auto w = weak.upgrade()) featured_next(*w);
+  });
+  main.on_featured_previous([weak] {
+    if (auto w = weak.upgrade()) featured_previous(*w);
+  });
+  main.on_featured_select([weak](int index) {
+    if (auto w = weak.upgrade()) featured_select(*w, index);
+  });
+  main.on_close_store_game([weak] {
+    if (auto w = weak.upgrade()) w->set_store_subpage(0);
+  });
+  main.on_toggle_wishlist([weak, ctx](const std::string& game_id) {
+    if (auto w = weak.upgrade()) toggle_wishlist(*w, ctx, game_id);
+  });
+}
+
+core::runtime::Timer start_refresh_tick(core::runtime::Runtime& runtime,
+                                        ui::Weak<ui::MainWindow> main) {
+  return core::runtime::every(runtime, std::chrono::seconds(6), [main] {
+    ui::post_to(main, [](const ui::MainWindow& w) { auto_advance_featured(w, !w.is_hidden()); });
+  });
+}
+
+}  // namespace halvolauncher::handlers::store

@@ -1,0 +1,74 @@
+#pragma once
+
+// The store catalog in the main window: every catalog load ends in install_catalog, which puts
+// the decorated rows into the store models (changed in place), the categories, the filtered view
+// and the featured carousel; the filter, carousel and close handlers; the numbered loads at
+// start-up, on opening the store page and after session changes.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/handler_context.h"
+#include "core/error.h"
+#include "core/runtime.h"
+#include "core/store/records.h"
+#include "ui/row_model.h"
+#include "ui/store_game_item.h"
+#include "ui/windows/main_window.h"
+
+namespace halvolauncher::handlers::store {
+
+using StoreModel = ui::RowModel<ui::StoreGameItem>;
+using StoreFilter = ui::RowFilterModel<ui::StoreGameItem>;
+
+// One row of store_categories: a genre label.
+struct StoreCategory {
+  std::string category;
+  bool operator==(const StoreCategory&) const = default;
+};
+constexpr auto row_fields(std::type_identity<StoreCategory>) {
+  return std::tuple{ui::row_field("category", &StoreCategory::category)};
+}
+using CategoryModel = ui::RowModel<StoreCategory>;
+
+// Installs the rows: decorations, models, categories (the category reset), the filter, the
+// carousel, the game-page record, the picture request and, when the decorations are stale, their
+// refresh. UI thread.
+void install_catalog(const ui::MainWindow& main, const HandlerContext& ctx,
+                     std::vector<ui::StoreGameItem> rows);
+
+// The current filter (captured last) accepts the row.
+bool catalog_filter_matches(const ui::StoreGameItem& row);
+// Captures the filter from the window and re-filters store_filtered_games in place.
+void apply_store_filter(const ui::MainWindow& main);
+
+// The carousel's list: the featured rows, else the released rows, else all rows.
+std::vector<std::size_t> carousel_rows(const StoreModel& model);
+void featured_next(const ui::MainWindow& main);
+void featured_previous(const ui::MainWindow& main);
+void featured_select(const ui::MainWindow& main, int index);
+// The 6-second step: next, only while the window is shown on the store home with at least two
+// carousel entries.
+void auto_advance_featured(const ui::MainWindow& main, bool window_shown);
+
+// Catalog loads are numbered when they start; an answer older than the last installed one is
+// dropped.
+std::uint64_t next_load_number();
+// Blocking pool: fetches the catalog and posts its install (or, while nothing is installed, the
+// failure's sentence into store_catalog_error).
+void load_catalog(const HandlerContext& ctx, const BackendClient& client,
+                  std::vector<std::string> owned_ids, ui::Weak<ui::MainWindow> main,
+                  std::uint64_t number);
+// The owned game ids of the signed-in user in the AppState (empty when none).
+std::vector<std::string> owned_game_ids(const HandlerContext& ctx);
+// Opening the store page: spawns a load with the store client and the owned ids.
+void refresh_store_page(const ui::MainWindow& main, const HandlerContext& ctx);
+
+// Registers store_filter_changed, the carousel callbacks, close_store_game and toggle_wishlist.
+void register_catalog_handlers(const ui::MainWindow& main, const HandlerContext& ctx);
+// The carousel's 6-second tick: each tick posts auto_advance_featured; stops with the Timer.
+core::runtime::Timer start_refresh_tick(core::runtime::Runtime& runtime,
+                                        ui::Weak<ui::MainWindow> main);
+
+}  // namespace halvolauncher::handlers::store

@@ -1,0 +1,61 @@
+#pragma once
+
+// The signed-in user's store decorations: the wishlist set and the review line of each game,
+// kept process-wide behind one mutex, applied to the store rows and to the window's featured and
+// game-page records. The record belongs to one user: a change of user clears it.
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/handler_context.h"
+#include "ui/store_game_item.h"
+#include "ui/windows/main_window.h"
+
+namespace halvolauncher::handlers::store {
+
+struct StoreDecorations {
+  std::set<std::string> wishlist;
+  std::map<std::string, std::string> review_labels;
+  // When the last refresh ended; none when the record was made by a wishlist change.
+  std::optional<std::chrono::steady_clock::time_point> fetched_at;
+  // The user the record was fetched or changed for ("" while signed out).
+  std::string user_id;
+};
+
+// The record, or none before the first refresh or wishlist change. Any thread.
+std::optional<StoreDecorations> decorations();
+// Replaces the record (none removes it). Any thread.
+void set_decorations(std::optional<StoreDecorations> record);
+// The wishlist change of a successful toggle: creates the record (no fetch time) when absent.
+// A refresh running meanwhile applies it to the record it swaps in. Any thread.
+void apply_wishlist_change(const std::string& user_id, const std::string& game_id, bool add);
+// True when the record is absent, has no fetch time, or was fetched 60 s or more before `now`.
+bool decorations_stale(std::chrono::steady_clock::time_point now);
+
+// The key of the signed-in user: the user id while a token is held, else "".
+std::string current_user_key(const AppStateData& data);
+
+// Sets `wishlisted` and `review_summary` from the record; leaves the row as it is without one.
+void decorate_store_item(ui::StoreGameItem& row);
+
+// Re-applies the decorations to every store row that changes, the game-page and featured
+// records, and sets wishlist_count (catalog rows only). UI thread.
+void redecorate_store_rows(const ui::MainWindow& main);
+
+// Clears a record that belongs to another user than the signed-in one and redecorates the rows
+// at once. UI thread.
+void sync_decorations_user(const ui::MainWindow& main, const std::string& user_key);
+
+// Blocking pool: fetches the wishlist (only with a token) and every game's review line, one
+// request after another, swaps the record in for `user_key` (dropped when the signed-in user
+// changed meanwhile) and posts the redecoration.
+void refresh_wishlist_and_reviews(const SharedAppState& state, const std::string& api_base_url,
+                                  const std::vector<std::string>& game_ids,
+                                  const std::optional<std::string>& token,
+                                  const std::string& user_key, ui::Weak<ui::MainWindow> main);
+
+}  // namespace halvolauncher::handlers::store

@@ -1,0 +1,65 @@
+#include "handlers/store/wishlist.h"
+
+#include "core/auth/client.h"
+#include "core/store/client.h"
+#include "handlers/store/decorations.h"
+#include "handlers/window/notices.h"
+#include "ui/post.h"
+
+namespace halvolauncher::handlers::store {
+
+void toggle_wishlist(const ui::MainWindow& main, const HandlerContext& ctx,
+                     const std::string& game_id) {
+  std::optional<std::string> token;
+  std::string user_key;
+  std::string api_url;
+  if (ctx.app_state) {
+    ctx.app_state->with([&](AppStateData& d) {
+      token = d.config.auth_token;
+      user_key = current_user_key(d);
+      api_url = d.config.api_url;
+    });
+  }
+  if (!token) {
+    main.invoke_open_account_dialog();
+    return;
+  }
+  sync_decorations_user(main, user_key);
+  const auto record = decorations();
+  const bool add = !(record && record->wishlist.contains(game_id));
+  if (ctx.runtime == nullptr) return;
+  const std::string base = ctx.backend ? ctx.backend->base_url : api_url;
+  (void)ctx.runtime->spawn_blocking(
+      [ctx, base, token = *token, user_key, game_id, add, weak = main.as_weak()] {
+        const core::auth::AuthClient client(base);
+        auto done = core::store::set_wishlisted(client, token, game_id, add);
+        std::optional<std::string> error;
+        if (done)
+          apply_wishlist_change(user_key, game_id, add);
+        else
+          error = done.error().message();
+        ui::post_to(weak, [ctx, error, add](const ui::MainWindow& w) {
+          show_wishlist_result(w, ctx, error, add);
+        });
+      });
+}
+
+void show_wishlist_result(const ui::MainWindow& main, const HandlerContext& ctx,
+                          const std::optional<std::string>& error, bool add) {
+  using window::NoticeKind;
+  if (error) {
+    window::show_notification(*ctx.notices, main, "LISTA DE DESEJOS", *error, "",
+                              NoticeKind::system, "!");
+    return;
+  }
+  redecorate_store_rows(main);
+  if (add)
+    window::show_notification(
+        *ctx.notices, main, "LISTA DE DESEJOS", "Adicionado à sua lista de desejos.",
+        "Você será avisado quando lançar ou entrar em promoção.", NoticeKind::system, "♥");
+  else
+    window::show_notification(*ctx.notices, main, "LISTA DE DESEJOS",
+                              "Removido da sua lista de desejos.", "", NoticeKind::system, "♥");
+}
+
+}  // namespace halvolauncher::handlers::store

@@ -1,0 +1,23 @@
+#pragma once
+
+// The wishlist star: the toggle handler, the backend call on the blocking pool and the notice
+// of its outcome.
+
+#include <optional>
+#include <string>
+
+#include "app/handler_context.h"
+#include "ui/windows/main_window.h"
+
+namespace halvolauncher::handlers::store {
+
+// Signed out: opens the account dialog. Signed in: adds the game when the local wishlist does
+// not hold it, else removes it, on the blocking pool. UI thread.
+void toggle_wishlist(const ui::MainWindow& main, const HandlerContext& ctx,
+                     const std::string& game_id);
+
+// The outcome: the failure's notice, or the redecoration and the added / removed notice.
+void show_wishlist_result(const ui::MainWindow& main, const HandlerContext& ctx,
+                          const std::optional<std::string>& error, bool add);
+
+}  // namespace halvolauncher::handlers::store
