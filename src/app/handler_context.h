@@ -101,6 +101,10 @@ struct Services {
   std::function<bool()> updater_window_open;
   // UI thread: a found update handed to the windows (is_new: not announced before).
   std::function<void(const LauncherUpdateInfo& update, bool is_new)> announce_update;
+
+  // Store purchases: a purchase finished in the web shop (the presence "purchase" notification),
+  // any thread: re-reads the signed-in account and reloads the store rows; signed out, nothing.
+  std::function<void()> spawn_account_refresh;
 };
 
 // Everything start-up hands to the modules' callback registrations.

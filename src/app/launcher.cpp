@@ -34,6 +34,7 @@
 #include "handlers/store/catalog.h"
 #include "handlers/store/decorations.h"
 #include "handlers/store/openers.h"
+#include "handlers/store/purchases.h"
 #include "handlers/window/main_menu.h"
 #include "handlers/window/notices.h"
 #include "lifecycle/lifecycle.h"
@@ -223,6 +224,12 @@ int run(int argc, char** argv) {
   };
   services->open_login_window = [] { handlers::auth::open_login_window(); };
   services->hide_login_window = [] { handlers::auth::hide_login_window(); };
+  // Held weakly: the services own this entry.
+  services->spawn_account_refresh = [ctx, weak = std::weak_ptr<const Services>(services)] {
+    auto full = ctx;
+    if (auto s = weak.lock()) full.services = s;
+    handlers::store::spawn_account_refresh(full);
+  };
   ctx.services = services;
 
   main_window->set_launcher_version(std::string("v") + kVersion);
