@@ -1,10 +1,14 @@
 #include "handlers/store/purchases.h"
 
+#include <QString>
+#include <QUrl>
 #include <optional>
 #include <vector>
 
 #include "core/store/purchases.h"
+#include "core/text.h"
 #include "handlers/auth/account_state.h"
+#include "handlers/window/main_menu.h"
 #include "handlers/window/notices.h"
 #include "handlers/window/web_page.h"
 #include "ui/post.h"
@@ -110,6 +114,20 @@ void pay_in_browser(const ui::MainWindow& main, const HandlerContext& ctx,
                             window::NoticeKind::system, "$");
 }
 
+void close_checkout(const ui::MainWindow& main) { main.set_checkout_visible(false); }
+
+bool is_store_web_address(std::string_view url) {
+  if (url.size() < 8 || !url.starts_with("https://") || core::text::contains_white_space(url))
+    return false;
+  const QUrl parsed(QString::fromUtf8(url.data(), static_cast<qsizetype>(url.size())),
+                    QUrl::StrictMode);
+  return parsed.isValid() && parsed.scheme() == "https" && !parsed.host().isEmpty();
+}
+
+bool open_store_web_page(const std::string& url) {
+  return is_store_web_address(url) && window::open_url(url);
+}
+
 void spawn_account_refresh(const HandlerContext& ctx) {
   auto session = ctx.app_state->with([](AppStateData& d) {
     return std::pair{d.config.auth_token, d.config.api_url};
@@ -144,6 +162,10 @@ void register_purchase_handlers(const ui::MainWindow& main, const HandlerContext
   main.on_add_wallet_funds([weak, ctx](const std::string& game_id) {
     if (auto w = weak.upgrade()) pay_in_browser(*w, ctx, game_id);
   });
+  main.on_close_checkout([weak] {
+    if (auto w = weak.upgrade()) close_checkout(*w);
+  });
+  main.on_open_store_web_page([](const std::string& url) { (void)open_store_web_page(url); });
 }
 
 }  // namespace halvolauncher::handlers::store

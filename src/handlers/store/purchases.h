@@ -6,6 +6,7 @@
 // holding only a weak window handle.
 
 #include <string>
+#include <string_view>
 
 #include "app/handler_context.h"
 #include "core/config/store.h"
@@ -45,7 +46,16 @@ void refresh_account_after_purchase(const HandlerContext& ctx, const std::string
 void apply_purchase_refresh(const ui::MainWindow& main, const HandlerContext& ctx,
                             const core::config::LauncherConfig& config);
 
-// Registers acquire_game and add_wallet_funds on the window.
+// close_checkout: the dialog closes, also while an acquisition runs (its result still applies).
+void close_checkout(const ui::MainWindow& main);
+
+// open_store_web_page: a link of the store game page (trailer, reviews, the game's links) opens in
+// the default browser only when it is an https address of at least 8 bytes with a host and no
+// white space; anything else is ignored. True when it was handed to the browser.
+bool is_store_web_address(std::string_view url);
+bool open_store_web_page(const std::string& url);
+
+// Registers acquire_game, add_wallet_funds, close_checkout and open_store_web_page on the window.
 void register_purchase_handlers(const ui::MainWindow& main, const HandlerContext& ctx);
 
 }  // namespace halvolauncher::handlers::store

@@ -39,8 +39,10 @@ class Purchases : public ::testing::Test, public halvotest::store::StoreBench {
   }
   void TearDown() override { QDesktopServices::unsetUrlHandler("https"); }
   std::string message() { return main.state().checkout_message().toStdString(); }
+  // The dialog opened without its details load: acquiring needs a known price, so in the window
+  // the details have arrived before CONFIRMAR can be clicked.
   void acquire(const std::string& id) {
-    main.state().raise_open_checkout(QString::fromStdString(id));
+    store::open_checkout(main, id);
     main.state().raise_acquire_game(QString::fromStdString(id));
   }
   std::string saved_file() {
@@ -207,6 +209,41 @@ TEST_F(Purchases, PayingInTheBrowserOpensTheWalletPageAndClosesTheDialog) {
               "O jogo aparece na sua biblioteca assim que o pagamento for aprovado.");
     EXPECT_EQ(main.state().notice_icon().toStdString(), "$");
     EXPECT_FALSE(main.state().notice_has_actions());
+  }
+}
+
+TEST_F(Purchases, TheCloseButtonClosesAlsoWhileBusy) {
+  main.state().raise_open_checkout("pixel-harvest");
+  main.set_checkout_busy(true);
+  main.state().raise_close_checkout();
+  EXPECT_FALSE(main.state().checkout_visible());
+}
+
+TEST_F(Purchases, OnlySafeStoreLinksReachTheBrowser) {
+  struct Case {
+    std::string url;
+    bool opens;
+  } cases[] = {
+      {"https://www.youtube.com/watch?v=dQw4w9WgXcQ", true},
+      {"https://loja.halvo.games/jogo/nebula-drift/reviews", true},
+      {"https://a.b", true},
+      {"https://", false},
+      {"https:/x", false},
+      {"http://loja.halvo.games/x", false},
+      {"HTTPS://loja.halvo.games/x", false},
+      {"https://loja.halvo.games/a b", false},
+      {"https://loja.halvo.games/\u00a0x", false},
+      {"https://loja.halvo.games/\nx", false},
+      {"https:///caminho", false},
+      {"javascript:alert(1)", false},
+      {"file:///etc/passwd", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    catcher.urls.clear();
+    main.state().raise_open_store_web_page(QString::fromStdString(c.url));
+    EXPECT_EQ(catcher.urls.size(), c.opens ? 1u : 0u) << c.url;
+    EXPECT_EQ(store::is_store_web_address(c.url), c.opens) << c.url;
   }
 }
 
