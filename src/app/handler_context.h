@@ -154,6 +154,10 @@ struct Services {
   std::function<void(const std::string& game_id, const std::string& address,
                      const std::string& host_username, ui::Weak<ui::MainWindow> main)>
       join_friend_game;
+
+  // Store purchases: a purchase finished in the web shop (the presence "purchase" notification),
+  // any thread: re-reads the signed-in account and reloads the store rows; signed out, nothing.
+  std::function<void()> spawn_account_refresh;
 };
 
 // Everything start-up hands to the modules' callback registrations.

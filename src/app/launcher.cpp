@@ -34,14 +34,15 @@
 #include "handlers/images/images.h"
 #include "handlers/inbox/inbox.h"
 #include "handlers/info_windows/info_windows.h"
-#include "handlers/library/callbacks.h"
 #include "handlers/inventory/inventory.h"
+#include "handlers/library/callbacks.h"
 #include "handlers/library/play.h"
 #include "handlers/settings/settings.h"
 #include "handlers/settings/setup_wizard.h"
 #include "handlers/store/catalog.h"
 #include "handlers/store/decorations.h"
 #include "handlers/store/openers.h"
+#include "handlers/store/purchases.h"
 #include "handlers/window/main_menu.h"
 #include "handlers/window/notices.h"
 #include "handlers/window/presence_status.h"
@@ -263,6 +264,12 @@ int run(int argc, char** argv) {
                                          ui::Weak<ui::MainWindow> main) {
     handlers::inventory::load_into_window(core::auth::AuthClient(client.base_url), token, inventory,
                                           std::move(main));
+  };
+  // Held weakly: the services own this entry.
+  services->spawn_account_refresh = [ctx, weak = std::weak_ptr<const Services>(services)] {
+    auto full = ctx;
+    if (auto s = weak.lock()) full.services = s;
+    handlers::store::spawn_account_refresh(full);
   };
   ctx.services = services;
   wire_social_services(*services, ctx, *runtime);

@@ -161,9 +161,53 @@ Window {
                             }
                         } }
                     Loader { objectName: "checkout_dialog"; anchors.fill: parent; active: root.state.checkout_visible
-                        sourceComponent: Item { objectName: "checkout_dialog_body" } }
+                        sourceComponent: Item {
+                            objectName: "checkout_dialog_body"
+                            CheckoutDialog {
+                                objectName: "checkout_dialog_frame"
+                                width: parent.width
+                                area_height: root.page_area_height
+                                game_id: root.state.checkout_game_id
+                                game_title: root.state.checkout_title
+                                game_tagline: root.state.checkout_tagline
+                                price_text: root.state.checkout_price_text
+                                price_cents: root.state.checkout_price_cents
+                                wallet_text: root.state.wallet_text
+                                wallet_balance_cents: root.state.wallet_balance_cents
+                                busy: root.state.checkout_busy
+                                done: root.state.checkout_done
+                                error_text: root.state.checkout_message
+                                onClose: root.state.raise_close_checkout()
+                                onAcquire_game: (id) => root.state.raise_acquire_game(id)
+                                onAdd_wallet_funds: (id) => root.state.raise_add_wallet_funds(id)
+                                onSelect_game: (id) => root.state.raise_select_game(id)
+                                onNavigate: (page) => root.state.raise_navigate(page)
+                                onOpen_library: (id) => {
+                                    const state = root.state
+                                    state.raise_close_checkout()
+                                    state.raise_select_game(id)
+                                    state.raise_navigate(1)
+                                }
+                            }
+                        } }
                     Loader { objectName: "activate_product_dialog"; anchors.fill: parent; active: root.state.redeem_dialog_visible
-                        sourceComponent: Item { objectName: "activate_product_dialog_body" } }
+                        sourceComponent: Item {
+                            objectName: "activate_product_dialog_body"
+                            ActivateProductDialog {
+                                objectName: "activate_product_dialog_frame"
+                                width: parent.width
+                                area_height: root.page_area_height
+                                busy: root.state.redeem_busy
+                                code_text: root.state.redeem_code_text
+                                onCode_edited: (text) => root.state.redeem_code_text = text
+                                error_text: root.state.redeem_error
+                                success_text: root.state.redeem_success_text
+                                wallet_text: root.state.wallet_text
+                                onClose: root.state.raise_close_redeem_dialog()
+                                onRedeem: (code) => root.state.raise_redeem_code(code)
+                                onOpen_support: root.state.raise_open_support()
+                            }
+                        } }
                     Loader { objectName: "friends_side_panel"; anchors.fill: parent; active: root.state.friends_panel_visible
                         sourceComponent: SidePanelOverlay { objectName: "friends_side_panel_body"; win: root } }
                     Loader { objectName: "move_install_dialog"; anchors.fill: parent; active: root.state.move_install_dialog_visible

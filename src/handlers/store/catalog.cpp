@@ -13,6 +13,7 @@
 #include "handlers/store/openers.h"
 #include "handlers/store/rows.h"
 #include "handlers/store/wishlist.h"
+#include "handlers/store/wishlist_view.h"
 #include "ui/post.h"
 
 namespace halvolauncher::handlers::store {
@@ -44,6 +45,7 @@ Models store_models(const ui::MainWindow& main) {
   main.set_store_releases(released);
   main.set_store_upcoming(upcoming);
   main.set_store_filtered_games(filter);
+  install_wishlist_view(main);
   return {model.get(), filter.get()};
 }
 

@@ -6,6 +6,9 @@
 #include <optional>
 
 #include "handlers/store/catalog.h"
+#include "handlers/store/details.h"
+#include "handlers/store/purchases.h"
+#include "handlers/store/redeem.h"
 #include "handlers/window/navigation.h"
 
 namespace halvolauncher::handlers::store {
@@ -72,14 +75,22 @@ void open_checkout(const ui::MainWindow& main, const std::string& game_id) {
 void register_handlers(const ui::MainWindow& main, const HandlerContext& ctx) {
   const auto weak = main.as_weak();
   auto opener = [weak, ctx](const std::string& game_id) {
-    if (auto w = weak.upgrade()) open_store_game(*w, ctx, game_id);
+    auto w = weak.upgrade();
+    if (!w) return;
+    open_store_game(*w, ctx, game_id);
+    load_store_game(ctx, game_id, owned_game_ids(ctx));
   };
   main.on_open_store_game(opener);
   main.on_open_store_game_from_library(opener);
-  main.on_open_checkout([weak](const std::string& game_id) {
-    if (auto w = weak.upgrade()) open_checkout(*w, game_id);
+  main.on_open_checkout([weak, ctx](const std::string& game_id) {
+    auto w = weak.upgrade();
+    if (!w) return;
+    open_checkout(*w, game_id);
+    load_checkout_details(ctx, game_id);
   });
   register_catalog_handlers(main, ctx);
+  register_purchase_handlers(main, ctx);
+  register_redeem_handlers(main, ctx);
 }
 
 }  // namespace halvolauncher::handlers::store

@@ -1,0 +1,86 @@
+#include "handlers/store/details.h"
+
+#include <QVariantMap>
+
+#include "core/store/client.h"
+#include "core/text.h"
+#include "handlers/store/rows.h"
+#include "handlers/window/notices.h"
+#include "ui/post.h"
+
+namespace halvolauncher::handlers::store {
+namespace {
+
+template <class F>
+void spawn_blocking(const HandlerContext& ctx, F fn) {
+  if (ctx.runtime != nullptr) (void)ctx.runtime->spawn_blocking(std::move(fn));
+}
+
+std::string api_url_of(const HandlerContext& ctx) {
+  return ctx.app_state->with([](AppStateData& d) { return d.config.api_url; });
+}
+
+}  // namespace
+
+void load_checkout_details(const HandlerContext& ctx, const std::string& game_id) {
+  spawn_blocking(ctx, [ctx, game_id] {
+    auto game = core::store::fetch_game_details(core::auth::AuthClient(api_url_of(ctx)), game_id);
+    if (!game) {
+      ui::post_to(ctx.main_window,
+                  [game_id, error = game.error().message()](const ui::MainWindow& w) {
+                    if (w.get_checkout_game_id() == game_id) w.set_checkout_message(error);
+                  });
+      return;
+    }
+    ui::post_to(ctx.main_window, [game_id, game = *game](const ui::MainWindow& w) {
+      apply_checkout_details(w, game_id, game.title, game.tagline, game.price_cents);
+    });
+  });
+}
+
+void apply_checkout_details(const ui::MainWindow& main, const std::string& game_id,
+                            const std::string& title, const std::string& tagline, int price_cents) {
+  if (main.get_checkout_game_id() != game_id) return;
+  main.set_checkout_title(title);
+  main.set_checkout_tagline(tagline);
+  main.set_checkout_price_text(core::text::format_reais(price_cents));
+  main.set_checkout_price_cents(price_cents);
+}
+
+void load_store_game(const HandlerContext& ctx, const std::string& game_id,
+                     std::vector<std::string> owned_ids) {
+  spawn_blocking(ctx, [ctx, game_id, owned_ids = std::move(owned_ids)] {
+    auto game = core::store::fetch_game_details(core::auth::AuthClient(api_url_of(ctx)), game_id);
+    if (!game) {
+      ui::post_to(ctx.main_window,
+                  [ctx, game_id, error = game.error().message()](const ui::MainWindow& w) {
+                    show_store_game_failure(w, ctx, game_id, error);
+                  });
+      return;
+    }
+    ui::post_to(ctx.main_window, [ctx, game = *game, owned_ids](const ui::MainWindow& w) {
+      apply_store_game(w, ctx, game, owned_ids);
+    });
+  });
+}
+
+void apply_store_game(const ui::MainWindow& main, const HandlerContext& ctx,
+                      const core::store::StoreGame& game,
+                      const std::vector<std::string>& owned_ids) {
+  if (main.get_store_game_id() != game.id) return;
+  auto row = build_game_page_view(game, owned_ids);
+  main.set_store_game_price_text(row.price_text);
+  main.set_store_game_price_cents(row.price_cents);
+  main.set_store_game(ui::row_map(row));
+  if (ctx.services->load_store_media) ctx.services->load_store_media(main, {row});
+}
+
+void show_store_game_failure(const ui::MainWindow& main, const HandlerContext& ctx,
+                             const std::string& game_id, const std::string& error) {
+  if (main.get_store_game_id() != game_id) return;
+  // A page that shows a catalog row keeps it silently; one that shows nothing says why.
+  if (main.state().store_game().contains("title")) return;
+  window::show_notification(*ctx.notices, main, "LOJA", error, "", window::NoticeKind::system, "!");
+}
+
+}  // namespace halvolauncher::handlers::store

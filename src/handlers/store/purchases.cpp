@@ -1,0 +1,171 @@
+#include "handlers/store/purchases.h"
+
+#include <QString>
+#include <QUrl>
+#include <optional>
+#include <vector>
+
+#include "core/store/purchases.h"
+#include "core/text.h"
+#include "handlers/auth/account_state.h"
+#include "handlers/window/main_menu.h"
+#include "handlers/window/notices.h"
+#include "handlers/window/web_page.h"
+#include "ui/post.h"
+
+namespace halvolauncher::handlers::store {
+namespace {
+
+namespace calls = core::store;
+
+template <class F>
+void spawn_blocking(const HandlerContext& ctx, F fn) {
+  if (ctx.runtime != nullptr) (void)ctx.runtime->spawn_blocking(std::move(fn));
+}
+
+std::vector<std::string> owned_ids(const core::auth::AuthUserInfo& user) {
+  return user.owned_game_ids.value_or(std::vector<std::string>{});
+}
+
+// The store rows rebuilt from a fresh catalog with these owned games (blocking pool); a failed
+// catalog load keeps the rows as they are.
+void reload_store_rows(const HandlerContext& ctx, const std::string& api_url,
+                       std::vector<std::string> owned) {
+  if (!ctx.services->load_store_catalog) return;
+  auto client = make_backend_client(api_url);
+  ctx.services->load_store_catalog(*client, std::move(owned), ctx.main_window);
+}
+
+// Stores the user as the signed-in account and saves; the configuration as it then is.
+core::config::LauncherConfig store_user(const HandlerContext& ctx,
+                                        const core::auth::AuthUserInfo& user) {
+  auto config = ctx.app_state->with([&](AppStateData& d) {
+    d.config.auth_user = user;
+    return d.config;
+  });
+  save_config(ctx, config);
+  return config;
+}
+
+void refresh_library(const ui::MainWindow& main, const HandlerContext& ctx) {
+  if (!ctx.services->refresh_library_view) return;
+  std::lock_guard lock(ctx.app_state->mutex);
+  ctx.services->refresh_library_view(main, ctx.app_state->data);
+}
+
+}  // namespace
+
+void handle_acquire_game(const ui::MainWindow& main, const HandlerContext& ctx,
+                         const std::string& game_id) {
+  auto session = ctx.app_state->with([](AppStateData& d) {
+    return std::pair{d.config.auth_token, d.config.api_url};
+  });
+  if (!session.first) {
+    main.set_checkout_message(std::string(kSignInToAcquire));
+    return;
+  }
+  main.set_checkout_busy(true);
+  main.set_checkout_message("");
+  spawn_blocking(ctx,
+                 [ctx, token = *session.first, game_id] { acquire_game(ctx, token, game_id); });
+}
+
+void acquire_game(const HandlerContext& ctx, const std::string& token, const std::string& game_id) {
+  const std::string api_url = ctx.app_state->with([](AppStateData& d) { return d.config.api_url; });
+  auto user = calls::acquire_game(core::auth::AuthClient(api_url), token, game_id);
+  if (!user) {
+    ui::post_to(ctx.main_window, [error = user.error().message()](const ui::MainWindow& w) {
+      show_acquire_error(w, error);
+    });
+    return;
+  }
+  auto config = store_user(ctx, *user);
+  ui::post_to(ctx.main_window, [ctx, config, game_id](const ui::MainWindow& w) {
+    apply_acquired_game(w, ctx, config, game_id);
+  });
+  reload_store_rows(ctx, api_url, owned_ids(*user));
+}
+
+void apply_acquired_game(const ui::MainWindow& main, const HandlerContext& ctx,
+                         const core::config::LauncherConfig& config, const std::string& game_id) {
+  main.set_checkout_busy(false);
+  main.set_checkout_done(true);
+  if (main.get_store_game_id() == game_id) main.set_store_game_owned(true);
+  auth::apply_account_state(main, config, true);
+  refresh_library(main, ctx);
+  window::show_notification(*ctx.notices, main, "JOGO ADQUIRIDO COM SUCESSO",
+                            "O jogo foi vinculado à sua conta Halvo Studios!",
+                            "Acesse a aba Biblioteca para instalar e jogar.",
+                            window::NoticeKind::system, "🎮", true, "IR PARA BIBLIOTECA", "FECHAR");
+}
+
+void show_acquire_error(const ui::MainWindow& main, const std::string& error) {
+  main.set_checkout_busy(false);
+  main.set_checkout_message(error);
+}
+
+void pay_in_browser(const ui::MainWindow& main, const HandlerContext& ctx,
+                    const std::string& game_id) {
+  window::open_web_page(ctx, "/wallet?comprar=" + calls::reduce_game_id(game_id));
+  main.set_checkout_visible(false);
+  window::show_notification(*ctx.notices, main, "PAGAMENTO NO NAVEGADOR",
+                            "Conclua o pagamento na página que abrimos.",
+                            "O jogo aparece na sua biblioteca assim que o pagamento for aprovado.",
+                            window::NoticeKind::system, "$");
+}
+
+void close_checkout(const ui::MainWindow& main) { main.set_checkout_visible(false); }
+
+bool is_store_web_address(std::string_view url) {
+  if (url.size() < 8 || !url.starts_with("https://") || core::text::contains_white_space(url))
+    return false;
+  const QUrl parsed(QString::fromUtf8(url.data(), static_cast<qsizetype>(url.size())),
+                    QUrl::StrictMode);
+  return parsed.isValid() && parsed.scheme() == "https" && !parsed.host().isEmpty();
+}
+
+bool open_store_web_page(const std::string& url) {
+  return is_store_web_address(url) && window::open_url(url);
+}
+
+void spawn_account_refresh(const HandlerContext& ctx) {
+  auto session = ctx.app_state->with([](AppStateData& d) {
+    return std::pair{d.config.auth_token, d.config.api_url};
+  });
+  if (!session.first) return;
+  spawn_blocking(ctx, [ctx, token = *session.first, api_url = session.second] {
+    refresh_account_after_purchase(ctx, api_url, token);
+  });
+}
+
+void refresh_account_after_purchase(const HandlerContext& ctx, const std::string& api_url,
+                                    const std::string& token) {
+  auto user = calls::refresh_after_purchase(api_url, token);
+  if (!user) return;
+  auto config = store_user(ctx, *user);
+  ui::post_to(ctx.main_window,
+              [ctx, config](const ui::MainWindow& w) { apply_purchase_refresh(w, ctx, config); });
+  reload_store_rows(ctx, api_url, owned_ids(*user));
+}
+
+void apply_purchase_refresh(const ui::MainWindow& main, const HandlerContext& ctx,
+                            const core::config::LauncherConfig& config) {
+  auth::apply_account_state(main, config, true);
+  refresh_library(main, ctx);
+}
+
+void register_purchase_handlers(const ui::MainWindow& main, const HandlerContext& ctx) {
+  const auto weak = main.as_weak();
+  main.on_acquire_game([weak, ctx](const std::string& game_id) {
+    if (auto w = weak.upgrade()) handle_acquire_game(*w, ctx, game_id);
+  });
+  main.on_add_wallet_funds([weak, ctx](const std::string& game_id) {
+    if (auto w = weak.upgrade()) pay_in_browser(*w, ctx, game_id);
+  });
+  main.on_close_checkout([weak] {
+    if (auto w = weak.upgrade()) close_checkout(*w);
+  });
+  main.on_open_store_web_page([](const std::string& url) { (void)open_store_web_page(url); });
+}
+
+}  // namespace halvolauncher::handlers::store

@@ -1,0 +1,107 @@
+#include "handlers/store/redeem.h"
+
+#include "core/logging.h"
+#include "handlers/auth/account_state.h"
+#include "ui/post.h"
+
+namespace halvolauncher::handlers::store {
+namespace {
+
+namespace calls = core::store;
+constexpr core::logging::Logger kLogger{"halvolauncher::handlers::store"};
+
+}  // namespace
+
+void handle_redeem_code(const ui::MainWindow& main, const HandlerContext& ctx,
+                        const std::string& typed) {
+  if (main.get_redeem_busy()) return;
+  main.set_redeem_success_text("");
+  auto code = calls::normalize_redeem_code(typed);
+  if (!code) {
+    main.set_redeem_error(std::string(kRedeemInvalidCode));
+    return;
+  }
+  auto token = ctx.app_state->with([](AppStateData& d) { return d.config.auth_token; });
+  if (!token) {
+    main.set_redeem_error(std::string(kRedeemSignIn));
+    return;
+  }
+  main.set_redeem_code_text(*code);
+  main.set_redeem_error("");
+  main.set_redeem_busy(true);
+  if (ctx.runtime != nullptr)
+    (void)ctx.runtime->spawn_blocking(
+        [ctx, token = *token, code = *code] { redeem_and_refresh(ctx, token, code); });
+}
+
+void redeem_and_refresh(const HandlerContext& ctx, const std::string& token,
+                        const std::string& code) {
+  const std::string api_url = ctx.app_state->with([](AppStateData& d) { return d.config.api_url; });
+  auto result = calls::redeem_code(core::auth::AuthClient(api_url), token, code);
+  std::optional<core::config::LauncherConfig> config;
+  std::vector<std::string> owned;
+  if (result) {
+    if (auto user = calls::refresh_after_purchase(api_url, token)) {
+      owned = user->owned_game_ids.value_or(std::vector<std::string>{});
+      config = ctx.app_state->with([&](AppStateData& d) {
+        d.config.auth_user = *user;
+        return d.config;
+      });
+      save_config(ctx, *config);
+    }
+  }
+  ui::post_to(ctx.main_window, [ctx, result, config](const ui::MainWindow& w) {
+    apply_redeem_result(w, ctx, result, config);
+  });
+  if (config && ctx.services->load_store_catalog) {
+    auto client = make_backend_client(api_url);
+    ctx.services->load_store_catalog(*client, std::move(owned), ctx.main_window);
+  }
+}
+
+void apply_redeem_result(const ui::MainWindow& main, const HandlerContext& ctx,
+                         const core::Result<calls::RedeemResult>& result,
+                         const std::optional<core::config::LauncherConfig>& config) {
+  main.set_redeem_busy(false);
+  if (!result) {
+    main.set_redeem_error(result.error().message());
+    return;
+  }
+  main.set_redeem_code_text("");
+  main.set_redeem_success_text(calls::redeem_success_text(*result));
+  if (config) {
+    auth::apply_account_state(main, *config, true);
+    if (ctx.services->refresh_library_view) {
+      std::lock_guard lock(ctx.app_state->mutex);
+      ctx.services->refresh_library_view(main, ctx.app_state->data);
+    }
+  }
+  kLogger.info("Código resgatado (" + result->kind + ")");
+}
+
+void open_redeem_dialog(const ui::MainWindow& main) {
+  main.set_redeem_code_text("");
+  main.set_redeem_error("");
+  main.set_redeem_success_text("");
+  main.set_redeem_busy(false);
+  main.set_redeem_dialog_visible(true);
+}
+
+void close_redeem_dialog(const ui::MainWindow& main) {
+  if (!main.get_redeem_busy()) main.set_redeem_dialog_visible(false);
+}
+
+void register_redeem_handlers(const ui::MainWindow& main, const HandlerContext& ctx) {
+  const auto weak = main.as_weak();
+  main.on_redeem_code([weak, ctx](const std::string& typed) {
+    if (auto w = weak.upgrade()) handle_redeem_code(*w, ctx, typed);
+  });
+  main.on_open_redeem_dialog([weak] {
+    if (auto w = weak.upgrade()) open_redeem_dialog(*w);
+  });
+  main.on_close_redeem_dialog([weak] {
+    if (auto w = weak.upgrade()) close_redeem_dialog(*w);
+  });
+}
+
+}  // namespace halvolauncher::handlers::store

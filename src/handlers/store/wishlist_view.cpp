@@ -1,0 +1,18 @@
+#include "handlers/store/wishlist_view.h"
+
+#include <memory>
+
+#include "ui/row_model.h"
+#include "ui/store_game_item.h"
+
+namespace halvolauncher::handlers::store {
+
+void install_wishlist_view(const ui::MainWindow& main) {
+  using Rows = ui::RowModel<ui::StoreGameItem>;
+  auto* rows = dynamic_cast<Rows*>(main.get_store_games());
+  if (rows == nullptr) return;
+  main.set_wishlist_games(std::make_shared<ui::RowFilterModel<ui::StoreGameItem>>(
+      rows, [](const ui::StoreGameItem& row) { return row.wishlisted; }));
+}
+
+}  // namespace halvolauncher::handlers::store

@@ -1,0 +1,280 @@
+// Owning games from the main window against the devserver's real state: the acquisition and its
+// failure table, paying in the browser (the wallet page caught from Qt's URL handler), and the
+// account refresh after a purchase finished in the web shop.
+#include "handlers/store/purchases.h"
+
+#include <QDesktopServices>
+#include <QObject>
+#include <QUrl>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "handlers/store/openers.h"
+#include "store_bench.h"
+#include "support/keyring.h"
+
+namespace hl = halvolauncher;
+namespace store = halvolauncher::handlers::store;
+
+int main(int argc, char** argv) { return halvotest::ui::run_ui_tests(argc, argv); }
+
+class UrlCatcher : public QObject {
+  Q_OBJECT
+ public:
+  std::vector<std::string> urls;
+ public slots:
+  void open(const QUrl& url) { urls.push_back(url.toString(QUrl::FullyEncoded).toStdString()); }
+};
+
+namespace {
+
+class Purchases : public ::testing::Test, public halvotest::store::StoreBench {
+ protected:
+  void SetUp() override {
+    HALVO_REQUIRE_KEYRING();
+    QDesktopServices::setUrlHandler("https", &catcher, "open");
+    store::register_handlers(main, ctx);
+  }
+  void TearDown() override { QDesktopServices::unsetUrlHandler("https"); }
+  std::string message() { return main.state().checkout_message().toStdString(); }
+  // The dialog opened without its details load: acquiring needs a known price, so in the window
+  // the details have arrived before CONFIRMAR can be clicked.
+  void acquire(const std::string& id) {
+    store::open_checkout(main, id);
+    main.state().raise_acquire_game(QString::fromStdString(id));
+  }
+  std::string saved_file() {
+    std::ifstream in(config_file());
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  UrlCatcher catcher;
+};
+
+}  // namespace
+
+TEST_F(Purchases, SignedOutTheDialogAsksForASignInAndSendsNothing) {
+  acquire("pixel-harvest");
+  EXPECT_EQ(message(), "Faça login para adquirir jogos.");
+  EXPECT_FALSE(main.state().checkout_busy());
+  main.set_checkout_busy(true);
+  main.state().raise_acquire_game("pixel-harvest");
+  EXPECT_TRUE(main.state().checkout_busy()) << "the busy flag is left alone";
+  EXPECT_TRUE(requests_to("/api/users/me/games").empty());
+}
+
+TEST_F(Purchases, AFailedAcquisitionShowsItsSentenceAndChangesNoAccount) {
+  sign_in("bruno", "bruno123");
+  const auto before = config().auth_user;
+  struct Case {
+    std::string game;
+    nlohmann::json fault;  // empty: the backend's real answer
+    std::string shown;
+  } cases[] = {
+      {"tides-of-iron", {}, "Saldo insuficiente na carteira"},
+      {"nebula-drift", {}, "Você já possui este jogo"},
+      {"missing-game", {}, "Jogo não encontrado"},
+      {"pixel-harvest",
+       {{"status", 500}, {"body", "<h1>erro</h1>"}},
+       "Erro HTTP 500 Internal Server Error"},
+      {"pixel-harvest",
+       {{"status", 200}, {"body", "{\"id\": 1}"}},
+       "Resposta inválida ao adquirir o jogo"},
+      {"pixel-harvest",
+       {{"drop", true}},
+       "Não foi possível conectar ao servidor para adquirir o jogo"},
+  };
+  for (const auto& c : cases) {
+    server.clear_faults();
+    if (!c.fault.empty()) {
+      auto rule = c.fault;
+      rule["path"] = "/api/users/me/games";
+      server.add_fault(rule);
+    }
+    acquire(c.game);
+    EXPECT_TRUE(main.state().checkout_busy());
+    EXPECT_EQ(message(), "");
+    ASSERT_TRUE(wait([&] { return !main.state().checkout_busy(); })) << c.shown;
+    EXPECT_EQ(message(), c.shown);
+    EXPECT_FALSE(main.state().checkout_done());
+    EXPECT_EQ(config().auth_user, before);
+  }
+  EXPECT_TRUE(library_refreshes.empty());
+  EXPECT_TRUE(catalog_loads_seen().empty());
+  EXPECT_FALSE(main.state().notice_visible());
+}
+
+TEST_F(Purchases, AnAcquisitionLinksTheGameAndUpdatesEveryView) {
+  sign_in("alice", "alice123");
+  struct Case {
+    std::string game;
+    std::string page_game;  // the game the store page shows meanwhile
+    std::string wallet;
+  } cases[] = {
+      {"tides-of-iron", "tides-of-iron", "R$ 45,60"},
+  };
+  for (const auto& c : cases) {
+    main.set_store_game_id(c.page_game);
+    main.set_store_game_owned(false);
+    acquire(c.game);
+    ASSERT_TRUE(wait([&] { return main.state().checkout_done(); }));
+    EXPECT_FALSE(main.state().checkout_busy());
+    EXPECT_TRUE(main.state().checkout_visible()) << "the dialog stays open on its success state";
+    EXPECT_EQ(main.state().store_game_owned(), c.page_game == c.game);
+    EXPECT_EQ(main.state().wallet_text().toStdString(), c.wallet);
+    EXPECT_TRUE(main.state().logged_in());
+    const auto owned = config().auth_user->owned_game_ids.value();
+    EXPECT_NE(std::ranges::find(owned, c.game), owned.end());
+    EXPECT_NE(saved_file().find(c.game), std::string::npos) << "the account is saved";
+    ASSERT_FALSE(library_refreshes.empty());
+    EXPECT_EQ(library_refreshes.back(), owned);
+    ASSERT_TRUE(wait([&] { return !catalog_loads_seen().empty(); }));
+    EXPECT_EQ(catalog_loads_seen().back(), owned) << "the store rows follow the new games";
+    EXPECT_TRUE(main.state().notice_visible());
+    EXPECT_EQ(main.state().notice_title().toStdString(), "JOGO ADQUIRIDO COM SUCESSO");
+    EXPECT_EQ(main.state().notice_message().toStdString(),
+              "O jogo foi vinculado à sua conta Halvo Studios!");
+    EXPECT_EQ(main.state().notice_accept_label().toStdString(), "IR PARA BIBLIOTECA");
+    EXPECT_EQ(main.state().notice_decline_label().toStdString(), "FECHAR");
+  }
+}
+
+TEST_F(Purchases, OwnershipOfAnotherPageGameIsLeftAlone) {
+  sign_in("carla", "carla123");
+  main.set_store_game_id("nebula-drift");
+  acquire("pixel-harvest");
+  ASSERT_TRUE(wait([&] { return main.state().checkout_done(); }));
+  EXPECT_FALSE(main.state().store_game_owned());
+  EXPECT_EQ(main.state().wallet_text().toStdString(), "R$ 5,00");
+}
+
+// The library refresh runs under the AppState lock, and the store rows are installed after it is
+// released: a catalog install that takes the lock again must not wait for itself.
+TEST_F(Purchases, TheRowsAreRebuiltWithoutHoldingTheStateLock) {
+  sign_in("carla", "carla123");
+  auto services = std::make_shared<hl::Services>(*ctx.services);
+  bool installed = false;
+  services->load_store_catalog = [this, &installed](const hl::BackendClient&,
+                                                    std::vector<std::string>,
+                                                    hl::ui::Weak<hl::ui::MainWindow> weak) {
+    hl::ui::post_to(weak, [this, &installed](const hl::ui::MainWindow&) {
+      std::lock_guard lock(ctx.app_state->mutex);
+      installed = true;
+    });
+  };
+  ctx.services = services;
+  store::register_handlers(main, ctx);
+  acquire("pixel-harvest");
+  ASSERT_TRUE(wait([&] { return installed; }));
+  EXPECT_TRUE(main.state().checkout_done());
+}
+
+TEST_F(Purchases, AResultForAClosedWindowIsDropped) {
+  sign_in("carla", "carla123");
+  {
+    auto gone = hl::ui::MainWindow::create_without_ui();
+    ctx.main_window = gone.as_weak();
+    store::register_handlers(gone, ctx);
+    gone.state().raise_acquire_game("pixel-harvest");
+  }
+  ASSERT_TRUE(wait([&] { return !catalog_loads_seen().empty(); }));
+  EXPECT_EQ(config().auth_user->owned_game_ids, std::vector<std::string>{"pixel-harvest"});
+  EXPECT_TRUE(library_refreshes.empty());
+}
+
+TEST_F(Purchases, PayingInTheBrowserOpensTheWalletPageAndClosesTheDialog) {
+  struct Case {
+    std::string id;
+    std::string url;
+  } cases[] = {
+      {"tides-of-iron", "https://loja.halvo.games/wallet?comprar=tides-of-iron"},
+      {"abc 12/3", "https://loja.halvo.games/wallet?comprar=abc123"},
+      {"?&#/", "https://loja.halvo.games/wallet?comprar="},
+  };
+  for (const auto& c : cases) {
+    catcher.urls.clear();
+    main.state().raise_open_checkout(QString::fromStdString(c.id));
+    main.state().raise_add_wallet_funds(QString::fromStdString(c.id));
+    ASSERT_EQ(catcher.urls.size(), 1u) << c.id;
+    EXPECT_EQ(catcher.urls[0], c.url);
+    EXPECT_FALSE(main.state().checkout_visible());
+    EXPECT_EQ(main.state().notice_title().toStdString(), "PAGAMENTO NO NAVEGADOR");
+    EXPECT_EQ(main.state().notice_message().toStdString(),
+              "Conclua o pagamento na página que abrimos.");
+    EXPECT_EQ(main.state().notice_detail().toStdString(),
+              "O jogo aparece na sua biblioteca assim que o pagamento for aprovado.");
+    EXPECT_EQ(main.state().notice_icon().toStdString(), "$");
+    EXPECT_FALSE(main.state().notice_has_actions());
+  }
+}
+
+TEST_F(Purchases, TheCloseButtonClosesAlsoWhileBusy) {
+  main.state().raise_open_checkout("pixel-harvest");
+  main.set_checkout_busy(true);
+  main.state().raise_close_checkout();
+  EXPECT_FALSE(main.state().checkout_visible());
+}
+
+TEST_F(Purchases, OnlySafeStoreLinksReachTheBrowser) {
+  struct Case {
+    std::string url;
+    bool opens;
+  } cases[] = {
+      {"https://www.youtube.com/watch?v=dQw4w9WgXcQ", true},
+      {"https://loja.halvo.games/jogo/nebula-drift/reviews", true},
+      {"https://a.b", true},
+      {"https://", false},
+      {"https:/x", false},
+      {"http://loja.halvo.games/x", false},
+      {"HTTPS://loja.halvo.games/x", false},
+      {"https://loja.halvo.games/a b", false},
+      {"https://loja.halvo.games/\u00a0x", false},
+      {"https://loja.halvo.games/\nx", false},
+      {"https:///caminho", false},
+      {"javascript:alert(1)", false},
+      {"file:///etc/passwd", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    catcher.urls.clear();
+    main.state().raise_open_store_web_page(QString::fromStdString(c.url));
+    EXPECT_EQ(catcher.urls.size(), c.opens ? 1u : 0u) << c.url;
+    EXPECT_EQ(store::is_store_web_address(c.url), c.opens) << c.url;
+  }
+}
+
+TEST_F(Purchases, AWebPurchaseReachesTheAccountAfterTheRefresh) {
+  store::spawn_account_refresh(ctx);
+  EXPECT_TRUE(requests_to("/api/users/me").empty()) << "signed out: nothing is started";
+
+  sign_in("carla", "carla123");
+  const std::string carla = config().auth_user->id;
+  auto bought = server.call("POST", "/__devserver/purchase",
+                            nlohmann::json{{"user_id", carla}, {"game_id", "tides-of-iron"}}.dump(),
+                            {"Content-Type: application/json"});
+  ASSERT_EQ(bought.status, 200) << bought.body;
+  store::spawn_account_refresh(ctx);
+  ASSERT_TRUE(wait([&] { return !library_refreshes.empty(); }));
+  EXPECT_EQ(library_refreshes.back(), std::vector<std::string>{"tides-of-iron"});
+  EXPECT_EQ(config().auth_user->owned_game_ids, std::vector<std::string>{"tides-of-iron"});
+  EXPECT_NE(saved_file().find("tides-of-iron"), std::string::npos);
+  ASSERT_TRUE(wait([&] { return !catalog_loads_seen().empty(); }));
+  EXPECT_EQ(catalog_loads_seen().back(), std::vector<std::string>{"tides-of-iron"});
+  EXPECT_TRUE(main.state().logged_in());
+  EXPECT_FALSE(main.state().notice_visible()) << "the presence side shows its own notice";
+
+  // A refresh that fails changes nothing.
+  library_refreshes.clear();
+  const auto loads = catalog_loads_seen().size();
+  server.add_fault({{"path", "/api/users/me"}, {"status", 500}});
+  store::refresh_account_after_purchase(ctx, server.base_url(), token());
+  EXPECT_TRUE(library_refreshes.empty());
+  EXPECT_EQ(catalog_loads_seen().size(), loads);
+  EXPECT_EQ(config().auth_user->owned_game_ids, std::vector<std::string>{"tides-of-iron"});
+}
+
+#include "purchases_test.moc"

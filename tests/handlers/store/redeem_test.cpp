@@ -1,0 +1,191 @@
+// The product activation dialog's handlers against the devserver's real state: opening and
+// closing (refused while busy), local refusals, every failure of the redemption, the success
+// lines, and the account, wallet and library after a redemption, also when the refresh fails.
+#include "handlers/store/redeem.h"
+
+#include <gtest/gtest.h>
+
+#include "core/logging.h"
+#include "handlers/store/openers.h"
+#include "store_bench.h"
+#include "support/keyring.h"
+#include "support/log_capture.h"
+
+namespace hl = halvolauncher;
+namespace store = halvolauncher::handlers::store;
+
+int main(int argc, char** argv) { return halvotest::ui::run_ui_tests(argc, argv); }
+
+namespace {
+
+class Redeem : public ::testing::Test, public halvotest::store::StoreBench {
+ protected:
+  void SetUp() override {
+    HALVO_REQUIRE_KEYRING();
+    store::register_handlers(main, ctx);
+  }
+  std::string error() { return main.state().redeem_error().toStdString(); }
+  std::string success() { return main.state().redeem_success_text().toStdString(); }
+  std::string code() { return main.state().redeem_code_text().toStdString(); }
+  void redeem(const std::string& typed) {
+    main.state().set_redeem_code_text(QString::fromStdString(typed));
+    main.state().raise_redeem_code(QString::fromStdString(typed));
+  }
+  bool idle() {
+    return wait([&] { return !main.state().redeem_busy(); });
+  }
+};
+
+}  // namespace
+
+TEST_F(Redeem, TheDialogOpensCleanAndStaysWhileARedemptionRuns) {
+  main.set_redeem_code_text("ABC");
+  main.set_redeem_error("old");
+  main.set_redeem_success_text("old");
+  main.set_redeem_busy(true);
+  main.state().raise_open_redeem_dialog();
+  EXPECT_TRUE(main.state().redeem_dialog_visible());
+  EXPECT_EQ(code(), "");
+  EXPECT_EQ(error(), "");
+  EXPECT_EQ(success(), "");
+  EXPECT_FALSE(main.state().redeem_busy());
+
+  main.set_redeem_busy(true);
+  main.state().raise_close_redeem_dialog();
+  EXPECT_TRUE(main.state().redeem_dialog_visible()) << "a running redemption keeps it open";
+  redeem("GFTCD-R25A2-REAYS");
+  EXPECT_EQ(error(), "");
+  EXPECT_TRUE(requests_to("/api/redeem").empty()) << "a second redemption is ignored";
+  main.set_redeem_busy(false);
+  main.state().raise_close_redeem_dialog();
+  EXPECT_FALSE(main.state().redeem_dialog_visible());
+}
+
+TEST_F(Redeem, LocalRefusalsSendNothing) {
+  struct Case {
+    bool signed_in;
+    std::string typed;
+    std::string shown;
+  } cases[] = {
+      {true, "ABCDE-FGHJK-MNPQ", "Código inválido. O formato é XXXXX-XXXXX-XXXXX."},
+      {true, "ABCDE-FGHIJ-MNPQR", "Código inválido. O formato é XXXXX-XXXXX-XXXXX."},
+      {true, "", "Código inválido. O formato é XXXXX-XXXXX-XXXXX."},
+      {false, "GFTCD-R25A2-REAYS", "Entre na sua conta para resgatar códigos."},
+  };
+  for (const auto& c : cases) {
+    if (c.signed_in)
+      sign_in("carla", "carla123");
+    else
+      ctx.app_state->with([](hl::AppStateData& d) { return d.config.auth_token.reset(), 0; });
+    main.set_redeem_success_text("antes");
+    redeem(c.typed);
+    EXPECT_EQ(error(), c.shown) << c.typed;
+    EXPECT_EQ(success(), "");
+    EXPECT_FALSE(main.state().redeem_busy());
+    EXPECT_EQ(code(), c.typed) << "the field keeps what was typed";
+  }
+  EXPECT_TRUE(requests_to("/api/redeem").empty());
+}
+
+TEST_F(Redeem, FailuresShowTheirOwnSentenceAndKeepTheDialogOpen) {
+  sign_in("carla", "carla123");
+  main.state().raise_open_redeem_dialog();
+  struct Case {
+    std::string typed;
+    nlohmann::json fault;  // empty: the backend's real answer
+    std::string shown;
+  } cases[] = {
+      {"ZZZZZ-ZZZZZ-ZZZZZ", {}, "Código não encontrado"},
+      {"GFTCD-R25A2-REAYS", {{"status", 500}}, "Erro HTTP 500 Internal Server Error"},
+      {"GFTCD-R25A2-REAYS", {{"status", 418}, {"body", "<p>no</p>"}}, "Erro HTTP 418 I'm a teapot"},
+      {"GFTCD-R25A2-REAYS",
+       {{"status", 200}, {"body", "[1]"}},
+       "Resposta inválida ao resgatar o código"},
+      {"GFTCD-R25A2-REAYS",
+       {{"drop", true}},
+       "Não foi possível conectar ao servidor para resgatar o código"},
+  };
+  for (const auto& c : cases) {
+    server.clear_faults();
+    if (!c.fault.empty()) {
+      auto rule = c.fault;
+      rule["path"] = "/api/redeem";
+      server.add_fault(rule);
+    }
+    redeem(c.typed);
+    EXPECT_TRUE(main.state().redeem_busy());
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(error(), c.shown);
+    EXPECT_EQ(success(), "");
+    EXPECT_TRUE(main.state().redeem_dialog_visible());
+  }
+  EXPECT_TRUE(library_refreshes.empty());
+  EXPECT_EQ(main.state().wallet_balance_cents(), 0) << "no account state was applied";
+}
+
+TEST_F(Redeem, AGameKeyAndAGiftCardReachTheLibraryAndTheWallet) {
+  sign_in("carla", "carla123");
+  main.state().raise_open_redeem_dialog();
+  halvotest::LogCapture logs;
+  struct Case {
+    std::string typed;
+    std::string sent;
+    std::string shown;
+    std::vector<std::string> owned;
+    std::string wallet;
+  } cases[] = {
+      {"  txdes 2345a bcdef ",
+       "TXDES-2345A-BCDEF",
+       "Tides of Iron foi adicionado à sua biblioteca.",
+       {"tides-of-iron"},
+       "R$ 5,00"},
+      {"gftcd-r25a2-reays",
+       "GFTCD-R25A2-REAYS",
+       "R$ 25,00 adicionados à sua carteira.",
+       {"tides-of-iron"},
+       "R$ 30,00"},
+      {"GFTCDCENTS5Z5Z5",
+       "GFTCD-CENTS-5Z5Z5",
+       "R$ 0,05 adicionados à sua carteira.",
+       {"tides-of-iron"},
+       "R$ 30,05"},
+      {"GFTCD-MAX23-4567B",
+       "GFTCD-MAX23-4567B",
+       "R$ 1234,56 adicionados à sua carteira.",
+       {"tides-of-iron"},
+       "R$ 1264,61"},
+  };
+  for (const auto& c : cases) {
+    server.clear_requests();
+    redeem(c.typed);
+    EXPECT_EQ(code(), c.sent) << "the field shows the normalised code while it runs";
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(error(), "");
+    EXPECT_EQ(success(), c.shown);
+    EXPECT_EQ(code(), "");
+    auto sent = requests_to("/api/redeem");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(nlohmann::json::parse(sent[0]["body"].get<std::string>())["code"], c.sent);
+    EXPECT_EQ(main.state().wallet_text().toStdString(), c.wallet);
+    ASSERT_FALSE(library_refreshes.empty());
+    EXPECT_EQ(library_refreshes.back(), c.owned);
+    EXPECT_EQ(config().auth_user->owned_game_ids, c.owned);
+    ASSERT_TRUE(wait([&] { return !catalog_loads_seen().empty(); }));
+    EXPECT_EQ(catalog_loads_seen().back(), c.owned);
+  }
+  EXPECT_EQ(logs.count("Código resgatado (game)"), 1);
+  EXPECT_EQ(logs.count("Código resgatado (wallet)"), 3);
+}
+
+TEST_F(Redeem, ASuccessStaysASuccessWhenTheRefreshFails) {
+  sign_in("carla", "carla123");
+  server.add_fault({{"path", "/api/users/me"}, {"status", 500}});
+  redeem("GFTCD-R5AB2-REAYS");
+  ASSERT_TRUE(idle());
+  EXPECT_EQ(success(), "R$ 50,00 adicionados à sua carteira.");
+  EXPECT_EQ(error(), "");
+  EXPECT_EQ(main.state().wallet_text().toStdString(), "R$ 0,00") << "the wallet chip is unchanged";
+  EXPECT_TRUE(library_refreshes.empty());
+  EXPECT_TRUE(catalog_loads_seen().empty());
+  EXPECT_EQ(config().auth_user->wallet_balance_cents, 500);
+}

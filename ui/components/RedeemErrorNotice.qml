@@ -1,0 +1,7 @@
+import QtQuick
+import Halvo
+
+// The activation dialog's red error line.
+RedeemResultNotice {
+    success: false
+}
