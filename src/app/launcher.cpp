@@ -25,6 +25,7 @@
 #include "core/logging.h"
 #include "core/runtime.h"
 #include "core/updater.h"
+#include "handlers/achievements/panel.h"
 #include "handlers/auth/account_dialog.h"
 #include "handlers/auth/account_state.h"
 #include "handlers/auth/login_window.h"
@@ -257,6 +258,9 @@ int run(int argc, char** argv) {
                                                                   bool is_new) {
     if (announce) announce(update, is_new);
     handlers::info_windows::refresh_about_update(pending);
+  };
+  services->reload_achievements = [c = &ctx](const SharedAppState&, ui::Weak<ui::MainWindow>) {
+    handlers::achievements::reload_for_selected_game(*c);
   };
   // The inventory: one shared list for the loads, the claim and the selection.
   auto inventory = std::make_shared<handlers::inventory::InventoryState>();

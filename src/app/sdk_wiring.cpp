@@ -1,6 +1,8 @@
 #include "app/sdk_wiring.h"
 
 #include "app/presence_link.h"
+#include "core/auth/client.h"
+#include "handlers/achievements/stats_jobs.h"
 #include "handlers/library/join.h"
 #include "lifecycle/lifecycle.h"
 #include "net_bridge/net_bridge.h"
@@ -32,6 +34,31 @@ void wire_sdk_services(Services& services, core::runtime::Runtime& runtime,
       if (life) life->restore(std::nullopt);
     };
     ctx.sync_presence = sync_presence;
+    // The achievements jobs block on the backend: they run on the pool and answer through the
+    // connection's reply channel.
+    ctx.request_stats = [&runtime](sdk_server::StatsJob job) {
+      runtime.spawn_blocking([job = std::move(job)] {
+        handlers::achievements::answer_request_stats(
+            core::auth::AuthClient(job.api_url), job.session_token, job.game_id, job.request_id,
+            [reply = job.reply](halvo_sdk::ServerMessage message) {
+              reply.send(std::move(message));
+            });
+      });
+    };
+    ctx.store_stats = [&runtime, notices](sdk_server::StatsJob job) {
+      runtime.spawn_blocking([job = std::move(job), notices] {
+        halvo_sdk::client::StoreStats batch;
+        batch.request_id = job.request_id;
+        batch.achievements = job.achievements;
+        batch.stats = job.stats;
+        handlers::achievements::answer_store_stats(
+            core::auth::AuthClient(job.api_url), job.session_token, job.game_id, batch,
+            [reply = job.reply](halvo_sdk::ServerMessage message) {
+              reply.send(std::move(message));
+            },
+            notices, job.main);
+      });
+    };
     ctx.on_game_hosting = net_bridge::on_game_hosting;
     ctx.join_friend = net_bridge::join_friend;
     auto server = sdk_server::spawn_thread(std::move(ctx));

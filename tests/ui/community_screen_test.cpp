@@ -2,6 +2,7 @@
 // the header and the centred column, the friends card (accepted friends only, presence table,
 // profile and chat actions), the search card, the games card and the relays to the main
 // window's callbacks.
+#include <QAccessible>
 #include <QFont>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -463,6 +464,61 @@ TEST_F(CommunityScreen, EachVisitStartsFreshAndFadesIn) {
 }
 
 // The accepted-friends view over a friends model and over anything else.
+// What a screen reader finds on the page: first the heading, an unnamed image, then the title and
+// the subtitle named by their texts, before anything of the page's areas; no scroll bar and no
+// action, signed in or out.
+TEST_F(CommunityScreen, TheHeadingComesFirstToAssistiveTechnology) {
+  struct Node {
+    QAccessible::Role role;
+    QString name;
+    bool acts;
+  };
+  // The accessible nodes of the page's own subtree, in the window's tree order.
+  auto walk = [&] {
+    std::vector<Node> nodes;
+    std::function<void(QAccessibleInterface*)> visit = [&](QAccessibleInterface* at) {
+      for (int i = 0; i < at->childCount(); ++i) {
+        QAccessibleInterface* c = at->child(i);
+        if (c == nullptr) continue;
+        auto* item = qobject_cast<QQuickItem*>(c->object());
+        bool inside = false;
+        for (auto* p = item; p != nullptr && !inside; p = p->parentItem()) inside = p == page();
+        if (inside) {
+          // Qt Quick offers its focus request on every text; nothing else counts as an action.
+          auto* actions = c->actionInterface();
+          QStringList names = actions ? actions->actionNames() : QStringList();
+          names.removeAll(QAccessibleActionInterface::setFocusAction());
+          nodes.push_back({c->role(), c->text(QAccessible::Name), !names.isEmpty()});
+        }
+        visit(c);
+      }
+    };
+    visit(QAccessible::queryAccessibleInterface(win->window()));
+    return nodes;
+  };
+  const QString subtitle = QString::fromUtf8(
+      "Encontre jogadores, veja o que seus amigos estão jogando e visite perfis.");
+  for (bool signed_in : {false, true}) {
+    SCOPED_TRACE(signed_in);
+    win->set_logged_in(signed_in);
+    h::settle();
+    const auto nodes = walk();
+    ASSERT_GE(nodes.size(), 3u);
+    EXPECT_EQ(nodes[0].role, QAccessible::Graphic);
+    EXPECT_EQ(nodes[0].name, QString());
+    EXPECT_EQ(nodes[1].role, QAccessible::StaticText);
+    EXPECT_EQ(nodes[1].name, QStringLiteral("COMUNIDADE"));
+    EXPECT_EQ(nodes[2].role, QAccessible::StaticText);
+    EXPECT_EQ(nodes[2].name, subtitle);
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(nodes[i].acts) << i;
+    for (const auto& n : nodes) EXPECT_NE(n.role, QAccessible::ScrollBar) << n.name.toStdString();
+    auto* title = QAccessible::queryAccessibleInterface(item("community_title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(QAccessible::Description), QString());
+    EXPECT_EQ(title->text(QAccessible::Value), QString());
+  }
+}
+
 TEST(AcceptedFriendsModel, FollowsItsSourceAndSurvivesItsEnd) {
   ui::AcceptedFriendsModel accepted;
   EXPECT_EQ(accepted.count(), 0);

@@ -82,6 +82,55 @@ TEST_F(LoginWindowUi, AFramelessFixedWindowWithACard) {
             0);
 }
 
+// The title bar as a screen reader meets it, ahead of the page: an unnamed image, the texts
+// "HALVOLAUNCHER" and "AUTENTICAÇÃO", then the two buttons' icons as unnamed images; no button,
+// no action, no other string property.
+TEST_F(LoginWindowUi, TheTitleBarToAssistiveTechnology) {
+  struct Node {
+    QAccessible::Role role;
+    QString name;
+    QAccessibleInterface* at;
+  };
+  std::vector<Node> nodes;
+  std::function<void(QAccessibleInterface*)> visit = [&](QAccessibleInterface* at) {
+    for (int i = 0; i < at->childCount(); ++i) {
+      if (QAccessibleInterface* c = at->child(i)) {
+        nodes.push_back({c->role(), c->text(QAccessible::Name), c});
+        visit(c);
+      }
+    }
+  };
+  visit(QAccessible::queryAccessibleInterface(win->window()));
+  const std::pair<QAccessible::Role, QString> expected[] = {
+      {QAccessible::Graphic, QString()},
+      {QAccessible::StaticText, QStringLiteral("HALVOLAUNCHER")},
+      {QAccessible::StaticText, QString::fromUtf8("AUTENTICAÇÃO")},
+      {QAccessible::Graphic, QString()},
+      {QAccessible::Graphic, QString()},
+  };
+  ASSERT_GE(nodes.size(), std::size(expected));
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(nodes[i].role, expected[i].first);
+    EXPECT_EQ(nodes[i].name, expected[i].second);
+    EXPECT_EQ(nodes[i].at->text(QAccessible::Description), QString());
+    EXPECT_EQ(nodes[i].at->text(QAccessible::Value), QString());
+    // Qt Quick offers its focus request on every text; no element offers anything else.
+    auto* actions = nodes[i].at->actionInterface();
+    QStringList names = actions ? actions->actionNames() : QStringList();
+    names.removeAll(QAccessibleActionInterface::setFocusAction());
+    EXPECT_TRUE(names.isEmpty()) << names.join(",").toStdString();
+  }
+  for (const auto& n : nodes) EXPECT_NE(n.role, QAccessible::Button) << n.name.toStdString();
+  // The close icon's default action, asked for anyway, does not close the window.
+  int closes = 0;
+  win->on_close([&] { ++closes; });
+  if (auto* actions = nodes[4].at->actionInterface())
+    actions->doAction(QAccessibleActionInterface::pressAction());
+  h::settle();
+  EXPECT_EQ(closes, 0);
+}
+
 TEST_F(LoginWindowUi, ExactlyOnePageByTheRule) {
   struct Case {
     bool show_login_form;

@@ -52,8 +52,16 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         contentWidth: Math.max(width, column.implicitWidth + 2 * screen.side_padding)
         contentHeight: Math.max(height, column.implicitHeight + 48)
-        Controls.ScrollBar.vertical: Controls.ScrollBar { policy: Controls.ScrollBar.AsNeeded }
-        Controls.ScrollBar.horizontal: Controls.ScrollBar { policy: Controls.ScrollBar.AsNeeded }
+        // The scroll bars stay out of the accessibility tree: the heading and the areas are what
+        // a screen reader reads.
+        Controls.ScrollBar.vertical: Controls.ScrollBar {
+            policy: Controls.ScrollBar.AsNeeded
+            Accessible.ignored: true
+        }
+        Controls.ScrollBar.horizontal: Controls.ScrollBar {
+            policy: Controls.ScrollBar.AsNeeded
+            Accessible.ignored: true
+        }
 
         ColumnLayout {
             id: column

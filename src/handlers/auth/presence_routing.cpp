@@ -176,6 +176,10 @@ void route(const HandlerContext& ctx, const std::shared_ptr<RowBatch>& batch,
           post_main(ctx, [ctx, item = m.notification](const ui::MainWindow& main) {
             friends::show_notification_toast(*ctx.notices, main, item);
           });
+          // A purchase finished in the web shop: the wallet and the owned games change.
+          if (m.notification.kind == "purchase" && ctx.services &&
+              ctx.services->spawn_account_refresh)
+            ctx.services->spawn_account_refresh();
           inbox::push_notification(ctx, m.notification);
         } else if constexpr (std::is_same_v<T, incoming::Announcement>) {
           post_main(ctx, [ctx, item = m.announcement](const ui::MainWindow& main) {

@@ -13,6 +13,7 @@
 #include "core/launch_options.h"
 #include "core/logging.h"
 #include "core/text.h"
+#include "handlers/library/move.h"
 #include "handlers/settings/setup_wizard.h"
 #include "handlers/window/main_menu.h"
 #include "handlers/window/notices.h"
@@ -389,6 +390,25 @@ void close_move_install_dialog(const HandlerContext& ctx) {
   if (auto main = ctx.main_window.upgrade()) main->set_move_install_dialog_visible(false);
 }
 
+void move_install_task(const HandlerContext& ctx, const std::string& game_id,
+                       const fs::path& destination) {
+  if (auto main = ctx.main_window.upgrade()) {
+    main->set_move_busy(true);
+    main->set_move_message(std::string(kMovingInstallText));
+  }
+  spawn_blocking(ctx, [ctx, game_id, destination] {
+    std::optional<core::Error> error;
+    try {
+      auto moved = library::move_game_install(ctx, game_id, destination);
+      if (!moved) error = moved.error();
+    } catch (const std::exception& e) {
+      // The job itself failed: the outcome still reaches the dialog.
+      error = core::Error(std::string(kMoveJobFailedText) + e.what());
+    }
+    ui::post([ctx, destination, error] { show_move_result(ctx, destination, error); });
+  });
+}
+
 void pick_folder(const std::string& title, std::function<void(fs::path)> done) {
   if (state().picker_open) return;
   state().picker_open = true;
@@ -408,6 +428,9 @@ void register_main_window_callbacks(const ui::MainWindow& main, const HandlerCon
   main.on_open_move_install_dialog(
       [ctx](const std::string& game_id) { open_move_install_dialog(ctx, game_id); });
   main.on_close_move_install_dialog([ctx] { close_move_install_dialog(ctx); });
+  main.on_move_install([ctx](const std::string& game_id, const std::string& destination) {
+    move_install_task(ctx, game_id, fs::path(destination));
+  });
 }
 
 }  // namespace halvolauncher::handlers::settings

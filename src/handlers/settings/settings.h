@@ -38,6 +38,8 @@ inline constexpr std::string_view kSavedTitle = "Configurações Salvas";
 inline constexpr std::string_view kSavedMessage = "As configurações foram aplicadas com sucesso.";
 inline constexpr std::string_view kSavedStatusTitle =
     "Configurações salvas. Atualizando catálogo...";
+inline constexpr std::string_view kMovingInstallText = "Movendo arquivos da instalação... Aguarde.";
+inline constexpr std::string_view kMoveJobFailedText = "Erro ao executar migração de arquivos: ";
 inline constexpr std::string_view kRootPickerTitle = "Selecionar Diretório da Biblioteca de Jogos";
 inline constexpr std::string_view kAddPickerTitle = "Adicionar Pasta de Biblioteca de Jogos";
 
@@ -85,6 +87,11 @@ void open_folder(const std::string& path);
 // The move dialog for a game: its name, current folder, idle and shown.
 void open_move_install_dialog(const HandlerContext& ctx, const std::string& game_id);
 void close_move_install_dialog(const HandlerContext& ctx);
+// UI thread: marks the dialog busy and moves the game's installation on the blocking pool; the
+// outcome closes the dialog and shows its notice. A running game or download is the opener's
+// check.
+void move_install_task(const HandlerContext& ctx, const std::string& game_id,
+                       const std::filesystem::path& destination);
 
 // Opens Qt's folder picker unless one of these windows' pickers is open already; `done` runs
 // on the UI thread with the chosen folder (not after a cancel).
@@ -96,7 +103,7 @@ std::optional<ui::SettingsWindow> settings_window();
 bool picker_open();
 
 // MainWindow::on_open_settings, on_open_setup_wizard, on_open_move_install_dialog,
-// on_close_move_install_dialog.
+// on_close_move_install_dialog, on_move_install.
 void register_main_window_callbacks(const ui::MainWindow& main, const HandlerContext& ctx);
 
 }  // namespace halvolauncher::handlers::settings

@@ -54,8 +54,10 @@ TEST_F(Routing, FriendsPresenceReachesTheRowsOnceSynced) {
   main->set_notice_visible(false);
   core::presence::send_set_presence(*bruno.presence, "in_game", "stonewake", std::nullopt,
                                     "Hospedando um mundo");
-  ASSERT_TRUE(settle_until([&] { return row(kBruno) && row(kBruno)->status == "in_game"; }));
-  EXPECT_EQ(row(kBruno)->current_game_title, "Stonewake Saga");
+  ASSERT_TRUE(settle_until([&] {
+    return row(kBruno) && row(kBruno)->status == "in_game" &&
+           row(kBruno)->current_game_title == "Stonewake Saga";
+  }));
   EXPECT_TRUE(row(kBruno)->is_hosting);
   EXPECT_EQ(ctx.friends->find(kBruno)->status, "in_game");
   EXPECT_TRUE(settle_until([&] {

@@ -14,6 +14,7 @@
 #include "core/config/store.h"
 #include "core/runtime.h"
 #include "core/text.h"
+#include "handlers/library/move.h"
 #include "support/temp_dir.h"
 #include "support/temp_home.h"
 #include "support/ui/harness.h"
@@ -25,6 +26,7 @@ namespace ui = halvolauncher::ui;
 namespace core = halvolauncher::core;
 namespace config = halvolauncher::core::config;
 namespace settings = halvolauncher::handlers::settings;
+namespace library = halvolauncher::handlers::library;
 namespace h = halvotest::ui;
 namespace fs = std::filesystem;
 using halvotest::ScopedEnv;
@@ -348,6 +350,42 @@ TEST_F(Settings, StorageViewAndMoveDialog) {
   EXPECT_FALSE(main->state().move_busy());
   settings::close_move_install_dialog(ctx);
   EXPECT_FALSE(main->state().move_install_dialog_visible());
+}
+
+// The dialog's move: busy with its status line, then the dialog closes with the outcome's notice;
+// a refused destination (the folder that holds the game) moves nothing.
+TEST_F(Settings, MovingAnInstallationFromTheDialog) {
+  install(root() / "L2", "alpha");
+  halvotest::write_file(root() / "L2" / "alpha" / "data.bin", "dados");
+  ctx.app_state->with(
+      [&](hl::AppStateData& d) { d.config.game_locations["alpha"] = root() / "L2"; });
+  settings::register_main_window_callbacks(*main, ctx);
+  const struct {
+    fs::path destination;
+    std::string notice;
+    fs::path data;
+  } moves[] = {
+      {root() / "L1",
+       "success|Jogo Movido com Sucesso|Instalação transferida para " + (root() / "L1").string(),
+       root() / "L1" / "alpha" / "data.bin"},
+      {root() / "L1", "error|Falha ao Mover Jogo|" + std::string(library::kInvalidDestinationText),
+       root() / "L1" / "alpha" / "data.bin"},
+  };
+  for (const auto& m : moves) {
+    SCOPED_TRACE(m.notice);
+    settings::open_move_install_dialog(ctx, "alpha");
+    main->set_notice_title("");
+    main->state().raise_move_install("alpha", QString::fromStdString(m.destination.string()));
+    EXPECT_TRUE(main->state().move_busy());
+    EXPECT_EQ(main->state().move_message().toStdString(),
+              "Movendo arquivos da instalação... Aguarde.");
+    ASSERT_TRUE(wait_notice());
+    EXPECT_EQ(notice(), m.notice);
+    EXPECT_FALSE(main->state().move_busy());
+    EXPECT_FALSE(main->state().move_install_dialog_visible());
+    EXPECT_TRUE(fs::exists(m.data));
+  }
+  EXPECT_FALSE(fs::exists(root() / "L2" / "alpha"));
 }
 
 // The window's pickers: one at a time ("+ Adicionar Pasta" and "Procurar..." do nothing while
