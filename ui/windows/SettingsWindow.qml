@@ -26,7 +26,7 @@ Window {
     component FieldLabel: PlainText {
         color: "#a3a3a3"
         font.pixelSize: 12
-        wrapMode: Text.Wrap
+        elide: Text.ElideRight
     }
     component Divider: Rectangle {
         Layout.fillWidth: true
@@ -140,10 +140,12 @@ Window {
                         spacing: 2
                         SectionTitle {
                             objectName: "settings_storage_heading"
+                            Layout.fillWidth: true
                             text: "ARMAZENAMENTO & PASTAS DE INSTALAÇÃO"
                         }
                         PlainText {
                             objectName: "settings_storage_subtitle"
+                            Layout.fillWidth: true
                             text: "Gerencie discos e diretórios para instalação dos jogos"
                             color: "#6f6f6f"
                             font.pixelSize: 11
@@ -180,7 +182,9 @@ Window {
                         DialogButton {
                             objectName: "settings_browse_root"
                             text: "Procurar..."; min_width: 110; height: 36
-                            background: hovered ? Theme.pressed : Theme.line
+                            label_size: 12; label_weight: 600; label_color: "#d9d9d9"
+                            border.width: 1; border.color: "#383838"
+                            background: hovered ? "#2b2b2b" : "#222222"
                             onClicked: root.state.raise_browse_root_folder()
                         }
                     }

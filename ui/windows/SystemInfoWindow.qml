@@ -133,23 +133,31 @@ Window {
                 DialogButton {
                     objectName: "system_info_refresh"
                     text: "Atualizar"
-                    min_width: 110
+                    min_width: 96
+                    Layout.preferredHeight: 34
+                    label_size: 12; label_weight: 600
                     enabled: !root.state.busy
+                    border.width: 1; border.color: "#383838"
                     background: enabled && hovered ? Theme.pressed : Theme.line
                     onClicked: root.state.raise_refresh()
                 }
                 DialogButton {
                     objectName: "system_info_save"
                     text: "Salvar em arquivo"
-                    min_width: 110
+                    min_width: 96
+                    Layout.preferredHeight: 34
+                    label_size: 12; label_weight: 600
                     enabled: !root.state.busy
+                    border.width: 1; border.color: "#383838"
                     background: enabled && hovered ? Theme.pressed : Theme.line
                     onClicked: root.state.raise_save_report()
                 }
                 DialogButton {
                     objectName: "system_info_copy"
                     text: "Copiar"
-                    min_width: 110
+                    min_width: 96
+                    Layout.preferredHeight: 34
+                    label_size: 12; label_weight: 600
                     enabled: !root.state.busy
                     background: enabled ? (hovered ? Theme.blueLight : Theme.blue) : Theme.line
                     onClicked: root.state.raise_copy_report()
