@@ -12,6 +12,8 @@ Rectangle {
     property alias hovered: area.containsMouse
     property alias pressed: area.pressed
     property int min_width: 150
+    property alias label_size: label.font.pixelSize
+    property alias label_weight: label.font.weight
     signal clicked()
 
     implicitWidth: Math.max(min_width, label.implicitWidth + 32)

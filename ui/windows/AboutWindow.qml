@@ -3,8 +3,9 @@ import QtQuick.Layouts
 import Halvo
 
 // The about window: the title bar (no minimise), the logo with the product name, version and
-// platform, the update status with "Atualizar agora" while an update is pending, the public
-// site's links, the toolkit credit, and the footer's "Informações do Sistema" and "Fechar".
+// platform, the update status, the description, the public site's links, the toolkit credit, and
+// the footer's "Informações do Sistema", "Atualizar agora" (while an update is pending) and
+// "Fechar".
 // 500 x 600, frameless.
 Window {
     id: root
@@ -31,89 +32,80 @@ Window {
             width: parent.width
             title: "Sobre o HalvoLauncher"
             show_minimize: false
+            // The rocket emblem.
+            icon: '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="#ffffff" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"><path d="M4.5 16.5c-1.5 1.26-2 5-2 5s3.74-.5 5-2c.71-.84.7-2.13-.09-2.91a2.18 2.18 0 0 0-2.91-.09z"/><path d="m12 15-3-3a22 22 0 0 1 2-3.95A12.88 12.88 0 0 1 22 2c0 2.72-.78 7.5-6 11a22.35 22.35 0 0 1-4 2z"/><path d="M9 12H4s.55-3.03 2-4c1.62-1.08 5 0 5 0"/><path d="M12 15v5s3.03-.55 4-2c1.08-1.62 0-5 0-5"/></svg>'
             onClose: root.state.raise_close()
         }
 
         Column {
             objectName: "about_body"
-            anchors.top: title_bar.bottom; anchors.topMargin: 28
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: parent.width - 64
-            spacing: 12
+            anchors.top: title_bar.bottom; anchors.topMargin: 22
+            x: 24
+            width: parent.width - 48
+            spacing: 6
 
             HalvoLogo {
                 objectName: "about_logo"
                 anchors.horizontalCenter: parent.horizontalCenter
-                width: 72; height: 72; radius: 16; letterSize: 40
+                width: 84; height: 84; radius: 18; letterSize: 46
                 Accessible.role: Accessible.Graphic
-                Accessible.name: "HalvoLauncher"
+                Accessible.name: ""
             }
+            Item { width: 1; height: 6 }
             PlainText {
                 objectName: "about_name"
-                anchors.horizontalCenter: parent.horizontalCenter
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
                 text: "HalvoLauncher"
-                font.pixelSize: 24; font.weight: 800
+                font.pixelSize: 22; font.weight: 800
             }
             PlainText {
                 objectName: "about_version"
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: "Versão " + root.state.version + "  •  " + root.state.platform
-                color: Theme.light
-                font.pixelSize: 13
-            }
-            Rectangle {
-                objectName: "about_update_box"
-                width: parent.width; height: 64; radius: 8
-                color: Theme.hover
-                border.color: root.state.update_available ? Theme.blue : Theme.border
-                PlainText {
-                    objectName: "about_update_status"
-                    anchors.left: parent.left; anchors.leftMargin: 16
-                    anchors.right: update_now.visible ? update_now.left : parent.right
-                    anchors.rightMargin: 12
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: root.state.update_status
-                    color: root.state.update_available ? Theme.blueLight : Theme.light
-                    font.pixelSize: 13
-                    elide: Text.ElideRight
-                }
-                DialogButton {
-                    id: update_now
-                    objectName: "about_update_now"
-                    visible: root.state.update_available
-                    anchors.right: parent.right; anchors.rightMargin: 13
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: "Atualizar agora"
-                    width: 150; height: 38
-                    background: hovered ? Theme.blueLight : Theme.blue
-                    onClicked: root.state.raise_check_for_updates()
-                }
-            }
-            PlainText {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                text: "Sua biblioteca de jogos, loja, amigos e conquistas em um só lugar."
-                color: Theme.muted
+                text: "Versão " + root.state.version + "  •  " + root.state.platform
+                color: "#a3a3a3"
                 font.pixelSize: 12
-                wrapMode: Text.Wrap
             }
+            PlainText {
+                objectName: "about_update_status"
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: root.state.update_status
+                color: root.state.update_available ? "#22c55e" : "#6f6f6f"
+                font.pixelSize: 12; font.weight: 600
+            }
+            Item { width: 1; height: 8 }
+            PlainText {
+                objectName: "about_description"
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: "Cliente oficial da Halvo Studios para baixar, atualizar e jogar os nossos jogos, com amigos, chat e convites."
+                color: "#d9d9d9"
+                font.pixelSize: 12
+                wrapMode: Text.WordWrap
+            }
+            Item { width: 1; height: 12 }
             Row {
                 objectName: "about_links"
                 anchors.horizontalCenter: parent.horizontalCenter
-                spacing: 10
+                spacing: 8
                 Repeater {
-                    model: [["site", "Site oficial"], ["about", "Sobre"], ["support", "Suporte"]]
+                    model: [["site", "Site oficial"], ["about", "Termos e privacidade"], ["support", "Suporte"]]
                     delegate: DialogButton {
                         required property var modelData
                         objectName: "about_link_" + modelData[0]
                         text: modelData[1]
-                        min_width: 110
-                        width: 120; height: 38
-                        background: hovered ? Theme.pressed : Theme.line
+                        min_width: 96
+                        height: 34
+                        label_size: 12; label_weight: 600
+                        border.width: 1; border.color: "#383838"
+                        background: hovered ? "#2b2b2b" : "#222222"
                         onClicked: root.state.raise_open_link(modelData[0])
                     }
                 }
             }
+            Item { width: 1; height: 14 }
             Rectangle {
                 objectName: "about_credit"
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -129,24 +121,42 @@ Window {
             }
         }
 
-        Row {
+        RowLayout {
             objectName: "about_footer"
-            anchors.bottom: parent.bottom; anchors.bottomMargin: 20
-            anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 12
+            anchors.bottom: parent.bottom
+            anchors.left: parent.left; anchors.right: parent.right
+            anchors.leftMargin: 20; anchors.rightMargin: 20
+            height: 60
+            spacing: 10
             DialogButton {
                 objectName: "about_open_system_info"
                 text: "Informações do Sistema"
-                width: 220; height: 38
-                background: hovered ? Theme.pressed : Theme.line
+                min_width: 96; Layout.preferredHeight: 34
+                label_size: 12; label_weight: 600
+                border.width: 1; border.color: "#383838"
+                background: hovered ? "#2b2b2b" : "#222222"
                 onClicked: root.state.raise_open_system_info()
+            }
+            Item { Layout.fillWidth: true }
+            DialogButton {
+                id: update_now
+                objectName: "about_update_now"
+                visible: root.state.update_available
+                text: "Atualizar agora"
+                min_width: 96; Layout.preferredHeight: 34
+                label_size: 12; label_weight: 600
+                background: hovered ? "#3b82f6" : "#2563eb"
+                onClicked: root.state.raise_check_for_updates()
             }
             DialogButton {
                 objectName: "about_close"
                 text: "Fechar"
-                width: 150; height: 38
-                background: root.state.update_available ? (hovered ? Theme.pressed : Theme.line)
-                                                        : (hovered ? Theme.blueLight : Theme.blue)
+                min_width: 96; Layout.preferredHeight: 34
+                label_size: 12; label_weight: 600
+                border.width: root.state.update_available ? 1 : 0
+                border.color: "#383838"
+                background: root.state.update_available ? (hovered ? "#2b2b2b" : "#222222")
+                                                        : (hovered ? "#3b82f6" : "#2563eb")
                 onClicked: root.state.raise_close()
             }
         }

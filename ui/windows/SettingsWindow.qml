@@ -3,70 +3,71 @@ import QtQuick.Layouts
 import Halvo
 
 // The settings window: the title bar; a scrolling content area with the server section, the
-// storage section (the library folders with their space bars and actions, "+ Adicionar Pasta",
-// the default root folder with "Procurar...", the launch arguments) and the start-up section
-// (two check rows); and the footer with "Assistente de Instalação", "Cancelar" and "Salvar".
-// 740 x 620, frameless.
+// storage section ("+ Adicionar Pasta", the default root folder with "Procurar...", the library
+// folders with their space bars and actions) and the start-up section (the launch arguments and
+// two check rows); and the footer with "Assistente de Instalação", "Cancelar" and
+// "Salvar Configurações". 740 x 620, frameless.
 Window {
     id: root
     required property SettingsWindowState state
 
     flags: Qt.Window | Qt.FramelessWindowHint
-    title: "Configurações"
+    title: "Configurações - HalvoLauncher"
     color: "transparent"
     width: 740; height: 620
     minimumWidth: 740; maximumWidth: 740
     minimumHeight: 620; maximumHeight: 620
 
     component SectionTitle: PlainText {
-        color: "#6f6f6f"
+        color: "#60a5fa"
         font.pixelSize: 11; font.weight: 800
-        font.letterSpacing: 0.6
+        font.letterSpacing: 0.5
     }
     component FieldLabel: PlainText {
-        color: Theme.light
-        font.pixelSize: 13
-        wrapMode: Text.Wrap
+        color: "#a3a3a3"
+        font.pixelSize: 12
+        elide: Text.ElideRight
     }
-    component CheckRow: Rectangle {
+    component Divider: Rectangle {
+        Layout.fillWidth: true
+        implicitHeight: 1
+        color: "#222222"
+    }
+    component CheckRow: Item {
         id: check_row
         property string label
-        property string description
         property bool checked
         signal toggled()
-        implicitHeight: 56
-        radius: 8
-        color: area.containsMouse ? Theme.line : Theme.hover
-        border.color: Theme.border
-        Behavior on color { ColorAnimation { duration: 150 } }
+        implicitHeight: 32
         Rectangle {
             objectName: check_row.objectName + "_box"
-            x: 14; anchors.verticalCenter: parent.verticalCenter
+            y: 6
             width: 20; height: 20; radius: 4
-            color: check_row.checked ? Theme.blue : "transparent"
-            border.color: check_row.checked ? Theme.blue : Theme.borderStrong
-            border.width: 2
+            color: check_row.checked ? "#3b82f6" : "#151515"
+            border.color: check_row.checked ? "#60a5fa" : "#383838"
+            border.width: 1
             // The check mark.
             SvgIcon {
                 objectName: check_row.objectName + "_mark"
                 visible: check_row.checked
-                anchors.centerIn: parent
+                x: 4; y: 4
                 width: 12; height: 12
-                svg: '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="#ffffff" stroke-width="3.5" stroke-linecap="round" stroke-linejoin="round"><polyline points="20 6 9 17 4 12"/></svg>'
+                svg: '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="#ffffff" stroke-width="2.5" stroke-linecap="round" stroke-linejoin="round"><polyline points="20 6 9 17 4 12"/></svg>'
             }
         }
-        Column {
-            x: 46; anchors.verticalCenter: parent.verticalCenter
-            width: parent.width - 60
-            spacing: 2
-            PlainText { text: check_row.label; font.pixelSize: 13; font.weight: 700; width: parent.width; elide: Text.ElideRight }
-            PlainText { text: check_row.description; color: Theme.muted; font.pixelSize: 11; width: parent.width; elide: Text.ElideRight }
+        PlainText {
+            objectName: check_row.objectName + "_label"
+            x: 30; height: 32
+            width: Math.min(implicitWidth, check_row.width - 30)
+            verticalAlignment: Text.AlignVCenter
+            text: check_row.label
+            font.pixelSize: 12
+            elide: Text.ElideRight
         }
         MouseArea {
             id: area
             objectName: check_row.objectName + "_area"
             anchors.fill: parent
-            hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
             onClicked: check_row.toggled()
         }
@@ -84,8 +85,10 @@ Window {
             id: title_bar
             objectName: "settings_title_bar"
             width: parent.width
-            title: "Configurações"
-            subtitle: "Servidor, bibliotecas e inicialização"
+            title: "Configurações do HalvoLauncher"
+            subtitle: "Servidor, pastas de armazenamento e preferências de inicialização"
+            // The rocket emblem.
+            icon: '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="#ffffff" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"><path d="M4.5 16.5c-1.5 1.26-2 5-2 5s3.74-.5 5-2c.71-.84.7-2.13-.09-2.91a2.18 2.18 0 0 0-2.91-.09z"/><path d="m12 15-3-3a22 22 0 0 1 2-3.95A12.88 12.88 0 0 1 22 2c0 2.72-.78 7.5-6 11a22.35 22.35 0 0 1-4 2z"/><path d="M9 12H4s.55-3.03 2-4c1.62-1.08 5 0 5 0"/><path d="M12 15v5s3.03-.55 4-2c1.08-1.62 0-5 0-5"/></svg>'
             onClose: root.state.raise_close()
             onMinimize: root.state.raise_minimize()
         }
@@ -103,32 +106,93 @@ Window {
 
             ColumnLayout {
                 id: sections
-                x: 24; y: 20
-                width: content.width - 48
-                spacing: 12
+                x: 22; y: 20
+                width: content.width - 44
+                spacing: 16
 
-                SectionTitle { text: "SERVIDOR" }
-                FieldLabel { text: "URL Base do Servidor (onde está o catalog.json):"; Layout.fillWidth: true }
-                TextField {
-                    objectName: "settings_server_url"
+                SectionTitle { objectName: "settings_server_heading"; text: "CONEXÃO & SERVIDOR" }
+                ColumnLayout {
                     Layout.fillWidth: true
-                    Layout.preferredHeight: 36
-                    Layout.minimumWidth: 160
-                    text: root.state.server_url
-                    onEdited: (value) => root.state.server_url = value
+                    spacing: 6
+                    FieldLabel {
+                        objectName: "settings_server_label"
+                        text: "URL Base do Servidor (onde está o catalog.json):"
+                        Layout.fillWidth: true
+                    }
+                    TextField {
+                        objectName: "settings_server_url"
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: 36
+                        Layout.minimumWidth: 160
+                        text: root.state.server_url
+                        onEdited: (value) => root.state.server_url = value
+                    }
                 }
+                Divider {}
 
-                SectionTitle { text: "ARMAZENAMENTO"; Layout.topMargin: 12 }
                 RowLayout {
                     Layout.fillWidth: true
-                    FieldLabel { text: "Pastas de biblioteca"; Layout.fillWidth: true }
+                    Layout.minimumHeight: 30
+                    spacing: 0
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        Layout.alignment: Qt.AlignTop
+                        spacing: 2
+                        SectionTitle {
+                            objectName: "settings_storage_heading"
+                            Layout.fillWidth: true
+                            text: "ARMAZENAMENTO & PASTAS DE INSTALAÇÃO"
+                        }
+                        PlainText {
+                            objectName: "settings_storage_subtitle"
+                            Layout.fillWidth: true
+                            text: "Gerencie discos e diretórios para instalação dos jogos"
+                            color: "#6f6f6f"
+                            font.pixelSize: 11
+                        }
+                    }
                     DialogButton {
                         objectName: "settings_add_folder"
-                        text: "+ Adicionar Pasta"
-                        background: hovered ? Theme.pressed : Theme.line
+                        Layout.alignment: Qt.AlignTop
+                        Layout.preferredWidth: 145; Layout.preferredHeight: 30
+                        text: "+ Adicionar Pasta"; label_size: 11; label_weight: 600
+                        background: hovered ? "#2563eb" : "#3b82f6"
                         onClicked: root.state.raise_add_library_folder()
                     }
                 }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 6
+                    FieldLabel {
+                        objectName: "settings_root_label"
+                        text: "Diretório Raiz Padrão:"
+                        Layout.fillWidth: true
+                    }
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: 10
+                        TextField {
+                            objectName: "settings_root_folder"
+                            Layout.fillWidth: true
+                            Layout.preferredHeight: 36
+                            Layout.minimumWidth: 160
+                            text: root.state.root_folder
+                            onEdited: (value) => root.state.root_folder = value
+                        }
+                        DialogButton {
+                            objectName: "settings_browse_root"
+                            text: "Procurar..."; min_width: 110; height: 36
+                            label_size: 12; label_weight: 600; label_color: "#d9d9d9"
+                            border.width: 1; border.color: "#383838"
+                            background: hovered ? "#2b2b2b" : "#222222"
+                            onClicked: root.state.raise_browse_root_folder()
+                        }
+                    }
+                }
+                ColumnLayout {
+                    objectName: "settings_folder_list"
+                    Layout.fillWidth: true
+                    spacing: 8
                 Repeater {
                     objectName: "settings_folders"
                     model: root.state.library_folders
@@ -144,125 +208,141 @@ Window {
                         required property bool is_default
                         objectName: "settings_folder_row_" + index
                         Layout.fillWidth: true
-                        implicitHeight: 92
+                        implicitHeight: 64
                         radius: 8
-                        color: row_hover.hovered ? Theme.line : Theme.hover
-                        border.color: is_default ? Theme.blue : Theme.border
-                        Behavior on color { ColorAnimation { duration: 150 } }
-                        HoverHandler { id: row_hover }
+                        color: "#1b1b1b"
+                        border.color: is_default ? "#3b82f6" : "#262626"
                         Column {
-                            x: 14; y: 12
-                            width: parent.width - actions.width - 40
+                            x: 14
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: parent.width - 28 - right_part.width - 10
                             spacing: 4
                             Row {
                                 spacing: 8
-                                PlainText { text: folder_row.label; font.pixelSize: 14; font.weight: 700 }
+                                PlainText {
+                                    objectName: "settings_folder_label"
+                                    text: folder_row.label
+                                    font.pixelSize: 13; font.weight: 700
+                                }
                                 Rectangle {
                                     objectName: "settings_folder_default_badge"
                                     visible: folder_row.is_default
-                                    width: badge.implicitWidth + 12; height: 18; radius: 4
-                                    color: Theme.blueDark
-                                    PlainText { id: badge; anchors.centerIn: parent; text: "PADRÃO"; font.pixelSize: 10; font.weight: 800 }
+                                    width: 58; height: 18; radius: 4
+                                    color: "#1d4ed8"
+                                    PlainText {
+                                        objectName: "settings_folder_default_text"
+                                        anchors.centerIn: parent
+                                        text: "PADRÃO"
+                                        color: "#60a5fa"
+                                        font.pixelSize: 10; font.weight: 700
+                                    }
                                 }
                             }
                             PlainText {
                                 objectName: "settings_folder_path"
-                                width: parent.width
+                                width: Math.min(parent.width, 340)
                                 text: folder_row.path
-                                color: Theme.muted
-                                font.pixelSize: 11
-                                elide: Text.ElideMiddle
-                            }
-                            Rectangle {
-                                objectName: "settings_folder_bar"
-                                width: parent.width; height: 6; radius: 3
-                                color: Theme.line
-                                Rectangle {
-                                    objectName: "settings_folder_bar_fill"
-                                    height: parent.height; radius: 3
-                                    width: parent.width * Math.max(0, Math.min(1, folder_row.used_fraction))
-                                    color: folder_row.used_fraction > 0.9 ? Theme.red : Theme.blue
-                                }
-                            }
-                            PlainText {
-                                width: parent.width
-                                text: (folder_row.free_space !== "" ? folder_row.free_space + " livres  •  " : "") + folder_row.games_text
-                                color: Theme.light
+                                color: "#a3a3a3"
                                 font.pixelSize: 11
                                 elide: Text.ElideRight
                             }
+                            Rectangle {
+                                objectName: "settings_folder_bar"
+                                width: 240; height: 4; radius: 2
+                                color: "#151515"
+                                Rectangle {
+                                    objectName: "settings_folder_bar_fill"
+                                    height: parent.height; radius: 2
+                                    width: parent.width * Math.max(0, Math.min(1, folder_row.used_fraction))
+                                    color: folder_row.used_fraction > 0.9 ? "#ef4444" : "#3b82f6"
+                                }
+                            }
                         }
                         Row {
-                            id: actions
-                            anchors.right: parent.right; anchors.rightMargin: 12
-                            anchors.verticalCenter: parent.verticalCenter
-                            spacing: 6
-                            DialogButton {
-                                objectName: "settings_folder_open"
-                                text: "Abrir Pasta"; min_width: 100; height: 30
-                                background: hovered ? Theme.pressed : Theme.line
-                                onClicked: root.state.raise_open_folder(folder_row.path)
+                            id: right_part
+                            anchors.right: parent.right; anchors.rightMargin: 14
+                            height: parent.height
+                            spacing: 10
+                            Column {
+                                anchors.verticalCenter: parent.verticalCenter
+                                spacing: 2
+                                PlainText {
+                                    objectName: "settings_folder_free"
+                                    anchors.right: parent.right
+                                    text: folder_row.free_space !== "" ? folder_row.free_space + " livres" : ""
+                                    color: "#22c55e"
+                                    font.pixelSize: 11; font.weight: 600
+                                }
+                                PlainText {
+                                    objectName: "settings_folder_games"
+                                    anchors.right: parent.right
+                                    text: folder_row.games_text !== "" ? folder_row.games_text : "Nenhum jogo instalado"
+                                    color: "#6f6f6f"
+                                    font.pixelSize: 10
+                                }
                             }
-                            DialogButton {
-                                objectName: "settings_folder_make_default"
-                                visible: !folder_row.is_default
-                                text: "Tornar Padrão"; min_width: 110; height: 30
-                                background: hovered ? Theme.pressed : Theme.line
-                                onClicked: root.state.raise_set_default_library_folder(folder_row.path)
-                            }
-                            DialogButton {
-                                objectName: "settings_folder_remove"
-                                visible: !folder_row.is_default && folder_row.game_count === 0
-                                text: "✕"; min_width: 30; width: 30; height: 30
-                                background: hovered ? Theme.redDark : Theme.line
-                                onClicked: root.state.raise_remove_library_folder(folder_row.path)
+                            Row {
+                                spacing: 6
+                                DialogButton {
+                                    objectName: "settings_folder_make_default"
+                                    visible: !folder_row.is_default
+                                    text: "Tornar Padrão"; min_width: 90; width: 90; height: 28; radius: 4
+                                    label_size: 11; label_weight: 600; label_color: "#d9d9d9"
+                                    border.width: 1; border.color: "#383838"
+                                    background: hovered ? "#2b2b2b" : "#222222"
+                                    onClicked: root.state.raise_set_default_library_folder(folder_row.path)
+                                }
+                                DialogButton {
+                                    objectName: "settings_folder_open"
+                                    text: "Abrir Pasta"; min_width: 76; width: 76; height: 28; radius: 4
+                                    label_size: 11; label_weight: 400; label_color: "#a3a3a3"
+                                    background: hovered ? "#222222" : "#1b1b1b"
+                                    onClicked: root.state.raise_open_folder(folder_row.path)
+                                }
+                                DialogButton {
+                                    objectName: "settings_folder_remove"
+                                    visible: !folder_row.is_default && folder_row.game_count === 0
+                                    text: "✕"; min_width: 28; width: 28; height: 28; radius: 4
+                                    label_size: 11; label_weight: 700; label_color: "#ef4444"
+                                    background: hovered ? "#222222" : "#1b1b1b"
+                                    onClicked: root.state.raise_remove_library_folder(folder_row.path)
+                                }
                             }
                         }
                     }
                 }
-                FieldLabel { text: "Diretório padrão da biblioteca de jogos:"; Layout.fillWidth: true }
-                RowLayout {
+                }
+                Divider {}
+
+                SectionTitle { objectName: "settings_startup_heading"; text: "INICIALIZAÇÃO & SISTEMA" }
+                ColumnLayout {
                     Layout.fillWidth: true
-                    spacing: 8
+                    spacing: 6
+                    FieldLabel {
+                        objectName: "settings_launch_args_label"
+                        text: "Opções de Inicialização (Argumentos extras, ex: -dx11 -windowed):"
+                        Layout.fillWidth: true
+                    }
                     TextField {
-                        objectName: "settings_root_folder"
+                        objectName: "settings_launch_args"
                         Layout.fillWidth: true
                         Layout.preferredHeight: 36
                         Layout.minimumWidth: 160
-                        text: root.state.root_folder
-                        onEdited: (value) => root.state.root_folder = value
-                    }
-                    DialogButton {
-                        objectName: "settings_browse_root"
-                        text: "Procurar..."; min_width: 110; height: 36
-                        background: hovered ? Theme.pressed : Theme.line
-                        onClicked: root.state.raise_browse_root_folder()
+                        text: root.state.launch_args
+                        onEdited: (value) => root.state.launch_args = value
                     }
                 }
-                FieldLabel { text: "Argumentos extras de inicialização dos jogos:"; Layout.fillWidth: true }
-                TextField {
-                    objectName: "settings_launch_args"
-                    Layout.fillWidth: true
-                    Layout.preferredHeight: 36
-                    Layout.minimumWidth: 160
-                    text: root.state.launch_args
-                    onEdited: (value) => root.state.launch_args = value
-                }
-
-                SectionTitle { text: "INICIALIZAÇÃO"; Layout.topMargin: 12 }
                 CheckRow {
                     objectName: "settings_start_with_system"
                     Layout.fillWidth: true
-                    label: "Iniciar com o sistema"
-                    description: "Abre o HalvoLauncher em segundo plano ao entrar no sistema."
+                    label: "Iniciar o HalvoLauncher automaticamente ao ligar o computador (Inicialização do Sistema)"
                     checked: root.state.start_with_system
                     onToggled: root.state.start_with_system = !root.state.start_with_system
                 }
                 CheckRow {
                     objectName: "settings_auto_update"
                     Layout.fillWidth: true
-                    label: "Atualizar o launcher automaticamente"
-                    description: "Instala novas versões só quando nenhum jogo ou download estiver ativo."
+                    label: "Atualizar o HalvoLauncher automaticamente (só quando nenhum jogo ou download estiver ativo)"
                     checked: root.state.auto_update
                     onToggled: root.state.auto_update = !root.state.auto_update
                 }
@@ -294,7 +374,7 @@ Window {
                 }
                 DialogButton {
                     objectName: "settings_save"
-                    text: "Salvar"
+                    text: "Salvar Configurações"
                     background: hovered ? Theme.blueLight : Theme.blue
                     onClicked: root.state.raise_save_settings(root.state.server_url, root.state.root_folder,
                                                               root.state.launch_args, root.state.start_with_system,

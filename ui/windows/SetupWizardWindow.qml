@@ -59,25 +59,39 @@ Window {
         property string description
         property bool checked
         signal toggled()
-        implicitHeight: 50
-        radius: 8
-        color: option_area.containsMouse ? Theme.line : Theme.hover
-        border.color: Theme.border
+        implicitHeight: description === "" ? 32 : 44
+        radius: 6
+        color: option_area.containsMouse ? "#222222" : "transparent"
+        Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
         Rectangle {
             objectName: option.objectName + "_box"
-            x: 12; anchors.verticalCenter: parent.verticalCenter
-            width: 18; height: 18; radius: 4
-            color: option.checked ? Theme.blue : "transparent"
-            border.color: option.checked ? Theme.blue : Theme.borderStrong
-            border.width: 2
-            PlainText { anchors.centerIn: parent; visible: option.checked; text: "✓"; font.pixelSize: 12; font.weight: 800 }
+            x: 8; anchors.verticalCenter: parent.verticalCenter
+            width: 20; height: 20; radius: 4
+            color: option.checked ? "#3b82f6" : "#151515"
+            border.color: option.checked ? "#60a5fa" : "#383838"
+            border.width: 1
+            SvgIcon {
+                objectName: option.objectName + "_mark"
+                visible: option.checked
+                x: 4; y: 4; width: 12; height: 12
+                svg: '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="#ffffff" stroke-width="2.5" stroke-linecap="round" stroke-linejoin="round"><polyline points="20 6 9 17 4 12"/></svg>'
+            }
         }
         Column {
-            x: 42; anchors.verticalCenter: parent.verticalCenter
-            width: parent.width - 54
-            spacing: 1
-            PlainText { text: option.label; font.pixelSize: 13; font.weight: 700; width: parent.width; elide: Text.ElideRight }
-            PlainText { text: option.description; color: Theme.muted; font.pixelSize: 11; width: parent.width; elide: Text.ElideRight }
+            x: 40; anchors.verticalCenter: parent.verticalCenter
+            width: parent.width - 48
+            spacing: 2
+            PlainText {
+                objectName: option.objectName + "_label"
+                text: option.label; font.pixelSize: 13; font.weight: 600
+                width: parent.width; elide: Text.ElideRight
+            }
+            PlainText {
+                objectName: option.objectName + "_description"
+                visible: option.description !== ""
+                text: option.description; color: "#6f6f6f"; font.pixelSize: 11
+                width: parent.width; elide: Text.ElideRight
+            }
         }
         MouseArea {
             id: option_area
@@ -100,35 +114,57 @@ Window {
         Rectangle {
             id: side
             objectName: "wizard_side_panel"
-            width: 220; height: parent.height
-            color: Theme.hover
+            width: 210; height: parent.height
+            color: "#151515"
             WindowDragArea { anchors.fill: parent }
-            Column {
-                x: 20; y: 24
+            ColumnLayout {
+                x: 20; y: 22
                 width: parent.width - 40
-                spacing: 8
+                height: parent.height - 42
+                spacing: 6
                 Row {
                     spacing: 10
                     HalvoLogo {
                         objectName: "wizard_logo"
-                        width: 32; height: 32; radius: 8; letterSize: 18
+                        width: 34; height: 34; radius: 8; letterSize: 18
                         Accessible.role: Accessible.Graphic
                         Accessible.name: "HalvoLauncher"
                     }
-                    PlainText { anchors.verticalCenter: parent.verticalCenter; text: "HalvoLauncher"; font.pixelSize: 15; font.weight: 800 }
+                    Column {
+                        anchors.verticalCenter: parent.verticalCenter
+                        PlainText {
+                            objectName: "wizard_product_name"
+                            text: "HalvoLauncher"; font.pixelSize: 15; font.weight: 800
+                        }
+                        PlainText {
+                            objectName: "wizard_product_subtitle"
+                            text: "Instalação"; color: "#60a5fa"; font.pixelSize: 11
+                        }
+                    }
                 }
-                Item { width: 1; height: 24 }
-                SetupWizardStep { step_number: 1; label: "Boas-vindas"; current_step: root.step }
-                SetupWizardStep { step_number: 2; label: "Opções"; current_step: root.step }
-                SetupWizardStep { step_number: 3; label: "Instalação"; current_step: root.step }
-                SetupWizardStep { step_number: 4; label: "Concluído"; current_step: root.step }
+                Item { Layout.preferredHeight: 22; Layout.preferredWidth: 1 }
+                SetupWizardStep { Layout.fillWidth: true; step_number: 1; label: "Boas-vindas"; current_step: root.step }
+                SetupWizardStep { Layout.fillWidth: true; step_number: 2; label: "Opções"; current_step: root.step }
+                SetupWizardStep { Layout.fillWidth: true; step_number: 3; label: "Instalação"; current_step: root.step }
+                SetupWizardStep { Layout.fillWidth: true; step_number: 4; label: "Concluído"; current_step: root.step }
+                Item { Layout.fillHeight: true; Layout.preferredWidth: 1 }
+                PlainText {
+                    objectName: "wizard_maker"
+                    Layout.fillWidth: true
+                    text: "Halvo Studios"; color: "#6f6f6f"; font.pixelSize: 10
+                }
             }
+        }
+        Rectangle {
+            objectName: "wizard_side_divider"
+            x: side.width; width: 1; height: parent.height
+            color: "#262626"
         }
 
         Item {
             id: header
             objectName: "wizard_header"
-            anchors.left: side.right; anchors.right: parent.right
+            anchors.left: side.right; anchors.leftMargin: 1; anchors.right: parent.right
             height: 44
             WindowDragArea { anchors.fill: parent }
             Row {
@@ -160,42 +196,62 @@ Window {
             objectName: "wizard_page_area"
             anchors.left: side.right; anchors.right: parent.right
             anchors.top: header.bottom; anchors.bottom: footer.top
-            anchors.leftMargin: 32; anchors.rightMargin: 32
+            anchors.leftMargin: 29; anchors.rightMargin: 28
 
             Loader {
                 anchors.fill: parent
                 active: root.step === 1
-                sourceComponent: Column {
+                sourceComponent: ColumnLayout {
                     objectName: "wizard_welcome_page"
-                    spacing: 14
-                    PlainText { text: "Bem-vindo ao HalvoLauncher"; font.pixelSize: 22; font.weight: 800 }
+                    spacing: 12
                     PlainText {
-                        width: parent.width
-                        text: "Este assistente instala o HalvoLauncher no seu computador e prepara a sua biblioteca de jogos."
-                        color: Theme.light; font.pixelSize: 13; wrapMode: Text.Wrap
+                        objectName: "wizard_welcome_heading"
+                        text: "Bem-vindo ao HalvoLauncher"; font.pixelSize: 22; font.weight: 800
+                    }
+                    PlainText {
+                        objectName: "wizard_welcome_intro"
+                        Layout.fillWidth: true
+                        text: "Em poucos passos o HalvoLauncher fica pronto para baixar, atualizar e jogar os jogos da Halvo Studios. Leia os termos abaixo para continuar."
+                        color: "#a3a3a3"; font.pixelSize: 13; wrapMode: Text.WordWrap
                     }
                     Rectangle {
-                        width: parent.width; height: 170; radius: 8
-                        color: Theme.hover; border.color: Theme.border
+                        objectName: "wizard_terms_box"
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        radius: 6
+                        color: "#151515"; border.color: "#262626"
+                        clip: true
                         Flickable {
-                            anchors.fill: parent; anchors.margins: 12
-                            contentHeight: terms.implicitHeight
+                            anchors.fill: parent; anchors.margins: 14
+                            contentHeight: terms_column.implicitHeight
                             clip: true
-                            PlainText {
-                                id: terms
+                            boundsBehavior: Flickable.StopAtBounds
+                            Column {
+                                id: terms_column
                                 width: parent.width
-                                text: "Termos de uso\n\nAo instalar e usar o HalvoLauncher você concorda em utilizá-lo de acordo com as regras da plataforma Halvo, " +
-                                      "a manter sua conta segura e a respeitar os direitos dos jogos adquiridos. O launcher se atualiza e mantém seus jogos " +
-                                      "conforme as opções escolhidas a seguir."
-                                color: Theme.light; font.pixelSize: 12; wrapMode: Text.Wrap
+                                spacing: 8
+                                PlainText {
+                                    objectName: "wizard_terms_title"
+                                    text: "TERMOS E REGRAS DE UTILIZAÇÃO"
+                                    color: "#d9d9d9"; font.pixelSize: 12; font.weight: 800
+                                }
+                                PlainText {
+                                    objectName: "wizard_terms_body"
+                                    width: parent.width
+                                    text: "1. LICENÇA DE USO: o HalvoLauncher dá acesso oficial ao download dos jogos distribuídos na plataforma, à verificação da integridade deles (SHA-256) e às suas atualizações.\n\n" +
+                                          "2. INTEGRIDADE DOS ARQUIVOS: é proibido modificar, fazer engenharia reversa ou adulterar os arquivos de programa dos jogos para obter vantagens indevidas ou contornar mecanismos de segurança.\n\n" +
+                                          "3. ATUALIZAÇÕES: o launcher verifica novas versões do cliente e dos jogos; no próximo passo você escolhe se as atualizações do launcher são instaladas automaticamente.\n\n" +
+                                          "4. ARMAZENAMENTO LOCAL: os jogos são instalados na pasta que você escolher no próximo passo."
+                                    color: "#a3a3a3"; font.pixelSize: 12; wrapMode: Text.WordWrap
+                                }
                             }
                         }
                     }
                     SetupOptionRow {
                         objectName: "wizard_terms"
-                        width: parent.width
-                        label: "Li e aceito os termos de uso"
-                        description: "Necessário para continuar."
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: 32
+                        label: "Li e concordo com os Termos e Regras de Utilização"
                         checked: root.state.terms_accepted
                         onToggled: root.state.terms_accepted = !root.state.terms_accepted
                     }
@@ -206,8 +262,18 @@ Window {
                 active: root.step === 2
                 sourceComponent: Column {
                     objectName: "wizard_options_page"
-                    spacing: 10
-                    SetupSectionHeading { text: "PASTA DA BIBLIOTECA" }
+                    spacing: 6
+                    PlainText {
+                        objectName: "wizard_options_title"
+                        text: "Opções de instalação"; font.pixelSize: 22; font.weight: 800
+                    }
+                    PlainText {
+                        objectName: "wizard_options_subtitle"
+                        text: "Tudo isso pode ser alterado depois em Configurações."
+                        color: "#a3a3a3"; font.pixelSize: 13
+                    }
+                    Item { width: 1; height: 8 }
+                    SetupSectionHeading { objectName: "wizard_library_heading"; text: "BIBLIOTECA DE JOGOS" }
                     Row {
                         width: parent.width
                         spacing: 8
@@ -220,8 +286,10 @@ Window {
                         DialogButton {
                             id: browse
                             objectName: "wizard_browse"
-                            text: "Procurar..."; min_width: 110; height: 36
-                            background: hovered ? Theme.pressed : Theme.line
+                            text: "Procurar..."; min_width: 110; width: 110; height: 36
+                            label_size: 13; label_weight: 600; label_color: "#d9d9d9"
+                            border.width: 1; border.color: "#383838"
+                            background: hovered ? "#2b2b2b" : "#222222"
                             onClicked: root.state.raise_browse_library_folder()
                         }
                     }
@@ -229,27 +297,30 @@ Window {
                         objectName: "wizard_install_dir"
                         width: parent.width
                         text: "O HalvoLauncher será instalado em: " + root.state.launcher_install_dir
-                        color: Theme.muted; font.pixelSize: 11; elide: Text.ElideMiddle
+                        color: "#6f6f6f"; font.pixelSize: 11; elide: Text.ElideRight
                     }
-                    SetupSectionHeading { text: "OPÇÕES"; topPadding: 6 }
+                    Item { width: 1; height: 6 }
+                    SetupSectionHeading { objectName: "wizard_shortcuts_heading"; text: "ATALHOS" }
                     SetupOptionRow {
                         objectName: "wizard_desktop_shortcut"
                         width: parent.width
-                        label: "Criar atalho na Área de Trabalho"
+                        label: "Atalho na Área de Trabalho"
                         checked: root.state.create_desktop_shortcut
                         onToggled: root.state.create_desktop_shortcut = !root.state.create_desktop_shortcut
                     }
                     SetupOptionRow {
                         objectName: "wizard_menu_shortcut"
                         width: parent.width
-                        label: "Criar atalho no Menu de Aplicativos"
+                        label: "Atalho no Menu Iniciar / Menu de Aplicativos"
                         checked: root.state.create_menu_shortcut
                         onToggled: root.state.create_menu_shortcut = !root.state.create_menu_shortcut
                     }
+                    Item { width: 1; height: 6 }
+                    SetupSectionHeading { objectName: "wizard_system_heading"; text: "SISTEMA" }
                     SetupOptionRow {
                         objectName: "wizard_start_with_system"
                         width: parent.width
-                        label: "Iniciar com o sistema"
+                        label: "Iniciar o HalvoLauncher com o computador"
                         description: "Abre em segundo plano, sem mostrar a janela."
                         checked: root.state.start_with_system
                         onToggled: root.state.start_with_system = !root.state.start_with_system
@@ -257,8 +328,8 @@ Window {
                     SetupOptionRow {
                         objectName: "wizard_auto_update"
                         width: parent.width
-                        label: "Atualizar automaticamente"
-                        description: "Instala novas versões quando nenhum jogo estiver aberto."
+                        label: "Atualizar o HalvoLauncher automaticamente"
+                        description: "Nunca durante um jogo ou download. Desmarcado: você é avisado e escolhe quando."
                         checked: root.state.auto_update
                         onToggled: root.state.auto_update = !root.state.auto_update
                     }
@@ -267,38 +338,45 @@ Window {
             Loader {
                 anchors.fill: parent
                 active: root.step === 3
-                sourceComponent: Column {
+                sourceComponent: Item {
                     objectName: "wizard_progress_page"
-                    spacing: 14
-                    PlainText {
-                        text: root.state.error_text.length > 0 ? "Falha na instalação" : "Instalando o HalvoLauncher"
-                        font.pixelSize: 22; font.weight: 800
-                    }
-                    PlainText {
-                        objectName: "wizard_status"
+                    readonly property bool failed: root.state.error_text.length > 0
+                    Column {
                         width: parent.width
-                        text: root.state.status_text
-                        color: Theme.light; font.pixelSize: 13; elide: Text.ElideRight
-                    }
-                    Rectangle {
-                        objectName: "wizard_progress_bar"
-                        width: parent.width; height: 10; radius: 5
-                        color: Theme.line
-                        Rectangle {
-                            objectName: "wizard_progress_fill"
-                            height: parent.height; radius: 5
-                            color: root.state.error_text.length > 0 ? Theme.red : Theme.blue
-                            width: parent.width * Math.max(0, Math.min(1, root.state.install_progress))
-                            Behavior on width { NumberAnimation { duration: 200 } }
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 16
+                        PlainText {
+                            objectName: "wizard_progress_heading"
+                            width: parent.width
+                            text: parent.parent.failed ? "Não foi possível concluir a instalação" : "Instalando o HalvoLauncher..."
+                            color: parent.parent.failed ? "#f87171" : "#ffffff"
+                            font.pixelSize: 22; font.weight: 800
+                            wrapMode: Text.WordWrap
                         }
-                    }
-                    PlainText {
-                        objectName: "wizard_error"
-                        visible: root.state.error_text.length > 0
-                        width: parent.width
-                        text: root.state.error_text
-                        color: "#f87171"; font.pixelSize: 12; wrapMode: Text.Wrap
-                        maximumLineCount: 6; elide: Text.ElideRight
+                        PlainText {
+                            objectName: "wizard_status"
+                            width: parent.width
+                            text: parent.parent.failed ? root.state.error_text : root.state.status_text
+                            color: "#a3a3a3"; font.pixelSize: 13
+                            wrapMode: Text.WordWrap
+                        }
+                        Rectangle {
+                            objectName: "wizard_progress_bar"
+                            width: parent.width; height: 10; radius: 5
+                            color: "#1b1b1b"
+                            clip: true
+                            Rectangle {
+                                objectName: "wizard_progress_fill"
+                                height: parent.height; radius: 5
+                                width: parent.width * Math.max(0, Math.min(1, root.state.install_progress))
+                                gradient: Gradient {
+                                    orientation: Gradient.Horizontal
+                                    GradientStop { position: 0; color: root.state.error_text.length > 0 ? "#ef4444" : "#3b82f6" }
+                                    GradientStop { position: 1; color: root.state.error_text.length > 0 ? "#ef4444" : "#22c55e" }
+                                }
+                                Behavior on width { NumberAnimation { duration: 200 } }
+                            }
+                        }
                     }
                 }
             }
@@ -307,14 +385,57 @@ Window {
                 active: root.step === 4
                 sourceComponent: Column {
                     objectName: "wizard_done_page"
-                    spacing: 14
-                    PlainText { text: "Instalação concluída!"; font.pixelSize: 22; font.weight: 800 }
-                    PlainText {
-                        width: parent.width
-                        text: "O HalvoLauncher está pronto. Sua biblioteca fica em: " + root.state.library_folder
-                        color: Theme.light; font.pixelSize: 13; wrapMode: Text.Wrap
+                    spacing: 12
+                    Row {
+                        spacing: 10
+                        SvgIcon {
+                            objectName: "wizard_done_icon"
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 22; height: 22
+                            svg: '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="#22c55e" stroke-width="2.5" stroke-linecap="round" stroke-linejoin="round"><polyline points="20 6 9 17 4 12"/></svg>'
+                        }
+                        PlainText {
+                            objectName: "wizard_done_heading"
+                            text: "Tudo pronto!"; color: "#22c55e"
+                            font.pixelSize: 22; font.weight: 800
+                        }
                     }
-                    SetupSectionHeading { text: "PRÓXIMO PASSO" }
+                    PlainText {
+                        objectName: "wizard_done_subtitle"
+                        width: parent.width
+                        text: "O HalvoLauncher foi instalado e configurado. Entre com sua conta para ver sua biblioteca."
+                        color: "#a3a3a3"; font.pixelSize: 13; wrapMode: Text.WordWrap
+                    }
+                    Rectangle {
+                        objectName: "wizard_summary"
+                        width: parent.width
+                        height: summary.implicitHeight + 28
+                        radius: 6
+                        color: "#151515"; border.color: "#262626"
+                        Column {
+                            id: summary
+                            x: 14; y: 14
+                            width: parent.width - 28
+                            spacing: 6
+                            SetupSectionHeading { objectName: "wizard_summary_heading"; text: "RESUMO" }
+                            PlainText {
+                                objectName: "wizard_summary_library"
+                                width: parent.width
+                                text: "Biblioteca: " + root.state.library_folder
+                                color: "#d9d9d9"; font.pixelSize: 12; elide: Text.ElideMiddle
+                            }
+                            PlainText {
+                                objectName: "wizard_summary_start_with_system"
+                                text: "Iniciar com o computador: " + (root.state.start_with_system ? "sim" : "não")
+                                color: "#d9d9d9"; font.pixelSize: 12
+                            }
+                            PlainText {
+                                objectName: "wizard_summary_auto_update"
+                                text: "Atualização automática: " + (root.state.auto_update ? "sim" : "não")
+                                color: "#d9d9d9"; font.pixelSize: 12
+                            }
+                        }
+                    }
                     SetupOptionRow {
                         objectName: "wizard_launch"
                         width: parent.width
@@ -329,12 +450,14 @@ Window {
         Item {
             id: footer
             objectName: "wizard_footer"
-            anchors.left: side.right; anchors.right: parent.right
+            anchors.left: side.right; anchors.leftMargin: 1; anchors.right: parent.right
             anchors.bottom: parent.bottom
             height: 64
-            Row {
-                anchors.right: parent.right; anchors.rightMargin: 32
+            RowLayout {
+                anchors.left: parent.left; anchors.leftMargin: 28
+                anchors.right: parent.right; anchors.rightMargin: 20
                 y: 13
+                height: 38
                 spacing: 10
                 DialogButton {
                     objectName: "wizard_back"
@@ -343,6 +466,7 @@ Window {
                     background: hovered ? Theme.pressed : Theme.line
                     onClicked: root.state.current_step = 1
                 }
+                Item { Layout.fillWidth: true }
                 DialogButton {
                     objectName: "wizard_cancel"
                     visible: root.step === 1 || root.step === 2

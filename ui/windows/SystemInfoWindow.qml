@@ -3,15 +3,15 @@ import QtQuick.Layouts
 import Halvo
 
 // The system-information window: the title bar with minimise, the report as a list of section
-// headers and label/value rows (a busy panel while it is collected), the status line (green, or
-// red for a failure) and the footer's "Atualizar", "Copiar" and "Salvar em arquivo".
+// headers and label/value rows (a busy panel while it is collected), and the bottom bar with the
+// status line (green, or red for a failure), "Atualizar", "Salvar em arquivo" and "Copiar".
 // 680 x 600, frameless.
 Window {
     id: root
     required property SystemInfoWindowState state
 
     flags: Qt.Window | Qt.FramelessWindowHint
-    title: "Informações do Sistema"
+    title: "Informações do Sistema - HalvoLauncher"
     color: "transparent"
     width: 680; height: 600
     minimumWidth: 680; maximumWidth: 680
@@ -35,7 +35,9 @@ Window {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 56
                 title: "Informações do Sistema"
-                subtitle: "Dados para suporte técnico"
+                subtitle: "Hardware, sistema e instalação — útil para pedir suporte"
+                // A lightning bolt.
+                icon: '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="#ffffff"><polygon points="13 2 3 14 12 14 11 22 21 10 12 10 13 2"/></svg>'
                 onClose: root.state.raise_close()
                 onMinimize: root.state.raise_minimize()
             }
@@ -57,10 +59,11 @@ Window {
                     sourceComponent: Item {
                         objectName: "system_info_busy"
                         PlainText {
+                            objectName: "system_info_busy_text"
                             anchors.centerIn: parent
                             text: "Coletando informações..."
-                            color: Theme.light
-                            font.pixelSize: 14
+                            color: "#a3a3a3"
+                            font.pixelSize: 13
                         }
                     }
                 }
@@ -114,45 +117,50 @@ Window {
                 }
             }
 
-            PlainText {
-                objectName: "system_info_status"
-                Layout.fillWidth: true
-                Layout.leftMargin: 16; Layout.rightMargin: 16
-                Layout.preferredHeight: 18
-                text: root.state.status_text
-                color: root.state.status_error ? "#f87171" : "#22c55e"
-                font.pixelSize: 12
-                elide: Text.ElideMiddle
-            }
-
             RowLayout {
                 objectName: "system_info_footer"
                 Layout.fillWidth: true
-                Layout.leftMargin: 16; Layout.rightMargin: 16; Layout.topMargin: 8
-                spacing: 12
-                Item { Layout.fillWidth: true }
+                Layout.leftMargin: 16; Layout.rightMargin: 16
+                spacing: 10
+                PlainText {
+                    objectName: "system_info_status"
+                    Layout.fillWidth: true
+                    text: root.state.status_text
+                    color: root.state.status_error ? "#f87171" : "#22c55e"
+                    font.pixelSize: 11
+                    elide: Text.ElideRight
+                }
                 DialogButton {
                     objectName: "system_info_refresh"
                     text: "Atualizar"
-                    min_width: 110
+                    min_width: 96
+                    Layout.preferredHeight: 34
+                    label_size: 12; label_weight: 600
                     enabled: !root.state.busy
+                    border.width: 1; border.color: "#383838"
                     background: enabled && hovered ? Theme.pressed : Theme.line
                     onClicked: root.state.raise_refresh()
                 }
                 DialogButton {
-                    objectName: "system_info_copy"
-                    text: "Copiar"
-                    min_width: 110
-                    enabled: !root.state.busy
-                    background: enabled && hovered ? Theme.pressed : Theme.line
-                    onClicked: root.state.raise_copy_report()
-                }
-                DialogButton {
                     objectName: "system_info_save"
                     text: "Salvar em arquivo"
+                    min_width: 96
+                    Layout.preferredHeight: 34
+                    label_size: 12; label_weight: 600
+                    enabled: !root.state.busy
+                    border.width: 1; border.color: "#383838"
+                    background: enabled && hovered ? Theme.pressed : Theme.line
+                    onClicked: root.state.raise_save_report()
+                }
+                DialogButton {
+                    objectName: "system_info_copy"
+                    text: "Copiar"
+                    min_width: 96
+                    Layout.preferredHeight: 34
+                    label_size: 12; label_weight: 600
                     enabled: !root.state.busy
                     background: enabled ? (hovered ? Theme.blueLight : Theme.blue) : Theme.line
-                    onClicked: root.state.raise_save_report()
+                    onClicked: root.state.raise_copy_report()
                 }
             }
         }

@@ -2,16 +2,16 @@ import QtQuick
 import QtQuick.Layouts
 import Halvo
 
-// The self-update window: a header with the logo, the badge and the close button; the hero with
-// the logo, the heading and the status line; then either the progress bar with its percentage
-// and the note, or the failure block with "TENTAR NOVAMENTE" and "ABRIR LAUNCHER".
+// The self-update window: a header with the logo, the wordmark, the badge and the close button;
+// the hero with the logo, the heading and the status line; then either the progress bar with its
+// label, its percentage and the note, or the failure block with "TENTAR NOVAMENTE" and "ABRIR LAUNCHER".
 // 520 x 330, frameless, moved from its header.
 Window {
     id: root
     required property UpdaterWindowState state
 
     flags: Qt.Window | Qt.FramelessWindowHint
-    title: "Atualizando o HalvoLauncher"
+    title: "Atualização do HalvoLauncher"
     color: "transparent"
     width: 520; height: 330
     minimumWidth: 520; maximumWidth: 520
@@ -43,8 +43,10 @@ Window {
             PlainText {
                 objectName: "updater_header_title"
                 x: 48; anchors.verticalCenter: parent.verticalCenter
-                text: "HalvoLauncher"
-                font.pixelSize: 13; font.weight: 700
+                text: "HALVOLAUNCHER"
+                color: "#60a5fa"
+                font.pixelSize: 13; font.weight: 800
+                font.letterSpacing: 1
             }
             Rectangle {
                 objectName: "updater_badge"
@@ -124,6 +126,27 @@ Window {
             anchors.horizontalCenter: parent.horizontalCenter
             width: parent.width - 64
             spacing: 8
+            Item {
+                width: parent.width
+                height: Math.max(progress_label.implicitHeight, percent.implicitHeight)
+                PlainText {
+                    id: progress_label
+                    objectName: "updater_progress_label"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "Progresso do download"
+                    color: "#6f6f6f"
+                    font.pixelSize: 11; font.weight: 600
+                }
+                PlainText {
+                    id: percent
+                    objectName: "updater_percent"
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: Math.round(root.state.progress * 100) + "%"
+                    color: "#60a5fa"
+                    font.pixelSize: 12; font.weight: 700
+                }
+            }
             Rectangle {
                 objectName: "updater_bar"
                 width: parent.width; height: 8; radius: 4
@@ -135,13 +158,6 @@ Window {
                     width: parent.width * Math.max(0, Math.min(1, root.state.progress))
                     Behavior on width { NumberAnimation { duration: 250; easing.type: Easing.Bezier; easing.bezierCurve: [0.25, 0.1, 0.25, 1, 1, 1] } }
                 }
-            }
-            PlainText {
-                objectName: "updater_percent"
-                anchors.right: parent.right
-                text: Math.round(root.state.progress * 100) + "%"
-                color: Theme.light
-                font.pixelSize: 12; font.weight: 700
             }
             PlainText {
                 objectName: "updater_note"
