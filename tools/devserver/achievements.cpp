@@ -62,13 +62,7 @@ void install_achievements(Context& ctx) {
     auto& area = state.area<AchievementsArea>();
     const auto file = state.data_dir / "achievements.json";
     if (std::filesystem::exists(file)) {
-      json seed;
-      try {
-        seed = json::parse(read_data_text(file));
-      } catch (const json::exception& e) {
-        throw std::runtime_error(file.string() + ": " + e.what());
-      }
-      if (!seed.is_object()) throw std::runtime_error(file.string() + ": not an object");
+      const json seed = read_data_object(file);
       area.games = seed.value("games", json::object());
       area.unlocked = seed.value("unlocked", json::object());
       area.stats = seed.value("stats", json::object());

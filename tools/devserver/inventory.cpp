@@ -46,13 +46,7 @@ void install_inventory(Context& ctx) {
     auto& area = state.area<InventoryArea>();
     const auto file = state.data_dir / "inventory.json";
     if (std::filesystem::exists(file)) {
-      json seed;
-      try {
-        seed = json::parse(read_data_text(file));
-      } catch (const json::exception& e) {
-        throw std::runtime_error(file.string() + ": " + e.what());
-      }
-      if (!seed.is_object()) throw std::runtime_error(file.string() + ": not an object");
+      const json seed = read_data_object(file);
       for (const auto& item : seed.value("items", json::array())) area.items.push_back(item);
       for (const auto& def : seed.value("starter_pack", json::array()))
         area.starter_pack.push_back(def);

@@ -20,6 +20,17 @@ std::string read_data_text(const fs::path& file) {
   return ss.str();
 }
 
+json read_data_object(const fs::path& file) {
+  json seed;
+  try {
+    seed = json::parse(read_data_text(file));
+  } catch (const json::exception& e) {
+    throw std::runtime_error(file.string() + ": " + e.what());
+  }
+  if (!seed.is_object()) throw std::runtime_error(file.string() + ": not an object");
+  return seed;
+}
+
 namespace {
 
 std::string content_type_for(const fs::path& file) {

@@ -174,6 +174,9 @@ json user_info_json(const User& u);
 std::string now_rfc3339();
 // The text of a file of the data folder; throws std::runtime_error when it cannot be read.
 std::string read_data_text(const std::filesystem::path& file);
+// A file of the data folder that holds one JSON object; throws std::runtime_error naming the file
+// when it cannot be read, is not JSON or is not an object.
+json read_data_object(const std::filesystem::path& file);
 
 // A file of the data folder read as T (a record, a list of records, a map of JSON values...)
 // through the strict record reader; throws std::runtime_error naming the file and the problem.

@@ -17,6 +17,7 @@
 #include "handlers/window/notices.h"
 #include "lifecycle/lifecycle.h"
 #include "ui/post.h"
+#include "ui/window_buttons.h"
 
 namespace halvolauncher::handlers::friends {
 namespace {
@@ -245,9 +246,7 @@ void register_friends_window(const HandlerContext& ctx, const ui::FriendsWindow&
     if (auto w = weak.upgrade()) w->hide();
     ctx.friends->set_open_window(std::nullopt);
   });
-  window.on_minimize([weak] {
-    if (auto w = weak.upgrade(); w && w->window()) w->window()->showMinimized();
-  });
+  ui::minimize_on_request(window);
   window.on_open_launcher([ctx] { restore_launcher(ctx); });
   window.on_set_presence([ctx](const std::string& status) {
     if (auto main = ctx.main_window.upgrade()) main->invoke_change_status(status);

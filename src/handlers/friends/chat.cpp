@@ -13,6 +13,7 @@
 #include "handlers/friends/toasts.h"
 #include "handlers/window/report.h"
 #include "ui/post.h"
+#include "ui/window_buttons.h"
 
 namespace halvolauncher::handlers::friends {
 namespace {
@@ -253,9 +254,7 @@ void register_chat_window(const HandlerContext& ctx, const ui::ChatWindow& windo
     ctx.friends->set_active_chat(std::nullopt);
     if (auto w = weak.upgrade()) w->hide();
   });
-  window.on_minimize([weak] {
-    if (auto w = weak.upgrade(); w && w->window()) w->window()->showMinimized();
-  });
+  ui::minimize_on_request(window);
   window.on_send_message([ctx, weak](const std::string& text) {
     if (auto w = weak.upgrade()) send_window_message(ctx, *w, text);
   });

@@ -18,6 +18,7 @@
 #include "ui/post.h"
 #include "ui/row_model.h"
 #include "ui/system_info_row.h"
+#include "ui/window_buttons.h"
 #include "updater/updater.h"
 #include "version.h"
 
@@ -127,9 +128,7 @@ void show_about_window(const HandlerContext& ctx) {
       return;
     }
     auto weak = created->as_weak();
-    created->on_close([weak] {
-      if (auto w = weak.upgrade()) w->hide();
-    });
+    ui::hide_on_close(*created);
     created->on_open_link([](const std::string& key) { window::open_url(about_link(key)); });
     created->on_check_for_updates([weak] {
       if (auto w = weak.upgrade()) w->hide();
@@ -159,13 +158,8 @@ void show_system_info_window(const HandlerContext& ctx) {
       return;
     }
     auto weak = created->as_weak();
-    created->on_close([weak] {
-      if (auto w = weak.upgrade()) w->hide();
-    });
-    created->on_minimize([weak] {
-      if (auto w = weak.upgrade())
-        if (QQuickWindow* win = w->window()) win->showMinimized();
-    });
+    ui::hide_on_close(*created);
+    ui::minimize_on_request(*created);
     created->on_refresh([weak] {
       if (auto w = weak.upgrade()) refresh_system_info(*w, current());
     });

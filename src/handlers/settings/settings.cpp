@@ -20,6 +20,7 @@
 #include "ui/pickers.h"
 #include "ui/post.h"
 #include "ui/row_model.h"
+#include "ui/window_buttons.h"
 
 namespace halvolauncher::handlers::settings {
 namespace {
@@ -197,13 +198,8 @@ void show_settings_window(const HandlerContext& ctx) {
       return;
     }
     auto weak = created->as_weak();
-    created->on_close([weak] {
-      if (auto w = weak.upgrade()) w->hide();
-    });
-    created->on_minimize([weak] {
-      if (auto w = weak.upgrade())
-        if (QQuickWindow* win = w->window()) win->showMinimized();
-    });
+    ui::hide_on_close(*created);
+    ui::minimize_on_request(*created);
     created->on_open_setup_wizard([weak] {
       if (auto w = weak.upgrade()) w->hide();
       show_setup_wizard(current());

@@ -13,6 +13,7 @@
 #include "handlers/settings/settings.h"
 #include "lifecycle/lifecycle.h"
 #include "ui/post.h"
+#include "ui/window_buttons.h"
 
 namespace halvolauncher::handlers::settings {
 namespace {
@@ -123,10 +124,7 @@ void show_setup_wizard(const HandlerContext& ctx, bool first_start) {
     }
     auto weak = created->as_weak();
     created->on_cancel([] { cancel_setup(current()); });
-    created->on_minimize([weak] {
-      if (auto w = weak.upgrade())
-        if (QQuickWindow* win = w->window()) win->showMinimized();
-    });
+    ui::minimize_on_request(*created);
     created->on_browse_library_folder([weak] {
       pick_folder(std::string(kWizardPickerTitle), [weak](fs::path chosen) {
         if (!config::check_folder_path(chosen)) return;
