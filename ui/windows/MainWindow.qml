@@ -119,17 +119,29 @@ Window {
 
                     Loader { objectName: "library_page"; anchors.fill: parent; active: root.state.current_page === 1
                         sourceComponent: PagePlaceholder { objectName: "library_page_body"; title: "BIBLIOTECA" } }
+                    // The pages and the side panel are loaded by address, so their components (and
+                    // the standard controls some of them use) are read only once they are shown.
                     Loader { objectName: "store_page"; anchors.fill: parent; active: root.state.current_page === 0
-                        sourceComponent: StorefrontPage { objectName: "store_page_body"; state: root.state; window_width: root.width; side_margin: root.content_side_margin; content_height: root.page_area_height } }
+                        Component.onCompleted: setSource(Qt.resolvedUrl("../components/StorefrontPage.qml"), {
+                            objectName: "store_page_body", state: root.state, window_width: root.width,
+                            side_margin: root.content_side_margin, content_height: root.page_area_height })
+                        onLoaded: {
+                            item.window_width = Qt.binding(() => root.width)
+                            item.side_margin = Qt.binding(() => root.content_side_margin)
+                            item.content_height = Qt.binding(() => root.page_area_height)
+                        } }
                     Loader { objectName: "community_page"; anchors.fill: parent; active: root.state.current_page === 2
-                        sourceComponent: CommunityScreen { objectName: "community_page_body"; win: root } }
+                        Component.onCompleted: setSource(Qt.resolvedUrl("../components/CommunityScreen.qml"), {
+                            objectName: "community_page_body", win: root }) }
                     Loader { objectName: "profile_page"; anchors.fill: parent; active: root.state.current_page === 3
-                        sourceComponent: ProfileScreen {
-                            objectName: "profile_page_body"
-                            state: root.state
-                            window_width: root.width
-                            available_height: root.page_area_height
-                            content_side_margin: root.content_side_margin
+                        Component.onCompleted: setSource(Qt.resolvedUrl("../components/ProfileScreen.qml"), {
+                            objectName: "profile_page_body", state: root.state, window_width: root.width,
+                            available_height: root.page_area_height,
+                            content_side_margin: root.content_side_margin })
+                        onLoaded: {
+                            item.window_width = Qt.binding(() => root.width)
+                            item.available_height = Qt.binding(() => root.page_area_height)
+                            item.content_side_margin = Qt.binding(() => root.content_side_margin)
                         } }
                     Loader { objectName: "downloads_page"; anchors.fill: parent; active: root.state.current_page === 4
                         sourceComponent: PagePlaceholder { objectName: "downloads_page_body"; title: "DOWNLOADS" } }
@@ -209,7 +221,8 @@ Window {
                             }
                         } }
                     Loader { objectName: "friends_side_panel"; anchors.fill: parent; active: root.state.friends_panel_visible
-                        sourceComponent: SidePanelOverlay { objectName: "friends_side_panel_body"; win: root } }
+                        Component.onCompleted: setSource(Qt.resolvedUrl("../components/SidePanelOverlay.qml"), {
+                            objectName: "friends_side_panel_body", win: root }) }
                     Loader { objectName: "move_install_dialog"; anchors.fill: parent; active: root.state.move_install_dialog_visible
                         sourceComponent: Item { objectName: "move_install_dialog_body" } }
 
