@@ -323,7 +323,10 @@ int run(int argc, char** argv) {
   start_instance_commands(threads, life);
   start_game_notification_listener(state);
 
-  main_window->on_request_instance_restore([life] { life->restore(std::nullopt); });
+  main_window->on_request_instance_restore([life] {
+    kLogger.info("Handling request_instance_restore callback");
+    life->restore(std::nullopt);
+  });
   auto session_host = make_session_host(ctx);
   wire_sdk_session(*services, ctx, session_host, sdk_server_slot);
   handlers::library::register_callbacks(*main_window, ctx, session_host);
