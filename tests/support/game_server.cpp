@@ -15,7 +15,7 @@ std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
 
 }  // namespace
 
-GameServer::GameServer(std::vector<GameSpec> games) : games_(std::move(games)) {
+GameServer::GameServer(std::vector<ServedGame> games) : games_(std::move(games)) {
   const fs::path data = dir_ / "data";
   fs::copy(demo_data_dir(), data, fs::copy_options::recursive);
   nlohmann::json list = nlohmann::json::array();
@@ -46,10 +46,10 @@ GameServer::GameServer(std::vector<GameSpec> games) : games_(std::move(games)) {
 void GameServer::pack(const std::string& game_id, const std::string& version,
                       const std::map<std::string, std::string>& files,
                       const std::string& exec_linux, const std::string& branch) {
-  const GameSpec* spec = nullptr;
+  const ServedGame* served = nullptr;
   for (const auto& g : games_)
-    if (g.id == game_id) spec = &g;
-  if (spec == nullptr) throw std::runtime_error("unknown game " + game_id);
+    if (g.id == game_id) served = &g;
+  if (served == nullptr) throw std::runtime_error("unknown game " + game_id);
   const fs::path src = dir_ / ("src/" + game_id + "-" + branch + "-" + version);
   fs::remove_all(src);
   for (const auto& [rel, content] : files) {
@@ -63,10 +63,10 @@ void GameServer::pack(const std::string& game_id, const std::string& version,
   const fs::path out = dir_ / ("packed/" + game_id + "-" + branch + "-" + version);
   fs::remove_all(out);
   std::string cmd = std::string(HALVO_BIN_DIR) + "/contentpack " + quoted(src) + " " + quoted(out) +
-                    " --game-id " + game_id + " --game-name '" + spec->name + "' --version " +
+                    " --game-id " + game_id + " --game-name '" + served->name + "' --version " +
                     version + " --signing-key " + quoted(kKeys / "publisher.key");
   if (!exec_linux.empty()) cmd += " --exec-linux " + exec_linux;
-  if (spec->is_public)
+  if (served->is_public)
     cmd +=
         " --no-compress --base-url " + server_->base_url() + "/content/" + game_id + "/" + branch;
   else

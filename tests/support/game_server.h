@@ -18,7 +18,7 @@
 
 namespace halvotest {
 
-struct GameSpec {
+struct ServedGame {
   std::string id;
   std::string name;
   // Public: objects served under /content/<id>/default/ unencrypted and uncompressed; else
@@ -33,7 +33,7 @@ struct GameSpec {
 
 class GameServer {
  public:
-  explicit GameServer(std::vector<GameSpec> games);
+  explicit GameServer(std::vector<ServedGame> games);
   const DevServer& server() const { return *server_; }
   const std::filesystem::path& root() const { return dir_.path(); }
 
@@ -46,7 +46,7 @@ class GameServer {
 
  private:
   TempDir dir_;
-  std::vector<GameSpec> games_;
+  std::vector<ServedGame> games_;
   std::unique_ptr<DevServer> server_;
 };
 
