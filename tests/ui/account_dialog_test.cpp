@@ -295,3 +295,39 @@ TEST_F(AccountDialogUi, TheAccountViewShowsThePresenceAndKeepsItsButtonsInside) 
 }
 
 }  // namespace
+
+// Each control of the dialog turns to its hovered colour over its fade and back when the
+// pointer leaves; the sign-out and sign-up buttons have no hover shade.
+TEST_F(AccountDialogUi, HoverColoursAndTheirFades) {
+  struct Case {
+    int mode;
+    const char* loader;
+    const char* name;
+    const char* idle;
+    const char* hover;
+    int fade;
+  };
+  const Case cases[] = {
+      {0, "account_dialog_tabs", "create_account_tab", "#151515", "#222222", 120},
+      {0, "account_dialog_tabs", "sign_in_tab", "#3B82F6", "#3B82F6", 120},
+      {0, "account_dialog_login_form", "submit_button", "#2563EB", "#3B82F6", 150},
+      {1, "account_dialog_sign_up_form", "submit_button", "#22C55E", "#22C55E", 150},
+      {2, "account_dialog_account_view", "close_button", "#2B2B2B", "#383838", 150},
+      {2, "account_dialog_account_view", "switch_account_button", "#2563EB", "#3B82F6", 150},
+      {2, "account_dialog_account_view", "sign_out_button", "#EF4444", "#EF4444", 150},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.loader) + "/" + c.name);
+    win->set_logged_in(c.mode == 2);
+    win->set_account_dialog_mode(c.mode);
+    h::settle(200);
+    QQuickItem* button = in(c.loader, c.name);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->property("fade").toInt(), c.fade);
+    EXPECT_EQ(h::color_of(button), QColor(c.idle));
+    h::hover(button);
+    EXPECT_TRUE(h::wait_until([&] { return h::color_of(button) == QColor(c.hover); }));
+    h::hover_away(win->window(), {5, 5});
+    EXPECT_TRUE(h::wait_until([&] { return h::color_of(button) == QColor(c.idle); }));
+  }
+}

@@ -381,3 +381,46 @@ TEST_F(LoginWindowUi, PasswordFieldsNeverReportTheirText) {
 }
 
 }  // namespace
+
+// Hovering each control of the picker page and the title bar turns it to its hovered colour
+// over its own fade, and leaving brings the idle colour back.
+TEST_F(LoginWindowUi, HoverColoursAndTheirFades) {
+  with_accounts(kTwo);
+  auto* row_area = h::find_items(item("account_picker"), QStringLiteral("saved_account_area"))[0];
+  const QColor clear(0, 0, 0, 0);
+  const struct {
+    QQuickItem* hovered;  // where the pointer goes
+    QQuickItem* painted;  // whose colour changes
+    const char* property;
+    QColor idle;
+    QColor hover;
+    int fade;  // ms; -1 where the element animates by a Behavior of its own
+  } cases[] = {
+      {item("login_close"), item("login_close"), "color", clear, QColor("#EF4444"), 100},
+      {item("login_close"), item("login_close_icon"), "color", QColor("#A3A3A3"), Qt::white, -1},
+      {item("login_minimize"), item("login_minimize"), "color", clear, QColor("#222222"), 100},
+      {item("login_minimize"), item("login_minimize_icon"), "color", QColor("#A3A3A3"), Qt::white,
+       -1},
+      {item("add_account_button"), item("add_account_button"), "color", clear,
+       QColor::fromRgbF(0x1D / 255.0, 0x4E / 255.0, 0xD8 / 255.0, 0.13), 150},
+      {item("quit_button"), item("quit_button"), "color", QColor("#1B1B1B"), QColor("#222222"),
+       150},
+      {row_area, row_area->parentItem(), "color", QColor("#1B1B1B"), QColor("#222222"), -1},
+  };
+  const auto near = [](QColor a, QColor b) {
+    if (a.alpha() == 0 && b.alpha() == 0) return true;
+    return std::abs(a.red() - b.red()) <= 1 && std::abs(a.green() - b.green()) <= 1 &&
+           std::abs(a.blue() - b.blue()) <= 1 && std::abs(a.alpha() - b.alpha()) <= 1;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.painted->objectName().toStdString());
+    EXPECT_TRUE(near(h::color_of(c.painted, c.property), c.idle));
+    if (c.fade >= 0) {
+      EXPECT_EQ(c.painted->property("fade").toInt(), c.fade);
+    }
+    h::hover(c.hovered);
+    EXPECT_TRUE(h::wait_until([&] { return near(h::color_of(c.painted, c.property), c.hover); }));
+    h::hover_away(win->window(), {470, 560});
+    EXPECT_TRUE(h::wait_until([&] { return near(h::color_of(c.painted, c.property), c.idle); }));
+  }
+}

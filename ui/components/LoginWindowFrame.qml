@@ -124,9 +124,11 @@ Rectangle {
                 pressedColor: Theme.pressed
                 onClicked: frame.minimize()
                 SvgIcon {
+                    objectName: "login_minimize_icon"
                     x: 7.5; y: 7.5; width: 11; height: 11
                     svg: Icons.minimize
                     color: minButton.hovered ? Theme.white : Theme.idle
+                    Behavior on color { ColorAnimation { duration: 100; easing.type: Easing.Linear } }
                 }
             }
             ButtonBase {
@@ -140,9 +142,11 @@ Rectangle {
                 pressedColor: Theme.red
                 onClicked: frame.close()
                 SvgIcon {
+                    objectName: "login_close_icon"
                     x: 7.5; y: 7.5; width: 11; height: 11
                     svg: Icons.close
                     color: closeButton.hovered ? Theme.white : Theme.idle
+                    Behavior on color { ColorAnimation { duration: 100; easing.type: Easing.Linear } }
                 }
             }
         }

@@ -1,10 +1,15 @@
 // The login window's controller against the devserver: signing in and up from the forms, the
 // saved-account picker (its rows, the session check and its two kinds of failure, removal with
 // the token revoked), and the sign-in completion (saved account, selection, presence).
+#include <QCoreApplication>
+#include <QTimer>
+#include <QWindow>
+
 #include <gtest/gtest.h>
 
 #include "auth_test_support.h"
 #include "core/auth/calls.h"
+#include "lifecycle/lifecycle.h"
 #include "support/keyring.h"
 #include "ui/row_model.h"
 
@@ -288,6 +293,53 @@ TEST_F(LoginWindowHandlers, AnAccountWithoutATokenIsRemovedWithoutARequest) {
   // A later request proves the removal sent nothing before it.
   server.call("GET", "/api/store/catalog");
   EXPECT_TRUE(requests_to("/api/auth/logout").empty());
+}
+
+// With the windows on screen: the sign-in shows the main window first and hides the login window
+// only afterwards, on its short timer.
+TEST_F(LoginWindowHandlers, ASignInShowsTheMainWindowBeforeTheLoginWindowHides) {
+  auto real_main = hl::ui::MainWindow::create();
+  ASSERT_TRUE(real_main.has_value()) << real_main.error().chain();
+  context.handlers.main_window = real_main->as_weak();
+  context.window->clear();
+  auth::show_login_window(context);
+  auto shown = context.window->get();
+  ASSERT_TRUE(shown.has_value());
+  ASSERT_FALSE(shown->is_hidden());
+  std::optional<bool> login_hidden_when_main_showed;
+  QObject::connect(real_main->window(), &QWindow::visibleChanged, [&](bool visible) {
+    if (visible && !login_hidden_when_main_showed)
+      login_hidden_when_main_showed = shown->is_hidden();
+  });
+  auth::login(context, "alice", "alice123");
+  ASSERT_TRUE(wait([&] { return real_main->state().logged_in(); }));
+  ASSERT_TRUE(wait([&] { return shown->is_hidden(); }));
+  ASSERT_TRUE(login_hidden_when_main_showed.has_value());
+  EXPECT_FALSE(*login_hidden_when_main_showed);
+  EXPECT_FALSE(real_main->is_hidden());
+  EXPECT_FALSE(shown->get_busy());
+  context.window->clear();
+}
+
+// Closing the login window (its title-bar cross or "SAIR DO LAUNCHER") ends the event loop.
+TEST_F(LoginWindowHandlers, ClosingTheLoginWindowQuitsTheLauncher) {
+  auto lifecycle = std::make_shared<hl::lifecycle::Lifecycle>();
+  hl::lifecycle::LifecycleContext lc;
+  lc.main_window = main.as_weak();
+  lc.app_state = context.handlers.app_state;
+  lc.presence_slot = context.handlers.presence_slot;
+  lc.pending_update_slot = context.handlers.pending_update_slot;
+  lifecycle->init(lc);
+  context.handlers.lifecycle = lifecycle;
+  context.window->clear();
+  auth::show_login_window(context);
+  auto shown = context.window->get();
+  ASSERT_TRUE(shown.has_value());
+  QTimer::singleShot(0, [&] { shown->state().raise_close(); });
+  QTimer::singleShot(15000, [] { QCoreApplication::exit(1); });
+  EXPECT_EQ(QCoreApplication::exec(), 0);
+  EXPECT_TRUE(lifecycle->shutdown_requested());
+  context.window->clear();
 }
 
 TEST_F(LoginWindowHandlers, OpeningWithoutAContextDoesNothing) {
