@@ -7,6 +7,7 @@ namespace halvolauncher::platform::memory {
 void tune_for_large_buffers() {
   // Setting the threshold explicitly also turns off glibc's dynamic adjustment of it.
   ::mallopt(M_MMAP_THRESHOLD, kLargeBlockBytes);
+  ::mallopt(M_ARENA_MAX, kMaxArenas);
 }
 
 }  // namespace halvolauncher::platform::memory

@@ -8,11 +8,17 @@
 // there when freed: with a pool of long-lived threads the process keeps the peak of every
 // thread's arena. A fixed threshold keeps large blocks mapped straight from the OS and returned
 // on free.
+//
+// Each thread that allocates would also get an arena of its own (up to eight per core), whose
+// first pages stay resident for the life of the thread even when the thread is idle, as the
+// launcher's are almost all day. Small allocations share a few arenas instead.
 
 namespace halvolauncher::platform::memory {
 
 // Blocks of at least this size are mapped from the OS and unmapped on free.
 inline constexpr int kLargeBlockBytes = 256 * 1024;
+// At most this many allocator arenas serve all threads.
+inline constexpr int kMaxArenas = 2;
 
 // Applies the settings above. Call once, early in main, before other threads start.
 void tune_for_large_buffers();
