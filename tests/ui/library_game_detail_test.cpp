@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,8 +14,17 @@
 
 #include <gtest/gtest.h>
 
+#include "app/app_state.h"
+#include "app/handler_context.h"
+#include "app/session_host.h"
+#include "core/config/store.h"
+#include "core/runtime.h"
+#include "handlers/library/callbacks.h"
 #include "handlers/library/view.h"
 #include "platform/keys.h"
+#include "support/game_server.h"
+#include "support/temp_dir.h"
+#include "support/temp_home.h"
 #include "support/ui/harness.h"
 #include "ui/achievement_item.h"
 #include "ui/library_folder_item.h"
@@ -23,6 +34,9 @@
 namespace ui = halvolauncher::ui;
 namespace lib = halvolauncher::handlers::library;
 namespace h = halvotest::ui;
+namespace hl = halvolauncher;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -696,6 +710,109 @@ TEST_F(LibraryGameDetailUi, AchievementsSectionAndShowAllLink) {
   h::settle();
   EXPECT_EQ(find("library_achievements_show_all"), nullptr);
   EXPECT_TRUE(host->root()->property("achievements_expanded").toBool());
+}
+
+// The page on the real library handlers and the local backend: the game installs from the
+// page's action button, verifies from "Verificar Integridade" and uninstalls from "Desinstalar
+// Jogo", and the page follows each step.
+class LibraryGameDetailHandlers : public ::testing::Test {
+ protected:
+  static constexpr const char* kGame = "orbita";
+
+  void SetUp() override {
+    server.pack(kGame, "1.0.0",
+                {{"bin/game", "#!/bin/sh\nexit 0\n"}, {"data/mapa.dat", std::string(4000, 'm')}},
+                "bin/game");
+    auto cfg = hl::core::config::default_config();
+    cfg.api_url = server.server().base_url();
+    cfg.server_url = server.server().base_url();
+    cfg.auth_token = server.server().login("alice", "alice123");
+    cfg.auth_user.emplace();
+    cfg.auth_user->username = "alice";
+    cfg.auth_user->owned_game_ids = {kGame};
+    cfg.install_dir = library_dir;
+    cfg.library_folders = {{library_dir, "Biblioteca", true}};
+    ctx.app_state = hl::make_app_state(std::move(cfg), {}, hl::core::GameId(kGame));
+    ctx.main_window = main.as_weak();
+    ctx.runtime = &runtime;
+    ctx.config_store = hl::core::config::store_from_environment();
+    ctx.services = services;
+    lib::install_services(*services, ctx);
+    lib::register_callbacks(main, ctx, hl::main::make_session_host(ctx));
+    services->reload_catalog(ctx.app_state, ctx.main_window);
+    host.emplace(QStringLiteral("components/LibraryGameDetail.qml"),
+                 QVariantMap{{"state", QVariant::fromValue<QObject*>(&main.state())}},
+                 QSizeF(1100, 860));
+    ASSERT_NE(host->root(), nullptr);
+  }
+  void TearDown() override {
+    host.reset();
+    runtime.shutdown(20s);
+  }
+  QString text(const char* name) {
+    auto* i = h::find_item(host->root(), QString(name));
+    return i ? h::text_of(i) : QStringLiteral("<absent>");
+  }
+  bool wait_text(const char* name, const QString& want) {
+    return h::wait_until([&] { return text(name) == want; }, 30000);
+  }
+  void click(const char* name) {
+    auto* i = h::find_item(host->root(), QString(name));
+    ASSERT_NE(i, nullptr) << name;
+    h::click(i);
+  }
+  QString situation() {
+    auto* box = h::find_item(host->root(), "library_info_state");
+    return box ? h::text_of(h::find_item(box, "library_info_box_value")) : QString();
+  }
+
+  halvotest::GameServer server{{{kGame, "Órbita", true, std::nullopt, {}}}};
+  halvotest::TempHome home;
+  halvotest::ScopedEnv no_vault{"HALVOLAUNCHER_DISABLE_VAULT", "1"};
+  halvotest::ScopedEnv no_profile{"HALVOLAUNCHER_PROFILE", nullptr};
+  hl::core::runtime::Runtime runtime{hl::core::runtime::Options{.worker_threads = 2}};
+  ui::MainWindow main = ui::MainWindow::create_without_ui();
+  hl::HandlerContext ctx;
+  std::shared_ptr<hl::Services> services = std::make_shared<hl::Services>();
+  fs::path library_dir = home.root() / "library";
+  std::optional<h::ComponentHost> host;
+};
+
+TEST_F(LibraryGameDetailHandlers, InstallVerifyAndUninstallFromThePage) {
+  ASSERT_TRUE(
+      h::wait_until([&] { return text("library_action_label").startsWith("INSTALAR ("); }, 30000))
+      << text("library_status_title").toStdString();
+  EXPECT_EQ(text("library_detail_title"), "Órbita");
+  EXPECT_EQ(text("library_status_chip_text"), "PRONTO PARA INSTALAR");
+  EXPECT_EQ(situation(), "Não instalado");
+  EXPECT_EQ(h::find_item(host->root(), "library_action_verify"), nullptr);
+
+  click("library_action_button");
+  ASSERT_TRUE(wait_text("library_status_title", "Jogo atualizado com sucesso!"))
+      << text("library_status_title").toStdString();
+  EXPECT_TRUE(h::wait_until([&] { return situation() == "Instalado"; }, 30000));
+  EXPECT_EQ(text("library_status_chip_text"), "INSTALADO & PRONTO");
+  EXPECT_EQ(h::find_item(host->root(), "library_cancel_button"), nullptr);
+  EXPECT_TRUE(fs::exists(library_dir / kGame / "data" / "mapa.dat"));
+  ASSERT_TRUE(h::wait_until(
+      [&] { return h::find_item(host->root(), "library_action_verify") != nullptr; }, 30000));
+
+  // Verification waits for the download task to be gone.
+  ASSERT_TRUE(h::wait_until(
+      [&] {
+        return ctx.app_state->with(
+            [](hl::AppStateData& d) { return d.download_tasks.empty() && !d.active_download; });
+      },
+      30000));
+  click("library_action_verify");
+  EXPECT_TRUE(wait_text("library_status_title", "Todos os arquivos atualizados!"))
+      << text("library_status_title").toStdString();
+  EXPECT_EQ(text("library_action_label"), "JOGAR");
+
+  click("library_action_uninstall");
+  EXPECT_TRUE(h::wait_until([&] { return situation() == "Não instalado"; }, 30000));
+  EXPECT_FALSE(fs::exists(library_dir / kGame / "data" / "mapa.dat"));
+  EXPECT_EQ(h::find_item(host->root(), "library_action_uninstall"), nullptr);
 }
 
 }  // namespace
