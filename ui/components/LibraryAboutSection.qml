@@ -1,0 +1,56 @@
+import QtQuick
+import QtQuick.Layouts
+import Halvo
+
+// The "SOBRE O JOGO" card: the selected game's description as a word-wrapped paragraph, in
+// full; the card grows with the text.
+Rectangle {
+    id: about
+    property string description: ""
+
+    implicitHeight: column.implicitHeight + 32
+    color: "#151515"
+    radius: 8
+    border.width: 1
+    border.color: "#262626"
+
+    ColumnLayout {
+        id: column
+        x: 16
+        y: 16
+        width: about.width - 32
+        spacing: 10
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+
+            SvgIcon {
+                objectName: "library_about_icon"
+                Layout.preferredWidth: 14
+                Layout.preferredHeight: 14
+                Layout.alignment: Qt.AlignVCenter
+                svg: Icons.sparkles
+                color: "#F59E0B"
+            }
+            PlainText {
+                objectName: "library_about_title"
+                Layout.alignment: Qt.AlignVCenter
+                text: "SOBRE O JOGO"
+                color: "#A3A3A3"
+                font.pixelSize: 11
+                font.weight: 800
+            }
+            Item { Layout.fillWidth: true }
+        }
+        PlainText {
+            objectName: "library_about_text"
+            Layout.fillWidth: true
+            text: about.description
+            color: "#D9D9D9"
+            font.pixelSize: 13
+            font.weight: 400
+            wrapMode: Text.WordWrap
+        }
+    }
+}

@@ -1,0 +1,126 @@
+import QtQuick
+import QtQuick.Layouts
+import Halvo
+
+// One achievement of the selected game: its icon (or an amber or grey trophy while it has
+// none) in a rounded box, its name and description, and on the right whether and when it was
+// unlocked and how many players have it. Only the first six cards show until the list is
+// expanded; a card that is not shown takes no room.
+Rectangle {
+    id: card
+    property var row: ({})
+    property int row_index: 0
+    property bool expanded: false
+    readonly property bool shown: expanded || row_index < 6
+    readonly property bool unlocked: row && row.unlocked === true
+    readonly property bool has_icon: icon_probe.source_width > 0
+
+    visible: shown
+    implicitHeight: shown ? 52 : 0
+    Layout.fillWidth: true
+    Layout.minimumHeight: implicitHeight
+    Layout.maximumHeight: implicitHeight
+    Layout.minimumWidth: 72 + name_text.Layout.minimumWidth + status_column.implicitWidth
+    color: "#1B1B1B"
+    radius: 6
+    border.width: 1
+    border.color: unlocked ? "#383838" : "#262626"
+
+    ImageProbe { id: icon_probe; source_image: card.row ? card.row.icon : undefined }
+
+    RowLayout {
+        x: 8
+        y: 8
+        width: card.width - 16
+        height: Math.max(0, card.height - 16)
+        spacing: 10
+
+        Rectangle {
+            objectName: "library_achievement_icon_box"
+            Layout.preferredWidth: 36
+            Layout.minimumWidth: 36
+            Layout.maximumWidth: 36
+            Layout.preferredHeight: 36
+            color: "#222222"
+            radius: 4
+
+            Loader {
+                active: card.has_icon
+                anchors.fill: parent
+                sourceComponent: ClippedImage {
+                    objectName: "library_achievement_icon"
+                    radius: 4
+                    fill_mode: RoundedImageItem.Cover
+                    image: card.row.icon
+                    opacity: card.unlocked ? 1.0 : 0.35
+                }
+            }
+            Loader {
+                active: !card.has_icon
+                anchors.fill: parent
+                sourceComponent: Item {
+                    SvgIcon {
+                        objectName: "library_achievement_trophy"
+                        x: 9
+                        y: 9
+                        width: 18
+                        height: 18
+                        svg: Icons.trophy
+                        color: card.unlocked ? "#F59E0B" : "#6F6F6F"
+                        Accessible.ignored: true
+                    }
+                }
+            }
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.alignment: Qt.AlignVCenter
+            spacing: 2
+
+            PlainText {
+                id: name_text
+                objectName: "library_achievement_name"
+                Layout.fillWidth: true
+                text: card.row && card.row.name !== undefined ? card.row.name : ""
+                color: card.unlocked ? "#FFFFFF" : "#A3A3A3"
+                font.pixelSize: 12
+                font.weight: 700
+                elide: Text.ElideRight
+            }
+            PlainText {
+                objectName: "library_achievement_description"
+                Layout.fillWidth: true
+                text: card.row && card.row.description !== undefined ? card.row.description : ""
+                color: "#6F6F6F"
+                font.pixelSize: 11
+                font.weight: 400
+                elide: Text.ElideRight
+            }
+        }
+        ColumnLayout {
+            id: status_column
+            Layout.alignment: Qt.AlignVCenter
+            spacing: 2
+
+            PlainText {
+                objectName: "library_achievement_status"
+                Layout.alignment: Qt.AlignRight
+                text: card.unlocked ? (card.row.unlocked_text !== undefined
+                                       ? card.row.unlocked_text : "") : "Bloqueada"
+                color: card.unlocked ? "#22C55E" : "#6F6F6F"
+                font.pixelSize: 11
+                font.weight: 600
+                horizontalAlignment: Text.AlignRight
+            }
+            PlainText {
+                objectName: "library_achievement_percent"
+                Layout.alignment: Qt.AlignRight
+                text: card.row && card.row.percent_text !== undefined ? card.row.percent_text : ""
+                color: "#6F6F6F"
+                font.pixelSize: 10
+                font.weight: 400
+                horizontalAlignment: Text.AlignRight
+            }
+        }
+    }
+}

@@ -1,0 +1,113 @@
+import QtQuick
+import QtQuick.Layouts
+import Halvo
+
+// The "CONQUISTAS" card: the unlocked count as a text and an amber bar, then one card per
+// achievement (six until expanded) and the show-all link when there are more than six.
+Rectangle {
+    id: section
+    property var state: null
+    property bool expanded: false
+    readonly property var rows: state ? state.achievements : null
+    readonly property int row_count: rows && rows.count !== undefined ? rows.count : 0
+    readonly property int unlocked: state ? state.achievements_unlocked : 0
+    readonly property int total: state ? state.achievements_total : 0
+    readonly property real ratio: unlocked / Math.max(total, 1)
+    readonly property int percent: {
+        const p = unlocked * 100 / Math.max(total, 1)
+        return p < 0 ? -Math.round(-p) : Math.round(p)
+    }
+    readonly property string progress_text: unlocked + " de " + total + " (" + percent + "%)"
+    signal toggle_expanded()
+
+    implicitHeight: column.implicitHeight + 32
+    Layout.minimumWidth: column.Layout.minimumWidth + 32
+    color: "#151515"
+    radius: 8
+    border.width: 1
+    border.color: "#262626"
+
+    ColumnLayout {
+        id: column
+        x: 16
+        y: 16
+        width: section.width - 32
+        spacing: 10
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+
+            SvgIcon {
+                objectName: "library_achievements_icon"
+                Layout.preferredWidth: 14
+                Layout.preferredHeight: 14
+                Layout.alignment: Qt.AlignVCenter
+                svg: Icons.trophy
+                color: "#F59E0B"
+            }
+            PlainText {
+                objectName: "library_achievements_title"
+                Layout.alignment: Qt.AlignVCenter
+                text: "CONQUISTAS"
+                color: "#A3A3A3"
+                font.pixelSize: 11
+                font.weight: 800
+            }
+            Item { Layout.fillWidth: true }
+            PlainText {
+                objectName: "library_achievements_progress_text"
+                Layout.alignment: Qt.AlignVCenter
+                text: section.progress_text
+                color: "#D9D9D9"
+                font.pixelSize: 12
+                font.weight: 700
+            }
+        }
+        Rectangle {
+            objectName: "library_achievements_track"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 6
+            color: "#222222"
+            radius: 3
+
+            Rectangle {
+                objectName: "library_achievements_fill"
+                height: 6
+                radius: 3
+                color: "#F59E0B"
+                width: parent.width * Math.max(0, Math.min(1, section.ratio))
+                Behavior on width {
+                    NumberAnimation {
+                        duration: 300
+                        easing.type: Easing.BezierSpline
+                        easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
+                    }
+                }
+            }
+        }
+        Repeater {
+            model: section.rows
+            delegate: LibraryAchievementCard {
+                required property var model
+                required property int index
+                objectName: "library_achievement_card"
+                row: model
+                row_index: index
+                expanded: section.expanded
+            }
+        }
+        Loader {
+            active: section.row_count > 6
+            visible: active
+            Layout.fillWidth: true
+            Layout.preferredHeight: 30
+            sourceComponent: LibraryAchievementsShowAll {
+                objectName: "library_achievements_show_all"
+                expanded: section.expanded
+                row_count: section.row_count
+                onToggle: section.toggle_expanded()
+            }
+        }
+    }
+}

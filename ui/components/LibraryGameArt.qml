@@ -1,0 +1,86 @@
+import QtQuick
+import QtQuick.Layouts
+import Halvo
+
+// The selected game's wide art banner: the art cropped into a rounded frame whose height
+// follows its width, darkened towards the bottom, with the game's logo (or, without a logo, its
+// name) at the bottom left.
+Rectangle {
+    id: art
+    property var art_image
+    property var logo_image
+    property string name: ""
+    readonly property real banner_height: Math.max(220, Math.min(380, width * 1240 / 3840))
+    readonly property real logo_box_height: Math.min(0.42 * banner_height, 110)
+    readonly property bool has_logo: logo_probe.source_width > 0
+
+    implicitHeight: banner_height
+    Layout.minimumHeight: banner_height
+    Layout.maximumHeight: banner_height
+    color: "#0E0E0E"
+    radius: 12
+
+    ImageProbe { id: logo_probe; source_image: art.logo_image }
+
+    ClippedImage {
+        objectName: "library_game_art_image"
+        anchors.fill: parent
+        radius: 12
+        fill_mode: RoundedImageItem.Cover
+        image: art.art_image
+    }
+    Rectangle {
+        objectName: "library_game_art_shade"
+        anchors.fill: parent
+        radius: 12
+        gradient: Gradient {
+            GradientStop { position: 0.0; color: "#00000000" }
+            GradientStop { position: 0.4; color: "#00000000" }
+            GradientStop { position: 1.0; color: "#C8000000" }
+        }
+    }
+    Loader {
+        active: art.has_logo
+        sourceComponent: Item {
+            objectName: "library_game_art_logo"
+            readonly property real box_width: 0.45 * art.width
+            readonly property real box_height: art.logo_box_height
+            readonly property real scale_factor: logo_probe.source_width > 0
+                ? Math.min(box_width / logo_probe.source_width,
+                           box_height / logo_probe.source_height) : 0
+            x: 28
+            y: art.banner_height - box_height - 24
+            width: box_width
+            height: box_height
+
+            ClippedImage {
+                objectName: "library_game_art_logo_image"
+                fill_mode: RoundedImageItem.Stretch
+                width: logo_probe.source_width * parent.scale_factor
+                height: logo_probe.source_height * parent.scale_factor
+                x: 0
+                y: parent.height - height
+                image: art.logo_image
+            }
+        }
+    }
+    Loader {
+        active: !art.has_logo
+        sourceComponent: Item {
+            id: name_box
+            width: art.width
+            height: art.banner_height
+            clip: true
+
+            PlainText {
+                objectName: "library_game_art_name"
+                x: 28
+                y: art.banner_height - implicitHeight - 22
+                text: art.name
+                color: "#FFFFFF"
+                font.pixelSize: 40
+                font.weight: 900
+            }
+        }
+    }
+}
