@@ -32,6 +32,7 @@
 #include "handlers/auth/profile.h"
 #include "handlers/auth/profile_fill.h"
 #include "handlers/avatar/avatar.h"
+#include "handlers/game_settings/properties.h"
 #include "handlers/images/images.h"
 #include "handlers/inbox/inbox.h"
 #include "handlers/info_windows/info_windows.h"
@@ -278,6 +279,12 @@ int run(int argc, char** argv) {
   ctx.services = services;
   wire_social_services(*services, ctx, *runtime);
   handlers::library::install_services(*services, ctx);
+  // The properties windows' block reasons follow every refresh of the library's state.
+  services->refresh_library_view = [view = services->refresh_library_view](
+                                       const ui::MainWindow& main, const AppStateData& data) {
+    if (view) view(main, data);
+    handlers::game_settings::refresh_block_reasons(data);
+  };
 
   main_window->set_launcher_version(std::string("v") + kVersion);
   main_window->set_platform_name(platform::keys::kContent);
@@ -333,6 +340,7 @@ int run(int argc, char** argv) {
   handlers::store::register_handlers(*main_window, ctx);
   handlers::settings::register_main_window_callbacks(*main_window, ctx);
   handlers::info_windows::register_main_window_callbacks(*main_window, ctx);
+  handlers::game_settings::register_main_window_callbacks(*main_window, ctx);
   main_window->on_check_for_updates([c = &ctx] { updater::check_now(updater::context_of(*c)); });
   const auto store_tick = handlers::store::start_refresh_tick(*runtime, main_window->as_weak());
   main_window->on_open_logs_from_help([] {

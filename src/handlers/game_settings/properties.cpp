@@ -1,0 +1,438 @@
+#include "handlers/game_settings/properties.h"
+
+#include <QQuickWindow>
+#include <QString>
+#include <QUrl>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "core/config/library.h"
+#include "core/config/store.h"
+#include "core/content/marker.h"
+#include "core/content_api.h"
+#include "core/launch_options.h"
+#include "core/logging.h"
+#include "core/text.h"
+#include "game_session/process.h"
+#include "handlers/game_settings/betas.h"
+#include "handlers/game_settings/maintenance.h"
+#include "handlers/library/catalog.h"
+#include "handlers/window/main_menu.h"
+#include "platform/keys.h"
+#include "ui/post.h"
+#include "ui/row_model.h"
+
+namespace halvolauncher::handlers::game_settings {
+namespace {
+
+namespace fs = std::filesystem;
+namespace content_api = core::content_api;
+
+constexpr core::logging::Logger kLogger{"halvolauncher::handlers::game_settings"};
+
+// Access codes the backend accepted in this window, by branch; never stored.
+struct AcceptedBetaCodes {
+  std::mutex mutex;
+  std::map<std::string, std::string> codes;
+};
+
+// The Betas requests of one window: the number of the latest load and of the latest code check
+// still awaited (0: none). An answer whose number is not the latest of its kind is dropped.
+struct BetaRequests {
+  std::uint64_t next = 0;
+  std::uint64_t load = 0;
+  std::uint64_t check = 0;
+};
+
+// One game's window with what its handlers share. Owned by the registry for the run, so a
+// closed window keeps its rows, its typed code and its accepted codes.
+struct WindowEntry {
+  WindowEntry(ui::GameSettingsWindow w, std::string id)
+      : window(std::move(w)), game_id(std::move(id)) {}
+  ui::GameSettingsWindow window;
+  std::string game_id;
+  std::shared_ptr<AcceptedBetaCodes> codes = std::make_shared<AcceptedBetaCodes>();
+  std::vector<BetaItem> rows;
+  BetaRequests requests;
+  // The context of the latest opening: the handlers act with it.
+  HandlerContext ctx;
+  core::http::ClientOptions http;
+};
+
+// Never destroyed: a window must not outlive the application object in a static destructor.
+std::map<std::string, std::shared_ptr<WindowEntry>>& open_windows() {
+  static auto* windows = new std::map<std::string, std::shared_ptr<WindowEntry>>;
+  return *windows;
+}
+
+WindowEntry* entry_of(const std::string& game_id) {
+  auto& windows = open_windows();
+  auto it = windows.find(game_id);
+  return it == windows.end() ? nullptr : it->second.get();
+}
+
+void set_rows(WindowEntry& e, std::vector<BetaItem> rows) {
+  e.rows = std::move(rows);
+  auto model = std::make_shared<ui::RowModel<BetaItem>>();
+  model->set_rows(e.rows);
+  e.window.set_betas(std::move(model));
+}
+
+content_api::ContentApiClient content_client(const WindowEntry& e, std::string token) {
+  std::string api_url = e.ctx.app_state->with([](AppStateData& d) { return d.config.api_url; });
+  return content_api::ContentApiClient(std::move(api_url), std::move(token), e.http);
+}
+
+std::optional<std::string> session_token(const AppStateData& d) {
+  if (d.config.offline_mode || !d.config.auth_token || d.config.auth_token->empty())
+    return std::nullopt;
+  return *d.config.auth_token;
+}
+
+void finish_request(WindowEntry& e) {
+  e.window.set_betas_busy(e.requests.load != 0 || e.requests.check != 0);
+}
+
+void save_properties(WindowEntry& e, const std::string& text, bool show_console) {
+  const ui::GameSettingsWindow& w = e.window;
+  const std::string options(core::text::trim(text));
+  if (auto parsed = core::launch_options::parse(options); !parsed) {
+    w.set_launch_options_error(std::string(kInvalidOptionsPrefix) + parsed.error().message());
+    w.set_status_message("");
+    return;
+  }
+  auto config = e.ctx.app_state->with([&](AppStateData& d) {
+    auto& all = d.config.game_settings;
+    core::config::GameLaunchSettings kept;
+    if (auto it = all.find(e.game_id); it != all.end()) kept = it->second;
+    if (options.empty() && !show_console && kept.branch.empty() &&
+        kept.branch_code_fallback.empty()) {
+      all.erase(e.game_id);
+    } else {
+      kept.launch_options = options;
+      kept.show_console = show_console;
+      all[e.game_id] = kept;
+    }
+    return d.config;
+  });
+  if (auto saved = core::config::save(e.ctx.config_store, config); !saved) {
+    w.set_launch_options_error(std::string(kSaveFailedPrefix) + saved.error().message());
+    w.set_status_message("");
+    return;
+  }
+  kLogger.info("Game properties saved",
+               {{"game_id", e.game_id}, {"show_console", show_console ? "true" : "false"}});
+  w.set_launch_options_error("");
+  w.set_status_message(kSavedText);
+}
+
+// The block reason of the window's game now; an empty text when nothing blocks. A refusal
+// shows it in the window.
+std::string refuse_maintenance(WindowEntry& e) {
+  std::string reason = e.ctx.app_state->with(
+      [&](AppStateData& d) { return maintenance_block_reason(d, e.game_id); });
+  if (!reason.empty()) e.window.set_blocked_reason(reason);
+  return reason;
+}
+
+void verify_files(WindowEntry& e) {
+  if (!refuse_maintenance(e).empty()) return;
+  auto main = e.ctx.main_window.upgrade();
+  if (!main) return;
+  main->invoke_navigate(1);
+  main->invoke_select_game(e.game_id);
+  main->invoke_recheck_selected_game();
+  main->restore_window();
+}
+
+void move_install(WindowEntry& e) {
+  if (!refuse_maintenance(e).empty()) return;
+  auto main = e.ctx.main_window.upgrade();
+  if (!main) return;
+  main->invoke_open_move_install_dialog(e.game_id);
+  main->restore_window();
+}
+
+void browse_local_files(const WindowEntry& e) {
+  auto dir = e.ctx.app_state->with(
+      [&](AppStateData& d) { return core::config::game_dir(d.config, e.game_id); });
+  if (dir) open_folder(*dir);
+}
+
+void open_logs_folder(const WindowEntry& e) {
+  open_folder(game_session::game_log_path(e.game_id).parent_path());
+}
+
+void apply_betas(WindowEntry& e, std::uint64_t request,
+                 const core::Result<std::vector<content_api::BranchInfo>>& listed,
+                 const std::string& saved_branch) {
+  if (request != e.requests.load) return;
+  e.requests.load = 0;
+  finish_request(e);
+  if (!listed) {
+    e.window.set_betas_message(std::string(kLoadBetasFailedPrefix) + listed.error().chain());
+    return;
+  }
+  set_rows(e, with_saved_branch(to_beta_items(*listed), saved_branch));
+}
+
+void load_betas(WindowEntry& e) {
+  const ui::GameSettingsWindow& w = e.window;
+  w.set_betas_message("");
+  auto [token, saved_branch] = e.ctx.app_state->with([&](AppStateData& d) {
+    auto it = d.config.game_settings.find(e.game_id);
+    return std::pair{session_token(d),
+                     it == d.config.game_settings.end() ? std::string() : it->second.branch};
+  });
+  if (!token) {
+    w.set_betas_message(kSignInForBetasText);
+    return;
+  }
+  if (e.ctx.runtime == nullptr) return;
+  const std::uint64_t request = ++e.requests.next;
+  e.requests.load = request;
+  w.set_betas_busy(true);
+  (void)e.ctx.runtime->spawn_blocking([client = content_client(e, *token), id = e.game_id,
+                                       saved_branch, request, weak = w.as_weak()] {
+    auto listed = content_api::list_branches(client, id);
+    ui::post_to(weak, [listed = std::move(listed), saved_branch, request,
+                       id](const ui::GameSettingsWindow&) {
+      if (WindowEntry* e = entry_of(id)) apply_betas(*e, request, listed, saved_branch);
+    });
+  });
+}
+
+void apply_beta_code_result(WindowEntry& e, std::uint64_t request,
+                            const core::Result<content_api::BranchInfo>& checked,
+                            const std::string& code) {
+  if (request != e.requests.check) return;
+  e.requests.check = 0;
+  finish_request(e);
+  const ui::GameSettingsWindow& w = e.window;
+  if (!checked) {
+    w.set_betas_message(checked.error().chain());
+    return;
+  }
+  {
+    std::lock_guard lock(e.codes->mutex);
+    e.codes->codes[checked->name] = code;
+  }
+  set_rows(e, with_unlocked_branch(e.rows, *checked));
+  w.set_selected_branch(checked->name);
+  w.set_beta_code("");
+  w.set_betas_message("Código aceito: beta \"" + checked->name +
+                      "\" liberada. Clique em Usar esta versão.");
+}
+
+void check_beta_code(WindowEntry& e, const std::string& typed) {
+  const std::string code(core::text::trim(typed));
+  // An empty code is never sent: the window's button stays disabled for it.
+  if (code.empty() || e.ctx.runtime == nullptr) return;
+  std::string token =
+      e.ctx.app_state->with([](AppStateData& d) { return session_token(d).value_or(""); });
+  const std::uint64_t request = ++e.requests.next;
+  e.requests.check = request;
+  e.window.set_betas_busy(true);
+  (void)e.ctx.runtime->spawn_blocking([client = content_client(e, std::move(token)), id = e.game_id,
+                                       code, request, weak = e.window.as_weak()] {
+    auto checked = content_api::check_branch_code(client, id, code);
+    ui::post_to(weak,
+                [checked = std::move(checked), code, request, id](const ui::GameSettingsWindow&) {
+                  if (WindowEntry* e = entry_of(id))
+                    apply_beta_code_result(*e, request, checked, code);
+                });
+  });
+}
+
+void select_version(WindowEntry& e, const std::string& branch) {
+  if (!refuse_maintenance(e).empty()) return;
+  std::optional<std::string> code;
+  {
+    std::lock_guard lock(e.codes->mutex);
+    if (auto it = e.codes->codes.find(branch); it != e.codes->codes.end()) code = it->second;
+  }
+  const BranchChoice choice = choose_branch(e.ctx, e.game_id, branch, code);
+  e.window.set_current_branch(branch);
+  e.window.set_betas_message(choice.message);
+  if (choice.selected && e.ctx.runtime != nullptr)
+    library::refresh_selected_game(library::make_library(e.ctx, e.http), false);
+}
+
+void register_handlers(const std::shared_ptr<WindowEntry>& entry) {
+  const ui::GameSettingsWindow& w = entry->window;
+  // The registry owns the entry for the run; the handlers find it by id.
+  const std::string id = entry->game_id;
+  w.on_save([id](const std::string& text, bool console) {
+    if (WindowEntry* e = entry_of(id)) save_properties(*e, text, console);
+  });
+  w.on_close([id] {
+    if (WindowEntry* e = entry_of(id)) e->window.hide();
+  });
+  w.on_minimize([id] {
+    if (WindowEntry* e = entry_of(id))
+      if (QQuickWindow* win = e->window.window()) win->showMinimized();
+  });
+  w.on_open_logs_folder([id] {
+    if (WindowEntry* e = entry_of(id)) open_logs_folder(*e);
+  });
+  w.on_browse_local_files([id] {
+    if (WindowEntry* e = entry_of(id)) browse_local_files(*e);
+  });
+  w.on_verify_files([id] {
+    if (WindowEntry* e = entry_of(id)) verify_files(*e);
+  });
+  w.on_move_install([id] {
+    if (WindowEntry* e = entry_of(id)) move_install(*e);
+  });
+  w.on_load_betas([id] {
+    if (WindowEntry* e = entry_of(id)) load_betas(*e);
+  });
+  w.on_check_beta_code([id](const std::string& code) {
+    if (WindowEntry* e = entry_of(id)) check_beta_code(*e, code);
+  });
+  w.on_select_version([id](const std::string& branch) {
+    if (WindowEntry* e = entry_of(id)) select_version(*e, branch);
+  });
+}
+
+// The opening's values, read under the AppState lock.
+struct Snapshot {
+  std::string name;
+  core::config::GameLaunchSettings settings;
+  std::optional<fs::path> dir;
+  std::string blocked;
+};
+
+void fill(WindowEntry& e) {
+  const ui::GameSettingsWindow& w = e.window;
+  Snapshot s = e.ctx.app_state->with([&](AppStateData& d) {
+    Snapshot out;
+    out.name = e.game_id;
+    for (const auto& g : d.catalog.games)
+      if (g.id == e.game_id) {
+        out.name = g.name;
+        break;
+      }
+    if (auto it = d.config.game_settings.find(e.game_id); it != d.config.game_settings.end())
+      out.settings = it->second;
+    if (auto dir = core::config::game_dir(d.config, e.game_id)) out.dir = *dir;
+    out.blocked = maintenance_block_reason(d, e.game_id);
+    return out;
+  });
+  const std::optional<std::string> version =
+      s.dir ? core::content::read_installed_version(*s.dir) : std::nullopt;
+  const std::string branch = s.settings.branch.empty() ? "default" : s.settings.branch;
+  w.set_game_id(e.game_id);
+  w.set_game_name(s.name);
+  w.set_current_branch(branch);
+  w.set_selected_branch(branch);
+  w.set_betas_message("");
+  w.set_launch_options(s.settings.launch_options);
+  w.set_show_console(s.settings.show_console);
+  w.set_launch_options_error("");
+  w.set_status_message("");
+  w.set_log_path(game_session::game_log_path(e.game_id).string());
+  w.set_is_windows(std::string_view(platform::keys::kContent) == "windows");
+  w.set_is_installed(version.has_value());
+  w.set_installed_version(version ? "v" + *version : std::string());
+  w.set_install_path(s.dir ? s.dir->string() : std::string());
+  w.set_free_space_text(s.dir ? free_space_text(*s.dir) : std::string());
+  w.set_blocked_reason(s.blocked);
+  w.set_install_size_text(kMeasuringText);
+  if (!s.dir || e.ctx.runtime == nullptr) return;
+  (void)e.ctx.runtime->spawn_blocking([dir = *s.dir, weak = w.as_weak()] {
+    std::string size = core::text::format_disk_size(measure_install_size(dir));
+    ui::post_to(weak, [size = std::move(size)](const ui::GameSettingsWindow& w) {
+      w.set_install_size_text(size);
+    });
+  });
+}
+
+}  // namespace
+
+std::uint64_t measure_install_size(const fs::path& folder) {
+  std::uint64_t total = 0;
+  std::vector<fs::path> pending{folder};
+  while (!pending.empty()) {
+    const fs::path dir = std::move(pending.back());
+    pending.pop_back();
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec);
+    if (ec) continue;
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+      if (ec) break;
+      const fs::file_status st = it->symlink_status(ec);
+      if (ec || fs::is_symlink(st)) continue;
+      if (fs::is_directory(st)) {
+        pending.push_back(it->path());
+      } else if (fs::is_regular_file(st)) {
+        const auto size = it->file_size(ec);
+        if (!ec) total += size;
+      }
+    }
+  }
+  return total;
+}
+
+std::string free_space_text(const fs::path& folder) {
+  const auto space = core::config::disk_space(folder);
+  if (!space) return {};
+  return core::text::format_disk_size(space->free) + " livres de " +
+         core::text::format_disk_size(space->total);
+}
+
+void open_folder(const fs::path& folder) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  (void)window::open_url(
+      QUrl::fromLocalFile(QString::fromStdString(folder.string())).toString().toStdString());
+}
+
+void show_game_settings_window(const std::string& game_id, const HandlerContext& ctx,
+                               core::http::ClientOptions http) {
+  auto& windows = open_windows();
+  auto it = windows.find(game_id);
+  if (it == windows.end()) {
+    auto created = ui::GameSettingsWindow::create();
+    if (!created) {
+      kLogger.error("Falha ao criar GameSettingsWindow: " + created.error().chain());
+      return;
+    }
+    auto entry = std::make_shared<WindowEntry>(*created, game_id);
+    it = windows.emplace(game_id, entry).first;
+    register_handlers(entry);
+  }
+  WindowEntry& e = *it->second;
+  e.ctx = ctx;
+  e.http = std::move(http);
+  fill(e);
+  if (!e.window.is_hidden())
+    e.window.restore_window();
+  else
+    e.window.set_current_tab(0);
+  e.window.show();
+}
+
+std::optional<ui::GameSettingsWindow> game_settings_window(const std::string& game_id) {
+  if (WindowEntry* e = entry_of(game_id)) return e->window;
+  return std::nullopt;
+}
+
+void refresh_block_reasons(const AppStateData& data) {
+  for (const auto& [id, entry] : open_windows())
+    entry->window.set_blocked_reason(maintenance_block_reason(data, id));
+}
+
+void register_main_window_callbacks(const ui::MainWindow& main, const HandlerContext& ctx,
+                                    core::http::ClientOptions http) {
+  main.on_open_game_properties([ctx, http](const std::string& game_id) {
+    if (!core::config::is_safe_game_id(game_id)) return;
+    show_game_settings_window(game_id, ctx, http);
+  });
+}
+
+}  // namespace halvolauncher::handlers::game_settings

@@ -1,0 +1,53 @@
+#pragma once
+
+// One game's properties window: opening (one window per game for the run, refilled at every
+// opening), the Geral tab (launch options, console, logs folder), the installed files (location,
+// size on disk, version, free space, browse, verify and move) and the Betas tab (the branch
+// list, access codes and the version choice). UI thread only; the size walk and the backend
+// requests run on the runtime and post their answers through a weak window handle.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/handler_context.h"
+#include "core/http.h"
+#include "ui/windows/game_settings_window.h"
+#include "ui/windows/main_window.h"
+
+namespace halvolauncher::handlers::game_settings {
+
+inline constexpr std::string_view kSavedText = "Configurações salvas.";
+inline constexpr std::string_view kInvalidOptionsPrefix = "Opções inválidas: ";
+inline constexpr std::string_view kSaveFailedPrefix = "Não foi possível salvar: ";
+inline constexpr std::string_view kMeasuringText = "Calculando...";
+inline constexpr std::string_view kSignInForBetasText = "Entre na sua conta para ver as betas.";
+inline constexpr std::string_view kLoadBetasFailedPrefix = "Não foi possível carregar as betas: ";
+
+// The logical size of the files under `folder`; links are neither followed nor counted, and
+// what cannot be listed or read is skipped. 0 for a missing folder. Blocking.
+std::uint64_t measure_install_size(const std::filesystem::path& folder);
+// "<free> livres de <total>" of the volume that holds `folder`; empty when unknown.
+std::string free_space_text(const std::filesystem::path& folder);
+// Creates the folder (with its parents; errors ignored) and opens it in the file manager.
+void open_folder(const std::filesystem::path& folder);
+
+// Opens the properties window of the game: creates it at the first request (logging
+// "Falha ao criar GameSettingsWindow: " when it cannot be), else shows the existing one, restored
+// and on its tab when it is showing, on "Geral" otherwise. Every opening refills the window.
+void show_game_settings_window(const std::string& game_id, const HandlerContext& ctx,
+                               core::http::ClientOptions http = {});
+
+// The game's window, when one was created (for tests).
+std::optional<ui::GameSettingsWindow> game_settings_window(const std::string& game_id);
+
+// Recomputes every open window's blocked_reason from the shared state (held by the caller).
+void refresh_block_reasons(const AppStateData& data);
+
+// MainWindow::on_open_game_properties.
+void register_main_window_callbacks(const ui::MainWindow& main, const HandlerContext& ctx,
+                                    core::http::ClientOptions http = {});
+
+}  // namespace halvolauncher::handlers::game_settings

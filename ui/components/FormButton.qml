@@ -1,0 +1,48 @@
+import QtQuick
+import Halvo
+
+// The 34 px button of the properties forms: outlined (#222222, #2B2B2B under the pointer,
+// #383838 border) or filled (#2563EB, #3B82F6 under the pointer); disabled it is #1B1B1B with a
+// grey label, the arrow cursor and no clicks. At least 96 wide, else the label + 28. Only the
+// label is seen by accessibility.
+Rectangle {
+    id: button
+    property string text: ""
+    property bool filled: false
+    readonly property bool hovered: area.containsMouse
+    signal clicked()
+
+    implicitWidth: Math.max(96, Math.ceil(label.implicitWidth) + 28)
+    implicitHeight: 34
+    height: 34
+    radius: 6
+    border.width: filled ? 0 : 1
+    border.color: "#383838"
+    color: !enabled ? "#1b1b1b"
+         : filled ? (hovered ? "#3b82f6" : "#2563eb")
+         : (hovered ? "#2b2b2b" : "#222222")
+    Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
+
+    MouseArea {
+        id: area
+        objectName: button.objectName ? button.objectName + "_area" : ""
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: button.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+        onClicked: button.clicked()
+    }
+
+    PlainText {
+        id: label
+        objectName: button.objectName ? button.objectName + "_label" : ""
+        x: 14
+        width: Math.max(0, button.width - 28)
+        height: 34
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        text: button.text
+        color: button.enabled ? "#ffffff" : "#6f6f6f"
+        font.pixelSize: 12
+        font.weight: 600
+    }
+}
