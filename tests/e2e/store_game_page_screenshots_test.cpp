@@ -727,6 +727,45 @@ TEST_F(StoreGamePage, PicturesAndMarksKeepTheDescriptionBlocks) {
   EXPECT_EQ(text("store_game_wishlist_label"), QString::fromUtf8("♥ Na lista de desejos"));
 }
 
+TEST_F(StoreGamePage, HoverColoursCapsuleFallbackAndBlockKinds) {
+  QVariantMap r = record_from("game_page_full.json");
+  QVariantList blocks = r.value("description_blocks").toList();
+  blocks.push_back(QVariantMap{{"kind", "H"}, {"text", "Não é um título"}});
+  r.insert("description_blocks", blocks);
+  r.insert("thumbnail_image", picture("#111111", "#444444"));
+  show(r);
+  // Buttons: #222222, #2B2B2B under the pointer; only the background changes.
+  for (const char* name : {"store_game_wishlist_button", "store_game_review_button"}) {
+    auto* button = item(name);
+    scroll_to(button);
+    EXPECT_EQ(h::color_of(button), QColor("#222222")) << name;
+    const double width = button->width();
+    h::hover(button);
+    EXPECT_EQ(h::color_of(button), QColor("#2B2B2B")) << name;
+    EXPECT_EQ(h::color_of(button, "border.color"), QColor("#383838")) << name;
+    EXPECT_DOUBLE_EQ(button->width(), width) << name;
+    h::hover_away(win->window(), {1590, 890});
+  }
+  // The capsule shows the thumbnail while the banner has no pixels, then the banner.
+  auto* capsule = item("store_game_capsule");
+  EXPECT_FALSE(h::find_item(capsule, "cover_box_image")->isVisible());
+  EXPECT_TRUE(h::find_item(capsule, "cover_box_fallback_image")->isVisible());
+  r.insert("banner_image", picture("#1e3a8a", "#9333ea"));
+  win->set_store_game(r);
+  h::settle();
+  EXPECT_TRUE(h::find_item(capsule, "cover_box_image")->isVisible());
+  // An upper-case "H" is a paragraph: no heading style, no bullet.
+  const auto shown_blocks = h::find_items(item("store_game_about"), "store_description_block");
+  ASSERT_EQ(shown_blocks.size(), 7);
+  auto* last = h::find_item(shown_blocks.back(), "store_description_text");
+  EXPECT_EQ(last->property("font").value<QFont>().pixelSize(), 13);
+  EXPECT_EQ(h::color_of(last), QColor("#D9D9D9"));
+  EXPECT_FALSE(h::find_item(shown_blocks.back(), "store_description_bullet")->isVisible());
+  auto* heading = h::find_item(shown_blocks.front(), "store_description_text");
+  EXPECT_EQ(heading->property("font").value<QFont>().pixelSize(), 11);
+  EXPECT_NEAR(h::scene_rect(heading).y() - h::scene_rect(shown_blocks.front()).y(), 10, 0.01);
+}
+
 TEST_F(StoreGamePage, Screenshots) {
   show(with_pictures(record_from("game_page_full.json")));
   h::grab(win->window(), "store_game_page_full");
