@@ -263,6 +263,22 @@ TEST_F(StoreGamePage, BoxLayoutSpacings) {
   EXPECT_NEAR(flick->property("contentHeight").toDouble() - lower_bottom, 40, 0.01);
 }
 
+TEST_F(StoreGamePage, ANarrowWindowScrollsSidewaysInsteadOfSqueezingTheBar) {
+  QVariantMap r = record_from("game_page_full.json");
+  r.insert("price_cents", 0);
+  r.insert("discount_percent", 0);
+  show(r);
+  resize(520, 700);
+  auto* flick = item("store_game_scroll");
+  const double needed = 20 + 14 + 12 + item("store_game_wishlist_block")->width() + 12 +
+                        item("store_purchase_panel")->width() + 48;
+  EXPECT_GT(needed, flick->width());
+  EXPECT_NEAR(flick->property("contentWidth").toDouble(), needed, 0.01);
+  EXPECT_NEAR(item("store_game_purchase_bar")->width(), needed - 48, 0.01);
+  resize(1600, 900);
+  EXPECT_DOUBLE_EQ(flick->property("contentWidth").toDouble(), flick->width());
+}
+
 TEST_F(StoreGamePage, PurchaseBarAndButtonsGeometry) {
   show(record_from("game_page_full.json"));
   const QRectF bar = h::scene_rect(item("store_game_purchase_bar"));

@@ -27,8 +27,12 @@ Item {
     readonly property real content_width: page ? page.content_width : Math.max(0, width - 48)
     readonly property real main_column_width: (content_width - 20) * 0.637
     readonly property real side_column_width: (content_width - 20) - (content_width - 20) * 0.637
-    // The four blocks' width: the viewport's, less the side margin on both sides.
-    readonly property real section_width: Math.max(0, width - 2 * side_padding)
+    // The four blocks' width: the viewport's, less the side margin on both sides. The viewport is
+    // never narrower than the purchase bar's fixed parts need, so a narrow window scrolls sideways
+    // instead of squeezing them.
+    readonly property real section_width: Math.max(0, scroller.contentWidth - 2 * side_padding)
+    readonly property real purchase_bar_minimum: 20 + 14 + 12 + purchase_bar.wishlist_width
+                                                 + (purchase_panel.active ? 12 + purchase_bar.panel_width : 0)
     readonly property real media_height: ((content_width - 20) * 0.637 * 9) * 0.0625
     readonly property real capsule_height: side_column_width * 353.0 / 616.0
     readonly property bool show_trailer: state ? state.store_game_view_index === 0
@@ -64,7 +68,7 @@ Item {
         anchors.fill: parent
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        contentWidth: width
+        contentWidth: Math.max(width, gamePage.purchase_bar_minimum + 2 * gamePage.side_padding)
         contentHeight: Math.max(height, column.height + 18 + 40)
         Controls.ScrollBar.vertical: Controls.ScrollBar { policy: Controls.ScrollBar.AsNeeded }
         Controls.ScrollBar.horizontal: Controls.ScrollBar { policy: Controls.ScrollBar.AsNeeded }
@@ -274,6 +278,7 @@ Item {
 
             // Purchase bar: heading (the rest of the width), wishlist button, action panel.
             Rectangle {
+                id: purchase_bar
                 objectName: "store_game_purchase_bar"
                 width: gamePage.section_width
                 height: 76
@@ -283,9 +288,9 @@ Item {
                 border.color: gamePage.game.coming_soon ? "#66F59E0B" : "#262626"
 
                 readonly property real wishlist_width: wishlist_label.implicitWidth + 28
-                readonly property real panel_width: panel.item ? panel.item.implicitWidth : 0
+                readonly property real panel_width: purchase_panel.item ? purchase_panel.item.implicitWidth : 0
                 readonly property real heading_width: Math.max(0, width - 20 - 14 - 12 - wishlist_width
-                                                               - (panel.active ? 12 + panel_width : 0))
+                                                               - (purchase_panel.active ? 12 + panel_width : 0))
 
                 ColumnLayout {
                     objectName: "store_game_heading"
@@ -363,7 +368,7 @@ Item {
                     }
                 }
                 Loader {
-                    id: panel
+                    id: purchase_panel
                     objectName: "store_purchase_panel"
                     active: !gamePage.game.coming_soon
                     visible: active
