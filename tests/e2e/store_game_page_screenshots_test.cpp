@@ -21,6 +21,7 @@
 
 #include "app/app_state.h"
 #include "core/store/records.h"
+#include "handlers/store/details.h"
 #include "handlers/store/purchases.h"
 #include "handlers/store/rows.h"
 #include "support/ui/harness.h"
@@ -801,7 +802,14 @@ TEST_F(StoreGamePage, Screenshots) {
   resize(1000, 700);
   show(record_from("game_page_sparse.json"));
   h::grab(win->window(), "store_game_page_sparse");
+  // A game without a catalog row whose details failed: the empty record and the "LOJA" notice.
   show(QVariantMap{{"id", "jogo-sem-linha"}});
+  store::show_store_game_failure(*win, ctx, "jogo-sem-linha",
+                                 "Erro ao obter detalhes do jogo: HTTP 404 Not Found");
+  ASSERT_TRUE(h::wait_until([&] { return win->state().notice_visible(); }));
+  EXPECT_EQ(win->state().notice_title(), "LOJA");
+  EXPECT_EQ(text("store_game_title"), "");
+  h::settle(200);
   h::grab(win->window(), "store_game_page_empty_record");
 }
 
