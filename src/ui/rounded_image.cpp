@@ -42,6 +42,13 @@ QRectF RoundedImageItem::target_rect() const {
                 size);
 }
 
+void RoundedImageItem::set_tint(const QColor& tint) {
+  if (tint == tint_) return;
+  tint_ = tint;
+  emit tint_changed();
+  update();
+}
+
 void RoundedImageItem::paint(QPainter* painter) {
   if (image_.isNull() || width() <= 0 || height() <= 0) return;
   painter->setRenderHint(QPainter::Antialiasing);
@@ -49,7 +56,16 @@ void RoundedImageItem::paint(QPainter* painter) {
   QPainterPath clip;
   clip.addRoundedRect(QRectF(0, 0, width(), height()), radius_, radius_);
   painter->setClipPath(clip);
-  painter->drawImage(target_rect(), image_);
+  if (!tint_.isValid()) {
+    painter->drawImage(target_rect(), image_);
+    return;
+  }
+  QImage tinted = image_.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  QPainter recolour(&tinted);
+  recolour.setCompositionMode(QPainter::CompositionMode_SourceIn);
+  recolour.fillRect(tinted.rect(), tint_);
+  recolour.end();
+  painter->drawImage(target_rect(), tinted);
 }
 
 }  // namespace halvolauncher::ui

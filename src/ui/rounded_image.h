@@ -8,6 +8,7 @@
 // image draws nothing. QML uses it through components/ClippedImage.qml, which adds the
 // accessible graphic role. UI thread only.
 
+#include <QColor>
 #include <QImage>
 #include <QQuickPaintedItem>
 
@@ -21,6 +22,8 @@ class RoundedImageItem : public QQuickPaintedItem {
   Q_PROPERTY(QImage image READ image WRITE set_image NOTIFY image_changed)
   Q_PROPERTY(qreal radius READ radius WRITE set_radius NOTIFY radius_changed)
   Q_PROPERTY(FillMode fill_mode READ fill_mode WRITE set_fill_mode NOTIFY fill_mode_changed)
+  // When set, the picture is drawn in this colour (its alpha kept): white icons tinted.
+  Q_PROPERTY(QColor tint READ tint WRITE set_tint NOTIFY tint_changed)
   Q_PROPERTY(int source_width READ source_width NOTIFY image_changed)
   Q_PROPERTY(int source_height READ source_height NOTIFY image_changed)
 
@@ -36,6 +39,8 @@ class RoundedImageItem : public QQuickPaintedItem {
   void set_radius(qreal radius);
   FillMode fill_mode() const { return fill_mode_; }
   void set_fill_mode(FillMode mode);
+  QColor tint() const { return tint_; }
+  void set_tint(const QColor& tint);
   int source_width() const { return image_.width(); }
   int source_height() const { return image_.height(); }
 
@@ -48,11 +53,13 @@ class RoundedImageItem : public QQuickPaintedItem {
   void image_changed();
   void radius_changed();
   void fill_mode_changed();
+  void tint_changed();
 
  private:
   QImage image_;
   qreal radius_ = 0;
   FillMode fill_mode_ = Cover;
+  QColor tint_;
 };
 
 }  // namespace halvolauncher::ui

@@ -13,7 +13,14 @@ Item {
     property real side_margin: Math.max(0, (window_width - 1280) / 2)
     property real content_height: height
     // The sub-pages of the store game and of the wishlist; placeholders until a host sets them.
-    property Component game_page_component: PagePlaceholder { title: "JOGO" }
+    property Component game_page_component: Component {
+        // Read by address, so the page's components load only once a game page is shown.
+        Loader {
+            objectName: "store_game_page_loader"
+            Component.onCompleted: setSource(Qt.resolvedUrl("StoreGamePage.qml"), {
+                objectName: "store_game_page_body", state: storefront.state, page: storefront })
+        }
+    }
     property Component wishlist_page_component: PagePlaceholder { title: "LISTA DE DESEJOS" }
 
     readonly property real side_padding: side_margin + 24

@@ -50,4 +50,6 @@ QtObject {
     readonly property string refresh: svg('<polyline points="23 4 23 10 17 10"/><polyline points="1 20 1 14 7 14"/><path d="M3.51 9a9 9 0 0 1 14.85-3.36L23 10M1 14l4.64 4.36A9 9 0 0 0 20.49 15"/>')
     // The flag of Brazil (its own colours: shown without a tint).
     readonly property string flag_brazil: '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 720 504"><rect width="720" height="504" rx="30" fill="#009b3a"/><path d="M360 54 666 252 360 450 54 252z" fill="#fedf00"/><circle cx="360" cy="252" r="120" fill="#002776"/><path d="M246 222a300 300 0 0 1 226 70 120 120 0 0 0 6-32 330 330 0 0 0-230-68 120 120 0 0 0-2 30z" fill="#ffffff"/></svg>'
+    // A filled right-pointing triangle: the play mark of trailers.
+    readonly property string play_triangle: '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="#ffffff"><polygon points="5 3 19 12 5 21 5 3"/></svg>'
 }

@@ -12,6 +12,7 @@
 #include "handlers/window/notices.h"
 #include "handlers/window/web_page.h"
 #include "ui/post.h"
+#include "ui/store_game_fields.h"
 
 namespace halvolauncher::handlers::store {
 namespace {
@@ -155,6 +156,8 @@ void apply_purchase_refresh(const ui::MainWindow& main, const HandlerContext& ct
 }
 
 void register_purchase_handlers(const ui::MainWindow& main, const HandlerContext& ctx) {
+  // The store game page's reviews button opens the game's page in the web shop.
+  ui::StoreGameFields::set_links({.web_shop_origin = std::string(window::kWebShopOrigin)});
   const auto weak = main.as_weak();
   main.on_acquire_game([weak, ctx](const std::string& game_id) {
     if (auto w = weak.upgrade()) handle_acquire_game(*w, ctx, game_id);

@@ -1,0 +1,78 @@
+import QtQuick
+import Halvo
+
+// The store game page's action panel: the price tag and the main button, "JOGAR" for an owned
+// game (selects it in the library), else "COMPRAR" for a priced game or "ADICIONAR À BIBLIOTECA"
+// for a free one (both open the checkout). Acts only while the record shown is the opened game.
+Item {
+    id: panel
+    property var state
+    property QtObject game
+    readonly property bool owned: state ? state.store_game_owned : false
+    readonly property string action_text: owned ? "JOGAR"
+                                         : (game && (game.price_cents || 0) !== 0 ? "COMPRAR"
+                                                                                  : "ADICIONAR À BIBLIOTECA")
+
+    implicitWidth: box.width
+    implicitHeight: 76
+
+    function activate() {
+        if (!state || !game || game.id !== state.store_game_id) return
+        const id = state.store_game_id
+        if (state.store_game_owned) {
+            state.raise_select_game(id)
+            state.raise_navigate(1)
+        } else {
+            state.raise_open_checkout(id)
+        }
+    }
+
+    Rectangle {
+        id: box
+        objectName: "store_purchase_box"
+        y: 15
+        width: 14 + tag.width + 12 + button.width + 6
+        height: 46
+        radius: 6
+        color: "#0E0E0E"
+
+        StorePriceTag {
+            id: tag
+            objectName: "store_purchase_price"
+            x: 14
+            y: 6
+            width: implicitWidth
+            height: 34
+            game: panel.game
+            large: true
+        }
+        Rectangle {
+            id: button
+            objectName: "store_purchase_button"
+            x: 14 + tag.width + 12
+            y: 6
+            width: label.implicitWidth + 32
+            height: 34
+            radius: 5
+            color: area.containsMouse ? "#22C55E" : "#16A34A"
+            MouseArea {
+                id: area
+                objectName: "store_purchase_area"
+                anchors.fill: parent
+                hoverEnabled: true
+                cursorShape: Qt.PointingHandCursor
+                onClicked: panel.activate()
+            }
+            PlainText {
+                id: label
+                objectName: "store_purchase_label"
+                x: (button.width - width) / 2
+                y: (34 - height) / 2
+                text: panel.action_text
+                font.pixelSize: 12
+                font.weight: Font.Black
+                color: "#ffffff"
+            }
+        }
+    }
+}
