@@ -55,7 +55,11 @@ class LibraryScreenshots : public ::testing::Test {
     auto folder_rows = std::make_shared<ui::RowModel<ui::LibraryFolderItem>>();
     folder_rows->set_rows(std::vector<ui::LibraryFolderItem>(static_cast<std::size_t>(folders)));
     win->set_library_folders(folder_rows);
-    h::settle(250);  // the page's fade-in
+    // The page's fade-in has ended.
+    h::wait_until([&] {
+      auto* page = item("library_page_body");
+      return page != nullptr && page->opacity() == 1.0;
+    });
   }
   void games() {
     set_games({{"nebula", "Nebula Drift", "Instalado", cover("#1d4ed8", "#60a5fa"), true, true},
@@ -70,6 +74,8 @@ class LibraryScreenshots : public ::testing::Test {
 TEST_F(LibraryScreenshots, WithGamesASelectedAndAHoveredRow) {
   games();
   h::hover(item("library_row_1"));
+  ASSERT_TRUE(
+      h::wait_until([&] { return h::color_of(item("library_row_1")) == QColor("#1b1b1b"); }));
   const QImage shot = h::grab(win->window(), "library_page_games");
   // The selected row's fill and the hovered row's fill.
   const QRectF selected = h::scene_rect(item("library_row_0"));
@@ -80,6 +86,11 @@ TEST_F(LibraryScreenshots, WithGamesASelectedAndAHoveredRow) {
 
 TEST_F(LibraryScreenshots, WithoutGamesTheNoticeAndTheEmptyLibrary) {
   set_games({});
+  ASSERT_TRUE(h::wait_until([&] { return item("library_empty_state") != nullptr; }));
+  ASSERT_TRUE(h::wait_until([&] {
+    return h::color_of(item("library_no_games_button")) == QColor("#2563eb") &&
+           h::color_of(item("library_empty_button")) == QColor("#2563eb");
+  }));
   const QImage shot = h::grab(win->window(), "library_page_empty");
   const QRectF button = h::scene_rect(item("library_no_games_button"));
   EXPECT_EQ(h::pixel(shot, {button.x() + 4, button.center().y()}), QColor("#2563eb"));
@@ -99,6 +110,8 @@ TEST_F(LibraryScreenshots, TheContextMenuOfAnInstalledAndANotInstalledGame) {
     h::click(item("library_row_" + std::to_string(c.row)), {-1, -1}, Qt::RightButton);
     ASSERT_TRUE(h::wait_until([&] { return item("library_menu_panel") != nullptr; }));
     h::hover(item("library_menu_folder"));
+    ASSERT_TRUE(h::wait_until(
+        [&] { return h::color_of(item("library_menu_folder")) == QColor("#222222"); }));
     const QImage shot = h::grab(win->window(), c.name);
     auto* panel = item("library_menu_panel");
     EXPECT_EQ(panel->height(), c.height);
