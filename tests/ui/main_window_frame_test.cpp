@@ -206,6 +206,48 @@ TEST_F(MainWindowFrame, MenuLayerOpensOneMenuAndRaisesInboxCallbacksOnChange) {
   EXPECT_EQ(h::accessible_text(item("notifications_header")), QStringLiteral("Notificações"));
 }
 
+// The inbox hook reacts to each change of the open menu: a change to 6 loads the
+// announcements, a change to 7 the notifications; other values and unchanged writes raise nothing.
+TEST_F(MainWindowFrame, TheInboxHookRaisesOnlyOnAChangeToItsPanels) {
+  // Without handlers the menu still opens.
+  win->window()->setProperty("open_menu", 6);
+  EXPECT_EQ(win->window()->property("open_menu").toInt(), 6);
+  win->window()->setProperty("open_menu", 0);
+  h::settle();
+  int announcements = 0, notifications = 0;
+  win->on_open_announcements([&] { ++announcements; });
+  win->on_open_notifications([&] { ++notifications; });
+  const struct {
+    const char* what;
+    int from;
+    std::vector<int> writes;  // each in its own event-loop turn
+    int announcements;
+    int notifications;
+  } cases[] = {
+      {"none to announcements", 0, {6}, 1, 0},
+      {"announcements closed", 6, {0}, 0, 0},
+      {"announcements to notifications", 6, {7}, 0, 1},
+      {"notifications to another menu", 7, {3}, 0, 0},
+      {"notifications to the user menu", 7, {8}, 0, 0},
+      {"the same value again", 6, {6}, 0, 0},
+      {"nothing open written again", 0, {0}, 0, 0},
+      {"open, close, open again", 0, {6, 0, 6}, 2, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    win->window()->setProperty("open_menu", c.from);
+    h::settle();
+    announcements = notifications = 0;
+    for (int v : c.writes) {
+      win->window()->setProperty("open_menu", v);
+      h::settle();
+    }
+    EXPECT_EQ(announcements, c.announcements);
+    EXPECT_EQ(notifications, c.notifications);
+  }
+  win->window()->setProperty("open_menu", 0);
+}
+
 TEST_F(MainWindowFrame, MenuEntriesCloseTheMenuThenRaiseTheirCallback) {
   int open_menu_in_handler = -1;
   win->on_open_about([&] { open_menu_in_handler = win->window()->property("open_menu").toInt(); });

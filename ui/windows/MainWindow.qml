@@ -118,7 +118,13 @@ Window {
                     clip: true
 
                     Loader { objectName: "library_page"; anchors.fill: parent; active: root.state.current_page === 1
-                        sourceComponent: PagePlaceholder { objectName: "library_page_body"; title: "BIBLIOTECA" } }
+                        Component.onCompleted: setSource(Qt.resolvedUrl("../components/LibraryPage.qml"), {
+                            objectName: "library_page_body", state: root.state, window_width: root.width,
+                            content_height: root.page_area_height })
+                        onLoaded: {
+                            item.window_width = Qt.binding(() => root.width)
+                            item.content_height = Qt.binding(() => root.page_area_height)
+                        } }
                     // The pages and the side panel are loaded by address, so their components (and
                     // the standard controls some of them use) are read only once they are shown.
                     Loader { objectName: "store_page"; anchors.fill: parent; active: root.state.current_page === 0

@@ -1,0 +1,232 @@
+// The library page in the real main window with the real library handlers and the start-up
+// wiring, against the local backend's catalog and real library folders: a click selects a game
+// and the rows update in place, the context menu acts on the right-clicked game (folder,
+// uninstall, the refusal while the game is busy), and an account without games shows the empty
+// library whose buttons open the store.
+#include <QDesktopServices>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QUrl>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "app/app_state.h"
+#include "app/handler_context.h"
+#include "app/main_wiring.h"
+#include "app/session_host.h"
+#include "core/config/store.h"
+#include "core/runtime.h"
+#include "handlers/library/callbacks.h"
+#include "support/game_server.h"
+#include "support/temp_dir.h"
+#include "support/temp_home.h"
+#include "support/ui/harness.h"
+#include "ui/windows/main_window.h"
+
+namespace hl = halvolauncher;
+namespace core = halvolauncher::core;
+namespace ui = halvolauncher::ui;
+namespace library = halvolauncher::handlers::library;
+namespace h = halvotest::ui;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
+
+// Catches the folders the handlers open instead of a file manager.
+class FolderRecorder : public QObject {
+  Q_OBJECT
+ public:
+  std::vector<QUrl> opened;
+ public slots:
+  void open(const QUrl& url) { opened.push_back(url); }
+};
+
+namespace {
+
+QQuickItem* loaded_in(QQuickItem* loader) {
+  return loader ? loader->property("item").value<QQuickItem*>() : nullptr;
+}
+
+class LibraryScreen : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = new halvotest::GameServer(
+        {{"alpha", "Alpha", true, std::nullopt, {}},
+         {"beta", "Beta", true, std::nullopt, {}},
+         {"gamma", "Gamma", true, std::vector<std::string>{"windows"}, {}}});
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  void TearDown() override { runtime.shutdown(20s); }
+
+  // The state, handlers and window wiring as start-up builds them; the catalog comes from the
+  // backend.
+  void wire(std::vector<std::string> owned, const std::string& selected) {
+    auto cfg = core::config::default_config();
+    cfg.api_url = server().base_url();
+    cfg.server_url = server().base_url();
+    cfg.auth_token = server().login("alice", "alice123");
+    cfg.auth_user.emplace();
+    cfg.auth_user->username = "alice";
+    cfg.auth_user->owned_game_ids = std::move(owned);
+    cfg.install_dir = library_dir;
+    cfg.library_folders = {{library_dir, "Biblioteca", true}};
+    auto w = ui::MainWindow::create();
+    ASSERT_TRUE(w.has_value()) << w.error().chain();
+    main.emplace(std::move(*w));
+    main->show();
+    ASSERT_TRUE(h::show_and_expose(main->window()));
+    h::hover_away(main->window(), {1000, 20});
+    ctx.app_state = hl::make_app_state(std::move(cfg), {}, core::GameId(selected));
+    ctx.main_window = main->as_weak();
+    ctx.runtime = &runtime;
+    ctx.config_store = core::config::store_from_environment();
+    ctx.services = services;
+    library::install_services(*services, ctx);
+    library::register_callbacks(*main, ctx, hl::main::make_session_host(ctx));
+    timers = hl::main::wire_main_window(*main, ctx, nullptr);
+    services->reload_catalog(ctx.app_state, ctx.main_window);
+  }
+  const halvotest::DevServer& server() const { return server_->server(); }
+  QQuickItem* item(const std::string& name) const {
+    return h::find_item(main->window(), QString::fromStdString(name));
+  }
+  QQuickItem* row(int i) const { return item("library_row_" + std::to_string(i)); }
+  QString row_text(int i, const char* part) const {
+    auto* r = row(i);
+    auto* t = r ? h::find_item(r, part) : nullptr;
+    return t ? h::text_of(t) : QString();
+  }
+  int border_of(QQuickItem* r) const {
+    return r->property("border").value<QObject*>()->property("width").toInt();
+  }
+  std::string selected_id() const { return main->get_selected_game_id(); }
+  QQuickItem* open_menu(int i) const {
+    h::click(row(i), {-1, -1}, Qt::RightButton);
+    h::wait_until([&] { return item("library_context_menu") != nullptr; });
+    return item("library_context_menu");
+  }
+
+  static halvotest::GameServer* server_;
+  halvotest::TempHome home;
+  halvotest::ScopedEnv no_vault{"HALVOLAUNCHER_DISABLE_VAULT", "1"};
+  halvotest::ScopedEnv no_profile{"HALVOLAUNCHER_PROFILE", nullptr};
+  core::runtime::Runtime runtime{core::runtime::Options{.worker_threads = 2}};
+  fs::path library_dir = home.root() / "library";
+  std::optional<ui::MainWindow> main;
+  hl::HandlerContext ctx;
+  std::shared_ptr<hl::Services> services = std::make_shared<hl::Services>();
+  hl::main::UiTimers timers;
+};
+halvotest::GameServer* LibraryScreen::server_ = nullptr;
+
+TEST_F(LibraryScreen, AClickSelectsTheGameAndTheRowsUpdateInPlace) {
+  wire({"gamma", "ghost", "beta", "alpha"}, "alpha");
+  // Owned catalog games in catalog order; the id missing from the catalog gives no row.
+  ASSERT_TRUE(h::wait_until(
+      [&] {
+        return main->state().library_has_games() && row_text(2, "library_row_title") == "Gamma";
+      },
+      10000));
+  h::settle();
+  EXPECT_EQ(row(3), nullptr);
+  EXPECT_EQ(row_text(0, "library_row_title"), QStringLiteral("Alpha"));
+  EXPECT_EQ(row_text(1, "library_row_title"), QStringLiteral("Beta"));
+  EXPECT_EQ(row_text(2, "library_row_status"), QString::fromUtf8("Indisponível no OS"));
+  EXPECT_EQ(h::color_of(h::find_item(row(2), "library_row_status")), QColor("#f87171"));
+  EXPECT_EQ(border_of(row(0)), 1);
+  QQuickItem* rows_before[] = {row(0), row(1), row(2)};
+
+  h::click(row(1));
+  EXPECT_EQ(selected_id(), "beta");
+  EXPECT_EQ(main->window()->title(), QStringLiteral("HalvoLauncher - Beta"));
+  EXPECT_EQ(border_of(row(1)), 1);
+  EXPECT_EQ(border_of(row(0)), 0);
+  EXPECT_EQ(h::color_of(h::find_item(row(1), "library_row_title")), QColor("#ffffff"));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(row(i), rows_before[i]) << "row " << i << " was rebuilt";
+  ctx.app_state->with([](hl::AppStateData& d) {
+    EXPECT_EQ(d.selected_game_id.str(), "beta");
+    EXPECT_EQ(d.config.selected_game_id, "beta");
+  });
+  // The configuration file keeps the choice for the next start.
+  EXPECT_TRUE(h::wait_until(
+      [&] { return core::config::load(ctx.config_store).selected_game_id == "beta"; }, 10000));
+}
+
+TEST_F(LibraryScreen, TheMenuActsOnTheRightClickedGameThroughTheHandlers) {
+  fs::create_directories(library_dir / "alpha/bin");
+  halvotest::write_file(library_dir / "alpha/bin/game", "binary");
+  wire({"alpha", "beta"}, "beta");
+  ASSERT_TRUE(h::wait_until(
+      [&] {
+        return main->state().library_has_games() &&
+               row_text(0, "library_row_status") == "Instalado";
+      },
+      10000));
+  h::settle();
+  EXPECT_EQ(row_text(1, "library_row_status"), QString::fromUtf8("Não instalado"));
+
+  // The right-click selects the game first, so the entries without an argument act on it.
+  ASSERT_NE(open_menu(0), nullptr);
+  EXPECT_EQ(selected_id(), "alpha");
+  EXPECT_EQ(h::text_of(item("library_menu_play_text")), QStringLiteral("Jogar Agora"));
+  EXPECT_EQ(h::text_of(item("library_menu_caption")), QStringLiteral("Alpha"));
+  EXPECT_NE(item("library_menu_uninstall"), nullptr);
+  EXPECT_EQ(item("library_menu_move"), nullptr) << "one library folder";
+  FolderRecorder recorder;
+  QDesktopServices::setUrlHandler("file", &recorder, "open");
+  h::click(item("library_menu_folder"));
+  QDesktopServices::unsetUrlHandler("file");
+  ASSERT_EQ(recorder.opened.size(), 1u);
+  EXPECT_EQ(recorder.opened.front(),
+            QUrl::fromLocalFile(QString::fromStdString((library_dir / "alpha").string())));
+  EXPECT_TRUE(h::wait_until([&] { return item("library_context_menu") == nullptr; }));
+
+  // While the game is being moved, uninstall is refused and the files stay.
+  ctx.app_state->with([](hl::AppStateData& d) { d.moving_games.insert("alpha"); });
+  ASSERT_NE(open_menu(0), nullptr);
+  h::click(item("library_menu_uninstall"));
+  EXPECT_TRUE(fs::exists(library_dir / "alpha/bin/game"));
+  EXPECT_EQ(row_text(0, "library_row_status"), QStringLiteral("Instalado"));
+  ctx.app_state->with([](hl::AppStateData& d) { d.moving_games.clear(); });
+
+  // Uninstall deletes the folder; the row and the next menu follow.
+  ASSERT_NE(open_menu(0), nullptr);
+  h::click(item("library_menu_uninstall"));
+  EXPECT_FALSE(fs::exists(library_dir / "alpha"));
+  EXPECT_EQ(row_text(0, "library_row_status"), QString::fromUtf8("Não instalado"));
+  EXPECT_FALSE(main->state().selected_game_installed());
+  ASSERT_NE(open_menu(0), nullptr);
+  EXPECT_EQ(h::text_of(item("library_menu_play_text")), QStringLiteral("Instalar Jogo"));
+  EXPECT_EQ(item("library_menu_uninstall"), nullptr);
+  EXPECT_EQ(item("library_menu_verify"), nullptr);
+  EXPECT_EQ(item("library_menu_panel")->height(), 163);
+}
+
+TEST_F(LibraryScreen, WithoutGamesTheEmptyLibraryLeadsToTheStore) {
+  wire({}, "alpha");
+  ASSERT_TRUE(h::wait_until(
+      [&] { return main->state().game_status_title() == "Nenhum jogo na biblioteca"; }, 10000));
+  EXPECT_FALSE(main->state().library_has_games());
+  EXPECT_NE(item("library_no_games_notice"), nullptr);
+  EXPECT_NE(item("library_empty_state"), nullptr);
+  EXPECT_EQ(loaded_in(item("library_detail_slot")), nullptr);
+  EXPECT_EQ(row(0), nullptr);
+  for (auto button : {"library_empty_button", "library_no_games_button"}) {
+    SCOPED_TRACE(button);
+    h::click(item(button));
+    EXPECT_EQ(main->get_current_page(), 0);
+    EXPECT_EQ(loaded_in(item("library_page")), nullptr);
+    main->state().raise_navigate(1);
+    ASSERT_NE(loaded_in(item("library_page")), nullptr);
+    h::settle();
+  }
+}
+
+}  // namespace
+
+#include "library_page_test.moc"

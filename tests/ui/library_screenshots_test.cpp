@@ -1,0 +1,125 @@
+// Screenshots of the library page under a real X server (build/default/test-artifacts/): with
+// games (a selected and a hovered row), without games (the notice and the empty library), and
+// the context menu of an installed and of a not-installed game.
+#include <QImage>
+#include <QPainter>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <gtest/gtest.h>
+
+#include "support/ui/harness.h"
+#include "ui/library_folder_item.h"
+#include "ui/library_game_item.h"
+#include "ui/row_model.h"
+#include "ui/windows/main_window.h"
+
+namespace ui = halvolauncher::ui;
+namespace h = halvotest::ui;
+
+int main(int argc, char** argv) { return h::run_screenshot_tests(argc, argv); }
+
+namespace {
+
+QImage cover(QColor a, QColor b) {
+  QImage img(96, 96, QImage::Format_ARGB32);
+  QPainter p(&img);
+  p.fillRect(img.rect(), a);
+  p.fillRect(QRect(24, 24, 48, 48), b);
+  return img;
+}
+
+class LibraryScreenshots : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto w = ui::MainWindow::create();
+    ASSERT_TRUE(w.has_value()) << w.error().chain();
+    win.emplace(std::move(*w));
+    win->window()->resize(1100, 680);
+    win->set_logged_in(true);
+    win->set_user_display_name("Alice");
+    win->set_user_initial("A");
+    win->show();
+    ASSERT_TRUE(h::show_and_expose(win->window()));
+    h::hover_away(win->window(), {1000, 20});
+  }
+  QQuickItem* item(const std::string& name) {
+    return h::find_item(win->window(), QString::fromStdString(name));
+  }
+  void set_games(std::vector<ui::LibraryGameItem> rows, int folders = 2) {
+    auto model = std::make_shared<ui::RowModel<ui::LibraryGameItem>>();
+    const bool any = !rows.empty();
+    model->set_rows(std::move(rows));
+    win->set_library_games(model);
+    win->set_library_has_games(any);
+    auto folder_rows = std::make_shared<ui::RowModel<ui::LibraryFolderItem>>();
+    folder_rows->set_rows(std::vector<ui::LibraryFolderItem>(static_cast<std::size_t>(folders)));
+    win->set_library_folders(folder_rows);
+    // The page's fade-in has ended.
+    h::wait_until([&] {
+      auto* page = item("library_page_body");
+      return page != nullptr && page->opacity() == 1.0;
+    });
+  }
+  void games() {
+    set_games({{"nebula", "Nebula Drift", "Instalado", cover("#1d4ed8", "#60a5fa"), true, true},
+               {"ember", "Ember Knights", "Não instalado", {}, true, false},
+               {"tides", "Tides of Kalos: Uma Saga Muito Longa", "Não instalado",
+                cover("#7c2d12", "#f59e0b"), true, false},
+               {"frost", "Frostbound", "Indisponível no OS", {}, false, false}});
+  }
+  std::optional<ui::MainWindow> win;
+};
+
+TEST_F(LibraryScreenshots, WithGamesASelectedAndAHoveredRow) {
+  games();
+  h::hover(item("library_row_1"));
+  ASSERT_TRUE(
+      h::wait_until([&] { return h::color_of(item("library_row_1")) == QColor("#1b1b1b"); }));
+  const QImage shot = h::grab(win->window(), "library_page_games");
+  // The selected row's fill and the hovered row's fill.
+  const QRectF selected = h::scene_rect(item("library_row_0"));
+  const QRectF hovered = h::scene_rect(item("library_row_1"));
+  EXPECT_EQ(h::pixel(shot, {selected.x() + 120, selected.y() + 4}), QColor("#222222"));
+  EXPECT_EQ(h::pixel(shot, {hovered.x() + 120, hovered.y() + 4}), QColor("#1b1b1b"));
+}
+
+TEST_F(LibraryScreenshots, WithoutGamesTheNoticeAndTheEmptyLibrary) {
+  set_games({});
+  ASSERT_TRUE(h::wait_until([&] { return item("library_empty_state") != nullptr; }));
+  ASSERT_TRUE(h::wait_until([&] {
+    return h::color_of(item("library_no_games_button")) == QColor("#2563eb") &&
+           h::color_of(item("library_empty_button")) == QColor("#2563eb");
+  }));
+  const QImage shot = h::grab(win->window(), "library_page_empty");
+  const QRectF button = h::scene_rect(item("library_no_games_button"));
+  EXPECT_EQ(h::pixel(shot, {button.x() + 4, button.center().y()}), QColor("#2563eb"));
+  const QRectF empty_button = h::scene_rect(item("library_empty_button"));
+  EXPECT_EQ(h::pixel(shot, {empty_button.x() + 4, empty_button.center().y()}), QColor("#2563eb"));
+}
+
+TEST_F(LibraryScreenshots, TheContextMenuOfAnInstalledAndANotInstalledGame) {
+  games();
+  const struct {
+    int row;
+    const char* name;
+    double height;
+  } cases[] = {{0, "library_menu_installed", 260}, {1, "library_menu_not_installed", 163}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    h::click(item("library_row_" + std::to_string(c.row)), {-1, -1}, Qt::RightButton);
+    ASSERT_TRUE(h::wait_until([&] { return item("library_menu_panel") != nullptr; }));
+    h::hover(item("library_menu_folder"));
+    ASSERT_TRUE(h::wait_until(
+        [&] { return h::color_of(item("library_menu_folder")) == QColor("#222222"); }));
+    const QImage shot = h::grab(win->window(), c.name);
+    auto* panel = item("library_menu_panel");
+    EXPECT_EQ(panel->height(), c.height);
+    const QRectF entry = h::scene_rect(item("library_menu_folder"));
+    EXPECT_EQ(h::pixel(shot, {entry.right() - 4, entry.center().y()}), QColor("#222222"));
+    h::click(item("library_menu_outside"), {5, 5});
+    ASSERT_TRUE(h::wait_until([&] { return item("library_menu_panel") == nullptr; }));
+  }
+}
+
+}  // namespace

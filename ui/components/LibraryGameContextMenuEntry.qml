@@ -1,0 +1,55 @@
+import QtQuick
+import Halvo
+
+// One entry of the library game context menu: 208 x 28, a 12 px tinted icon at (8, 8) and an
+// 11 px label from x 28; the background fades to its hover colour over 120 ms.
+Rectangle {
+    id: entry
+    property string text
+    property string icon
+    property color icon_color: "#a3a3a3"
+    property color text_color: "#d9d9d9"
+    property int text_weight: 500
+    property color hover_color: "#222222"
+    property real icon_size: 12
+    property real icon_y: 8
+    property real text_x: 28
+    readonly property alias hovered: area.containsMouse
+    signal triggered()
+
+    width: 208
+    height: 28
+    radius: 4
+    color: area.containsMouse ? hover_color : "#00000000"
+    Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
+
+    MouseArea {
+        id: area
+        objectName: entry.objectName ? entry.objectName + "_area" : ""
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: entry.triggered()
+    }
+    SvgIcon {
+        objectName: entry.objectName ? entry.objectName + "_icon" : ""
+        x: 8
+        y: entry.icon_y
+        width: entry.icon_size
+        height: entry.icon_size
+        svg: entry.icon
+        color: entry.icon_color
+    }
+    PlainText {
+        objectName: entry.objectName ? entry.objectName + "_text" : ""
+        x: entry.text_x
+        width: 208 - 8 - entry.text_x
+        height: 28
+        text: entry.text
+        font.pixelSize: 11
+        font.weight: entry.text_weight
+        color: entry.text_color
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+    }
+}

@@ -1,0 +1,132 @@
+import QtQuick
+import Halvo
+
+// One game of the library sidebar: a 32 px cover tile (the picture, else the title in small
+// letters), the title and the install status. A left click selects the game; a right-button
+// release selects it too and opens the game's context menu on the page.
+Rectangle {
+    id: row
+    // The `library_games` row (id, name, status, image, available, selected) and its index.
+    property var entry
+    property int index: 0
+    // The library page: its select_game request and its context-menu values.
+    property Item page
+
+    readonly property bool selected: entry ? entry.selected === true : false
+    readonly property bool available: entry ? entry.available !== false : true
+    readonly property string title: entry && entry.name !== undefined ? entry.name : ""
+    readonly property string status: entry && entry.status !== undefined ? entry.status : ""
+    readonly property alias hovered: area.containsMouse
+
+    width: 208
+    height: 48
+    radius: 6
+    border.color: "#3b82f6"
+    border.width: selected ? 1 : 0
+    color: selected ? "#222222" : area.containsMouse ? "#1b1b1b" : "#00000000"
+    Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
+
+    function open_menu() {
+        const p = row.page
+        if (!p) return
+        const id = entry ? entry.id : ""
+        p.select_game(id)
+        p.context_menu_game_id = id
+        p.context_menu_game_title = row.title
+        p.context_menu_game_installed = row.status === "Instalado"
+        p.context_menu_game_available = row.available
+        p.context_menu_x = 210
+        // The row's own place on the page, kept inside the page area.
+        const y = row.mapToItem(p, 0, 0).y
+        p.context_menu_y = Math.max(Math.min(y, p.content_height - 280), 16)
+        p.context_menu_open = true
+    }
+
+    MouseArea {
+        id: area
+        objectName: row.objectName ? row.objectName + "_area" : ""
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        onClicked: (mouse) => {
+            if (mouse.button !== Qt.LeftButton || !row.page) return
+            row.page.context_menu_open = false
+            row.page.select_game(row.entry ? row.entry.id : "")
+        }
+        onReleased: (mouse) => {
+            if (mouse.button === Qt.RightButton && containsMouse) row.open_menu()
+        }
+    }
+
+    Rectangle {
+        objectName: "library_row_tile"
+        x: 8
+        y: 8
+        width: 32
+        height: 32
+        radius: 4
+        color: "#2b2b2b"
+
+        ImageProbe { id: probe; source_image: row.entry ? row.entry.image : undefined }
+        Loader {
+            objectName: "library_row_cover"
+            active: probe.source_width > 0
+            anchors.fill: parent
+            sourceComponent: ClippedImage {
+                image: row.entry.image
+                radius: 4
+            }
+        }
+        Loader {
+            objectName: "library_row_placeholder"
+            active: probe.source_width <= 0
+            x: 2
+            width: 28
+            height: item ? item.height : 0
+            y: (32 - height) / 2
+            sourceComponent: PlainText {
+                width: 28
+                height: implicitHeight
+                text: row.title
+                font.pixelSize: 8
+                font.weight: 800
+                color: "#a3a3a3"
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+            }
+        }
+    }
+
+    Item {
+        id: column
+        objectName: "library_row_texts"
+        x: 50
+        width: 146
+        height: 48
+        readonly property real block: title_text.height + 2 + status_text.height
+
+        PlainText {
+            id: title_text
+            objectName: "library_row_title"
+            y: (48 - column.block) / 2
+            width: column.width
+            text: row.title
+            font.pixelSize: 14
+            font.weight: row.selected ? 700 : 500
+            color: row.selected ? "#ffffff" : "#d9d9d9"
+            elide: Text.ElideRight
+            maximumLineCount: 1
+        }
+        PlainText {
+            id: status_text
+            objectName: "library_row_status"
+            y: title_text.y + title_text.height + 2
+            width: column.width
+            text: row.status
+            font.pixelSize: 11
+            color: row.available ? "#6f6f6f" : "#f87171"
+            elide: Text.ElideRight
+        }
+    }
+}

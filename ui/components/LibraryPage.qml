@@ -1,0 +1,156 @@
+import QtQuick
+import Halvo
+
+// The library tab: the 240 px sidebar ("SUA BIBLIOTECA", one row per owned game, or the
+// no-games notice), the selected game's detail page or the empty library on the right, and the
+// right-click menu of a game over both. Built afresh on each visit, it fades in over 160 ms.
+// Its requests raise the main window's callbacks of the same name; the page keeps only the
+// context menu's values and the achievements list's expanded flag.
+Item {
+    id: lib_page
+    property var state
+    property real window_width: width
+    property real content_height: height
+
+    readonly property bool has_games: state ? state.library_has_games : false
+    readonly property int folder_count: state && state.library_folders ? state.library_folders.count : 0
+
+    property bool achievements_expanded: false
+    property bool context_menu_open: false
+    property string context_menu_game_id: ""
+    property string context_menu_game_title: ""
+    property bool context_menu_game_available: true
+    property bool context_menu_game_installed: false
+    property real context_menu_x: 210
+    property real context_menu_y: 50
+
+    signal play_game()
+    signal cancel_download()
+    signal refresh_library()
+    signal open_game_folder()
+    signal open_move_install_dialog(string game_id)
+    signal open_game_properties(string game_id)
+    signal select_game(string game_id)
+    signal navigate(int page_number)
+    signal uninstall_game()
+    signal recheck_selected_game()
+    signal open_store_game_from_library(string game_id)
+
+    onPlay_game: if (state) state.raise_play_game()
+    onCancel_download: if (state) state.raise_cancel_download()
+    onRefresh_library: if (state) state.raise_refresh_library()
+    onOpen_game_folder: if (state) state.raise_open_game_folder()
+    onOpen_move_install_dialog: (game_id) => { if (state) state.raise_open_move_install_dialog(game_id) }
+    onOpen_game_properties: (game_id) => { if (state) state.raise_open_game_properties(game_id) }
+    onSelect_game: (game_id) => { if (state) state.raise_select_game(game_id) }
+    onNavigate: (page_number) => { if (state) state.raise_navigate(page_number) }
+    onUninstall_game: if (state) state.raise_uninstall_game()
+    onRecheck_selected_game: if (state) state.raise_recheck_selected_game()
+    onOpen_store_game_from_library: (game_id) => { if (state) state.raise_open_store_game_from_library(game_id) }
+
+    opacity: 0
+    NumberAnimation on opacity {
+        from: 0
+        to: 1
+        duration: 160
+        easing.type: Easing.BezierSpline
+        easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
+    }
+
+    Rectangle {
+        objectName: "library_page_background"
+        width: lib_page.window_width
+        height: lib_page.content_height
+        color: "#151515"
+
+        Rectangle {
+            id: sidebar
+            objectName: "library_sidebar"
+            width: 240
+            height: lib_page.content_height
+            color: "#151515"
+
+            // The heading, the notice and the rows scroll together once they outgrow the page.
+            ListView {
+                id: rows
+                objectName: "library_rows"
+                x: 16
+                width: 208
+                height: parent.height
+                spacing: 12
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                interactive: contentHeight > height
+                model: lib_page.state ? lib_page.state.library_games : null
+                header: Column {
+                    width: 208
+                    topPadding: 16
+                    bottomPadding: 12
+                    spacing: 12
+                    PlainText {
+                        objectName: "library_sidebar_header"
+                        width: 208
+                        text: "SUA BIBLIOTECA"
+                        font.pixelSize: 11
+                        font.weight: 800
+                        color: "#6f6f6f"
+                    }
+                    Loader {
+                        objectName: "library_no_games_slot"
+                        active: !lib_page.has_games
+                        visible: active
+                        sourceComponent: LibraryNoGamesNotice {
+                            objectName: "library_no_games_notice"
+                            onNavigate: (number) => lib_page.navigate(number)
+                        }
+                    }
+                }
+                footer: Item { width: 208; height: 16 }
+                delegate: LibraryGameRow {
+                    required property var model
+                    required index
+                    objectName: "library_row_" + index
+                    entry: model
+                    page: lib_page
+                }
+            }
+        }
+
+        Loader {
+            objectName: "library_empty_state_slot"
+            active: !lib_page.has_games
+            x: 240
+            height: lib_page.content_height
+            sourceComponent: LibraryEmptyState {
+                objectName: "library_empty_state"
+                height: lib_page.content_height
+                onNavigate: (number) => lib_page.navigate(number)
+            }
+        }
+
+        Loader {
+            objectName: "library_detail_slot"
+            active: lib_page.has_games
+            x: 240
+            width: Math.max(0, lib_page.window_width - 240)
+            height: lib_page.content_height
+            sourceComponent: LibraryGameDetail {
+                objectName: "library_game_detail"
+                state: lib_page.state
+                // Shared both ways: the show-all link writes the detail's copy.
+                Binding on achievements_expanded { value: lib_page.achievements_expanded }
+                onAchievements_expandedChanged: lib_page.achievements_expanded = achievements_expanded
+            }
+        }
+    }
+
+    Loader {
+        objectName: "library_context_menu_slot"
+        active: lib_page.context_menu_open
+        sourceComponent: LibraryGameContextMenu {
+            objectName: "library_context_menu"
+            page: lib_page
+            folder_count: lib_page.folder_count
+        }
+    }
+}
