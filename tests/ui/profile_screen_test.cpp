@@ -445,6 +445,39 @@ TEST_F(ProfileScreenUi, InventoryListSelectionClaimAndMessage) {
             h::scene_rect(item("inventory_subtitle")).bottom() - 1);
 }
 
+// The edit form's buttons answer with their labels and its three text fields as text inputs:
+// enabled, not read-only, their current text and their placeholder.
+TEST_F(ProfileScreenUi, TheEditFormAnswersAccessibilityWithItsLabelsAndFields) {
+  sign_in_own();
+  h::click(item("profile_edit_button"));
+  ASSERT_TRUE(exists("profile_edit_form"));
+  for (auto [name, label] :
+       {std::pair{"profile_edit_cancel", "CANCELAR"}, {"profile_edit_save", "SALVAR ALTERAÇÕES"}}) {
+    EXPECT_EQ(h::accessible_role(item(name)), QAccessible::Button) << name;
+    EXPECT_EQ(h::accessible_text(item(name)), QString::fromUtf8(label)) << name;
+  }
+  struct Field {
+    const char* name;
+    const char* text;
+    const char* placeholder;
+  } fields[] = {{"profile_edit_name", "Alice Ramos", "Como você quer ser chamado..."},
+                {"profile_edit_country", "Brasil", "Ou digite outro país..."},
+                {"profile_edit_bio", "Exploradora de mundos abertos.",
+                 "Escreva uma breve descrição sobre você..."}};
+  for (const auto& f : fields) {
+    SCOPED_TRACE(f.name);
+    auto* node = h::find_item(item(f.name), "text_field_node");
+    ASSERT_NE(node, nullptr);
+    auto* iface = QAccessible::queryAccessibleInterface(node);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->role(), QAccessible::EditableText);
+    EXPECT_FALSE(iface->state().disabled);
+    EXPECT_FALSE(iface->state().readOnly);
+    EXPECT_EQ(iface->text(QAccessible::Value), QString::fromUtf8(f.text));
+    EXPECT_EQ(iface->text(QAccessible::Name), QString::fromUtf8(f.placeholder));
+  }
+}
+
 TEST_F(ProfileScreenUi, TheEditFormEditsTheShownValuesAndSavesFour) {
   sign_in_own();
   std::vector<std::vector<std::string>> saves;

@@ -153,6 +153,8 @@ Item {
                     Item { Layout.preferredWidth: 0; visible: remove_slot.active }
                     ButtonBase {
                         objectName: "profile_edit_cancel"
+                        Accessible.role: Accessible.Button
+                        Accessible.name: "CANCELAR"
                         Layout.preferredWidth: 110; Layout.preferredHeight: 36
                         radius: 6
                         border.width: 1
@@ -168,6 +170,8 @@ Item {
                     }
                     ButtonBase {
                         objectName: "profile_edit_save"
+                        Accessible.role: Accessible.Button
+                        Accessible.name: "SALVAR ALTERAÇÕES"
                         Layout.preferredWidth: 170; Layout.preferredHeight: 36
                         radius: 6
                         idleColor: "#2563eb"

@@ -150,7 +150,9 @@ Window {
                             item.content_side_margin = Qt.binding(() => root.content_side_margin)
                         } }
                     Loader { objectName: "downloads_page"; anchors.fill: parent; active: root.state.current_page === 4
-                        sourceComponent: PagePlaceholder { objectName: "downloads_page_body"; title: "DOWNLOADS" } }
+                        Component.onCompleted: setSource(Qt.resolvedUrl("../components/DownloadsPage.qml"), {
+                            objectName: "downloads_page_body", state: root.state, window_width: root.width })
+                        onLoaded: item.window_width = Qt.binding(() => root.width) }
 
                     Loader { objectName: "account_dialog"; anchors.fill: parent; active: root.state.account_dialog_visible
                         sourceComponent: Item {
@@ -230,7 +232,14 @@ Window {
                         Component.onCompleted: setSource(Qt.resolvedUrl("../components/SidePanelOverlay.qml"), {
                             objectName: "friends_side_panel_body", win: root }) }
                     Loader { objectName: "move_install_dialog"; anchors.fill: parent; active: root.state.move_install_dialog_visible
-                        sourceComponent: Item { objectName: "move_install_dialog_body" } }
+                        Component.onCompleted: setSource(Qt.resolvedUrl("../components/MoveInstallDialog.qml"), {
+                            objectName: "move_install_dialog_body", state: root.state,
+                            area_height: root.page_area_height })
+                        onLoaded: {
+                            item.area_height = Qt.binding(() => root.page_area_height)
+                            item.request_close.connect(() => root.state.raise_close_move_install_dialog())
+                            item.request_move.connect((id, path) => root.state.raise_move_install(id, path))
+                        } }
 
                     Loader {
                         objectName: "notice_card_slot"

@@ -13,6 +13,7 @@
 #include "core/launch_options.h"
 #include "core/logging.h"
 #include "core/text.h"
+#include "handlers/game_settings/maintenance.h"
 #include "handlers/library/move.h"
 #include "handlers/settings/setup_wizard.h"
 #include "handlers/window/main_menu.h"
@@ -46,6 +47,17 @@ State& state() {
   return *s;
 }
 HandlerContext current() { return state().ctx; }
+
+// The block rule of the game's file operations: while the game runs, downloads, verifies or
+// moves, the main window's notice card says why and true is returned.
+bool move_blocked(const HandlerContext& ctx, const std::string& game_id) {
+  const std::string reason = ctx.app_state->with(
+      [&](AppStateData& d) { return game_settings::maintenance_block_reason(d, game_id); });
+  if (reason.empty()) return false;
+  if (auto main = ctx.main_window.upgrade())
+    window::show_window_notice(*main, "Falha ao Mover Jogo", reason, "", window::kLauncherIcon);
+  return true;
+}
 
 void notice(const HandlerContext& ctx, std::string_view title, std::string_view message,
             NoticeKind kind) {
@@ -365,6 +377,7 @@ void open_folder(const std::string& path) {
 }
 
 void open_move_install_dialog(const HandlerContext& ctx, const std::string& game_id) {
+  if (move_blocked(ctx, game_id)) return;
   auto [name, current] = ctx.app_state->with([&](AppStateData& d) {
     std::string found = game_id;
     for (const auto& g : d.catalog.games)
@@ -388,6 +401,7 @@ void close_move_install_dialog(const HandlerContext& ctx) {
 
 void move_install_task(const HandlerContext& ctx, const std::string& game_id,
                        const fs::path& destination) {
+  if (move_blocked(ctx, game_id)) return;
   if (auto main = ctx.main_window.upgrade()) {
     main->set_move_busy(true);
     main->set_move_message(std::string(kMovingInstallText));

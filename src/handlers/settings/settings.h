@@ -84,12 +84,13 @@ void set_default_library_folder(const HandlerContext& ctx, const std::string& pa
 // Creates the folder, then opens it in the file manager.
 void open_folder(const std::string& path);
 
-// The move dialog for a game: its name, current folder, idle and shown.
+// The move dialog for a game: its name, current folder, idle and shown. While the game runs,
+// downloads, verifies or moves, the dialog stays closed and the main window's notice card says
+// why ("Falha ao Mover Jogo"); the move likewise.
 void open_move_install_dialog(const HandlerContext& ctx, const std::string& game_id);
 void close_move_install_dialog(const HandlerContext& ctx);
 // UI thread: marks the dialog busy and moves the game's installation on the blocking pool; the
-// outcome closes the dialog and shows its notice. A running game or download is the opener's
-// check.
+// outcome closes the dialog and shows its notice.
 void move_install_task(const HandlerContext& ctx, const std::string& game_id,
                        const std::filesystem::path& destination);
 

@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QObject>
 #include <QUrl>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "core/config/store.h"
 #include "core/runtime.h"
 #include "core/text.h"
+#include "handlers/game_settings/maintenance.h"
 #include "handlers/library/move.h"
 #include "support/temp_dir.h"
 #include "support/temp_home.h"
@@ -386,6 +388,54 @@ TEST_F(Settings, MovingAnInstallationFromTheDialog) {
     EXPECT_TRUE(fs::exists(m.data));
   }
   EXPECT_FALSE(fs::exists(root() / "L2" / "alpha"));
+}
+
+// While the game runs or has work under way, the dialog stays closed and a move moves nothing;
+// the main window's notice card says why.
+TEST_F(Settings, TheMoveDialogAndTheMoveWaitWhileTheGameIsBusy) {
+  install(root() / "L2", "alpha");
+  ctx.app_state->with(
+      [&](hl::AppStateData& d) { d.config.game_locations["alpha"] = root() / "L2"; });
+  settings::register_main_window_callbacks(*main, ctx);
+  const struct {
+    const char* what;
+    std::function<void(hl::AppStateData&)> busy;
+    std::string_view reason;
+  } cases[] = {
+      {"running",
+       [](hl::AppStateData& d) {
+         d.running_game =
+             hl::game_session::RunningGame{.game_id = core::GameId("alpha"), .ipc_token = ""};
+       },
+       hl::handlers::game_settings::kCloseGameText},
+      {"moving", [](hl::AppStateData& d) { d.moving_games.insert("alpha"); },
+       hl::handlers::game_settings::kWaitForWorkText},
+      {"verifying", [](hl::AppStateData& d) { d.verifying_games.insert("alpha"); },
+       hl::handlers::game_settings::kWaitForWorkText},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ctx.app_state->with(c.busy);
+    main->set_notice_title("");
+    main->state().raise_open_move_install_dialog("alpha");
+    EXPECT_FALSE(main->state().move_install_dialog_visible());
+    EXPECT_EQ(notice(), "system|Falha ao Mover Jogo|" + std::string(c.reason));
+    main->set_notice_title("");
+    main->state().raise_move_install("alpha", QString::fromStdString((root() / "L1").string()));
+    EXPECT_FALSE(main->state().move_busy());
+    EXPECT_EQ(notice(), "system|Falha ao Mover Jogo|" + std::string(c.reason));
+    h::settle(50);
+    EXPECT_TRUE(fs::exists(root() / "L2" / "alpha"));
+    EXPECT_FALSE(fs::exists(root() / "L1" / "alpha"));
+    ctx.app_state->with([](hl::AppStateData& d) {
+      d.running_game.reset();
+      d.moving_games.clear();
+      d.verifying_games.clear();
+    });
+  }
+  // Idle again: the dialog opens.
+  main->state().raise_open_move_install_dialog("alpha");
+  EXPECT_TRUE(main->state().move_install_dialog_visible());
 }
 
 // The window's pickers: one at a time ("+ Adicionar Pasta" and "Procurar..." do nothing while

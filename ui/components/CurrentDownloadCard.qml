@@ -1,0 +1,200 @@
+import QtQuick
+import QtQuick.Layouts
+import Halvo
+
+// "EM ANDAMENTO": the running or paused download with its game, its own phase lines, "CANCELAR"
+// (one click, no confirmation), the progress bar (amber while paused), the percentage and the
+// byte counts with the time left or the paused mark.
+ColumnLayout {
+    id: section
+    // The downloads page (its texts, flags and callbacks).
+    property var page
+
+    readonly property bool paused: page ? page.download_paused : false
+    readonly property real raw_progress: page && page.state ? page.state.download_progress : 0
+    // Bar and percentage use the progress clamped to 0..1; not a number counts as 0.
+    readonly property real progress: isNaN(raw_progress) ? 0 : Math.max(0, Math.min(1, raw_progress))
+    readonly property string percent_text: Math.floor(progress * 100 + 0.5) + "% concluído"
+    readonly property string bytes_text: {
+        if (!page) return "0 B / 0 B"
+        const base = page.bytes_done_text + " / " + page.bytes_total_text
+        if (paused) return base + " • Pausado"
+        return page.time_left_text !== "" ? base + " • " + page.time_left_text : base
+    }
+
+    spacing: 12
+
+    PlainText {
+        objectName: "current_download_heading"
+        Layout.fillWidth: true
+        text: "EM ANDAMENTO"
+        font.pixelSize: 12
+        font.weight: Font.ExtraBold
+        font.letterSpacing: 0.5
+        color: "#a3a3a3"
+    }
+
+    Rectangle {
+        id: card
+        objectName: "current_download_box"
+        Layout.fillWidth: true
+        Layout.preferredHeight: inner.implicitHeight + 40
+        color: "#1b1b1b"
+        border.width: 1
+        border.color: "#383838"
+        radius: 8
+
+        ColumnLayout {
+            id: inner
+            x: 20
+            y: 20
+            width: card.width - 40
+            spacing: 16
+
+            RowLayout {
+                objectName: "current_download_top_row"
+                Layout.fillWidth: true
+                spacing: 0
+
+                RowLayout {
+                    spacing: 14
+                    Layout.fillWidth: true
+                    Layout.alignment: Qt.AlignTop
+
+                    Rectangle {
+                        objectName: "current_download_icon_tile"
+                        Layout.preferredWidth: 48
+                        Layout.preferredHeight: 48
+                        Layout.alignment: Qt.AlignTop
+                        color: "#222222"
+                        border.width: 1
+                        border.color: "#383838"
+                        radius: 6
+                        SvgIcon {
+                            objectName: "current_download_icon"
+                            x: 12; y: 12; width: 24; height: 24
+                            svg: Icons.gamepad
+                            color: "#60a5fa"
+                        }
+                    }
+
+                    ColumnLayout {
+                        objectName: "current_download_info"
+                        spacing: 4
+                        Layout.fillWidth: true
+                        Layout.alignment: Qt.AlignVCenter
+                        PlainText {
+                            objectName: "current_download_title"
+                            Layout.fillWidth: true
+                            text: section.page ? section.page.game_title_text : ""
+                            font.pixelSize: 17
+                            font.weight: Font.ExtraBold
+                            color: "#ffffff"
+                            elide: Text.ElideRight
+                        }
+                        PlainText {
+                            objectName: "current_download_status"
+                            Layout.fillWidth: true
+                            text: section.page ? section.page.status_title_text : ""
+                            font.pixelSize: 12
+                            color: "#60a5fa"
+                            elide: Text.ElideRight
+                        }
+                        Loader {
+                            objectName: "current_download_message_slot"
+                            active: section.page ? section.page.status_message_text !== "" : false
+                            visible: active
+                            Layout.fillWidth: true
+                            Layout.preferredHeight: item ? item.implicitHeight : 0
+                            sourceComponent: PlainText {
+                                objectName: "current_download_message"
+                                text: section.page.status_message_text
+                                font.pixelSize: 11
+                                color: "#6f6f6f"
+                                elide: Text.ElideRight
+                            }
+                        }
+                    }
+                }
+
+                ButtonBase {
+                    id: cancel
+                    objectName: "current_download_cancel"
+                    Layout.preferredWidth: cancelLabel.implicitWidth + 40
+                    Layout.preferredHeight: 32
+                    Layout.alignment: Qt.AlignVCenter
+                    radius: 4
+                    border.width: 1
+                    border.color: hovered ? "#87ef4444" : "#383838"
+                    idleColor: "#1b1b1b"
+                    hoverColor: "#21ef4444"
+                    pressedColor: hoverColor
+                    fade: 120
+                    Accessible.role: Accessible.Button
+                    Accessible.name: "CANCELAR"
+                    onClicked: section.page.cancel_download()
+
+                    SvgIcon {
+                        objectName: "current_download_cancel_icon"
+                        x: 12; y: 11; width: 10; height: 10
+                        svg: Icons.close
+                        color: cancel.hovered ? "#ef4444" : "#a3a3a3"
+                    }
+                    PlainText {
+                        id: cancelLabel
+                        objectName: "current_download_cancel_label"
+                        x: 28
+                        height: 32
+                        text: "CANCELAR"
+                        font.pixelSize: 11
+                        font.weight: Font.Bold
+                        color: cancel.hovered ? "#ef4444" : "#a3a3a3"
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                }
+            }
+
+            ColumnLayout {
+                objectName: "current_download_progress_block"
+                Layout.fillWidth: true
+                spacing: 8
+
+                Rectangle {
+                    id: track
+                    objectName: "current_download_track"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 8
+                    color: "#222222"
+                    radius: 4
+                    clip: true
+                    Rectangle {
+                        objectName: "current_download_fill"
+                        width: track.width * section.progress
+                        height: 8
+                        radius: 4
+                        color: section.paused ? "#f59e0b" : "#1d4ed8"
+                    }
+                }
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 0
+                    PlainText {
+                        objectName: "current_download_percent"
+                        text: section.percent_text
+                        font.pixelSize: 12
+                        font.weight: Font.Bold
+                        color: "#d9d9d9"
+                    }
+                    Item { Layout.fillWidth: true }
+                    PlainText {
+                        objectName: "current_download_bytes"
+                        text: section.bytes_text
+                        font.pixelSize: 12
+                        color: "#a3a3a3"
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,41 @@
+import QtQuick
+import QtQuick.Layouts
+import Halvo
+
+// The downloads page's pause/resume button: the pause glyph and "PAUSAR DOWNLOAD" while the
+// download runs, the play glyph and "RETOMAR DOWNLOAD" while it is paused.
+ButtonBase {
+    id: button
+    property bool paused: false
+
+    readonly property string pause_glyph: '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="#ffffff"><rect x="6" y="4" width="4" height="16" rx="1"/><rect x="14" y="4" width="4" height="16" rx="1"/></svg>'
+    readonly property string play_glyph: '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="#ffffff"><polygon points="5 3 19 12 5 21 5 3"/></svg>'
+
+    implicitWidth: label.implicitWidth + 48
+    implicitHeight: 32
+    radius: 4
+    border.width: 1
+    border.color: "#873b82f6"
+    idleColor: "#151515"
+    hoverColor: "#222222"
+    pressedColor: hoverColor
+    fade: 120
+
+    SvgIcon {
+        objectName: "download_pause_icon"
+        x: 14; y: 10; width: 12; height: 12
+        svg: button.paused ? button.play_glyph : button.pause_glyph
+        color: "#60a5fa"
+    }
+    PlainText {
+        id: label
+        objectName: "download_pause_label"
+        x: 34
+        height: 32
+        text: button.paused ? "RETOMAR DOWNLOAD" : "PAUSAR DOWNLOAD"
+        font.pixelSize: 11
+        font.weight: Font.Bold
+        color: "#ffffff"
+        verticalAlignment: Text.AlignVCenter
+    }
+}

@@ -1,0 +1,225 @@
+import QtQuick
+import QtQuick.Layouts
+import Halvo
+
+// The downloads page's header card: the download icon, "GERENCIADOR DE DOWNLOADS" with the
+// state line and the page's pause/resume button, then network rate (with the peak note), disk
+// rate, total progress and time left. Text only; every value follows the main window.
+Rectangle {
+    id: card
+    // The downloads page (its texts, flags and callbacks).
+    property var page
+
+    readonly property bool active: page ? page.download_active : false
+    readonly property bool paused: page ? page.download_paused : false
+    readonly property bool present: active || paused
+
+    readonly property string state_text: active ? "Download e instalação em andamento"
+                                                : paused ? "Download pausado" : "Todos os jogos estão atualizados"
+    readonly property string network_value: active ? page.network_rate_text : "0 B/s"
+    readonly property string disk_value: active ? page.disk_rate_text : "0 B/s"
+    readonly property string progress_value: present ? page.bytes_done_text + " de " + page.bytes_total_text : "0 B / 0 B"
+    readonly property string time_value: paused ? "Pausado"
+                                                : active ? (page.time_left_text !== "" ? page.time_left_text : "Calculando...")
+                                                         : "--"
+
+    color: "#1b1b1b"
+    border.width: 1
+    border.color: "#262626"
+    radius: 8
+    implicitWidth: content.implicitWidth + 40
+    implicitHeight: content.implicitHeight + 40
+
+    ColumnLayout {
+        id: content
+        objectName: "download_stats_content"
+        x: 20
+        y: 20
+        width: card.width - 40
+        spacing: 16
+
+        RowLayout {
+            id: header
+            objectName: "download_stats_header"
+            Layout.fillWidth: true
+            spacing: 0
+
+            RowLayout {
+                objectName: "download_stats_header_left"
+                spacing: 12
+                Layout.fillHeight: true
+
+                Rectangle {
+                    objectName: "download_stats_icon_tile"
+                    Layout.preferredWidth: 36
+                    Layout.preferredHeight: 36
+                    Layout.alignment: Qt.AlignVCenter
+                    color: "#261d4ed8"
+                    border.width: 1
+                    border.color: "#663b82f6"
+                    radius: 6
+                    SvgIcon {
+                        objectName: "download_stats_icon"
+                        x: 9; y: 9; width: 18; height: 18
+                        svg: Icons.download
+                        color: "#60a5fa"
+                    }
+                }
+
+                ColumnLayout {
+                    objectName: "download_stats_titles"
+                    spacing: 2
+                    Layout.alignment: Qt.AlignVCenter
+                    PlainText {
+                        objectName: "download_stats_title"
+                        text: "GERENCIADOR DE DOWNLOADS"
+                        font.pixelSize: 16
+                        font.weight: Font.Black
+                        font.letterSpacing: 0.5
+                        color: "#ffffff"
+                    }
+                    PlainText {
+                        objectName: "download_stats_state"
+                        text: card.state_text
+                        font.pixelSize: 12
+                        color: card.active ? "#60a5fa" : "#a3a3a3"
+                    }
+                }
+            }
+
+            Item { Layout.fillWidth: true }
+
+            Loader {
+                objectName: "download_pause_slot"
+                active: card.present
+                visible: active
+                Layout.preferredWidth: item ? item.implicitWidth : 0
+                Layout.preferredHeight: 32
+                Layout.alignment: Qt.AlignVCenter
+                sourceComponent: DownloadPauseButton {
+                    objectName: "download_pause_button"
+                    paused: card.paused
+                    onClicked: card.page.toggle_download_pause()
+                }
+            }
+        }
+
+        Rectangle {
+            objectName: "download_stats_divider"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 1
+            color: "#222222"
+        }
+
+        RowLayout {
+            id: stats
+            objectName: "download_stats_row"
+            Layout.fillWidth: true
+            spacing: 24
+
+            ColumnLayout {
+                objectName: "download_stat_network"
+                spacing: 4
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.preferredWidth: Math.max(networkLabel.implicitWidth, networkRow.implicitWidth)
+                PlainText {
+                    id: networkLabel
+                    objectName: "download_stat_network_label"
+                    text: "TAXA DE REDE"
+                    font.pixelSize: 10; font.weight: Font.Bold; color: "#6f6f6f"
+                }
+                RowLayout {
+                    id: networkRow
+                    objectName: "download_stat_network_value_row"
+                    spacing: 6
+                    PlainText {
+                        objectName: "download_stat_network_value"
+                        text: card.network_value
+                        font.pixelSize: 18; font.weight: Font.Black
+                        color: card.active ? "#60a5fa" : "#d9d9d9"
+                    }
+                    Loader {
+                        objectName: "peak_rate_slot"
+                        active: card.present && card.page.peak_rate_text !== "0 B/s" && card.page.peak_rate_text !== ""
+                        visible: active
+                        Layout.fillHeight: true
+                        Layout.preferredWidth: item ? item.implicitWidth : 0
+                        sourceComponent: PeakRateNote {
+                            objectName: "peak_rate_note"
+                            rate_text: card.page.peak_rate_text
+                        }
+                    }
+                    Item { Layout.fillWidth: true }
+                }
+            }
+
+            Rectangle { objectName: "download_stats_separator_1"; Layout.preferredWidth: 1; Layout.fillHeight: true; color: "#222222" }
+
+            ColumnLayout {
+                objectName: "download_stat_disk"
+                spacing: 4
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.preferredWidth: Math.max(diskLabel.implicitWidth, diskValue.implicitWidth)
+                PlainText {
+                    id: diskLabel
+                    objectName: "download_stat_disk_label"
+                    text: "TAXA DE DISCO"
+                    font.pixelSize: 10; font.weight: Font.Bold; color: "#6f6f6f"
+                }
+                PlainText {
+                    id: diskValue
+                    objectName: "download_stat_disk_value"
+                    text: card.disk_value
+                    font.pixelSize: 18; font.weight: Font.Black; color: "#d9d9d9"
+                }
+            }
+
+            Rectangle { objectName: "download_stats_separator_2"; Layout.preferredWidth: 1; Layout.fillHeight: true; color: "#222222" }
+
+            ColumnLayout {
+                objectName: "download_stat_progress"
+                spacing: 4
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.preferredWidth: Math.max(progressLabel.implicitWidth, progressValue.implicitWidth)
+                PlainText {
+                    id: progressLabel
+                    objectName: "download_stat_progress_label"
+                    text: "PROGRESSO TOTAL"
+                    font.pixelSize: 10; font.weight: Font.Bold; color: "#6f6f6f"
+                }
+                PlainText {
+                    id: progressValue
+                    objectName: "download_stat_progress_value"
+                    text: card.progress_value
+                    font.pixelSize: 18; font.weight: Font.Black; color: "#d9d9d9"
+                }
+            }
+
+            Rectangle { objectName: "download_stats_separator_3"; Layout.preferredWidth: 1; Layout.fillHeight: true; color: "#222222" }
+
+            ColumnLayout {
+                objectName: "download_stat_time"
+                spacing: 4
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.preferredWidth: Math.max(timeLabel.implicitWidth, timeValue.implicitWidth)
+                PlainText {
+                    id: timeLabel
+                    objectName: "download_stat_time_label"
+                    text: "TEMPO RESTANTE"
+                    font.pixelSize: 10; font.weight: Font.Bold; color: "#6f6f6f"
+                }
+                PlainText {
+                    id: timeValue
+                    objectName: "download_stat_time_value"
+                    text: card.time_value
+                    font.pixelSize: 18; font.weight: Font.Black
+                    color: card.paused ? "#f59e0b" : "#d9d9d9"
+                }
+            }
+        }
+    }
+}

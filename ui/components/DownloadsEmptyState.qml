@@ -1,0 +1,76 @@
+import QtQuick
+import QtQuick.Layouts
+import Halvo
+
+// The downloads page with nothing to download: the green check, "Nenhum download ou
+// atualização na fila", its explanation and "VER MINHA BIBLIOTECA" (shows the library).
+Rectangle {
+    id: card
+    // The downloads page (its callbacks).
+    property var page
+
+    implicitWidth: Math.max(48, title.implicitWidth, subtitle.implicitWidth, label.implicitWidth + 32)
+    implicitHeight: 180
+    color: "#151515"
+    border.width: 1
+    border.color: "#262626"
+    radius: 8
+
+    ColumnLayout {
+        objectName: "downloads_empty_content"
+        width: card.width
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 12
+
+        Rectangle {
+            objectName: "downloads_empty_tile"
+            Layout.preferredWidth: 48
+            Layout.preferredHeight: 48
+            Layout.alignment: Qt.AlignHCenter
+            color: "#222222"
+            radius: 24
+            SvgIcon {
+                objectName: "downloads_empty_icon"
+                x: 13; y: 13; width: 22; height: 22
+                svg: Icons.check
+                color: "#22c55e"
+            }
+        }
+        PlainText {
+            id: title
+            objectName: "downloads_empty_title"
+            Layout.fillWidth: true
+            text: "Nenhum download ou atualização na fila"
+            font.pixelSize: 15
+            font.weight: Font.Bold
+            color: "#ffffff"
+            horizontalAlignment: Text.AlignHCenter
+        }
+        PlainText {
+            id: subtitle
+            objectName: "downloads_empty_subtitle"
+            Layout.fillWidth: true
+            text: "Todos os seus jogos estão atualizados e prontos para jogar."
+            font.pixelSize: 12
+            color: "#6f6f6f"
+            horizontalAlignment: Text.AlignHCenter
+        }
+        ButtonBase {
+            objectName: "downloads_empty_button"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 32
+            radius: 4
+            idleColor: "#1d4ed8"
+            onClicked: card.page.open_library()
+            PlainText {
+                id: label
+                objectName: "downloads_empty_button_label"
+                anchors.centerIn: parent
+                text: "VER MINHA BIBLIOTECA"
+                font.pixelSize: 11
+                font.weight: Font.Bold
+                color: "#ffffff"
+            }
+        }
+    }
+}

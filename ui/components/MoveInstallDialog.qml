@@ -1,0 +1,201 @@
+import QtQuick
+import QtQuick.Layouts
+import Halvo
+
+// The main window's move-installation dialog: the game and its current folder, the other
+// library folders as destinations (one click moves), "Cancelar"; while a move runs only the busy
+// banner stays and the dialog cannot be closed.
+Item {
+    id: dialog
+    // The main window's state object and its page-area height.
+    property var state
+    property real area_height: height
+
+    readonly property bool busy: state ? state.move_busy : false
+    readonly property string game_id: state ? state.move_game_id : ""
+    readonly property string game_name: state ? state.move_game_name : ""
+    readonly property string current_path: state ? state.move_current_path : ""
+    readonly property string message: state ? state.move_message : ""
+    readonly property var folders: state ? state.library_folders : null
+
+    signal request_close()
+    signal request_move(string game_id, string destination)
+
+    readonly property string folder_svg: '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="#ffffff" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"><path d="M22 19a2 2 0 0 1-2 2H4a2 2 0 0 1-2-2V5a2 2 0 0 1 2-2h5l2 3h9a2 2 0 0 1 2 2z"/></svg>'
+    readonly property string tile_svg: '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 28 28"><defs><linearGradient id="g" x1="0" y1="0" x2="1" y2="1"><stop offset="0" stop-color="#22c55e"/><stop offset="1" stop-color="#16a34a"/></linearGradient></defs><rect width="28" height="28" rx="6" fill="url(#g)"/></svg>'
+
+    ModalFrame {
+        id: frame
+        objectName: "move_dialog_frame"
+        width: dialog.width
+        area_height: dialog.area_height
+        color: Qt.rgba(0x0E / 255, 0x0E / 255, 0x0E / 255, 0.93)
+        card_width: 520
+        card_radius: 12
+        content_height: content.implicitHeight + 48
+        // A long destination list scrolls inside the card: the card keeps at least the fixed
+        // rows and one destination.
+        content_minimum_height: content.implicitHeight + 48 - Math.max(0, listSlot.height - 64)
+        onBackdrop_clicked: if (!dialog.busy) dialog.request_close()
+
+        ColumnLayout {
+            id: content
+            objectName: "move_dialog_content"
+            x: 24
+            y: 24
+            width: 472
+            spacing: 16
+
+            RowLayout {
+                id: header
+                objectName: "move_dialog_header"
+                Layout.preferredWidth: 472
+                spacing: 0
+
+                RowLayout {
+                    objectName: "move_dialog_title_group"
+                    spacing: 10
+                    Layout.fillWidth: true
+                    Layout.minimumHeight: Math.max(28, titles.implicitHeight)
+
+                    SvgIcon {
+                        objectName: "move_dialog_icon_box"
+                        Layout.preferredWidth: 28
+                        Layout.preferredHeight: 28
+                        Layout.alignment: Qt.AlignVCenter
+                        svg: dialog.tile_svg
+                        SvgIcon {
+                            objectName: "move_dialog_icon"
+                            x: 7; y: 7; width: 14; height: 14
+                            svg: dialog.folder_svg
+                            color: "#ffffff"
+                        }
+                    }
+
+                    ColumnLayout {
+                        id: titles
+                        spacing: 2
+                        Layout.fillWidth: true
+                        Layout.alignment: Qt.AlignVCenter
+                        PlainText {
+                            objectName: "move_dialog_title"
+                            Layout.fillWidth: true
+                            text: "Mover Instalação de Jogo"
+                            font.pixelSize: 16
+                            font.weight: Font.Bold
+                            color: "#ffffff"
+                        }
+                        PlainText {
+                            objectName: "move_dialog_game"
+                            Layout.fillWidth: true
+                            text: dialog.game_name !== "" ? dialog.game_name : "Gerenciador de Armazenamento"
+                            font.pixelSize: 12
+                            color: "#22c55e"
+                            elide: Text.ElideRight
+                        }
+                    }
+                }
+
+                Loader {
+                    objectName: "move_dialog_close_slot"
+                    active: !dialog.busy
+                    visible: active
+                    Layout.preferredWidth: 28
+                    Layout.preferredHeight: 28
+                    Layout.alignment: Qt.AlignVCenter
+                    sourceComponent: MoveDialogCloseButton {
+                        objectName: "move_dialog_close"
+                        onClicked: dialog.request_close()
+                    }
+                }
+            }
+
+            Rectangle {
+                objectName: "move_dialog_location"
+                Layout.preferredWidth: 472
+                Layout.preferredHeight: location.implicitHeight + 24
+                radius: 8
+                color: "#151515"
+                border.width: 1
+                border.color: "#262626"
+                ColumnLayout {
+                    id: location
+                    x: 12
+                    y: 12
+                    width: 448
+                    spacing: 4
+                    PlainText {
+                        objectName: "move_dialog_location_label"
+                        Layout.preferredWidth: 448
+                        text: "Localização Atual dos Arquivos:"
+                        font.pixelSize: 11
+                        font.weight: Font.DemiBold
+                        color: "#6f6f6f"
+                    }
+                    PlainText {
+                        objectName: "move_dialog_current_path"
+                        Layout.preferredWidth: 448
+                        text: dialog.current_path !== "" ? dialog.current_path : "Diretório padrão da biblioteca"
+                        font.pixelSize: 12
+                        color: "#d9d9d9"
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                    }
+                }
+            }
+
+            PlainText {
+                objectName: "move_dialog_prompt"
+                Layout.preferredWidth: 472
+                text: "Selecione a pasta de biblioteca de destino:"
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+                color: "#ffffff"
+            }
+
+            Loader {
+                objectName: "move_busy_slot"
+                active: dialog.busy
+                visible: active
+                Layout.preferredWidth: 472
+                Layout.minimumHeight: 60
+                Layout.maximumHeight: 60
+                sourceComponent: MoveBusyBanner { objectName: "move_busy_banner"; message: dialog.message }
+            }
+
+            Loader {
+                id: listSlot
+                objectName: "move_destination_slot"
+                active: !dialog.busy
+                visible: active
+                Layout.preferredWidth: 472
+                Layout.preferredHeight: item ? item.implicitHeight : 0
+                sourceComponent: MoveDestinationList {
+                    objectName: "move_destination_list"
+                    model: dialog.folders
+                    game_id: dialog.game_id
+                    current_path: dialog.current_path
+                    onMove_requested: (path) => dialog.request_move(dialog.game_id, path)
+                }
+            }
+
+            RowLayout {
+                objectName: "move_dialog_footer"
+                Layout.preferredWidth: 472
+                spacing: 12
+                Item { Layout.fillWidth: true }
+                Loader {
+                    objectName: "move_dialog_cancel_slot"
+                    active: !dialog.busy
+                    visible: active
+                    Layout.preferredWidth: 100
+                    Layout.preferredHeight: 32
+                    sourceComponent: MoveDialogCancelButton {
+                        objectName: "move_dialog_cancel"
+                        onClicked: dialog.request_close()
+                    }
+                }
+            }
+        }
+    }
+}
