@@ -150,12 +150,12 @@ class LoopbackSocket final : public UdpSocket {
  public:
   LoopbackSocket(int fd, OnDatagram on_datagram) : fd_(fd), on_datagram_(std::move(on_datagram)) {
     source_ = g_unix_fd_source_new(fd_, G_IO_IN);
-    g_source_set_callback(
-        source_, G_SOURCE_FUNC(+[](gint, GIOCondition, gpointer self) -> gboolean {
-          static_cast<LoopbackSocket*>(self)->readable();
-          return G_SOURCE_CONTINUE;
-        }),
-        this, nullptr);
+    g_source_set_callback(source_,
+                          G_SOURCE_FUNC(+[](gint, GIOCondition, gpointer self) -> gboolean {
+                            static_cast<LoopbackSocket*>(self)->readable();
+                            return G_SOURCE_CONTINUE;
+                          }),
+                          this, nullptr);
     g_source_attach(source_, loop().context);
   }
   ~LoopbackSocket() override {
@@ -176,33 +176,48 @@ class LoopbackSocket final : public UdpSocket {
     if (to.empty())
       return ::send(fd_, datagram.data(), datagram.size(), MSG_DONTWAIT) ==
              static_cast<ssize_t>(datagram.size());
-    auto address = parse_address(to);
-    if (!address) return false;
+    // A socket answers one source again and again: its parsed address is kept.
+    if (to != last_to_text_) {
+      auto address = parse_address(to);
+      if (!address) return false;
+      last_to_ = *address;
+      last_to_text_ = to;
+    }
     return ::sendto(fd_, datagram.data(), datagram.size(), MSG_DONTWAIT,
-                    reinterpret_cast<const sockaddr*>(&address->storage),
-                    address->length) == static_cast<ssize_t>(datagram.size());
+                    reinterpret_cast<const sockaddr*>(&last_to_.storage),
+                    last_to_.length) == static_cast<ssize_t>(datagram.size());
   }
 
  private:
   void readable() {
-    std::uint8_t buffer[65536];
     while (true) {
       sockaddr_storage from{};
       socklen_t from_len = sizeof(from);
-      const ssize_t n = ::recvfrom(fd_, buffer, sizeof(buffer), MSG_DONTWAIT,
+      const ssize_t n = ::recvfrom(fd_, buffer_.data(), buffer_.size(), MSG_DONTWAIT,
                                    reinterpret_cast<sockaddr*>(&from), &from_len);
       if (n < 0) {
         // A refused earlier send (ICMP) is reported here once; keep reading.
         if (errno == ECONNREFUSED || errno == EINTR) continue;
         return;
       }
-      on_datagram_(std::span(buffer, static_cast<std::size_t>(n)), format_address(from));
+      if (from_len != last_from_len_ || std::memcmp(&from, &last_from_, from_len) != 0) {
+        last_from_ = from;
+        last_from_len_ = from_len;
+        last_from_text_ = format_address(from);
+      }
+      on_datagram_(std::span(buffer_.data(), static_cast<std::size_t>(n)), last_from_text_);
     }
   }
 
   int fd_;
   OnDatagram on_datagram_;
   GSource* source_ = nullptr;
+  std::vector<std::uint8_t> buffer_ = std::vector<std::uint8_t>(65536);
+  sockaddr_storage last_from_{};
+  socklen_t last_from_len_ = 0;
+  std::string last_from_text_;
+  SockAddr last_to_;
+  std::string last_to_text_;
 };
 
 core::Result<std::unique_ptr<UdpSocket>> open_socket(int family, const SockAddr* peer,
