@@ -77,9 +77,10 @@ void wire_sdk_services(Services& services, core::runtime::Runtime& runtime,
     return std::nullopt;
   };
   services.net_bridge_join_friend = net_bridge::join_friend;
-  services.net_bridge_init = [sync_presence](const SharedAppState& state,
-                                             const PresenceSlot& presence) {
+  services.net_bridge_init = [&runtime, sync_presence](const SharedAppState& state,
+                                                       const PresenceSlot& presence) {
     net_bridge::BridgeContext ctx;
+    ctx.runtime = &runtime;
     ctx.sync_presence = sync_presence;
     ctx.state = state;
     ctx.presence = presence;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <charconv>
 #include <mutex>
+#include <thread>
 #include <type_traits>
 
 #include "core/friends.h"
@@ -27,6 +28,7 @@ struct BridgeSlot {
   std::optional<BridgeContext> context;
   bool shut_down = false;
   std::optional<HostedGame> hosted;
+  std::shared_ptr<core::p2p::Engine> engine;
 };
 
 BridgeSlot& bridge_slot() {
@@ -62,6 +64,73 @@ std::optional<core::presence::PresenceHandle> presence_of(const BridgeContext& c
   return ctx.presence_handle();
 }
 
+std::shared_ptr<core::p2p::Engine> engine() {
+  auto& slot = bridge_slot();
+  std::lock_guard lock(slot.mutex);
+  if (slot.shut_down) return nullptr;
+  return slot.engine;
+}
+
+std::optional<std::string> session_token(const BridgeContext& ctx) {
+  if (!ctx.state) return std::nullopt;
+  return ctx.state->with([](AppStateData& d) { return d.config.auth_token; });
+}
+
+// The engine's view of the context: signals through the presence slot, the hosted record,
+// the friend list and ICE servers from the backend.
+std::shared_ptr<core::p2p::Engine> make_engine(const BridgeContext& ctx) {
+  core::p2p::EngineOptions o;
+  o.relay_only = ctx.relay_only;
+  o.limits = ctx.limits;
+  o.current_user_id = [state = ctx.state]() -> std::string {
+    if (!state) return {};
+    return state->with([](AppStateData& d) {
+      return d.config.auth_user ? d.config.auth_user->id : std::string();
+    });
+  };
+  o.send_signal = [ctx](const std::string& to, const std::string& session, nlohmann::json payload) {
+    if (auto handle = presence_of(ctx))
+      core::presence::send_p2p_signal(*handle, to, session, std::move(payload));
+  };
+  o.hosted_world = []() -> std::optional<core::p2p::HostedWorld> {
+    auto hosted = current_hosting();
+    if (!hosted) return std::nullopt;
+    return core::p2p::HostedWorld{hosted->game_id, hosted->address};
+  };
+  o.is_friend = [ctx](const std::string& user_id) {
+    auto token = session_token(ctx);
+    auto client = ctx.backend ? ctx.backend() : nullptr;
+    if (!token || !client) return false;
+    auto friends = core::friends::fetch_friends(*client, *token);
+    if (!friends) {
+      kLogger.warn("P2P: cannot check the friend list", {{"error", friends.error().chain()}});
+      return false;
+    }
+    return std::any_of(friends->begin(), friends->end(), [&](const auto& f) {
+      return f.user_id == user_id && f.friendship_status == "accepted";
+    });
+  };
+  o.ice_servers = [ctx]() -> std::vector<core::p2p::IceServer> {
+    auto token = session_token(ctx);
+    auto client = ctx.backend ? ctx.backend() : nullptr;
+    if (!token || !client) return {};
+    auto servers = core::p2p::fetch_ice_servers(*client, *token);
+    if (!servers) {
+      kLogger.warn("P2P: no ICE servers; using host candidates only",
+                   {{"error", servers.error().chain()}});
+      return {};
+    }
+    return *servers;
+  };
+  o.run_blocking = [runtime = ctx.runtime](std::function<void()> fn) {
+    if (runtime)
+      runtime->spawn_blocking(std::move(fn));
+    else
+      std::thread(std::move(fn)).detach();
+  };
+  return core::p2p::Engine::create(std::move(o));
+}
+
 }  // namespace
 
 bool is_host_port(std::string_view address) {
@@ -72,17 +141,40 @@ bool is_host_port(std::string_view address) {
 }
 
 void init(BridgeContext ctx) {
-  auto& slot = bridge_slot();
-  std::lock_guard lock(slot.mutex);
-  slot.context = std::move(ctx);
-  slot.shut_down = false;
+  auto fresh = make_engine(ctx);
+  std::shared_ptr<core::p2p::Engine> old;
+  {
+    auto& slot = bridge_slot();
+    std::lock_guard lock(slot.mutex);
+    slot.context = std::move(ctx);
+    slot.shut_down = false;
+    old = std::exchange(slot.engine, std::move(fresh));
+  }
+  if (old) old->close();
 }
 
 void shutdown() {
+  std::shared_ptr<core::p2p::Engine> old;
+  {
+    auto& slot = bridge_slot();
+    std::lock_guard lock(slot.mutex);
+    slot.shut_down = true;
+    slot.hosted.reset();
+    old = std::move(slot.engine);
+  }
+  if (old) old->close();
+}
+
+core::p2p::DropCounts drop_counts() {
   auto& slot = bridge_slot();
   std::lock_guard lock(slot.mutex);
-  slot.shut_down = true;
-  slot.hosted.reset();
+  return slot.engine ? slot.engine->drops() : core::p2p::DropCounts{};
+}
+
+std::size_t session_count() {
+  auto& slot = bridge_slot();
+  std::lock_guard lock(slot.mutex);
+  return slot.engine ? slot.engine->session_count() : 0;
 }
 
 void on_game_hosting(const std::string& game_id, const std::string& address) {
@@ -115,9 +207,14 @@ std::optional<HostedGame> current_hosting() {
 }
 
 void end_game_session() {
-  auto& slot = bridge_slot();
-  std::lock_guard lock(slot.mutex);
-  slot.hosted.reset();
+  std::shared_ptr<core::p2p::Engine> running;
+  {
+    auto& slot = bridge_slot();
+    std::lock_guard lock(slot.mutex);
+    slot.hosted.reset();
+    running = slot.engine;
+  }
+  if (running) running->end_all();
 }
 
 void send_reject(const PeerSession& session, std::string_view reason) {
@@ -135,20 +232,12 @@ void send_reject(const PeerSession& session, std::string_view reason) {
 void handle_signal(const core::presence::WsServerNotification& notification) {
   const auto* signal = std::get_if<core::presence::incoming::P2pSignal>(&notification);
   if (signal == nullptr) return;
-  if (!signal->payload.is_object() || !signal->payload.contains("type") ||
-      !signal->payload["type"].is_string()) {
-    kLogger.warn("P2P: dropped a signal that does not read", {{"from", signal->from_user_id}});
+  auto running = engine();
+  if (!running) {
+    kLogger.debug("P2P: signal while the bridge is not running", {{"from", signal->from_user_id}});
     return;
   }
-  if (signal->payload["type"] != "offer") return;
-  std::string game_id;
-  if (signal->payload.contains("game_id") && signal->payload["game_id"].is_string())
-    game_id = signal->payload["game_id"].get<std::string>();
-  const PeerSession session{signal->from_user_id, game_id, signal->session_id};
-  const auto hosted = current_hosting();
-  if (!hosted || hosted->game_id != game_id) return send_reject(session, kNotHosting);
-  // The relay transport is not part of this build: the join cannot be negotiated.
-  send_reject(session, kNegotiationFailed);
+  running->handle_signal(signal->from_user_id, signal->session_id, signal->payload);
 }
 
 core::Result<std::string> join_friend(const std::string& friend_user_id,
@@ -176,8 +265,9 @@ core::Result<std::string> join_friend(const std::string& friend_user_id,
     return f.user_id == friend_user_id && f.friendship_status == "accepted";
   });
   if (!is_friend) return std::unexpected(fail(kNotAFriend));
-  kLogger.warn("P2P: the relay transport is not part of this build", {{"game_id", game_id}});
-  return std::unexpected(fail(kNotInitialised));
+  auto running = engine();
+  if (!running) return std::unexpected(fail(kNotInitialised));
+  return running->join(friend_user_id, game_id);
 }
 
 void join_from_invite(core::runtime::Runtime& runtime, const std::string& game_id,

@@ -17,6 +17,7 @@
 
 #include "app/handler_context.h"
 #include "core/error.h"
+#include "core/p2p/session.h"
 #include "core/presence/connection.h"
 #include "core/presence/messages.h"
 #include "core/runtime.h"
@@ -30,18 +31,18 @@ inline constexpr std::string_view kLogTarget = "halvolauncher::net_bridge";
 // Log texts.
 inline constexpr std::string_view kHostingLog = "Game notified launcher it is hosting a world";
 inline constexpr std::string_view kAcceptingLog = "P2P: accepting friends into the hosted game";
-inline constexpr std::string_view kRefusingLog = "P2P: refusing friend's join request";
+inline constexpr std::string_view kRefusingLog = core::p2p::kRefusingLog;
 
 // Texts of refusals (shown to the user or sent to the peer).
 inline constexpr std::string_view kHostingPresence = "Hospedando um mundo";
 inline constexpr std::string_view kNotSignedIn = "faça login no HalvoLauncher";
 inline constexpr std::string_view kNoPlatform = "HalvoLauncher sem conexão com a plataforma";
-inline constexpr std::string_view kNotInitialised = "rede P2P não inicializada";
-inline constexpr std::string_view kNotAFriend = "este usuário não está na sua lista de amigos";
-inline constexpr std::string_view kTimedOut = "não foi possível conectar ao amigo (tempo esgotado)";
-inline constexpr std::string_view kNotHosting = "não está hospedando este jogo";
-inline constexpr std::string_view kWorldFull = "o mundo está cheio";
-inline constexpr std::string_view kNegotiationFailed = "falha na negociação P2P";
+inline constexpr std::string_view kNotInitialised = core::p2p::kNotInitialised;
+inline constexpr std::string_view kNotAFriend = core::p2p::kNotAFriend;
+inline constexpr std::string_view kTimedOut = core::p2p::kTimedOut;
+inline constexpr std::string_view kNotHosting = core::p2p::kNotHosting;
+inline constexpr std::string_view kWorldFull = core::p2p::kWorldFull;
+inline constexpr std::string_view kNegotiationFailed = core::p2p::kNegotiationFailed;
 inline constexpr std::string_view kJoinFailedLog = "Falha ao conectar via P2P: ";
 inline constexpr std::string_view kJoinFailedTitle = "ERRO AO CONECTAR";
 inline constexpr std::string_view kJoinFailedPrefix = "Não foi possível conectar ao mundo de ";
@@ -66,6 +67,11 @@ struct BridgeContext {
   std::function<void()> sync_presence;
   // The backend client of the friend checks (its base URL is the API address).
   std::function<std::shared_ptr<const core::http::Client>()> backend;
+  // Where the friend checks and the ICE server list run; none = a thread of their own.
+  core::runtime::Runtime* runtime = nullptr;
+  // Only relayed candidates (every session through the TURN servers), and the session limits.
+  bool relay_only = false;
+  core::p2p::Limits limits;
 };
 
 // Stores the context in the bridge slot; a second call replaces it.
@@ -106,6 +112,10 @@ struct PeerSession {
   std::string session_id;
 };
 void send_reject(const PeerSession& session, std::string_view reason);
+
+// Counts of what the bridge's sessions dropped, and how many sessions are open.
+core::p2p::DropCounts drop_counts();
+std::size_t session_count();
 
 // Whether `address` reads as host:port (numeric IPv4, bracketed IPv6 or "localhost").
 bool is_host_port(std::string_view address);

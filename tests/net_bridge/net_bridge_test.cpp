@@ -1,6 +1,10 @@
-// The bridge's operations that do not need the relay: hosting, the refusals of joins and of
-// friends' offers (through the real devserver's signal relay), and the failed-join notice.
+// The bridge's operations: hosting, the refusals of joins and of friends' offers, the relay
+// of a hosted world and of a join to a friend's world (signals through the real devserver,
+// datagrams over libnice on loopback), the end of the game session, and the failed-join notice.
 #include "net_bridge/net_bridge.h"
+
+#include <future>
+#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +24,56 @@ namespace {
 
 constexpr const char* kAliceId = "3f0c2a8e-1b7d-4c55-9e21-0a6b1d2c3e41";
 constexpr const char* kBrunoId = "7a1d9b40-5e2f-4a8c-b3d6-1c2e3f4a5b62";
+
+using Bytes = std::vector<std::uint8_t>;
+namespace ice = halvolauncher::platform::ice;
+
+template <class F>
+auto on_loop(F fn) {
+  std::promise<decltype(fn())> done;
+  auto result = done.get_future();
+  ice::post([&] { done.set_value(fn()); });
+  return result.get();
+}
+
+// A UDP socket on loopback that records what it receives and, as a world, echoes it.
+class Udp {
+ public:
+  explicit Udp(bool echo) {
+    socket_ = on_loop([this, echo] {
+      return std::shared_ptr<ice::UdpSocket>(
+          ice::UdpSocket::bind_loopback([this, echo](std::span<const std::uint8_t> d,
+                                                     const std::string& from) {
+            {
+              std::lock_guard lock(mutex_);
+              received_.emplace_back(d.begin(), d.end());
+            }
+            if (echo) socket_->send_to(d, from);
+          }).value());
+    });
+  }
+  ~Udp() {
+    on_loop([this] {
+      socket_.reset();
+      return 0;
+    });
+  }
+  std::string address() const { return "127.0.0.1:" + std::to_string(socket_->local_port()); }
+  void send(const Bytes& d, const std::string& to) { socket_->send_to(d, to); }
+  std::size_t count() {
+    std::lock_guard lock(mutex_);
+    return received_.size();
+  }
+  std::vector<Bytes> received() {
+    std::lock_guard lock(mutex_);
+    return received_;
+  }
+
+ private:
+  std::shared_ptr<ice::UdpSocket> socket_;
+  std::mutex mutex_;
+  std::vector<Bytes> received_;
+};
 
 class Bridge : public ::testing::Test {
  protected:
@@ -42,8 +96,39 @@ class Bridge : public ::testing::Test {
     };
     nb::init(ctx);
   }
-  void sign_in(const std::string& token) {
-    state_->with([&](AppStateData& d) { d.config.auth_token = token; });
+  void sign_in(const std::string& token, const std::string& user_id = kAliceId) {
+    state_->with([&](AppStateData& d) {
+      d.config.auth_token = token;
+      core::auth::AuthUserInfo user;
+      user.id = user_id;
+      d.config.auth_user = user;
+    });
+  }
+  // The other user of a session: an engine of its own on its own presence connection.
+  struct Peer {
+    std::optional<core::presence::PresenceHandle> presence;
+    std::shared_ptr<core::p2p::Engine> engine;
+  };
+  std::unique_ptr<Peer> peer(const char* name, const char* password, const char* id,
+                             std::optional<core::p2p::HostedWorld> world) {
+    auto p = std::make_unique<Peer>();
+    auto* raw = p.get();
+    p->presence = core::presence::start(
+        runtime_, server_.base_url(), server_.login(name, password), "online",
+        [raw](core::presence::WsServerNotification n) {
+          if (auto* s = std::get_if<core::presence::incoming::P2pSignal>(&n))
+            if (raw->engine) raw->engine->handle_signal(s->from_user_id, s->session_id, s->payload);
+        });
+    core::p2p::EngineOptions o;
+    o.self_user_id = id;
+    o.send_signal = [handle = *p->presence](const std::string& to, const std::string& session,
+                                            nlohmann::json payload) {
+      core::presence::send_p2p_signal(handle, to, session, std::move(payload));
+    };
+    o.hosted_world = [world] { return world; };
+    o.is_friend = [](const std::string&) { return true; };
+    p->engine = core::p2p::Engine::create(std::move(o));
+    return p;
   }
 
   halvotest::DevServer server_;
@@ -113,7 +198,7 @@ TEST_F(Bridge, OffersForAWorldNotHostedAreRejectedToTheirSender) {
     const char* game;
     const char* reason;
   } cases[] = {{"nebula-drift", "não está hospedando este jogo"},
-               // Without the relay transport an offer for the hosted world cannot be negotiated.
+               // A friend's offer for the hosted world whose key is not an X25519 key.
                {"pixel-harvest", "falha na negociação P2P"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.game);
@@ -130,6 +215,70 @@ TEST_F(Bridge, OffersForAWorldNotHostedAreRejectedToTheirSender) {
     EXPECT_EQ(reject->session_id, "s-1");
     EXPECT_EQ(reject->payload, (nlohmann::json{{"type", "reject"}, {"reason", c.reason}}));
   }
+}
+
+TEST_F(Bridge, AHostedWorldRelaysAFriendsDatagramsUntilTheGameSessionEnds) {
+  Udp world(true);
+  const std::string token = server_.login("alice", "alice123");
+  sign_in(token);
+  auto alice =
+      core::presence::start(runtime_, server_.base_url(), token, "online",
+                            [](core::presence::WsServerNotification n) { nb::handle_signal(n); });
+  auto bruno = peer("bruno", "bruno123", kBrunoId, std::nullopt);
+  ASSERT_TRUE(
+      halvotest::eventually([&] { return alice.connected() && bruno->presence->connected(); }));
+  init(alice);
+  nb::on_game_hosting("nebula-drift", world.address());
+
+  auto address = bruno->engine->join(kAliceId, "nebula-drift");
+  ASSERT_TRUE(address) << address.error().chain();
+  EXPECT_EQ(nb::session_count(), 1u);
+  Udp game(false);
+  const Bytes sizes[] = {Bytes(1, 7), Bytes(900, 1), Bytes(1400, 2)};
+  for (const auto& d : sizes) {
+    const std::size_t before = game.count();
+    game.send(d, *address);
+    ASSERT_TRUE(halvotest::eventually([&] { return game.count() == before + 1; }));
+    EXPECT_EQ(game.received().back(), d);
+    EXPECT_EQ(world.received().back(), d);
+  }
+  EXPECT_EQ(nb::drop_counts().unauthentic, 0u);
+
+  nb::end_game_session();
+  EXPECT_FALSE(nb::current_hosting());
+  ASSERT_TRUE(halvotest::eventually(
+      [&] { return nb::session_count() == 0 && bruno->engine->session_count() == 0; }));
+}
+
+TEST_F(Bridge, JoiningAFriendsWorldGivesALocalAddressThatReachesIt) {
+  Udp world(true);
+  const std::string token = server_.login("bruno", "bruno123");
+  sign_in(token, kBrunoId);
+  auto bruno =
+      core::presence::start(runtime_, server_.base_url(), token, "online",
+                            [](core::presence::WsServerNotification n) { nb::handle_signal(n); });
+  auto alice =
+      peer("alice", "alice123", kAliceId, core::p2p::HostedWorld{"nebula-drift", world.address()});
+  ASSERT_TRUE(
+      halvotest::eventually([&] { return bruno.connected() && alice->presence->connected(); }));
+  init(bruno);
+  // Another game than the one hosted: the host's reason comes back.
+  auto refused = nb::join_friend(kAliceId, "pixel-harvest");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message(), "não está hospedando este jogo");
+
+  auto address = nb::join_friend(kAliceId, "nebula-drift");
+  ASSERT_TRUE(address) << address.error().chain();
+  EXPECT_TRUE(address->starts_with("127.0.0.1:"));
+  Udp game(false);
+  const Bytes d(1200, 0x5a);
+  game.send(d, *address);
+  ASSERT_TRUE(halvotest::eventually([&] { return game.count() == 1; }));
+  EXPECT_EQ(game.received().front(), d);
+  EXPECT_EQ(world.received().front(), d);
+
+  nb::shutdown();
+  ASSERT_TRUE(halvotest::eventually([&] { return alice->engine->session_count() == 0; }));
 }
 
 TEST_F(Bridge, AFailedJoinFromAnInvitationShowsItsNotice) {

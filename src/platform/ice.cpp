@@ -1,0 +1,453 @@
+#include "platform/ice.h"
+
+#include <cerrno>
+#include <charconv>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <glib-unix.h>
+#include <glib.h>
+#include <netinet/in.h>
+#include <nice/agent.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "platform/thread_name.h"
+
+namespace halvolauncher::platform::ice {
+
+namespace {
+
+core::Error os_error(std::string what) {
+  return core::Error(std::move(what), std::string(std::strerror(errno)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The "p2p" thread.
+
+struct Loop {
+  GMainContext* context = g_main_context_new();
+  std::thread::id thread_id;
+  std::mutex mutex;
+  std::deque<std::function<void()>> queue;
+  bool drain_scheduled = false;
+  std::function<void(bool, std::string_view, std::string_view)> log_sink;
+};
+
+Loop& loop() {
+  // Process-wide and never torn down: agents of sessions that end late may still use it.
+  static Loop* state = [] {
+    auto* l = new Loop;
+    std::mutex started;
+    std::unique_lock lock(started);
+    std::condition_variable ready;
+    bool up = false;
+    std::thread([l, &started, &ready, &up] {
+      set_current_thread_name("p2p");
+      g_main_context_push_thread_default(l->context);
+      {
+        std::lock_guard inner(started);
+        l->thread_id = std::this_thread::get_id();
+        up = true;
+      }
+      ready.notify_one();
+      GMainLoop* main_loop = g_main_loop_new(l->context, FALSE);
+      g_main_loop_run(main_loop);
+    }).detach();
+    ready.wait(lock, [&] { return up; });
+    return l;
+  }();
+  return *state;
+}
+
+gboolean drain(gpointer) {
+  auto& l = loop();
+  std::deque<std::function<void()>> work;
+  {
+    std::lock_guard lock(l.mutex);
+    work.swap(l.queue);
+    l.drain_scheduled = false;
+  }
+  for (auto& fn : work) fn();
+  return G_SOURCE_REMOVE;
+}
+
+struct TimerData {
+  std::function<void()> fn;
+};
+
+gboolean run_timer(gpointer data) {
+  static_cast<TimerData*>(data)->fn();
+  return G_SOURCE_REMOVE;
+}
+
+void free_timer(gpointer data) { delete static_cast<TimerData*>(data); }
+
+void on_glib_log(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer) {
+  auto& l = loop();
+  const bool is_error = (level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING));
+  if (l.log_sink) l.log_sink(is_error, domain ? domain : "", message ? message : "");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Addresses.
+
+struct SockAddr {
+  sockaddr_storage storage{};
+  socklen_t length = 0;
+};
+
+std::optional<SockAddr> parse_address(std::string_view address) {
+  const auto colon = address.rfind(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  std::string host(address.substr(0, colon));
+  const std::string_view port_text = address.substr(colon + 1);
+  unsigned port = 0;
+  const auto [end, ec] =
+      std::from_chars(port_text.data(), port_text.data() + port_text.size(), port);
+  if (ec != std::errc() || end != port_text.data() + port_text.size() || port == 0 || port > 65535)
+    return std::nullopt;
+  SockAddr out;
+  if (host == "localhost") host = "127.0.0.1";
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+    auto* a = reinterpret_cast<sockaddr_in6*>(&out.storage);
+    a->sin6_family = AF_INET6;
+    a->sin6_port = htons(static_cast<std::uint16_t>(port));
+    if (inet_pton(AF_INET6, host.substr(1, host.size() - 2).c_str(), &a->sin6_addr) != 1)
+      return std::nullopt;
+    out.length = sizeof(sockaddr_in6);
+    return out;
+  }
+  auto* a = reinterpret_cast<sockaddr_in*>(&out.storage);
+  a->sin_family = AF_INET;
+  a->sin_port = htons(static_cast<std::uint16_t>(port));
+  if (inet_pton(AF_INET, host.c_str(), &a->sin_addr) != 1) return std::nullopt;
+  out.length = sizeof(sockaddr_in);
+  return out;
+}
+
+std::string format_address(const sockaddr_storage& storage) {
+  char text[INET6_ADDRSTRLEN] = {};
+  if (storage.ss_family == AF_INET6) {
+    const auto* a = reinterpret_cast<const sockaddr_in6*>(&storage);
+    inet_ntop(AF_INET6, &a->sin6_addr, text, sizeof(text));
+    return "[" + std::string(text) + "]:" + std::to_string(ntohs(a->sin6_port));
+  }
+  const auto* a = reinterpret_cast<const sockaddr_in*>(&storage);
+  inet_ntop(AF_INET, &a->sin_addr, text, sizeof(text));
+  return std::string(text) + ":" + std::to_string(ntohs(a->sin_port));
+}
+
+// ---------------------------------------------------------------------------------------------
+// UDP sockets.
+
+class LoopbackSocket final : public UdpSocket {
+ public:
+  LoopbackSocket(int fd, OnDatagram on_datagram) : fd_(fd), on_datagram_(std::move(on_datagram)) {
+    source_ = g_unix_fd_source_new(fd_, G_IO_IN);
+    g_source_set_callback(source_,
+                          G_SOURCE_FUNC(+[](gint, GIOCondition, gpointer self) -> gboolean {
+                            static_cast<LoopbackSocket*>(self)->readable();
+                            return G_SOURCE_CONTINUE;
+                          }),
+                          this, nullptr);
+    g_source_attach(source_, loop().context);
+  }
+  ~LoopbackSocket() override {
+    g_source_destroy(source_);
+    g_source_unref(source_);
+    ::close(fd_);
+  }
+
+  std::uint16_t local_port() const override {
+    sockaddr_storage s{};
+    socklen_t len = sizeof(s);
+    if (getsockname(fd_, reinterpret_cast<sockaddr*>(&s), &len) != 0) return 0;
+    if (s.ss_family == AF_INET6) return ntohs(reinterpret_cast<sockaddr_in6*>(&s)->sin6_port);
+    return ntohs(reinterpret_cast<sockaddr_in*>(&s)->sin_port);
+  }
+
+  bool send_to(std::span<const std::uint8_t> datagram, const std::string& to) override {
+    if (to.empty())
+      return ::send(fd_, datagram.data(), datagram.size(), MSG_DONTWAIT) ==
+             static_cast<ssize_t>(datagram.size());
+    // A socket answers one source again and again: its parsed address is kept.
+    if (to != last_to_text_) {
+      auto address = parse_address(to);
+      if (!address) return false;
+      last_to_ = *address;
+      last_to_text_ = to;
+    }
+    return ::sendto(fd_, datagram.data(), datagram.size(), MSG_DONTWAIT,
+                    reinterpret_cast<const sockaddr*>(&last_to_.storage),
+                    last_to_.length) == static_cast<ssize_t>(datagram.size());
+  }
+
+ private:
+  void readable() {
+    while (true) {
+      sockaddr_storage from{};
+      socklen_t from_len = sizeof(from);
+      const ssize_t n = ::recvfrom(fd_, buffer_.data(), buffer_.size(), MSG_DONTWAIT,
+                                   reinterpret_cast<sockaddr*>(&from), &from_len);
+      if (n < 0) {
+        // A refused earlier send (ICMP) is reported here once; keep reading.
+        if (errno == ECONNREFUSED || errno == EINTR) continue;
+        return;
+      }
+      if (from_len != last_from_len_ || std::memcmp(&from, &last_from_, from_len) != 0) {
+        last_from_ = from;
+        last_from_len_ = from_len;
+        last_from_text_ = format_address(from);
+      }
+      on_datagram_(std::span(buffer_.data(), static_cast<std::size_t>(n)), last_from_text_);
+    }
+  }
+
+  int fd_;
+  OnDatagram on_datagram_;
+  GSource* source_ = nullptr;
+  std::vector<std::uint8_t> buffer_ = std::vector<std::uint8_t>(65536);
+  sockaddr_storage last_from_{};
+  socklen_t last_from_len_ = 0;
+  std::string last_from_text_;
+  SockAddr last_to_;
+  std::string last_to_text_;
+};
+
+core::Result<std::unique_ptr<UdpSocket>> open_socket(int family, const SockAddr* peer,
+                                                     UdpSocket::OnDatagram on_datagram) {
+  const int fd = ::socket(family, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return std::unexpected(os_error("cannot open a UDP socket"));
+  SockAddr local;
+  if (family == AF_INET6) {
+    auto* a = reinterpret_cast<sockaddr_in6*>(&local.storage);
+    a->sin6_family = AF_INET6;
+    a->sin6_addr = in6addr_loopback;
+    local.length = sizeof(sockaddr_in6);
+  } else {
+    auto* a = reinterpret_cast<sockaddr_in*>(&local.storage);
+    a->sin_family = AF_INET;
+    a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    local.length = sizeof(sockaddr_in);
+  }
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&local.storage), local.length) != 0) {
+    auto error = os_error("cannot bind a UDP socket on loopback");
+    ::close(fd);
+    return std::unexpected(error);
+  }
+  if (peer != nullptr &&
+      ::connect(fd, reinterpret_cast<const sockaddr*>(&peer->storage), peer->length) != 0) {
+    auto error = os_error("cannot connect a UDP socket");
+    ::close(fd);
+    return std::unexpected(error);
+  }
+  return std::make_unique<LoopbackSocket>(fd, std::move(on_datagram));
+}
+
+// ---------------------------------------------------------------------------------------------
+// ICE agents.
+
+class NiceIceAgent final : public Agent {
+ public:
+  NiceIceAgent(NiceAgent* agent, guint stream, bool relay_only, Callbacks callbacks)
+      : agent_(agent), stream_(stream), relay_only_(relay_only), callbacks_(std::move(callbacks)) {}
+
+  ~NiceIceAgent() override {
+    nice_agent_attach_recv(agent_, stream_, 1, loop().context, nullptr, nullptr);
+    g_signal_handlers_disconnect_by_data(agent_, this);
+    nice_agent_remove_stream(agent_, stream_);
+    g_object_unref(agent_);
+  }
+
+  void connect_signals() {
+    g_signal_connect(agent_, "new-candidate-full",
+                     G_CALLBACK(+[](NiceAgent*, NiceCandidate* c, gpointer self) {
+                       static_cast<NiceIceAgent*>(self)->new_candidate(c);
+                     }),
+                     this);
+    g_signal_connect(
+        agent_, "component-state-changed",
+        G_CALLBACK(+[](NiceAgent*, guint stream, guint component, guint state, gpointer self) {
+          static_cast<NiceIceAgent*>(self)->state_changed(stream, component, state);
+        }),
+        this);
+    nice_agent_attach_recv(
+        agent_, stream_, 1, loop().context,
+        +[](NiceAgent*, guint, guint, guint len, gchar* buf, gpointer self) {
+          auto* me = static_cast<NiceIceAgent*>(self);
+          if (me->callbacks_.on_datagram)
+            me->callbacks_.on_datagram(std::span(reinterpret_cast<const std::uint8_t*>(buf), len));
+        },
+        this);
+  }
+
+  Credentials local_credentials() const override {
+    gchar* ufrag = nullptr;
+    gchar* pwd = nullptr;
+    Credentials out;
+    if (nice_agent_get_local_credentials(agent_, stream_, &ufrag, &pwd)) {
+      out.ufrag = ufrag;
+      out.pwd = pwd;
+    }
+    g_free(ufrag);
+    g_free(pwd);
+    return out;
+  }
+
+  core::Result<void> set_remote_credentials(const Credentials& remote) override {
+    if (remote.ufrag.empty() || remote.pwd.empty() ||
+        !nice_agent_set_remote_credentials(agent_, stream_, remote.ufrag.c_str(),
+                                           remote.pwd.c_str()))
+      return std::unexpected(core::Error("the peer's ICE credentials are refused"));
+    return {};
+  }
+
+  core::Result<void> add_remote_candidate(std::string_view line) override {
+    const std::string text(line);
+    NiceCandidate* candidate = nice_agent_parse_remote_candidate_sdp(agent_, stream_, text.c_str());
+    if (candidate == nullptr)
+      return std::unexpected(core::Error("the candidate line does not read"));
+    if (candidate->component_id != 1) {
+      nice_candidate_free(candidate);
+      return std::unexpected(core::Error("the candidate names another component"));
+    }
+    GSList* list = g_slist_append(nullptr, candidate);
+    const int added = nice_agent_set_remote_candidates(agent_, stream_, 1, list);
+    g_slist_free(list);
+    nice_candidate_free(candidate);
+    if (added < 0) return std::unexpected(core::Error("the candidate is refused"));
+    return {};
+  }
+
+  bool send(std::span<const std::uint8_t> datagram) override {
+    return nice_agent_send(agent_, stream_, 1, static_cast<guint>(datagram.size()),
+                           reinterpret_cast<const gchar*>(datagram.data())) ==
+           static_cast<gint>(datagram.size());
+  }
+
+  core::Result<void> gather() {
+    if (!nice_agent_gather_candidates(agent_, stream_))
+      return std::unexpected(core::Error("ICE candidate gathering failed to start"));
+    return {};
+  }
+
+ private:
+  void new_candidate(NiceCandidate* candidate) {
+    if (candidate->stream_id != stream_ || candidate->component_id != 1) return;
+    if (relay_only_ && candidate->type != NICE_CANDIDATE_TYPE_RELAYED) return;
+    gchar* line = nice_agent_generate_local_candidate_sdp(agent_, candidate);
+    if (line == nullptr) return;
+    std::string text(line);
+    g_free(line);
+    if (callbacks_.on_candidate) callbacks_.on_candidate(std::move(text));
+  }
+
+  void state_changed(guint stream, guint component, guint state) {
+    if (stream != stream_ || component != 1) return;
+    if (state == NICE_COMPONENT_STATE_READY && !connected_) {
+      connected_ = true;
+      if (callbacks_.on_connected) callbacks_.on_connected();
+    } else if (state == NICE_COMPONENT_STATE_FAILED) {
+      if (callbacks_.on_failed) callbacks_.on_failed();
+    }
+  }
+
+  NiceAgent* agent_;
+  guint stream_;
+  bool relay_only_;
+  bool connected_ = false;
+  Callbacks callbacks_;
+};
+
+}  // namespace
+
+void post(std::function<void()> fn) {
+  auto& l = loop();
+  bool schedule = false;
+  {
+    std::lock_guard lock(l.mutex);
+    l.queue.push_back(std::move(fn));
+    schedule = !l.drain_scheduled;
+    l.drain_scheduled = true;
+  }
+  if (!schedule) return;
+  GSource* source = g_idle_source_new();
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_set_callback(source, drain, nullptr, nullptr);
+  g_source_attach(source, l.context);
+  g_source_unref(source);
+}
+
+std::uint64_t post_after(std::chrono::milliseconds delay, std::function<void()> fn) {
+  auto& l = loop();
+  GSource* source = g_timeout_source_new(static_cast<guint>(delay.count()));
+  g_source_set_callback(source, run_timer, new TimerData{std::move(fn)}, free_timer);
+  const guint id = g_source_attach(source, l.context);
+  g_source_unref(source);
+  return id;
+}
+
+void cancel(std::uint64_t timer) {
+  if (timer == 0) return;
+  GSource* source = g_main_context_find_source_by_id(loop().context, static_cast<guint>(timer));
+  if (source != nullptr) g_source_destroy(source);
+}
+
+bool on_loop_thread() { return std::this_thread::get_id() == loop().thread_id; }
+
+void set_log_sink(std::function<void(bool, std::string_view, std::string_view)> sink) {
+  auto& l = loop();
+  l.log_sink = std::move(sink);
+  for (const char* domain : {"libnice", "libnice-stun", "libnice-pseudotcp"})
+    g_log_set_handler(domain, static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL),
+                      on_glib_log, nullptr);
+}
+
+core::Result<std::unique_ptr<Agent>> Agent::create(bool controlling,
+                                                   const std::vector<Server>& servers,
+                                                   bool relay_only, Callbacks callbacks) {
+  NiceAgent* agent = nice_agent_new(loop().context, NICE_COMPATIBILITY_RFC5245);
+  if (agent == nullptr) return std::unexpected(core::Error("cannot create an ICE agent"));
+  g_object_set(agent, "controlling-mode", controlling ? TRUE : FALSE, "upnp", FALSE, "force-relay",
+               relay_only ? TRUE : FALSE, nullptr);
+  for (const auto& server : servers) {
+    if (!server.turn) {
+      g_object_set(agent, "stun-server", server.host.c_str(), "stun-server-port",
+                   static_cast<guint>(server.port), nullptr);
+    }
+  }
+  const guint stream = nice_agent_add_stream(agent, 1);
+  if (stream == 0) {
+    g_object_unref(agent);
+    return std::unexpected(core::Error("cannot add an ICE stream"));
+  }
+  for (const auto& server : servers) {
+    if (server.turn)
+      nice_agent_set_relay_info(agent, stream, 1, server.host.c_str(), server.port,
+                                server.username.c_str(), server.credential.c_str(),
+                                NICE_RELAY_TYPE_TURN_UDP);
+  }
+  auto out = std::make_unique<NiceIceAgent>(agent, stream, relay_only, std::move(callbacks));
+  out->connect_signals();
+  if (auto gathered = out->gather(); !gathered) return std::unexpected(gathered.error());
+  return out;
+}
+
+core::Result<std::unique_ptr<UdpSocket>> UdpSocket::bind_loopback(OnDatagram on_datagram) {
+  return open_socket(AF_INET, nullptr, std::move(on_datagram));
+}
+
+core::Result<std::unique_ptr<UdpSocket>> UdpSocket::connect(std::string_view address,
+                                                            OnDatagram on_datagram) {
+  auto peer = parse_address(address);
+  if (!peer) return std::unexpected(core::Error("not a host:port address"));
+  return open_socket(peer->storage.ss_family, &*peer, std::move(on_datagram));
+}
+
+}  // namespace halvolauncher::platform::ice

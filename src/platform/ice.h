@@ -1,0 +1,89 @@
+#pragma once
+
+// The peer-to-peer transport's OS side: one thread named "p2p" running a GLib main context,
+// ICE agents over libnice on that context, and UDP sockets on the loopback interface watched
+// by it.
+//
+// Threads: every callback runs on the "p2p" thread. Agents and sockets are made, used and
+// dropped on that thread (post() gets there), except Agent::send and UdpSocket::send_to, which
+// any thread may call.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/error.h"
+
+namespace halvolauncher::platform::ice {
+
+// Runs `fn` on the "p2p" thread (started on first use), after the work posted before it.
+void post(std::function<void()> fn);
+// Runs `fn` on the "p2p" thread after `delay` unless cancelled first; 0 is never a timer id.
+std::uint64_t post_after(std::chrono::milliseconds delay, std::function<void()> fn);
+// Cancels a timer that has not run yet (on the "p2p" thread).
+void cancel(std::uint64_t timer);
+bool on_loop_thread();
+
+// Where libnice's GLib log lines go: (is_error, domain, text). Set once before any agent.
+void set_log_sink(
+    std::function<void(bool is_error, std::string_view domain, std::string_view text)>);
+
+struct Server {
+  bool turn = false;
+  std::string host;  // resolved by libnice; numeric addresses are used as they are
+  std::uint16_t port = 0;
+  std::string username;
+  std::string credential;
+};
+
+struct Credentials {
+  std::string ufrag;
+  std::string pwd;
+};
+
+class Agent {
+ public:
+  struct Callbacks {
+    std::function<void(std::string candidate_line)> on_candidate;  // each local candidate
+    std::function<void()> on_connected;                            // a pair was selected
+    std::function<void()> on_failed;                               // the checks failed
+    std::function<void(std::span<const std::uint8_t>)> on_datagram;
+  };
+  // One stream of one component, gathering at once. `relay_only` keeps only relayed local
+  // candidates (TURN).
+  static core::Result<std::unique_ptr<Agent>> create(bool controlling,
+                                                     const std::vector<Server>& servers,
+                                                     bool relay_only, Callbacks callbacks);
+  virtual ~Agent() = default;
+  virtual Credentials local_credentials() const = 0;
+  virtual core::Result<void> set_remote_credentials(const Credentials& remote) = 0;
+  // One candidate line as on_candidate gives them.
+  virtual core::Result<void> add_remote_candidate(std::string_view line) = 0;
+  // Whether the datagram went out on the selected pair.
+  virtual bool send(std::span<const std::uint8_t> datagram) = 0;
+};
+
+// A UDP socket on the loopback interface. Datagrams that arrive go to `on_datagram` with their
+// source ("127.0.0.1:port" or "[::1]:port").
+class UdpSocket {
+ public:
+  using OnDatagram = std::function<void(std::span<const std::uint8_t>, const std::string& from)>;
+  // Bound to 127.0.0.1 with a free port.
+  static core::Result<std::unique_ptr<UdpSocket>> bind_loopback(OnDatagram on_datagram);
+  // Bound to a free port and connected to `address` (host:port; numeric IPv4, bracketed IPv6
+  // or "localhost"), which only then sends to it and is heard from.
+  static core::Result<std::unique_ptr<UdpSocket>> connect(std::string_view address,
+                                                          OnDatagram on_datagram);
+  virtual ~UdpSocket() = default;
+  virtual std::uint16_t local_port() const = 0;
+  // Sends to `to` (a source given by on_datagram), or to the connected address when empty.
+  virtual bool send_to(std::span<const std::uint8_t> datagram, const std::string& to = {}) = 0;
+};
+
+}  // namespace halvolauncher::platform::ice

@@ -1,0 +1,272 @@
+// Two users' peer-to-peer engines in one process, their signals relayed by the real devserver's
+// presence socket, their datagrams carried by libnice over loopback to a UDP echo world.
+#include "core/p2p/session.h"
+
+#include <future>
+#include <mutex>
+
+#include <gtest/gtest.h>
+
+#include "core/presence/connection.h"
+#include "support/devserver.h"
+#include "support/log_capture.h"
+#include "support/notification_sink.h"
+
+using namespace halvolauncher;
+using namespace halvolauncher::core;
+using namespace std::chrono_literals;
+namespace ice = halvolauncher::platform::ice;
+
+namespace {
+
+constexpr const char* kAliceId = "3f0c2a8e-1b7d-4c55-9e21-0a6b1d2c3e41";
+constexpr const char* kBrunoId = "7a1d9b40-5e2f-4a8c-b3d6-1c2e3f4a5b62";
+constexpr const char* kCarlaId = "c2e4f6a8-0b1d-4e3f-8a5c-7d9e1f2a3b83";
+
+using Bytes = std::vector<std::uint8_t>;
+
+template <class F>
+auto on_loop(F fn) {
+  std::promise<decltype(fn())> done;
+  auto result = done.get_future();
+  ice::post([&] { done.set_value(fn()); });
+  return result.get();
+}
+
+// A UDP socket on loopback that records what it receives (and can echo it back).
+class Udp {
+ public:
+  explicit Udp(bool echo) {
+    socket_ = on_loop([this, echo] {
+      return std::shared_ptr<ice::UdpSocket>(
+          ice::UdpSocket::bind_loopback([this, echo](std::span<const std::uint8_t> d,
+                                                     const std::string& from) {
+            {
+              std::lock_guard lock(mutex_);
+              received_.emplace_back(d.begin(), d.end());
+            }
+            if (echo) socket_->send_to(d, from);
+          }).value());
+    });
+  }
+  ~Udp() {
+    on_loop([this] {
+      socket_.reset();
+      return 0;
+    });
+  }
+  std::string address() const { return "127.0.0.1:" + std::to_string(socket_->local_port()); }
+  void send(const Bytes& d, const std::string& to) { socket_->send_to(d, to); }
+  std::vector<Bytes> received() {
+    std::lock_guard lock(mutex_);
+    return received_;
+  }
+
+ private:
+  std::shared_ptr<ice::UdpSocket> socket_;
+  std::mutex mutex_;
+  std::vector<Bytes> received_;
+};
+
+// One signed-in user: a presence connection whose "p2p_signal" notifications go to the engine.
+struct User {
+  User(halvotest::DevServer& server, runtime::Runtime& rt, const char* name, const char* password,
+       std::string id, p2p::EngineOptions options)
+      : id(std::move(id)) {
+    const std::string token = server.login(name, password);
+    auto target = std::make_shared<std::shared_ptr<p2p::Engine>>();
+    presence = presence::start(
+        rt, server.base_url(), token, "online", [target](presence::WsServerNotification n) {
+          if (auto* s = std::get_if<presence::incoming::P2pSignal>(&n))
+            if (*target) (*target)->handle_signal(s->from_user_id, s->session_id, s->payload);
+        });
+    options.self_user_id = this->id;
+    options.send_signal = [handle = *presence, sent = sent_sessions](const std::string& to,
+                                                                     const std::string& session,
+                                                                     nlohmann::json payload) {
+      {
+        std::lock_guard lock(sent->mutex);
+        if (sent->ids.empty() || sent->ids.back() != session) sent->ids.push_back(session);
+      }
+      presence::send_p2p_signal(handle, to, session, std::move(payload));
+    };
+    if (!options.run_blocking)
+      options.run_blocking = [&rt](std::function<void()> fn) { rt.spawn_blocking(std::move(fn)); };
+    engine = p2p::Engine::create(std::move(options));
+    *target = engine;
+  }
+  struct Sent {
+    std::mutex mutex;
+    std::vector<std::string> ids;
+    bool empty() {
+      std::lock_guard lock(mutex);
+      return ids.empty();
+    }
+    std::string front() {
+      std::lock_guard lock(mutex);
+      return ids.front();
+    }
+  };
+  std::shared_ptr<Sent> sent_sessions = std::make_shared<Sent>();
+  std::string id;
+  std::optional<presence::PresenceHandle> presence;
+  std::shared_ptr<p2p::Engine> engine;
+};
+
+Bytes pattern(std::size_t n, std::uint8_t seed) {
+  Bytes b(n);
+  for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>(seed ^ (i * 31));
+  return b;
+}
+
+class P2p : public ::testing::Test {
+ protected:
+  p2p::EngineOptions host_options(std::optional<p2p::HostedWorld> world) {
+    p2p::EngineOptions o;
+    o.hosted_world = [world] { return world; };
+    o.is_friend = [](const std::string& id) { return id == kBrunoId; };
+    return o;
+  }
+  void wait_connected() {
+    ASSERT_TRUE(halvotest::eventually([&] { return alice_->presence->connected(); }));
+    ASSERT_TRUE(halvotest::eventually([&] { return bruno_->presence->connected(); }));
+  }
+
+  halvotest::DevServer server_;
+  runtime::Runtime runtime_;
+  std::unique_ptr<User> alice_;  // hosts
+  std::unique_ptr<User> bruno_;  // joins
+};
+
+TEST_F(P2p, DatagramsRelayByteExactBothWaysAndStrangersAreDropped) {
+  halvotest::LogCapture log;
+  Udp world(true);
+  alice_ = std::make_unique<User>(server_, runtime_, "alice", "alice123", kAliceId,
+                                  host_options(p2p::HostedWorld{"nebula-drift", world.address()}));
+  bruno_ = std::make_unique<User>(server_, runtime_, "bruno", "bruno123", kBrunoId,
+                                  p2p::EngineOptions{});
+  wait_connected();
+  auto address = bruno_->engine->join(kAliceId, "nebula-drift");
+  ASSERT_TRUE(address) << address.error().chain();
+  EXPECT_TRUE(address->starts_with("127.0.0.1:"));
+  EXPECT_EQ(alice_->engine->session_count(), 1u);
+
+  Udp game(false);
+  std::vector<Bytes> sent;
+  for (std::size_t size : {1u, 64u, 577u, 1200u, 1400u}) {
+    sent.push_back(pattern(size, static_cast<std::uint8_t>(size)));
+    game.send(sent.back(), *address);
+    // One at a time, so that the order of arrival is the order of sending.
+    ASSERT_TRUE(halvotest::eventually([&] { return game.received().size() == sent.size(); }))
+        << size << " world " << world.received().size() << " unauthentic "
+        << alice_->engine->drops().unauthentic << "/" << bruno_->engine->drops().unauthentic
+        << log.text();
+  }
+  EXPECT_EQ(world.received(), sent);
+  EXPECT_EQ(game.received(), sent);
+
+  // A larger datagram is dropped, and so is one from another local source.
+  game.send(pattern(1401, 1), *address);
+  Udp stranger(false);
+  stranger.send(pattern(10, 2), *address);
+  ASSERT_TRUE(halvotest::eventually([&] {
+    const auto d = bruno_->engine->drops();
+    return d.oversized == 1 && d.foreign == 1;
+  }));
+  game.send(pattern(3, 3), *address);
+  ASSERT_TRUE(halvotest::eventually([&] { return game.received().size() == sent.size() + 1; }));
+  EXPECT_EQ(world.received().size(), sent.size() + 1);
+  EXPECT_TRUE(stranger.received().empty());
+  EXPECT_EQ(bruno_->engine->drops().unauthentic + alice_->engine->drops().unauthentic, 0u);
+
+  // "bye" from the host ends the session on both sides.
+  alice_->engine->end_all();
+  ASSERT_TRUE(halvotest::eventually([&] {
+    return alice_->engine->session_count() == 0 && bruno_->engine->session_count() == 0;
+  }));
+}
+
+TEST_F(P2p, SignalsOfASessionFromAnotherUserAreDropped) {
+  Udp world(true);
+  alice_ = std::make_unique<User>(server_, runtime_, "alice", "alice123", kAliceId,
+                                  host_options(p2p::HostedWorld{"nebula-drift", world.address()}));
+  bruno_ = std::make_unique<User>(server_, runtime_, "bruno", "bruno123", kBrunoId,
+                                  p2p::EngineOptions{});
+  wait_connected();
+  ASSERT_TRUE(bruno_->engine->join(kAliceId, "nebula-drift"));
+  ASSERT_FALSE(bruno_->sent_sessions->empty());
+  const std::string session = bruno_->sent_sessions->front();
+  // The devserver fills the sender; a signal of bruno's session that names another sender, one
+  // without a session and one that does not read are dropped, and the session stays.
+  alice_->engine->handle_signal(kCarlaId, session, {{"type", "bye"}});
+  alice_->engine->handle_signal(kCarlaId, "", {{"type", "bye"}});
+  alice_->engine->handle_signal(kBrunoId, session, {{"type", "nonsense"}});
+  ASSERT_TRUE(halvotest::eventually([&] { return alice_->engine->drops().bad_signals == 3; }));
+  EXPECT_EQ(alice_->engine->session_count(), 1u);
+  EXPECT_EQ(bruno_->engine->session_count(), 1u);
+}
+
+TEST_F(P2p, JoinsAreRejectedWithTheHostsReason) {
+  Udp world(true);
+  struct Case {
+    const char* name;
+    std::optional<p2p::HostedWorld> world;
+    bool friends;
+    std::string_view reason;
+  } cases[] = {
+      {"not hosting", std::nullopt, true, p2p::kNotHosting},
+      {"another game", p2p::HostedWorld{"pixel-harvest", world.address()}, true, p2p::kNotHosting},
+      {"not a friend", p2p::HostedWorld{"nebula-drift", world.address()}, false, p2p::kNotAFriend},
+      // The last case leaves the world hosted for the check of the world's limit below.
+      {"world full", p2p::HostedWorld{"nebula-drift", world.address()}, true, p2p::kWorldFull},
+  };
+  std::atomic<const Case*> current{nullptr};
+  p2p::EngineOptions options;
+  options.hosted_world = [&] { return current.load()->world; };
+  options.is_friend = [&](const std::string&) { return current.load()->friends; };
+  options.limits.sessions_per_world = 1;
+  alice_ = std::make_unique<User>(server_, runtime_, "alice", "alice123", kAliceId, options);
+  bruno_ = std::make_unique<User>(server_, runtime_, "bruno", "bruno123", kBrunoId,
+                                  p2p::EngineOptions{});
+  wait_connected();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    current = &c;
+    if (c.reason == p2p::kWorldFull) {
+      ASSERT_TRUE(bruno_->engine->join(kAliceId, "nebula-drift"));
+      EXPECT_EQ(alice_->engine->session_count(), 1u);
+    }
+    auto joined = bruno_->engine->join(kAliceId, "nebula-drift");
+    ASSERT_FALSE(joined);
+    EXPECT_EQ(joined.error().message(), c.reason);
+    EXPECT_LE(alice_->engine->session_count(), 1u);
+  }
+}
+
+TEST_F(P2p, AJoinNobodyAnswersTimesOut) {
+  p2p::EngineOptions options;
+  options.limits.connect_timeout = 300ms;
+  bruno_ = std::make_unique<User>(server_, runtime_, "bruno", "bruno123", kBrunoId, options);
+  ASSERT_TRUE(halvotest::eventually([&] { return bruno_->presence->connected(); }));
+  // Alice is offline: the devserver drops the offer and nothing answers.
+  auto joined = bruno_->engine->join(kAliceId, "nebula-drift");
+  ASSERT_FALSE(joined);
+  EXPECT_EQ(joined.error().message(), p2p::kTimedOut);
+  EXPECT_EQ(bruno_->engine->session_count(), 0u);
+}
+
+TEST_F(P2p, IdleSessionsEndOnBothSides) {
+  Udp world(true);
+  auto options = host_options(p2p::HostedWorld{"nebula-drift", world.address()});
+  options.limits.idle_timeout = 500ms;
+  alice_ = std::make_unique<User>(server_, runtime_, "alice", "alice123", kAliceId, options);
+  bruno_ = std::make_unique<User>(server_, runtime_, "bruno", "bruno123", kBrunoId,
+                                  p2p::EngineOptions{});
+  wait_connected();
+  ASSERT_TRUE(bruno_->engine->join(kAliceId, "nebula-drift"));
+  ASSERT_TRUE(halvotest::eventually([&] {
+    return alice_->engine->session_count() == 0 && bruno_->engine->session_count() == 0;
+  }));
+}
+
+}  // namespace
