@@ -12,9 +12,13 @@ Item {
     property real window_width: width
     property real side_margin: Math.max(0, (window_width - 1280) / 2)
     property real content_height: height
-    // The sub-pages of the store game and of the wishlist; placeholders until a host sets them.
+    // The sub-pages of the store game (a placeholder until a host sets it) and of the wishlist.
     property Component game_page_component: PagePlaceholder { title: "JOGO" }
-    property Component wishlist_page_component: PagePlaceholder { title: "LISTA DE DESEJOS" }
+    property Component wishlist_page_component: WishlistPage {
+        state: storefront.state
+        store: storefront
+        window_width: storefront.window_width
+    }
 
     readonly property real side_padding: side_margin + 24
     readonly property real content_width: Math.max(0, window_width - 2 * (side_margin + 24))
