@@ -1,6 +1,9 @@
 // The store's small components offscreen: the platform chip's sizes and states, the filter chip,
-// the tab button's colours, the empty-state texts and the price tag's variants.
+// the tab button (the store's text link: size, centring, colours, clicks), the empty-state
+// texts and the price tag's variants.
+#include <QFont>
 #include <QQuickItem>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -102,6 +105,59 @@ TEST(StorePriceTag, Variants) {
     }
     h::grab(host.window(), "store_price_tag_" + std::to_string(&c - cases));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The store's text link: as wide as its label, the label centred at any height, the whole
+// link clickable, blue while active or hovered; an empty label gives nothing to click.
+TEST(StoreTabButton, SizeCentringColoursAndClicks) {
+  struct Case {
+    QString label;
+    double height;
+    bool active;
+  } cases[] = {{"Loja", 44, false}, {"← Voltar", 60, false}, {"Lista de desejos (3)", 44, true}};
+  for (const auto& c : cases) {
+    h::ComponentHost host(QStringLiteral("components/StoreTabButton.qml"),
+                          {{"label", c.label}, {"active", c.active}}, {200, 70});
+    auto* root = host.root();
+    ASSERT_NE(root, nullptr);
+    auto* text = host.item("store_tab_text");
+    root->setWidth(root->implicitWidth());
+    root->setHeight(c.height);
+    h::settle();
+    const std::string name = c.label.toStdString();
+    EXPECT_DOUBLE_EQ(root->implicitWidth(), text->implicitWidth()) << name;
+    const auto box = h::scene_rect(root);
+    const auto label = h::scene_rect(text);
+    EXPECT_NEAR(label.center().y(), box.center().y(), 0.5) << name;
+    EXPECT_NEAR(label.center().x(), box.center().x(), 0.5) << name;
+    const QFont font = text->property("font").value<QFont>();
+    EXPECT_EQ(font.pixelSize(), 12) << name;
+    EXPECT_EQ(static_cast<int>(font.weight()), 800) << name;
+    EXPECT_EQ(h::accessible_role(text), QAccessible::StaticText) << name;
+    EXPECT_EQ(h::accessible_text(text), c.label) << name;
+    EXPECT_EQ(h::color_of(text), QColor(c.active ? "#60a5fa" : "#a3a3a3")) << name;
+
+    // Hover lights it; leaving keeps an active link lit.
+    h::hover(root, {root->width() / 2, c.height - 2});
+    h::settle();
+    EXPECT_EQ(h::color_of(text), QColor("#60a5fa")) << name;
+    h::hover_away(host.window());
+    h::settle();
+    EXPECT_EQ(h::color_of(text), QColor(c.active ? "#60a5fa" : "#a3a3a3")) << name;
+
+    // A click anywhere in its height raises clicked.
+    QSignalSpy clicked(root, SIGNAL(clicked()));
+    h::click(root, {root->width() / 2, c.height - 2});
+    EXPECT_EQ(clicked.count(), 1) << name;
+  }
+  h::ComponentHost empty(QStringLiteral("components/StoreTabButton.qml"), {{"label", ""}}, {0, 0});
+  empty.root()->setWidth(empty.root()->implicitWidth());
+  EXPECT_DOUBLE_EQ(empty.root()->implicitWidth(), 0);
+  EXPECT_DOUBLE_EQ(empty.item("store_tab_area")->width(), 0);
 }
 
 }  // namespace

@@ -144,6 +144,18 @@ Item {
                         wrapMode: Text.WordWrap
                         elide: Text.ElideRight
                     }
+                    ImageProbe { id: shot_probe; source_image: section.game.screenshot_1_image }
+                    Loader {
+                        objectName: "featured_screenshots"
+                        active: shot_probe.source_width > 0
+                        visible: active
+                        width: parent.width
+                        height: item ? item.implicitHeight : 0
+                        sourceComponent: FeaturedScreenshotGrid {
+                            game: section.game
+                            content_width: section.content_width
+                        }
+                    }
                     PlainText {
                         objectName: "featured_genres"
                         width: parent.width

@@ -12,7 +12,7 @@ Item {
     property real window_width: width
     property real side_margin: Math.max(0, (window_width - 1280) / 2)
     property real content_height: height
-    // The sub-pages of the store game and of the wishlist; placeholders until a host sets them.
+    // The sub-pages of the store game and of the wishlist.
     property Component game_page_component: Component {
         // Read by address, so the page's components load only once a game page is shown.
         Loader {
@@ -21,7 +21,11 @@ Item {
                 objectName: "store_game_page_body", state: storefront.state, page: storefront })
         }
     }
-    property Component wishlist_page_component: PagePlaceholder { title: "LISTA DE DESEJOS" }
+    property Component wishlist_page_component: WishlistPage {
+        state: storefront.state
+        store: storefront
+        window_width: storefront.window_width
+    }
 
     readonly property real side_padding: side_margin + 24
     readonly property real content_width: Math.max(0, window_width - 2 * (side_margin + 24))

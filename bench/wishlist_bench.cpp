@@ -1,0 +1,86 @@
+// The wishlist page over a generated 2,000-game catalog with 10 games on the wishlist: the time
+// to create the page (the store sub-page switched to it, until its rows are laid out) and the
+// number of row delegates it creates. Best of the rounds; the page is made afresh each round.
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "handlers/store/catalog.h"
+#include "ui/store_game_item.h"
+#include "ui/windows/main_window.h"
+
+namespace hl = halvolauncher;
+namespace store = halvolauncher::handlers::store;
+
+namespace {
+
+constexpr int kGames = 2000;
+constexpr int kWishlisted = 10;
+constexpr int kRounds = 15;
+
+int count_named(const QQuickItem* item, const QString& name) {
+  int n = item->objectName() == name ? 1 : 0;
+  for (const QQuickItem* child : item->childItems()) n += count_named(child, name);
+  return n;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  auto created = hl::ui::MainWindow::create();
+  if (!created) {
+    std::fprintf(stderr, "main window: %s\n", created.error().chain().c_str());
+    return 1;
+  }
+  auto& main = *created;
+  main.window()->resize(1280, 800);
+  main.show();
+  main.set_current_page(0);
+  QCoreApplication::processEvents();
+
+  std::vector<hl::ui::StoreGameItem> rows;
+  rows.reserve(kGames);
+  for (int i = 0; i < kGames; ++i) {
+    hl::ui::StoreGameItem r;
+    r.id = "game-" + std::to_string(i);
+    r.title = "Jogo de Teste Número " + std::to_string(i);
+    r.tagline = "Uma aventura gerada para medir a lista de desejos.";
+    r.price_cents = 4990;
+    r.price_text = "R$ 49,90";
+    r.release_date = "2025-01-01";
+    r.wishlisted = i % (kGames / kWishlisted) == 7;
+    rows.push_back(std::move(r));
+  }
+  hl::HandlerContext ctx;
+  ctx.app_state = hl::make_app_state({}, {}, hl::core::GameId("x"));
+  store::install_catalog(main, ctx, std::move(rows));
+  QCoreApplication::processEvents();
+
+  double best = 1e18;
+  int delegates = 0;
+  for (int r = 0; r < kRounds; ++r) {
+    // From the game page's slot (the store home, with a card per released game, is not what is
+    // measured).
+    main.set_store_subpage(1);
+    QCoreApplication::processEvents();
+    const auto t0 = std::chrono::steady_clock::now();
+    main.set_store_subpage(2);
+    QCoreApplication::processEvents();
+    const auto t1 = std::chrono::steady_clock::now();
+    best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count());
+    delegates = count_named(main.window()->contentItem(), QStringLiteral("wishlist_row_card"));
+  }
+
+  std::printf("games: %d, wishlisted: %d, rounds: %d, row delegates: %d (target == %d)\n", kGames,
+              kWishlisted, kRounds, delegates, kWishlisted);
+  std::printf("wishlist_bench: %.2f ms (target <= 20 ms)\n", best);
+  return best <= 20 && delegates == kWishlisted ? 0 : 1;
+}
