@@ -77,6 +77,7 @@ struct Startup {
   Outcome outcome = Outcome::none;
   // Set when run() ends: the helper threads return.
   std::atomic<bool> stopping{false};
+  // The game's connection from its accept on; the host's link once its hello is accepted.
   std::shared_ptr<platform::Stream> stream;
   double scale = 1.0;
   // The launcher's events until the UI thread takes them over.
@@ -123,6 +124,10 @@ void accept_game(const std::shared_ptr<Startup>& startup,
       continue;
     }
     auto stream = std::make_shared<platform::Stream>(std::move(*accepted));
+    {
+      std::lock_guard lock(startup->mutex);
+      startup->stream = stream;
+    }
     const auto left =
         std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return;
@@ -141,7 +146,6 @@ void accept_game(const std::shared_ptr<Startup>& startup,
     (void)stream->set_receive_timeout(std::chrono::milliseconds(0));
     {
       std::lock_guard lock(startup->mutex);
-      startup->stream = stream;
       startup->scale = scale;
     }
     startup->decide(Outcome::hello);
@@ -827,6 +831,13 @@ int run() {
     ~Helpers() {
       startup->stopping = true;
       listener->shutdown();
+      // Wakes a hello still being read.
+      std::shared_ptr<platform::Stream> stream;
+      {
+        std::lock_guard lock(startup->mutex);
+        stream = startup->stream;
+      }
+      if (stream) stream->shutdown();
       for (auto& t : threads)
         if (t.joinable()) t.join();
     }

@@ -3,6 +3,8 @@
 // the frame link.
 #include "overlay_host/overlay_host.h"
 
+#include <QImage>
+#include <QString>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -215,6 +217,12 @@ TEST_F(OverlayHostTest, HelloOpensTheFriendsWindowWithAWholeFirstFrame) {
     const std::uint32_t w = oh::physical(340, scale), h = oh::physical(600, scale);
     EXPECT_EQ(frame->header, (halvo_sdk::FrameHeader{1, w, h, 0, 0, w, h}));
     EXPECT_EQ(frame->pixels.size(), std::size_t(w) * h * 4);
+    const QImage picture(reinterpret_cast<const uchar*>(frame->pixels.data()), int(w), int(h),
+                         QImage::Format_ARGB32_Premultiplied);
+    std::filesystem::create_directories(HALVO_ARTIFACTS_DIR);
+    picture.save(QString::fromStdString(std::string(HALVO_ARTIFACTS_DIR) +
+                                        "/overlay_friends_window_x" + std::to_string(scale) +
+                                        ".png"));
     // An opaque window: the title bar's pixel has full alpha.
     EXPECT_EQ(static_cast<std::uint8_t>(frame->pixels[(std::size_t(10) * w + 150) * 4 + 3]), 255);
     game.close();
@@ -312,7 +320,12 @@ TEST_F(OverlayHostTest, PointerInputReachesTheWindowAndOnlyChangedPixelsAreSent)
   const std::uint32_t w = 680, h = 1200;
   // Hovering the title bar's close button repaints that button only.
   ASSERT_TRUE(game.send(ov::Pointer{1, "move", 319 * 2, 18 * 2, std::nullopt, 0}));
-  auto hover = game.next_frame([](const auto& hd) { return hd.window == 1; });
+  // (Frames of the friend list's fill may come first; the hover's frame is the one over the
+  // pointer.)
+  auto hover = game.next_frame([](const auto& hd) {
+    return hd.window == 1 && hd.x <= 638 && 638 < hd.x + hd.rect_width && hd.y <= 36 &&
+           36 < hd.y + hd.rect_height;
+  });
   ASSERT_TRUE(hover) << game.error();
   EXPECT_EQ(hover->header.width, w);
   EXPECT_EQ(hover->header.height, h);
