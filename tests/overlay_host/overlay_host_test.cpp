@@ -383,6 +383,13 @@ TEST_F(OverlayHostTest, TerminationAndTheGamesSessionEndTheHostWithSuccess) {
   EXPECT_NE(host_log().find(std::string(oh::kTerminatedLog)), std::string::npos);
 }
 
+TEST_F(OverlayHostTest, ARefusedSdkHelloEndsTheHostWithSuccess) {
+  auto host = sdk::spawn_overlay_ui_host(server_, std::string(64, 'b'), kGame);
+  ASSERT_TRUE(host) << host.error().chain();
+  EXPECT_EQ(host->process->wait_for(kLong), 0);
+  EXPECT_NE(host_log().find(std::string(oh::kSdkRejectedLog)), std::string::npos);
+}
+
 TEST_F(OverlayHostTest, NoHelloWithinTheLimitEndsTheHostWithAnError) {
   GameEnd game = start_host();  // connected, silent
   EXPECT_TRUE(game.ends());
