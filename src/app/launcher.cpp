@@ -51,6 +51,7 @@
 #include "lifecycle/lifecycle.h"
 #include "lifecycle/update_checks.h"
 #include "net_bridge/net_bridge.h"
+#include "overlay_host/overlay_host.h"
 #include "platform/keys.h"
 #include "platform/qt/quit_signals.h"
 #include "ui/post.h"
@@ -134,10 +135,7 @@ int run(int argc, char** argv) {
   kLogger.info(std::string("Starting HalvoLauncher v") + kVersion);
 
   std::vector<std::string> args(argv, argv + argc);
-  if (has_arg(args, "--overlay-ui-host")) {
-    kLogger.error("The overlay UI host is not part of this build");
-    return 1;
-  }
+  if (has_arg(args, "--overlay-ui-host")) return overlay_host::run();
   // The environment's switches (test run, vault off) are read here, once.
   const config::Store store = config::store_from_environment();
   if (has_arg(args, "--apply-installer-options")) {

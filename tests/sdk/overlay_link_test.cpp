@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "halvo_sdk/overlay_messages.h"
+
 namespace {
 
 using halvo_sdk::FrameHeader;
@@ -135,6 +137,64 @@ TEST(OverlayLink, WritersRefuseWhatTheReaderWouldRefuse) {
       halvo_sdk::encode_link_frame(FrameHeader{1, 2, 2, 0, 0, 2, 2}, std::string(15, 'p')));
   EXPECT_FALSE(
       halvo_sdk::encode_link_frame(FrameHeader{1, 4096, 4096, 0, 0, 4096, 4096}, std::string()));
+}
+
+TEST(OverlayLink, GameMessagesReadWithTheirValuesChecked) {
+  namespace ov = halvo_sdk::overlay;
+  struct Case {
+    const char* text;
+    std::optional<halvo_sdk::GameMessage> message;
+  } cases[] = {
+      {R"({"scale":2,"type":"hello","token":"t"})", ov::Hello{"t", 2.0}},
+      {R"({"type":"hello","token":"t","scale":0.5})", ov::Hello{"t", 0.5}},
+      {R"({"type":"hello","token":"t","scale":4})", ov::Hello{"t", 4.0}},
+      {R"({"type":"hello","token":"t","scale":0.49})", std::nullopt},
+      {R"({"type":"hello","token":"t","scale":4.01})", std::nullopt},
+      {R"({"type":"hello","token":"t"})", std::nullopt},
+      {R"({"type":"pointer","window":2,"kind":"down","x":10.5,"y":3,"button":"left","delta_y":0})",
+       ov::Pointer{2, "down", 10.5, 3, "left", 0}},
+      {R"({"type":"pointer","window":2,"kind":"wheel","x":1,"y":1,"button":null,"delta_y":-120})",
+       ov::Pointer{2, "wheel", 1, 1, std::nullopt, -120}},
+      {R"({"type":"pointer","window":2,"kind":"drag","x":1,"y":1,"button":null,"delta_y":0})",
+       std::nullopt},
+      {R"({"type":"pointer","window":2,"kind":"down","x":1,"y":1,"button":"back","delta_y":0})",
+       std::nullopt},
+      {R"({"type":"key","window":1,"kind":"down","key":65,"text":"a","modifiers":1})",
+       ov::Key{1, "down", 65, "a", 1}},
+      {R"({"type":"key","window":1,"kind":"press","key":65,"text":"a","modifiers":0})",
+       std::nullopt},
+      {R"({"type":"resize","window":3,"width":500,"height":600})", ov::Resize{3, 500, 600}},
+      {R"({"type":"resize","window":3,"width":-1,"height":600})", std::nullopt},
+      {R"({"type":"close_window","window":4})", ov::CloseWindow{4}},
+      {R"({"type":"window_opened","window":4})", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto m = halvo_sdk::read_game_message(c.text);
+    if (c.message) {
+      ASSERT_TRUE(m) << m.error().chain();
+      EXPECT_EQ(*m, *c.message);
+      // Written back, it reads the same.
+      auto bytes = halvo_sdk::encode_game_message(*m).value();
+      EXPECT_EQ(halvo_sdk::read_game_message(bytes.substr(5)).value(), *m);
+    } else {
+      EXPECT_FALSE(m);
+    }
+  }
+}
+
+TEST(OverlayLink, HostMessagesAreWrittenTypeFirst) {
+  namespace ov = halvo_sdk::overlay;
+  const halvo_sdk::HostMessage opened =
+      ov::WindowOpened{1, "Amigos - HalvoLauncher", 340, 600, 300, 480, 36, 100};
+  const std::string bytes = halvo_sdk::encode_host_message(opened).value();
+  EXPECT_EQ(bytes.substr(5),
+            R"({"type":"window_opened","window":1,"title":"Amigos - HalvoLauncher","width":340,)"
+            R"("height":600,"min_width":300,"min_height":480,"drag_height":36,)"
+            R"("drag_right_inset":100})");
+  EXPECT_EQ(halvo_sdk::read_host_message(bytes.substr(5)).value(), opened);
+  EXPECT_EQ(halvo_sdk::encode_host_message(ov::OpenLauncher{}).value().substr(5),
+            R"({"type":"open_launcher"})");
 }
 
 }  // namespace

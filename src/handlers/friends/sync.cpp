@@ -46,9 +46,15 @@ void ensure_window_models(const HandlerContext& ctx, const ui::FriendsWindow& wi
   auto& s = *ctx.friends;
   if (s.window_rows) return;
   s.window_rows = std::make_shared<ui::RowModel<ui::FriendItem>>();
+  s.window_filter = make_search_filter(s.window_rows.get(), window);
+  window.set_friends(s.window_filter);
+}
+
+std::shared_ptr<ui::RowFilterModel<ui::FriendItem>> make_search_filter(
+    ui::RowModel<ui::FriendItem>* rows, const ui::FriendsWindow& window) {
   auto weak = window.as_weak();
-  s.window_filter = std::make_shared<ui::RowFilterModel<ui::FriendItem>>(
-      s.window_rows.get(), [weak](const ui::FriendItem& row) {
+  auto filter =
+      std::make_shared<ui::RowFilterModel<ui::FriendItem>>(rows, [weak](const ui::FriendItem& row) {
         auto w = weak.upgrade();
         if (!w) return true;
         const QString needle = w->state().search_text().trimmed();
@@ -56,10 +62,9 @@ void ensure_window_models(const HandlerContext& ctx, const ui::FriendsWindow& wi
         return contains_ignoring_case(row.display_name, needle) ||
                contains_ignoring_case(row.username, needle);
       });
-  auto filter = s.window_filter;
   QObject::connect(&window.state(), &ui::FriendsWindowState::search_text_changed, filter.get(),
                    [f = filter.get()] { f->refilter(); });
-  window.set_friends(s.window_filter);
+  return filter;
 }
 
 void sync(const HandlerContext& ctx, const std::string& api_url, const std::string& token,

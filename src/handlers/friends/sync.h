@@ -10,6 +10,8 @@
 
 #include "app/handler_context.h"
 #include "core/chat.h"
+#include "ui/friend_item.h"
+#include "ui/row_model.h"
 #include "ui/windows/friends_window.h"
 #include "ui/windows/main_window.h"
 
@@ -37,5 +39,8 @@ void refresh(const HandlerContext& ctx);
 void ensure_main_models(const HandlerContext& ctx, const ui::MainWindow& main);
 // UI thread: the FriendsWindow's row model behind its search filter (made and set once).
 void ensure_window_models(const HandlerContext& ctx, const ui::FriendsWindow& window);
+// UI thread: the rows of `rows` that match the window's search field (refiltered as it changes).
+std::shared_ptr<ui::RowFilterModel<ui::FriendItem>> make_search_filter(
+    ui::RowModel<ui::FriendItem>* rows, const ui::FriendsWindow& window);
 
 }  // namespace halvolauncher::handlers::friends

@@ -4,6 +4,7 @@
 #include <QSocketNotifier>
 #include <cerrno>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -32,6 +33,13 @@ bool catch_termination_signals() {
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
   return ::sigaction(SIGTERM, &sa, nullptr) == 0 && ::sigaction(SIGINT, &sa, nullptr) == 0;
+}
+
+bool wait_for_termination_request(std::chrono::milliseconds timeout) {
+  if (g_fds[1] < 0) return false;
+  pollfd fd{g_fds[1], POLLIN, 0};
+  const int n = ::poll(&fd, 1, static_cast<int>(timeout.count()));
+  return n > 0 && (fd.revents & POLLIN) != 0;
 }
 
 void quit_on_termination_signals(std::function<void(int signal)> on_signal) {

@@ -7,6 +7,7 @@
 // calls QCoreApplication::quit() on the UI thread. A signal that arrives between the two steps
 // waits in the socket pair and quits the loop as soon as it runs.
 
+#include <chrono>
 #include <functional>
 
 namespace halvolauncher::platform::qt {
@@ -18,5 +19,9 @@ bool catch_termination_signals();
 // Called next, on the UI thread once the application object exists: a recorded or later request
 // quits the event loop, after `on_signal` (if any) was told the signal number on the UI thread.
 void quit_on_termination_signals(std::function<void(int signal)> on_signal = {});
+
+// Before the application object exists: waits up to `timeout` for a recorded request, leaving
+// it recorded for quit_on_termination_signals. False when none came (or none can be caught).
+bool wait_for_termination_request(std::chrono::milliseconds timeout);
 
 }  // namespace halvolauncher::platform::qt

@@ -9,11 +9,9 @@ client::Hello make_hello(std::string token, std::string game_id) {
                        std::string(kSdkVersion)};
 }
 
-namespace {
 bool same_secret(std::string_view a, std::string_view b) {
   return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
-}  // namespace
 
 std::optional<std::string_view> hello_refusal(const Result<ClientMessage>& first_line,
                                               const std::optional<ExpectedSession>& running_game,

@@ -24,6 +24,9 @@ inline constexpr std::string_view kRejectNotLoggedIn = "not logged in";
 // The hello a client sends after every connect.
 client::Hello make_hello(std::string token, std::string game_id);
 
+// Compares two secrets in time that depends on their lengths only.
+bool same_secret(std::string_view a, std::string_view b);
+
 // The game the launcher is running, as a hello must name it.
 struct ExpectedSession {
   std::string token;
