@@ -165,6 +165,16 @@ size_t on_header(char* data, size_t size, size_t n, void* user) {
           }
         }
       }
+      // The caller learns the announced length before the first piece of the body: curl's own
+      // progress calls may come only after a small body has been delivered whole.
+      if (!t.redirect && t.req->progress) {
+        Progress p;
+        p.expected = t.expected;
+        if (!t.req->progress(p)) {
+          t.own_error = "transfer aborted by the caller";
+          return 0;
+        }
+      }
     }
     return line.size();
   }
