@@ -470,11 +470,13 @@ TEST_F(MainWindowFrame, UnreadBadgesAvatarAndWalletChip) {
   ASSERT_NE(chip, nullptr);
   auto* text = h::find_item(chip, QStringLiteral("wallet_text"));
   EXPECT_EQ(h::text_of(text), QStringLiteral("R$ 0,01"));
-  EXPECT_NEAR(chip->width(), text->implicitWidth() + 12, 1);
+  EXPECT_TRUE(
+      h::wait_until([&] { return std::abs(chip->width() - (text->implicitWidth() + 12)) <= 1; }));
   const double narrow = chip->width();
   win->set_wallet_text("R$ 12345,67");
-  h::settle(5);
-  EXPECT_NEAR(loaded("wallet_chip")->width(), text->implicitWidth() + 12, 1);
+  EXPECT_TRUE(h::wait_until([&] {
+    return std::abs(loaded("wallet_chip")->width() - (text->implicitWidth() + 12)) <= 1;
+  }));
   EXPECT_GT(loaded("wallet_chip")->width(), narrow);
   win->set_wallet_balance_cents(0);
   h::settle(5);

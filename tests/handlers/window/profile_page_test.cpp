@@ -34,9 +34,11 @@ class ProfilePageLoad : public ::testing::Test, public AuthBench {
     context.handlers.services = services;
     timers = hl::main::wire_main_window(main, context.handlers, nullptr);
   }
+  // The HTTP calls in order; the presence socket ("/ws") connects on its own time and is left out.
   std::vector<std::string> paths() {
     std::vector<std::string> out;
-    for (const auto& r : server.requests()) out.push_back(r.value("path", ""));
+    for (const auto& r : server.requests())
+      if (r.value("path", "") != "/ws") out.push_back(r.value("path", ""));
     return out;
   }
   bool requested(const std::string& path) {
