@@ -198,7 +198,9 @@ TEST_F(LibraryContent, AnOwnedGameInstallsFromTheContentApiAndThenPlays) {
   EXPECT_EQ(halvotest::read_file(game_dir(kLocked) / "data/world.dat"), noise_text(600'000, 1));
   EXPECT_FALSE(fs::exists(staging(kLocked)));
   EXPECT_EQ(action(), hl::ActionState::ready);
-  EXPECT_EQ(rows().front(), std::string(kLocked) + "|Instalado");
+  // The rows' install checks run off the UI thread and report when done.
+  EXPECT_TRUE(wait_for([&] { return rows().front() == std::string(kLocked) + "|Instalado"; }))
+      << rows().front();
   // The encrypted release needed the content key and presigned object URLs.
   EXPECT_GE(requests_to(std::string("/api/content/") + kLocked + "/keys/"), 1);
   EXPECT_GE(requests_to(std::string("/store/") + kLocked + "/"), 1);
