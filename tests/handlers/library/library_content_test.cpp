@@ -352,6 +352,35 @@ TEST_F(LibraryContent, FailuresBeforeTheKeyRequestInterruptTheDownload) {
   }
 }
 
+TEST_F(LibraryContent, AStatusCheckThatAnswersAfterTheSelectionChangedIsDropped) {
+  wire(config());
+  ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
+  // The next manifest answer for the first game comes late, and refuses the session.
+  const std::string manifest_path = std::string("/api/content/") + kLocked + "/linux/manifest";
+  server().add_fault(
+      {{"path", manifest_path + "*"}, {"status", 401}, {"latency_ms", 1500}, {"times", 1}});
+  server().clear_requests();
+  main.state().raise_recheck_selected_game();
+  EXPECT_EQ(label(), "VERIFICANDO");
+  ASSERT_TRUE(wait_for([&] { return requests_to(manifest_path) == 1; }));
+
+  main.invoke_select_game(kOpen);
+  ASSERT_TRUE(wait_for([&] {
+    return label_starts("INSTALAR (") && str(main.state().selected_game_name()) == "Campos Abertos";
+  })) << panel();
+  const std::string shown = panel();
+  // The late deep check ends (its game leaves the verifying set as its answer is handled); it
+  // does not reach the other game's panel.
+  ASSERT_TRUE(wait_for([&] {
+    return ctx.app_state->with([](hl::AppStateData& d) { return d.verifying_games.empty(); });
+  }));
+  h::settle();
+  EXPECT_EQ(panel(), shown);
+  EXPECT_EQ(action(), hl::ActionState::can_install);
+  EXPECT_EQ(ctx.app_state->with([](hl::AppStateData& d) { return d.checked_game_id.str(); }),
+            kOpen);
+}
+
 TEST_F(LibraryContent, AFolderThatCannotBeDeletedFailsTheUninstallAndStays) {
   // The kernel's listing of this process's open files: a real folder that even root cannot
   // empty, so the removal fails the way a locked folder does.
