@@ -183,8 +183,10 @@ void refresh_library_view(const ui::MainWindow& main, const AppStateData& data,
   InstallQuery query = install_query(config);
   std::vector<ui::LibraryGameItem> rows;
   if (owned != nullptr) {
+    // A set, so that a large library is not one scan of the owned list per catalog game.
+    const std::unordered_set<std::string_view> owned_set(owned->begin(), owned->end());
     for (const auto& entry : data.catalog.games) {
-      if (std::ranges::find(*owned, entry.id) == owned->end()) continue;
+      if (!owned_set.contains(entry.id)) continue;
       ui::LibraryGameItem row;
       row.id = entry.id;
       row.name = entry.name;
