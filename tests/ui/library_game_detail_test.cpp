@@ -678,6 +678,7 @@ TEST_F(LibraryGameDetailUi, AchievementsSectionAndShowAllLink) {
   EXPECT_NEAR(rect("library_achievements_show_all").y() - h::scene_rect(cards()[5]).bottom(), 10,
               0.5);
   EXPECT_EQ(color("library_achievements_show_all_label"), QColor("#60A5FA"));
+  h::grab(host->window(), "library_detail_achievements_collapsed");
   click("library_achievements_show_all");
   EXPECT_TRUE(host->root()->property("achievements_expanded").toBool());
   EXPECT_TRUE(cards()[6]->isVisible());

@@ -36,9 +36,9 @@ void reload_achievements(const SharedLibrary& lib) {
 
 void install_services(Services& services, const HandlerContext& ctx,
                       core::http::ClientOptions http) {
-  services.refresh_library_view = [load = services.load_model_images](const ui::MainWindow& main,
-                                                                      const AppStateData& data) {
-    refresh_library_view(main, data);
+  services.refresh_library_view = [load = services.load_model_images, runtime = ctx.runtime](
+                                      const ui::MainWindow& main, const AppStateData& data) {
+    refresh_library_view(main, data, runtime);
     if (load) load(main);
   };
   SharedLibrary lib = make_library(ctx, std::move(http));

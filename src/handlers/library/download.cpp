@@ -244,6 +244,9 @@ void run_task(const SharedLibrary& lib, Task t) {
   auto peak = std::make_shared<std::atomic<std::uint64_t>>(0);
   const std::string id = t.game_id.str();
   const std::uint64_t serial = t.serial;
+  // A failure to create it shows as the fetch's error.
+  std::error_code ec;
+  fs::create_directories(t.staging_dir, ec);
   // At most one display per frame with the newest record; the peak follows every record.
   ui::LatestPost<job::JobProgress> display(
       [lib, ended, peak, game_id = t.game_id, serial](job::JobProgress p) {
@@ -417,8 +420,6 @@ void start_download(const SharedLibrary& lib, const std::string& game) {
     t.game_id = core::GameId(id);
     t.game_dir = std::move(*dir);
     t.staging_dir = std::move(*staging);
-    std::error_code ec;
-    fs::create_directories(t.staging_dir, ec);
     t.api_url = d.config.api_url;
     t.token = d.config.auth_token.value_or(std::string());
     auto entry = std::ranges::find(d.catalog.games, id, &content::GameEntry::id);

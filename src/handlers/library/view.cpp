@@ -1,9 +1,12 @@
 #include "handlers/library/view.h"
 
+#include <QVariant>
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <system_error>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/config/library.h"
 #include "core/config/store.h"
@@ -66,6 +69,68 @@ void set_rows(const ui::MainWindow& main, std::vector<ui::LibraryGameItem> rows)
   model->set_rows(std::move(rows));
 }
 
+// The model property that names the newest install check of the rows it holds.
+constexpr const char* kInstallCheckProperty = "halvo_install_check";
+
+// What the install checks of one refresh read: the folder settings of the configuration (the
+// rest is not needed) and the ids of the available rows.
+struct InstallQuery {
+  core::config::LauncherConfig folders;
+  std::vector<std::string> ids;
+  std::string selected;
+  std::uint64_t serial = 0;
+};
+
+struct InstallFacts {
+  std::unordered_set<std::string> installed;
+  std::vector<std::string> checked;
+  std::string selected;
+  bool selected_installed = false;
+  std::string label;
+  std::uint64_t serial = 0;
+};
+
+InstallQuery install_query(const core::config::LauncherConfig& config) {
+  InstallQuery q;
+  q.folders.install_dir = config.install_dir;
+  q.folders.library_folders = config.library_folders;
+  q.folders.game_locations = config.game_locations;
+  static std::atomic<std::uint64_t> serials{0};
+  q.serial = ++serials;
+  return q;
+}
+
+// Disk work: one folder listing per game, and the selected game's library folder.
+InstallFacts check_installs(const InstallQuery& q) {
+  InstallFacts f;
+  f.serial = q.serial;
+  f.selected = q.selected;
+  f.checked = q.ids;
+  for (const auto& id : q.ids)
+    if (is_installed(q.folders, id)) f.installed.insert(id);
+  if (!q.selected.empty()) {
+    f.selected_installed = is_installed(q.folders, q.selected);
+    f.label = library_folder_label(q.folders, q.selected);
+  }
+  return f;
+}
+
+// Writes the facts of the newest check only: a slower earlier check that ends later must not
+// bring back what a later refresh replaced.
+void apply_installs(const ui::MainWindow& main, const InstallFacts& f) {
+  LibraryModel* model = library_model(main);
+  if (model == nullptr || model->property(kInstallCheckProperty).toULongLong() != f.serial) return;
+  std::vector<ui::LibraryGameItem> rows = model->rows();
+  const std::unordered_set<std::string> checked(f.checked.begin(), f.checked.end());
+  for (auto& row : rows)
+    if (row.available && checked.contains(row.id))
+      row.status = f.installed.contains(row.id) ? kInstalledText : kNotInstalledText;
+  model->set_rows(std::move(rows));
+  if (f.selected.empty() || main.get_selected_game_id() != f.selected) return;
+  main.set_selected_game_installed(f.selected_installed);
+  main.set_selected_game_library_label(f.label);
+}
+
 void show_empty_state(const ui::MainWindow& main) {
   main.set_selected_game_id("");
   main.set_selected_game_name("");
@@ -100,7 +165,8 @@ std::string library_folder_label(const core::config::LauncherConfig& config,
   return core::text::decode_utf8_lossy(last);
 }
 
-void refresh_library_view(const ui::MainWindow& main, const AppStateData& data) {
+void refresh_library_view(const ui::MainWindow& main, const AppStateData& data,
+                          core::runtime::Runtime* runtime) {
   const auto& config = data.config;
   const std::vector<std::string>* owned = owned_ids(config);
   const std::string& stored = data.selected_game_id.str();
@@ -108,18 +174,29 @@ void refresh_library_view(const ui::MainWindow& main, const AppStateData& data) 
   if (owned != nullptr && !owned->empty() && std::ranges::find(*owned, stored) == owned->end())
     selected = owned->front();
 
+  // A row keeps its last known install status until the new check reports.
+  std::unordered_map<std::string, std::string> known;
+  if (LibraryModel* model = library_model(main))
+    for (const auto& row : model->rows())
+      if (row.status == kInstalledText || row.status == kNotInstalledText)
+        known.emplace(row.id, row.status);
+  InstallQuery query = install_query(config);
   std::vector<ui::LibraryGameItem> rows;
   if (owned != nullptr) {
+    // A set, so that a large library is not one scan of the owned list per catalog game.
+    const std::unordered_set<std::string_view> owned_set(owned->begin(), owned->end());
     for (const auto& entry : data.catalog.games) {
-      if (std::ranges::find(*owned, entry.id) == owned->end()) continue;
+      if (!owned_set.contains(entry.id)) continue;
       ui::LibraryGameItem row;
       row.id = entry.id;
       row.name = entry.name;
       row.available = core::content::has_platform_entry(entry);
-      if (!row.available)
+      if (!row.available) {
         row.status = kUnavailableText;
-      else
-        row.status = is_installed(config, entry.id) ? kInstalledText : kNotInstalledText;
+      } else {
+        if (auto it = known.find(entry.id); it != known.end()) row.status = it->second;
+        query.ids.push_back(entry.id);
+      }
       row.selected = entry.id == selected;
       rows.push_back(std::move(row));
     }
@@ -129,20 +206,33 @@ void refresh_library_view(const ui::MainWindow& main, const AppStateData& data) 
   main.set_library_has_games(any);
   main.set_library_game_count(count);
   set_rows(main, std::move(rows));
+  if (LibraryModel* model = library_model(main))
+    model->setProperty(kInstallCheckProperty, QVariant::fromValue<qulonglong>(query.serial));
   if (!any) return show_empty_state(main);
 
   auto entry = std::ranges::find(data.catalog.games, selected, &content::GameEntry::id);
-  if (entry == data.catalog.games.end()) return;
-  main.set_selected_game_id(entry->id);
-  main.set_selected_game_name(entry->name);
-  main.set_selected_game_description(entry->description);
-  main.set_selected_game_on_windows(has_key(*entry, "windows"));
-  main.set_selected_game_on_linux(has_key(*entry, "linux"));
-  main.set_selected_game_on_macos(has_key(*entry, "macos"));
-  main.set_selected_game_available(core::content::has_platform_entry(*entry));
-  main.set_selected_game_installed(is_installed(config, entry->id));
-  main.set_selected_game_last_played(core::config::playtime_text(config, entry->id));
-  main.set_selected_game_library_label(library_folder_label(config, entry->id));
+  if (entry != data.catalog.games.end()) {
+    // Another game's install facts do not stay on the panel while this one's are checked.
+    if (main.get_selected_game_id() != entry->id) {
+      main.set_selected_game_installed(false);
+      main.set_selected_game_library_label("");
+    }
+    main.set_selected_game_id(entry->id);
+    main.set_selected_game_name(entry->name);
+    main.set_selected_game_description(entry->description);
+    main.set_selected_game_on_windows(has_key(*entry, "windows"));
+    main.set_selected_game_on_linux(has_key(*entry, "linux"));
+    main.set_selected_game_on_macos(has_key(*entry, "macos"));
+    main.set_selected_game_available(core::content::has_platform_entry(*entry));
+    main.set_selected_game_last_played(core::config::playtime_text(config, entry->id));
+    query.selected = entry->id;
+  }
+  if (runtime == nullptr) return apply_installs(main, check_installs(query));
+  (void)runtime->spawn_blocking([query = std::move(query), weak = main.as_weak()] {
+    InstallFacts facts = check_installs(query);
+    ui::post_to(weak,
+                [facts = std::move(facts)](const ui::MainWindow& w) { apply_installs(w, facts); });
+  });
 }
 
 void post_refresh_library_view(

@@ -9,6 +9,7 @@
 
 #include "app/app_state.h"
 #include "core/config/file.h"
+#include "core/runtime.h"
 #include "ui/post.h"
 #include "ui/windows/main_window.h"
 
@@ -30,8 +31,12 @@ std::string library_folder_label(const core::config::LauncherConfig& config,
                                  std::string_view game_id);
 
 // Under the AppState lock (the caller holds it): the rows of the owned catalog games (updated in
-// place), the counts and the selected game's panel. The pictures are not loaded here.
-void refresh_library_view(const ui::MainWindow& main, const AppStateData& data);
+// place), the counts and the selected game's panel. The pictures are not loaded here. The install
+// checks (the rows' "Instalado", the selected game's installed flag and library folder) read the
+// disk: with a runtime they run on its blocking pool and their result is posted to the window
+// (a row shows its last known status meanwhile); without one they run here.
+void refresh_library_view(const ui::MainWindow& main, const AppStateData& data,
+                          core::runtime::Runtime* runtime = nullptr);
 
 // Posted form: locks the state and runs `refresh` (the Services entry) for the window.
 void post_refresh_library_view(

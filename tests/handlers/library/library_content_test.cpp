@@ -21,6 +21,7 @@
 #include "handlers/library/callbacks.h"
 #include "handlers/library/catalog.h"
 #include "support/game_server.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "support/temp_home.h"
 #include "support/ui/harness.h"
@@ -198,7 +199,9 @@ TEST_F(LibraryContent, AnOwnedGameInstallsFromTheContentApiAndThenPlays) {
   EXPECT_EQ(halvotest::read_file(game_dir(kLocked) / "data/world.dat"), noise_text(600'000, 1));
   EXPECT_FALSE(fs::exists(staging(kLocked)));
   EXPECT_EQ(action(), hl::ActionState::ready);
-  EXPECT_EQ(rows().front(), std::string(kLocked) + "|Instalado");
+  // The rows' install checks run off the UI thread and report when done.
+  EXPECT_TRUE(wait_for([&] { return rows().front() == std::string(kLocked) + "|Instalado"; }))
+      << rows().front();
   // The encrypted release needed the content key and presigned object URLs.
   EXPECT_GE(requests_to(std::string("/api/content/") + kLocked + "/keys/"), 1);
   EXPECT_GE(requests_to(std::string("/store/") + kLocked + "/"), 1);
@@ -315,6 +318,95 @@ TEST_F(LibraryContent, KeyFailuresInterruptTheDownloadAndKeepTheGameUninstalled)
   server().clear_faults();
   main.invoke_play_game();
   ASSERT_TRUE(wait_for([&] { return title() == "Jogo atualizado com sucesso!"; })) << panel();
+}
+
+TEST_F(LibraryContent, FailuresBeforeTheKeyRequestInterruptTheDownload) {
+  struct Case {
+    const char* what;
+    std::function<void(hl::AppStateData&)> change;
+    std::string message;
+  } cases[] = {
+      {"signed out after the check", [](hl::AppStateData& d) { d.config.auth_token.reset(); },
+       "Faça login para baixar este jogo"},
+      {"an encryption scheme the launcher does not know",
+       [](hl::AppStateData& d) { d.selected_manifest->encryption->scheme = "rot13-cbc"; },
+       "Formato de criptografia não suportado: rot13-cbc"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    wire(config());
+    ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
+    ctx.app_state->with([&](hl::AppStateData& d) {
+      ASSERT_TRUE(d.selected_manifest && d.selected_manifest->encryption);
+      c.change(d);
+    });
+    server().clear_requests();
+    main.invoke_play_game();
+    ASSERT_TRUE(wait_for([&] { return title() == "Download interrompido"; })) << panel();
+    EXPECT_EQ(panel(), "Download interrompido|" + c.message + "|RETOMAR");
+    EXPECT_EQ(str(main.state().download_status_message()), c.message);
+    EXPECT_EQ(action(), hl::ActionState::paused);
+    EXPECT_EQ(requests_to(std::string("/api/content/") + kLocked + "/keys/"), 0);
+    EXPECT_FALSE(core::content::read_installed_version(game_dir(kLocked)).has_value());
+    ASSERT_TRUE(wait_for([&] { return !task_running(kLocked); }));
+  }
+}
+
+TEST_F(LibraryContent, AStatusCheckThatAnswersAfterTheSelectionChangedIsDropped) {
+  wire(config());
+  ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
+  // The next manifest answer for the first game comes late, and refuses the session.
+  const std::string manifest_path = std::string("/api/content/") + kLocked + "/linux/manifest";
+  server().add_fault(
+      {{"path", manifest_path + "*"}, {"status", 401}, {"latency_ms", 1500}, {"times", 1}});
+  server().clear_requests();
+  main.state().raise_recheck_selected_game();
+  EXPECT_EQ(label(), "VERIFICANDO");
+  ASSERT_TRUE(wait_for([&] { return requests_to(manifest_path) == 1; }));
+
+  main.invoke_select_game(kOpen);
+  ASSERT_TRUE(wait_for([&] {
+    return label_starts("INSTALAR (") && str(main.state().selected_game_name()) == "Campos Abertos";
+  })) << panel();
+  const std::string shown = panel();
+  // The late deep check ends (its game leaves the verifying set as its answer is handled); it
+  // does not reach the other game's panel.
+  ASSERT_TRUE(wait_for([&] {
+    return ctx.app_state->with([](hl::AppStateData& d) { return d.verifying_games.empty(); });
+  }));
+  h::settle();
+  EXPECT_EQ(panel(), shown);
+  EXPECT_EQ(action(), hl::ActionState::can_install);
+  EXPECT_EQ(ctx.app_state->with([](hl::AppStateData& d) { return d.checked_game_id.str(); }),
+            kOpen);
+}
+
+TEST_F(LibraryContent, AFolderThatCannotBeDeletedFailsTheUninstallAndStays) {
+  // The kernel's listing of this process's open files: a real folder that even root cannot
+  // empty, so the removal fails the way a locked folder does.
+  const fs::path locked = fs::path("/proc/self/fd");
+  ASSERT_TRUE(fs::is_directory(locked));
+  auto cfg = config({"fd", kOpen});
+  cfg.game_locations["fd"] = "/proc/self";
+  wire(cfg, "fd");
+  ASSERT_TRUE(wait_for([&] { return main.state().library_has_games(); }));
+  halvotest::LogCapture log;
+  main.state().raise_uninstall_game();
+  EXPECT_EQ(title(), "Não foi possível desinstalar o jogo.");
+  EXPECT_FALSE(message().empty());
+  EXPECT_TRUE(fs::exists(locked / "0"));
+  EXPECT_EQ(log.count("Failed to uninstall the game"), 1) << log.text();
+  EXPECT_EQ(ctx.app_state->with([](hl::AppStateData& d) { return d.selected_game_id.str(); }),
+            "fd");
+}
+
+TEST_F(LibraryContent, TheDownloadsButtonOpensTheDownloadsPage) {
+  wire(config());
+  halvotest::LogCapture log;
+  main.set_current_page(1);
+  main.state().raise_open_downloads_page();
+  EXPECT_EQ(main.get_current_page(), 4);
+  EXPECT_EQ(log.count("Navigating to Downloads & Updates page"), 1) << log.text();
 }
 
 TEST_F(LibraryContent, AStalledDownloadPausesResumesAndCancels) {

@@ -178,6 +178,34 @@ TEST_F(LibraryMove, TheTreeCopyWritesIntoAnExistingFolderAndReportsAMissingSourc
   EXPECT_FALSE(complete);
 }
 
+TEST_F(LibraryMove, AnOldFolderThatCannotBeDeletedFailsTheMoveAfterTheCopy) {
+  // The kernel's listing of this process's open files, in a library folder on another volume: a
+  // real folder that even root cannot empty. Its entries are links, which the copy skips.
+  const fs::path kernel = "/proc/self";
+  ASSERT_TRUE(fs::is_directory(kernel / "fd"));
+  fs::create_directories(second);
+  wire({{kernel, "Kernel", true}, {second, "Disco B", false}});
+  auto moved = library::move_game_install(ctx, "fd", second);
+  ASSERT_FALSE(moved);
+  EXPECT_EQ(moved.error().message(),
+            std::string(core::config::kRemoveOldFolderFailedText) + (kernel / "fd").string());
+  EXPECT_TRUE(fs::is_directory(second / "fd"));
+  EXPECT_TRUE(fs::exists(kernel / "fd/0"));
+  // The copy is whole, so the game is looked up in its new folder from now on.
+  ctx.app_state->with([&](hl::AppStateData& d) {
+    EXPECT_EQ(d.config.game_locations["fd"], second);
+    EXPECT_TRUE(d.moving_games.empty());
+  });
+  EXPECT_EQ(core::config::load(ctx.config_store).game_locations.at("fd"), second);
+
+  auto services = std::make_shared<hl::Services>();
+  ctx.services = services;
+  settings::show_move_result(ctx, second, moved.error());
+  EXPECT_EQ(str(main.state().notice_kind()), "error");
+  EXPECT_EQ(str(main.state().notice_title()), "Falha ao Mover Jogo");
+  EXPECT_EQ(str(main.state().notice_message()), moved.error().message());
+}
+
 TEST_F(LibraryMove, TheResultClosesTheDialogAndShowsTheOutcome) {
   wire({{first, "Principal", true}, {second, "Disco B", false}});
   int refreshed = 0;

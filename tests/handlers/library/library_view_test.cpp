@@ -2,9 +2,12 @@
 // the rows and the selected game's panel from the catalog, the owned games and real folders; the
 // library-folder label; the status updates and the progress display with the exact properties
 // each writes; and the size, time and action texts.
+#include <future>
+
 #include <gtest/gtest.h>
 
 #include "core/config/file.h"
+#include "core/runtime.h"
 #include "handlers/library/download.h"
 #include "handlers/library/view.h"
 #include "support/temp_dir.h"
@@ -127,6 +130,47 @@ TEST_F(LibraryView, TheSelectedGamePanelComesFromItsCatalogEntryAndFolder) {
   EXPECT_EQ(main.get_library_games(), before);
   EXPECT_EQ(rows(),
             (std::vector<std::string>{"alpha|Alpha|Não instalado|a*", "gamma|Gamma|Instalado|a"}));
+}
+
+TEST_F(LibraryView, WithARuntimeTheInstallChecksArriveFromItsPool) {
+  fs::create_directories(library_dir / "alpha");
+  halvotest::write_file(library_dir / "alpha/game.bin", "x");
+  // One blocking thread runs the jobs in order; the gate holds it until the test opens it.
+  core::runtime::Runtime runtime{
+      core::runtime::Options{.worker_threads = 1, .max_blocking_threads = 1}};
+  std::promise<void> gate;
+  (void)runtime.spawn_blocking([opened = gate.get_future().share()] { opened.wait(); });
+
+  hl::AppStateData d = data(std::vector<std::string>{"alpha", "gamma"}, "alpha");
+  library::refresh_library_view(main, d, &runtime);
+  // The disk is not read here: the rows wait for the check and the panel claims nothing.
+  EXPECT_EQ(rows(), (std::vector<std::string>{"alpha|Alpha||a*", "gamma|Gamma||a"}));
+  EXPECT_EQ(main.get_selected_game_id(), "alpha");
+  EXPECT_FALSE(main.state().selected_game_installed());
+  EXPECT_EQ(str(main.state().selected_game_library_label()), "");
+  gate.set_value();
+  ASSERT_TRUE(halvotest::ui::wait_until([&] { return main.state().selected_game_installed(); }));
+  EXPECT_EQ(rows(),
+            (std::vector<std::string>{"alpha|Alpha|Instalado|a*", "gamma|Gamma|Não instalado|a"}));
+  EXPECT_EQ(str(main.state().selected_game_library_label()), "Biblioteca Principal");
+
+  // An older check that reports after a newer refresh is dropped: the held pool checks "alpha"
+  // while it is installed again, after the inline refresh saw it uninstalled.
+  std::promise<void> second_gate;
+  (void)runtime.spawn_blocking([opened = second_gate.get_future().share()] { opened.wait(); });
+  library::refresh_library_view(main, d, &runtime);
+  EXPECT_EQ(rows().front(), "alpha|Alpha|Instalado|a*") << "the last known status stays";
+  fs::remove_all(library_dir / "alpha");
+  library::refresh_library_view(main, d);
+  EXPECT_EQ(rows().front(), "alpha|Alpha|Não instalado|a*");
+  fs::create_directories(library_dir / "alpha");
+  halvotest::write_file(library_dir / "alpha/game.bin", "x");
+  bool drained = false;
+  (void)runtime.spawn_blocking([&drained] { hl::ui::post([&drained] { drained = true; }); });
+  second_gate.set_value();
+  ASSERT_TRUE(halvotest::ui::wait_until([&] { return drained; }));
+  EXPECT_EQ(rows().front(), "alpha|Alpha|Não instalado|a*");
+  EXPECT_FALSE(main.state().selected_game_installed());
 }
 
 TEST_F(LibraryView, WithoutOwnedGamesTheEmptyStateShows) {

@@ -1,0 +1,113 @@
+// Selecting a game in a large library: the UI thread's time per selection (the library refresh
+// and the posted install results) with 2,000 owned games installed on disk against 50. The
+// install checks run on the runtime's blocking pool; only rows and texts are written here.
+//   library_select_bench   prints both figures and the cost with the checks on the UI thread,
+//   then "library_select_bench: ratio <2000 / 50> (target <= 3)"; exit 0 when met.
+#include <QGuiApplication>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <random>
+#include <string>
+
+#include "app/app_state.h"
+#include "bench_support.h"
+#include "core/runtime.h"
+#include "handlers/library/view.h"
+#include "ui/library_game_item.h"
+#include "ui/row_model.h"
+#include "ui/windows/main_window.h"
+
+namespace hl = halvolauncher;
+namespace fs = std::filesystem;
+namespace library = halvolauncher::handlers::library;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kSelections = 40;
+constexpr int kRounds = 7;
+
+std::string game_id(int i) { return "jogo-" + std::to_string(i); }
+
+// A library folder with `count` installed games and the state that owns them all.
+hl::AppStateData make_library(const fs::path& root, int count) {
+  hl::AppStateData d;
+  d.config.install_dir = root;
+  d.config.library_folders = {{root, "Biblioteca", true}};
+  d.config.auth_token = "token";
+  d.config.auth_user.emplace();
+  d.config.auth_user->owned_game_ids.emplace();
+  for (int i = 0; i < count; ++i) {
+    const std::string id = game_id(i);
+    fs::create_directories(root / id / "bin");
+    std::ofstream(root / id / "bin/game") << "binary";
+    hl::core::content::GameEntry e;
+    e.id = id;
+    e.name = "Jogo " + std::to_string(i);
+    e.platforms["linux"] = {};
+    d.catalog.games.push_back(std::move(e));
+    d.config.auth_user->owned_game_ids->push_back(id);
+  }
+  d.selected_game_id = hl::core::GameId(game_id(0));
+  return d;
+}
+
+bool installed_shown(const hl::ui::MainWindow& main, const std::string& id) {
+  auto* model = dynamic_cast<hl::ui::RowModel<hl::ui::LibraryGameItem>*>(main.get_library_games());
+  if (model == nullptr || !main.state().selected_game_installed()) return false;
+  if (main.get_selected_game_id() != id) return false;
+  return std::ranges::all_of(model->rows(), [](const auto& r) { return !r.status.empty(); });
+}
+
+// UI-thread seconds per selection: the refresh, then the event loop's turns until the posted
+// install results are shown (the turn that applies them counts, not the pool's work).
+double selection_cost(int count, hl::core::runtime::Runtime* runtime) {
+  const fs::path root =
+      fs::temp_directory_path() / ("halvo-library-bench-" + std::to_string(std::random_device{}()));
+  hl::AppStateData d = make_library(root, count);
+  double best = std::numeric_limits<double>::max();
+  for (int round = 0; round < kRounds; ++round) {
+    hl::ui::MainWindow main = hl::ui::MainWindow::create_without_ui();
+    library::refresh_library_view(main, d, runtime);
+    while (!installed_shown(main, d.selected_game_id.str())) QCoreApplication::processEvents();
+    double total = 0;
+    for (int k = 1; k <= kSelections; ++k) {
+      const std::string id = game_id(k * 7 % count);
+      d.selected_game_id = hl::core::GameId(id);
+      auto start = Clock::now();
+      library::refresh_library_view(main, d, runtime);
+      total += std::chrono::duration<double>(Clock::now() - start).count();
+      // One blocking thread runs the jobs in order: once this one ran, the check has posted.
+      if (runtime != nullptr) runtime->spawn_blocking([] {}).get();
+      start = Clock::now();
+      QCoreApplication::processEvents();
+      total += std::chrono::duration<double>(Clock::now() - start).count();
+      if (!installed_shown(main, id)) std::fprintf(stderr, "the install results did not arrive\n");
+    }
+    best = std::min(best, total / kSelections);
+  }
+  std::error_code ec;
+  fs::remove_all(root, ec);
+  return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  hl::core::runtime::Runtime runtime{
+      hl::core::runtime::Options{.worker_threads = 2, .max_blocking_threads = 1}};
+  const double small = selection_cost(50, &runtime);
+  const double large = selection_cost(2000, &runtime);
+  const double inline_large = selection_cost(2000, nullptr);
+  std::printf("selection with 50 games: %.1f us\n", small * 1e6);
+  std::printf("selection with 2,000 games: %.1f us\n", large * 1e6);
+  std::printf("selection with 2,000 games, install checks on the UI thread: %.1f us\n",
+              inline_large * 1e6);
+  return halvobench::report_ratio("library_select_bench", large / small, "<=", 3);
+}
