@@ -253,14 +253,27 @@ TEST_F(DownloadsAndMove, TheMoveDialogListsTheOtherFoldersAndMovesFromARowClick)
   EXPECT_TRUE(h::text_of(h::find_item(target, "move_destination_free")).endsWith(" livres"));
 
   // A click on the row: the busy banner replaces the list until the move's result closes it.
+  // A small move may end within the click, so the dialog is read when the busy text is set.
+  struct Busy {
+    bool banner = false, list = true, close = true;
+    QString text;
+  };
+  std::optional<Busy> busy;
+  auto seen = QObject::connect(&main->state(), &ui::MainWindowState::move_message_changed, [&] {
+    if (busy || !main->state().move_busy()) return;
+    busy = Busy{in_dialog("move_busy_banner") != nullptr,
+                in_dialog("move_destination_list") != nullptr,
+                in_dialog("move_dialog_close") != nullptr,
+                in_dialog("move_busy_text") ? h::text_of(in_dialog("move_busy_text")) : QString()};
+  });
   h::click(target);
-  EXPECT_TRUE(main->state().move_busy());
-  ASSERT_NE(in_dialog("move_busy_banner"), nullptr);
-  EXPECT_EQ(h::text_of(in_dialog("move_busy_text")), "Movendo arquivos da instalação... Aguarde.");
-  EXPECT_EQ(in_dialog("move_destination_list"), nullptr);
-  EXPECT_EQ(in_dialog("move_dialog_close"), nullptr);
-  h::grab(main->window(), "move_dialog_busy_real");
   ASSERT_TRUE(wait_for([&] { return loaded("move_install_dialog") == nullptr; }));
+  QObject::disconnect(seen);
+  ASSERT_TRUE(busy.has_value());
+  EXPECT_TRUE(busy->banner);
+  EXPECT_EQ(busy->text, "Movendo arquivos da instalação... Aguarde.");
+  EXPECT_FALSE(busy->list);
+  EXPECT_FALSE(busy->close);
   EXPECT_EQ(notice(), "Jogo Movido com Sucesso|Instalação transferida para " + third.string());
   EXPECT_EQ(halvotest::read_file(third / kGame / "saves/slot.dat"), "progress");
   EXPECT_FALSE(fs::exists(library_dir / kGame));
