@@ -94,6 +94,11 @@ struct Services {
   // records (and the library pictures that follow from them).
   std::function<void(const ui::MainWindow& main, const std::vector<ui::StoreGameItem>& items)>
       load_store_media;
+  // UI thread: the pictures the store home shows of these installed rows (the rows named in
+  // `carousel_ids` are the featured carousel's); pictures a row holds are not loaded again.
+  std::function<void(const ui::MainWindow& main, const std::vector<ui::StoreGameItem>& items,
+                     const std::vector<std::string>& carousel_ids)>
+      load_store_home_media;
   // UI thread: the library rows' icons and the selected game's pictures from the store rows.
   std::function<void(const ui::MainWindow& main)> load_model_images;
   // UI thread, under the AppState lock: the library list and the selected game's panel.

@@ -211,6 +211,7 @@ int run(int argc, char** argv) {
                                   const std::vector<ui::StoreGameItem>& items) {
     handlers::images::load_store_media(main, items);
   };
+  services->load_store_home_media = handlers::images::load_store_home_media;
   services->load_model_images = handlers::images::load_model_images;
   lifecycle::wire_update_services(*services, *runtime, life, ctx.main_window, ctx.notices);
   auto sdk_server_slot = std::make_shared<Slot<sdk_server::SharedServer>>();

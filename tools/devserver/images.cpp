@@ -1,6 +1,7 @@
 // Static pictures of the data folder, as a CDN and the video service's thumbnail host serve them.
 //   GET /images/{name}              <data>/images/<name>: PNG, JPEG or WebP (by extension)
 //   GET /vi/{id}/hqdefault.jpg      <data>/images/vi/<id>.jpg: a trailer's thumbnail
+//   GET /generated/{game}-{kind}.png  a generated catalog's picture (generated_store.h)
 // Files are read at request time, so tests can add fixtures to a copied data folder.
 
 #include <cctype>
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "generated_store.h"
 #include "modules.h"
 
 namespace devserver {
@@ -41,6 +43,20 @@ Response serve(const std::filesystem::path& file, const std::string& type) {
   return res;
 }
 
+Response picture_response(const std::string& bytes) {
+  Response res{200, "image/png", bytes, {}};
+  res.headers.emplace_back("Cache-Control", "public, max-age=300");
+  return res;
+}
+
+// "<game id>-<kind>.png" -> kind.
+std::string generated_kind(const std::string& name) {
+  if (!name.ends_with(".png")) return "";
+  const auto dash = name.rfind('-');
+  if (dash == std::string::npos) return "";
+  return name.substr(dash + 1, name.size() - dash - 1 - 4);
+}
+
 }  // namespace
 
 void install_images(Context& ctx) {
@@ -50,10 +66,21 @@ void install_images(Context& ctx) {
     if (!is_plain_name(name)) return error_response(404, "Imagem não encontrada");
     return serve(folder / name, content_type_of(name));
   });
-  ctx.router.add("GET", "/vi/{id}/hqdefault.jpg", [folder](Request& req) {
+  // The generated pictures never change once the server runs, so the routes read them unlocked.
+  const auto& generated = ctx.state.generated_pictures;
+  ctx.router.add("GET", "/vi/{id}/hqdefault.jpg", [folder, &generated](Request& req) {
     const std::string id = req.param("id");
     if (!is_plain_name(id)) return error_response(404, "Imagem não encontrada");
-    return serve(folder / "vi" / (id + ".jpg"), "image/jpeg");
+    const auto file = folder / "vi" / (id + ".jpg");
+    auto trailer = generated.find("trailer");
+    if (!std::filesystem::exists(file) && trailer != generated.end() && id.starts_with("g"))
+      return picture_response(trailer->second);
+    return serve(file, "image/jpeg");
+  });
+  ctx.router.add("GET", "/generated/{name}", [&generated](Request& req) {
+    auto it = generated.find(generated_kind(req.param("name")));
+    if (it == generated.end()) return error_response(404, "Imagem não encontrada");
+    return picture_response(it->second);
   });
 }
 

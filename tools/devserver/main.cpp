@@ -1,17 +1,20 @@
 // devserver: the local backend for tests and the demo run.
 //   devserver --data DIR [--port N] [--tls-cert FILE --tls-key FILE]
 //             [--latency-ms N] [--fault RULE_JSON]... [--content-base URL]
-//             [--ice-server ICE_SERVER_JSON]...
+//             [--ice-server ICE_SERVER_JSON]... [--store-games N]
 //   devserver --hash-password        reads a password line on stdin, prints its stored form
 // Prints "listening on <base URL>" once it accepts connections; serves until SIGTERM.
 // --content-base points presigned object URLs at a static file server that serves the release
 // folder (URL/<object path>?exp=&sig=) instead of the server's own /store/.
+// --store-games replaces the data folder's catalog with N generated games whose pictures the
+// server generates at start (generated_store.h).
 
 #include <cstdio>
 #include <iostream>
 #include <string>
 
 #include "credentials.h"
+#include "generated_store.h"
 #include "modules.h"
 #include "server.h"
 
@@ -23,7 +26,7 @@ int usage(const std::string& why) {
   std::cerr << "devserver: " << why << "\n"
             << "usage: devserver --data DIR [--port N] [--tls-cert FILE --tls-key FILE]"
                " [--latency-ms N] [--fault RULE_JSON]... [--content-base URL]"
-               " [--ice-server ICE_SERVER_JSON]...\n"
+               " [--ice-server ICE_SERVER_JSON]... [--store-games N]\n"
             << "       devserver --hash-password < password\n";
   return 2;
 }
@@ -66,6 +69,7 @@ int main(int argc, char** argv) {
   std::optional<std::filesystem::path> data;
   std::string content_base;
   json ice_servers = json::array();
+  std::optional<long> store_games;
   Faults faults;
   RequestLog requests;
   for (int i = 1; i < argc; ++i) {
@@ -108,6 +112,9 @@ int main(int argc, char** argv) {
       auto server = json::parse(*v, nullptr, false);
       if (!is_ice_server(server)) return usage("bad ICE server: " + *v);
       ice_servers.push_back(std::move(server));
+    } else if (arg == "--store-games") {
+      if (!parse_count(*v, 100000, n)) return usage("bad store game count: " + *v);
+      store_games = n;
     } else {
       return usage("unknown option " + arg);
     }
@@ -132,6 +139,12 @@ int main(int argc, char** argv) {
     state.load(*data, base);
     state.content_base = content_base;
     state.ice_servers = ice_servers;
+    if (store_games) {
+      state.store_games = generated_store_games(base, *store_games);
+      unsigned seed = 1;
+      for (const auto& [kind, size] : generated_picture_sizes())
+        state.generated_pictures[kind] = generated_png(size.width, size.height, seed++);
+    }
     install_modules(ctx);
     server.run_until_signal([&] { std::cout << "listening on " << base << std::endl; });
   } catch (const std::exception& e) {

@@ -139,6 +139,8 @@ class State {
   std::vector<Friendship> friendships;
   std::map<std::string, StoredFile> avatars;  // file name -> image
   json store_games = json::array();           // StoreGame objects
+  // The pictures of a generated catalog (--store-games): kind -> PNG bytes; empty otherwise.
+  std::map<std::string, std::string> generated_pictures;
 
   // Loads the data folder; throws std::runtime_error naming the file and the problem.
   void load(const std::filesystem::path& dir, const std::string& base);

@@ -197,6 +197,25 @@ PictureField picture_field(StorePicture which) {
   return &S::banner_image;
 }
 
+std::uint32_t picture_width(StorePicture which) {
+  switch (which) {
+    case StorePicture::banner:
+      return kBannerWidth;
+    case StorePicture::thumbnail:
+      return kThumbnailWidth;
+    case StorePicture::cover:
+      return kCoverWidth;
+    case StorePicture::logo:
+      return kLogoWidth;
+    case StorePicture::trailer:
+      return kTrailerWidth;
+    case StorePicture::icon:
+      return kIconWidth;
+    default:
+      return kScreenshotWidth;
+  }
+}
+
 const char* picture_role(StorePicture which) {
   switch (which) {
     case StorePicture::banner:
@@ -394,29 +413,82 @@ void load_store_media(const ui::MainWindow& main, const std::vector<ui::StoreGam
 void load_store_media(const ui::MainWindow& main, const std::vector<ui::StoreGameItem>& items,
                       std::span<const StorePicture> only) {
   auto weak = main.as_weak();
-  auto start = [&weak, only](const std::string& url, std::uint32_t width,
-                             const std::string& game_id, StorePicture which) {
-    if (std::find(only.begin(), only.end(), which) == only.end()) return;
-    load(url, width, [weak, game_id, which](const QImage& image) {
-      if (auto w = weak.upgrade()) apply_store_picture(*w, game_id, which, image);
-    });
-  };
   for (const auto& item : items) {
-    const std::string banner = item.banner_url.empty() ? item.thumbnail_url : item.banner_url;
-    start(banner, kBannerWidth, item.id, StorePicture::banner);
-    start(item.thumbnail_url.empty() ? banner : item.thumbnail_url, kThumbnailWidth, item.id,
-          StorePicture::thumbnail);
-    start(item.cover_url, kCoverWidth, item.id, StorePicture::cover);
-    start(item.logo_url, kLogoWidth, item.id, StorePicture::logo);
-    if (!item.trailer_youtube_id.empty())
-      start("https://" + loader().settings.thumbnail_host + "/vi/" + item.trailer_youtube_id +
-                "/hqdefault.jpg",
-            kTrailerWidth, item.id, StorePicture::trailer);
-    start(item.icon_url, kIconWidth, item.id, StorePicture::icon);
-    start(item.screenshot_1, kScreenshotWidth, item.id, StorePicture::screenshot_1);
-    start(item.screenshot_2, kScreenshotWidth, item.id, StorePicture::screenshot_2);
-    start(item.screenshot_3, kScreenshotWidth, item.id, StorePicture::screenshot_3);
-    start(item.screenshot_4, kScreenshotWidth, item.id, StorePicture::screenshot_4);
+    for (StorePicture which : kAllStorePictures) {
+      if (std::find(only.begin(), only.end(), which) == only.end()) continue;
+      if ((item.*picture_field(which)).width() > 0) continue;
+      const std::string url = store_picture_url(item, which);
+      if (url.empty()) continue;
+      load(url, picture_width(which), [weak, game_id = item.id, which](const QImage& image) {
+        if (auto w = weak.upgrade()) apply_store_picture(*w, game_id, which, image);
+      });
+    }
+  }
+}
+
+std::string store_picture_url(const ui::StoreGameItem& item, StorePicture which) {
+  switch (which) {
+    case StorePicture::banner:
+      return item.banner_url.empty() ? item.thumbnail_url : item.banner_url;
+    case StorePicture::thumbnail:
+      return item.thumbnail_url.empty() ? item.banner_url : item.thumbnail_url;
+    case StorePicture::cover:
+      return item.cover_url;
+    case StorePicture::logo:
+      return item.logo_url;
+    case StorePicture::trailer:
+      if (item.trailer_youtube_id.empty()) return "";
+      return "https://" + loader().settings.thumbnail_host + "/vi/" + item.trailer_youtube_id +
+             "/hqdefault.jpg";
+    case StorePicture::icon:
+      return item.icon_url;
+    case StorePicture::screenshot_1:
+      return item.screenshot_1;
+    case StorePicture::screenshot_2:
+      return item.screenshot_2;
+    case StorePicture::screenshot_3:
+      return item.screenshot_3;
+    case StorePicture::screenshot_4:
+      return item.screenshot_4;
+  }
+  return "";
+}
+
+std::vector<StorePicture> home_pictures(const ui::StoreGameItem& item, bool in_carousel) {
+  using P = StorePicture;
+  std::vector<P> kinds{P::thumbnail};
+  const auto add = [&kinds](P which) {
+    if (std::find(kinds.begin(), kinds.end(), which) == kinds.end()) kinds.push_back(which);
+  };
+  if (item.coming_soon) add(item.cover_url.empty() ? P::banner : P::cover);
+  if (item.owned) {
+    add(P::icon);
+    add(P::cover);
+    add(P::logo);
+  }
+  if (in_carousel) {
+    for (P which : {P::banner, P::logo, P::trailer, P::screenshot_1, P::screenshot_2,
+                    P::screenshot_3, P::screenshot_4})
+      add(which);
+  }
+  return kinds;
+}
+
+void load_store_home_media(const ui::MainWindow& main, const std::vector<ui::StoreGameItem>& items,
+                           const std::vector<std::string>& carousel_ids) {
+  for (const auto& item : items) {
+    const bool in_carousel =
+        std::find(carousel_ids.begin(), carousel_ids.end(), item.id) != carousel_ids.end();
+    load_store_media(main, {item}, home_pictures(item, in_carousel));
+  }
+}
+
+void keep_store_pictures(const ui::StoreGameItem& before, ui::StoreGameItem& row) {
+  if (before.id != row.id) return;
+  for (StorePicture which : kAllStorePictures) {
+    const auto field = picture_field(which);
+    const std::string url = store_picture_url(row, which);
+    if (!url.empty() && url == store_picture_url(before, which)) row.*field = before.*field;
   }
 }
 

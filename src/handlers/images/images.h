@@ -137,6 +137,25 @@ inline constexpr StorePicture kAllStorePictures[] = {
 void load_store_media(const ui::MainWindow& main, const std::vector<ui::StoreGameItem>& items);
 void load_store_media(const ui::MainWindow& main, const std::vector<ui::StoreGameItem>& items,
                       std::span<const StorePicture> only);
+// The address a picture kind of an item loads from: the banner falls back to the thumbnail
+// address, the thumbnail to the banner's; the trailer still is the thumbnail host's. Empty: none.
+std::string store_picture_url(const ui::StoreGameItem& item, StorePicture which);
+
+// What the store home shows of one row: the thumbnail (all-games row and release card); the
+// cover of a coming-soon row (its poster card, the banner when it has no cover); the icon, cover
+// and logo of an owned row (the library's row and panel); and for a carousel row its banner,
+// logo, trailer still and screenshots.
+std::vector<StorePicture> home_pictures(const ui::StoreGameItem& item, bool in_carousel);
+
+// The store home's pictures of the installed rows (home_pictures, the rows whose id is in
+// `carousel_ids` as carousel rows). Kinds a row already holds are not asked for again.
+void load_store_home_media(const ui::MainWindow& main, const std::vector<ui::StoreGameItem>& items,
+                           const std::vector<std::string>& carousel_ids);
+
+// Copies into `row` every picture of `before` (the same game's earlier row) whose address did
+// not change, so that a re-installed catalog neither blanks nor reloads them.
+void keep_store_pictures(const ui::StoreGameItem& before, ui::StoreGameItem& row);
+
 // Writes one finished picture into every row and record of the game, then load_model_images.
 void apply_store_picture(const ui::MainWindow& main, const std::string& game_id, StorePicture which,
                          const QImage& image);

@@ -5,10 +5,12 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <unordered_map>
 
 #include "core/auth/client.h"
 #include "core/runtime.h"
 #include "core/store/client.h"
+#include "handlers/images/images.h"
 #include "handlers/store/decorations.h"
 #include "handlers/store/openers.h"
 #include "handlers/store/rows.h"
@@ -143,16 +145,28 @@ void install_catalog(const ui::MainWindow& main, const HandlerContext& ctx,
 
   // The filter is captured before the rows change, so that the views judge the new rows by it.
   capture_catalog_filter(main);
+  {
+    std::unordered_map<std::string, const ui::StoreGameItem*> before;
+    for (const auto& old : models.games->rows()) before.emplace(old.id, &old);
+    for (auto& row : rows) {
+      if (auto it = before.find(row.id); it != before.end())
+        images::keep_store_pictures(*it->second, row);
+    }
+  }
   models.games->set_rows(rows);
   models.filtered->refilter();
 
-  // Pictures: after this step returns, for the rows as installed.
-  const auto media = ctx.services ? ctx.services->load_store_media : nullptr;
+  // Pictures: after this step returns, for the rows as installed, only those the home shows.
+  const auto media = ctx.services ? ctx.services->load_store_home_media : nullptr;
   if (media) {
     QTimer::singleShot(0, [media, weak = main.as_weak()] {
-      if (auto w = weak.upgrade()) {
-        if (auto* model = dynamic_cast<StoreModel*>(w->get_store_games())) media(*w, model->rows());
-      }
+      auto w = weak.upgrade();
+      if (!w) return;
+      auto* model = dynamic_cast<StoreModel*>(w->get_store_games());
+      if (!model) return;
+      std::vector<std::string> carousel_ids;
+      for (std::size_t row : carousel_rows(*model)) carousel_ids.push_back(model->at(row).id);
+      media(*w, model->rows(), carousel_ids);
     });
   }
 

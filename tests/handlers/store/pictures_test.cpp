@@ -1,0 +1,226 @@
+// The store's picture requests against the devserver's generated catalog over TLS: the store home
+// asks each row only for the pictures its views show, a re-installed catalog keeps the pictures
+// whose addresses did not change, and the game page asks for its game's full set. The devserver's
+// request log is the record of what was asked for.
+#include <QImage>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/app_state.h"
+#include "app/main_wiring.h"
+#include "core/auth/client.h"
+#include "core/runtime.h"
+#include "core/store/client.h"
+#include "handlers/images/images.h"
+#include "handlers/store/catalog.h"
+#include "handlers/store/decorations.h"
+#include "handlers/store/details.h"
+#include "handlers/store/openers.h"
+#include "handlers/store/rows.h"
+#include "support/devserver.h"
+#include "support/temp_dir.h"
+#include "support/ui/harness.h"
+
+namespace hl = halvolauncher;
+namespace images = halvolauncher::handlers::images;
+namespace store = halvolauncher::handlers::store;
+using halvotest::ui::wait_until;
+using hl::ui::StoreGameItem;
+
+int main(int argc, char** argv) { return halvotest::ui::run_ui_tests(argc, argv); }
+
+namespace {
+
+constexpr int kGames = 40;  // five featured, four coming soon (every tenth game)
+
+using Counts = std::map<std::string, int>;
+
+class StorePictures : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = new halvotest::DevServer(halvotest::DevServerOptions{
+        .tls = true, .extra_args = {"--store-games", std::to_string(kGames)}});
+    runtime_ = new hl::core::runtime::Runtime();
+    cache_ = new halvotest::TempDir();
+    images::Settings settings = images::default_settings();
+    settings.client.ca_file = server_->ca_file();
+    settings.cache_dir = cache_->path();
+    settings.thumbnail_host = server_->base_url().substr(std::string("https://").size());
+    images::install(*runtime_, settings);
+  }
+  static void TearDownTestSuite() {
+    runtime_->shutdown(std::chrono::seconds(5));
+    delete runtime_;
+    delete server_;
+    delete cache_;
+  }
+
+  void SetUp() override {
+    store::set_decorations(std::nullopt);
+    ctx.app_state = hl::make_app_state({}, {}, hl::core::GameId("x"));
+    auto services = std::make_shared<hl::Services>();
+    services->load_store_media = [](const hl::ui::MainWindow& m,
+                                    const std::vector<StoreGameItem>& items) {
+      images::load_store_media(m, items);
+    };
+    services->load_store_home_media = images::load_store_home_media;
+    ctx.services = services;
+    store::register_handlers(main, ctx);
+    server_->clear_requests();
+  }
+
+  std::vector<hl::core::store::StoreGame> catalog() {
+    auto games = hl::core::store::fetch_catalog(hl::core::auth::AuthClient(
+        server_->base_url(), hl::core::auth::ClientSettings{.ca_file = server_->ca_file()}));
+    EXPECT_TRUE(games) << games.error().chain();
+    return games ? *games : std::vector<hl::core::store::StoreGame>{};
+  }
+  static std::vector<StoreGameItem> rows_of(const std::vector<hl::core::store::StoreGame>& games) {
+    std::vector<StoreGameItem> rows;
+    for (const auto& g : games) rows.push_back(store::build_game_page_view(g, {}));
+    return rows;
+  }
+
+  // Picture requests so far by kind ("banner", "thumbnail", ..., "trailer").
+  static Counts picture_requests(const std::string& game = "") {
+    Counts counts;
+    for (const auto& r : server_->requests()) {
+      const std::string path = r.at("path");
+      if (path.starts_with("/vi/")) {
+        if (!game.empty()) continue;
+        ++counts["trailer"];
+      } else if (path.starts_with("/generated/")) {
+        const auto name = path.substr(std::string("/generated/").size());
+        if (!game.empty() && !name.starts_with(game + "-")) continue;
+        const auto dash = name.rfind('-');
+        ++counts[name.substr(dash + 1, name.size() - dash - 5)];
+      }
+    }
+    return counts;
+  }
+
+  const hl::ui::RowModel<StoreGameItem>& games() const {
+    return *dynamic_cast<hl::ui::RowModel<StoreGameItem>*>(main.get_store_games());
+  }
+  // Every row holds its thumbnail, the coming-soon rows their cover, the featured their logo.
+  bool home_pictures_arrived() const {
+    for (const auto& row : games().rows()) {
+      if (row.thumbnail_image.isNull()) return false;
+      if (row.coming_soon && row.cover_image.isNull()) return false;
+      if (row.is_featured && (row.logo_image.isNull() || row.screenshot_4_image.isNull() ||
+                              row.trailer_image.isNull() || row.banner_image.isNull()))
+        return false;
+    }
+    return true;
+  }
+  // Loads one more picture and waits for it: the loader starts loads in request order, so every
+  // load asked for before it has started by then.
+  static void drain(const std::string& name) {
+    bool done = false;
+    ASSERT_TRUE(images::load(server_->base_url() + "/generated/" + name, 64,
+                             [&done](const QImage&) { done = true; }));
+    ASSERT_TRUE(wait_until([&] { return done; }));
+  }
+
+  hl::ui::MainWindow main = hl::ui::MainWindow::create_without_ui();
+  hl::HandlerContext ctx;
+  static inline halvotest::TempDir* cache_ = nullptr;
+  static inline halvotest::DevServer* server_ = nullptr;
+  static inline hl::core::runtime::Runtime* runtime_ = nullptr;
+};
+
+TEST_F(StorePictures, TheHomeAsksOnlyForWhatItsViewsShowAndAReinstallKeepsThem) {
+  const auto games_list = catalog();
+  ASSERT_EQ(games_list.size(), static_cast<std::size_t>(kGames));
+  store::install_catalog(main, ctx, rows_of(games_list));
+  ASSERT_TRUE(wait_until([&] { return home_pictures_arrived(); }));
+  drain("drain1-icon.png");
+  const Counts home{{"thumbnail", kGames}, {"cover", kGames / 10},
+                    {"banner", 5},         {"logo", 5},
+                    {"trailer", 5},        {"screenshot1", 5},
+                    {"screenshot2", 5},    {"screenshot3", 5},
+                    {"screenshot4", 5},    {"icon", 1}};  // the drain picture
+  EXPECT_EQ(picture_requests(), home);
+  for (const auto& row : games().rows()) {
+    SCOPED_TRACE(row.id);
+    EXPECT_TRUE(row.icon_image.isNull());
+    EXPECT_EQ(row.banner_image.isNull(), !row.is_featured);
+    EXPECT_EQ(row.cover_image.isNull(), !row.coming_soon);
+    EXPECT_LE(row.thumbnail_image.width(), 460);
+  }
+
+  // The same catalog again, with one thumbnail moved: only that picture is asked for, and the
+  // rows never lose the others meanwhile.
+  server_->clear_requests();
+  auto rows = rows_of(catalog());
+  server_->clear_requests();
+  rows[11].thumbnail_url = server_->base_url() + "/generated/moved-thumbnail.png";
+  store::install_catalog(main, ctx, rows);
+  for (std::size_t i = 0; i < games().size(); ++i) {
+    if (i != 11) {
+      EXPECT_FALSE(games().at(i).thumbnail_image.isNull()) << games().at(i).id;
+    }
+  }
+  EXPECT_TRUE(games().at(0).screenshot_2_image.width() > 0);
+  ASSERT_TRUE(wait_until([&] { return !games().at(11).thumbnail_image.isNull(); }));
+  drain("drain2-icon.png");
+  EXPECT_EQ(picture_requests(), (Counts{{"thumbnail", 1}, {"icon", 1}}));
+  bool moved = false;
+  for (const auto& r : server_->requests())
+    moved = moved || r.at("path") == "/generated/moved-thumbnail.png";
+  EXPECT_TRUE(moved);
+}
+
+TEST_F(StorePictures, TheGamePageAsksForItsGamesFullSet) {
+  const auto games_list = catalog();
+  store::install_catalog(main, ctx, rows_of(games_list));
+  ASSERT_TRUE(wait_until([&] { return home_pictures_arrived(); }));
+  drain("drain3-icon.png");
+  server_->clear_requests();
+
+  const auto& game = games_list.at(6);  // gen-00007: neither featured nor coming soon
+  ASSERT_EQ(game.id, "gen-00007");
+  main.set_store_game_id(game.id);
+  store::apply_store_game(main, ctx, game, {});
+  const auto full = [&] {
+    const auto record = main.state().store_game();
+    for (const char* role : {"banner_image", "thumbnail_image", "cover_image", "logo_image",
+                             "icon_image", "trailer_image", "screenshot_1_image",
+                             "screenshot_2_image", "screenshot_3_image", "screenshot_4_image"}) {
+      if (record.value(role).value<QImage>().isNull()) return false;
+    }
+    return true;
+  };
+  ASSERT_TRUE(wait_until(full));
+  drain("drain4-icon.png");
+  // Everything of this game is asked for once; the thumbnail only when the memory cache no
+  // longer held it from the home.
+  Counts asked = picture_requests("gen-00007");
+  EXPECT_LE(asked["thumbnail"], 1);
+  asked.erase("thumbnail");
+  EXPECT_EQ(asked, (Counts{{"banner", 1},
+                           {"cover", 1},
+                           {"logo", 1},
+                           {"icon", 1},
+                           {"screenshot1", 1},
+                           {"screenshot2", 1},
+                           {"screenshot3", 1},
+                           {"screenshot4", 1}}));
+  int trailer = 0;
+  for (const auto& r : server_->requests()) {
+    const std::string path = r.at("path");
+    if (path == "/vi/g0000000007/hqdefault.jpg") ++trailer;
+    EXPECT_FALSE(path.starts_with("/generated/gen-") && !path.starts_with("/generated/gen-00007-"))
+        << path;
+  }
+  EXPECT_EQ(trailer, 1);
+  const auto& row = games().at(6);
+  EXPECT_FALSE(row.banner_image.isNull());
+  EXPECT_FALSE(row.screenshot_1_image.isNull());
+}
+
+}  // namespace
