@@ -3,6 +3,7 @@
 // the frame link.
 #include "overlay_host/overlay_host.h"
 
+#include <QColor>
 #include <QImage>
 #include <QRect>
 #include <QString>
@@ -471,6 +472,11 @@ const QPoint kAvatarBorder(22, 222);
 // The chat window's composer field and its message list.
 constexpr int kComposerX = 150, kComposerY = 505;
 const QRect kChatMessages(20, 120, 400, 300);
+// The filled profile window (one mutual friend): its status line, its comment composer and the
+// comment list below it.
+const QRect kProfileStatusLine(82, 92, 200, 14);
+constexpr int kCommentFieldX = 190, kCommentSendX = 413, kCommentRowY = 237;
+const QRect kProfileComments(12, 262, 436, 120);
 
 TEST_F(OverlayHostTest, TheFriendsListOpensChatAndProfileWindowsFedFromTheLauncher) {
   halvo_sdk::LinkFrame first;
@@ -552,8 +558,37 @@ TEST_F(OverlayHostTest, TheFriendsListOpensChatAndProfileWindowsFedFromTheLaunch
                      profile->drag_height, profile->drag_right_inset),
             std::make_tuple(460u, 580u, 380u, 480u, 38u, 90u));
   EXPECT_EQ(game.next_message<ov::WindowTitle>(), (ov::WindowTitle{3, "Perfil - Bruno"}));
-  ASSERT_TRUE(game.picture_until(3, [](const QImage& p) { return !p.isNull(); }));
+  // Filled: the status line shows Bruno in game, in green.
+  ASSERT_TRUE(game.picture_until(3, [](const QImage& p) {
+    for (int y = kProfileStatusLine.top(); y <= kProfileStatusLine.bottom(); ++y)
+      for (int x = kProfileStatusLine.left(); x <= kProfileStatusLine.right(); ++x) {
+        const QColor c = p.pixelColor(x, y);
+        if (c.green() > c.red() + 60 && c.green() > c.blue() + 30) return true;
+      }
+    return false;
+  })) << game.error();
   save_artifact(game.picture(3), "overlay_profile_window");
+
+  // A comment typed and posted reaches the devserver, and the refreshed list shows it.
+  const QImage no_comments = game.picture(3).copy();
+  ASSERT_TRUE(click(3, kCommentFieldX, kCommentRowY));
+  const std::string comment = "gg";
+  for (char c : comment) {
+    ASSERT_TRUE(game.send(ov::Key{3, "down", 0, std::string(1, c), 0}));
+    ASSERT_TRUE(game.send(ov::Key{3, "up", 0, std::string(1, c), 0}));
+  }
+  ASSERT_TRUE(click(3, kCommentSendX, kCommentRowY));
+  EXPECT_TRUE(halvotest::wait_until(
+      [&] {
+        auto profile = devserver_->call("GET", std::string("/api/users/profile/") + kBrunoId, "",
+                                        {"Authorization: Bearer " + *alice_token_});
+        return profile.body.find("\"content\":\"gg\"") != std::string::npos;
+      },
+      kLong));
+  ASSERT_TRUE(game.picture_until(3, [&](const QImage& p) {
+    return differs(p, no_comments, kProfileComments);
+  })) << game.error();
+  save_artifact(game.picture(3), "overlay_profile_window_commented");
 
   ASSERT_TRUE(game.send(ov::CloseWindow{2}));
   EXPECT_EQ(game.next_message<ov::WindowClosed>(), (ov::WindowClosed{2}));
