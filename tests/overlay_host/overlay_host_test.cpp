@@ -469,6 +469,9 @@ constexpr int kProfileButtonX = 269;
 constexpr int kChatButtonX = 305;
 constexpr int kEmptyListY = 450;
 const QPoint kAvatarBorder(22, 222);
+// Bruno hosts a world in the demo data, so his row has "Entrar".
+constexpr int kJoinButtonX = 219;
+constexpr int kStatusLineHeight = 28;
 // The chat window's composer field and its message list.
 constexpr int kComposerX = 150, kComposerY = 505;
 const QRect kChatMessages(20, 120, 400, 300);
@@ -589,6 +592,15 @@ TEST_F(OverlayHostTest, TheFriendsListOpensChatAndProfileWindowsFedFromTheLaunch
     return differs(p, no_comments, kProfileComments);
   })) << game.error();
   save_artifact(game.picture(3), "overlay_profile_window_commented");
+
+  // "Entrar" on Bruno's row hands over to the launcher: the status line opens above the list
+  // and moves the rows down by its height.
+  const QRgb avatar_border = game.picture(1).pixel(kAvatarBorder);
+  ASSERT_TRUE(click(1, kJoinButtonX, kFirstRowButtonsY));
+  ASSERT_TRUE(game.picture_until(1, [&](const QImage& p) {
+    return p.pixel(kAvatarBorder + QPoint(0, kStatusLineHeight)) == avatar_border;
+  })) << game.error();
+  save_artifact(game.picture(1), "overlay_friends_window_status_line");
 
   ASSERT_TRUE(game.send(ov::CloseWindow{2}));
   EXPECT_EQ(game.next_message<ov::WindowClosed>(), (ov::WindowClosed{2}));
