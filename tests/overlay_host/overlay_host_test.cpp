@@ -404,7 +404,8 @@ TEST_F(OverlayHostTest, PointerInputReachesTheWindowAndOnlyChangedPixelsAreSent)
 TEST_F(OverlayHostTest, TheGameClosesAWindowAndResizesWithinTheMinimum) {
   GameEnd game = opened_host(1.0);
   ASSERT_TRUE(game.send(ov::Resize{1, 100, 700}));
-  auto resized = game.next_frame([](const auto& hd) { return hd.window == 1; });
+  // (A frame of the friend list's fill may still come before the resized buffer's first.)
+  auto resized = game.next_frame([](const auto& hd) { return hd.window == 1 && hd.height == 700; });
   ASSERT_TRUE(resized) << game.error();
   EXPECT_EQ(resized->header, (halvo_sdk::FrameHeader{1, 300, 700, 0, 0, 300, 700}))
       << "never below the minimum width, and whole after a resize";
