@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QStyleHints>
@@ -420,7 +421,23 @@ class Host : public std::enable_shared_from_this<Host> {
     if (!w->isActive()) w->requestActivate();
     QKeyEvent key(m.kind == "down" ? QEvent::KeyPress : QEvent::KeyRelease, m.key,
                   modifiers_of(m.modifiers), QString::fromStdString(m.text));
-    QCoreApplication::sendEvent(w, &key);
+    if (QQuickItem* item = focus_item(*w))
+      QCoreApplication::sendEvent(item, &key);
+    else
+      QCoreApplication::sendEvent(w, &key);
+  }
+
+  // The item that has the window's focus. Activation is asynchronous, so right after a click
+  // the window may not be active yet; the focus chain already names the item the click focused.
+  static QQuickItem* focus_item(QQuickWindow& w) {
+    if (QQuickItem* active = w.activeFocusItem()) return active;
+    QQuickItem* item = w.contentItem();
+    while (item != nullptr) {
+      QQuickItem* next = item->scopedFocusItem();
+      if (next == nullptr || next == item) break;
+      item = next;
+    }
+    return item == w.contentItem() ? nullptr : item;
   }
 
   void tell_game(const halvo_sdk::HostMessage& message) {

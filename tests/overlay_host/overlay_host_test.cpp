@@ -3,13 +3,19 @@
 // the frame link.
 #include "overlay_host/overlay_host.h"
 
+#include <QColor>
 #include <QImage>
+#include <QRect>
 #include <QString>
 #include <chrono>
+#include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <variant>
 
 #include <gtest/gtest.h>
@@ -18,6 +24,7 @@
 
 #include "app/app_state.h"
 #include "core/auth/records.h"
+#include "core/presence/messages.h"
 #include "halvo_sdk/local_socket.h"
 #include "halvo_sdk/overlay_link.h"
 #include "halvo_sdk/overlay_messages.h"
@@ -36,6 +43,7 @@ namespace ov = halvo_sdk::overlay;
 namespace oh = halvolauncher::overlay_host;
 
 constexpr const char* kAliceId = "3f0c2a8e-1b7d-4c55-9e21-0a6b1d2c3e41";
+constexpr const char* kBrunoId = "7a1d9b40-5e2f-4a8c-b3d6-1c2e3f4a5b62";
 constexpr const char* kGame = "nebula-drift";
 const std::string kIpcToken(64, 'a');
 constexpr const char* kEndpoint = "halvo-test-overlay-sdk";
@@ -61,16 +69,25 @@ class GameEnd {
   }
   bool hello(const std::string& token, double scale) { return send(ov::Hello{token, scale}); }
 
-  // The next message; none at the end of the link or on a broken one.
+  // The next message; none at the end of the link or on a broken one. Messages put aside by
+  // next_frame come first; every frame read is also composed into its window's picture.
   std::optional<halvo_sdk::LinkMessage> next() {
+    if (!put_aside_.empty()) {
+      halvo_sdk::LinkMessage m = std::move(put_aside_.front());
+      put_aside_.pop_front();
+      return m;
+    }
     auto m = reader_.next();
     if (!m) {
       error_ = m.error().chain();
       return std::nullopt;
     }
     if (!*m) return std::nullopt;
+    if (const auto* f = std::get_if<halvo_sdk::LinkFrame>(&**m)) compose(*f);
     return **m;
   }
+  // The picture of a window composed from every frame read so far.
+  const QImage& picture(std::uint32_t window) { return pictures_[window]; }
   // The next host message of type T, frames and other messages skipped.
   template <class T>
   std::optional<T> next_message() {
@@ -87,9 +104,27 @@ class GameEnd {
   // The next frame that `accept` takes, others skipped.
   std::optional<halvo_sdk::LinkFrame> next_frame(
       const std::function<bool(const halvo_sdk::FrameHeader&)>& accept) {
-    while (auto m = next())
-      if (const auto* f = std::get_if<halvo_sdk::LinkFrame>(&*m); f && accept(f->header)) return *f;
-    return std::nullopt;
+    std::deque<halvo_sdk::LinkMessage> skipped;
+    std::optional<halvo_sdk::LinkFrame> found;
+    while (auto m = next()) {
+      if (const auto* f = std::get_if<halvo_sdk::LinkFrame>(&*m)) {
+        if (accept(f->header)) {
+          found = *f;
+          break;
+        }
+      } else {
+        skipped.push_back(std::move(*m));
+      }
+    }
+    for (auto it = skipped.rbegin(); it != skipped.rend(); ++it)
+      put_aside_.push_front(std::move(*it));
+    return found;
+  }
+  // Reads frames until `done` holds for the window's composed picture.
+  bool picture_until(std::uint32_t window, const std::function<bool(const QImage&)>& done) {
+    if (!pictures_[window].isNull() && done(pictures_[window])) return true;
+    return bool(
+        next_frame([&](const auto& h) { return h.window == window && done(pictures_[window]); }));
   }
   // True when the host closed the link (everything it still sent is read and dropped).
   bool ends() {
@@ -101,9 +136,24 @@ class GameEnd {
   const std::string& error() const { return error_; }
 
  private:
+  void compose(const halvo_sdk::LinkFrame& f) {
+    const auto& h = f.header;
+    QImage& picture = pictures_[h.window];
+    if (picture.width() != int(h.width) || picture.height() != int(h.height)) {
+      picture = QImage(int(h.width), int(h.height), QImage::Format_ARGB32_Premultiplied);
+      picture.fill(Qt::transparent);
+    }
+    for (std::uint32_t row = 0; row < h.rect_height; ++row)
+      std::memcpy(picture.scanLine(int(h.y + row)) + std::size_t(h.x) * 4,
+                  f.pixels.data() + std::size_t(row) * h.rect_width * 4,
+                  std::size_t(h.rect_width) * 4);
+  }
+
   std::unique_ptr<halvo_sdk::LocalStream> stream_;
   halvo_sdk::LinkReader reader_;
   std::string error_;
+  std::deque<halvo_sdk::LinkMessage> put_aside_;
+  std::map<std::uint32_t, QImage> pictures_;
 };
 
 class OverlayHostTest : public ::testing::Test {
@@ -354,7 +404,8 @@ TEST_F(OverlayHostTest, PointerInputReachesTheWindowAndOnlyChangedPixelsAreSent)
 TEST_F(OverlayHostTest, TheGameClosesAWindowAndResizesWithinTheMinimum) {
   GameEnd game = opened_host(1.0);
   ASSERT_TRUE(game.send(ov::Resize{1, 100, 700}));
-  auto resized = game.next_frame([](const auto& hd) { return hd.window == 1; });
+  // (A frame of the friend list's fill may still come before the resized buffer's first.)
+  auto resized = game.next_frame([](const auto& hd) { return hd.window == 1 && hd.height == 700; });
   ASSERT_TRUE(resized) << game.error();
   EXPECT_EQ(resized->header, (halvo_sdk::FrameHeader{1, 300, 700, 0, 0, 300, 700}))
       << "never below the minimum width, and whole after a resize";
@@ -395,6 +446,167 @@ TEST_F(OverlayHostTest, NoHelloWithinTheLimitEndsTheHostWithAnError) {
   EXPECT_TRUE(game.ends());
   EXPECT_EQ(host_exit(), 1);
   EXPECT_NE(host_log().find(std::string(oh::kNoHelloLog)), std::string::npos);
+}
+
+// Saves a composed picture beside the other test artifacts.
+void save_artifact(const QImage& picture, const std::string& name) {
+  std::filesystem::create_directories(HALVO_ARTIFACTS_DIR);
+  picture.save(QString::fromStdString(std::string(HALVO_ARTIFACTS_DIR) + "/" + name + ".png"));
+}
+
+// True when the two pictures differ anywhere inside the rectangle.
+bool differs(const QImage& a, const QImage& b, const QRect& area) {
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x)
+      if (a.pixel(x, y) != b.pixel(x, y)) return true;
+  return false;
+}
+
+// Where the friends window shows Bruno, its first row (logical pixels at scale 1): the row, its
+// profile button and its chat button.
+const QRect kFirstFriendRow(12, 196, 316, 52);
+constexpr int kFirstRowButtonsY = 222;
+constexpr int kProfileButtonX = 269;
+constexpr int kChatButtonX = 305;
+constexpr int kEmptyListY = 450;
+const QPoint kAvatarBorder(22, 222);
+// Bruno hosts a world in the demo data, so his row has "Entrar".
+constexpr int kJoinButtonX = 219;
+constexpr int kStatusLineHeight = 28;
+// The chat window's composer field and its message list.
+constexpr int kComposerX = 150, kComposerY = 505;
+const QRect kChatMessages(20, 120, 400, 300);
+// The filled profile window (one mutual friend): its status line, its comment composer and the
+// comment list below it.
+const QRect kProfileStatusLine(82, 92, 200, 14);
+constexpr int kCommentFieldX = 190, kCommentSendX = 413, kCommentRowY = 237;
+const QRect kProfileComments(12, 262, 436, 120);
+
+TEST_F(OverlayHostTest, TheFriendsListOpensChatAndProfileWindowsFedFromTheLauncher) {
+  halvo_sdk::LinkFrame first;
+  GameEnd game = opened_host(1.0, &first);
+  auto click = [&](std::uint32_t window, double x, double y) {
+    return game.send(ov::Pointer{window, "down", x, y, "left", 0}) &&
+           game.send(ov::Pointer{window, "up", x, y, "left", 0});
+  };
+
+  // get_friends fills the list (before or after the first frame): the border of Bruno's avatar
+  // is painted where the empty list showed its background.
+  ASSERT_TRUE(game.picture_until(1, [&](const QImage& p) {
+    return p.pixel(kAvatarBorder) != p.pixel(kAvatarBorder.x(), kEmptyListY);
+  })) << game.error();
+  save_artifact(game.picture(1), "overlay_friends_window_filled");
+
+  // The row's chat button opens window 2 for Bruno; a second click raises it.
+  ASSERT_TRUE(click(1, kChatButtonX, kFirstRowButtonsY));
+  auto chat = game.next_message<ov::WindowOpened>();
+  ASSERT_TRUE(chat) << game.error();
+  EXPECT_EQ(*chat, (ov::WindowOpened{2, "Chat - Bruno", 440, 540, 380, 480, 60, 80}));
+  ASSERT_TRUE(game.picture_until(2, [](const QImage& p) { return !p.isNull(); }));
+  ASSERT_TRUE(click(1, kChatButtonX, kFirstRowButtonsY));
+  EXPECT_EQ(game.next_message<ov::WindowRaise>(), (ov::WindowRaise{2}));
+
+  // Key input into the focused composer, then Enter: the devserver stores the message and the
+  // window shows it.
+  const QImage empty_chat = game.picture(2).copy();
+  ASSERT_TRUE(click(2, kComposerX, kComposerY));
+  const std::string text = "oi, bruno";
+  for (char c : text) {
+    ASSERT_TRUE(game.send(ov::Key{2, "down", 0, std::string(1, c), 0}));
+    ASSERT_TRUE(game.send(ov::Key{2, "up", 0, std::string(1, c), 0}));
+  }
+  ASSERT_TRUE(game.send(ov::Key{2, "down", Qt::Key_Return, "\r", 0}));
+  ASSERT_TRUE(game.send(ov::Key{2, "up", Qt::Key_Return, "\r", 0}));
+  EXPECT_TRUE(halvotest::wait_until(
+      [&] {
+        auto history = devserver_->call("GET", std::string("/api/chat/") + kBrunoId, "",
+                                        {"Authorization: Bearer " + *alice_token_});
+        return history.body.find(text) != std::string::npos;
+      },
+      kLong));
+  ASSERT_TRUE(game.picture_until(2, [&](const QImage& p) {
+    return differs(p, empty_chat, kChatMessages);
+  })) << game.error();
+  save_artifact(game.picture(2), "overlay_chat_window_sent");
+
+  // The launcher's pushes for this friend reach the open chat window: typing, then a message.
+  namespace in = core::presence::incoming;
+  const QImage sent = game.picture(2).copy();
+  sdk::forward_presence_event(*server_->state, in::UserTyping{kBrunoId, true});
+  ASSERT_TRUE(game.picture_until(2, [&](const QImage& p) {
+    return differs(p, sent, QRect(0, 0, 440, 540));
+  })) << game.error();
+  save_artifact(game.picture(2), "overlay_chat_window_typing");
+  const QImage typing = game.picture(2).copy();
+  in::DirectMessage message;
+  message.id = "m-overlay-1";
+  message.sender_id = kBrunoId;
+  message.sender_username = "bruno";
+  message.sender_display_name = "Bruno";
+  message.recipient_id = kAliceId;
+  message.content = "bora jogar";
+  message.created_at = "2026-01-01T12:00:00Z";
+  sdk::forward_presence_event(*server_->state, message);
+  ASSERT_TRUE(game.picture_until(2, [&](const QImage& p) {
+    return differs(p, typing, kChatMessages);
+  })) << game.error();
+  save_artifact(game.picture(2), "overlay_chat_window_received");
+
+  // The row's profile button opens window 3, filled from the devserver, then titled with the
+  // real name.
+  ASSERT_TRUE(click(1, kProfileButtonX, kFirstRowButtonsY));
+  auto profile = game.next_message<ov::WindowOpened>();
+  ASSERT_TRUE(profile) << game.error();
+  EXPECT_EQ(profile->window, 3u);
+  EXPECT_EQ(std::tie(profile->width, profile->height, profile->min_width, profile->min_height,
+                     profile->drag_height, profile->drag_right_inset),
+            std::make_tuple(460u, 580u, 380u, 480u, 38u, 90u));
+  EXPECT_EQ(game.next_message<ov::WindowTitle>(), (ov::WindowTitle{3, "Perfil - Bruno"}));
+  // Filled: the status line shows Bruno in game, in green.
+  ASSERT_TRUE(game.picture_until(3, [](const QImage& p) {
+    for (int y = kProfileStatusLine.top(); y <= kProfileStatusLine.bottom(); ++y)
+      for (int x = kProfileStatusLine.left(); x <= kProfileStatusLine.right(); ++x) {
+        const QColor c = p.pixelColor(x, y);
+        if (c.green() > c.red() + 60 && c.green() > c.blue() + 30) return true;
+      }
+    return false;
+  })) << game.error();
+  save_artifact(game.picture(3), "overlay_profile_window");
+
+  // A comment typed and posted reaches the devserver, and the refreshed list shows it.
+  const QImage no_comments = game.picture(3).copy();
+  ASSERT_TRUE(click(3, kCommentFieldX, kCommentRowY));
+  const std::string comment = "gg";
+  for (char c : comment) {
+    ASSERT_TRUE(game.send(ov::Key{3, "down", 0, std::string(1, c), 0}));
+    ASSERT_TRUE(game.send(ov::Key{3, "up", 0, std::string(1, c), 0}));
+  }
+  ASSERT_TRUE(click(3, kCommentSendX, kCommentRowY));
+  EXPECT_TRUE(halvotest::wait_until(
+      [&] {
+        auto profile = devserver_->call("GET", std::string("/api/users/profile/") + kBrunoId, "",
+                                        {"Authorization: Bearer " + *alice_token_});
+        return profile.body.find("\"content\":\"gg\"") != std::string::npos;
+      },
+      kLong));
+  ASSERT_TRUE(game.picture_until(3, [&](const QImage& p) {
+    return differs(p, no_comments, kProfileComments);
+  })) << game.error();
+  save_artifact(game.picture(3), "overlay_profile_window_commented");
+
+  // "Entrar" on Bruno's row hands over to the launcher: the status line opens above the list
+  // and moves the rows down by its height.
+  const QRgb avatar_border = game.picture(1).pixel(kAvatarBorder);
+  ASSERT_TRUE(click(1, kJoinButtonX, kFirstRowButtonsY));
+  ASSERT_TRUE(game.picture_until(1, [&](const QImage& p) {
+    return p.pixel(kAvatarBorder + QPoint(0, kStatusLineHeight)) == avatar_border;
+  })) << game.error();
+  save_artifact(game.picture(1), "overlay_friends_window_status_line");
+
+  ASSERT_TRUE(game.send(ov::CloseWindow{2}));
+  EXPECT_EQ(game.next_message<ov::WindowClosed>(), (ov::WindowClosed{2}));
+  game.close();
+  EXPECT_EQ(host_exit(), 0);
 }
 
 }  // namespace
