@@ -1,15 +1,24 @@
 // The bridge's relay on loopback with host candidates: 1,200-byte datagrams from a joining
 // game through the joiner's and the host's sessions to a UDP echo world and back, against the
-// same datagrams echoed directly over loopback UDP. Throughput: datagrams kept in flight in a
-// window of 32; round trip: one datagram at a time, the median of the added time.
+// same datagrams echoed directly over loopback UDP. The host's session and the world run in a
+// child process, as they would on the friend's machine; the two processes pass their signals
+// over a socket pair. Throughput: datagrams kept in flight in a window of 32; round trip: one
+// datagram at a time, the median of the added time.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <functional>
 #include <future>
 #include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
+
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "bench_support.h"
 #include "core/p2p/session.h"
@@ -91,46 +100,119 @@ double median_rtt(Udp& game, const std::string& to) {
   return rtts[rtts.size() / 2];
 }
 
+// Signals between the two processes: one JSON object per packet.
+class Channel {
+ public:
+  explicit Channel(int fd) : fd_(fd) {}
+  void send(const nlohmann::json& message) {
+    const std::string text = message.dump();
+    std::lock_guard lock(mutex_);
+    (void)::send(fd_, text.data(), text.size(), MSG_NOSIGNAL);
+  }
+  // The next message; none once the other process has gone.
+  std::optional<nlohmann::json> receive() {
+    std::string buffer(65536, '\0');
+    const ssize_t n = ::recv(fd_, buffer.data(), buffer.size(), 0);
+    if (n <= 0) return std::nullopt;
+    buffer.resize(static_cast<std::size_t>(n));
+    return nlohmann::json::parse(buffer, nullptr, false);
+  }
+  void close() { ::shutdown(fd_, SHUT_RDWR); }
+
+ private:
+  int fd_;
+  std::mutex mutex_;
+};
+
+std::function<void(const std::string&, const std::string&, nlohmann::json)> signals_to(
+    Channel& channel, std::string from) {
+  return [&channel, from](const std::string&, const std::string& session, nlohmann::json payload) {
+    channel.send({{"from", from}, {"session", session}, {"payload", std::move(payload)}});
+  };
+}
+
+void deliver(p2p::Engine& engine, const nlohmann::json& message) {
+  if (message.is_object() && message.contains("payload"))
+    engine.handle_signal(message.value("from", ""), message.value("session", ""),
+                         message["payload"]);
+}
+
+// The child: the echo world and the host's engine, until the parent closes the channel.
+int run_host(int fd) {
+  Channel channel(fd);
+  Udp world(true);
+  p2p::EngineOptions h;
+  h.self_user_id = "host";
+  h.send_signal = signals_to(channel, "host");
+  h.hosted_world = [&] { return std::optional(p2p::HostedWorld{"bench", world.address()}); };
+  h.is_friend = [](const std::string&) { return true; };
+  auto host = p2p::Engine::create(std::move(h));
+  channel.send({{"world", world.address()}});
+  while (auto message = channel.receive()) deliver(*host, *message);
+  host->close();
+  return 0;
+}
+
 }  // namespace
 
 int main() {
-  Udp world(true);
-  // Two users' engines whose signals go straight to each other.
-  std::shared_ptr<p2p::Engine> host, joiner;
-  auto deliver = [](std::shared_ptr<p2p::Engine>* to, std::string from) {
-    return [to, from](const std::string&, const std::string& session, nlohmann::json payload) {
-      if (*to) (*to)->handle_signal(from, session, payload);
-    };
-  };
-  p2p::EngineOptions h;
-  h.self_user_id = "host";
-  h.send_signal = deliver(&joiner, "host");
-  h.hosted_world = [&] { return std::optional(p2p::HostedWorld{"bench", world.address()}); };
-  h.is_friend = [](const std::string&) { return true; };
+  // Forked before any thread exists, so that the child starts clean.
+  int fds[2];
+  if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds) != 0) {
+    std::printf("no socket pair\n");
+    return 1;
+  }
+  const pid_t child = ::fork();
+  if (child < 0) {
+    std::printf("cannot fork\n");
+    return 1;
+  }
+  if (child == 0) {
+    ::close(fds[0]);
+    ::_exit(run_host(fds[1]));
+  }
+  ::close(fds[1]);
+  Channel channel(fds[0]);
+  const auto first = channel.receive();
+  if (!first || !first->contains("world")) {
+    std::printf("the host process did not start\n");
+    return 1;
+  }
+  const std::string world_address = (*first)["world"].get<std::string>();
+
   p2p::EngineOptions j;
   j.self_user_id = "joiner";
-  j.send_signal = deliver(&host, "joiner");
-  host = p2p::Engine::create(std::move(h));
-  joiner = p2p::Engine::create(std::move(j));
+  j.send_signal = signals_to(channel, "joiner");
+  auto joiner = p2p::Engine::create(std::move(j));
+  std::thread reader([&] {
+    while (auto message = channel.receive()) deliver(*joiner, *message);
+  });
+  auto ends = [&](int status) {
+    joiner->close();
+    channel.close();
+    reader.join();
+    ::waitpid(child, nullptr, 0);
+    return status;
+  };
   auto address = joiner->join("host", "bench");
   if (!address) {
     std::printf("the join failed: %s\n", address.error().chain().c_str());
-    return 1;
+    return ends(1);
   }
   Udp direct_game(false), relay_game(false);
   double direct = 1e9, relay = 1e9;
   const int rounds = halvobench::rounds_or(5);
   for (int r = 0; r < rounds; ++r) {
-    const double d = burst_seconds(direct_game, world.address());
+    const double d = burst_seconds(direct_game, world_address);
     const double b = burst_seconds(relay_game, *address);
     if (d < 0 || b < 0) {
       std::printf("a run lost datagrams\n");
-      return 1;
+      return ends(1);
     }
     direct = std::min(direct, d);
     relay = std::min(relay, b);
   }
-  const double direct_rtt = median_rtt(direct_game, world.address());
+  const double direct_rtt = median_rtt(direct_game, world_address);
   const double relay_rtt = median_rtt(relay_game, *address);
   std::printf("best of %d rounds, %d datagrams of %zu bytes, window %d\n", rounds, kBurst,
               kDatagram, kWindow);
@@ -142,5 +224,5 @@ int main() {
       halvobench::report_ratio("p2p_relay_throughput", direct / relay, ">=", 0.5);
   const int added =
       halvobench::report_ratio("p2p_relay_added_rtt_ms", (relay_rtt - direct_rtt) * 1e3, "<=", 1.0);
-  return throughput | added;
+  return ends(throughput | added);
 }

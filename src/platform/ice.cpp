@@ -409,9 +409,9 @@ void set_log_sink(std::function<void(bool, std::string_view, std::string_view)> 
                       on_glib_log, nullptr);
 }
 
-core::Result<std::unique_ptr<Agent>> Agent::create(bool controlling,
-                                                   const std::vector<Server>& servers,
-                                                   bool relay_only, Callbacks callbacks) {
+core::Result<std::unique_ptr<Agent>> Agent::create(
+    bool controlling, const std::vector<Server>& servers, bool relay_only, Callbacks callbacks,
+    const std::vector<std::string>& local_addresses) {
   NiceAgent* agent = nice_agent_new(loop().context, NICE_COMPATIBILITY_RFC5245);
   if (agent == nullptr) return std::unexpected(core::Error("cannot create an ICE agent"));
   g_object_set(agent, "controlling-mode", controlling ? TRUE : FALSE, "upnp", FALSE, "force-relay",
@@ -420,6 +420,15 @@ core::Result<std::unique_ptr<Agent>> Agent::create(bool controlling,
     if (!server.turn) {
       g_object_set(agent, "stun-server", server.host.c_str(), "stun-server-port",
                    static_cast<guint>(server.port), nullptr);
+    }
+  }
+  for (const auto& text : local_addresses) {
+    NiceAddress local;
+    nice_address_init(&local);
+    if (!nice_address_set_from_string(&local, text.c_str()) ||
+        !nice_agent_add_local_address(agent, &local)) {
+      g_object_unref(agent);
+      return std::unexpected(core::Error("the local ICE address is refused", text));
     }
   }
   const guint stream = nice_agent_add_stream(agent, 1);

@@ -56,10 +56,11 @@ class Agent {
     std::function<void(std::span<const std::uint8_t>)> on_datagram;
   };
   // One stream of one component, gathering at once. `relay_only` keeps only relayed local
-  // candidates (TURN).
-  static core::Result<std::unique_ptr<Agent>> create(bool controlling,
-                                                     const std::vector<Server>& servers,
-                                                     bool relay_only, Callbacks callbacks);
+  // candidates (TURN). `local_addresses` (numeric) are the only ones the agent binds; empty =
+  // every interface libnice finds, which leaves out loopback when another interface exists.
+  static core::Result<std::unique_ptr<Agent>> create(
+      bool controlling, const std::vector<Server>& servers, bool relay_only, Callbacks callbacks,
+      const std::vector<std::string>& local_addresses = {});
   virtual ~Agent() = default;
   virtual Credentials local_credentials() const = 0;
   virtual core::Result<void> set_remote_credentials(const Credentials& remote) = 0;

@@ -376,7 +376,7 @@ struct Engine::Impl : std::enable_shared_from_this<Engine::Impl> {
     s->key.emplace(std::move(*key));
     if (!keys_from(*s, offer.key)) return refuse(kNegotiationFailed);
     auto agent = platform::ice::Agent::create(false, to_servers(servers), options.relay_only,
-                                              agent_callbacks(session_id));
+                                              agent_callbacks(session_id), options.local_addresses);
     if (!agent) {
       kLogger.error("P2P: cannot start the ICE agent", {{"error", agent.error().chain()}});
       return refuse(kNegotiationFailed);
@@ -464,8 +464,9 @@ Result<std::string> Engine::join(const std::string& friend_user_id, const std::s
     auto* raw = s.get();
     impl->sessions.emplace(id, std::move(s));
     impl->count = impl->sessions.size();
-    auto agent = platform::ice::Agent::create(true, to_servers(servers), impl->options.relay_only,
-                                              impl->agent_callbacks(id));
+    auto agent =
+        platform::ice::Agent::create(true, to_servers(servers), impl->options.relay_only,
+                                     impl->agent_callbacks(id), impl->options.local_addresses);
     if (!agent) {
       kLogger.error("P2P: cannot start the ICE agent", {{"error", agent.error().chain()}});
       return impl->end(id, false, kNegotiationFailed);

@@ -75,6 +75,8 @@ struct EngineOptions {
   std::function<void(std::function<void()>)> run_blocking;
   // Keeps only relayed candidates (every datagram goes through TURN).
   bool relay_only = false;
+  // The only local addresses the agents use (numeric); empty = every interface.
+  std::vector<std::string> local_addresses;
   Limits limits;
 };
 

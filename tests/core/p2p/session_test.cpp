@@ -2,15 +2,21 @@
 // presence socket, their datagrams carried by libnice over loopback to a UDP echo world.
 #include "core/p2p/session.h"
 
+#include <filesystem>
 #include <future>
 #include <mutex>
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "core/presence/connection.h"
+#include "support/child.h"
 #include "support/devserver.h"
 #include "support/log_capture.h"
 #include "support/notification_sink.h"
+#include "support/temp_dir.h"
 
 using namespace halvolauncher;
 using namespace halvolauncher::core;
@@ -184,6 +190,81 @@ TEST_F(P2p, DatagramsRelayByteExactBothWaysAndStrangersAreDropped) {
   ASSERT_TRUE(halvotest::eventually([&] {
     return alice_->engine->session_count() == 0 && bruno_->engine->session_count() == 0;
   }));
+}
+
+// A port that is free on loopback for both UDP and TCP right now.
+int free_port() {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    const int udp = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ::bind(udp, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::getsockname(udp, reinterpret_cast<sockaddr*>(&a), &len);
+    const int tcp = ::socket(AF_INET, SOCK_STREAM, 0);
+    const bool both = ::bind(tcp, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(tcp);
+    ::close(udp);
+    if (both) return ntohs(a.sin_port);
+  }
+  return 0;
+}
+
+TEST_F(P2p, RelayOnlySessionsCarryDatagramsThroughTurn) {
+  const std::filesystem::path turnserver = "/usr/bin/turnserver";
+  if (!std::filesystem::exists(turnserver))
+    GTEST_SKIP() << "turnserver is not installed (Debian package coturn)";
+  halvotest::TempDir dir;
+  const std::string port = std::to_string(free_port());
+  const pid_t turn = halvotest::start_program(
+      turnserver,
+      {"-n", "--listening-ip=127.0.0.1", "--relay-ip=127.0.0.1", "--listening-port=" + port,
+       "--lt-cred-mech", "--user=halvo:relay-secret", "--realm=halvo.test", "--no-tls", "--no-dtls",
+       "--no-cli", "--allow-loopback-peers", "--userdb=" + (dir / "turndb").string(),
+       "--pidfile=" + (dir / "turn.pid").string(), "--log-file=stdout", "--simple-log"},
+      {}, dir / "turn.log");
+  ASSERT_GT(turn, 0);
+  ASSERT_TRUE(halvotest::wait_until(
+      [&] {
+        return halvotest::read_file(dir / "turn.log").find("Total General servers") !=
+               std::string::npos;
+      },
+      30s))
+      << halvotest::read_file(dir / "turn.log");
+
+  // Relayed candidates only, from sockets on loopback (where the TURN server listens).
+  const p2p::IceServer server{{"turn:127.0.0.1:" + port}, "halvo", "relay-secret"};
+  auto relayed = [&](p2p::EngineOptions o) {
+    o.relay_only = true;
+    o.local_addresses = {"127.0.0.1"};
+    o.ice_servers = [server] { return std::vector<p2p::IceServer>{server}; };
+    return o;
+  };
+  Udp world(true);
+  alice_ = std::make_unique<User>(
+      server_, runtime_, "alice", "alice123", kAliceId,
+      relayed(host_options(p2p::HostedWorld{"nebula-drift", world.address()})));
+  bruno_ = std::make_unique<User>(server_, runtime_, "bruno", "bruno123", kBrunoId,
+                                  relayed(p2p::EngineOptions{}));
+  wait_connected();
+  auto address = bruno_->engine->join(kAliceId, "nebula-drift");
+  ASSERT_TRUE(address) << address.error().chain() << halvotest::read_file(dir / "turn.log");
+
+  Udp game(false);
+  std::vector<Bytes> sent;
+  for (std::size_t size : {1u, 700u, 1400u}) {
+    sent.push_back(pattern(size, static_cast<std::uint8_t>(size)));
+    game.send(sent.back(), *address);
+    ASSERT_TRUE(halvotest::eventually([&] { return game.received().size() == sent.size(); }));
+  }
+  EXPECT_EQ(world.received(), sent);
+  EXPECT_EQ(game.received(), sent);
+  bruno_->engine->end_all();
+  ASSERT_TRUE(halvotest::eventually([&] { return alice_->engine->session_count() == 0; }));
+  alice_.reset();
+  bruno_.reset();
+  halvotest::terminate_child(turn);
 }
 
 TEST_F(P2p, SignalsOfASessionFromAnotherUserAreDropped) {

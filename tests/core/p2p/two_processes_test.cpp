@@ -1,0 +1,172 @@
+// The two sides of a peer-to-peer session in two processes (tests/programs/p2p_peer): a host
+// that accepts friends into a UDP echo world and a joiner, each signed in to the real devserver
+// as a different friend, the signals relayed by its presence socket and the sealed datagrams
+// carried by libnice over loopback.
+#include <future>
+#include <mutex>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "platform/ice.h"
+#include "support/child.h"
+#include "support/devserver.h"
+#include "support/temp_dir.h"
+
+using namespace halvolauncher;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+namespace ice = halvolauncher::platform::ice;
+
+namespace {
+
+constexpr const char* kAliceId = "3f0c2a8e-1b7d-4c55-9e21-0a6b1d2c3e41";
+constexpr const char* kBrunoId = "7a1d9b40-5e2f-4a8c-b3d6-1c2e3f4a5b62";
+constexpr auto kLimit = 30s;
+
+using Bytes = std::vector<std::uint8_t>;
+
+template <class F>
+auto on_loop(F fn) {
+  std::promise<decltype(fn())> done;
+  auto result = done.get_future();
+  ice::post([&] { done.set_value(fn()); });
+  return result.get();
+}
+
+// A UDP socket on loopback that records what it receives and, as a world, echoes it.
+class Udp {
+ public:
+  explicit Udp(bool echo) {
+    socket_ = on_loop([this, echo] {
+      return std::shared_ptr<ice::UdpSocket>(
+          ice::UdpSocket::bind_loopback([this, echo](std::span<const std::uint8_t> d,
+                                                     const std::string& from) {
+            {
+              std::lock_guard lock(mutex_);
+              received_.emplace_back(d.begin(), d.end());
+            }
+            if (echo) socket_->send_to(d, from);
+          }).value());
+    });
+  }
+  ~Udp() {
+    on_loop([this] {
+      socket_.reset();
+      return 0;
+    });
+  }
+  std::string address() const { return "127.0.0.1:" + std::to_string(socket_->local_port()); }
+  void send(const Bytes& d, const std::string& to) { socket_->send_to(d, to); }
+  std::size_t count() {
+    std::lock_guard lock(mutex_);
+    return received_.size();
+  }
+  std::vector<Bytes> received() {
+    std::lock_guard lock(mutex_);
+    return received_;
+  }
+
+ private:
+  std::shared_ptr<ice::UdpSocket> socket_;
+  std::mutex mutex_;
+  std::vector<Bytes> received_;
+};
+
+// One p2p_peer process and the lines it printed.
+class PeerProcess {
+ public:
+  PeerProcess(const halvotest::DevServer& server, const std::string& token,
+              std::vector<std::string> args, const fs::path& output)
+      : output_(output) {
+    args.insert(args.begin(), server.base_url());
+    pid_ = halvotest::start_program(fs::path(HALVO_BIN_DIR) / "p2p_peer", args,
+                                    {"HALVO_P2P_TOKEN=" + token}, output_);
+  }
+  ~PeerProcess() {
+    if (pid_ > 0) halvotest::terminate_child(pid_);
+  }
+  // The text after `prefix` on the first line that starts with it, once the process prints it.
+  std::optional<std::string> wait_line(const std::string& prefix) const {
+    std::optional<std::string> found;
+    halvotest::wait_until(
+        [&] {
+          found = line(prefix);
+          return found.has_value();
+        },
+        kLimit);
+    return found;
+  }
+  bool printed(const std::string& text) const { return wait_line(text).has_value(); }
+  int terminate() { return halvotest::terminate_child(std::exchange(pid_, -1)); }
+  int wait() { return halvotest::wait_exit(std::exchange(pid_, -1), kLimit); }
+  std::string output() const { return halvotest::read_file(output_); }
+
+ private:
+  std::optional<std::string> line(const std::string& prefix) const {
+    std::istringstream lines(output());
+    for (std::string l; std::getline(lines, l);)
+      if (l.starts_with(prefix)) return l.substr(prefix.size());
+    return std::nullopt;
+  }
+  fs::path output_;
+  pid_t pid_ = -1;
+};
+
+class TwoProcesses : public ::testing::Test {
+ protected:
+  halvotest::DevServer server_;
+  halvotest::TempDir dir_;
+};
+
+TEST_F(TwoProcesses, AFriendJoinsAHostedWorldAndDatagramsCrossBothWays) {
+  Udp world(true);
+  PeerProcess host(server_, server_.login("alice", "alice123"),
+                   {kAliceId, "host", "nebula-drift", world.address()}, dir_ / "host.log");
+  ASSERT_TRUE(host.printed("ready")) << host.output();
+  PeerProcess joiner(server_, server_.login("bruno", "bruno123"),
+                     {kBrunoId, "join", kAliceId, "nebula-drift"}, dir_ / "joiner.log");
+  const auto address = joiner.wait_line("joined ");
+  ASSERT_TRUE(address) << joiner.output() << host.output();
+  EXPECT_TRUE(address->starts_with("127.0.0.1:")) << *address;
+  EXPECT_TRUE(host.printed("sessions 1")) << host.output();
+
+  // Every byte value in several sizes up to the largest datagram the bridge carries.
+  Udp game(false);
+  std::vector<Bytes> datagrams;
+  for (std::size_t size : {1u, 2u, 255u, 600u, 1200u, 1400u}) {
+    Bytes d(size);
+    for (std::size_t i = 0; i < size; ++i) d[i] = static_cast<std::uint8_t>((i * 7 + size) & 0xff);
+    datagrams.push_back(std::move(d));
+  }
+  for (const auto& d : datagrams) {
+    SCOPED_TRACE(d.size());
+    const std::size_t before = game.count();
+    game.send(d, *address);
+    ASSERT_TRUE(halvotest::wait_until([&] { return game.count() == before + 1; }, kLimit));
+    EXPECT_EQ(world.received().back(), d);  // joiner to host
+    EXPECT_EQ(game.received().back(), d);   // host to joiner
+  }
+
+  // The joiner's "bye" ends the host's session too.
+  EXPECT_EQ(joiner.terminate(), 0);
+  EXPECT_TRUE(host.printed("sessions 0")) << host.output();
+  EXPECT_EQ(host.terminate(), 0);
+}
+
+TEST_F(TwoProcesses, AJoinForAnotherGameEndsWithTheHostsReason) {
+  Udp world(true);
+  PeerProcess host(server_, server_.login("alice", "alice123"),
+                   {kAliceId, "host", "nebula-drift", world.address()}, dir_ / "host.log");
+  ASSERT_TRUE(host.printed("ready")) << host.output();
+  PeerProcess joiner(server_, server_.login("bruno", "bruno123"),
+                     {kBrunoId, "join", kAliceId, "pixel-harvest"}, dir_ / "joiner.log");
+  EXPECT_EQ(joiner.wait(), 1) << joiner.output();
+  EXPECT_EQ(joiner.wait_line("join failed: "),
+            std::optional<std::string>("não está hospedando este jogo"))
+      << joiner.output();
+  EXPECT_EQ(world.count(), 0u);
+  EXPECT_EQ(host.terminate(), 0);
+}
+
+}  // namespace
