@@ -529,8 +529,12 @@ TEST_F(StoreGamePage, TrailerOverlayAndThumbnails) {
   EXPECT_DOUBLE_EQ(play.width(), 64);
   EXPECT_NEAR(frame.bottom() - h::scene_rect(item("store_trailer_label")).y(), 34, 0.01);
   EXPECT_EQ(text("store_trailer_label"), "Assistir ao trailer no YouTube");
-  EXPECT_EQ(h::color_of(layer).name(QColor::HexArgb), "#50000000");
-  EXPECT_EQ(h::color_of(item("store_trailer_play")), QColor("#2563EB"));
+  // The pointer may rest over the page from an earlier step: move it off first.
+  h::hover_away(win->window(), {5, 5});
+  EXPECT_TRUE(h::wait_until([&] {
+    return h::color_of(layer).name(QColor::HexArgb) == "#50000000" &&
+           h::color_of(item("store_trailer_play")) == QColor("#2563EB");
+  }));
   h::hover(layer, {40, 40});
   EXPECT_EQ(h::color_of(layer).name(QColor::HexArgb), "#30000000");
   EXPECT_EQ(h::color_of(item("store_trailer_play")), QColor("#3B82F6"));
