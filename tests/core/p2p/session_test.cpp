@@ -15,6 +15,7 @@
 #include "support/child.h"
 #include "support/devserver.h"
 #include "support/log_capture.h"
+#include "support/loopback_udp.h"
 #include "support/notification_sink.h"
 #include "support/temp_dir.h"
 
@@ -29,50 +30,10 @@ constexpr const char* kAliceId = "3f0c2a8e-1b7d-4c55-9e21-0a6b1d2c3e41";
 constexpr const char* kBrunoId = "7a1d9b40-5e2f-4a8c-b3d6-1c2e3f4a5b62";
 constexpr const char* kCarlaId = "c2e4f6a8-0b1d-4e3f-8a5c-7d9e1f2a3b83";
 
-using Bytes = std::vector<std::uint8_t>;
+using Bytes = halvotest::Datagram;
 
-template <class F>
-auto on_loop(F fn) {
-  std::promise<decltype(fn())> done;
-  auto result = done.get_future();
-  ice::post([&] { done.set_value(fn()); });
-  return result.get();
-}
-
-// A UDP socket on loopback that records what it receives (and can echo it back).
-class Udp {
- public:
-  explicit Udp(bool echo) {
-    socket_ = on_loop([this, echo] {
-      return std::shared_ptr<ice::UdpSocket>(
-          ice::UdpSocket::bind_loopback([this, echo](std::span<const std::uint8_t> d,
-                                                     const std::string& from) {
-            {
-              std::lock_guard lock(mutex_);
-              received_.emplace_back(d.begin(), d.end());
-            }
-            if (echo) socket_->send_to(d, from);
-          }).value());
-    });
-  }
-  ~Udp() {
-    on_loop([this] {
-      socket_.reset();
-      return 0;
-    });
-  }
-  std::string address() const { return "127.0.0.1:" + std::to_string(socket_->local_port()); }
-  void send(const Bytes& d, const std::string& to) { socket_->send_to(d, to); }
-  std::vector<Bytes> received() {
-    std::lock_guard lock(mutex_);
-    return received_;
-  }
-
- private:
-  std::shared_ptr<ice::UdpSocket> socket_;
-  std::mutex mutex_;
-  std::vector<Bytes> received_;
-};
+using Udp = halvotest::LoopbackUdp;
+using halvotest::on_ice_loop;
 
 // One signed-in user: a presence connection whose "p2p_signal" notifications go to the engine.
 struct User {
