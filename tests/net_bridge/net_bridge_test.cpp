@@ -89,6 +89,11 @@ class Bridge : public ::testing::Test {
   }
 
   halvotest::DevServer server_;
+  // Presence deliveries land here; they outlive the runtime whose tasks deliver them and the
+  // bridge slot that keeps a presence handle after a test's body has ended.
+  halvotest::NotificationSink alice_sink_;
+  halvotest::NotificationSink bruno_sink_;
+  halvotest::NotificationSink sink_;
   core::runtime::Runtime runtime_;
   SharedAppState state_;
 };
@@ -125,7 +130,7 @@ TEST_F(Bridge, JoinsAreRefusedInOrder) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message(), "HalvoLauncher sem conexão com a plataforma");
 
-  halvotest::NotificationSink sink;
+  auto& sink = sink_;
   auto alice = core::presence::start(runtime_, server_.base_url(), token, "online", sink.handler());
   ASSERT_TRUE(halvotest::eventually([&] { return alice.connected(); }));
   init(alice);
@@ -141,10 +146,10 @@ TEST_F(Bridge, JoinsAreRefusedInOrder) {
 TEST_F(Bridge, OffersForAWorldNotHostedAreRejectedToTheirSender) {
   const std::string alice_token = server_.login("alice", "alice123");
   sign_in(alice_token);
-  halvotest::NotificationSink alice_sink;
+  auto& alice_sink = alice_sink_;
   auto alice = core::presence::start(runtime_, server_.base_url(), alice_token, "online",
                                      alice_sink.handler());
-  halvotest::NotificationSink bruno_sink;
+  auto& bruno_sink = bruno_sink_;
   auto bruno =
       core::presence::start(runtime_, server_.base_url(), server_.login("bruno", "bruno123"),
                             "online", bruno_sink.handler());

@@ -177,6 +177,9 @@ class SdkServerTest : public ::testing::Test {
 
   static halvotest::DevServer* server_;
   static std::string* alice_token_;
+  // Presence deliveries land here; it outlives the runtime whose tasks deliver them and the
+  // server thread that may hold the last presence handle after a test's body has ended.
+  halvotest::NotificationSink sink_;
   halvotest::TempDir runtime_dir_;
   halvotest::ScopedEnv runtime_env_{"XDG_RUNTIME_DIR", runtime_dir_.path().c_str()};
   core::runtime::Runtime runtime_;
@@ -479,7 +482,7 @@ TEST_F(SdkServerTest, ChatHistoryAndSendingWithTheTextLimits) {
 }
 
 TEST_F(SdkServerTest, RichPresenceIsStoredAndPublishedAsTheEffectivePresence) {
-  halvotest::NotificationSink sink;
+  auto& sink = sink_;
   auto handle = alice_presence(sink);
   auto ctx = context();
   ctx.presence_handle = [handle] { return std::optional(handle); };
@@ -598,7 +601,7 @@ TEST_F(SdkServerTest, OverlayHostIsStartedOnceWithItsEnvironmentAndEndedWithTheS
 }
 
 TEST_F(SdkServerTest, InvitesGoOnlyToAcceptedFriendsAndTypingReachesThem) {
-  halvotest::NotificationSink alice_sink;
+  auto& alice_sink = sink_;
   auto alice = alice_presence(alice_sink);
   halvotest::NotificationSink bruno_sink;
   auto bruno =
@@ -630,7 +633,7 @@ TEST_F(SdkServerTest, InvitesGoOnlyToAcceptedFriendsAndTypingReachesThem) {
 }
 
 TEST_F(SdkServerTest, JoinAndStatsRequestsAnswerTheirErrors) {
-  halvotest::NotificationSink sink;
+  auto& sink = sink_;
   auto alice = alice_presence(sink);
   auto ctx = context();
   ctx.presence_handle = [alice] { return std::optional(alice); };
