@@ -201,12 +201,12 @@ struct OpenWindow {
   bool last_press_was_double = false;
   bool title_announced_real = false;  // profile: the game got the title with the real name
 
-  OpenWindow(WindowKind k, std::string key_, Facade f, const WindowSpec& spec)
+  OpenWindow(WindowKind k, std::string key_, Facade f, const WindowGeometry& geometry)
       : kind(k),
         key(std::move(key_)),
         facade(std::move(f)),
-        width(spec.width),
-        height(spec.height) {}
+        width(geometry.width),
+        height(geometry.height) {}
 
   QQuickWindow* window() const {
     return std::visit([](const auto& f) { return f.window(); }, facade);
@@ -354,9 +354,9 @@ class Host : public std::enable_shared_from_this<Host> {
   void handle_game(const ov::Resize& m) {
     auto it = open_.find(m.window);
     if (it == open_.end()) return;
-    const WindowSpec spec = spec_of(it->second.kind);
-    it->second.width = std::max(m.width, spec.min_width);
-    it->second.height = std::max(m.height, spec.min_height);
+    const WindowGeometry geometry = geometry_of(it->second.kind);
+    it->second.width = std::max(m.width, geometry.min_width);
+    it->second.height = std::max(m.height, geometry.min_height);
     it->second.last.reset();  // the next frame is whole
     if (auto* w = it->second.window())
       w->resize(static_cast<int>(it->second.width), static_cast<int>(it->second.height));
@@ -453,20 +453,22 @@ class Host : public std::enable_shared_from_this<Host> {
 
   // Registers an opened window, announces it and starts streaming its pictures.
   void open_window(WindowId id, WindowKind kind, std::string key, Facade facade) {
-    const WindowSpec spec = spec_of(kind);
-    auto it = open_.emplace(id, OpenWindow(kind, std::move(key), std::move(facade), spec)).first;
+    const WindowGeometry geometry = geometry_of(kind);
+    auto it =
+        open_.emplace(id, OpenWindow(kind, std::move(key), std::move(facade), geometry)).first;
     OpenWindow& o = it->second;
     QQuickWindow* w = o.window();
     if (w == nullptr) return;
-    w->setMinimumSize(QSize(static_cast<int>(spec.min_width), static_cast<int>(spec.min_height)));
-    w->resize(static_cast<int>(spec.width), static_cast<int>(spec.height));
+    w->setMinimumSize(
+        QSize(static_cast<int>(geometry.min_width), static_cast<int>(geometry.min_height)));
+    w->resize(static_cast<int>(geometry.width), static_cast<int>(geometry.height));
     std::weak_ptr<Host> weak = weak_from_this();
     QObject::connect(w, &QQuickWindow::frameSwapped, w, [weak, id] {
       if (auto h = weak.lock()) h->schedule_capture(id);
     });
-    tell_game(ov::WindowOpened{id, w->title().toStdString(), spec.width, spec.height,
-                               spec.min_width, spec.min_height, spec.drag_height,
-                               spec.drag_right_inset});
+    tell_game(ov::WindowOpened{id, w->title().toStdString(), geometry.width, geometry.height,
+                               geometry.min_width, geometry.min_height, geometry.drag_height,
+                               geometry.drag_right_inset});
     std::visit([](const auto& f) { f.show(); }, o.facade);
     w->requestActivate();
   }

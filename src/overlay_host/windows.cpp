@@ -5,7 +5,7 @@
 
 namespace halvolauncher::overlay_host {
 
-WindowSpec spec_of(WindowKind kind) {
+WindowGeometry geometry_of(WindowKind kind) {
   switch (kind) {
     case WindowKind::friends:
       return {340, 600, 300, 480, 36, 100};

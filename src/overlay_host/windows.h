@@ -17,17 +17,17 @@ enum class WindowKind { friends, chat, profile };
 
 // Logical pixels: preferred size, minimum, and the drag band the game moves the window by (its
 // height, and the width left out at the right for the title bar's buttons).
-struct WindowSpec {
+struct WindowGeometry {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::uint32_t min_width = 0;
   std::uint32_t min_height = 0;
   std::uint32_t drag_height = 0;
   std::uint32_t drag_right_inset = 0;
-  bool operator==(const WindowSpec&) const = default;
+  bool operator==(const WindowGeometry&) const = default;
 };
 
-WindowSpec spec_of(WindowKind kind);
+WindowGeometry geometry_of(WindowKind kind);
 
 // How many windows of a kind may be open at once (the friends window is one).
 std::size_t limit_of(WindowKind kind);

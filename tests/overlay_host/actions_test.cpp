@@ -103,9 +103,12 @@ TEST(OverlayActions, CodesFollowTheActionTable) {
 }
 
 TEST(OverlayWindowTable, IdsSizesAndLimits) {
-  EXPECT_EQ(oh::spec_of(oh::WindowKind::friends), (oh::WindowSpec{340, 600, 300, 480, 36, 100}));
-  EXPECT_EQ(oh::spec_of(oh::WindowKind::chat), (oh::WindowSpec{440, 540, 380, 480, 60, 80}));
-  EXPECT_EQ(oh::spec_of(oh::WindowKind::profile), (oh::WindowSpec{460, 580, 380, 480, 38, 90}));
+  EXPECT_EQ(oh::geometry_of(oh::WindowKind::friends),
+            (oh::WindowGeometry{340, 600, 300, 480, 36, 100}));
+  EXPECT_EQ(oh::geometry_of(oh::WindowKind::chat),
+            (oh::WindowGeometry{440, 540, 380, 480, 60, 80}));
+  EXPECT_EQ(oh::geometry_of(oh::WindowKind::profile),
+            (oh::WindowGeometry{460, 580, 380, 480, 38, 90}));
 
   oh::WindowTable table;
   EXPECT_EQ(table.open(oh::WindowKind::friends, ""), 1u);
