@@ -324,7 +324,9 @@ TEST_F(SdkServerTest, PeersOfAnotherUserAreNeverServed) {
   ::chmod(runtime_dir_.path().c_str(), 0700);
   // Our own games are still served.
   auto link = welcomed();
-  EXPECT_EQ(server_handle_->state->connection_count(), 1u);
+  // The connection joins the list on the server's own thread, around the welcome.
+  EXPECT_TRUE(
+      halvotest::eventually([&] { return server_handle_->state->connection_count() == 1u; }));
 }
 
 // ---- pushes --------------------------------------------------------------------------------

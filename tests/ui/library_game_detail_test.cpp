@@ -805,6 +805,12 @@ TEST_F(LibraryGameDetailHandlers, InstallVerifyAndUninstallFromThePage) {
             [](hl::AppStateData& d) { return d.download_tasks.empty() && !d.active_download; });
       },
       30000));
+  // The row lays the new button out after creating it: click it once it has its place.
+  ASSERT_TRUE(h::wait_until([&] {
+    auto* verify = h::find_item(host->root(), "library_action_verify");
+    return verify && verify->width() > 0 && verify->isVisible();
+  }));
+  h::settle(50);
   click("library_action_verify");
   EXPECT_TRUE(wait_text("library_status_title", "Todos os arquivos atualizados!"))
       << text("library_status_title").toStdString();
