@@ -27,6 +27,20 @@ void refresh_view(const SharedLibrary& lib, const ui::MainWindow& w) {
   services->refresh_library_view(w, lib->state->data);
 }
 
+// A selection writes the changed rows and the panel only (the pictures follow); the whole view is
+// refreshed when the rows do not hold the game.
+void show_selected(const SharedLibrary& lib, const ui::MainWindow& w) {
+  auto services = lib->services.lock();
+  if (!services || !services->refresh_library_view) return;
+  bool shown = false;
+  {
+    std::lock_guard lock(lib->state->mutex);
+    shown = show_selection(w, lib->state->data, lib->runtime);
+    if (!shown) services->refresh_library_view(w, lib->state->data);
+  }
+  if (shown && services->load_model_images) services->load_model_images(w);
+}
+
 void reload_achievements(const SharedLibrary& lib) {
   if (auto services = lib->services.lock(); services && services->reload_achievements)
     services->reload_achievements(lib->state, lib->main);
@@ -57,7 +71,7 @@ void select_game(const SharedLibrary& lib, const std::string& game_id) {
       });
   if (!changed) return;
   save_config(*lib, std::move(*changed));
-  if (auto w = lib->main.upgrade()) refresh_view(lib, *w);
+  if (auto w = lib->main.upgrade()) show_selected(lib, *w);
   reload_achievements(lib);
   refresh_selected_game(lib, false);
 }
