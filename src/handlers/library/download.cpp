@@ -395,7 +395,7 @@ void start_download(const SharedLibrary& lib, const std::string& game) {
   bool panel = false;
   const bool started = lib->state->with([&](AppStateData& d) {
     const std::string id = game.empty() ? d.selected_game_id.str() : game;
-    if (id.empty() || d.moving_games.contains(id)) return false;
+    if (id.empty() || d.moving_games.contains(id) || d.removing_games.contains(id)) return false;
     if (d.running_game && d.running_game->game_id.str() == id) return false;
     if (d.download_tasks.contains(id)) {
       kLogger.info("Download start ignored: an earlier task of this game still runs",
