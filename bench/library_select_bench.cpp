@@ -1,8 +1,10 @@
-// Selecting a game in a large library: the UI thread's time per selection (the library refresh
-// and the posted install results) with 2,000 owned games installed on disk against 50. The
-// install checks run on the runtime's blocking pool; only rows and texts are written here.
-//   library_select_bench   prints both figures and the cost with the checks on the UI thread,
-//   then "library_select_bench: ratio <2000 / 50> (target <= 3)"; exit 0 when met.
+// Selecting a game in a large library: the UI thread's time per selection (the selection's rows
+// and panel, then the posted install result) with 2,000 owned games installed on disk against 50.
+// The install check runs on the runtime's blocking pool; only the changed rows and the panel are
+// written here.
+//   library_select_bench   prints both figures and, for reference, the cost of refreshing the
+//   whole view per selection, then "library_select_bench: ratio <2000 / 50> (target <= 3)";
+//   exit 0 when met.
 #include <QGuiApplication>
 #include <algorithm>
 #include <chrono>
@@ -65,7 +67,7 @@ bool installed_shown(const hl::ui::MainWindow& main, const std::string& id) {
 
 // UI-thread seconds per selection: the refresh, then the event loop's turns until the posted
 // install results are shown (the turn that applies them counts, not the pool's work).
-double selection_cost(int count, hl::core::runtime::Runtime* runtime) {
+double selection_cost(int count, hl::core::runtime::Runtime* runtime, bool whole_view) {
   const fs::path root =
       fs::temp_directory_path() / ("halvo-library-bench-" + std::to_string(std::random_device{}()));
   hl::AppStateData d = make_library(root, count);
@@ -79,7 +81,8 @@ double selection_cost(int count, hl::core::runtime::Runtime* runtime) {
       const std::string id = game_id(k * 7 % count);
       d.selected_game_id = hl::core::GameId(id);
       auto start = Clock::now();
-      library::refresh_library_view(main, d, runtime);
+      if (whole_view || !library::show_selection(main, d, runtime))
+        library::refresh_library_view(main, d, runtime);
       total += std::chrono::duration<double>(Clock::now() - start).count();
       // One blocking thread runs the jobs in order: once this one ran, the check has posted.
       if (runtime != nullptr) runtime->spawn_blocking([] {}).get();
@@ -102,12 +105,11 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   hl::core::runtime::Runtime runtime{
       hl::core::runtime::Options{.worker_threads = 2, .max_blocking_threads = 1}};
-  const double small = selection_cost(50, &runtime);
-  const double large = selection_cost(2000, &runtime);
-  const double inline_large = selection_cost(2000, nullptr);
+  const double small = selection_cost(50, &runtime, false);
+  const double large = selection_cost(2000, &runtime, false);
+  const double whole_large = selection_cost(2000, &runtime, true);
   std::printf("selection with 50 games: %.1f us\n", small * 1e6);
   std::printf("selection with 2,000 games: %.1f us\n", large * 1e6);
-  std::printf("selection with 2,000 games, install checks on the UI thread: %.1f us\n",
-              inline_large * 1e6);
+  std::printf("selection with 2,000 games, the whole view refreshed: %.1f us\n", whole_large * 1e6);
   return halvobench::report_ratio("library_select_bench", large / small, "<=", 3);
 }

@@ -81,6 +81,8 @@ struct AppStateData {
   // Games under a deep verification or a move (their folders are in use).
   std::set<std::string> verifying_games;
   std::set<std::string> moving_games;
+  // Games whose folder is being deleted by an uninstall.
+  std::set<std::string> removing_games;
   ActionState action_state = ActionState::idle;
 };
 

@@ -57,23 +57,21 @@ core::Result<SpawnedGame> spawn_game_process(GameProcessSpec launch) {
   options.env = std::move(launch.launch_options.launch_envs);
   options.env.insert(options.env.end(), launch.session_env.begin(), launch.session_env.end());
 
-  std::optional<fs::path> log_path;
-  std::optional<platform::process::OutputFile> log;
-  if (!launch.show_console) {
-    log_path = game_log_path(launch.game_id);
-    fs::create_directories(log_path->parent_path(), ec);
-    if (ec) return core::fail(ec.message());
-    if (fs::exists(fs::symlink_status(*log_path, ec)))
-      fs::rename(*log_path, previous_log_path(*log_path), ec);
-    auto file = platform::process::OutputFile::create(*log_path);
-    if (!file) return core::fail(std::string(kCannotCreateLog) + log_path->string(), file.error());
-    log.emplace(std::move(*file));
-    options.output = &*log;
-  }
+  // The log is always written; with the console option the output is also copied to the
+  // launcher's standard output until the game ends.
+  const fs::path log_path = game_log_path(launch.game_id);
+  fs::create_directories(log_path.parent_path(), ec);
+  if (ec) return core::fail(ec.message());
+  if (fs::exists(fs::symlink_status(log_path, ec)))
+    fs::rename(log_path, previous_log_path(log_path), ec);
+  auto log = launch.show_console ? platform::process::OutputFile::create_copied_to_stdout(log_path)
+                                 : platform::process::OutputFile::create(log_path);
+  if (!log) return core::fail(std::string(kCannotCreateLog) + log_path.string(), log.error());
+  options.output = &*log;
   auto child = platform::process::spawn(options);
   if (!child) return core::fail(std::string(kCannotStart) + options.program, child.error());
   // Our copy of the log descriptor closes here; the game keeps its own.
-  return SpawnedGame{std::move(*child), std::move(log_path)};
+  return SpawnedGame{std::move(*child), log_path};
 }
 
 }  // namespace halvolauncher::game_session

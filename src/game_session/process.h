@@ -32,14 +32,15 @@ struct GameProcessSpec {
 
 struct SpawnedGame {
   platform::process::Child child;
-  std::optional<std::filesystem::path> log_path;  // none with the console option
+  std::optional<std::filesystem::path> log_path;
 };
 
 // Program: the wrapper's first token (its other tokens, then the executable, follow as
 // arguments), else the executable install_dir/exec. Arguments: `args`, then the launch
 // options' arguments. Environment: the launcher's, then the launch options' pairs, then the
-// session's (which win). Without the console option standard output and error go to the game
-// log (the old log moved aside first) and standard input is /dev/null.
+// session's (which win). Standard output and error go to the game log (the old log moved aside
+// first), with the console option also to the launcher's standard output until the game ends;
+// standard input is /dev/null.
 core::Result<SpawnedGame> spawn_game_process(GameProcessSpec launch);
 
 // <logs>/games/<id>.log, every character of the id but ASCII letters, digits and "-" as "_".

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -24,6 +26,58 @@ core::Result<OutputFile> OutputFile::create(const std::filesystem::path& file) {
   int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_APPEND, 0644);
   if (fd < 0) return core::fail(std::strerror(errno));
   return OutputFile(fd);
+}
+
+namespace {
+
+// Writes all of `data`; false once the descriptor fails (a closed reader among them).
+bool write_all(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Copies the pipe to the file and to the copy of standard output until end of file.
+void copy_output(UniqueFd pipe, UniqueFd file, UniqueFd out) {
+  // A closed standard output fails the writes with EPIPE instead of ending the launcher.
+  sigset_t pipe_signal;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+  std::vector<char> buffer(64 * 1024);
+  bool to_file = true;
+  bool to_out = out.valid();
+  for (;;) {
+    const ssize_t n = ::read(pipe.get(), buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    const auto size = static_cast<std::size_t>(n);
+    if (to_file) to_file = write_all(file.get(), buffer.data(), size);
+    if (to_out) to_out = write_all(out.get(), buffer.data(), size);
+  }
+}
+
+}  // namespace
+
+core::Result<OutputFile> OutputFile::create_copied_to_stdout(const std::filesystem::path& file) {
+  auto log = create(file);
+  if (!log) return std::unexpected(log.error());
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return core::fail(std::strerror(errno));
+  UniqueFd read_end(ends[0]);
+  UniqueFd out(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0));
+  try {
+    std::thread(copy_output, std::move(read_end), std::move(log->fd_), std::move(out)).detach();
+  } catch (const std::system_error& e) {
+    ::close(ends[1]);
+    return core::fail(e.what());
+  }
+  return OutputFile(ends[1]);
 }
 
 static int status_of(int raw) {

@@ -31,6 +31,10 @@ class OutputFile {
 
   // The error carries the system's text.
   static core::Result<OutputFile> create(const std::filesystem::path& file);
+  // The same file, with what the child writes also copied to the launcher's standard output: the
+  // child writes into a pipe that a launcher thread copies to both until every writer has closed
+  // it (the child and its own children have ended). The file is complete once that thread ends.
+  static core::Result<OutputFile> create_copied_to_stdout(const std::filesystem::path& file);
 
  private:
   explicit OutputFile(int fd) : fd_(fd) {}

@@ -23,6 +23,7 @@
 #include "lifecycle/lifecycle.h"
 #include "lifecycle/update_checks.h"
 #include "support/devserver.h"
+#include "support/game_server.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "support/temp_home.h"
@@ -46,40 +47,24 @@ int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
 
 namespace {
 
-const fs::path kKeys = fs::path(HALVO_SOURCE_DIR) / "tools/devserver/dev-keys";
 constexpr const char* kGame = "wired";
 
 // The local backend serving one game whose release holds the test game as "bin/game".
-struct GameServer {
-  halvotest::TempDir dir;
-  std::unique_ptr<halvotest::DevServer> server;
+std::unique_ptr<halvotest::GameServer> serve_game() {
+  halvotest::ServedGame game;
+  game.id = kGame;
+  game.name = "Jogo Ligado";
+  auto served = std::make_unique<halvotest::GameServer>(std::vector<halvotest::ServedGame>{game});
+  served->pack(kGame, "1.0.0", {{"bin/game", "@test_game"}}, "bin/game");
+  return served;
+}
 
-  GameServer() {
-    const fs::path data = dir / "data";
-    fs::copy(halvotest::demo_data_dir(), data, fs::copy_options::recursive);
-    fs::create_directories(dir / "src/bin");
-    fs::copy_file(fs::path(HALVO_BIN_DIR) / "halvo_test_game", dir / "src/bin/game");
-    const std::string cmd =
-        std::string(HALVO_BIN_DIR) + "/contentpack '" + (dir / "src").string() + "' '" +
-        (dir / "release").string() + "' --game-id " + kGame +
-        " --game-name 'Jogo do Manifesto' --version 1.0.0 --exec-linux bin/game --key-file '" +
-        (kKeys / "content-v1.key").string() + "' --signing-key '" +
-        (kKeys / "publisher.key").string() + "' > /dev/null";
-    if (std::system(cmd.c_str()) != 0) throw std::runtime_error("contentpack failed");
-    fs::create_directories(data / "content");
-    halvotest::write_file(data / "content/games.json",
-                          json::array({{{"id", kGame},
-                                        {"name", "Jogo Ligado"},
-                                        {"description", "d"},
-                                        {"release", (dir / "release").string()},
-                                        {"key_version", "v1"},
-                                        {"content_key_file", (kKeys / "content-v1.key").string()}}})
-                              .dump());
-    halvotest::DevServerOptions options;
-    options.data_dir = data;
-    server = std::make_unique<halvotest::DevServer>(options);
-  }
-};
+// The release's files: the test game as "bin/game".
+void copy_release_files(const fs::path& game_dir) {
+  fs::create_directories(game_dir / "bin");
+  fs::copy_file(fs::path(HALVO_BIN_DIR) / "halvo_test_game", game_dir / "bin/game",
+                fs::copy_options::overwrite_existing);
+}
 
 core::auth::AuthUserInfo me(const halvotest::DevServer& server, const std::string& token) {
   auto body =
@@ -143,12 +128,9 @@ class Wired : public ::testing::Test {
 
 class Play : public Wired {
  protected:
-  static void SetUpTestSuite() { server_ = new GameServer(); }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-  const halvotest::DevServer& server() const { return *server_->server; }
+  static void SetUpTestSuite() { server_ = serve_game(); }
+  static void TearDownTestSuite() { server_.reset(); }
+  const halvotest::DevServer& server() const { return server_->server(); }
 
   fs::path library_dir = home.root() / "library";
   fs::path game_dir = library_dir / kGame;
@@ -182,8 +164,7 @@ class Play : public Wired {
   }
   // The release's files in the library folder with the engine's installed marker.
   void install() {
-    fs::create_directories(library_dir);
-    fs::copy(server_->dir / "src", game_dir, fs::copy_options::recursive);
+    copy_release_files(game_dir);
     core::content::write_installed_marker(game_dir, "1.0.0");
   }
   void wire(core::config::LauncherConfig cfg) {
@@ -211,9 +192,9 @@ class Play : public Wired {
   }
   std::string game_log() const { return read_file(gs::game_log_path(kGame)); }
 
-  static GameServer* server_;
+  static std::unique_ptr<halvotest::GameServer> server_;
 };
-GameServer* Play::server_ = nullptr;
+std::unique_ptr<halvotest::GameServer> Play::server_;
 
 TEST_F(Play, PlayStartsTheInstalledGameWithTheSessionAndReportsItsEnd) {
   install();
@@ -293,8 +274,7 @@ TEST_F(Play, TheRunningGameIsPublishedWithItsTokenAndASecondPressIsIgnored) {
 }
 
 TEST_F(Play, NothingStartsWithoutAnInstalledMarkerOrASelection) {
-  fs::create_directories(game_dir);
-  fs::copy(server_->dir / "src", game_dir, fs::copy_options::recursive);
+  copy_release_files(game_dir);
   wire(signed_in_config());
   main->invoke_play_game();
   h::settle(200);

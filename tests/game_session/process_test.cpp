@@ -2,10 +2,14 @@
 // arguments, environment, working folder and log, and its end noticed.
 #include "game_session/process.h"
 
+#include <cstdio>
 #include <filesystem>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include "support/child.h"
 #include "support/temp_dir.h"
 
 namespace gs = halvolauncher::game_session;
@@ -98,14 +102,57 @@ TEST_F(GameProcess, LogRotatesOneSessionBack) {
   EXPECT_NE(read_file(games / "test-game.previous.log").find("arg=second"), std::string::npos);
 }
 
-TEST_F(GameProcess, ConsoleModeWritesNoLog) {
-  auto s = launch();
-  s.show_console = true;
-  auto game = gs::spawn_game_process(s);
-  ASSERT_TRUE(game.has_value()) << game.error().chain();
-  EXPECT_FALSE(game->log_path.has_value());
-  finish(*game);
-  EXPECT_FALSE(fs::exists(tmp.path() / "logs/games"));
+// The launcher's standard output goes to `file` while the game starts (the copy keeps its own
+// handle on it).
+gs::SpawnedGame spawn_with_stdout_in(const gs::GameProcessSpec& spec, const fs::path& file) {
+  std::fflush(stdout);
+  const int saved = ::dup(STDOUT_FILENO);
+  const int target = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ::dup2(target, STDOUT_FILENO);
+  ::close(target);
+  auto game = gs::spawn_game_process(spec);
+  ::dup2(saved, STDOUT_FILENO);
+  ::close(saved);
+  EXPECT_TRUE(game.has_value()) << game.error().chain();
+  return std::move(*game);
+}
+
+TEST_F(GameProcess, TheLogIsAlwaysWrittenAndTheConsoleAlsoCopiesItToTheLaunchersOutput) {
+  struct Case {
+    bool console;
+    bool copied;
+  } cases[] = {{false, false}, {true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.console ? "console" : "no console");
+    auto s = launch();
+    s.show_console = c.console;
+    s.args = {c.console ? "with-console" : "without-console"};
+    const fs::path out = tmp.path() / "launcher-stdout.txt";
+    auto game = spawn_with_stdout_in(s, out);
+    ASSERT_TRUE(game.log_path.has_value());
+    EXPECT_EQ(*game.log_path, tmp.path() / "logs/games/test-game.log");
+    EXPECT_EQ(finish(game), 0);
+    const std::string arg = std::string("arg=") + s.args.front() + "\n";
+    // The copy ends once the game has closed its output.
+    ASSERT_TRUE(halvotest::wait_until(
+        [&] {
+          const std::string log = read_file(*game.log_path);
+          return log.find(arg) != std::string::npos &&
+                 log.find("stderr line\n") != std::string::npos;
+        },
+        std::chrono::seconds(20)))
+        << read_file(*game.log_path);
+    if (c.copied) {
+      ASSERT_TRUE(halvotest::wait_until([&] { return read_file(out) == read_file(*game.log_path); },
+                                        std::chrono::seconds(20)))
+          << read_file(out);
+    } else {
+      EXPECT_EQ(read_file(out), "");
+    }
+  }
+  // The console session's log moved the one before aside.
+  EXPECT_NE(read_file(tmp.path() / "logs/games/test-game.previous.log").find("arg=without-console"),
+            std::string::npos);
 }
 
 TEST_F(GameProcess, StartFailures) {

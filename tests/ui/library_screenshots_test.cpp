@@ -122,4 +122,51 @@ TEST_F(LibraryScreenshots, TheContextMenuOfAnInstalledAndANotInstalledGame) {
   }
 }
 
+// The detail page at the window widths a desktop gives it: the compatibility row (the platform
+// chips and the play-time chip) stays inside the main column, clear of the status card, and the
+// cards below start under both.
+TEST_F(LibraryScreenshots, TheDetailPageKeepsItsRowsApartFrom1000To1600Pixels) {
+  games();
+  win->set_selected_game_id("nebula");
+  win->set_selected_game_name("Nebula Drift");
+  win->set_selected_game_description("Uma corrida entre estrelas.");
+  win->set_selected_game_on_windows(true);
+  win->set_selected_game_on_linux(true);
+  win->set_selected_game_available(true);
+  win->set_selected_game_last_played("Nunca jogado");
+  const char* chips[] = {"library_compatibility_label", "library_chip_windows",
+                         "library_chip_linux", "library_chip_macos", "library_playtime_chip"};
+  for (int width : {1000, 1100, 1280, 1600}) {
+    SCOPED_TRACE(width);
+    win->window()->resize(width, 760);
+    ASSERT_TRUE(h::wait_until([&] {
+      auto* card = item("library_status_card");
+      return card != nullptr && std::abs(h::scene_rect(item("library_detail_header")).width() -
+                                         h::scene_rect(item("library_detail_scroll")).width()) < 1;
+    }));
+    h::settle();
+    const QRectF card = h::scene_rect(item("library_status_card"));
+    const QRectF main = h::scene_rect(item("library_main_column"));
+    const QRectF row = h::scene_rect(item("library_compatibility_row"));
+    for (const char* name : chips) {
+      SCOPED_TRACE(name);
+      const QRectF r = h::scene_rect(item(name));
+      EXPECT_GT(r.width(), 0);
+      EXPECT_FALSE(r.intersects(card)) << "overlaps the status card";
+      EXPECT_LE(r.right(), main.right() + 0.5);
+      EXPECT_GE(r.left(), main.left() - 0.5);
+      EXPECT_GE(r.top(), row.top() - 0.5);
+      EXPECT_LE(r.bottom(), row.bottom() + 0.5);
+    }
+    for (const char* below : {"library_install_card", "library_hub_card"}) {
+      SCOPED_TRACE(below);
+      const QRectF r = h::scene_rect(item(below));
+      EXPECT_GE(r.top(), std::max(main.bottom(), card.bottom()));
+    }
+    const QRectF actions = h::scene_rect(item("library_action_row"));
+    EXPECT_GE(actions.top(), row.bottom());
+    if (width == 1100) h::grab(win->window(), "library_detail_1100");
+  }
+}
+
 }  // namespace

@@ -204,46 +204,82 @@ Item {
                                 font.weight: 400
                                 wrapMode: Text.WordWrap
                             }
-                            RowLayout {
+                            // The label and the chips left to right, 10 px apart (14 before
+                            // the play-time chip); one that does not fit starts a new line 8 px
+                            // lower, so that nothing runs under the status card.
+                            Item {
+                                id: compatibility
                                 objectName: "library_compatibility_row"
+                                readonly property var cells: [compatibility_label, chip_windows, chip_linux, chip_macos, playtime_chip]
+                                // The place of each cell, then the height.
+                                readonly property var places: {
+                                    const out = []
+                                    let x = 0, y = 0
+                                    for (let i = 0; i < cells.length; ++i) {
+                                        const gap = i === 0 ? 0 : (i === cells.length - 1 ? 14 : 10)
+                                        const w = cells[i].width
+                                        if (x > 0 && x + gap + w > width) {
+                                            x = 0
+                                            y += 24 + 8
+                                        } else {
+                                            x += gap
+                                        }
+                                        out.push(Qt.point(x, y))
+                                        x += w
+                                    }
+                                    out.push(y + 24)
+                                    return out
+                                }
                                 Layout.fillWidth: true
-                                Layout.preferredHeight: 24
-                                spacing: 10
+                                Layout.preferredHeight: places[cells.length]
 
                                 PlainText {
+                                    id: compatibility_label
                                     objectName: "library_compatibility_label"
-                                    Layout.alignment: Qt.AlignVCenter
+                                    x: compatibility.places[0].x
+                                    y: compatibility.places[0].y + (24 - height) / 2
                                     text: "Compatibilidade:"
                                     color: "#6F6F6F"
                                     font.pixelSize: 12
                                     font.weight: 600
                                 }
                                 PlatformChip {
+                                    id: chip_windows
                                     objectName: "library_chip_windows"
+                                    x: compatibility.places[1].x
+                                    y: compatibility.places[1].y
                                     text: "WINDOWS"
                                     has_icon: true
                                     icon: Icons.windows_mark
                                     active: detail.st ? detail.st.selected_game_on_windows : false
                                 }
                                 PlatformChip {
+                                    id: chip_linux
                                     objectName: "library_chip_linux"
+                                    x: compatibility.places[2].x
+                                    y: compatibility.places[2].y
                                     text: "LINUX"
                                     has_icon: true
                                     icon: LibraryIcons.penguin
                                     active: detail.st ? detail.st.selected_game_on_linux : false
                                 }
                                 PlatformChip {
+                                    id: chip_macos
                                     objectName: "library_chip_macos"
+                                    x: compatibility.places[3].x
+                                    y: compatibility.places[3].y
                                     text: "MACOS"
                                     has_icon: true
                                     icon: LibraryIcons.apple_mark
                                     active: detail.st ? detail.st.selected_game_on_macos : false
                                 }
-                                Item { Layout.preferredWidth: 4; Layout.preferredHeight: 24 }
                                 Rectangle {
+                                    id: playtime_chip
                                     objectName: "library_playtime_chip"
-                                    Layout.preferredWidth: 10 + 12 + 6 + playtime_text.implicitWidth + 10
-                                    Layout.preferredHeight: 24
+                                    x: compatibility.places[4].x
+                                    y: compatibility.places[4].y
+                                    width: 10 + 12 + 6 + playtime_text.implicitWidth + 10
+                                    height: 24
                                     color: "#1B1B1B"
                                     radius: 4
                                     border.width: 1
@@ -270,7 +306,6 @@ Item {
                                         verticalAlignment: Text.AlignVCenter
                                     }
                                 }
-                                Item { Layout.fillWidth: true }
                             }
                             Loader {
                                 active: !detail.available

@@ -8,7 +8,7 @@ std::string maintenance_block_reason(const AppStateData& d, std::string_view gam
   if ((d.running_game && d.running_game->game_id.str() == id) || launching)
     return std::string(kCloseGameText);
   if (d.download_tasks.contains(id) || d.verifying_games.contains(id) ||
-      d.moving_games.contains(id))
+      d.moving_games.contains(id) || d.removing_games.contains(id))
     return std::string(kWaitForWorkText);
   return {};
 }

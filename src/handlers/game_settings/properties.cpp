@@ -60,6 +60,8 @@ struct WindowEntry {
   BetaRequests requests;
   // The context of the latest opening: the handlers act with it.
   HandlerContext ctx;
+  // The latest opening: the folder facts of an earlier one that arrive later are dropped.
+  std::uint64_t fill_serial = 0;
   core::http::ClientOptions http;
 };
 
@@ -307,6 +309,25 @@ struct Snapshot {
   std::string blocked;
 };
 
+// What the installed-files tab reads from the game's folder.
+struct FolderFacts {
+  std::optional<std::string> version;
+  std::string free_space;
+};
+
+FolderFacts folder_facts(const fs::path& dir) {
+  return {core::content::read_installed_version(dir), free_space_text(dir)};
+}
+
+void apply_folder_facts(const std::string& id, std::uint64_t serial, const FolderFacts& facts) {
+  WindowEntry* e = entry_of(id);
+  if (e == nullptr || e->fill_serial != serial) return;
+  const ui::GameSettingsWindow& w = e->window;
+  w.set_is_installed(facts.version.has_value());
+  w.set_installed_version(facts.version ? "v" + *facts.version : std::string());
+  w.set_free_space_text(facts.free_space);
+}
+
 void fill(WindowEntry& e) {
   const ui::GameSettingsWindow& w = e.window;
   Snapshot s = e.ctx.app_state->with([&](AppStateData& d) {
@@ -323,8 +344,6 @@ void fill(WindowEntry& e) {
     out.blocked = maintenance_block_reason(d, e.game_id);
     return out;
   });
-  const std::optional<std::string> version =
-      s.dir ? core::content::read_installed_version(*s.dir) : std::nullopt;
   const std::string branch = s.settings.branch.empty() ? "default" : s.settings.branch;
   w.set_game_id(e.game_id);
   w.set_game_name(s.name);
@@ -337,17 +356,20 @@ void fill(WindowEntry& e) {
   w.set_status_message("");
   w.set_log_path(game_session::game_log_path(e.game_id).string());
   w.set_is_windows(std::string_view(platform::keys::kContent) == "windows");
-  w.set_is_installed(version.has_value());
-  w.set_installed_version(version ? "v" + *version : std::string());
   w.set_install_path(s.dir ? s.dir->string() : std::string());
-  w.set_free_space_text(s.dir ? free_space_text(*s.dir) : std::string());
   w.set_blocked_reason(s.blocked);
   w.set_install_size_text(kMeasuringText);
-  if (!s.dir || e.ctx.runtime == nullptr) return;
-  (void)e.ctx.runtime->spawn_blocking([dir = *s.dir, weak = w.as_weak()] {
+  // The installed version, the free space and the size read the disk: off the UI thread when
+  // there is a runtime. The window shows its last known facts of the game meanwhile.
+  const std::uint64_t serial = ++e.fill_serial;
+  if (!s.dir) return apply_folder_facts(e.game_id, serial, FolderFacts{});
+  if (e.ctx.runtime == nullptr) return apply_folder_facts(e.game_id, serial, folder_facts(*s.dir));
+  (void)e.ctx.runtime->spawn_blocking([dir = *s.dir, id = e.game_id, serial] {
+    ui::post([id, serial, facts = folder_facts(dir)] { apply_folder_facts(id, serial, facts); });
     std::string size = core::text::format_disk_size(measure_install_size(dir));
-    ui::post_to(weak, [size = std::move(size)](const ui::GameSettingsWindow& w) {
-      w.set_install_size_text(size);
+    ui::post([id, serial, size = std::move(size)] {
+      WindowEntry* e = entry_of(id);
+      if (e != nullptr && e->fill_serial == serial) e->window.set_install_size_text(size);
     });
   });
 }

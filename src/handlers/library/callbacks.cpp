@@ -8,6 +8,7 @@
 #include "core/config/library.h"
 #include "core/logging.h"
 #include "handlers/game_settings/maintenance.h"
+#include "handlers/game_settings/properties.h"
 #include "handlers/library/download.h"
 #include "handlers/library/play.h"
 #include "handlers/library/view.h"
@@ -27,9 +28,50 @@ void refresh_view(const SharedLibrary& lib, const ui::MainWindow& w) {
   services->refresh_library_view(w, lib->state->data);
 }
 
+// A selection writes the changed rows and the panel only (the pictures follow); the whole view is
+// refreshed when the rows do not hold the game.
+void show_selected(const SharedLibrary& lib, const ui::MainWindow& w) {
+  auto services = lib->services.lock();
+  if (!services || !services->refresh_library_view) return;
+  bool shown = false;
+  {
+    std::lock_guard lock(lib->state->mutex);
+    shown = show_selection(w, lib->state->data, lib->runtime);
+    if (shown)
+      game_settings::refresh_block_reasons(lib->state->data);
+    else
+      services->refresh_library_view(w, lib->state->data);
+  }
+  if (shown && services->load_model_images) services->load_model_images(w);
+}
+
 void reload_achievements(const SharedLibrary& lib) {
   if (auto services = lib->services.lock(); services && services->reload_achievements)
     services->reload_achievements(lib->state, lib->main);
+}
+
+// The end of an uninstall: the mark is cleared, the view follows the disk and, while the game is
+// still the selected one, the panel shows the result and the status check runs again.
+void finish_uninstall(const SharedLibrary& lib, const std::string& id, const fs::path& dir,
+                      std::error_code ec) {
+  const bool selected = lib->state->with([&](AppStateData& d) {
+    d.removing_games.erase(id);
+    game_settings::refresh_block_reasons(d);
+    return d.selected_game_id.str() == id;
+  });
+  if (ec) kLogger.warn("Failed to uninstall the game", {{"path", dir}, {"error", ec.message()}});
+  if (auto w = lib->main.upgrade()) {
+    refresh_view(lib, *w);
+    if (!selected) return;
+    if (ec) {
+      w->set_game_status_title("Não foi possível desinstalar o jogo.");
+      w->set_game_status_message(ec.message());
+      return;
+    }
+    w->set_game_status_title("Jogo desinstalado com sucesso.");
+    w->set_game_status_message("");
+  }
+  if (!ec && selected) refresh_selected_game(lib, false);
 }
 
 }  // namespace
@@ -57,7 +99,7 @@ void select_game(const SharedLibrary& lib, const std::string& game_id) {
       });
   if (!changed) return;
   save_config(*lib, std::move(*changed));
-  if (auto w = lib->main.upgrade()) refresh_view(lib, *w);
+  if (auto w = lib->main.upgrade()) show_selected(lib, *w);
   reload_achievements(lib);
   refresh_selected_game(lib, false);
 }
@@ -92,30 +134,31 @@ void open_game_folder(const SharedLibrary& lib) {
 }
 
 void uninstall_game(const SharedLibrary& lib) {
-  std::optional<fs::path> dir = lib->state->with([](AppStateData& d) -> std::optional<fs::path> {
-    const std::string id = d.selected_game_id.str();
+  std::string id;
+  std::optional<fs::path> dir = lib->state->with([&](AppStateData& d) -> std::optional<fs::path> {
+    id = d.selected_game_id.str();
     if (id.empty() || !game_settings::library_block_reason(d, id).empty()) return std::nullopt;
     if (d.action_state == ActionState::downloading || d.action_state == ActionState::running)
       return std::nullopt;
     auto found = core::config::game_dir(d.config, id);
     if (!found) return std::nullopt;
+    // Nothing launches, downloads, verifies, moves or uninstalls the game while it is deleted.
+    d.removing_games.insert(id);
+    game_settings::refresh_block_reasons(d);
     return *found;
   });
   if (!dir) return;
-  std::error_code ec;
-  fs::remove_all(*dir, ec);
-  if (auto w = lib->main.upgrade()) {
-    refresh_view(lib, *w);
-    if (ec) {
-      kLogger.warn("Failed to uninstall the game", {{"path", *dir}, {"error", ec.message()}});
-      w->set_game_status_title("Não foi possível desinstalar o jogo.");
-      w->set_game_status_message(ec.message());
-      return;
-    }
-    w->set_game_status_title("Jogo desinstalado com sucesso.");
-    w->set_game_status_message("");
-  }
-  if (!ec) refresh_selected_game(lib, false);
+  auto remove = [dir = *dir] {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    return ec;
+  };
+  if (lib->runtime == nullptr) return finish_uninstall(lib, id, *dir, remove());
+  // The deletion runs on the blocking pool; its result is shown back on the UI thread.
+  (void)lib->runtime->spawn_blocking([lib, id, dir = *dir, remove] {
+    std::error_code ec = remove();
+    ui::post([lib, id, dir, ec] { finish_uninstall(lib, id, dir, ec); });
+  });
 }
 
 void verify_selected_game(const SharedLibrary& lib) {

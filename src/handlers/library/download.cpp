@@ -34,6 +34,18 @@ std::uint64_t raise_peak(std::atomic<std::uint64_t>& peak, std::uint64_t rate) {
   return std::max(seen, rate);
 }
 
+core::job::ProgressFn progress_sink(
+    std::function<void(const core::job::JobProgress&, std::uint64_t)> show) {
+  auto peak = std::make_shared<std::atomic<std::uint64_t>>(0);
+  ui::LatestPost<core::job::JobProgress> display(
+      [peak, show = std::move(show)](core::job::JobProgress p) { show(p, peak->load()); },
+      kProgressFrame);
+  return [display, peak](const core::job::JobProgress& p) {
+    raise_peak(*peak, p.detail.network_rate);
+    display(p);
+  };
+}
+
 void show_progress(const ui::MainWindow& main, const core::job::JobProgress& p, std::uint64_t peak,
                    bool panel, bool figures) {
   using core::text::format_size;
@@ -94,7 +106,6 @@ namespace content_api = core::content_api;
 namespace downloader = core::downloader;
 namespace job = core::job;
 constexpr core::logging::Logger kLogger{kLog};
-constexpr auto kProgressFrame = std::chrono::milliseconds(100);
 
 // Everything one download task owns.
 struct Task {
@@ -241,28 +252,21 @@ bool text_has(const std::optional<core::Error>& e, std::string_view word) {
 
 void run_task(const SharedLibrary& lib, Task t) {
   auto ended = std::make_shared<std::atomic<bool>>(false);
-  auto peak = std::make_shared<std::atomic<std::uint64_t>>(0);
   const std::string id = t.game_id.str();
   const std::uint64_t serial = t.serial;
   // A failure to create it shows as the fetch's error.
   std::error_code ec;
   fs::create_directories(t.staging_dir, ec);
-  // At most one display per frame with the newest record; the peak follows every record.
-  ui::LatestPost<job::JobProgress> display(
-      [lib, ended, peak, game_id = t.game_id, serial](job::JobProgress p) {
+  auto progress = downloads::progress_sink(
+      [lib, ended, game_id = t.game_id, serial](const job::JobProgress& p, std::uint64_t peak) {
         if (ended->load()) return;
         auto w = lib->main.upgrade();
         if (!w) return;
         auto [panel, figures] = lib->state->with([&](AppStateData& d) {
           return std::pair{d.selected_game_id == game_id, d.shown_download_serial == serial};
         });
-        downloads::show_progress(*w, p, peak->load(), panel, figures);
-      },
-      kProgressFrame);
-  auto progress = [display, peak](const job::JobProgress& p) {
-    downloads::raise_peak(*peak, p.detail.network_rate);
-    display(p);
-  };
+        downloads::show_progress(*w, p, peak, panel, figures);
+      });
   job::JobOutcome result = fetch(lib, t, progress);
 
   Outcome outcome = Outcome::interrupted;
@@ -395,7 +399,7 @@ void start_download(const SharedLibrary& lib, const std::string& game) {
   bool panel = false;
   const bool started = lib->state->with([&](AppStateData& d) {
     const std::string id = game.empty() ? d.selected_game_id.str() : game;
-    if (id.empty() || d.moving_games.contains(id)) return false;
+    if (id.empty() || d.moving_games.contains(id) || d.removing_games.contains(id)) return false;
     if (d.running_game && d.running_game->game_id.str() == id) return false;
     if (d.download_tasks.contains(id)) {
       kLogger.info("Download start ignored: an earlier task of this game still runs",

@@ -9,7 +9,9 @@
 // UI-thread entry points.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,6 +26,13 @@ std::string format_time_left(std::uint64_t seconds);
 // The highest network rate of one download, raised by every progress record.
 using PeakCell = std::shared_ptr<std::atomic<std::uint64_t>>;
 std::uint64_t raise_peak(std::atomic<std::uint64_t>& peak, std::uint64_t rate);
+
+// The progress sink of one download (any thread): every record raises the download's peak at
+// once; `show` runs on the UI thread at most once per kProgressFrame, with the newest record and
+// the peak by then.
+inline constexpr std::chrono::milliseconds kProgressFrame{100};
+core::job::ProgressFn progress_sink(
+    std::function<void(const core::job::JobProgress&, std::uint64_t peak)> show);
 
 // One progress record of the download engine. `panel`: the download's game is the selected one
 // (the status title and message follow it); `figures`: it is still the launcher's download.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
@@ -69,8 +70,20 @@ void set_rows(const ui::MainWindow& main, std::vector<ui::LibraryGameItem> rows)
   model->set_rows(std::move(rows));
 }
 
-// The model property that names the newest install check of the rows it holds.
+// The model properties that name the newest install check of the rows it holds, and the newest
+// check of the selected game's facts (a refresh's check or a selection's) with that game's id.
 constexpr const char* kInstallCheckProperty = "halvo_install_check";
+constexpr const char* kSelectionCheckProperty = "halvo_selection_check";
+constexpr const char* kSelectionGameProperty = "halvo_selection_game";
+
+std::uint64_t model_serial(const LibraryModel& model, const char* name) {
+  return model.property(name).toULongLong();
+}
+
+void mark_selection_check(LibraryModel& model, std::uint64_t serial, const std::string& game_id) {
+  model.setProperty(kSelectionCheckProperty, QVariant::fromValue<qulonglong>(serial));
+  model.setProperty(kSelectionGameProperty, QString::fromStdString(game_id));
+}
 
 // What the install checks of one refresh read: the folder settings of the configuration (the
 // rest is not needed) and the ids of the available rows.
@@ -117,18 +130,61 @@ InstallFacts check_installs(const InstallQuery& q) {
 
 // Writes the facts of the newest check only: a slower earlier check that ends later must not
 // bring back what a later refresh replaced.
+// A selection's check that is newer than this refresh's owns its game's row.
 void apply_installs(const ui::MainWindow& main, const InstallFacts& f) {
   LibraryModel* model = library_model(main);
-  if (model == nullptr || model->property(kInstallCheckProperty).toULongLong() != f.serial) return;
+  if (model == nullptr || model_serial(*model, kInstallCheckProperty) != f.serial) return;
+  const std::uint64_t selection_serial = model_serial(*model, kSelectionCheckProperty);
+  const std::string newer_selection =
+      selection_serial > f.serial ? model->property(kSelectionGameProperty).toString().toStdString()
+                                  : std::string();
   std::vector<ui::LibraryGameItem> rows = model->rows();
   const std::unordered_set<std::string> checked(f.checked.begin(), f.checked.end());
   for (auto& row : rows)
-    if (row.available && checked.contains(row.id))
+    if (row.available && checked.contains(row.id) && row.id != newer_selection)
       row.status = f.installed.contains(row.id) ? kInstalledText : kNotInstalledText;
   model->set_rows(std::move(rows));
+  if (selection_serial != f.serial) return;
   if (f.selected.empty() || main.get_selected_game_id() != f.selected) return;
   main.set_selected_game_installed(f.selected_installed);
   main.set_selected_game_library_label(f.label);
+}
+
+// The result of a selection's check: the selected game's row and panel only, while no newer
+// check of the selected game's facts was started.
+void apply_selection_install(const ui::MainWindow& main, const InstallFacts& f) {
+  LibraryModel* model = library_model(main);
+  if (model == nullptr || model_serial(*model, kSelectionCheckProperty) != f.serial) return;
+  const auto& rows = model->rows();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].id != f.selected) continue;
+    if (!rows[i].available) break;
+    ui::LibraryGameItem row = rows[i];
+    row.status = f.installed.contains(row.id) ? kInstalledText : kNotInstalledText;
+    model->set_row(i, std::move(row));
+    break;
+  }
+  if (main.get_selected_game_id() != f.selected) return;
+  main.set_selected_game_installed(f.selected_installed);
+  main.set_selected_game_library_label(f.label);
+}
+
+// The selected game's panel from its catalog entry.
+void show_panel(const ui::MainWindow& main, const core::config::LauncherConfig& config,
+                const content::GameEntry& entry) {
+  // Another game's install facts do not stay on the panel while this one's are checked.
+  if (main.get_selected_game_id() != entry.id) {
+    main.set_selected_game_installed(false);
+    main.set_selected_game_library_label("");
+  }
+  main.set_selected_game_id(entry.id);
+  main.set_selected_game_name(entry.name);
+  main.set_selected_game_description(entry.description);
+  main.set_selected_game_on_windows(has_key(entry, "windows"));
+  main.set_selected_game_on_linux(has_key(entry, "linux"));
+  main.set_selected_game_on_macos(has_key(entry, "macos"));
+  main.set_selected_game_available(core::content::has_platform_entry(entry));
+  main.set_selected_game_last_played(core::config::playtime_text(config, entry.id));
 }
 
 void show_empty_state(const ui::MainWindow& main) {
@@ -206,33 +262,69 @@ void refresh_library_view(const ui::MainWindow& main, const AppStateData& data,
   main.set_library_has_games(any);
   main.set_library_game_count(count);
   set_rows(main, std::move(rows));
-  if (LibraryModel* model = library_model(main))
+  auto entry = std::ranges::find(data.catalog.games, selected, &content::GameEntry::id);
+  if (any && entry != data.catalog.games.end()) query.selected = entry->id;
+  if (LibraryModel* model = library_model(main)) {
     model->setProperty(kInstallCheckProperty, QVariant::fromValue<qulonglong>(query.serial));
+    mark_selection_check(*model, query.serial, query.selected);
+  }
   if (!any) return show_empty_state(main);
 
-  auto entry = std::ranges::find(data.catalog.games, selected, &content::GameEntry::id);
-  if (entry != data.catalog.games.end()) {
-    // Another game's install facts do not stay on the panel while this one's are checked.
-    if (main.get_selected_game_id() != entry->id) {
-      main.set_selected_game_installed(false);
-      main.set_selected_game_library_label("");
-    }
-    main.set_selected_game_id(entry->id);
-    main.set_selected_game_name(entry->name);
-    main.set_selected_game_description(entry->description);
-    main.set_selected_game_on_windows(has_key(*entry, "windows"));
-    main.set_selected_game_on_linux(has_key(*entry, "linux"));
-    main.set_selected_game_on_macos(has_key(*entry, "macos"));
-    main.set_selected_game_available(core::content::has_platform_entry(*entry));
-    main.set_selected_game_last_played(core::config::playtime_text(config, entry->id));
-    query.selected = entry->id;
-  }
+  if (entry != data.catalog.games.end()) show_panel(main, config, *entry);
   if (runtime == nullptr) return apply_installs(main, check_installs(query));
   (void)runtime->spawn_blocking([query = std::move(query), weak = main.as_weak()] {
     InstallFacts facts = check_installs(query);
     ui::post_to(weak,
                 [facts = std::move(facts)](const ui::MainWindow& w) { apply_installs(w, facts); });
   });
+}
+
+bool show_selection(const ui::MainWindow& main, const AppStateData& data,
+                    core::runtime::Runtime* runtime) {
+  LibraryModel* model = library_model(main);
+  const std::string& selected = data.selected_game_id.str();
+  if (model == nullptr || selected.empty()) return false;
+  // One pass over the rows finds the new row and the rows that show the selection now.
+  const auto& rows = model->rows();
+  std::optional<std::size_t> found;
+  std::vector<std::size_t> deselect;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].id == selected)
+      found = i;
+    else if (rows[i].selected)
+      deselect.push_back(i);
+  }
+  if (!found) return false;
+  auto entry = std::ranges::find(data.catalog.games, selected, &content::GameEntry::id);
+  if (entry == data.catalog.games.end()) return false;
+
+  for (std::size_t i : deselect) {
+    ui::LibraryGameItem row = model->at(i);
+    row.selected = false;
+    model->set_row(i, std::move(row));
+  }
+  if (!model->at(*found).selected) {
+    ui::LibraryGameItem row = model->at(*found);
+    row.selected = true;
+    model->set_row(*found, std::move(row));
+  }
+  show_panel(main, data.config, *entry);
+
+  InstallQuery query = install_query(data.config);
+  query.selected = selected;
+  if (model->at(*found).available) query.ids.push_back(selected);
+  mark_selection_check(*model, query.serial, selected);
+  if (runtime == nullptr) {
+    apply_selection_install(main, check_installs(query));
+    return true;
+  }
+  (void)runtime->spawn_blocking([query = std::move(query), weak = main.as_weak()] {
+    InstallFacts facts = check_installs(query);
+    ui::post_to(weak, [facts = std::move(facts)](const ui::MainWindow& w) {
+      apply_selection_install(w, facts);
+    });
+  });
+  return true;
 }
 
 void post_refresh_library_view(

@@ -38,6 +38,14 @@ std::string library_folder_label(const core::config::LauncherConfig& config,
 void refresh_library_view(const ui::MainWindow& main, const AppStateData& data,
                           core::runtime::Runtime* runtime = nullptr);
 
+// A selection change under the AppState lock (the caller holds it): when the rows hold the
+// stored selected game and the catalog has it, only the rows whose selection flag changes, the
+// panel and that game's row status are written, the install check covering that game alone (on
+// the runtime's blocking pool when given, its result posted). False, with nothing written, when
+// the rows do not hold it: the whole view is refreshed instead.
+bool show_selection(const ui::MainWindow& main, const AppStateData& data,
+                    core::runtime::Runtime* runtime = nullptr);
+
 // Posted form: locks the state and runs `refresh` (the Services entry) for the window.
 void post_refresh_library_view(
     const ui::Weak<ui::MainWindow>& main, const SharedAppState& state,

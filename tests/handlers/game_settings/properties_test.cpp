@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <filesystem>
 #include <fstream>
+#include <future>
 
 #include <gtest/gtest.h>
 
@@ -140,8 +141,11 @@ TEST_F(Properties, AnOpeningFillsTheWindowFromTheSettingsTheCatalogAndTheFolder)
     EXPECT_EQ(s.selected_branch().toStdString(), c.branch);
     EXPECT_FALSE(s.is_windows());
     EXPECT_EQ(s.log_path().toStdString(), hl::game_session::game_log_path(c.id).string());
-    EXPECT_EQ(s.is_installed(), c.installed);
-    EXPECT_EQ(s.installed_version().toStdString(), c.version);
+    // The folder facts are read on the blocking pool and arrive together.
+    ASSERT_TRUE(halvotest::ui::wait_until([&] {
+      return s.is_installed() == c.installed && s.installed_version().toStdString() == c.version &&
+             !s.free_space_text().isEmpty();
+    })) << s.installed_version().toStdString();
     EXPECT_EQ(s.install_path().toStdString(), game_dir(c.id).string());
     EXPECT_NE(s.free_space_text().toStdString().find(" livres de "), std::string::npos);
     EXPECT_EQ(s.blocked_reason().toStdString(), "");
@@ -150,6 +154,49 @@ TEST_F(Properties, AnOpeningFillsTheWindowFromTheSettingsTheCatalogAndTheFolder)
         [&] { return s.install_size_text().toStdString() == c.size; }, 20000))
         << s.install_size_text().toStdString();
   }
+}
+
+TEST_F(Properties, OnlyTheNewestOpeningsFolderFactsAreShown) {
+  // One blocking thread runs the jobs in order; the gate holds it until the test opens it.
+  core::runtime::Runtime pool{
+      core::runtime::Options{.worker_threads = 1, .max_blocking_threads = 1}};
+  auto drain = [&] {
+    bool drained = false;
+    (void)pool.spawn_blocking([&drained] { hl::ui::post([&drained] { drained = true; }); });
+    return halvotest::ui::wait_until([&] { return drained; });
+  };
+  const fs::path dir = game_dir("cometa");
+  write_file(dir / "bin/game", 100);
+  core::content::write_installed_marker(dir, "1.0.0");
+  std::promise<void> gate;
+  (void)pool.spawn_blocking([opened = gate.get_future().share()] { opened.wait(); });
+
+  // An opening whose facts wait on the pool, then a newer one read at once.
+  ctx.runtime = &pool;
+  auto w = open("cometa");
+  ctx.runtime = nullptr;
+  open("cometa");
+  const auto& s = w.state();
+  EXPECT_EQ(s.installed_version().toStdString(), "v1.0.0");
+  EXPECT_TRUE(s.is_installed());
+  EXPECT_EQ(s.install_size_text().toStdString(), "Calculando...");
+
+  // The older facts are read after the update and dropped, its size too.
+  core::content::write_installed_marker(dir, "2.0.0");
+  gate.set_value();
+  ASSERT_TRUE(drain());
+  EXPECT_EQ(s.installed_version().toStdString(), "v1.0.0");
+  EXPECT_EQ(s.install_size_text().toStdString(), "Calculando...");
+
+  // The next opening reads the folder again on the pool.
+  ctx.runtime = &pool;
+  open("cometa");
+  ASSERT_TRUE(halvotest::ui::wait_until([&] {
+    return s.installed_version().toStdString() == "v2.0.0" &&
+           s.install_size_text().toStdString() != "Calculando...";
+  }));
+  ctx.runtime = &runtime;
+  pool.shutdown(20s);
 }
 
 TEST_F(Properties, OneWindowPerGameKeepsItsTabWhileShownAndItsBetaStateAcrossAClose) {

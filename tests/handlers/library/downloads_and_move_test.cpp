@@ -9,6 +9,7 @@
 #include <random>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "app/app_state.h"
 #include "app/handler_context.h"
@@ -290,6 +291,68 @@ TEST_F(DownloadsAndMove, TheMoveDialogListsTheOtherFoldersAndMovesFromARowClick)
   h::click(in_dialog("move_dialog_cancel"));
   h::settle();
   EXPECT_EQ(loaded("move_install_dialog"), nullptr);
+}
+
+// From the dialog: a move to a folder on the same volume renames the game's folder (its files
+// keep their inodes), one to a tmpfs folder copies the tree and deletes the old one; each records
+// the new place and the next move starts from it.
+TEST_F(DownloadsAndMove, TheDialogRenamesWithinAVolumeAndCopiesAcrossVolumes) {
+  const fs::path second = home.root() / "Disco B";
+  const fs::path shm =
+      fs::path("/dev/shm") / ("halvo-dialog-move-" + std::to_string(std::random_device{}()));
+  struct RemoveShm {
+    fs::path dir;
+    ~RemoveShm() {
+      std::error_code ec;
+      fs::remove_all(dir, ec);
+    }
+  } remove_shm{shm};
+  fs::create_directories(second);
+  fs::create_directories(shm);
+  wire(config(
+      {{library_dir, "Biblioteca", true}, {second, "Disco B", false}, {shm, "Memória", false}}));
+  fs::create_directories(library_dir / kGame / "saves");
+  halvotest::write_file(library_dir / kGame / "saves/slot.dat", "progress");
+  halvotest::write_file(library_dir / kGame / "bin/game", "binary");
+  ASSERT_TRUE(wait_for([&] {
+    return ctx.app_state->with([](hl::AppStateData& d) { return !d.catalog.games.empty(); });
+  }));
+  settings::refresh_storage_view(ctx);
+  ASSERT_TRUE(wait_for([&] {
+    auto* m = main->state().library_folders();
+    return m != nullptr && m->rowCount() == 3;
+  }));
+  auto inode = [](const fs::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? st.st_ino : ino_t{0};
+  };
+
+  struct Case {
+    const char* row;
+    fs::path from, to;
+    bool renamed;
+  } cases[] = {{"move_destination_row_1", library_dir, second, true},
+               {"move_destination_row_2", second, shm, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.to.string());
+    const ino_t before = inode(c.from / kGame / "saves/slot.dat");
+    main->invoke_open_move_install_dialog(kGame);
+    ASSERT_NE(loaded("move_install_dialog"), nullptr);
+    h::settle();
+    EXPECT_EQ(str(h::text_of(in_dialog("move_dialog_current_path"))), (c.from / kGame).string());
+    ASSERT_NE(in_dialog(c.row), nullptr);
+    h::click(in_dialog(c.row));
+    ASSERT_TRUE(wait_for([&] { return loaded("move_install_dialog") == nullptr; }));
+    EXPECT_EQ(notice(), "Jogo Movido com Sucesso|Instalação transferida para " + c.to.string());
+    EXPECT_EQ(halvotest::read_file(c.to / kGame / "saves/slot.dat"), "progress");
+    EXPECT_EQ(halvotest::read_file(c.to / kGame / "bin/game"), "binary");
+    EXPECT_FALSE(fs::exists(c.from / kGame));
+    EXPECT_EQ(inode(c.to / kGame / "saves/slot.dat") == before, c.renamed);
+    EXPECT_EQ(
+        ctx.app_state->with([](hl::AppStateData& d) { return d.config.game_locations[kGame]; }),
+        c.to);
+    EXPECT_EQ(core::config::load(ctx.config_store).game_locations[kGame], c.to);
+  }
 }
 
 TEST_F(DownloadsAndMove, DestinationsThatAreNotOtherLibraryFoldersAreRefused) {

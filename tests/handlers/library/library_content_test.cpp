@@ -144,6 +144,10 @@ class LibraryContent : public ::testing::Test {
   hl::ActionState action() const {
     return ctx.app_state->with([](hl::AppStateData& d) { return d.action_state; });
   }
+  // An uninstall's deletion is under way (a refused one starts none).
+  bool removing() const {
+    return !ctx.app_state->with([](hl::AppStateData& d) { return d.removing_games.empty(); });
+  }
   bool wait_for(const std::function<bool()>& done, int ms = 30000) const {
     return h::wait_until(done, ms);
   }
@@ -392,7 +396,8 @@ TEST_F(LibraryContent, AFolderThatCannotBeDeletedFailsTheUninstallAndStays) {
   ASSERT_TRUE(wait_for([&] { return main.state().library_has_games(); }));
   halvotest::LogCapture log;
   main.state().raise_uninstall_game();
-  EXPECT_EQ(title(), "Não foi possível desinstalar o jogo.");
+  ASSERT_TRUE(wait_for([&] { return title() == "Não foi possível desinstalar o jogo."; }))
+      << title();
   EXPECT_FALSE(message().empty());
   EXPECT_TRUE(fs::exists(locked / "0"));
   EXPECT_EQ(log.count("Failed to uninstall the game"), 1) << log.text();
@@ -423,6 +428,7 @@ TEST_F(LibraryContent, AStalledDownloadPausesResumesAndCancels) {
   main.state().raise_uninstall_game();
   main.invoke_recheck_selected_game();
   EXPECT_EQ(label(), "PAUSAR");
+  EXPECT_FALSE(removing());
 
   // Pause: the texts at once, then the task ends paused and keeps its staging folder.
   main.state().raise_toggle_download_pause();
@@ -438,6 +444,7 @@ TEST_F(LibraryContent, AStalledDownloadPausesResumesAndCancels) {
   fs::create_directories(game_dir(kLocked));
   halvotest::write_file(game_dir(kLocked) / "save.dat", "s");
   main.state().raise_uninstall_game();
+  EXPECT_FALSE(removing());
   EXPECT_TRUE(fs::exists(game_dir(kLocked) / "save.dat"));
 
   // Resume runs a new task over the same plan; cancel then purges the staging folder.
@@ -580,13 +587,14 @@ TEST_F(LibraryContent, VerifyAndUninstallWaitWhileTheGameIsMoved) {
   ctx.app_state->with([](hl::AppStateData& d) { d.moving_games.insert(kLocked); });
   main.invoke_recheck_selected_game();
   main.state().raise_uninstall_game();
+  EXPECT_FALSE(removing());
   EXPECT_EQ(title(), "Jogo atualizado com sucesso!");
   EXPECT_TRUE(fs::exists(game_dir(kLocked) / "bin/game"));
 
   // Once the move is over, uninstall deletes the folder and the check offers the game again.
   ctx.app_state->with([](hl::AppStateData& d) { d.moving_games.clear(); });
   main.state().raise_uninstall_game();
-  EXPECT_FALSE(fs::exists(game_dir(kLocked)));
+  ASSERT_TRUE(wait_for([&] { return !fs::exists(game_dir(kLocked)); }));
   ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
   EXPECT_EQ(rows().front(), std::string(kLocked) + "|Não instalado");
 }

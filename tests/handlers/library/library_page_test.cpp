@@ -190,6 +190,7 @@ TEST_F(LibraryScreen, TheMenuActsOnTheRightClickedGameThroughTheHandlers) {
   ctx.app_state->with([](hl::AppStateData& d) { d.moving_games.insert("alpha"); });
   ASSERT_NE(open_menu(0), nullptr);
   h::click(item("library_menu_uninstall"));
+  EXPECT_TRUE(ctx.app_state->with([](hl::AppStateData& d) { return d.removing_games.empty(); }));
   EXPECT_TRUE(fs::exists(library_dir / "alpha/bin/game"));
   EXPECT_EQ(row_text(0, "library_row_status"), QStringLiteral("Instalado"));
   ctx.app_state->with([](hl::AppStateData& d) { d.moving_games.clear(); });
@@ -197,8 +198,9 @@ TEST_F(LibraryScreen, TheMenuActsOnTheRightClickedGameThroughTheHandlers) {
   // Uninstall deletes the folder; the row and the next menu follow.
   ASSERT_NE(open_menu(0), nullptr);
   h::click(item("library_menu_uninstall"));
+  ASSERT_TRUE(h::wait_until(
+      [&] { return row_text(0, "library_row_status") == QString::fromUtf8("Não instalado"); }));
   EXPECT_FALSE(fs::exists(library_dir / "alpha"));
-  EXPECT_EQ(row_text(0, "library_row_status"), QString::fromUtf8("Não instalado"));
   EXPECT_FALSE(main->state().selected_game_installed());
   ASSERT_NE(open_menu(0), nullptr);
   EXPECT_EQ(h::text_of(item("library_menu_play_text")), QStringLiteral("Instalar Jogo"));

@@ -21,6 +21,7 @@ namespace library = halvolauncher::handlers::library;
 namespace downloads = halvolauncher::handlers::downloads;
 namespace core = halvolauncher::core;
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 int main(int argc, char** argv) { return halvotest::ui::run_ui_tests(argc, argv); }
 
@@ -171,6 +172,118 @@ TEST_F(LibraryView, WithARuntimeTheInstallChecksArriveFromItsPool) {
   ASSERT_TRUE(halvotest::ui::wait_until([&] { return drained; }));
   EXPECT_EQ(rows().front(), "alpha|Alpha|Não instalado|a*");
   EXPECT_FALSE(main.state().selected_game_installed());
+}
+
+// What a selection shows of the panel: the fields both paths write.
+std::vector<std::string> panel(const hl::ui::MainWindow& w) {
+  auto& s = w.state();
+  return {w.get_selected_game_id(),
+          str(s.selected_game_name()),
+          str(s.selected_game_description()),
+          str(s.selected_game_last_played()),
+          str(s.selected_game_library_label()),
+          std::string(s.selected_game_on_windows() ? "w" : "-") +
+              (s.selected_game_on_linux() ? "l" : "-") + (s.selected_game_on_macos() ? "m" : "-") +
+              (s.selected_game_available() ? "a" : "-") +
+              (s.selected_game_installed() ? "i" : "-")};
+}
+
+TEST_F(LibraryView, ASelectionWritesOnlyTheChangedRowsAndShowsWhatAWholeRefreshShows) {
+  for (const char* id : {"alpha", "gamma"}) {
+    fs::create_directories(library_dir / id);
+    halvotest::write_file(library_dir / id / "game.bin", "x");
+  }
+  hl::AppStateData d = data(std::vector<std::string>{"alpha", "beta", "gamma"}, "alpha");
+  library::refresh_library_view(main, d);
+  hl::ui::MainWindow whole = hl::ui::MainWindow::create_without_ui();
+  auto* model = dynamic_cast<hl::ui::RowModel<hl::ui::LibraryGameItem>*>(main.get_library_games());
+  ASSERT_NE(model, nullptr);
+  std::vector<int> touched;
+  QObject::connect(model, &QAbstractItemModel::dataChanged,
+                   [&](const QModelIndex& from, const QModelIndex& to) {
+                     for (int r = from.row(); r <= to.row(); ++r) touched.push_back(r);
+                   });
+
+  struct Case {
+    const char* select;
+    std::vector<int> touched;
+  } cases[] = {{"gamma", {0, 2}}, {"beta", {2, 1}}, {"alpha", {1, 0}}, {"alpha", {}}};
+  for (const auto& c : cases) {
+    d.selected_game_id = core::GameId(c.select);
+    touched.clear();
+    ASSERT_TRUE(library::show_selection(main, d)) << c.select;
+    library::refresh_library_view(whole, d);
+    EXPECT_EQ(rows(),
+              (std::vector<std::string>{
+                  std::string("alpha|Alpha|Instalado|a") + (c.select == "alpha"s ? "*" : ""),
+                  std::string("beta|Beta|Indisponível no OS|-") + (c.select == "beta"s ? "*" : ""),
+                  std::string("gamma|Gamma|Instalado|a") + (c.select == "gamma"s ? "*" : "")}))
+        << c.select;
+    EXPECT_EQ(panel(main), panel(whole)) << c.select;
+    EXPECT_EQ(touched, c.touched) << "only the old and the new row change: " << c.select;
+  }
+
+  // A game the rows do not hold is left to the whole refresh: nothing is written.
+  d.selected_game_id = core::GameId("shop-only");
+  touched.clear();
+  EXPECT_FALSE(library::show_selection(main, d));
+  EXPECT_TRUE(touched.empty());
+  EXPECT_EQ(main.get_selected_game_id(), "alpha");
+}
+
+TEST_F(LibraryView, OnlyTheNewestCheckOfTheSelectedGameIsShown) {
+  fs::create_directories(library_dir / "gamma");
+  halvotest::write_file(library_dir / "gamma/game.bin", "x");
+  core::runtime::Runtime runtime{
+      core::runtime::Options{.worker_threads = 1, .max_blocking_threads = 1}};
+  hl::AppStateData d = data(std::vector<std::string>{"alpha", "gamma"}, "alpha");
+  library::refresh_library_view(main, d);
+  auto drain = [&] {
+    bool drained = false;
+    (void)runtime.spawn_blocking([&drained] { hl::ui::post([&drained] { drained = true; }); });
+    return halvotest::ui::wait_until([&] { return drained; });
+  };
+  auto hold = [&](std::promise<void>& gate) {
+    (void)runtime.spawn_blocking([opened = gate.get_future().share()] { opened.wait(); });
+  };
+
+  // From the pool: the selected game's row and panel arrive.
+  d.selected_game_id = core::GameId("gamma");
+  ASSERT_TRUE(library::show_selection(main, d, &runtime));
+  ASSERT_TRUE(halvotest::ui::wait_until([&] { return main.state().selected_game_installed(); }));
+  EXPECT_EQ(str(main.state().selected_game_library_label()), "Biblioteca Principal");
+
+  // A selection's check that reports after a newer whole refresh is dropped.
+  std::promise<void> first;
+  hold(first);
+  ASSERT_TRUE(library::show_selection(main, d, &runtime));
+  library::refresh_library_view(main, d);
+  fs::remove_all(library_dir / "gamma");
+  first.set_value();
+  ASSERT_TRUE(drain());
+  EXPECT_EQ(rows(),
+            (std::vector<std::string>{"alpha|Alpha|Não instalado|a", "gamma|Gamma|Instalado|a*"}));
+  EXPECT_TRUE(main.state().selected_game_installed());
+
+  // A whole refresh's check that reports after a newer selection leaves that game's row and the
+  // panel to the selection, and writes the other rows.
+  std::promise<void> second;
+  hold(second);
+  d.selected_game_id = core::GameId("alpha");
+  library::refresh_library_view(main, d, &runtime);
+  d.selected_game_id = core::GameId("gamma");
+  fs::create_directories(library_dir / "gamma");
+  halvotest::write_file(library_dir / "gamma/game.bin", "x");
+  ASSERT_TRUE(library::show_selection(main, d));
+  fs::remove_all(library_dir / "gamma");
+  fs::create_directories(library_dir / "alpha");
+  halvotest::write_file(library_dir / "alpha/game.bin", "x");
+  second.set_value();
+  ASSERT_TRUE(drain());
+  EXPECT_EQ(rows(),
+            (std::vector<std::string>{"alpha|Alpha|Instalado|a", "gamma|Gamma|Instalado|a*"}));
+  EXPECT_TRUE(main.state().selected_game_installed());
+  EXPECT_EQ(main.get_selected_game_id(), "gamma");
 }
 
 TEST_F(LibraryView, WithoutOwnedGamesTheEmptyStateShows) {
