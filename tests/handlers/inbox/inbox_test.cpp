@@ -3,6 +3,8 @@
 // sent) and signing out.
 #include "handlers/inbox/inbox.h"
 
+#include <fstream>
+
 #include "../friends/social_fixture.h"
 
 namespace inbox = halvolauncher::handlers::inbox;
@@ -26,6 +28,11 @@ class Inbox : public Social {
   }
   std::size_t notification_rows() const { return ctx.inbox->notification_model->size(); }
   std::size_t notice_rows() const { return ctx.inbox->notice_model->size(); }
+  // The announcements the demo data seeds; every account sees them.
+  static std::size_t seeded_notices() {
+    std::ifstream in(halvotest::demo_data_dir() / "announcements.json");
+    return json::parse(in).size();
+  }
 };
 
 TEST_F(Inbox, SignInLoadThenPanelsMarkRead) {
@@ -92,7 +99,8 @@ TEST_F(Inbox, OfflineClearAndSignOut) {
   notify("um");
   announce("aviso");
   inbox::load_inbox(ctx, *hl::authenticated_api(*ctx.app_state));
-  ASSERT_TRUE(settle_until([&] { return notification_rows() == 1 && notice_rows() == 1; }));
+  ASSERT_TRUE(settle_until(
+      [&] { return notification_rows() == 1 && notice_rows() == seeded_notices() + 1; }));
   // Offline: opening only refreshes the rows; clearing empties locally and sends nothing.
   ctx.app_state->with([](hl::AppStateData& d) { d.config.offline_mode = true; });
   EXPECT_FALSE(hl::authenticated_api(*ctx.app_state));
