@@ -1,6 +1,7 @@
 // The friend list sync and the friend actions against the local backend: the rows and counts of
 // both windows, requests from both windows, answers, removal, blocks, the friend code, opening
-// the friends window signed out, the title-bar and profile buttons, invitations and joins.
+// the friends window signed out, the search filter, the title-bar and profile buttons,
+// invitations and joins.
 #include <QClipboard>
 #include <QGuiApplication>
 
