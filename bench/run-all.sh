@@ -5,11 +5,29 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 preset=${PRESET:-default}
 cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset" -j 8 --target contentpack devserver chunk_index_bench hce1_bench verify_bench install_bench friends_rows_bench chat_append_bench store_bench wishlist_bench library_select_bench download_progress_bench move_install_bench picture_memory_bench
+# One benchmark per line, so that added benchmarks merge as added lines.
+benches=(
+  chunk_index_bench
+  hce1_bench
+  verify_bench
+  install_bench
+  friends_rows_bench
+  chat_append_bench
+  store_bench
+  wishlist_bench
+  library_select_bench
+  download_progress_bench
+  move_install_bench
+  picture_memory_bench
+  side_panel_presence_bench
+  chat_open_bench
+  presence_handler_bench
+)
+cmake --build --preset "$preset" -j 8 --target contentpack devserver "${benches[@]}"
 bin=build/$preset/bin
 status=0
 summary=()
-for b in chunk_index_bench hce1_bench verify_bench install_bench friends_rows_bench chat_append_bench store_bench wishlist_bench library_select_bench download_progress_bench move_install_bench picture_memory_bench; do
+for b in "${benches[@]}"; do
   echo "== $b"
   out=$("$bin/$b" --benchmark_color=false 2>&1) || status=1
   echo "$out"

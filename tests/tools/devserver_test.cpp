@@ -3,6 +3,7 @@
 #include "support/devserver.h"
 
 #include <chrono>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,13 @@ TEST(DevServerProcess, DataFilesAreReadStrictly) {
        {"friends.json", "addressee_id"}},
       {"comments.json", R"({"id":"c"})", {"comments.json"}},
       {"announcements.json", R"([{"id":"a","title":"t"}])", {"announcements.json", "created_at"}},
+      {"notifications.json",
+       R"([{"id":"n","user_id":"u1","kind":"purchase","title":"t","created_at":"x","read":"no"}])",
+       {"notifications.json", "read"}},
+      {"notifications.json",
+       R"([{"id":"n","user_id":"u1","title":"t","created_at":"x"}])",
+       {"notifications.json", "kind"}},
+      {"blocks.json", R"([{"blocker_id":"u1"}])", {"blocks.json", "blocked_id"}},
   };
   for (const auto& c : cases) {
     halvotest::TempDir dir;
@@ -85,6 +93,60 @@ TEST(DevServerProcess, DataFilesAreReadStrictly) {
   auto refused =
       server.call("POST", "/api/auth/login", R"({"login":"ana","password":"x"})", {kJson});
   EXPECT_EQ(refused.status, 401) << refused.body;
+}
+
+// The demo data's showcase account sees every relation, presence, block, notification kind and
+// announcement level from the seed files, as the launcher reads them.
+TEST_F(DevServerTest, DemoShowcaseAccountHasEveryState) {
+  const std::string marina = server.login("marina", "marina123");
+  const std::string alice = server.login("alice", "alice123");
+  std::map<std::string, std::string> seen;  // user name -> relation and presence
+  for (const auto& f : body_of(server.call("GET", "/api/friends", "", {auth(marina)})))
+    seen[f["username"]] =
+        f["friendship_status"].get<std::string>() + " " + f["status"].get<std::string>() +
+        (f["rich_presence"].is_string() ? " " + f["rich_presence"].get<std::string>() : "");
+  const std::map<std::string, std::string> expected = {
+      {"rafa", "accepted online"},
+      {"lia", "accepted away"},
+      {"theo", "accepted in_game Hospedando um mundo"},
+      {"nina", "accepted offline"},
+      {"joao", "pending_incoming online"},
+      {"caio", "pending_outgoing offline"},
+  };
+  EXPECT_EQ(seen, expected);
+  auto blocked = body_of(server.call("GET", "/api/friends/blocked", "", {auth(marina)}));
+  ASSERT_EQ(blocked.size(), 1u);
+  EXPECT_EQ(blocked[0]["username"], "vitor");
+  // A blocked user's request is refused.
+  const std::string vitor = server.login("vitor", "vitor123");
+  EXPECT_EQ(
+      server.call("POST", "/api/friends/request", R"({"target":"@marina"})", {auth(vitor), kJson})
+          .status,
+      403);
+
+  auto notes = body_of(server.call("GET", "/api/notifications", "", {auth(marina)}));
+  std::vector<std::string> kinds;
+  for (const auto& n : notes["items"])
+    kinds.push_back(
+        n["kind"].get<std::string>() + " " +
+        (n["actor_username"].is_string() ? n["actor_username"].get<std::string>() : "-"));
+  EXPECT_EQ(kinds, (std::vector<std::string>{"friend_request joao", "profile_comment lia",
+                                             "purchase -"}));  // newest first
+  EXPECT_EQ(notes["unread"], 2);
+  // Other accounts have no seeded notifications.
+  EXPECT_TRUE(
+      body_of(server.call("GET", "/api/notifications", "", {auth(alice)}))["items"].empty());
+
+  auto notices = body_of(server.call("GET", "/api/announcements", "", {auth(marina)}));
+  std::vector<std::string> levels;
+  for (const auto& a : notices["items"])
+    levels.push_back(a["level"].get<std::string>() +
+                     (a["game_id"].is_string() ? " " + a["game_id"].get<std::string>() : ""));
+  EXPECT_EQ(levels, (std::vector<std::string>{"warning", "update nebula-drift", "info"}));
+  EXPECT_EQ(notices["unread"], 3);
+
+  auto me = body_of(server.call("GET", "/api/users/me", "", {auth(marina)}))["user"];
+  EXPECT_EQ(me["owned_game_ids"], json({"nebula-drift", "tides-of-iron"}));
 }
 
 TEST(DevServerProcess, ServesOverTlsWithTheTestCa) {

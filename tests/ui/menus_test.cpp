@@ -213,4 +213,62 @@ TEST_F(Menus, CommunityDropdownInventoryOpensTheProfilePage) {
   EXPECT_EQ(page, 3);
 }
 
+// The header dropdowns: each opens while the pointer rests on its tab's hotspot (the tab's width,
+// the tab row's 40 px height) or on its panel, which lies 39 px below the row's top (y 71) at the
+// tab's x, in its fixed size; moving straight down from the tab into the panel keeps it open.
+// The profile group follows its tab as the tab grows with the user's name.
+TEST_F(Menus, HeaderDropdownsOpenUnderTheirTabs) {
+  struct Case {
+    const char* tab;
+    const char* dropdown;
+    double w, h;
+  };
+  const Case cases[] = {
+      {"store_tab", "store_dropdown", 210, 110},
+      {"library_tab", "library_dropdown", 220, 110},
+      {"community_tab", "community_dropdown", 210, 104},
+      {"profile_tab", "profile_dropdown", 230, 140},
+  };
+  auto panel_of = [&](const char* dropdown) {
+    return h::find_item(item(dropdown), QStringLiteral("dropdown_panel"));
+  };
+  auto open = [&](const char* dropdown) {
+    auto* p = panel_of(dropdown);
+    return p && p->isVisible();
+  };
+  auto shown = [&] {
+    std::vector<std::string> out;
+    for (const auto& c : cases)
+      if (open(c.dropdown)) out.push_back(c.dropdown);
+    return out;
+  };
+  for (const char* name : {"Alice", "Alice Ramos da Silva Pereira"}) {
+    win->set_user_display_name(name);
+    h::settle();
+    const QRectF row = h::scene_rect(item("tab_row"));
+    ASSERT_EQ(row.top(), 32);
+    ASSERT_EQ(row.height(), 40);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.tab) + " with " + name);
+      const QRectF tab = h::scene_rect(item(c.tab));
+      h::hover_away(win->window(), {tab.center().x(), tab.center().y()});
+      ASSERT_TRUE(h::wait_until([&] { return open(c.dropdown); }));
+      EXPECT_EQ(shown(), std::vector<std::string>{c.dropdown});
+      EXPECT_EQ(h::scene_rect(panel_of(c.dropdown)), QRectF(tab.x(), 71, c.w, c.h));
+      // Straight down: the row below the tab's button, the panel's first pixel, its padding.
+      for (const double y : {row.bottom() - 2, 71.5, 74.0}) {
+        h::hover_away(win->window(), {tab.center().x(), y});
+        h::settle();
+        EXPECT_TRUE(open(c.dropdown)) << "at y " << y;
+      }
+      // The tab's right end is still its hotspot.
+      h::hover_away(win->window(), {tab.right() - 2, row.top() + 2});
+      h::settle();
+      EXPECT_TRUE(open(c.dropdown)) << "at the tab's right end";
+      h::hover_away(win->window(), {600, 500});
+      ASSERT_TRUE(h::wait_until([&] { return shown().empty(); }));
+    }
+  }
+}
+
 }  // namespace

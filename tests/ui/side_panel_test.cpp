@@ -530,6 +530,12 @@ TEST_F(SidePanel, ConversationHeaderFollowsOnePresenceTable) {
   EXPECT_EQ(h::text_of(item("chat_friend_code_tag")), QStringLiteral("#1002"));
   EXPECT_DOUBLE_EQ(h::scene_rect(item("chat_friend_code_tag")).x(),
                    h::scene_rect(item("chat_friend_name")).right() + 6);
+  // A code that is not above 0 shows no tag, as in the chat window.
+  win->set_chat_friend_account_id(-3);
+  h::settle();
+  EXPECT_EQ(item("chat_friend_code_tag"), nullptr);
+  win->set_chat_friend_account_id(1002);
+  h::settle();
   // Geometry: back button, avatar and texts along the header, the bar at the bottom.
   const QRectF card = h::scene_rect(item("panel_card"));
   const QRectF back = h::scene_rect(item("chat_back_button"));

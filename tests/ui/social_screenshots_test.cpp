@@ -1,10 +1,13 @@
 // Screenshots of the main window's social surfaces under a real X server when one is available
 // (xvfb-run), kept in test-artifacts/: the side panel's friends view and conversation, the
 // community page, the menus and the inbox panels, each in the states people see.
+#include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -258,6 +261,33 @@ TEST_F(SocialScreens, MenusAndPanels) {
     h::hover_away(win->window(), {600, 600});
     h::settle();
   }
+}
+
+// The dropdown's shadow is a blur: below the panel's bottom edge the pixels lighten step by step
+// over the blur's reach back to the background, rather than in a few hard bands. Shader effects
+// draw on a real X server only.
+TEST_F(SocialScreens, DropdownShadowIsABlur) {
+  if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+    GTEST_SKIP() << "no X server: shader effects are not drawn";
+  h::click(item("friends_menu_button"));
+  auto* menu = item("friends_menu");
+  ASSERT_NE(menu, nullptr);
+  ASSERT_TRUE(h::wait_until([&] { return menu->parentItem()->opacity() == 1.0; }));
+  const QRectF r = h::scene_rect(menu);
+  const QImage picture = h::grab(win->window(), "social_menu_shadow");
+  // A column under the panel's left part, where the page below has nothing drawn.
+  const double x = r.left() + 40;
+  const int background = h::pixel(picture, {x, r.bottom() + 40}).lightness();
+  std::vector<int> column;
+  for (int dy = 1; dy <= 24; ++dy)
+    column.push_back(h::pixel(picture, {x, r.bottom() + dy}).lightness());
+  EXPECT_LE(column.front(), background - 8) << "a shadow right below the panel";
+  EXPECT_TRUE(std::is_sorted(column.begin(), column.end())) << "it lightens away from the panel";
+  EXPECT_EQ(column.back(), background) << "and ends at the background";
+  const std::set<int> levels(column.begin(), column.end());
+  EXPECT_GE(levels.size(), 6u) << "in many small steps";
+  // Beside the panel the shadow stays within the blur's reach.
+  EXPECT_EQ(h::pixel(picture, {r.right() + 24, r.center().y()}).lightness(), background);
 }
 
 }  // namespace

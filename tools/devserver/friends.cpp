@@ -7,8 +7,10 @@
 //   POST   /api/friends/block         {target: user id} -> {message}
 //   DELETE /api/friends/block/{id}    -> 204
 //   GET    /api/friends/blocked       -> [BlockedUser]
+// Blocks are seeded from blocks.json of the data folder when it exists.
 
 #include <algorithm>
+#include <filesystem>
 
 #include "modules.h"
 #include "social_state.h"
@@ -126,6 +128,14 @@ Response respond(State& state, Request& req) {
 
 void install_friends(Context& ctx) {
   State& state = ctx.state;
+  {
+    std::lock_guard lock(state.mutex);
+    const auto file = state.data_dir / "blocks.json";
+    if (std::filesystem::exists(file))
+      for (auto& b : read_data_file<std::vector<SeedBlock>>(file))
+        if (!is_blocked(state, b.blocker_id, b.blocked_id))
+          social(state).blocks.emplace_back(std::move(b.blocker_id), std::move(b.blocked_id));
+  }
   ctx.router.add("GET", "/api/friends", [&state](Request& req) {
     return with_session(state, req, [&](User& me) {
       json out = json::array();

@@ -4,7 +4,8 @@
 //   DELETE /api/notifications        -> 204
 //   GET    /api/announcements        -> {items: [AnnouncementItem] newest first, unread}
 //   POST   /api/announcements/read   -> 204
-// Announcements are seeded from announcements.json of the data folder when it exists.
+// Announcements are seeded from announcements.json and notifications from notifications.json of
+// the data folder when they exist (notifications oldest first, as they are stored).
 
 #include <filesystem>
 
@@ -21,6 +22,11 @@ void install_inbox(Context& ctx) {
     if (std::filesystem::exists(file)) {
       for (auto& a : read_data_file<std::vector<StoredAnnouncement>>(file))
         social(state).announcements.push_back(std::move(a));
+    }
+    file = state.data_dir / "notifications.json";
+    if (std::filesystem::exists(file)) {
+      for (auto& n : read_data_file<std::vector<StoredNotification>>(file))
+        social(state).notifications.push_back(std::move(n));
     }
   }
 

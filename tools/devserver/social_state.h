@@ -32,6 +32,30 @@ struct StoredNotification {
   std::optional<std::string> actor_username;
   std::string created_at;
   bool read = false;
+
+  // As notifications.json of the data folder holds it.
+  static constexpr auto json_record() {
+    using S = StoredNotification;
+    namespace r = records;
+    return r::record<S>(
+        "StoredNotification", r::field("id", &S::id), r::field("user_id", &S::user_id),
+        r::field("kind", &S::kind), r::field("title", &S::title),
+        r::field("body", &S::body).defaulted(), r::field("actor_username", &S::actor_username),
+        r::field("created_at", &S::created_at), r::field("read", &S::read).defaulted());
+  }
+};
+
+// One user blocking another, as blocks.json of the data folder holds it.
+struct SeedBlock {
+  std::string blocker_id;
+  std::string blocked_id;
+
+  static constexpr auto json_record() {
+    using S = SeedBlock;
+    namespace r = records;
+    return r::record<S>("SeedBlock", r::field("blocker_id", &S::blocker_id),
+                        r::field("blocked_id", &S::blocked_id));
+  }
 };
 
 struct StoredAnnouncement {

@@ -21,13 +21,14 @@ Item {
     readonly property color status_color: friend_status === "in_game" ? "#22c55e"
         : friend_status === "online" ? "#60a5fa"
         : friend_status === "away" ? "#f59e0b" : "#6f6f6f"
-    readonly property color ring_color: friend_status === "in_game" ? "#22c55e"
-        : friend_status === "online" ? "#3b82f6"
-        : friend_status === "away" ? "#f59e0b" : "#383838"
+    // The conversation rules shared with the chat window: ring colour, code text, empty notice
+    // and send rule.
+    readonly property color ring_color: ConversationRules.ringColor(friend_status)
+    readonly property string code_text: ConversationRules.friendCodeText(friend_code)
 
     function send() {
         const text = messageField.text
-        if (text === "") return
+        if (!ConversationRules.shouldSend(text)) return
         if (panel.overlay) panel.overlay.send_chat_message(panel.st ? panel.st.chat_friend_id : "", text)
         messageField.text = ""
     }
@@ -91,12 +92,12 @@ Item {
                     }
                     Loader {
                         objectName: "chat_friend_code_slot"
-                        active: panel.friend_code > 0
+                        active: panel.code_text !== ""
                         visible: active
                         anchors.verticalCenter: parent.verticalCenter
                         sourceComponent: PlainText {
                             objectName: "chat_friend_code_tag"
-                            text: "#" + panel.friend_code
+                            text: panel.code_text
                             color: "#60a5fa"
                             font.pixelSize: 11
                             font.weight: Font.Bold
@@ -190,7 +191,7 @@ Item {
                 Loader {
                     id: emptySlot
                     objectName: "chat_empty_slot"
-                    active: !panel.loading && panel.message_count === 0
+                    active: ConversationRules.showsEmptyNotice(panel.loading, panel.st ? panel.st.chat_messages : null)
                     visible: active
                     x: 8
                     width: parent.width - 16
@@ -204,7 +205,7 @@ Item {
                             width: parent.width
                             horizontalAlignment: Text.AlignHCenter
                             wrapMode: Text.Wrap
-                            text: "Início da conversa com " + (panel.overlay ? panel.overlay.chat_friend_name : "")
+                            text: ConversationRules.emptyTitle(panel.overlay ? panel.overlay.chat_friend_name : "")
                             color: "#6f6f6f"
                             font.pixelSize: 13
                             font.weight: Font.Bold

@@ -253,8 +253,9 @@ Item {
             }
         }
 
-        // Every relation, then the blocked users
-        Flickable {
+        // Every relation, then the blocked users. Only the rows on screen have delegates, so a
+        // long list costs no more per frame than a short one and a presence change redraws one.
+        ListView {
             id: list
             objectName: "friends_scroll"
             Layout.fillWidth: true
@@ -262,19 +263,15 @@ Item {
             Layout.minimumHeight: 50
             clip: true
             boundsBehavior: Flickable.StopAtBounds
-            contentWidth: width
-            contentHeight: Math.max(height, listColumn.implicitHeight)
+            spacing: 6
+            model: panel.st ? panel.st.friends : null
             Controls.ScrollBar.vertical: Controls.ScrollBar { policy: Controls.ScrollBar.AsNeeded }
 
-            ColumnLayout {
-                id: listColumn
-                objectName: "friends_list_column"
+            header: Column {
                 width: list.width
-                spacing: 6
-
                 Loader {
                     objectName: "empty_friends_hint_slot"
-                    Layout.fillWidth: true
+                    width: parent.width
                     active: panel.friend_rows === 0
                     visible: active
                     sourceComponent: Column {
@@ -301,24 +298,25 @@ Item {
                         }
                     }
                 }
-                Repeater {
-                    model: panel.st ? panel.st.friends : null
-                    delegate: FriendListRow {
-                        required property var model
-                        required property int index
-                        objectName: "friend_row"
-                        overlay: panel.overlay
-                        friend: model
-                        row_index: index
-                        Layout.fillWidth: true
-                        Layout.minimumHeight: implicitHeight
-                        Layout.maximumHeight: implicitHeight
-                    }
-                }
+            }
+            delegate: FriendListRow {
+                required property var model
+                required property int index
+                objectName: "friend_row"
+                overlay: panel.overlay
+                friend: model
+                row_index: index
+                width: ListView.view ? ListView.view.width : 0
+                height: implicitHeight
+            }
+            footer: Column {
+                width: list.width
+                topPadding: panel.blocked_rows > 0 ? 6 : 0
+                spacing: 6
                 Loader {
                     objectName: "blocked_users_header_slot"
-                    Layout.fillWidth: true
-                    Layout.preferredHeight: 30
+                    width: parent.width
+                    height: active ? 30 : 0
                     active: panel.blocked_rows > 0
                     visible: active
                     sourceComponent: ButtonBase {
@@ -342,7 +340,7 @@ Item {
                 }
                 Loader {
                     objectName: "blocked_users_list_slot"
-                    Layout.fillWidth: true
+                    width: parent.width
                     active: panel.overlay !== null && panel.overlay.blocked_users_expanded
                     visible: active
                     sourceComponent: Column {

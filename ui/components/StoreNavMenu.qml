@@ -1,4 +1,5 @@
 import QtQuick
+import QtQml.Models
 import Halvo
 
 // The dropdowns of the store, library, community and profile tabs: each is open while the
@@ -8,29 +9,74 @@ Item {
     required property var win
     readonly property var state: win.state
 
+    // One tab group: a hotspot over its tab, as wide as the tab and as tall as the tab row, and
+    // under it the panel, 39 px below the group's top so that it overlaps the hotspot by one pixel
+    // and the pointer moves from the tab into the panel without the dropdown closing. The group
+    // follows its tab wherever the top bar lays it out (the profile tab grows with the name).
     component Dropdown: Item {
         id: dd
         property int tab
+        property alias panel_width: shell.panel_width
+        property alias panel_height: shell.panel_height
         default property alias entries: shell.entries
         // Inline components do not see this file's ids: reach the layer as the parent.
         readonly property Item host: parent
-        readonly property var tab_item: host ? host.win.top_bar.tab(tab) : null
-        readonly property bool open: (host && host.win.top_bar.hovered_tab === tab) || panelHover.hovered
-        visible: open
-        x: tab_item ? tab_item.mapToItem(host, 0, 0).x : 0
-        y: tab_item ? tab_item.mapToItem(host, 0, tab_item.height).y : 0
+        readonly property Item tab_item: host ? host.win.top_bar.tab(tab) : null
+        readonly property bool open: hotspotHover.hovered || panelHover.hovered
+        // The tab and every item above it, whose moves move the tab in the window.
+        property var ancestors: []
+        function place() {
+            if (!tab_item || !host) return
+            const row = host.win.top_bar.tab_row
+            dd.x = tab_item.mapToItem(host, 0, 0).x
+            dd.y = row ? row.mapToItem(host, 0, 0).y : tab_item.mapToItem(host, 0, 0).y
+            hotspot.width = tab_item.width
+            hotspot.height = row ? row.height : tab_item.height
+        }
+        Component.onCompleted: {
+            const chain = []
+            for (let it = tab_item; it && it !== host; it = it.parent) chain.push(it)
+            ancestors = chain
+            place()
+        }
+        Instantiator {
+            model: dd.ancestors
+            delegate: Connections {
+                required property var modelData
+                target: modelData
+                function onXChanged() { dd.place() }
+                function onYChanged() { dd.place() }
+                function onWidthChanged() { dd.place() }
+                function onHeightChanged() { dd.place() }
+            }
+        }
         width: shell.width
-        height: shell.height + 4
-        HoverHandler { id: panelHover }
+        height: shell.y + shell.height
+
+        Item {
+            id: hotspot
+            objectName: "tab_hotspot"
+            HoverHandler { id: hotspotHover }
+        }
         DropdownShell {
             id: shell
-            y: 4
+            y: 39
             fade_in: false
+            visible: dd.open
+        }
+        // The whole panel, padding and gaps included, keeps the dropdown open while it shows.
+        Item {
+            x: shell.x; y: shell.y
+            width: shell.width; height: shell.height
+            visible: dd.open
+            HoverHandler { id: panelHover }
         }
     }
 
     Dropdown {
         objectName: "store_dropdown"
+        panel_width: 210
+        panel_height: 110
         tab: 0
         MenuEntry { objectName: "nav_store_catalog"; text: "Explorar Catálogo"
             onTriggered: { nav.state.current_page = 0; nav.state.store_subpage = 0; nav.state.raise_close_store_game() } }
@@ -42,6 +88,8 @@ Item {
     }
     Dropdown {
         objectName: "library_dropdown"
+        panel_width: 220
+        panel_height: 110
         tab: 1
         MenuEntry { objectName: "nav_library_all"; text: "Todos os Jogos"; onTriggered: nav.state.raise_navigate(1) }
         MenuSeparator {}
@@ -50,6 +98,8 @@ Item {
     }
     Dropdown {
         objectName: "community_dropdown"
+        panel_width: 210
+        panel_height: 104
         tab: 2
         MenuEntry { objectName: "nav_community_hub"; text: "Central da Comunidade"; onTriggered: nav.state.raise_navigate(2) }
         MenuEntry { objectName: "nav_community_friends"; text: "Amigos & Jogadores"; onTriggered: nav.state.raise_navigate(2) }
@@ -57,6 +107,8 @@ Item {
     }
     Dropdown {
         objectName: "profile_dropdown"
+        panel_width: 230
+        panel_height: 140
         tab: 3
         MenuEntry { objectName: "nav_profile_view"; text: "Ver Perfil Completo"; onTriggered: nav.state.raise_navigate(3) }
         MenuEntry { objectName: "nav_profile_edit"; text: "Editar Perfil & Avatar"; onTriggered: nav.state.raise_navigate(3) }

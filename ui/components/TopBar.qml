@@ -41,6 +41,8 @@ Item {
                 announcementsButton, notificationsButton, profileButton][n] || null
     }
     function tab(k) { return [storeTab, libraryTab, communityTab, profileTab][k] || null }
+    // The row of the four tabs (the header dropdowns' hotspots are as tall as it).
+    readonly property Item tab_row: tabRow
 
     function toggle(n) { open_menu = (open_menu === n) ? 0 : n }
 
@@ -356,6 +358,7 @@ Item {
         }
 
         Rectangle {
+            id: tabRow
             objectName: "tab_row"
             width: bar.width
             height: 40

@@ -47,4 +47,20 @@ QtObject {
         if (key === "away") return amber
         return borderStrong
     }
+
+    // Puts the launcher's dark scheme into a window's palette, the one its standard widgets
+    // (scroll bars, fields) draw with, whatever scheme the system or the application has; the same
+    // roles and colours as the application palette the engine sets.
+    function selectDarkScheme(p) {
+        p.window = bar; p.windowText = white
+        p.base = bar; p.alternateBase = hover
+        p.text = white; p.placeholderText = muted
+        p.button = line; p.buttonText = white; p.brightText = white
+        p.light = borderStrong; p.midlight = borderStrong; p.mid = idle; p.dark = line
+        p.shadow = "#000000"
+        p.highlight = blueSelection; p.highlightedText = white
+        p.toolTipBase = hover; p.toolTipText = white
+        p.link = blueLight
+        p.disabled.windowText = muted; p.disabled.text = muted; p.disabled.buttonText = muted
+    }
 }

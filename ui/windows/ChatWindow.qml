@@ -33,9 +33,15 @@ Window {
         const flick = list.contentItem
         flick.contentY = Math.max(0, flick.contentHeight - flick.height)
     }
+    // The message list's scroll bars draw with the dark scheme, selected at creation and again
+    // whenever overlay_mode becomes true.
+    Component.onCompleted: Theme.selectDarkScheme(root.palette)
     Connections {
         target: root.state
         function onScroll_to_bottom() { root.scroll_to_bottom() }
+        function onOverlay_mode_changed() {
+            if (root.state.overlay_mode) Theme.selectDarkScheme(root.palette)
+        }
     }
 
     function send() {

@@ -33,6 +33,16 @@ Window {
     minimumWidth: 300
     minimumHeight: 480
 
+    // The list's scroll bars draw with the dark scheme, selected at creation and again whenever
+    // dark_palette becomes true; nothing selects another scheme.
+    Component.onCompleted: Theme.selectDarkScheme(root.palette)
+    Connections {
+        target: root.state
+        function onDark_palette_changed() {
+            if (root.state.dark_palette) Theme.selectDarkScheme(root.palette)
+        }
+    }
+
     Rectangle {
         id: frame
         objectName: "friends_frame"

@@ -2,6 +2,8 @@
 // clearing, and the shared check of failed answers.
 #include "core/inbox/client.h"
 
+#include <fstream>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -14,6 +16,12 @@ using namespace halvolauncher::core::inbox;
 namespace {
 
 const std::string kAlice = "3f0c2a8e-1b7d-4c55-9e21-0a6b1d2c3e41";
+
+// The announcements the demo data seeds; every account sees them.
+std::size_t seeded_announcements() {
+  std::ifstream in(halvotest::demo_data_dir() / "announcements.json");
+  return nlohmann::json::parse(in).size();
+}
 
 class InboxClient : public ::testing::Test {
  protected:
@@ -59,10 +67,13 @@ TEST_F(InboxClient, NotificationsAndAnnouncementsRoundTrip) {
   ASSERT_TRUE(clear_notifications(client, alice));
   EXPECT_TRUE(fetch_notifications(client, alice)->items.empty());
 
+  // The announced one first (newest first), then the seeded ones; all unread.
   auto notices = fetch_announcements(client, alice);
   ASSERT_TRUE(notices);
-  ASSERT_EQ(notices->items.size(), 1u);
-  EXPECT_EQ(notices->unread, 1);
+  const auto total = seeded_announcements() + 1;
+  ASSERT_EQ(notices->items.size(), total);
+  EXPECT_EQ(notices->unread, static_cast<std::int64_t>(total));
+  EXPECT_EQ(notices->items[0].title, "Atualização");
   EXPECT_EQ(notices->items[0].game_id, "space-miners");
   ASSERT_TRUE(send_announcements_read(client, alice));
   EXPECT_EQ(fetch_announcements(client, alice)->unread, 0);

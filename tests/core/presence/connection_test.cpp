@@ -3,6 +3,7 @@
 #include "core/presence/connection.h"
 
 #include <atomic>
+#include <deque>
 #include <optional>
 #include <thread>
 
@@ -221,6 +222,9 @@ class PresenceConnection : public ::testing::Test {
   }
 
   halvotest::DevServer server;
+  // Presence deliveries land here: they outlive the runtime, whose tasks may still hold the last
+  // handle and deliver after a test's body has ended.
+  halvotest::NotificationSink sink_a, sink_b;
   runtime::Runtime rt{runtime::Options{.worker_threads = 2}};
   std::string alice = server.login("alice", "alice123");
   std::string bruno = server.login("bruno", "bruno123");
@@ -229,7 +233,7 @@ class PresenceConnection : public ::testing::Test {
 }  // namespace
 
 TEST_F(PresenceConnection, ConnectsWithHeadersSendsPresenceFirstAndPings) {
-  halvotest::NotificationSink sink;
+  auto& sink = sink_a;
   Settings s = fast();
   s.ping_interval = 50ms;
   auto handle = start(rt, server.base_url() + "/", alice, "away", sink.handler(), s);
@@ -249,7 +253,8 @@ TEST_F(PresenceConnection, ConnectsWithHeadersSendsPresenceFirstAndPings) {
 }
 
 TEST_F(PresenceConnection, PublishesPresenceAndReceivesWhatTheServerPushes) {
-  halvotest::NotificationSink a, b;
+  auto& a = sink_a;
+  auto& b = sink_b;
   auto alice_handle = start(rt, server.base_url(), alice, "online", a.handler(), fast());
   auto bruno_handle = start(rt, server.base_url(), bruno, "online", b.handler(), fast());
   ASSERT_TRUE(eventually([&] { return alice_handle.connected() && bruno_handle.connected(); }));
@@ -305,7 +310,7 @@ TEST_F(PresenceConnection, PublishesPresenceAndReceivesWhatTheServerPushes) {
 }
 
 TEST_F(PresenceConnection, ReconnectsAfterADrop) {
-  halvotest::NotificationSink sink;
+  auto& sink = sink_a;
   auto handle = start(rt, server.base_url(), alice, "online", sink.handler(), fast());
   ASSERT_TRUE(eventually([&] { return handle.connected(); }));
   send_set_presence(handle, "busy", {}, {}, {});
@@ -317,7 +322,7 @@ TEST_F(PresenceConnection, ReconnectsAfterADrop) {
 }
 
 TEST_F(PresenceConnection, RefusedSessionEndsTheTask) {
-  halvotest::NotificationSink sink;
+  auto& sink = sink_a;
   auto handle = start(rt, server.base_url(), "not-a-session", "online", sink.handler(), fast());
   ASSERT_TRUE(eventually([&] { return ws_requests("not-a-session") == 1; }));
   RetryingTask clock(rt);
@@ -336,7 +341,8 @@ TEST_F(PresenceConnection, UnreachableBackendIsRetried) {
 }
 
 TEST_F(PresenceConnection, DisconnectAndReconnectCommands) {
-  halvotest::NotificationSink a, b;
+  auto& a = sink_a;
+  auto& b = sink_b;
   auto watcher = start(rt, server.base_url(), bruno, "online", b.handler(), fast());
   ASSERT_TRUE(eventually([&] { return watcher.connected(); }));
   auto handle = start(rt, server.base_url(), alice, "online", a.handler(), fast());
@@ -365,7 +371,8 @@ TEST_F(PresenceConnection, DisconnectAndReconnectCommands) {
 }
 
 TEST_F(PresenceConnection, DroppingTheHandleEndsTheTaskAndItsEvents) {
-  halvotest::NotificationSink old_session, watcher_sink;
+  auto& old_session = sink_a;
+  auto& watcher_sink = sink_b;
   auto watcher = start(rt, server.base_url(), bruno, "online", watcher_sink.handler(), fast());
   ASSERT_TRUE(eventually([&] { return watcher.connected(); }));
   std::optional<PresenceHandle> slot =
@@ -393,8 +400,8 @@ TEST(PresenceTls, ConnectsOverWssWithTheTestCa) {
   halvotest::DevServerOptions options;
   options.tls = true;
   halvotest::DevServer server(options);
+  halvotest::NotificationSink sink;  // outlives the runtime that delivers into it
   runtime::Runtime rt{runtime::Options{.worker_threads = 1}};
-  halvotest::NotificationSink sink;
   Settings s;
   s.ca_file = server.ca_file();
   s.ping_interval = 50ms;
@@ -408,6 +415,7 @@ TEST(PresenceTls, ConnectsOverWssWithTheTestCa) {
 // refused when the address is read, before any name lookup or connect: the task logs why and
 // ends without ever connecting.
 TEST(PresenceAddress, PlainWsToANonLoopbackHostIsRefusedBeforeConnecting) {
+  std::deque<halvotest::NotificationSink> sinks;  // outlive the runtime that delivers into them
   runtime::Runtime rt{runtime::Options{.worker_threads = 2}};
   const std::string refusal =
       std::string(kInvalidUrlLog) + "plain ws is only allowed to a loopback address";
@@ -415,7 +423,7 @@ TEST(PresenceAddress, PlainWsToANonLoopbackHostIsRefusedBeforeConnecting) {
        {"http://192.0.2.1:8080", "ws://[2001:db8::1]:80", "http://example.test"}) {
     SCOPED_TRACE(api);
     halvotest::LogCapture log;
-    halvotest::NotificationSink sink;
+    auto& sink = sinks.emplace_back();
     auto handle = start(rt, api, "token", "online", sink.handler(), fast());
     {
       // Reading the log ends its capture: first give the task time to do what it would.

@@ -1,6 +1,7 @@
 // Conversations against the local backend: history in local time, the local echo and a failed
 // send, the delivery matrix of pushed messages, the user's own message from another session,
-// typing, a slow history that arrives after another friend was opened, and reports.
+// typing, the scrolls that follow every change and the typing timer's restart, a slow history
+// that arrives after another friend was opened, and reports.
 #include "handlers/friends/chat.h"
 
 #include <cstdlib>
@@ -204,6 +205,58 @@ TEST_F(Chat, OwnMessageFromAnotherSessionAndTyping) {
   friends::deliver_direct_message(
       ctx, incoming::DirectMessage{"m10", kBruno, "bruno", "Bruno", "B", kAlice, "pronto", ""},
       "10:01");
+  EXPECT_FALSE(w.get_friend_typing());
+}
+
+// The list follows every change to its end: a loaded history scrolls now and twice more later,
+// a send and a received message now and once more later, a typing notice once a moment later.
+// A second "true" notice restarts the typing timer: the first one's expiry clears nothing.
+TEST_F(Chat, ScrollsFollowEveryChangeAndTypingRestartsItsTimer) {
+  message_from("bruno", "bruno123", "Oi Alice");
+  ready();
+  auto w = window();
+  std::vector<std::size_t> scrolls;  // the rows shown at each scroll
+  QObject::connect(&w.state(), &ui::ChatWindowState::scroll_to_bottom,
+                   [&] { scrolls.push_back(window_rows().size()); });
+  friends::open_chat_window(ctx, kBruno);
+  ASSERT_TRUE(settle_until([&] { return scrolls.size() == 3; }));
+  EXPECT_EQ(scrolls, (std::vector<std::size_t>{1, 1, 1})) << "each after the history was shown";
+
+  struct Case {
+    const char* change;
+    std::function<void()> make;
+    std::size_t at_once, in_all;
+  };
+  const Case cases[] = {
+      {"send", [&] { friends::send_window_message(ctx, w, "oi"); }, 1, 2},
+      {"received message",
+       [&] {
+         friends::deliver_direct_message(
+             ctx, incoming::DirectMessage{"m1", kBruno, "bruno", "Bruno", "B", kAlice, "e aí", ""},
+             "10:00");
+       },
+       1, 2},
+      {"typing notice", [&] { friends::show_peer_typing(ctx, kBruno, true); }, 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    scrolls.clear();
+    c.make();
+    EXPECT_EQ(scrolls.size(), c.at_once);
+    EXPECT_TRUE(settle_until([&] { return scrolls.size() == c.in_all; }));
+  }
+
+  friends::show_peer_typing(ctx, kBruno, false);
+  ctx.friends->typing_timeout = std::chrono::milliseconds(50);
+  friends::show_peer_typing(ctx, kBruno, true);
+  ctx.friends->typing_timeout = std::chrono::hours(1);
+  friends::show_peer_typing(ctx, kBruno, true);
+  // A mark set after the first notice's expiry has passed.
+  bool passed = false;
+  hl::ui::post_after(std::chrono::milliseconds(200), [&] { passed = true; });
+  ASSERT_TRUE(settle_until([&] { return passed; }));
+  EXPECT_TRUE(w.get_friend_typing());
+  friends::show_peer_typing(ctx, kBruno, false);
   EXPECT_FALSE(w.get_friend_typing());
 }
 

@@ -1,12 +1,14 @@
 // The friend list sync and the friend actions against the local backend: the rows and counts of
 // both windows, requests from both windows, answers, removal, blocks, the friend code, opening
-// the friends window signed out, the search filter, invitations and joins.
+// the friends window signed out, the search filter, the title-bar and profile buttons,
+// invitations and joins.
 #include <QClipboard>
 #include <QGuiApplication>
 
 #include "handlers/friends/actions.h"
 #include "handlers/friends/state.h"
 #include "handlers/friends/sync.h"
+#include "lifecycle/lifecycle.h"
 #include "social_fixture.h"
 
 namespace friends = halvolauncher::handlers::friends;
@@ -234,6 +236,67 @@ TEST_F(Friends, OpeningSignedOutAndSignedIn) {
   // Closing hides it and forgets the open handle.
   w.state().raise_close();
   EXPECT_FALSE(ctx.friends->open_window().has_value());
+}
+
+// The title bar's launcher button and a row's profile button bring the launcher back through
+// the lifecycle's restore (the hidden main window shown again, the due update check run); the
+// profile then opens on page 3 with that user's id as it came. Minimise minimises the window.
+TEST_F(Friends, LauncherProfileAndMinimiseButtons) {
+  auto shown_main = ui::MainWindow::create();
+  ASSERT_TRUE(shown_main.has_value()) << shown_main.error().chain();
+  main.emplace(std::move(*shown_main));
+  ctx.main_window = main->as_weak();
+  sign_in("alice", "alice123");
+  int update_checks = 0;
+  services->background_update_check = [&] { ++update_checks; };
+  auto life = std::make_shared<hl::lifecycle::Lifecycle>();
+  hl::lifecycle::LifecycleContext lc;
+  lc.main_window = ctx.main_window;
+  lc.app_state = ctx.app_state;
+  lc.presence_slot = ctx.presence_slot;
+  lc.pending_update_slot = ctx.pending_update_slot;
+  lc.services = services;
+  life->init(lc);
+  ctx.lifecycle = life;
+  std::vector<std::string> profiles;
+  main->on_open_profile([&](const std::string& id) {
+    profiles.push_back(id + " page " + std::to_string(main->get_current_page()) +
+                       (main->window()->isVisible() ? " shown" : " hidden"));
+  });
+
+  auto created = ui::FriendsWindow::create();
+  ASSERT_TRUE(created.has_value()) << created.error().chain();
+  auto w = *created;
+  friends::register_friends_window(ctx, w);
+  w.show();
+  ASSERT_TRUE(halvotest::ui::show_and_expose(w.window()));
+  struct Case {
+    const char* button;
+    std::function<void()> press;
+    std::vector<std::string> profiles;
+  };
+  const std::string odd_id = "id/com?barra";
+  const Case cases[] = {
+      {"launcher", [&] { w.state().raise_open_launcher(); }, {}},
+      {"profile",
+       [&] { w.state().raise_view_profile(QString::fromStdString(odd_id)); },
+       {odd_id + " page 3 shown"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    main->window()->hide();
+    main->set_current_page(1);
+    profiles.clear();
+    const int checks_before = update_checks;
+    c.press();
+    EXPECT_TRUE(main->window()->isVisible());
+    EXPECT_EQ(update_checks, checks_before + 1);
+    EXPECT_EQ(profiles, c.profiles);
+  }
+  EXPECT_FALSE(w.window()->windowStates() & Qt::WindowMinimized);
+  w.state().raise_minimize();
+  EXPECT_TRUE(w.window()->windowStates() & Qt::WindowMinimized);
+  w.hide();
 }
 
 TEST_F(Friends, InvitationsNeedAGameAndAConnection) {

@@ -5,6 +5,7 @@
 // QML), signed in as a demo user, and other demo users acting through the same REST and
 // WebSocket API.
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,8 +58,9 @@ inline core::auth::AuthUserInfo me(const halvotest::DevServer& server, const std
 
 // A second demo user on the presence socket.
 struct OtherUser {
+  explicit OtherUser(halvotest::NotificationSink& s) : sink(s) {}
   std::string token;
-  halvotest::NotificationSink sink;
+  halvotest::NotificationSink& sink;
   std::optional<core::presence::PresenceHandle> presence;
 };
 
@@ -118,7 +120,7 @@ class Social : public ::testing::Test {
 
   OtherUser& other(const std::string& login, const std::string& password,
                    const std::string& status = "online") {
-    auto u = std::make_unique<OtherUser>();
+    auto u = std::make_unique<OtherUser>(sinks.emplace_back());
     u->token = server.login(login, password);
     u->presence.emplace(
         core::presence::start(runtime, server.base_url(), u->token, status, u->sink.handler()));
@@ -147,6 +149,9 @@ class Social : public ::testing::Test {
   halvotest::ScopedEnv no_vault{"HALVOLAUNCHER_DISABLE_VAULT", "1"};
   halvotest::TempDir dir;
   halvotest::DevServer server;
+  // The other users' presence deliveries land here: they outlive the runtime, whose tasks may
+  // still hold the last handle and deliver after a test's body has ended.
+  std::deque<halvotest::NotificationSink> sinks;
   core::runtime::Runtime runtime{core::runtime::Options{.worker_threads = 2}};
   core::content::GameCatalog catalog;
   std::optional<ui::MainWindow> main;

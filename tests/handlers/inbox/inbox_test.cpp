@@ -1,7 +1,10 @@
 // The main window's inbox against the local backend: the sign-in load and its badges, opening
-// the panels (with mark-read), clearing (a failed DELETE puts the list back; offline nothing is
-// sent) and signing out.
+// the panels (with mark-read), a later sign-in starting from an empty inbox, clearing (a failed
+// DELETE puts the list back; offline nothing is sent) and signing out.
 #include "handlers/inbox/inbox.h"
+
+#include <fstream>
+#include <future>
 
 #include "../friends/social_fixture.h"
 
@@ -26,6 +29,11 @@ class Inbox : public Social {
   }
   std::size_t notification_rows() const { return ctx.inbox->notification_model->size(); }
   std::size_t notice_rows() const { return ctx.inbox->notice_model->size(); }
+  // The announcements the demo data seeds; every account sees them.
+  static std::size_t seeded_notices() {
+    std::ifstream in(halvotest::demo_data_dir() / "announcements.json");
+    return json::parse(in).size();
+  }
 };
 
 TEST_F(Inbox, SignInLoadThenPanelsMarkRead) {
@@ -66,6 +74,40 @@ TEST_F(Inbox, SignInLoadThenPanelsMarkRead) {
   EXPECT_GE(notification_rows(), 2u);
 }
 
+// The inbox belongs to the signed-in account: a sign-in's refresh empties both panels and both
+// badges before its load, which then brings the new account's items only.
+TEST_F(Inbox, ASignInStartsFromAnEmptyInbox) {
+  sign_in("alice", "alice123");
+  inbox::register_handlers(*main, ctx);
+  notify("da alice");
+  inbox::load_inbox(ctx, *hl::authenticated_api(*ctx.app_state));
+  ASSERT_TRUE(settle_until([&] {
+    return notification_rows() == 1 && main->state().notifications_unread() == 1 &&
+           notice_rows() == seeded_notices();
+  }));
+
+  // Bruno signs in; his notifications page answers slowly.
+  hl::main::wire_social_services(*services, ctx, runtime, fast());
+  sign_in("bruno", "bruno123");
+  server.add_fault(
+      {{"path", "/api/notifications"}, {"method", "GET"}, {"latency_ms", 1500}, {"times", 1}});
+  auto refresh = std::async(std::launch::async, [&] {
+    services->inbox_refresh(server.base_url(), token, main->as_weak());
+  });
+  ASSERT_TRUE(settle_until([&] {
+    return notification_rows() == 0 && notice_rows() == 0 &&
+           main->state().notifications_unread() == 0 && main->state().announcements_unread() == 0;
+  }));
+  EXPECT_NE(refresh.wait_for(std::chrono::seconds(0)), std::future_status::ready)
+      << "emptied before the load ended";
+  refresh.get();
+  ASSERT_TRUE(settle_until([&] {
+    return notice_rows() == seeded_notices() &&
+           main->state().announcements_unread() == static_cast<int>(seeded_notices());
+  }));
+  EXPECT_EQ(notification_rows(), 0u) << "none of alice's notifications";
+}
+
 TEST_F(Inbox, ClearPutsTheListBackWhenTheServerRefuses) {
   sign_in("alice", "alice123");
   inbox::register_handlers(*main, ctx);
@@ -92,7 +134,8 @@ TEST_F(Inbox, OfflineClearAndSignOut) {
   notify("um");
   announce("aviso");
   inbox::load_inbox(ctx, *hl::authenticated_api(*ctx.app_state));
-  ASSERT_TRUE(settle_until([&] { return notification_rows() == 1 && notice_rows() == 1; }));
+  ASSERT_TRUE(settle_until(
+      [&] { return notification_rows() == 1 && notice_rows() == seeded_notices() + 1; }));
   // Offline: opening only refreshes the rows; clearing empties locally and sends nothing.
   ctx.app_state->with([](hl::AppStateData& d) { d.config.offline_mode = true; });
   EXPECT_FALSE(hl::authenticated_api(*ctx.app_state));

@@ -1,0 +1,100 @@
+// The demo data's showcase account in the real main window, filled by the launcher's friends and
+// inbox handlers from the local backend: the side panel with a friend in every presence and
+// relation and the blocked user, and the notifications and notices panels, kept as screenshots
+// in test-artifacts/ (under a real X server when one is available).
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <algorithm>
+
+#include "handlers/auth/account_state.h"
+#include "handlers/friends/actions.h"
+#include "handlers/friends/state.h"
+#include "handlers/friends/sync.h"
+#include "handlers/inbox/inbox.h"
+#include "social_fixture.h"
+
+namespace friends = halvolauncher::handlers::friends;
+namespace inbox = halvolauncher::handlers::inbox;
+namespace h = halvotest::ui;
+using namespace socialtest;
+
+int main(int argc, char** argv) { return h::run_screenshot_tests(argc, argv); }
+
+namespace {
+
+class Showcase : public Social {
+ protected:
+  void SetUp() override {
+    Social::SetUp();
+    auto shown = ui::MainWindow::create();
+    ASSERT_TRUE(shown.has_value()) << shown.error().chain();
+    main.emplace(std::move(*shown));
+    ctx.main_window = main->as_weak();
+    main->window()->resize(1280, 900);
+    main->show();
+    ASSERT_TRUE(h::show_and_expose(main->window()));
+    h::hover_away(main->window(), {700, 600});
+  }
+  QQuickItem* item(const char* name) {
+    return h::find_item(main->window(), QString::fromUtf8(name));
+  }
+  std::vector<std::string> texts(const char* name) {
+    std::vector<std::string> out;
+    for (auto* i : h::find_items(main->window()->contentItem(), name))
+      if (i->isVisible()) out.push_back(h::text_of(i).toStdString());
+    return out;
+  }
+};
+
+TEST_F(Showcase, EverySocialStateFromTheDemoData) {
+  sign_in("marina", "marina123");
+  const auto config = ctx.app_state->with([](hl::AppStateData& d) { return d.config; });
+  hl::handlers::auth::apply_account_state(*main, config, true);
+  friends::register_handlers(*main, ctx);
+  inbox::register_handlers(*main, ctx);
+  friends::ensure_main_models(ctx, *main);
+  friends::sync(ctx, server.base_url(), token, std::nullopt);
+  inbox::load_inbox(ctx, *hl::authenticated_api(*ctx.app_state));
+  ASSERT_TRUE(settle_until([&] {
+    return ctx.friends->snapshot_loaded() && main->state().friends_count() == 4 &&
+           main->state().pending_requests_count() == 1 && ctx.friends->blocked_rows->size() == 1 &&
+           ctx.inbox->notification_model->size() == 3 && ctx.inbox->notice_model->size() == 3;
+  }));
+
+  main->set_side_panel_view(0);
+  main->set_friends_panel_visible(true);
+  ASSERT_TRUE(settle_until([&] { return texts("friend_row_name").size() == 6; }));
+  h::click(item("blocked_users_header"));
+  ASSERT_TRUE(settle_until([&] { return item("blocked_users_list") != nullptr; }));
+  h::settle(200);
+  h::grab(main->window(), "showcase_side_panel");
+  auto* list = item("friends_scroll");
+  ASSERT_NE(list, nullptr);
+  // Scrolled to the end, as the scroll bar takes it there.
+  const double end = list->property("originY").toDouble() +
+                     list->property("contentHeight").toDouble() - list->height();
+  list->setProperty("contentY", end);
+  h::settle(200);
+  h::grab(main->window(), "showcase_side_panel_blocked");
+  // The rows on screen follow each other 6 px apart, none missing.
+  auto rows = h::find_items(main->window()->contentItem(), "friend_row");
+  std::sort(rows.begin(), rows.end(), [](QQuickItem* a, QQuickItem* b) {
+    return h::scene_rect(a).y() < h::scene_rect(b).y();
+  });
+  ASSERT_EQ(rows.size(), 6);
+  for (int k = 1; k < rows.size(); ++k)
+    EXPECT_DOUBLE_EQ(h::scene_rect(rows[k]).y(), h::scene_rect(rows[k - 1]).bottom() + 6) << k;
+  EXPECT_EQ(h::text_of(item("blocked_user_name")), QStringLiteral("⛔ Vitor (@vitor)"));
+
+  main->set_friends_panel_visible(false);
+  h::settle();
+  for (const char* opener : {"notifications_button", "announcements_button"}) {
+    h::click(item(opener));
+    h::settle(200);
+    h::grab(main->window(), std::string("showcase_") + opener);
+    h::click(item("menu_layer_area"), {700, 800});
+    h::settle();
+  }
+}
+
+}  // namespace
