@@ -9,8 +9,15 @@
 #include <gtest/gtest.h>
 
 #include "app/app_state.h"
+#include "core/auth/client.h"
+#include "core/runtime.h"
+#include "core/store/client.h"
+#include "handlers/images/images.h"
 #include "handlers/store/catalog.h"
 #include "handlers/store/openers.h"
+#include "handlers/store/rows.h"
+#include "support/devserver.h"
+#include "support/temp_dir.h"
 #include "support/ui/harness.h"
 #include "ui/windows/main_window.h"
 
@@ -328,3 +335,58 @@ TEST_F(Storefront, FeaturedCarouselAndReleaseGridGeometry) {
 }
 
 }  // namespace
+
+// The demo catalog as ./run.sh serves it (plain http on loopback): the home shows its pictures,
+// each row's thumbnail (or banner), the posters' covers, the carousel's banner and logo, and the
+// release cards' own copies.
+TEST_F(Storefront, TheDemoCatalogsPicturesOverTheLocalBackend) {
+  halvotest::DevServer server;
+  hl::core::runtime::Runtime runtime;
+  halvotest::TempDir cache;
+  auto settings = hl::handlers::images::default_settings();
+  settings.cache_dir = cache.path();
+  hl::handlers::images::install(runtime, settings);
+  hl::handlers::images::set_api_base(server.base_url());
+  auto services = std::make_shared<hl::Services>();
+  services->load_store_home_media = hl::handlers::images::load_store_home_media;
+  ctx.services = services;
+
+  auto games = hl::core::store::fetch_catalog(hl::core::auth::AuthClient(server.base_url()));
+  ASSERT_TRUE(games) << games.error().chain();
+  std::vector<ui::StoreGameItem> rows;
+  for (const auto& g : *games) rows.push_back(store::build_game_page_view(g, {}));
+  resize(1600, 900);
+  install(rows);
+
+  const auto* model = dynamic_cast<ui::RowModel<ui::StoreGameItem>*>(win->get_store_games());
+  ASSERT_NE(model, nullptr);
+  ASSERT_TRUE(h::wait_until(
+      [&] {
+        for (const auto& row : model->rows()) {
+          if (row.thumbnail_image.isNull()) return false;
+          if (row.coming_soon && !row.cover_url.empty() && row.cover_image.isNull()) return false;
+        }
+        const auto featured = win->state().featured_game();
+        return !featured.value("banner_image").value<QImage>().isNull() &&
+               !featured.value("logo_image").value<QImage>().isNull();
+      },
+      10000));
+  const auto has_picture = [](QQuickItem* box) {
+    return box && box->property("has_picture").toBool();
+  };
+  auto* release = item("release_card_0");
+  ASSERT_NE(release, nullptr);
+  auto* release_image = h::find_item(release, "cover_box_image");
+  ASSERT_TRUE(h::wait_until(
+      [&] { return release_image && release_image->property("source_width").toInt() == 460; },
+      10000));
+  EXPECT_TRUE(has_picture(h::find_item(item("poster_card_0"), "cover_box_image")->parentItem()));
+  h::settle(100);
+  h::grab(win->window(), "store_demo_pictures");
+  show_first_row();
+  auto* first_row = item("store_game_row_0");
+  ASSERT_NE(first_row, nullptr);
+  EXPECT_GT(h::find_item(first_row, "cover_box_image")->property("source_width").toInt(), 0);
+  h::grab(win->window(), "store_demo_pictures_rows");
+  runtime.shutdown(std::chrono::seconds(5));
+}

@@ -163,6 +163,13 @@ void run_load(std::string url, PictureSize size, std::string key, bool allow_loo
   pump_loads();
 }
 
+// Store and library pictures over plain http come only from a loopback host, and only while the
+// API base is the local backend over plain http (as its catalog addresses are).
+bool local_backend_pictures() {
+  auto base = api_base();
+  return base && is_loopback_http_base(*base);
+}
+
 StoreModel* store_model(const ui::MainWindow& main) {
   return dynamic_cast<StoreModel*>(main.get_store_games());
 }
@@ -282,11 +289,14 @@ void refresh_selected_game(const ui::MainWindow& main, StoreModel* store) {
   if (l.requested_art == game_id && main.state().selected_game_banner().width() > 0) return;
   l.requested_art = game_id;
   main.set_selected_game_banner(item->hero_url.empty() ? item->banner_image : QImage());
-  load(art_url, kLibraryArtWidth, [weak = main.as_weak(), game_id](const QImage& image) {
-    auto w = weak.upgrade();
-    if (!w || w->get_selected_game_id() != game_id) return;
-    w->set_selected_game_banner(image);
-  });
+  load(
+      art_url, kLibraryArtWidth,
+      [weak = main.as_weak(), game_id](const QImage& image) {
+        auto w = weak.upgrade();
+        if (!w || w->get_selected_game_id() != game_id) return;
+        w->set_selected_game_banner(image);
+      },
+      local_backend_pictures());
 }
 
 // The library rows of one game and, when it is the selected game, its pictures.
@@ -327,7 +337,7 @@ void install(core::runtime::Runtime& runtime, Settings settings) {
   l.settings = std::move(settings);
   ui::set_picture_loader([](const std::string& url, std::uint32_t width, std::uint32_t height,
                             std::function<void(const QImage&)> done) {
-    return load(url, PictureSize{width, height}, std::move(done));
+    return load(url, PictureSize{width, height}, std::move(done), local_backend_pictures());
   });
 }
 
@@ -428,9 +438,12 @@ void load_store_picture(const ui::MainWindow& main, const ui::StoreGameItem& ite
   if ((item.*picture_field(which)).width() > 0) return;
   const std::string url = store_picture_url(item, which);
   if (url.empty()) return;
-  load(url, size, [weak = main.as_weak(), game_id = item.id, which](const QImage& image) {
-    if (auto w = weak.upgrade()) apply_store_picture(*w, game_id, which, image);
-  });
+  load(
+      url, size,
+      [weak = main.as_weak(), game_id = item.id, which](const QImage& image) {
+        if (auto w = weak.upgrade()) apply_store_picture(*w, game_id, which, image);
+      },
+      local_backend_pictures());
 }
 }  // namespace
 

@@ -155,6 +155,9 @@ inline constexpr StorePicture kAllStorePictures[] = {
     StorePicture::screenshot_1, StorePicture::screenshot_2, StorePicture::screenshot_3,
     StorePicture::screenshot_4};
 
+// Store and library pictures load from https addresses, or over plain http from a loopback host
+// while the API base is the local backend over plain http (its catalog's own pictures).
+//
 // Every picture of each item: banner, thumbnail, cover, logo, trailer still, icon, screenshots.
 // Each finished picture goes into every row and record of that game (store_games, featured_game,
 // store_game), then the library pictures follow (load_model_images). The rows keep what they
