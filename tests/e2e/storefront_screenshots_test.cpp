@@ -318,7 +318,7 @@ TEST_F(Storefront, FeaturedCarouselAndReleaseGridGeometry) {
   h::settle(60);
   EXPECT_EQ(item("featured_logo")->property("item").value<QQuickItem*>(), nullptr);
   EXPECT_NE(item("featured_title")->property("item").value<QQuickItem*>(), nullptr);
-  EXPECT_TRUE(h::wait_until([&] { return item("featured_dot_1")->width() == 22; }));
+  EXPECT_TRUE(h::wait_until([&] { return item("featured_dot_1")->width() == 24; }));
   h::grab(win->window(), "store_carousel_second_game_title");
 
   // Release cards at content width 1000: 322.67 x 276.90, the fourth at (338.67, 292.90).
@@ -335,6 +335,97 @@ TEST_F(Storefront, FeaturedCarouselAndReleaseGridGeometry) {
 }
 
 }  // namespace
+
+// The carousel's arrows and page dots at the widths of the content band: the previous arrow 10
+// px inside the media's left edge, the next one 10 px inside the panel's right edge, both 36 px
+// circles centred on the card's height with a 14 px arrow; the dots 24 or 12 by 6, 6 apart, the
+// group centred under the card, 10 px below it.
+TEST_F(Storefront, FeaturedArrowsAndDotsGeometry) {
+  auto rows = demo_rows();
+  for (auto& r : rows) r.is_featured = !r.coming_soon;
+  install(rows);
+  ASSERT_EQ(win->get_featured_count(), 3);
+  struct Case {
+    int window;
+    double content;  // W
+  } widths[] = {{1048, 1000}, {1280, 1232}, {1600, 1232}};
+  for (const auto& c : widths) {
+    SCOPED_TRACE(c.window);
+    resize(c.window, 900);
+    const double bh = c.content * 0.62 * 9 / 16;
+    const auto media = h::scene_rect(item("featured_media"));
+    const auto panel = h::scene_rect(item("featured_info_panel"));
+    const auto card = h::scene_rect(item("featured_card"));
+    if (c.content == 1232) {
+      EXPECT_NEAR(bh, 429.66, 0.005);
+      EXPECT_NEAR((bh - 36) / 2, 196.83, 0.005);
+    }
+    struct Arrow {
+      const char* name;
+      const char* icon;
+      double x;  // from the card's left edge
+    } arrows[] = {{"featured_previous_button", "featured_previous_icon", 10},
+                  {"featured_next_button", "featured_next_icon", card.width() - 46}};
+    for (const auto& a : arrows) {
+      SCOPED_TRACE(a.name);
+      auto* button = item(a.name);
+      ASSERT_NE(button, nullptr);
+      const auto r = h::scene_rect(button);
+      EXPECT_NEAR(r.x() - media.x(), a.x, 0.01);
+      EXPECT_NEAR(r.y() - media.y(), (bh - 36) / 2, 0.01);
+      EXPECT_EQ(r.size(), QSizeF(36, 36));
+      EXPECT_DOUBLE_EQ(button->property("radius").toDouble(), 18);
+      const auto icon = h::scene_rect(h::find_item(button, a.icon));
+      EXPECT_EQ(icon, QRectF(r.x() + 11, r.y() + 11, 14, 14));
+      EXPECT_EQ(h::color_of(button).rgba(), qRgba(0, 0, 0, 0x90));
+      h::hover(button, {2, 2});  // a corner of the square, outside the circle
+      EXPECT_TRUE(
+          h::wait_until([&] { return h::color_of(button).rgba() == qRgba(0, 0, 0, 0xc0); }));
+      h::hover_away(win->window(), {c.window - 20.0, 880});
+    }
+    EXPECT_NEAR(panel.right() - h::scene_rect(item("featured_next_button")).right(), 10, 0.01);
+  }
+
+  // The dots: the shown game's long and blue, the others short and grey.
+  resize(1280, 900);
+  struct Dots {
+    int count, index;
+    double group;
+  } dots[] = {{2, 0, 42}, {3, 1, 60}, {5, 4, 96}, {3, 7, 48}};
+  for (const auto& d : dots) {
+    SCOPED_TRACE(std::to_string(d.count) + " dots, index " + std::to_string(d.index));
+    win->set_featured_count(d.count);
+    win->set_featured_index(d.index);
+    ASSERT_TRUE(h::wait_until([&] {
+      auto* last = item(("featured_dot_" + std::to_string(d.count - 1)).c_str());
+      return last && last->width() == (d.index == d.count - 1 ? 24 : 12);
+    }));
+    h::settle(250);  // the 160 ms width animation of the dot that was long
+    const auto card = h::scene_rect(item("featured_card"));
+    const auto first = h::scene_rect(item("featured_dot_0"));
+    double x = first.x();
+    for (int i = 0; i < d.count; ++i) {
+      auto* dot = item(("featured_dot_" + std::to_string(i)).c_str());
+      const auto r = h::scene_rect(dot);
+      EXPECT_NEAR(r.x(), x, 0.01) << i;
+      EXPECT_DOUBLE_EQ(r.width(), i == d.index ? 24 : 12) << i;
+      EXPECT_DOUBLE_EQ(r.height(), 6);
+      EXPECT_DOUBLE_EQ(r.y() - card.bottom(), 10);
+      EXPECT_DOUBLE_EQ(dot->property("radius").toDouble(), 3);
+      EXPECT_EQ(h::color_of(dot), QColor(i == d.index ? "#3b82f6" : "#2b2b2b")) << i;
+      x = r.right() + 6;
+    }
+    EXPECT_NEAR(x - 6 - first.x(), d.group, 0.01);
+    EXPECT_NEAR(first.x() - card.x(), (card.width() - d.group) / 2, 0.5);
+  }
+  // One game: no arrows and no dots.
+  win->set_featured_count(1);
+  win->set_featured_index(0);
+  h::settle(60);
+  EXPECT_EQ(item("featured_previous_button"), nullptr);
+  EXPECT_EQ(item("featured_next_button"), nullptr);
+  EXPECT_FALSE(item("featured_dots")->isVisible());
+}
 
 // The demo catalog as ./run.sh serves it (plain http on loopback): the home shows its pictures,
 // each row's thumbnail (or banner), the posters' covers, the carousel's banner and logo, and the
