@@ -316,6 +316,7 @@ void refresh_library_game(const ui::MainWindow& main, const std::string& game_id
 void apply_to_record(const QVariantMap& record, const std::string& game_id, const char* role,
                      const QImage& image, const std::function<void(const QVariantMap&)>& write) {
   if (record.value("id").toString().toStdString() != game_id) return;
+  if (record.value(role).value<QImage>().width() > image.width()) return;
   QVariantMap updated = record;
   updated.insert(role, QVariant::fromValue(image));
   write(updated);
@@ -567,6 +568,8 @@ void apply_store_picture(const ui::MainWindow& main, const std::string& game_id,
     if (auto* rows = loader().store_index.rows_of(*store, game_id)) {
       const auto field = picture_field(which);
       for (std::size_t row : std::vector<std::size_t>(*rows)) {
+        // The home's small copy arriving after the game page's full one keeps the full one.
+        if ((store->at(row).*field).width() > image.width()) continue;
         auto updated = store->at(row);
         updated.*field = image;
         store->set_row(row, std::move(updated));

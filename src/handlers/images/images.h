@@ -194,7 +194,9 @@ void load_store_home_media(const ui::MainWindow& main, const std::vector<ui::Sto
 // not change, so that a re-installed catalog neither blanks nor reloads them.
 void keep_store_pictures(const ui::StoreGameItem& before, ui::StoreGameItem& row);
 
-// Writes one finished picture into every row and record of the game, then load_model_images.
+// Writes one finished picture into every row and record of the game, then load_model_images. A
+// row or record that holds a wider copy keeps it (the home and the game page ask for different
+// sizes of the same picture).
 void apply_store_picture(const ui::MainWindow& main, const std::string& game_id, StorePicture which,
                          const QImage& image);
 
