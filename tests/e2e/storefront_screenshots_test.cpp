@@ -2,6 +2,7 @@
 // edit's order of callbacks, the home's states (loading, failed first load, empty catalog,
 // results, no match), the all-games rows and chips, and screenshots of those states.
 #include <QAbstractItemModel>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -396,11 +397,17 @@ TEST_F(Storefront, FeaturedArrowsAndDotsGeometry) {
     SCOPED_TRACE(std::to_string(d.count) + " dots, index " + std::to_string(d.index));
     win->set_featured_count(d.count);
     win->set_featured_index(d.index);
+    // Every dot at its final width (the width moves over 160 ms) and the row laid out again.
     ASSERT_TRUE(h::wait_until([&] {
-      auto* last = item(("featured_dot_" + std::to_string(d.count - 1)).c_str());
-      return last && last->width() == (d.index == d.count - 1 ? 24 : 12);
+      double right = -1;
+      for (int i = 0; i < d.count; ++i) {
+        auto* dot = item(("featured_dot_" + std::to_string(i)).c_str());
+        if (!dot || dot->width() != (i == d.index ? 24 : 12)) return false;
+        if (right >= 0 && std::abs(dot->x() - right - 6) > 0.01) return false;
+        right = dot->x() + dot->width();
+      }
+      return true;
     }));
-    h::settle(250);  // the 160 ms width animation of the dot that was long
     const auto card = h::scene_rect(item("featured_card"));
     const auto first = h::scene_rect(item("featured_dot_0"));
     double x = first.x();

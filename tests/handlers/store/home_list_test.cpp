@@ -119,26 +119,35 @@ TEST_F(StoreHomeList, RowsAndReleaseCardsExistOnlyAroundTheViewport) {
   for (const auto& p : positions) {
     SCOPED_TRACE(p.where);
     list->setProperty("contentY", p.y);
-    h::settle();
-    const auto rows = delegates(list, "store_game_row_");
-    const auto cards = delegates(list, "release_card_");
-    EXPECT_LE(static_cast<double>(rows.size()), 3 * visible_rows);
-    EXPECT_LE(static_cast<double>(cards.size()), 3 * visible_cards);
-    // What the viewport shows is there: the row at its middle, or the card at its middle.
+    // What the viewport shows at its middle: an all-games row, a release card, or the header.
     const double middle = p.y + view / 2;
+    QString shown_name;
+    int card = -1;
     if (middle >= rows_top) {
-      const int row = static_cast<int>((middle - rows_top) / kRowHeight);
-      const auto shown = delegates(list, "store_game_row_", true);
-      EXPECT_NE(std::find(shown.begin(), shown.end(), row), shown.end()) << row;
+      shown_name = "store_game_row_" + QString::number(int((middle - rows_top) / kRowHeight));
     } else if (middle >= grid_top && middle < grid_top + grid_height) {
-      const int card = 3 * static_cast<int>((middle - grid_top) / card_pitch);
-      const auto shown = delegates(list, "release_card_", true);
-      ASSERT_NE(std::find(shown.begin(), shown.end(), card), shown.end()) << card;
-      // The card sits where the grid puts it: row floor(i / 3), column i mod 3.
-      auto* item = h::find_item(win->window(), "release_card_" + QString::number(card));
-      ASSERT_NE(item, nullptr);
-      EXPECT_NEAR(item->mapToItem(grid, QPointF(0, 0)).y(), (card / 3) * card_pitch, 0.5);
-      EXPECT_NEAR(item->mapToItem(grid, QPointF(0, 0)).x(), 0, 0.5);
+      card = 3 * static_cast<int>((middle - grid_top) / card_pitch);
+      shown_name = "release_card_" + QString::number(card);
+    }
+    if (shown_name.isEmpty()) {
+      h::settle();
+    } else {
+      ASSERT_TRUE(h::wait_until([&] {
+        auto* shown = h::find_item(list, shown_name);
+        return shown && shown->isVisible();
+      })) << shown_name.toStdString();
+    }
+    EXPECT_LE(static_cast<double>(delegates(list, "store_game_row_").size()), 3 * visible_rows);
+    EXPECT_LE(static_cast<double>(delegates(list, "release_card_").size()), 3 * visible_cards);
+    if (card >= 0) {
+      // The card sits where the grid puts it (row floor(i / 3), column i mod 3), inside the view.
+      auto* item = h::find_item(list, shown_name);
+      const QPointF at = item->mapToItem(grid, QPointF(0, 0));
+      EXPECT_NEAR(at.y(), (card / 3) * card_pitch, 0.5);
+      EXPECT_NEAR(at.x(), 0, 0.5);
+      const double in_view = item->mapToItem(list, QPointF(0, 0)).y();
+      EXPECT_GT(in_view, -card_pitch);
+      EXPECT_LT(in_view, view);
     }
   }
 }
