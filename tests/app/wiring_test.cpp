@@ -711,6 +711,22 @@ TEST_F(StoreAtStart, LoadsWithoutAStoredSessionAndAfterAValidOne) {
   }
 }
 
+TEST_F(StoreAtStart, AFailedStartUpLoadShowsItsSentenceAndOpeningTheStoreRetries) {
+  server.add_fault({{"path", "/api/store/catalog"}, {"status", 502}, {"times", 1}});
+  auto cfg = core::config::default_config();
+  cfg.api_url = server.base_url();
+  start(cfg);
+  ASSERT_TRUE(wait_for([&] { return !main->get_store_catalog_error().empty(); }));
+  EXPECT_EQ(main->get_store_catalog_error(),
+            "Erro ao carregar catálogo da loja: HTTP 502 Bad Gateway");
+  EXPECT_FALSE(main->get_store_catalog_loaded());
+  hl::handlers::store::refresh_store_page(*main, ctx);
+  ASSERT_TRUE(wait_for([&] { return main->get_store_catalog_loaded(); }));
+  EXPECT_EQ(main->get_store_catalog_error(), "");
+  EXPECT_GT(main->get_store_games()->rowCount(), 0);
+  EXPECT_EQ(catalog_requests().size(), 2u);
+}
+
 TEST_F(StoreAtStart, AStoredSessionOfflineRefusedOrWithoutAVerdictLoadsNone) {
   struct Case {
     const char* name;
