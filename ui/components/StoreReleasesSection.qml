@@ -27,10 +27,14 @@ Column {
             const rows = Math.ceil(n / 3)
             return rows > 0 ? rows * section.card_height + (rows - 1) * 16 : 0
         }
+        // The band reaches one grid row beyond each edge of the view, so that cards are made
+        // before they scroll in.
+        readonly property real margin: section.card_height + 16
         readonly property real band_height: section.viewport_height < 0
-                                            ? height : Math.min(height, section.viewport_height)
+                                            ? height
+                                            : Math.min(height, section.viewport_height + 2 * margin)
         readonly property real band_top: Math.max(0, Math.min(height - band_height,
-                                                              section.viewport_top - y))
+                                                              section.viewport_top - y - margin))
 
         GridView {
             id: cards
