@@ -22,6 +22,7 @@ benches=(
   side_panel_presence_bench
   chat_open_bench
   presence_handler_bench
+  store_home_memory_bench
 )
 cmake --build --preset "$preset" -j 8 --target contentpack devserver "${benches[@]}"
 bin=build/$preset/bin

@@ -225,18 +225,8 @@ int run(int argc, char** argv) {
   };
   // The store: catalog loads at start-up and on session activation; the wishlist decorations
   // follow the signed-in user.
-  services->load_store_catalog = [state, rt = runtime.get(), backend = ctx.backend,
-                                  weak_services = std::weak_ptr<const Services>(services)](
-                                     const BackendClient& client, std::vector<std::string> owned,
-                                     ui::Weak<ui::MainWindow> main) {
-    HandlerContext store_ctx;
-    store_ctx.app_state = state;
-    store_ctx.runtime = rt;
-    store_ctx.backend = backend;
-    if (auto s = weak_services.lock()) store_ctx.services = s;
-    handlers::store::load_catalog(store_ctx, client, std::move(owned), main,
-                                  handlers::store::next_load_number());
-  };
+  services->load_store_catalog = handlers::store::startup_catalog_loader(
+      state, runtime.get(), ctx.backend, std::weak_ptr<const Services>(services));
   services->apply_account_state = [apply = services->apply_account_state](
                                       const ui::MainWindow& main,
                                       const core::config::LauncherConfig& config, bool signed_in) {

@@ -20,6 +20,7 @@
 #include "game_session/process.h"
 #include "game_session/session.h"
 #include "handlers/library/play.h"
+#include "handlers/store/catalog.h"
 #include "lifecycle/lifecycle.h"
 #include "lifecycle/update_checks.h"
 #include "support/devserver.h"
@@ -620,6 +621,137 @@ TEST_F(Presence, ARefusedStoredSessionEndsTheChannel) {
   }));
   EXPECT_FALSE(ctx.presence_slot->has_value());
   ASSERT_TRUE(wait_for([&] { return sockets() == 0; }));
+  server.clear_faults();
+}
+
+}  // namespace
+
+namespace {
+
+// The store catalog at start-up through the filled load_store_catalog: loaded without a stored
+// session and after a valid one (with its owned games, never sending the token); with a stored
+// session in offline mode, refused, or without a verdict, none loads (the store page's first
+// opening does).
+class StoreAtStart : public Wired {
+ protected:
+  halvotest::DevServer server;
+
+  void SetUp() override {
+    Wired::SetUp();
+    ctx.backend = hl::make_backend_client(server.base_url());
+  }
+  void start(core::config::LauncherConfig cfg) {
+    make_state(cfg);
+    services->load_store_catalog = hl::handlers::store::startup_catalog_loader(
+        ctx.app_state, &runtime, ctx.backend, std::weak_ptr<const hl::Services>(services));
+    hl::main::spawn_startup_tasks(ctx, cfg);
+  }
+  std::vector<json> catalog_requests() const {
+    std::vector<json> out;
+    for (const auto& r : server.requests())
+      if (r["path"] == "/api/store/catalog") out.push_back(r);
+    return out;
+  }
+};
+
+TEST_F(StoreAtStart, LoadsWithoutAStoredSessionAndAfterAValidOne) {
+  struct Case {
+    const char* name;
+    bool stored_session;
+    std::vector<std::string> owned;
+  };
+  const std::string token = server.login("alice", "alice123");
+  const Case cases[] = {
+      {"no stored session", false, {}},
+      {"a valid stored session", true, {"nebula-drift", "pixel-harvest"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    server.clear_requests();
+    auto cfg = core::config::default_config();
+    cfg.api_url = server.base_url();
+    if (c.stored_session) {
+      cfg.auth_token = token;
+      cfg.auth_user = me(server, token);
+    }
+    start(cfg);
+    ASSERT_TRUE(wait_for([&] { return main->get_store_catalog_loaded(); }));
+    auto* model = dynamic_cast<ui::RowModel<ui::StoreGameItem>*>(main->get_store_games());
+    ASSERT_NE(model, nullptr);
+    ASSERT_FALSE(model->rows().empty());
+    EXPECT_EQ(model->rows().front().id, "nebula-drift");
+    std::vector<std::string> owned;
+    for (const auto& row : model->rows())
+      if (row.owned) owned.push_back(row.id);
+    EXPECT_EQ(owned, c.owned);
+    const auto requests = catalog_requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_FALSE(requests.front()["headers"].contains("authorization"));
+  }
+}
+
+TEST_F(StoreAtStart, AFailedStartUpLoadShowsItsSentenceAndOpeningTheStoreRetries) {
+  server.add_fault({{"path", "/api/store/catalog"}, {"status", 502}, {"times", 1}});
+  auto cfg = core::config::default_config();
+  cfg.api_url = server.base_url();
+  start(cfg);
+  ASSERT_TRUE(wait_for([&] { return !main->get_store_catalog_error().empty(); }));
+  EXPECT_EQ(main->get_store_catalog_error(),
+            "Erro ao carregar catálogo da loja: HTTP 502 Bad Gateway");
+  EXPECT_FALSE(main->get_store_catalog_loaded());
+  hl::handlers::store::refresh_store_page(*main, ctx);
+  ASSERT_TRUE(wait_for([&] { return main->get_store_catalog_loaded(); }));
+  EXPECT_EQ(main->get_store_catalog_error(), "");
+  EXPECT_GT(main->get_store_games()->rowCount(), 0);
+  EXPECT_EQ(catalog_requests().size(), 2u);
+}
+
+TEST_F(StoreAtStart, AStoredSessionOfflineRefusedOrWithoutAVerdictLoadsNone) {
+  struct Case {
+    const char* name;
+    bool offline;
+    int me_status;  // a fault on the session check; 0: none
+  };
+  const std::string token = server.login("alice", "alice123");
+  const auto user = me(server, token);
+  const Case cases[] = {
+      {"offline mode", true, 0},
+      {"a refused session", false, 401},
+      {"no verdict", false, 503},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    server.clear_faults();
+    if (c.me_status != 0) server.add_fault({{"path", "/api/users/me"}, {"status", c.me_status}});
+    server.clear_requests();
+    auto cfg = core::config::default_config();
+    cfg.api_url = server.base_url();
+    cfg.auth_token = token;
+    cfg.auth_user = user;
+    cfg.offline_mode = c.offline;
+    start(cfg);
+    // Offline, the start-up spawns no session check; else it has been answered (and a refusal
+    // has signed out) before the store page opens.
+    if (c.me_status == 401) {
+      ASSERT_TRUE(wait_for([&] {
+        return !ctx.app_state->with(
+            [](hl::AppStateData& d) { return d.config.auth_token.has_value(); });
+      }));
+    } else if (c.me_status != 0) {
+      ASSERT_TRUE(wait_for([&] {
+        for (const auto& r : server.requests())
+          if (r["path"] == "/api/users/me") return true;
+        return false;
+      }));
+    }
+    EXPECT_FALSE(main->get_store_catalog_loaded());
+    // Opening the store page is the first load.
+    hl::handlers::store::refresh_store_page(*main, ctx);
+    ASSERT_TRUE(wait_for([&] { return main->get_store_catalog_loaded(); }));
+    EXPECT_EQ(catalog_requests().size(), 1u);
+  }
   server.clear_faults();
 }
 

@@ -2,6 +2,7 @@
 // edit's order of callbacks, the home's states (loading, failed first load, empty catalog,
 // results, no match), the all-games rows and chips, and screenshots of those states.
 #include <QAbstractItemModel>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,8 +10,15 @@
 #include <gtest/gtest.h>
 
 #include "app/app_state.h"
+#include "core/auth/client.h"
+#include "core/runtime.h"
+#include "core/store/client.h"
+#include "handlers/images/images.h"
 #include "handlers/store/catalog.h"
 #include "handlers/store/openers.h"
+#include "handlers/store/rows.h"
+#include "support/devserver.h"
+#include "support/temp_dir.h"
 #include "support/ui/harness.h"
 #include "ui/windows/main_window.h"
 
@@ -311,7 +319,7 @@ TEST_F(Storefront, FeaturedCarouselAndReleaseGridGeometry) {
   h::settle(60);
   EXPECT_EQ(item("featured_logo")->property("item").value<QQuickItem*>(), nullptr);
   EXPECT_NE(item("featured_title")->property("item").value<QQuickItem*>(), nullptr);
-  EXPECT_TRUE(h::wait_until([&] { return item("featured_dot_1")->width() == 22; }));
+  EXPECT_TRUE(h::wait_until([&] { return item("featured_dot_1")->width() == 24; }));
   h::grab(win->window(), "store_carousel_second_game_title");
 
   // Release cards at content width 1000: 322.67 x 276.90, the fourth at (338.67, 292.90).
@@ -328,3 +336,155 @@ TEST_F(Storefront, FeaturedCarouselAndReleaseGridGeometry) {
 }
 
 }  // namespace
+
+// The carousel's arrows and page dots at the widths of the content band: the previous arrow 10
+// px inside the media's left edge, the next one 10 px inside the panel's right edge, both 36 px
+// circles centred on the card's height with a 14 px arrow; the dots 24 or 12 by 6, 6 apart, the
+// group centred under the card, 10 px below it.
+TEST_F(Storefront, FeaturedArrowsAndDotsGeometry) {
+  auto rows = demo_rows();
+  for (auto& r : rows) r.is_featured = !r.coming_soon;
+  install(rows);
+  ASSERT_EQ(win->get_featured_count(), 3);
+  struct Case {
+    int window;
+    double content;  // W
+  } widths[] = {{1048, 1000}, {1280, 1232}, {1600, 1232}};
+  for (const auto& c : widths) {
+    SCOPED_TRACE(c.window);
+    resize(c.window, 900);
+    const double bh = c.content * 0.62 * 9 / 16;
+    const auto media = h::scene_rect(item("featured_media"));
+    const auto panel = h::scene_rect(item("featured_info_panel"));
+    const auto card = h::scene_rect(item("featured_card"));
+    if (c.content == 1232) {
+      EXPECT_NEAR(bh, 429.66, 0.005);
+      EXPECT_NEAR((bh - 36) / 2, 196.83, 0.005);
+    }
+    struct Arrow {
+      const char* name;
+      const char* icon;
+      double x;  // from the card's left edge
+    } arrows[] = {{"featured_previous_button", "featured_previous_icon", 10},
+                  {"featured_next_button", "featured_next_icon", card.width() - 46}};
+    for (const auto& a : arrows) {
+      SCOPED_TRACE(a.name);
+      auto* button = item(a.name);
+      ASSERT_NE(button, nullptr);
+      const auto r = h::scene_rect(button);
+      EXPECT_NEAR(r.x() - media.x(), a.x, 0.01);
+      EXPECT_NEAR(r.y() - media.y(), (bh - 36) / 2, 0.01);
+      EXPECT_EQ(r.size(), QSizeF(36, 36));
+      EXPECT_DOUBLE_EQ(button->property("radius").toDouble(), 18);
+      const auto icon = h::scene_rect(h::find_item(button, a.icon));
+      EXPECT_EQ(icon, QRectF(r.x() + 11, r.y() + 11, 14, 14));
+      EXPECT_EQ(h::color_of(button).rgba(), qRgba(0, 0, 0, 0x90));
+      h::hover(button, {2, 2});  // a corner of the square, outside the circle
+      EXPECT_TRUE(
+          h::wait_until([&] { return h::color_of(button).rgba() == qRgba(0, 0, 0, 0xc0); }));
+      h::hover_away(win->window(), {c.window - 20.0, 880});
+    }
+    EXPECT_NEAR(panel.right() - h::scene_rect(item("featured_next_button")).right(), 10, 0.01);
+  }
+
+  // The dots: the shown game's long and blue, the others short and grey.
+  resize(1280, 900);
+  struct Dots {
+    int count, index;
+    double group;
+  } dots[] = {{2, 0, 42}, {3, 1, 60}, {5, 4, 96}, {3, 7, 48}};
+  for (const auto& d : dots) {
+    SCOPED_TRACE(std::to_string(d.count) + " dots, index " + std::to_string(d.index));
+    win->set_featured_count(d.count);
+    win->set_featured_index(d.index);
+    // Every dot at its final width (the width moves over 160 ms) and the row laid out again.
+    ASSERT_TRUE(h::wait_until([&] {
+      double right = -1;
+      for (int i = 0; i < d.count; ++i) {
+        auto* dot = item(("featured_dot_" + std::to_string(i)).c_str());
+        if (!dot || dot->width() != (i == d.index ? 24 : 12)) return false;
+        if (right >= 0 && std::abs(dot->x() - right - 6) > 0.01) return false;
+        right = dot->x() + dot->width();
+      }
+      return true;
+    }));
+    const auto card = h::scene_rect(item("featured_card"));
+    const auto first = h::scene_rect(item("featured_dot_0"));
+    double x = first.x();
+    for (int i = 0; i < d.count; ++i) {
+      auto* dot = item(("featured_dot_" + std::to_string(i)).c_str());
+      const auto r = h::scene_rect(dot);
+      EXPECT_NEAR(r.x(), x, 0.01) << i;
+      EXPECT_DOUBLE_EQ(r.width(), i == d.index ? 24 : 12) << i;
+      EXPECT_DOUBLE_EQ(r.height(), 6);
+      EXPECT_DOUBLE_EQ(r.y() - card.bottom(), 10);
+      EXPECT_DOUBLE_EQ(dot->property("radius").toDouble(), 3);
+      EXPECT_EQ(h::color_of(dot), QColor(i == d.index ? "#3b82f6" : "#2b2b2b")) << i;
+      x = r.right() + 6;
+    }
+    EXPECT_NEAR(x - 6 - first.x(), d.group, 0.01);
+    EXPECT_NEAR(first.x() - card.x(), (card.width() - d.group) / 2, 0.5);
+  }
+  // One game: no arrows and no dots.
+  win->set_featured_count(1);
+  win->set_featured_index(0);
+  h::settle(60);
+  EXPECT_EQ(item("featured_previous_button"), nullptr);
+  EXPECT_EQ(item("featured_next_button"), nullptr);
+  EXPECT_FALSE(item("featured_dots")->isVisible());
+}
+
+// The demo catalog as ./run.sh serves it (plain http on loopback): the home shows its pictures,
+// each row's thumbnail (or banner), the posters' covers, the carousel's banner and logo, and the
+// release cards' own copies.
+TEST_F(Storefront, TheDemoCatalogsPicturesOverTheLocalBackend) {
+  halvotest::DevServer server;
+  hl::core::runtime::Runtime runtime;
+  halvotest::TempDir cache;
+  auto settings = hl::handlers::images::default_settings();
+  settings.cache_dir = cache.path();
+  hl::handlers::images::install(runtime, settings);
+  hl::handlers::images::set_api_base(server.base_url());
+  auto services = std::make_shared<hl::Services>();
+  services->load_store_home_media = hl::handlers::images::load_store_home_media;
+  ctx.services = services;
+
+  auto games = hl::core::store::fetch_catalog(hl::core::auth::AuthClient(server.base_url()));
+  ASSERT_TRUE(games) << games.error().chain();
+  std::vector<ui::StoreGameItem> rows;
+  for (const auto& g : *games) rows.push_back(store::build_game_page_view(g, {}));
+  resize(1600, 900);
+  install(rows);
+
+  const auto* model = dynamic_cast<ui::RowModel<ui::StoreGameItem>*>(win->get_store_games());
+  ASSERT_NE(model, nullptr);
+  ASSERT_TRUE(h::wait_until(
+      [&] {
+        for (const auto& row : model->rows()) {
+          if (row.thumbnail_image.isNull()) return false;
+          if (row.coming_soon && !row.cover_url.empty() && row.cover_image.isNull()) return false;
+        }
+        const auto featured = win->state().featured_game();
+        return !featured.value("banner_image").value<QImage>().isNull() &&
+               !featured.value("logo_image").value<QImage>().isNull();
+      },
+      10000));
+  const auto has_picture = [](QQuickItem* box) {
+    return box && box->property("has_picture").toBool();
+  };
+  auto* release = item("release_card_0");
+  ASSERT_NE(release, nullptr);
+  auto* release_image = h::find_item(release, "cover_box_image");
+  ASSERT_TRUE(h::wait_until(
+      [&] { return release_image && release_image->property("source_width").toInt() == 460; },
+      10000));
+  EXPECT_TRUE(has_picture(h::find_item(item("poster_card_0"), "cover_box_image")->parentItem()));
+  h::settle(100);
+  h::grab(win->window(), "store_demo_pictures");
+  show_first_row();
+  auto* first_row = item("store_game_row_0");
+  ASSERT_NE(first_row, nullptr);
+  EXPECT_GT(h::find_item(first_row, "cover_box_image")->property("source_width").toInt(), 0);
+  h::grab(win->window(), "store_demo_pictures_rows");
+  runtime.shutdown(std::chrono::seconds(5));
+}

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <map>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -459,6 +460,66 @@ TEST(DevServerImages, ServesTheImageFolderByExtension) {
       EXPECT_EQ(r.body, c.body) << c.path;
     }
   }
+}
+
+// The demo catalog names its pictures by path: the server hands them out under its own address
+// and makes each one on first request, a PNG of its kind's size, different per game.
+TEST(DevServerImages, TheDemoCatalogsPicturesAreServedAtTheirKindsSizes) {
+  DevServer server;
+  const json games = body_of(server.call("GET", "/api/store/catalog"));
+  const std::map<std::string, std::pair<int, int>> sizes = {
+      {"banner", {1280, 720}}, {"thumbnail", {460, 215}}, {"cover", {600, 900}},
+      {"hero", {1920, 620}},   {"logo", {900, 300}},      {"icon", {128, 128}}};
+  const std::string prefix = server.base_url() + "/generated/";
+  std::map<std::string, int> served;  // kind -> pictures
+  std::set<std::string> banners;
+  for (const auto& game : games) {
+    const std::string id = game.at("id");
+    SCOPED_TRACE(id);
+    std::vector<std::pair<std::string, std::string>> pictures;  // kind, address
+    for (const char* field : {"banner_url", "thumbnail_url"})
+      if (game.contains(field))
+        pictures.emplace_back(std::string(field).substr(0, std::string(field).size() - 4),
+                              game.at(field));
+    if (game.contains("page"))
+      for (const auto& [field, kind] : {std::pair{"library_cover_url", "cover"},
+                                        {"library_hero_url", "hero"},
+                                        {"logo_url", "logo"},
+                                        {"icon_url", "icon"}})
+        if (game.at("page").contains(field)) pictures.emplace_back(kind, game.at("page").at(field));
+    int shots = 0;
+    for (const auto& shot : game.value("screenshots", json::array()))
+      if (!shot.get<std::string>().empty())
+        pictures.emplace_back("screenshot" + std::to_string(++shots), shot);
+    // Every row shows a picture on the store home: its thumbnail, else its banner.
+    EXPECT_TRUE(game.contains("banner_url") || game.contains("thumbnail_url"));
+    for (const auto& [kind, url] : pictures) {
+      SCOPED_TRACE(url);
+      ASSERT_TRUE(url.starts_with(prefix));
+      EXPECT_EQ(url.substr(prefix.size()), id + "-" + kind + ".png");
+      const auto reply = server.call("GET", url.substr(server.base_url().size()));
+      ASSERT_EQ(reply.status, 200);
+      EXPECT_EQ(reply.content_type, "image/png");
+      ASSERT_GE(reply.body.size(), 24u);
+      ASSERT_EQ(reply.body.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+      const auto be32 = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+          v = (v << 8) | static_cast<unsigned char>(reply.body[at + i]);
+        return static_cast<int>(v);
+      };
+      const auto expected = kind.starts_with("screenshot") ? std::pair{1280, 720} : sizes.at(kind);
+      EXPECT_EQ(std::pair(be32(16), be32(20)), expected);
+      EXPECT_EQ(server.call("GET", url.substr(server.base_url().size())).body, reply.body);
+      if (kind == "banner") banners.insert(reply.body);
+      ++served[kind];
+    }
+  }
+  EXPECT_EQ(banners.size(), games.size());
+  for (const char* kind : {"thumbnail", "cover", "logo", "icon", "screenshot1"})
+    EXPECT_GT(served[kind], 0) << kind;
+  EXPECT_EQ(server.call("GET", "/generated/nebula-drift-poster.png").status, 404);
+  EXPECT_EQ(server.call("GET", "/generated/nebula-drift-banner.jpg").status, 404);
 }
 
 TEST_F(DevServerTest, SsoCodeNeedsASessionAndAnOrigin) {

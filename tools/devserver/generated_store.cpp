@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <stdexcept>
 #include <vector>
 
@@ -71,6 +72,51 @@ std::string generated_png(int width, int height, unsigned seed) {
   put_chunk(png, "IDAT", packed);
   put_chunk(png, "IEND", "");
   return png;
+}
+
+std::optional<GeneratedPicture> generated_picture_size(const std::string& kind) {
+  const auto& sizes = generated_picture_sizes();
+  if (auto it = sizes.find(kind); it != sizes.end()) return it->second;
+  const std::string shot = "screenshot";
+  if (kind.size() > shot.size() && kind.starts_with(shot) &&
+      kind.find_first_not_of("0123456789", shot.size()) == std::string::npos)
+    return sizes.at("screenshot1");
+  return std::nullopt;
+}
+
+void resolve_picture_paths(json& game, const std::string& base_url) {
+  const auto resolve = [&base_url](json& value) {
+    if (value.is_string() && value.get_ref<const std::string&>().starts_with("/"))
+      value = base_url + value.get<std::string>();
+  };
+  if (!game.is_object()) return;
+  for (const char* field : {"banner_url", "thumbnail_url"})
+    if (game.contains(field)) resolve(game[field]);
+  if (game.contains("screenshots") && game["screenshots"].is_array())
+    for (auto& shot : game["screenshots"]) resolve(shot);
+  if (game.contains("page") && game["page"].is_object()) {
+    auto& page = game["page"];
+    for (const char* field : {"library_cover_url", "library_hero_url", "logo_url", "icon_url"})
+      if (page.contains(field)) resolve(page[field]);
+  }
+}
+
+std::string catalog_picture(const std::string& name) {
+  if (!name.ends_with(".png")) return "";
+  const auto dash = name.rfind('-');
+  if (dash == std::string::npos || dash == 0) return "";
+  const auto size = generated_picture_size(name.substr(dash + 1, name.size() - dash - 1 - 4));
+  if (!size) return "";
+  static std::mutex mu;
+  static std::map<std::string, std::string> made;
+  std::lock_guard lock(mu);
+  auto it = made.find(name);
+  if (it == made.end()) {
+    unsigned seed = 2166136261u;  // FNV-1a of the name
+    for (unsigned char c : name) seed = (seed ^ c) * 16777619u;
+    it = made.emplace(name, generated_png(size->width, size->height, seed % 1000)).first;
+  }
+  return it->second;
 }
 
 json generated_store_games(const std::string& base_url, long count) {

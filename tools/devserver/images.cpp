@@ -1,7 +1,8 @@
 // Static pictures of the data folder, as a CDN and the video service's thumbnail host serve them.
 //   GET /images/{name}              <data>/images/<name>: PNG, JPEG or WebP (by extension)
 //   GET /vi/{id}/hqdefault.jpg      <data>/images/vi/<id>.jpg: a trailer's thumbnail
-//   GET /generated/{game}-{kind}.png  a generated catalog's picture (generated_store.h)
+//   GET /generated/{game}-{kind}.png  a generated catalog's picture, or one of the data folder's
+//                                     catalog, made on first request (generated_store.h)
 // Files are read at request time, so tests can add fixtures to a copied data folder.
 
 #include <cctype>
@@ -79,8 +80,11 @@ void install_images(Context& ctx) {
   });
   ctx.router.add("GET", "/generated/{name}", [&generated](Request& req) {
     auto it = generated.find(generated_kind(req.param("name")));
-    if (it == generated.end()) return error_response(404, "Imagem não encontrada");
-    return picture_response(it->second);
+    if (it != generated.end()) return picture_response(it->second);
+    const std::string name = req.param("name");
+    const std::string picture = is_plain_name(name) ? catalog_picture(name) : std::string();
+    if (picture.empty()) return error_response(404, "Imagem não encontrada");
+    return picture_response(picture);
   });
 }
 

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "credentials.h"
+#include "generated_store.h"
 
 namespace devserver {
 
@@ -77,8 +78,10 @@ void State::load(const fs::path& dir, const std::string& base) {
   // The catalog is served as it is: its StoreGame objects are kept as JSON values.
   if (fs::exists(dir / "store" / "catalog.json")) {
     store_games = json::array();
-    for (auto& game : read_data_file<std::vector<json>>(dir / "store" / "catalog.json"))
+    for (auto& game : read_data_file<std::vector<json>>(dir / "store" / "catalog.json")) {
+      resolve_picture_paths(game, base);
       store_games.push_back(std::move(game));
+    }
   }
 }
 

@@ -16,6 +16,9 @@ Item {
     readonly property real media_height: content_width * 0.62 * 9 * 0.0625
     readonly property real info_panel_width: Math.max(0, width - media_width)
     readonly property bool many: state.featured_count > 1
+    // The arrows' circles: black at 0x90 alpha, 0xc0 under the pointer.
+    readonly property color arrow_idle: Qt.rgba(0, 0, 0, 0x90 / 255)
+    readonly property color arrow_hover: Qt.rgba(0, 0, 0, 0xc0 / 255)
     readonly property bool has_logo: logo_probe.source_width > 0
     readonly property bool has_banner: cover.image_width > 0
 
@@ -102,14 +105,15 @@ Item {
                 Loader {
                     objectName: "featured_previous"
                     active: section.many
-                    x: 12
+                    x: 10
                     y: (section.media_height - 36) / 2
                     sourceComponent: ButtonBase {
+                        objectName: "featured_previous_button"
                         width: 36; height: 36; radius: 18
-                        idleColor: Theme.alpha("#000000", 0.55)
-                        hoverColor: Theme.alpha("#000000", 0.8)
+                        idleColor: section.arrow_idle
+                        hoverColor: section.arrow_hover
                         onClicked: section.state.raise_featured_previous()
-                        SvgIcon { anchors.centerIn: parent; width: 18; height: 18; svg: Icons.chevron_left; color: Theme.white }
+                        SvgIcon { objectName: "featured_previous_icon"; x: 11; y: 11; width: 14; height: 14; svg: Icons.arrow_left; color: Theme.white }
                     }
                 }
             }
@@ -218,14 +222,15 @@ Item {
                 Loader {
                     objectName: "featured_next"
                     active: section.many
-                    x: Math.max(0, parent.width - 48)
+                    x: parent.width - 46
                     y: (section.media_height - 36) / 2
                     sourceComponent: ButtonBase {
+                        objectName: "featured_next_button"
                         width: 36; height: 36; radius: 18
-                        idleColor: Theme.alpha("#000000", 0.55)
-                        hoverColor: Theme.alpha("#000000", 0.8)
+                        idleColor: section.arrow_idle
+                        hoverColor: section.arrow_hover
                         onClicked: section.state.raise_featured_next()
-                        SvgIcon { anchors.centerIn: parent; width: 18; height: 18; svg: Icons.chevron_right; color: Theme.white }
+                        SvgIcon { objectName: "featured_next_icon"; x: 11; y: 11; width: 14; height: 14; svg: Icons.arrow_right; color: Theme.white }
                     }
                 }
             }
@@ -241,11 +246,11 @@ Item {
                 delegate: ButtonBase {
                     required property int index
                     objectName: "featured_dot_" + index
-                    width: index === section.state.featured_index ? 22 : 8
-                    height: 8
-                    radius: 4
-                    idleColor: index === section.state.featured_index ? Theme.blue : "#3a3a3a"
-                    Behavior on width { NumberAnimation { duration: 200 } }
+                    width: index === section.state.featured_index ? 24 : 12
+                    height: 6
+                    radius: 3
+                    idleColor: index === section.state.featured_index ? Theme.blue : "#2b2b2b"
+                    Behavior on width { NumberAnimation { duration: 160; easing.type: Easing.Linear } }
                     onClicked: section.state.raise_featured_select(index)
                 }
             }

@@ -85,6 +85,7 @@ Item {
             }
 
             Loader {
+                id: releases_loader
                 objectName: "store_releases_section"
                 active: home.state.store_releases.count > 0 && !home.searching
                 visible: active
@@ -95,6 +96,8 @@ Item {
                     width: home.all_games_width
                     model: home.state.store_releases
                     page: home.page
+                    viewport_top: list.contentY - header.y - releases_loader.y
+                    viewport_height: list.height
                 }
             }
 

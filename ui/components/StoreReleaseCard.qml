@@ -24,10 +24,17 @@ Rectangle {
         cursorShape: Qt.PointingHandCursor
         onClicked: card.clicked()
     }
+    // The rows hold the all-games row's small thumbnail; the card asks for a copy at its own size.
+    RemotePicture {
+        id: sharp
+        url: card.game.thumbnail_url || card.game.banner_url || ""
+        box_width: card.width
+        box_height: card.cover_height
+    }
     GameCoverBox {
         width: card.width
         height: card.cover_height
-        image: card.game.thumbnail_image
+        image: sharp.ready ? sharp.image : card.game.thumbnail_image
         fallback_image: card.game.banner_image
         title: card.game.title || ""
     }

@@ -30,9 +30,28 @@ struct SlotGuard {
   SlotGuard& operator=(const SlotGuard&) = delete;
 };
 
+// The size that covers the box with the picture's aspect, or the picture's own when it is not
+// larger than that.
+QSize covering_size(QSize source, std::uint64_t box_w, std::uint64_t box_h) {
+  const auto w = static_cast<std::uint64_t>(source.width());
+  const auto h = static_cast<std::uint64_t>(source.height());
+  std::uint64_t out_w = box_w;
+  std::uint64_t out_h = box_h;
+  if (w * box_h >= h * box_w)
+    out_w = std::max<std::uint64_t>(box_w, (w * box_h + h - 1) / h);
+  else
+    out_h = std::max<std::uint64_t>(box_h, (h * box_w + w - 1) / w);
+  if (out_w >= w || out_h >= h) return source;
+  return {static_cast<int>(out_w), static_cast<int>(out_h)};
+}
+
 }  // namespace
 
 core::Result<QImage> decode(std::string_view bytes, std::uint32_t width) {
+  return decode(bytes, width, 0);
+}
+
+core::Result<QImage> decode(std::string_view bytes, std::uint32_t width, std::uint32_t height) {
   const auto invalid = [](std::string cause) {
     return core::fail(limits::texts::invalid, std::move(cause));
   };
@@ -62,7 +81,11 @@ core::Result<QImage> decode(std::string_view bytes, std::uint32_t width) {
   SlotGuard slot;
   QImage image;
   if (!reader.read(&image) || image.isNull()) return invalid(reader.errorString().toStdString());
-  if (static_cast<std::uint32_t>(image.width()) > width) {
+  if (height > 0) {
+    const QSize target = covering_size(image.size(), width, height);
+    if (target != image.size())
+      image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  } else if (static_cast<std::uint32_t>(image.width()) > width) {
     const auto w = static_cast<std::uint64_t>(width);
     const auto h = std::max<std::uint64_t>(1, w * static_cast<std::uint64_t>(image.height()) /
                                                   static_cast<std::uint64_t>(image.width()));

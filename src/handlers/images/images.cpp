@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -14,6 +15,7 @@
 #include "handlers/images/decode.h"
 #include "ui/library_game_item.h"
 #include "ui/post.h"
+#include "ui/remote_picture.h"
 
 namespace halvolauncher::handlers::images {
 
@@ -72,7 +74,7 @@ class RowIndex {
 
 struct LoadJob {
   std::string url;
-  std::uint32_t width;
+  PictureSize size;
   std::string key;
   bool allow_loopback_http;
 };
@@ -124,7 +126,7 @@ void run_job(core::runtime::Runtime& runtime, core::http::Client client, LoadJob
         std::optional<QImage> image;
         auto fetched = core_image::fetch(client, job.url, options);
         if (fetched) {
-          auto decoded = remote_image::decode(*fetched, job.width);
+          auto decoded = remote_image::decode(*fetched, job.size.width, job.size.height);
           if (decoded)
             image = std::move(*decoded);
           else
@@ -156,9 +158,16 @@ void pump_loads() {
   }
 }
 
-void run_load(std::string url, std::uint32_t width, std::string key, bool allow_loopback_http) {
-  loader().waiting.push_back({std::move(url), width, std::move(key), allow_loopback_http});
+void run_load(std::string url, PictureSize size, std::string key, bool allow_loopback_http) {
+  loader().waiting.push_back({std::move(url), size, std::move(key), allow_loopback_http});
   pump_loads();
+}
+
+// Store and library pictures over plain http come only from a loopback host, and only while the
+// API base is the local backend over plain http (as its catalog addresses are).
+bool local_backend_pictures() {
+  auto base = api_base();
+  return base && is_loopback_http_base(*base);
 }
 
 StoreModel* store_model(const ui::MainWindow& main) {
@@ -280,11 +289,14 @@ void refresh_selected_game(const ui::MainWindow& main, StoreModel* store) {
   if (l.requested_art == game_id && main.state().selected_game_banner().width() > 0) return;
   l.requested_art = game_id;
   main.set_selected_game_banner(item->hero_url.empty() ? item->banner_image : QImage());
-  load(art_url, kLibraryArtWidth, [weak = main.as_weak(), game_id](const QImage& image) {
-    auto w = weak.upgrade();
-    if (!w || w->get_selected_game_id() != game_id) return;
-    w->set_selected_game_banner(image);
-  });
+  load(
+      art_url, kLibraryArtWidth,
+      [weak = main.as_weak(), game_id](const QImage& image) {
+        auto w = weak.upgrade();
+        if (!w || w->get_selected_game_id() != game_id) return;
+        w->set_selected_game_banner(image);
+      },
+      local_backend_pictures());
 }
 
 // The library rows of one game and, when it is the selected game, its pictures.
@@ -304,6 +316,7 @@ void refresh_library_game(const ui::MainWindow& main, const std::string& game_id
 void apply_to_record(const QVariantMap& record, const std::string& game_id, const char* role,
                      const QImage& image, const std::function<void(const QVariantMap&)>& write) {
   if (record.value("id").toString().toStdString() != game_id) return;
+  if (record.value(role).value<QImage>().width() > image.width()) return;
   QVariantMap updated = record;
   updated.insert(role, QVariant::fromValue(image));
   write(updated);
@@ -323,6 +336,10 @@ void install(core::runtime::Runtime& runtime, Settings settings) {
   l.client.reset();
   l.cache.set_limit(settings.memory_limit_bytes);
   l.settings = std::move(settings);
+  ui::set_picture_loader([](const std::string& url, std::uint32_t width, std::uint32_t height,
+                            std::function<void(const QImage&)> done) {
+    return load(url, PictureSize{width, height}, std::move(done), local_backend_pictures());
+  });
 }
 
 void set_api_base(std::string_view base) {
@@ -351,19 +368,25 @@ void spawn_cache_prune(core::runtime::Runtime& runtime, fs::path cache_dir) {
 }
 
 bool load(const std::string& url, std::uint32_t width, Waiter waiter, bool allow_loopback_http) {
+  return load(url, PictureSize{width, 0}, std::move(waiter), allow_loopback_http);
+}
+
+bool load(const std::string& url, PictureSize size, Waiter waiter, bool allow_loopback_http) {
   auto& l = loader();
-  if (!l.runtime || width == 0) return false;
+  if (!l.runtime || size.width == 0) return false;
   if (!core_image::is_allowed_url(url) &&
       !(allow_loopback_http && core_image::is_loopback_http_url(url)))
     return false;
-  const std::string key = cache_key(width, url);
+  const std::string key = cache_key(size.width, size.height, url);
   if (auto hit = l.cache.find(key)) {
     waiter(*hit);
     return true;
   }
-  if (l.cache.add_waiter(key, std::move(waiter))) run_load(url, width, key, allow_loopback_http);
+  if (l.cache.add_waiter(key, std::move(waiter))) run_load(url, size, key, allow_loopback_http);
   return true;
 }
+
+double device_pixel_ratio() { return ui::device_pixel_ratio(); }
 
 void finish_image_load(const std::string& key, std::optional<QImage> image) {
   loader().cache.complete(key, std::move(image));
@@ -410,18 +433,27 @@ void load_store_media(const ui::MainWindow& main, const std::vector<ui::StoreGam
   load_store_media(main, items, kAllStorePictures);
 }
 
+namespace {
+void load_store_picture(const ui::MainWindow& main, const ui::StoreGameItem& item,
+                        StorePicture which, PictureSize size) {
+  if ((item.*picture_field(which)).width() > 0) return;
+  const std::string url = store_picture_url(item, which);
+  if (url.empty()) return;
+  load(
+      url, size,
+      [weak = main.as_weak(), game_id = item.id, which](const QImage& image) {
+        if (auto w = weak.upgrade()) apply_store_picture(*w, game_id, which, image);
+      },
+      local_backend_pictures());
+}
+}  // namespace
+
 void load_store_media(const ui::MainWindow& main, const std::vector<ui::StoreGameItem>& items,
                       std::span<const StorePicture> only) {
-  auto weak = main.as_weak();
   for (const auto& item : items) {
     for (StorePicture which : kAllStorePictures) {
       if (std::find(only.begin(), only.end(), which) == only.end()) continue;
-      if ((item.*picture_field(which)).width() > 0) continue;
-      const std::string url = store_picture_url(item, which);
-      if (url.empty()) continue;
-      load(url, picture_width(which), [weak, game_id = item.id, which](const QImage& image) {
-        if (auto w = weak.upgrade()) apply_store_picture(*w, game_id, which, image);
-      });
+      load_store_picture(main, item, which, PictureSize{picture_width(which), 0});
     }
   }
 }
@@ -474,12 +506,50 @@ std::vector<StorePicture> home_pictures(const ui::StoreGameItem& item, bool in_c
   return kinds;
 }
 
+PictureSize home_picture_size(const ui::StoreGameItem& item, StorePicture which, bool in_carousel,
+                              double pixel_ratio) {
+  using P = StorePicture;
+  const bool library_kind = which == P::icon || which == P::cover || which == P::logo;
+  if (item.owned && library_kind) return {picture_width(which), 0};
+  PictureSize box;
+  const auto grow = [&box](PictureSize frame) {
+    box.width = std::max(box.width, frame.width);
+    box.height = std::max(box.height, frame.height);
+  };
+  switch (which) {
+    case P::thumbnail:
+      grow(kRowPictureBox);
+      break;
+    case P::cover:
+      if (item.coming_soon) grow(kPosterBox);
+      break;
+    case P::banner:
+      if (item.coming_soon && item.cover_url.empty()) grow(kPosterBox);
+      if (in_carousel) grow(kCarouselMediaBox);
+      break;
+    case P::logo:
+      if (in_carousel) grow(kCarouselLogoBox);
+      break;
+    case P::icon:
+      break;
+    default:  // the trailer still and the screenshots
+      if (in_carousel) grow(kCarouselShotBox);
+      break;
+  }
+  if (box.width == 0) return {picture_width(which), 0};
+  const double ratio = std::max(1.0, pixel_ratio);
+  return {static_cast<std::uint32_t>(std::ceil(box.width * ratio - 1e-9)),
+          static_cast<std::uint32_t>(std::ceil(box.height * ratio - 1e-9))};
+}
+
 void load_store_home_media(const ui::MainWindow& main, const std::vector<ui::StoreGameItem>& items,
                            const std::vector<std::string>& carousel_ids) {
+  const double ratio = device_pixel_ratio();
   for (const auto& item : items) {
     const bool in_carousel =
         std::find(carousel_ids.begin(), carousel_ids.end(), item.id) != carousel_ids.end();
-    load_store_media(main, {item}, home_pictures(item, in_carousel));
+    for (StorePicture which : home_pictures(item, in_carousel))
+      load_store_picture(main, item, which, home_picture_size(item, which, in_carousel, ratio));
   }
 }
 
@@ -498,6 +568,8 @@ void apply_store_picture(const ui::MainWindow& main, const std::string& game_id,
     if (auto* rows = loader().store_index.rows_of(*store, game_id)) {
       const auto field = picture_field(which);
       for (std::size_t row : std::vector<std::size_t>(*rows)) {
+        // The home's small copy arriving after the game page's full one keeps the full one.
+        if ((store->at(row).*field).width() > image.width()) continue;
         auto updated = store->at(row);
         updated.*field = image;
         store->set_row(row, std::move(updated));

@@ -43,6 +43,26 @@ inline constexpr std::uint32_t kIconWidth = 128;
 inline constexpr std::uint32_t kScreenshotWidth = 1280;
 inline constexpr std::uint32_t kLibraryArtWidth = 1920;
 
+// A decode size: a width alone (height 0), or a box that the picture is scaled down to cover, as
+// the views that show it fill their frame with it (remote_image::decode).
+struct PictureSize {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  friend bool operator==(const PictureSize&, const PictureSize&) = default;
+};
+
+// The frames (logical px) in which the store home shows its pictures, at the widest content
+// band (1232 px): the all-games row's picture, the release card's (one third of the band less
+// the gaps, 353:616), the poster card's (170 x 255 or 180 x 240, whichever is larger each way),
+// the carousel's media (band x 0.62, 16:9), its logo (half the media, 90 high) and its
+// screenshot cells.
+inline constexpr PictureSize kRowPictureBox{116, 66};
+inline constexpr PictureSize kReleaseCardBox{400, 230};
+inline constexpr PictureSize kPosterBox{180, 255};
+inline constexpr PictureSize kCarouselMediaBox{764, 430};
+inline constexpr PictureSize kCarouselLogoBox{382, 90};
+inline constexpr PictureSize kCarouselShotBox{214, 120};
+
 // Loads downloading or decoding at once; later loads wait their turn in request order.
 inline constexpr std::size_t kMaxConcurrentLoads = 8;
 
@@ -59,8 +79,8 @@ struct Settings {
 // The settings of the default installation (the image client's options, 30 s time-out).
 Settings default_settings();
 
-// UI thread. Gives the loaders their runtime and settings (a second call replaces the settings
-// and keeps the cached pictures). The runtime must outlive every load.
+// UI thread. Gives the loaders (and the views' RemotePicture) their runtime and settings (a second
+// call replaces the settings and keeps the cached pictures). The runtime must outlive every load.
 void install(core::runtime::Runtime& runtime, Settings settings = default_settings());
 
 // Stores the API base once per process, every trailing "/" removed; later calls change nothing.
@@ -78,6 +98,12 @@ void spawn_cache_prune(core::runtime::Runtime& runtime, std::filesystem::path ca
 // and starts the load when the key is new. False when the address is refused (nothing queued).
 bool load(const std::string& url, std::uint32_t width, Waiter waiter,
           bool allow_loopback_http = false);
+bool load(const std::string& url, PictureSize size, Waiter waiter,
+          bool allow_loopback_http = false);
+
+// The largest device pixel ratio of the screens (1 without a screen): decode boxes are scaled by
+// it so that pictures stay sharp on high-density screens.
+double device_pixel_ratio();
 
 // The hand-back of a load (UI thread): completes the key's cache entry.
 void finish_image_load(const std::string& key, std::optional<QImage> image);
@@ -129,6 +155,9 @@ inline constexpr StorePicture kAllStorePictures[] = {
     StorePicture::screenshot_1, StorePicture::screenshot_2, StorePicture::screenshot_3,
     StorePicture::screenshot_4};
 
+// Store and library pictures load from https addresses, or over plain http from a loopback host
+// while the API base is the local backend over plain http (its catalog's own pictures).
+//
 // Every picture of each item: banner, thumbnail, cover, logo, trailer still, icon, screenshots.
 // Each finished picture goes into every row and record of that game (store_games, featured_game,
 // store_game), then the library pictures follow (load_model_images). The rows keep what they
@@ -147,8 +176,17 @@ std::string store_picture_url(const ui::StoreGameItem& item, StorePicture which)
 // logo, trailer still and screenshots.
 std::vector<StorePicture> home_pictures(const ui::StoreGameItem& item, bool in_carousel);
 
-// The store home's pictures of the installed rows (home_pictures, the rows whose id is in
-// `carousel_ids` as carousel rows). Kinds a row already holds are not asked for again.
+// The size at which the home decodes one of those pictures: the largest of its home frames that
+// show it from the row (the all-games row for the thumbnail: the release card asks for its own
+// sharp copy while it exists, StorePicture); the poster card for a coming-soon row's cover (or
+// banner); the carousel's frames; each times `pixel_ratio`, rounded up. The library's pictures
+// of an owned row (icon, cover, logo) keep the loader's widths.
+PictureSize home_picture_size(const ui::StoreGameItem& item, StorePicture which, bool in_carousel,
+                              double pixel_ratio);
+
+// The store home's pictures of the installed rows (home_pictures at home_picture_size, the rows
+// whose id is in `carousel_ids` as carousel rows). Kinds a row already holds are not asked for
+// again.
 void load_store_home_media(const ui::MainWindow& main, const std::vector<ui::StoreGameItem>& items,
                            const std::vector<std::string>& carousel_ids);
 
@@ -156,7 +194,9 @@ void load_store_home_media(const ui::MainWindow& main, const std::vector<ui::Sto
 // not change, so that a re-installed catalog neither blanks nor reloads them.
 void keep_store_pictures(const ui::StoreGameItem& before, ui::StoreGameItem& row);
 
-// Writes one finished picture into every row and record of the game, then load_model_images.
+// Writes one finished picture into every row and record of the game, then load_model_images. A
+// row or record that holds a wider copy keeps it (the home and the game page ask for different
+// sizes of the same picture).
 void apply_store_picture(const ui::MainWindow& main, const std::string& game_id, StorePicture which,
                          const QImage& image);
 

@@ -12,6 +12,11 @@ std::string cache_key(std::uint32_t width, const std::string& url) {
   return std::to_string(width) + "|" + url;
 }
 
+std::string cache_key(std::uint32_t width, std::uint32_t height, const std::string& url) {
+  if (height == 0) return cache_key(width, url);
+  return std::to_string(width) + "x" + std::to_string(height) + "|" + url;
+}
+
 std::optional<QImage> ImageMemoryCache::find(const std::string& key) {
   auto it = entries_.find(key);
   if (it == entries_.end()) return std::nullopt;

@@ -2,11 +2,12 @@
 
 // The UI thread's table of decoded pictures and of the loads that are under way.
 //
-// Pictures are keyed by "<width>|<url>". The table is bounded by the pictures' decoded bytes:
-// storing past the bound drops the least recently used pictures first (a picture larger than the
-// whole bound is handed to its waiters but not kept). Dropping an entry only forgets it: views
-// that show the picture keep their shared pixels. A key that is being loaded is pending: it holds
-// the waiters in the order they asked and is never dropped until its load completes.
+// Pictures are keyed by "<width>|<url>" (or "<width>x<height>|<url>"). The table is bounded by the
+// pictures' decoded bytes: storing past the bound drops the least recently used pictures first (a
+// picture larger than the whole bound is handed to its waiters but not kept). Dropping an entry
+// only forgets it: views that show the picture keep their shared pixels. A key that is being loaded
+// is pending: it holds the waiters in the order they asked and is never dropped until its load
+// completes.
 //
 // UI thread only; no locks.
 
@@ -27,8 +28,10 @@ using Waiter = std::function<void(const QImage&)>;
 
 inline constexpr std::size_t kDefaultMemoryLimitBytes = std::size_t{96} << 20;
 
-// "<width>|<url>", the width in decimal without leading zeros.
+// "<width>|<url>", the width in decimal without leading zeros; "<width>x<height>|<url>" for a
+// picture decoded to cover a box (a height of 0 is the width alone).
 std::string cache_key(std::uint32_t width, const std::string& url);
+std::string cache_key(std::uint32_t width, std::uint32_t height, const std::string& url);
 
 class ImageMemoryCache {
  public:

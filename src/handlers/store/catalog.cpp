@@ -76,6 +76,23 @@ bool catalog_filter_matches(const ui::StoreGameItem& row) {
   return true;
 }
 
+std::function<void(const BackendClient&, std::vector<std::string>, ui::Weak<ui::MainWindow>)>
+startup_catalog_loader(SharedAppState state, core::runtime::Runtime* runtime,
+                       std::shared_ptr<BackendClient> backend,
+                       std::weak_ptr<const Services> services) {
+  return
+      [state = std::move(state), runtime, backend = std::move(backend),
+       services = std::move(services)](const BackendClient& client, std::vector<std::string> owned,
+                                       ui::Weak<ui::MainWindow> main) {
+        HandlerContext ctx;
+        ctx.app_state = state;
+        ctx.runtime = runtime;
+        ctx.backend = backend;
+        if (auto s = services.lock()) ctx.services = s;
+        load_catalog(ctx, client, std::move(owned), main, next_load_number());
+      };
+}
+
 void apply_store_filter(const ui::MainWindow& main) {
   capture_catalog_filter(main);
   if (auto* filtered = dynamic_cast<StoreFilter*>(main.get_store_filtered_games()))

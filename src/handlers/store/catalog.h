@@ -6,6 +6,8 @@
 // start-up, on opening the store page and after session changes.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,13 @@ std::uint64_t next_load_number();
 void load_catalog(const HandlerContext& ctx, const BackendClient& client,
                   std::vector<std::string> owned_ids, ui::Weak<ui::MainWindow> main,
                   std::uint64_t number);
+// The catalog load of start-up and session activation (Services::load_store_catalog): each call
+// runs load_catalog with a new load number on a context of the given state, runtime and backend,
+// and the services while they live.
+std::function<void(const BackendClient&, std::vector<std::string>, ui::Weak<ui::MainWindow>)>
+startup_catalog_loader(SharedAppState state, core::runtime::Runtime* runtime,
+                       std::shared_ptr<BackendClient> backend,
+                       std::weak_ptr<const Services> services);
 // The owned game ids of the signed-in user in the AppState (empty when none).
 std::vector<std::string> owned_game_ids(const HandlerContext& ctx);
 // Opening the store page: spawns a load with the store client and the owned ids.

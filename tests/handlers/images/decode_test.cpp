@@ -55,6 +55,35 @@ TEST(RemoteImageDecode, ScalesDownToTheWidth) {
   }
 }
 
+TEST(RemoteImageDecode, ScalesDownToCoverABox) {
+  struct Case {
+    int w, h;
+    std::uint32_t box_w, box_h;
+    int out_w, out_h;
+  };
+  // The store's pictures in their home frames, then the edges: a picture the box's shape, one
+  // smaller than the box one way (kept whole), one smaller both ways, a sliver.
+  const Case cases[] = {
+      {1280, 720, 764, 430, 765, 430}, {600, 900, 180, 255, 180, 270},
+      {460, 215, 116, 66, 142, 66},    {900, 300, 382, 90, 382, 128},
+      {480, 360, 214, 120, 214, 161},  {460, 215, 400, 230, 460, 215},
+      {800, 400, 400, 200, 400, 200},  {100, 50, 400, 230, 100, 50},
+      {8192, 2, 64, 1, 4096, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " into " +
+                 std::to_string(c.box_w) + "x" + std::to_string(c.box_h));
+    auto r = remote_image::decode(png(c.w, c.h), c.box_w, c.box_h);
+    ASSERT_TRUE(r) << r.error().chain();
+    EXPECT_EQ(r->size(), QSize(c.out_w, c.out_h));
+    EXPECT_EQ(r->format(), QImage::Format_RGBA8888);
+  }
+  // A height of 0 is the width alone.
+  auto by_width = remote_image::decode(png(1000, 500), 256, 0);
+  ASSERT_TRUE(by_width);
+  EXPECT_EQ(by_width->size(), QSize(256, 128));
+}
+
 TEST(RemoteImageDecode, FormatsFromTheContent) {
   QImage image(40, 20, QImage::Format_ARGB32);
   image.fill(QColor(10, 20, 30, 128));

@@ -24,6 +24,7 @@
 #include "support/devserver.h"
 #include "support/temp_dir.h"
 #include "support/ui/harness.h"
+#include "ui/remote_picture.h"
 
 namespace hl = halvolauncher;
 namespace images = halvolauncher::handlers::images;
@@ -152,6 +153,27 @@ TEST_F(StorePictures, TheHomeAsksOnlyForWhatItsViewsShowAndAReinstallKeepsThem) 
     EXPECT_EQ(row.cover_image.isNull(), !row.coming_soon);
     EXPECT_LE(row.thumbnail_image.width(), 460);
   }
+  // Each picture is decoded to cover the largest home frame that shows it from the row (pixel
+  // ratio 1 offscreen): the generated sources are 460 x 215 thumbnails, 600 x 900 covers,
+  // 1280 x 720 banners and screenshots, 900 x 300 logos and 480 x 360 trailer stills.
+  struct Decoded {
+    std::size_t row;
+    QImage StoreGameItem::*field;
+    QSize size;
+  };
+  const Decoded decoded[] = {
+      {0, &StoreGameItem::thumbnail_image, {142, 66}},      // the all-games row, 116 x 66
+      {9, &StoreGameItem::thumbnail_image, {142, 66}},      // a coming-soon row
+      {9, &StoreGameItem::cover_image, {180, 270}},         // its poster card, 180 x 255
+      {0, &StoreGameItem::banner_image, {765, 430}},        // the carousel media, 764 x 430
+      {0, &StoreGameItem::logo_image, {382, 128}},          // the carousel logo, 382 x 90
+      {0, &StoreGameItem::screenshot_4_image, {214, 121}},  // a screenshot cell, 214 x 120
+      {0, &StoreGameItem::trailer_image, {214, 161}},
+  };
+  for (const auto& d : decoded) {
+    SCOPED_TRACE(games().at(d.row).id);
+    EXPECT_EQ((games().at(d.row).*d.field).size(), d.size);
+  }
 
   // The same catalog again, with one thumbnail moved: only that picture is asked for, and the
   // rows never lose the others meanwhile.
@@ -221,6 +243,70 @@ TEST_F(StorePictures, TheGamePageAsksForItsGamesFullSet) {
   const auto& row = games().at(6);
   EXPECT_FALSE(row.banner_image.isNull());
   EXPECT_FALSE(row.screenshot_1_image.isNull());
+
+  // The page's full copies go into the rows too; a small copy arriving later (the home's) changes
+  // neither.
+  EXPECT_EQ(main.state().store_game().value("screenshot_1_image").value<QImage>().width(), 1280);
+  EXPECT_EQ(games().at(6).thumbnail_image.width(), 460);
+  QImage small(142, 66, QImage::Format_RGBA8888);
+  small.fill(Qt::red);
+  images::apply_store_picture(main, game.id, images::StorePicture::thumbnail, small);
+  images::apply_store_picture(main, game.id, images::StorePicture::screenshot_1, small);
+  EXPECT_EQ(games().at(6).thumbnail_image.width(), 460);
+  EXPECT_EQ(main.state().store_game().value("thumbnail_image").value<QImage>().width(), 460);
+  EXPECT_EQ(main.state().store_game().value("screenshot_1_image").value<QImage>().width(), 1280);
+}
+
+TEST_F(StorePictures, AViewsOwnPictureCoversItsFrameAndIsHeldWhileWanted) {
+  hl::ui::RemotePicture picture;
+  int changes = 0;
+  QObject::connect(&picture, &hl::ui::RemotePicture::image_changed, [&] { ++changes; });
+  const QString thumbnail =
+      QString::fromStdString(server_->base_url() + "/generated/gen-00002-thumbnail.png");
+  const QString banner =
+      QString::fromStdString(server_->base_url() + "/generated/gen-00002-banner.png");
+
+  // A release card at the widest band (400 x 230): the 460 x 215 thumbnail is kept whole.
+  picture.set_url(thumbnail);
+  picture.set_box_width(400);
+  picture.set_box_height(400.0 * 353 / 616);
+  ASSERT_TRUE(wait_until([&] { return picture.ready(); }));
+  EXPECT_EQ(picture.image().size(), QSize(460, 215));
+
+  // A narrower frame keeps the shown picture until its own arrives.
+  picture.set_box_width(200);
+  picture.set_box_height(100);
+  ASSERT_TRUE(wait_until([&] { return picture.image().size() == QSize(214, 100); }));
+  EXPECT_EQ(changes, 2);
+
+  // Another address drops the old picture; inactive and empty hold nothing.
+  picture.set_url(banner);
+  ASSERT_TRUE(wait_until([&] { return picture.image().size() == QSize(200, 113); }));
+  picture.set_active(false);
+  ASSERT_TRUE(wait_until([&] { return !picture.ready(); }));
+  picture.set_active(true);
+  ASSERT_TRUE(wait_until([&] { return picture.ready(); }));
+  picture.set_url("");
+  ASSERT_TRUE(wait_until([&] { return !picture.ready(); }));
+  // A refused address (plain http off loopback) never loads.
+  picture.set_url("http://example.com/a.png");
+  drain("drain5-icon.png");
+  EXPECT_FALSE(picture.ready());
+}
+
+TEST_F(StorePictures, TheReleaseCardShowsItsOwnSharpCopyOverTheRowsSmallOne) {
+  const auto games_list = catalog();
+  auto row = rows_of(games_list).at(1);  // gen-00002: released
+  QImage small(142, 66, QImage::Format_RGBA8888);
+  small.fill(Qt::blue);
+  row.thumbnail_image = small;
+  halvotest::ui::ComponentHost host(QStringLiteral("components/StoreReleaseCard.qml"),
+                                    {{"game", hl::ui::row_map(row)}}, {400, 321.2});
+  ASSERT_NE(host.root(), nullptr);
+  auto* image = host.item("cover_box_image");
+  ASSERT_NE(image, nullptr);
+  ASSERT_TRUE(wait_until([&] { return image->property("source_width").toInt() == 460; }));
+  EXPECT_EQ(image->property("source_height").toInt(), 215);
 }
 
 }  // namespace

@@ -1,0 +1,167 @@
+// Store home memory: the offscreen main window's store home (1280 x 800) with a 20-game catalog
+// and then with a 2,000-game catalog, no pictures: resident memory after each install (VmRSS
+// after malloc_trim, the list scrolled from top to bottom and back first, so that every kind of
+// delegate has been made), and the all-games row and release card delegates alive at each
+// position of the scroll against three times what the view shows.
+//   store_home_memory_bench   prints both figures and the delegate counts, then
+//                             "store_home_memory_bench: ratio <growth MiB / 50> (target <= 1.00)"
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <malloc.h>
+
+#include "app/app_state.h"
+#include "app/handler_context.h"
+#include "bench_support.h"
+#include "handlers/store/catalog.h"
+#include "ui/store_game_item.h"
+#include "ui/windows/main_window.h"
+
+namespace hl = halvolauncher;
+namespace store = halvolauncher::handlers::store;
+
+namespace {
+
+constexpr int kSmall = 20;
+constexpr int kLarge = 2000;
+constexpr double kTargetMiB = 50.0;
+
+double rss_mib() {
+  std::ifstream in("/proc/self/status");
+  std::string key;
+  while (in >> key) {
+    if (key == "VmRSS:") {
+      long kb = 0;
+      in >> kb;
+      return static_cast<double>(kb) / 1024.0;
+    }
+    in.ignore(1 << 12, '\n');
+  }
+  return 0;
+}
+
+std::vector<hl::ui::StoreGameItem> catalog(int count) {
+  std::vector<hl::ui::StoreGameItem> rows;
+  for (int i = 0; i < count; ++i) {
+    hl::ui::StoreGameItem r;
+    r.id = "game-" + std::to_string(i);
+    r.title = "Jogo de Teste Número " + std::to_string(i);
+    r.tagline = "Uma aventura gerada para medir a loja.";
+    r.genres = {i % 3 == 0 ? "RPG" : i % 3 == 1 ? "Ação" : "Estratégia"};
+    r.genres_text = r.genres.front();
+    r.price_cents = 4990;
+    r.price_text = "R$ 49,90";
+    r.coming_soon = i % 10 == 9;
+    r.is_featured = i < 5;
+    r.release_date = "2025-01-01";
+    r.supports_linux = i % 2 == 0;
+    rows.push_back(std::move(r));
+  }
+  return rows;
+}
+
+// Delegates named `prefix` + their index.
+int count_prefixed(const QQuickItem* item, const QString& prefix) {
+  bool numbered = false;
+  if (item->objectName().startsWith(prefix)) item->objectName().mid(prefix.size()).toInt(&numbered);
+  int n = numbered ? 1 : 0;
+  for (const QQuickItem* child : item->childItems()) n += count_prefixed(child, prefix);
+  return n;
+}
+
+QQuickItem* find_named(QQuickItem* item, const QString& name) {
+  if (item->objectName() == name) return item;
+  for (QQuickItem* child : item->childItems())
+    if (QQuickItem* found = find_named(child, name)) return found;
+  return nullptr;
+}
+
+void settle() {
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
+struct Counts {
+  int rows = 0;
+  int cards = 0;
+};
+
+// Scrolls the home list from top to bottom in view-height steps and back to the top; the most
+// row and card delegates alive at any step.
+Counts scroll_through(QQuickItem* list) {
+  Counts most;
+  const double top = list->property("originY").toDouble();
+  const double end = top + list->property("contentHeight").toDouble() - list->height();
+  for (double y = top; y <= end + list->height(); y += list->height()) {
+    list->setProperty("contentY", std::min(y, end));
+    settle();
+    most.rows = std::max(most.rows, count_prefixed(list, QStringLiteral("store_game_row_")));
+    most.cards = std::max(most.cards, count_prefixed(list, QStringLiteral("release_card_")));
+  }
+  list->setProperty("contentY", top);
+  settle();
+  return most;
+}
+
+double settled_rss() {
+  settle();
+  malloc_trim(0);
+  return rss_mib();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  auto created = hl::ui::MainWindow::create();
+  if (!created) {
+    std::fprintf(stderr, "main window: %s\n", created.error().chain().c_str());
+    return 1;
+  }
+  auto& main = *created;
+  main.window()->resize(1280, 800);
+  main.show();
+  main.set_current_page(0);
+  settle();
+  hl::HandlerContext ctx;
+  ctx.app_state = hl::make_app_state({}, {}, hl::core::GameId("x"));
+
+  store::install_catalog(main, ctx, catalog(kSmall));
+  settle();
+  QQuickItem* list = nullptr;
+  for (int i = 0; i < 1000 && list == nullptr; ++i) {
+    settle();
+    list = find_named(main.window()->contentItem(), QStringLiteral("store_home_list"));
+  }
+  if (list == nullptr) {
+    std::fprintf(stderr, "no store home list\n");
+    return 1;
+  }
+  scroll_through(list);
+  const double small = settled_rss();
+
+  store::install_catalog(main, ctx, catalog(kLarge));
+  settle();
+  const Counts most = scroll_through(list);
+  const double large = settled_rss();
+
+  const double view = list->height();
+  const int row_bound = static_cast<int>(3 * view / 86);
+  const double card_pitch = (1232.0 - 32) / 3 * 353 / 616 + 92 + 16;
+  const int card_bound = static_cast<int>(3 * 3 * (view / card_pitch + 1));
+  const bool bounded = most.rows <= row_bound && most.cards <= card_bound;
+  std::printf("store home at 1280 x 800: %.1f MiB with %d games, %.1f MiB with %d games\n", small,
+              kSmall, large, kLarge);
+  std::printf(
+      "most delegates alive while scrolling: %d rows (bound %d), %d release cards (bound %d)%s\n",
+      most.rows, row_bound, most.cards, card_bound, bounded ? "" : ": NOT BOUNDED");
+  std::printf("growth: %.1f MiB (target <= %.0f MiB)\n", large - small, kTargetMiB);
+  return halvobench::report_ratio("store_home_memory_bench", (large - small) / kTargetMiB,
+                                  "<=", 1.0, !bounded);
+}
