@@ -12,11 +12,13 @@ Rectangle {
     property alias hovered: area.containsMouse
     property alias pressed: area.pressed
     property int min_width: 150
+    // Room beside the label; the settings footer sizes its buttons to the bare label.
+    property int label_padding: 32
     property alias label_size: label.font.pixelSize
     property alias label_weight: label.font.weight
     signal clicked()
 
-    implicitWidth: Math.max(min_width, label.implicitWidth + 32)
+    implicitWidth: Math.max(min_width, label.implicitWidth + label_padding)
     implicitHeight: 38
     radius: 6
     border.width: 0
