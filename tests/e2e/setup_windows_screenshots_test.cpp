@@ -163,7 +163,8 @@ TEST(SetupWindowScreens, Updater) {
   w.set_failed(true);
   w.set_error_message("Erro ao atualizar: Erro ao baixar atualização do launcher");
   shoot(w.window(), "updater_window_failed");
-  EXPECT_FALSE(h::find_item(w.window(), QStringLiteral("updater_progress_block"))->isVisible());
+  // The progress block is not kept beside the failure block.
+  EXPECT_EQ(h::find_item(w.window(), QStringLiteral("updater_progress_block")), nullptr);
   // Accessibility: the three images and the texts.
   for (const char* image : {"updater_header_logo", "updater_close_icon", "updater_hero_logo"}) {
     SCOPED_TRACE(image);

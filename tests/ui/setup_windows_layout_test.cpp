@@ -16,6 +16,7 @@
 #include "support/ui/harness.h"
 #include "ui/library_folder_item.h"
 #include "ui/row_model.h"
+#include "ui/system_info_row.h"
 #include "ui/windows/about_window.h"
 #include "ui/windows/settings_window.h"
 #include "ui/windows/setup_wizard_window.h"
@@ -383,6 +384,319 @@ TEST(SettingsAccessibility, TextsImagesAndFieldsOnly) {
     EXPECT_NE(n.name, "Abrir Pasta");
     EXPECT_NE(n.role, QAccessible::Button);
     EXPECT_NE(n.role, QAccessible::CheckBox);
+  }
+  w.hide();
+}
+
+// The accent strip lies over the title bar: its middle shows blue on the bar's grey.
+void expect_accent_strip_on_top(QQuickWindow* window, double width) {
+  const QImage image = h::grab(window);
+  const QColor middle = h::pixel(image, {width / 2, 1});
+  EXPECT_GT(middle.blue(), 200) << middle.name().toStdString();
+  EXPECT_LT(middle.red(), 120) << middle.name().toStdString();
+  // Transparent at the ends: the bar's own colour shows there.
+  const QColor end = h::pixel(image, {14, 1});
+  EXPECT_LT(end.blue(), 90) << end.name().toStdString();
+}
+
+// A button as wide as its label plus padding, at least the minimum. Layouts place items on
+// whole pixels, so a width derived from a text may differ by a fraction.
+double label_fit(QQuickWindow* window, const char* button, double padding, double minimum) {
+  return std::max(minimum,
+                  rect(window, (std::string(button) + "_label").c_str()).width() + padding);
+}
+
+TEST(SystemInfoLayout, FrameListBottomBarAndColours) {
+  auto w = shown<ui::SystemInfoWindow>();
+  auto* win = w.window();
+  expect_fixed_frameless(win, 680, 600);
+  w.set_busy(true);
+  expect_boxes(win, {
+                        {"system_info_frame", 0, 0, 680, 600},
+                        {"system_info_accent_strip", 0, 0, 680, 2},
+                        {"system_info_title_bar", 0, 0, 680, 56},
+                        {"system_info_upper_separator", 0, 56, 680, 1},
+                        {"system_info_content", 0, 57, 680, 482},
+                        {"system_info_lower_separator", 0, 539, 680, 1},
+                        {"system_info_bottom_bar", 0, 540, 680, 60},
+                        {"minimize_button", 606, 14, 28, 28},
+                        {"close_button", 638, 14, 28, 28},
+                        {"system_info_refresh", -1, 553, -1, 34},
+                        {"system_info_save", -1, 553, -1, 34},
+                        {"system_info_copy", -1, 553, -1, 34},
+                        {"system_info_status", 20, -1, -1, -1},
+                    });
+  expect_accent_strip_on_top(win, 680);
+  const QRectF busy = rect(win, "system_info_busy_text");
+  EXPECT_NEAR(busy.center().x(), 340, 0.5);
+  EXPECT_NEAR(busy.center().y(), 57 + 241, 0.5);
+  // Buttons: label + 28, at least 96; 10 apart; the last one 20 from the right edge.
+  for (const char* b : {"system_info_refresh", "system_info_save", "system_info_copy"})
+    EXPECT_NEAR(rect(win, b).width(), label_fit(win, b, 28, 96), 1) << b;
+  EXPECT_DOUBLE_EQ(rect(win, "system_info_copy").right(), 660);
+  EXPECT_DOUBLE_EQ(rect(win, "system_info_copy").x() - rect(win, "system_info_save").right(), 10);
+  EXPECT_DOUBLE_EQ(rect(win, "system_info_save").x() - rect(win, "system_info_refresh").right(),
+                   10);
+  // While busy: the three buttons grey on #1b1b1b and deaf to the pointer.
+  expect_colours(win, {
+                          {"system_info_frame", "color", "#151515"},
+                          {"system_info_upper_separator", "color", "#2b2b2b"},
+                          {"system_info_bottom_bar", "color", "#151515"},
+                          {"system_info_busy_text", "color", "#a3a3a3"},
+                          {"system_info_refresh", "color", "#1b1b1b"},
+                          {"system_info_save", "color", "#1b1b1b"},
+                          {"system_info_copy", "color", "#1b1b1b"},
+                          {"system_info_copy_label", "color", "#6f6f6f"},
+                      });
+  EXPECT_EQ(
+      h::color_of(item(win, "system_info_frame")->property("border").value<QObject*>()).name(),
+      "#383838");
+  h::hover(item(win, "system_info_copy"));
+  expect_colours(win, {{"system_info_copy", "color", "#1b1b1b"}});
+  h::hover_away(win);
+
+  // Ready: the list at x 0, rows from 20 with 20 margins; header rows 40, entries 28.
+  auto rows = std::make_shared<ui::RowModel<ui::SystemInfoRow>>();
+  rows->set_rows({{"SISTEMA OPERACIONAL", "", true},
+                  {"Linux", "Debian GNU/Linux 12 (bookworm)", false},
+                  {"Build", "6.1.0-18-amd64", false}});
+  w.set_rows(rows);
+  w.set_busy(false);
+  h::settle();
+  expect_boxes(win, {
+                        {"system_info_list", 0, 57, 680, 482},
+                        {"system_info_row_0", 20, 77, 640, 40},
+                        {"system_info_row_1", 20, 117, 640, 28},
+                        {"system_info_row_2", 20, 145, 640, 28},
+                    });
+  auto* header_row = item(win, "system_info_row_0");
+  auto* entry_row = item(win, "system_info_row_1");
+  const QRectF header = h::scene_rect(h::find_item(header_row, "system_info_header"));
+  EXPECT_DOUBLE_EQ(header.x(), 28);
+  EXPECT_DOUBLE_EQ(header.width(), 624);
+  EXPECT_DOUBLE_EQ(header.bottom(), 117 - 6);
+  const QRectF label = h::scene_rect(h::find_item(entry_row, "system_info_label"));
+  const QRectF value = h::scene_rect(h::find_item(entry_row, "system_info_value"));
+  EXPECT_EQ(label, QRectF(28, 117, 170, 28));
+  EXPECT_EQ(value, QRectF(214, 117, 438, 28));
+  EXPECT_EQ(h::color_of(h::find_item(header_row, "system_info_header")).name(), "#60a5fa");
+  EXPECT_EQ(h::color_of(h::find_item(entry_row, "system_info_label")).name(), "#a3a3a3");
+  EXPECT_EQ(h::color_of(h::find_item(entry_row, "system_info_value")).name(), "#d9d9d9");
+  auto* background = h::find_item(entry_row, "system_info_row_background");
+  EXPECT_EQ(h::color_of(background).alpha(), 0);
+  h::hover(background);
+  EXPECT_TRUE(h::wait_until([&] { return h::color_of(background).name() == "#1b1b1b"; }));
+  h::hover_away(win);
+  expect_colours(win, {
+                          {"system_info_refresh", "color", "#222222"},
+                          {"system_info_save", "color", "#222222"},
+                          {"system_info_copy", "color", "#2563eb"},
+                          {"system_info_copy_label", "color", "#ffffff"},
+                      });
+  const Colour hovered[] = {{"system_info_refresh", "color", "#2b2b2b"},
+                            {"system_info_save", "color", "#2b2b2b"},
+                            {"system_info_copy", "color", "#3b82f6"}};
+  for (const auto& c : hovered) {
+    h::hover(item(win, c.item));
+    expect_colours(win, {c});
+    h::hover_away(win);
+  }
+  // The status line: green for success, red for a failed save.
+  struct Status {
+    bool error;
+    const char* colour;
+  };
+  for (const auto& st : {Status{false, "#22c55e"}, Status{true, "#f87171"}}) {
+    w.set_status_text(st.error ? "Não foi possível salvar: disco cheio" : "Salvo em /tmp/x.txt");
+    w.set_status_error(st.error);
+    expect_colours(win, {{"system_info_status", "color", st.colour}});
+  }
+  w.hide();
+}
+
+TEST(AboutLayout, FrameBodyLinksFooterAndColours) {
+  auto w = shown<ui::AboutWindow>();
+  auto* win = w.window();
+  w.set_version("0.3.19");
+  w.set_platform("Linux x86_64");
+  w.set_update_status("Nenhuma atualização pendente");
+  expect_fixed_frameless(win, 500, 600);
+  expect_boxes(win, {
+                        {"about_frame", 0, 0, 500, 600},
+                        {"about_accent_strip", 0, 0, 500, 2},
+                        {"about_title_bar", 0, 0, 500, 56},
+                        {"about_upper_separator", 0, 56, 500, 1},
+                        {"about_body_cell", 0, 57, 500, 482},
+                        {"about_lower_separator", 0, 539, 500, 1},
+                        {"about_footer_bar", 0, 540, 500, 60},
+                        {"close_button", 458, 14, 28, 28},
+                        {"about_logo", 208, 79, 84, 84},
+                        {"about_name", 24, -1, 452, -1},
+                        {"about_version", 24, -1, 452, -1},
+                        {"about_update_status", 24, -1, 452, -1},
+                        {"about_description", 24, -1, 452, -1},
+                        {"about_copyright", 24, -1, 452, -1},
+                        {"about_links", -1, -1, -1, 34},
+                        {"about_open_system_info", 20, 553, -1, 34},
+                        {"about_close", -1, 553, -1, 34},
+                    });
+  EXPECT_FALSE(item(win, "minimize_slot")->isVisible());
+  expect_accent_strip_on_top(win, 500);
+  // Cells 6 apart, with the spacers 6, 8, 12 and 14 between them.
+  const auto gap = [&](const char* upper, const char* lower) {
+    return rect(win, lower).y() - rect(win, upper).bottom();
+  };
+  EXPECT_DOUBLE_EQ(gap("about_logo", "about_name"), 6 + 6 + 6);
+  EXPECT_DOUBLE_EQ(gap("about_name", "about_version"), 6);
+  EXPECT_DOUBLE_EQ(gap("about_version", "about_update_status"), 6);
+  EXPECT_DOUBLE_EQ(gap("about_update_status", "about_description"), 6 + 8 + 6);
+  EXPECT_DOUBLE_EQ(gap("about_description", "about_links"), 6 + 12 + 6);
+  EXPECT_DOUBLE_EQ(gap("about_links", "about_credit"), 6 + 14 + 6);
+  EXPECT_DOUBLE_EQ(gap("about_credit", "about_copyright"), 6);
+  EXPECT_LE(rect(win, "about_credit").width(), 200);
+  EXPECT_NEAR(rect(win, "about_credit").center().x(), 250, 0.5);
+  // Links: caption + 28, at least 96; 8 apart; centred as a group.
+  const char* const links[] = {"about_link_site", "about_link_about", "about_link_support"};
+  for (const char* l : links) {
+    EXPECT_NEAR(rect(win, l).width(), label_fit(win, l, 28, 96), 1) << l;
+    EXPECT_DOUBLE_EQ(rect(win, l).height(), 34) << l;
+  }
+  EXPECT_DOUBLE_EQ(rect(win, "about_link_support").width(), 96);
+  EXPECT_DOUBLE_EQ(rect(win, links[1]).x() - rect(win, links[0]).right(), 8);
+  EXPECT_DOUBLE_EQ(rect(win, links[2]).x() - rect(win, links[1]).right(), 8);
+  EXPECT_NEAR(rect(win, links[0]).x() - 24, 476 - rect(win, links[2]).right(), 1);
+  EXPECT_DOUBLE_EQ(rect(win, "about_close").right(), 480);
+  expect_colours(win, {
+                          {"about_frame", "color", "#151515"},
+                          {"about_upper_separator", "color", "#2b2b2b"},
+                          {"about_lower_separator", "color", "#2b2b2b"},
+                          {"about_footer_bar", "color", "#151515"},
+                          {"about_name", "color", "#ffffff"},
+                          {"about_version", "color", "#a3a3a3"},
+                          {"about_update_status", "color", "#6f6f6f"},
+                          {"about_description", "color", "#d9d9d9"},
+                          {"about_copyright", "color", "#6f6f6f"},
+                          {"about_link_site", "color", "#222222"},
+                          {"about_open_system_info", "color", "#222222"},
+                          {"about_close", "color", "#2563eb"},
+                      });
+  EXPECT_EQ(h::color_of(item(win, "about_frame")->property("border").value<QObject*>()).name(),
+            "#383838");
+  h::hover(item(win, "about_link_support"));
+  expect_colours(win, {{"about_link_support", "color", "#2b2b2b"}});
+  h::hover_away(win);
+  EXPECT_FALSE(item(win, "about_update_now")->isVisible());
+
+  // A pending update: "Atualizar agora" between the spacer and "Fechar"; "Fechar" turns grey
+  // with a border; the status line green.
+  w.set_update_available(true);
+  h::settle();
+  EXPECT_TRUE(item(win, "about_update_now")->isVisible());
+  EXPECT_DOUBLE_EQ(rect(win, "about_close").right(), 480);
+  EXPECT_DOUBLE_EQ(rect(win, "about_close").x() - rect(win, "about_update_now").right(), 10);
+  EXPECT_NEAR(rect(win, "about_update_now").width(), label_fit(win, "about_update_now", 28, 96), 1);
+  expect_colours(win, {{"about_update_status", "color", "#22c55e"},
+                       {"about_update_now", "color", "#2563eb"},
+                       {"about_close", "color", "#222222"}});
+  EXPECT_EQ(item(win, "about_close")->property("border").value<QObject*>()->property("width"), 1);
+  h::hover(item(win, "about_update_now"));
+  expect_colours(win, {{"about_update_now", "color", "#3b82f6"}});
+  h::hover_away(win);
+  w.hide();
+}
+
+TEST(UpdaterLayout, CardHeaderHeroBlocksAndColours) {
+  auto w = shown<ui::UpdaterWindow>();
+  auto* win = w.window();
+  expect_fixed_frameless(win, 520, 330);
+  expect_boxes(win, {
+                        {"updater_frame", 0, 0, 520, 330},
+                        {"updater_accent_strip", 0, 0, 520, 2},
+                        {"updater_header", 24, 24, 472, 28},
+                        {"updater_header_logo", 24, 27, 22, 22},
+                        {"updater_badge", -1, 24, -1, 20},
+                        {"updater_close", 470, 24, 26, 26},
+                        {"updater_close_icon", 477.5, 31.5, 11, 11},
+                        {"updater_hero_logo", 24, -1, 60, 60},
+                        {"updater_heading", 24, -1, 472, -1},
+                        {"updater_status", 24, -1, 472, -1},
+                        {"updater_bar", 24, -1, 472, 8},
+                        {"updater_note", 24, -1, 472, -1},
+                    });
+  EXPECT_DOUBLE_EQ(rect(win, "updater_header_title").x() - rect(win, "updater_header_logo").right(),
+                   8);
+  EXPECT_DOUBLE_EQ(rect(win, "updater_badge").x() - rect(win, "updater_header_title").right(), 8);
+  EXPECT_DOUBLE_EQ(rect(win, "updater_badge").width(),
+                   rect(win, "updater_badge_text").width() + 12);
+  // The block ends 24 above the bottom; the hero sits midway between the header and the block.
+  EXPECT_DOUBLE_EQ(rect(win, "updater_block_slot").bottom(), 306);
+  EXPECT_NEAR(rect(win, "updater_hero").y() - rect(win, "updater_header").bottom(),
+              rect(win, "updater_block_slot").y() - rect(win, "updater_hero").bottom(), 1);
+  expect_colours(win, {
+                          {"updater_frame", "color", "#151515"},
+                          {"updater_badge", "color", "#222222"},
+                          {"updater_badge_text", "color", "#a3a3a3"},
+                          {"updater_header_title", "color", "#60a5fa"},
+                          {"updater_heading", "color", "#ffffff"},
+                          {"updater_status", "color", "#a3a3a3"},
+                          {"updater_progress_label", "color", "#6f6f6f"},
+                          {"updater_percent", "color", "#60a5fa"},
+                          {"updater_bar", "color", "#1b1b1b"},
+                          {"updater_note", "color", "#6f6f6f"},
+                          {"updater_close_icon", "color", "#a3a3a3"},
+                      });
+  EXPECT_EQ(h::color_of(item(win, "updater_frame")->property("border").value<QObject*>()).name(),
+            "#262626");
+  EXPECT_EQ(h::color_of(item(win, "updater_close")).alpha(), 0);
+  h::hover(item(win, "updater_close"));
+  expect_colours(
+      win, {{"updater_close", "color", "#ef4444"}, {"updater_close_icon", "color", "#ffffff"}});
+  h::hover_away(win);
+
+  // The percentage rounds half away from zero and is not clamped; the fill is.
+  struct Progress {
+    float progress;
+    const char* text;
+    double fill;
+  };
+  const Progress cases[] = {{0.427f, "43%", 0.427 * 472}, {0.125f, "13%", 59}, {1.0f, "100%", 472},
+                            {1.2f, "120%", 472},          {-0.3f, "-30%", 0},  {0.f, "0%", 0}};
+  for (const auto& c : cases) {
+    w.set_progress(c.progress);
+    auto* fill = item(win, "updater_bar_fill");
+    EXPECT_TRUE(h::wait_until([&] { return std::abs(fill->width() - c.fill) < 0.01; }))
+        << c.progress << ": " << fill->width();
+    EXPECT_EQ(h::text_of(item(win, "updater_percent")).toStdString(), c.text) << c.progress;
+  }
+
+  // Failed: the failure block replaces the progress block.
+  w.set_failed(true);
+  w.set_error_message("Erro ao atualizar: conexão recusada");
+  h::settle();
+  EXPECT_EQ(h::find_item(win, QStringLiteral("updater_progress_block")), nullptr);
+  expect_boxes(win, {{"updater_retry", -1, -1, -1, 34}, {"updater_open_launcher", -1, -1, -1, 34}});
+  EXPECT_NEAR(rect(win, "updater_retry").width(), label_fit(win, "updater_retry", 0, 140), 1);
+  EXPECT_NEAR(rect(win, "updater_open_launcher").width(),
+              label_fit(win, "updater_open_launcher", 0, 120), 1);
+  EXPECT_DOUBLE_EQ(rect(win, "updater_open_launcher").x() - rect(win, "updater_retry").right(), 12);
+  EXPECT_NEAR(rect(win, "updater_retry").x() - 24, 496 - rect(win, "updater_open_launcher").right(),
+              1);
+  EXPECT_DOUBLE_EQ(rect(win, "updater_block_slot").bottom(), 306);
+  expect_colours(win, {{"updater_error", "color", "#f87171"},
+                       {"updater_retry", "color", "#1d4ed8"},
+                       {"updater_open_launcher", "color", "#222222"},
+                       {"updater_open_launcher_label", "color", "#a3a3a3"}});
+  const Colour hovered[] = {{"updater_retry", "color", "#1d4ed8"},
+                            {"updater_open_launcher", "color", "#383838"}};
+  for (const auto& c : hovered) {
+    h::hover(item(win, c.item));
+    expect_colours(win, {c});
+    h::hover_away(win);
+  }
+  // Accessibility: three images without a label, and the texts.
+  for (const char* image : {"updater_header_logo", "updater_close_icon", "updater_hero_logo"}) {
+    EXPECT_EQ(h::accessible_role(item(win, image)), QAccessible::Graphic) << image;
+    EXPECT_EQ(h::accessible_text(item(win, image)), QString()) << image;
   }
   w.hide();
 }

@@ -14,6 +14,7 @@ Rectangle {
     property int min_width: 150
     // Room beside the label; the settings footer sizes its buttons to the bare label.
     property int label_padding: 32
+    property int cursor_shape: Qt.PointingHandCursor
     property alias label_size: label.font.pixelSize
     property alias label_weight: label.font.weight
     signal clicked()
@@ -31,7 +32,7 @@ Rectangle {
         anchors.fill: parent
         enabled: button.enabled
         hoverEnabled: true
-        cursorShape: button.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+        cursorShape: button.enabled ? button.cursor_shape : Qt.ArrowCursor
         onClicked: button.clicked()
     }
 
