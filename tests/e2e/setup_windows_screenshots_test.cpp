@@ -75,13 +75,14 @@ TEST(SetupWindowScreens, Wizard) {
   w.set_error_text("");
   w.set_current_step(4);
   shoot(w.window(), "setup_wizard_step4");
-  // Roles: the step labels and the buttons' labels are texts, the logo an image; the buttons
-  // themselves are not seen.
+  // Roles: the step labels, the logo's letter and the buttons' labels are texts; the logo's
+  // square and the buttons themselves are not seen.
   auto* step_label = h::find_item(w.window(), QStringLiteral("wizard_step_label_4"));
   EXPECT_EQ(h::accessible_role(step_label), QAccessible::StaticText);
   EXPECT_EQ(h::accessible_text(step_label), QStringLiteral("Concluído"));
-  EXPECT_EQ(h::accessible_role(h::find_item(w.window(), QStringLiteral("wizard_logo"))),
-            QAccessible::Graphic);
+  EXPECT_FALSE(h::is_accessible(h::find_item(w.window(), QStringLiteral("wizard_logo"))));
+  EXPECT_EQ(h::accessible_text(h::find_item(w.window(), QStringLiteral("wizard_logo_letter"))),
+            QStringLiteral("H"));
   auto* finish = h::find_item(w.window(), QStringLiteral("wizard_finish"));
   EXPECT_FALSE(h::is_accessible(finish));
   EXPECT_EQ(h::accessible_text(h::find_item(w.window(), QStringLiteral("wizard_finish_label"))),

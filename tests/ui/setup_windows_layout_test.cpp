@@ -701,4 +701,158 @@ TEST(UpdaterLayout, CardHeaderHeroBlocksAndColours) {
   w.hide();
 }
 
+// The presented nodes of the window that lie inside one item, depth first.
+std::vector<Node> accessible_nodes_under(QQuickItem* root) {
+  std::vector<Node> nodes;
+  std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* at) {
+    if (!at) return;
+    auto* object = qobject_cast<QQuickItem*>(at->object());
+    if (object && root->isAncestorOf(object) && at->role() != QAccessible::Client &&
+        !at->state().invisible)
+      nodes.push_back({at->role(), at->text(QAccessible::Name)});
+    for (int i = 0; i < at->childCount(); ++i) walk(at->child(i));
+  };
+  walk(QAccessible::queryAccessibleInterface(root->window()));
+  return nodes;
+}
+
+TEST(WizardLayout, CardSidePanelHeaderAndFooter) {
+  auto w = shown<ui::SetupWizardWindow>();
+  auto* win = w.window();
+  expect_fixed_frameless(win, 760, 540);
+  w.set_current_step(2);
+  w.set_library_folder("/home/jogador/Jogos");
+  expect_boxes(win, {
+                        {"wizard_frame", 0, 0, 760, 540},
+                        {"wizard_side_panel", 0, 0, 210, 540},
+                        {"wizard_side_divider", 210, 0, 1, 540},
+                        {"wizard_header", 211, 0, 549, 44},
+                        {"wizard_minimize", 692, 9, 26, 26},
+                        {"wizard_close", 722, 9, 26, 26},
+                        {"wizard_minimize_icon", 699.5, 16.5, 11, 11},
+                        {"wizard_footer_divider", 211, 475, 549, 1},
+                        {"wizard_footer", 211, 476, 549, 64},
+                        {"wizard_side_column", 20, 22, 170, 498},
+                        {"wizard_logo", 20, 22, 34, 34},
+                        {"wizard_step_1", 20, 90, 170, 40},
+                        {"wizard_step_2", 20, 136, 170, 40},
+                        {"wizard_step_3", 20, 182, 170, 40},
+                        {"wizard_step_4", 20, 228, 170, 40},
+                        {"wizard_step_dot_1", 30, 99, 22, 22},
+                        {"wizard_step_label_1", 62, 90, 128, 40},
+                        {"wizard_maker", 20, -1, 170, -1},
+                        {"wizard_back", 239, 489, -1, 38},
+                        {"wizard_cancel", -1, 489, -1, 38},
+                        {"wizard_install", -1, 489, -1, 38},
+                    });
+  EXPECT_DOUBLE_EQ(rect(win, "wizard_maker").bottom(), 520);
+  // Step 2: "Voltar" after 28 px; "Cancelar" and "Instalar" 10 apart, the last 20 from the edge;
+  // each button as wide as its label, at least 110 or 150.
+  EXPECT_DOUBLE_EQ(rect(win, "wizard_install").right(), 740);
+  EXPECT_DOUBLE_EQ(rect(win, "wizard_install").x() - rect(win, "wizard_cancel").right(), 10);
+  const std::pair<const char*, double> minimums[] = {
+      {"wizard_back", 110}, {"wizard_cancel", 110}, {"wizard_install", 150}};
+  for (const auto& [b, minimum] : minimums)
+    EXPECT_NEAR(rect(win, b).width(), label_fit(win, b, 0, minimum), 1) << b;
+
+  // Step rows by state on step 2: done, current, upcoming.
+  struct StepColours {
+    int step;
+    const char* row;
+    const char* fill;
+    const char* border;
+    const char* label;
+    int weight;
+    bool check;
+  };
+  const StepColours states[] = {{1, "", "#16a34a", "#22c55e", "#a3a3a3", 500, true},
+                                {2, "#222222", "#3b82f6", "#60a5fa", "#ffffff", 700, false},
+                                {3, "", "#222222", "#383838", "#6f6f6f", 500, false}};
+  for (const auto& st : states) {
+    const std::string n = std::to_string(st.step);
+    auto* row = item(win, ("wizard_step_" + n).c_str());
+    auto* dot = item(win, ("wizard_step_dot_" + n).c_str());
+    auto* label = item(win, ("wizard_step_label_" + n).c_str());
+    if (*st.row)
+      EXPECT_EQ(h::color_of(row).name(), st.row) << st.step;
+    else
+      EXPECT_EQ(h::color_of(row).alpha(), 0) << st.step;
+    EXPECT_EQ(h::color_of(dot).name(), st.fill) << st.step;
+    EXPECT_EQ(h::color_of(dot->property("border").value<QObject*>()).name(), st.border) << st.step;
+    EXPECT_EQ(h::color_of(label).name(), st.label) << st.step;
+    EXPECT_EQ(label->property("font").value<QFont>().weight(), st.weight) << st.step;
+    EXPECT_EQ(item(win, ("wizard_step_check_" + n).c_str())->isVisible(), st.check) << st.step;
+    EXPECT_EQ(item(win, ("wizard_step_number_" + n).c_str())->isVisible(), !st.check) << st.step;
+  }
+  expect_colours(win, {
+                          {"wizard_frame", "color", "#1b1b1b"},
+                          {"wizard_side_panel", "color", "#151515"},
+                          {"wizard_side_divider", "color", "#2b2b2b"},
+                          {"wizard_footer_divider", "color", "#2b2b2b"},
+                          {"wizard_footer", "color", "#151515"},
+                          {"wizard_logo", "color", "#3b82f6"},
+                          {"wizard_product_subtitle", "color", "#60a5fa"},
+                          {"wizard_maker", "color", "#6f6f6f"},
+                          {"wizard_back", "color", "#2b2b2b"},
+                          {"wizard_cancel", "color", "#2b2b2b"},
+                          {"wizard_install", "color", "#22c55e"},
+                          {"wizard_minimize_icon", "color", "#a3a3a3"},
+                      });
+  EXPECT_EQ(h::color_of(item(win, "wizard_frame")->property("border").value<QObject*>()).name(),
+            "#383838");
+  const Colour hovered[] = {
+      {"wizard_back", "color", "#383838"},    {"wizard_cancel", "color", "#383838"},
+      {"wizard_install", "color", "#22c55e"}, {"wizard_minimize", "color", "#222222"},
+      {"wizard_close", "color", "#ef4444"},   {"wizard_close_icon", "color", "#ffffff"}};
+  for (const auto& c : hovered) {
+    h::hover(item(win, c.item));
+    expect_colours(win, {c});
+    h::hover_away(win);
+  }
+  w.set_library_folder("");
+  expect_colours(
+      win, {{"wizard_install", "color", "#222222"}, {"wizard_install_label", "color", "#6f6f6f"}});
+
+  // Step 1: "Próximo" grey until the terms are accepted, then blue.
+  w.set_current_step(1);
+  w.set_terms_accepted(false);
+  expect_colours(win, {{"wizard_next", "color", "#222222"}});
+  w.set_terms_accepted(true);
+  expect_colours(win, {{"wizard_next", "color", "#2563eb"}});
+  h::hover(item(win, "wizard_next"));
+  expect_colours(win, {{"wizard_next", "color", "#3b82f6"}});
+  h::hover_away(win);
+  EXPECT_DOUBLE_EQ(rect(win, "wizard_next").right(), 740);
+
+  // Step 3: no close button; minimise takes its place. Step 4: "Concluir" green, all done but 4.
+  w.set_current_step(3);
+  h::settle();
+  EXPECT_FALSE(item(win, "wizard_close")->isVisible());
+  EXPECT_DOUBLE_EQ(rect(win, "wizard_minimize").x(), 722);
+  w.set_current_step(4);
+  h::settle();
+  expect_colours(win, {{"wizard_finish", "color", "#22c55e"}});
+  EXPECT_DOUBLE_EQ(rect(win, "wizard_finish").right(), 740);
+  for (int n = 1; n <= 3; ++n)
+    EXPECT_TRUE(item(win, ("wizard_step_check_" + std::to_string(n)).c_str())->isVisible()) << n;
+  EXPECT_EQ(h::color_of(item(win, "wizard_step_dot_4")).name(), "#3b82f6");
+  w.hide();
+}
+
+// The side panel and the header present texts and icons only.
+TEST(WizardAccessibility, SidePanelAndHeaderTextsAndIcons) {
+  auto w = shown<ui::SetupWizardWindow>();
+  auto* win = w.window();
+  w.set_current_step(2);
+  h::settle();
+  const auto T = [](const char* s) { return Node{QAccessible::StaticText, QString::fromUtf8(s)}; };
+  const std::vector<Node> side = {T("H"),           T("HalvoLauncher"), T("Instalação"),
+                                  T("Boas-vindas"), T("Opções"),        T("Instalação"),
+                                  T("Concluído"),   T("Halvo Studios")};
+  EXPECT_EQ(accessible_nodes_under(item(win, "wizard_side_panel")), side);
+  const Node image{QAccessible::Graphic, {}};
+  EXPECT_EQ(accessible_nodes_under(item(win, "wizard_header")), (std::vector<Node>{image, image}));
+  w.hide();
+}
+
 }  // namespace
