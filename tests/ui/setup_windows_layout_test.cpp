@@ -855,4 +855,75 @@ TEST(WizardAccessibility, SidePanelAndHeaderTextsAndIcons) {
   w.hide();
 }
 
+// The four pages: 28 from the page area's sides, their rows and boxes, and the installing page's
+// bar in its two looks.
+TEST(WizardLayout, Pages) {
+  auto w = shown<ui::SetupWizardWindow>();
+  auto* win = w.window();
+  w.set_current_step(1);
+  expect_boxes(win, {
+                        {"wizard_welcome_heading", 239, 44, -1, -1},
+                        {"wizard_welcome_intro", 239, -1, 493, -1},
+                        {"wizard_terms_frame", 239, -1, 493, -1},
+                        {"wizard_terms", 239, -1, 493, 32},
+                        {"wizard_terms_box", 247, -1, 20, 20},
+                        {"wizard_terms_label", 279, -1, -1, -1},
+                    });
+  EXPECT_DOUBLE_EQ(rect(win, "wizard_terms").bottom(), 475);
+  EXPECT_DOUBLE_EQ(rect(win, "wizard_terms_box").y() - rect(win, "wizard_terms").y(), 6);
+  EXPECT_DOUBLE_EQ(rect(win, "wizard_terms").y() - rect(win, "wizard_terms_frame").bottom(), 12);
+  expect_colours(win, {{"wizard_terms_frame", "color", "#151515"},
+                       {"wizard_terms_title", "color", "#d9d9d9"},
+                       {"wizard_terms_body", "color", "#a3a3a3"},
+                       {"wizard_welcome_intro", "color", "#a3a3a3"}});
+  h::hover(item(win, "wizard_terms"));
+  expect_colours(win, {{"wizard_terms", "color", "#222222"}});
+  h::hover_away(win);
+
+  w.set_current_step(2);
+  expect_boxes(win, {
+                        {"wizard_options_title", 239, 44, -1, -1},
+                        {"wizard_browse", 622, -1, 110, 36},
+                        {"wizard_library_folder", 239, -1, 375, 36},
+                        {"wizard_desktop_shortcut", 239, -1, 493, 32},
+                        {"wizard_menu_shortcut", 239, -1, 493, 32},
+                        {"wizard_start_with_system", 239, -1, 493, 44},
+                        {"wizard_auto_update", 239, -1, 493, 44},
+                    });
+  EXPECT_DOUBLE_EQ(
+      rect(win, "wizard_start_with_system_box").y() - rect(win, "wizard_start_with_system").y(),
+      12);
+  expect_colours(win, {{"wizard_library_heading", "color", "#6f6f6f"},
+                       {"wizard_install_dir", "color", "#6f6f6f"},
+                       {"wizard_start_with_system_description", "color", "#6f6f6f"}});
+
+  w.set_current_step(3);
+  w.set_install_progress(0.5f);
+  w.set_status_text("Iniciando instalação...");
+  h::settle();
+  auto* fill = item(win, "wizard_progress_fill");
+  ASSERT_TRUE(h::wait_until([&] { return std::abs(fill->width() - 493 * 0.5) < 0.01; }));
+  expect_boxes(win, {{"wizard_progress_bar", 239, -1, 493, 10}});
+  EXPECT_EQ(h::color_of(item(win, "wizard_progress_bar")).name(), "#151515");
+  EXPECT_EQ(
+      h::color_of(item(win, "wizard_progress_bar")->property("border").value<QObject*>()).name(),
+      "#262626");
+  expect_colours(win, {{"wizard_progress_heading", "color", "#ffffff"},
+                       {"wizard_status", "color", "#a3a3a3"}});
+  // The heading, the text and the bar are centred in the page area as a group.
+  const double top = rect(win, "wizard_progress_heading").y();
+  const double bottom = rect(win, "wizard_progress_bar").bottom();
+  EXPECT_NEAR((top + bottom) / 2, (44 + 475) / 2.0, 1);
+  w.set_error_text("Falha na instalação: sem permissão");
+  expect_colours(win, {{"wizard_progress_heading", "color", "#f87171"}});
+  EXPECT_DOUBLE_EQ(fill->width(), 493 * 0.5);
+
+  w.set_error_text("");
+  w.set_current_step(4);
+  expect_boxes(win, {{"wizard_summary", 239, -1, 493, 110}, {"wizard_launch", 239, -1, 493, 32}});
+  expect_colours(
+      win, {{"wizard_done_heading", "color", "#22c55e"}, {"wizard_summary", "color", "#151515"}});
+  w.hide();
+}
+
 }  // namespace

@@ -258,7 +258,7 @@ Window {
                         color: "#a3a3a3"; font.pixelSize: 13; wrapMode: Text.WordWrap
                     }
                     Rectangle {
-                        objectName: "wizard_terms_box"
+                        objectName: "wizard_terms_frame"
                         Layout.fillWidth: true
                         Layout.fillHeight: true
                         radius: 6
@@ -406,7 +406,8 @@ Window {
                         Rectangle {
                             objectName: "wizard_progress_bar"
                             width: parent.width; height: 10; radius: 5
-                            color: "#1b1b1b"
+                            color: "#151515"
+                            border.width: 1; border.color: "#262626"
                             clip: true
                             Rectangle {
                                 objectName: "wizard_progress_fill"
@@ -417,7 +418,7 @@ Window {
                                     GradientStop { position: 0; color: root.state.error_text.length > 0 ? "#ef4444" : "#3b82f6" }
                                     GradientStop { position: 1; color: root.state.error_text.length > 0 ? "#ef4444" : "#22c55e" }
                                 }
-                                Behavior on width { NumberAnimation { duration: 200 } }
+                                Behavior on width { NumberAnimation { duration: 200; easing.type: Easing.Linear } }
                             }
                         }
                     }
@@ -452,7 +453,7 @@ Window {
                     Rectangle {
                         objectName: "wizard_summary"
                         width: parent.width
-                        height: summary.implicitHeight + 28
+                        height: 110
                         radius: 6
                         color: "#151515"; border.color: "#262626"
                         Column {
