@@ -1,9 +1,9 @@
 // The setup wizard in the real launcher binary on a first start, driven through its windows
-// (the window driver in tests/support/window_driver) in a temporary HOME with the saved configuration
-// read back: "Instalar" installs the copy, the shortcuts and the autostart entry and records the
-// choices; a failing step stays on the installing page until the option is unticked; "Concluir"
-// shows the login window, unticked it exits; "Cancelar" quits; the step-4 close acts like
-// "Concluir".
+// (the window driver in tests/support/window_driver) in a temporary HOME with the saved
+// configuration read back: "Instalar" installs the copy, the shortcuts and the autostart entry and
+// records the choices; a failing step stays on the installing page until the option is unticked;
+// "Concluir" shows the login window, unticked it exits; "Cancelar" quits; the step-4 close acts
+// like "Concluir". Reopened from the settings window of a running launcher, both only hide it.
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <signal.h>
+#include <sys/wait.h>
 
 #include "support/child.h"
 #include "support/devserver.h"
@@ -207,6 +208,58 @@ TEST_F(WizardFlow, EndingTheFirstStartWizard) {
     }
     std::swap(driver, fresh);
   }
+}
+
+// A signed-in launcher opens the wizard from its settings window; finishing it unticked and
+// cancelling it only hide it, and the launcher goes on.
+TEST_F(WizardFlow, AWizardOpenedFromTheSettingsWindowOnlyHides) {
+  const std::string token = server.login("alice", "alice123");
+  auto me = server.call("GET", "/api/users/me", "", {"Authorization: Bearer " + token});
+  ASSERT_EQ(me.status, 200) << me.body;
+  auto body = nlohmann::json::parse(me.body);
+  auto cfg = nlohmann::json::parse(halvotest::read_file(config_path));
+  cfg["setup_completed"] = true;
+  cfg["auth_token"] = token;
+  cfg["auth_user"] = body.contains("user") ? body["user"] : body;
+  std::ofstream(config_path) << cfg.dump(2);
+  pid_t pid = start();
+  ASSERT_TRUE(wait_for_log("Account state applied signed_in=true")) << log_text();
+  struct Case {
+    const char* name;
+    bool install;
+    std::vector<const char*> clicks;
+  };
+  const Case cases[] = {{"Concluir unticked", true, {"wizard_launch", "wizard_finish"}},
+                        {"Cancelar", false, {"wizard_cancel"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(driver.wait_shown("brand_button")) << log_text();
+    ASSERT_TRUE(driver.click("brand_button")) << driver.last_error();
+    ASSERT_TRUE(driver.wait_shown("account_settings"));
+    ASSERT_TRUE(driver.click("account_settings")) << driver.last_error();
+    ASSERT_TRUE(driver.wait_shown("settings_open_wizard")) << log_text();
+    ASSERT_TRUE(driver.click("settings_open_wizard")) << driver.last_error();
+    ASSERT_TRUE(wait_for_log("SetupWizardWindow shown first_start=false")) << log_text();
+    if (c.install) {
+      accept_terms_and_open_options();
+      install_until_done();
+    } else {
+      ASSERT_TRUE(driver.wait_shown("wizard_cancel"));
+    }
+    for (const char* item : c.clicks)
+      ASSERT_TRUE(driver.click(item)) << item << driver.last_error();
+    EXPECT_TRUE(driver.wait_hidden(c.install ? "wizard_finish" : "wizard_cancel"));
+    // Still running, its main window shown.
+    EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0);
+    bool main_shown = false;
+    for (const auto& t : driver.windows())
+      main_shown = main_shown || t.starts_with("HalvoLauncher - ");
+    EXPECT_TRUE(main_shown);
+  }
+  const std::string text = log_text();
+  EXPECT_EQ(text.find("User chose not to launch"), std::string::npos) << text;
+  EXPECT_EQ(text.find("setup wizard closed before completion"), std::string::npos) << text;
+  stop(pid);
 }
 
 }  // namespace
