@@ -926,4 +926,44 @@ TEST(WizardLayout, Pages) {
   w.hide();
 }
 
+// The buttons' background changes fade over 120 ms in the settings rows and sections, the
+// system-information bar and the about window, and over 150 ms in the footers of the settings
+// window and the wizard.
+TEST(ButtonFades, PerWindow) {
+  auto settings = shown<ui::SettingsWindow>();
+  auto model = std::make_shared<ui::RowModel<ui::LibraryFolderItem>>();
+  model->set_rows(two_folders());
+  settings.set_library_folders(model);
+  auto info = shown<ui::SystemInfoWindow>();
+  info.set_busy(false);
+  auto about = shown<ui::AboutWindow>();
+  about.set_update_available(true);
+  auto wizard = shown<ui::SetupWizardWindow>();
+  wizard.set_current_step(2);
+  h::settle();
+  const std::pair<QQuickWindow*, std::vector<std::pair<const char*, int>>> windows[] = {
+      {settings.window(),
+       {{"settings_add_folder", 120},
+        {"settings_browse_root", 120},
+        {"settings_folder_make_default", 120},
+        {"settings_folder_open", 120},
+        {"settings_folder_remove", 120},
+        {"settings_open_wizard", 150},
+        {"settings_cancel", 150},
+        {"settings_save", 150}}},
+      {info.window(),
+       {{"system_info_refresh", 120}, {"system_info_save", 120}, {"system_info_copy", 120}}},
+      {about.window(),
+       {{"about_link_site", 120},
+        {"about_open_system_info", 120},
+        {"about_update_now", 120},
+        {"about_close", 120}}},
+      {wizard.window(), {{"wizard_back", 150}, {"wizard_cancel", 150}, {"wizard_install", 150}}},
+  };
+  for (const auto& [window, buttons] : windows)
+    for (const auto& [name, fade] : buttons)
+      EXPECT_EQ(item(window, name)->property("fade").toInt(), fade) << name;
+  for (auto* w : {settings.window(), info.window(), about.window(), wizard.window()}) w->hide();
+}
+
 }  // namespace

@@ -1,8 +1,8 @@
 import QtQuick
 
 // The push button of the dialogs' footers: a rounded face (radius 6, no border) whose colour the
-// user sets and animates over 150 ms, a touch area over the whole face and a centred one-line
-// bold label. While disabled it shows the grey label and the arrow cursor and ignores clicks.
+// user sets and animates over `fade` ms (150 unless set), a touch area over the whole face and a
+// centred one-line bold label. While disabled it shows the grey label and the arrow cursor and ignores clicks.
 // Only the label is seen by accessibility.
 Rectangle {
     id: button
@@ -15,6 +15,8 @@ Rectangle {
     // Room beside the label; the settings footer sizes its buttons to the bare label.
     property int label_padding: 32
     property int cursor_shape: Qt.PointingHandCursor
+    // Duration of the background's colour change, in ms.
+    property int fade: 150
     property alias label_size: label.font.pixelSize
     property alias label_weight: label.font.weight
     signal clicked()
@@ -24,7 +26,7 @@ Rectangle {
     radius: 6
     border.width: 0
     color: background
-    Behavior on color { ColorAnimation { duration: 150; easing.type: Easing.Linear } }
+    Behavior on color { ColorAnimation { duration: button.fade; easing.type: Easing.Linear } }
 
     MouseArea {
         id: area

@@ -112,6 +112,7 @@ Window {
                     delegate: DialogButton {
                         required property var modelData
                         objectName: "about_link_" + modelData[0]
+                        fade: 120
                         text: modelData[1]
                         min_width: 96; label_padding: 28
                         height: 34
@@ -165,6 +166,7 @@ Window {
             spacing: 10
             DialogButton {
                 objectName: "about_open_system_info"
+                fade: 120
                 text: "Informações do Sistema"
                 min_width: 96; label_padding: 28; Layout.preferredHeight: 34
                 label_size: 12; label_weight: 600
@@ -176,6 +178,7 @@ Window {
             DialogButton {
                 id: update_now
                 objectName: "about_update_now"
+                fade: 120
                 visible: root.state.update_available
                 text: "Atualizar agora"
                 min_width: 96; label_padding: 28; Layout.preferredHeight: 34
@@ -185,6 +188,7 @@ Window {
             }
             DialogButton {
                 objectName: "about_close"
+                fade: 120
                 text: "Fechar"
                 min_width: 96; label_padding: 28; Layout.preferredHeight: 34
                 label_size: 12; label_weight: 600

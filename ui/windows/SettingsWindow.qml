@@ -183,6 +183,7 @@ Window {
                     }
                     DialogButton {
                         objectName: "settings_add_folder"
+                        fade: 120
                         Layout.alignment: Qt.AlignTop
                         Layout.preferredWidth: 145; Layout.preferredHeight: 30
                         text: "+ Adicionar Pasta"; label_size: 11; label_weight: 600
@@ -211,6 +212,7 @@ Window {
                         }
                         DialogButton {
                             objectName: "settings_browse_root"
+                            fade: 120
                             Layout.preferredWidth: 110; Layout.preferredHeight: 36
                             text: "Procurar..."; min_width: 110
                             label_size: 12; label_weight: 600; label_color: "#d9d9d9"
@@ -323,6 +325,7 @@ Window {
                                 spacing: 6
                                 DialogButton {
                                     objectName: "settings_folder_make_default"
+                                    fade: 120
                                     visible: !folder_row.is_default
                                     text: "Tornar Padrão"; min_width: 90; width: 90; height: 28; radius: 4
                                     label_size: 11; label_weight: 600; label_color: "#d9d9d9"
@@ -332,6 +335,7 @@ Window {
                                 }
                                 DialogButton {
                                     objectName: "settings_folder_open"
+                                    fade: 120
                                     text: "Abrir Pasta"; min_width: 76; width: 76; height: 28; radius: 4
                                     label_size: 11; label_weight: 400; label_color: "#a3a3a3"
                                     background: hovered ? "#222222" : "#1b1b1b"
@@ -339,6 +343,7 @@ Window {
                                 }
                                 DialogButton {
                                     objectName: "settings_folder_remove"
+                                    fade: 120
                                     visible: !folder_row.is_default && folder_row.game_count === 0
                                     text: "✕"; min_width: 28; width: 28; height: 28; radius: 4
                                     label_size: 11; label_weight: 700; label_color: "#ef4444"

@@ -188,6 +188,7 @@ Window {
                     }
                     DialogButton {
                         objectName: "system_info_refresh"
+                        fade: 120
                         text: "Atualizar"
                         min_width: 96; label_padding: 28
                         Layout.preferredHeight: 34
@@ -199,6 +200,7 @@ Window {
                     }
                     DialogButton {
                         objectName: "system_info_save"
+                        fade: 120
                         text: "Salvar em arquivo"
                         min_width: 96; label_padding: 28
                         Layout.preferredHeight: 34
@@ -210,6 +212,7 @@ Window {
                     }
                     DialogButton {
                         objectName: "system_info_copy"
+                        fade: 120
                         text: "Copiar"
                         min_width: 96; label_padding: 28
                         Layout.preferredHeight: 34
