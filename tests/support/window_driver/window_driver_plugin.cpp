@@ -7,7 +7,7 @@
 //   visible  item        whether an item of that object name is shown in a shown window
 //   text     item        the item's "text" property
 //   click    item        a left click at the item's centre
-//   type     item text   a click on the item, select-all, then the text typed key by key
+//   type     item text   a click on the item, select-all, then the text (Latin-1) key by key
 //   windows              the titles of the shown windows, one per line
 #include <QDir>
 #include <QFile>
