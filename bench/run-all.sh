@@ -23,6 +23,7 @@ benches=(
   chat_open_bench
   presence_handler_bench
   store_home_memory_bench
+  update_progress_bench
 )
 cmake --build --preset "$preset" -j 8 --target contentpack devserver "${benches[@]}"
 bin=build/$preset/bin

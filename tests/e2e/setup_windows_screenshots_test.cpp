@@ -75,13 +75,14 @@ TEST(SetupWindowScreens, Wizard) {
   w.set_error_text("");
   w.set_current_step(4);
   shoot(w.window(), "setup_wizard_step4");
-  // Roles: the step labels and the buttons' labels are texts, the logo an image; the buttons
-  // themselves are not seen.
+  // Roles: the step labels, the logo's letter and the buttons' labels are texts; the logo's
+  // square and the buttons themselves are not seen.
   auto* step_label = h::find_item(w.window(), QStringLiteral("wizard_step_label_4"));
   EXPECT_EQ(h::accessible_role(step_label), QAccessible::StaticText);
   EXPECT_EQ(h::accessible_text(step_label), QStringLiteral("Concluído"));
-  EXPECT_EQ(h::accessible_role(h::find_item(w.window(), QStringLiteral("wizard_logo"))),
-            QAccessible::Graphic);
+  EXPECT_FALSE(h::is_accessible(h::find_item(w.window(), QStringLiteral("wizard_logo"))));
+  EXPECT_EQ(h::accessible_text(h::find_item(w.window(), QStringLiteral("wizard_logo_letter"))),
+            QStringLiteral("H"));
   auto* finish = h::find_item(w.window(), QStringLiteral("wizard_finish"));
   EXPECT_FALSE(h::is_accessible(finish));
   EXPECT_EQ(h::accessible_text(h::find_item(w.window(), QStringLiteral("wizard_finish_label"))),
@@ -163,7 +164,8 @@ TEST(SetupWindowScreens, Updater) {
   w.set_failed(true);
   w.set_error_message("Erro ao atualizar: Erro ao baixar atualização do launcher");
   shoot(w.window(), "updater_window_failed");
-  EXPECT_FALSE(h::find_item(w.window(), QStringLiteral("updater_progress_block"))->isVisible());
+  // The progress block is not kept beside the failure block.
+  EXPECT_EQ(h::find_item(w.window(), QStringLiteral("updater_progress_block")), nullptr);
   // Accessibility: the three images and the texts.
   for (const char* image : {"updater_header_logo", "updater_close_icon", "updater_hero_logo"}) {
     SCOPED_TRACE(image);

@@ -163,10 +163,10 @@ TEST(SetupWindowTexts, Updater) {
                 {"updater_note", "O launcher será reiniciado automaticamente após a instalação."}});
   w.set_new_version("0.3.20");
   w.set_progress(0.427f);
+  expect_texts(w.window(), {{"updater_badge_text", "VERSÃO 0.3.20"}, {"updater_percent", "43%"}});
+  // The failure block takes the progress block's place.
   w.set_failed(true);
-  expect_texts(w.window(), {{"updater_badge_text", "VERSÃO 0.3.20"},
-                            {"updater_percent", "43%"},
-                            {"updater_retry_label", "TENTAR NOVAMENTE"},
+  expect_texts(w.window(), {{"updater_retry_label", "TENTAR NOVAMENTE"},
                             {"updater_open_launcher_label", "ABRIR LAUNCHER"}});
   w.hide();
 }

@@ -1,8 +1,8 @@
 import QtQuick
 
 // The push button of the dialogs' footers: a rounded face (radius 6, no border) whose colour the
-// user sets and animates over 150 ms, a touch area over the whole face and a centred one-line
-// bold label. While disabled it shows the grey label and the arrow cursor and ignores clicks.
+// user sets and animates over `fade` ms (150 unless set), a touch area over the whole face and a
+// centred one-line bold label. While disabled it shows the grey label and the arrow cursor and ignores clicks.
 // Only the label is seen by accessibility.
 Rectangle {
     id: button
@@ -12,16 +12,21 @@ Rectangle {
     property alias hovered: area.containsMouse
     property alias pressed: area.pressed
     property int min_width: 150
+    // Room beside the label; the settings footer sizes its buttons to the bare label.
+    property int label_padding: 32
+    property int cursor_shape: Qt.PointingHandCursor
+    // Duration of the background's colour change, in ms.
+    property int fade: 150
     property alias label_size: label.font.pixelSize
     property alias label_weight: label.font.weight
     signal clicked()
 
-    implicitWidth: Math.max(min_width, label.implicitWidth + 32)
+    implicitWidth: Math.max(min_width, label.implicitWidth + label_padding)
     implicitHeight: 38
     radius: 6
     border.width: 0
     color: background
-    Behavior on color { ColorAnimation { duration: 150; easing.type: Easing.Linear } }
+    Behavior on color { ColorAnimation { duration: button.fade; easing.type: Easing.Linear } }
 
     MouseArea {
         id: area
@@ -29,7 +34,7 @@ Rectangle {
         anchors.fill: parent
         enabled: button.enabled
         hoverEnabled: true
-        cursorShape: button.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+        cursorShape: button.enabled ? button.cursor_shape : Qt.ArrowCursor
         onClicked: button.clicked()
     }
 

@@ -19,17 +19,23 @@ Window {
     minimumHeight: 600; maximumHeight: 600
 
     Rectangle {
+        objectName: "about_frame"
         anchors.fill: parent
         radius: 12
         color: Theme.bar
-        border.color: Theme.border
+        border.color: Theme.borderStrong
         border.width: 1
         clip: true
+
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: 0
 
         WindowTitleBar {
             id: title_bar
             objectName: "about_title_bar"
-            width: parent.width
+            Layout.fillWidth: true
+            Layout.preferredHeight: 56
             title: "Sobre o HalvoLauncher"
             show_minimize: false
             // The rocket emblem.
@@ -37,9 +43,20 @@ Window {
             onClose: root.state.raise_close()
         }
 
+        Rectangle {
+            objectName: "about_upper_separator"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 1
+            color: Theme.pressed
+        }
+
+        Item {
+            objectName: "about_body_cell"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
         Column {
             objectName: "about_body"
-            anchors.top: title_bar.bottom; anchors.topMargin: 22
+            y: 22
             x: 24
             width: parent.width - 48
             spacing: 6
@@ -95,8 +112,9 @@ Window {
                     delegate: DialogButton {
                         required property var modelData
                         objectName: "about_link_" + modelData[0]
+                        fade: 120
                         text: modelData[1]
-                        min_width: 96
+                        min_width: 96; label_padding: 28
                         height: 34
                         label_size: 12; label_weight: 600
                         border.width: 1; border.color: "#383838"
@@ -119,19 +137,38 @@ Window {
                     font.pixelSize: 11
                 }
             }
+            PlainText {
+                objectName: "about_copyright"
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: "© " + new Date().getFullYear() + " Halvo Studios. Todos os direitos reservados."
+                color: "#6f6f6f"
+                font.pixelSize: 11
+            }
+        }
         }
 
+        Rectangle {
+            objectName: "about_lower_separator"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 1
+            color: Theme.pressed
+        }
+        Rectangle {
+            objectName: "about_footer_bar"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 60
+            color: Theme.bar
         RowLayout {
             objectName: "about_footer"
-            anchors.bottom: parent.bottom
-            anchors.left: parent.left; anchors.right: parent.right
+            anchors.fill: parent
             anchors.leftMargin: 20; anchors.rightMargin: 20
-            height: 60
             spacing: 10
             DialogButton {
                 objectName: "about_open_system_info"
+                fade: 120
                 text: "Informações do Sistema"
-                min_width: 96; Layout.preferredHeight: 34
+                min_width: 96; label_padding: 28; Layout.preferredHeight: 34
                 label_size: 12; label_weight: 600
                 border.width: 1; border.color: "#383838"
                 background: hovered ? "#2b2b2b" : "#222222"
@@ -141,23 +178,39 @@ Window {
             DialogButton {
                 id: update_now
                 objectName: "about_update_now"
+                fade: 120
                 visible: root.state.update_available
                 text: "Atualizar agora"
-                min_width: 96; Layout.preferredHeight: 34
+                min_width: 96; label_padding: 28; Layout.preferredHeight: 34
                 label_size: 12; label_weight: 600
                 background: hovered ? "#3b82f6" : "#2563eb"
                 onClicked: root.state.raise_check_for_updates()
             }
             DialogButton {
                 objectName: "about_close"
+                fade: 120
                 text: "Fechar"
-                min_width: 96; Layout.preferredHeight: 34
+                min_width: 96; label_padding: 28; Layout.preferredHeight: 34
                 label_size: 12; label_weight: 600
                 border.width: root.state.update_available ? 1 : 0
                 border.color: "#383838"
                 background: root.state.update_available ? (hovered ? "#2b2b2b" : "#222222")
                                                         : (hovered ? "#3b82f6" : "#2563eb")
                 onClicked: root.state.raise_close()
+            }
+        }
+        }
+        }
+
+        // The accent strip along the top edge, over the title bar.
+        Rectangle {
+            objectName: "about_accent_strip"
+            width: parent.width; height: 2
+            gradient: Gradient {
+                orientation: Gradient.Horizontal
+                GradientStop { position: 0; color: "transparent" }
+                GradientStop { position: 0.5; color: Theme.blue }
+                GradientStop { position: 1; color: "transparent" }
             }
         }
     }

@@ -1,5 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
+// Qualified, so that its TextField does not shadow ours.
+import QtQuick.Controls as QQC
 import Halvo
 
 // The settings window: the title bar; a scrolling content area with the server section, the
@@ -74,17 +76,35 @@ Window {
     }
 
     Rectangle {
+        objectName: "settings_frame"
         anchors.fill: parent
         radius: 12
         color: Theme.bar
-        border.color: Theme.border
+        border.color: Theme.borderStrong
         border.width: 1
         clip: true
+
+        // The accent strip along the top edge; the opaque title bar is drawn over it.
+        Rectangle {
+            objectName: "settings_accent_strip"
+            width: parent.width; height: 2
+            gradient: Gradient {
+                orientation: Gradient.Horizontal
+                GradientStop { position: 0; color: "transparent" }
+                GradientStop { position: 0.5; color: Theme.blue }
+                GradientStop { position: 1; color: "transparent" }
+            }
+        }
+
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: 0
 
         WindowTitleBar {
             id: title_bar
             objectName: "settings_title_bar"
-            width: parent.width
+            Layout.fillWidth: true
+            Layout.preferredHeight: 56
             title: "Configurações do HalvoLauncher"
             subtitle: "Servidor, pastas de armazenamento e preferências de inicialização"
             // The rocket emblem.
@@ -92,21 +112,31 @@ Window {
             onClose: root.state.raise_close()
             onMinimize: root.state.raise_minimize()
         }
+        Rectangle {
+            objectName: "settings_upper_separator"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 1
+            color: Theme.pressed
+        }
 
         Flickable {
             id: content
             objectName: "settings_content"
-            anchors.top: title_bar.bottom
-            anchors.bottom: footer.top
-            width: parent.width
-            contentHeight: sections.implicitHeight + 40
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.minimumHeight: 50
+            contentHeight: sections.implicitHeight + 44
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             flickableDirection: Flickable.VerticalFlick
+            QQC.ScrollBar.vertical: QQC.ScrollBar {
+                objectName: "settings_scroll_bar"
+                policy: QQC.ScrollBar.AsNeeded
+            }
 
             ColumnLayout {
                 id: sections
-                x: 22; y: 20
+                x: 22; y: 22
                 width: content.width - 44
                 spacing: 16
 
@@ -153,6 +183,7 @@ Window {
                     }
                     DialogButton {
                         objectName: "settings_add_folder"
+                        fade: 120
                         Layout.alignment: Qt.AlignTop
                         Layout.preferredWidth: 145; Layout.preferredHeight: 30
                         text: "+ Adicionar Pasta"; label_size: 11; label_weight: 600
@@ -181,7 +212,9 @@ Window {
                         }
                         DialogButton {
                             objectName: "settings_browse_root"
-                            text: "Procurar..."; min_width: 110; height: 36
+                            fade: 120
+                            Layout.preferredWidth: 110; Layout.preferredHeight: 36
+                            text: "Procurar..."; min_width: 110
                             label_size: 12; label_weight: 600; label_color: "#d9d9d9"
                             border.width: 1; border.color: "#383838"
                             background: hovered ? "#2b2b2b" : "#222222"
@@ -212,12 +245,15 @@ Window {
                         radius: 8
                         color: "#1b1b1b"
                         border.color: is_default ? "#3b82f6" : "#262626"
+                        // 240 wide unless the label and its badge need more.
                         Column {
+                            objectName: "settings_folder_left"
                             x: 14
                             anchors.verticalCenter: parent.verticalCenter
-                            width: parent.width - 28 - right_part.width - 10
+                            width: Math.max(240, label_line.implicitWidth)
                             spacing: 4
                             Row {
+                                id: label_line
                                 spacing: 8
                                 PlainText {
                                     objectName: "settings_folder_label"
@@ -227,6 +263,7 @@ Window {
                                 Rectangle {
                                     objectName: "settings_folder_default_badge"
                                     visible: folder_row.is_default
+                                    anchors.verticalCenter: parent.verticalCenter
                                     width: 58; height: 18; radius: 4
                                     color: "#1d4ed8"
                                     PlainText {
@@ -250,6 +287,7 @@ Window {
                                 objectName: "settings_folder_bar"
                                 width: 240; height: 4; radius: 2
                                 color: "#151515"
+                                clip: true
                                 Rectangle {
                                     objectName: "settings_folder_bar_fill"
                                     height: parent.height; radius: 2
@@ -264,6 +302,7 @@ Window {
                             height: parent.height
                             spacing: 10
                             Column {
+                                objectName: "settings_folder_space"
                                 anchors.verticalCenter: parent.verticalCenter
                                 spacing: 2
                                 PlainText {
@@ -282,9 +321,11 @@ Window {
                                 }
                             }
                             Row {
+                                objectName: "settings_folder_buttons"
                                 spacing: 6
                                 DialogButton {
                                     objectName: "settings_folder_make_default"
+                                    fade: 120
                                     visible: !folder_row.is_default
                                     text: "Tornar Padrão"; min_width: 90; width: 90; height: 28; radius: 4
                                     label_size: 11; label_weight: 600; label_color: "#d9d9d9"
@@ -294,6 +335,7 @@ Window {
                                 }
                                 DialogButton {
                                     objectName: "settings_folder_open"
+                                    fade: 120
                                     text: "Abrir Pasta"; min_width: 76; width: 76; height: 28; radius: 4
                                     label_size: 11; label_weight: 400; label_color: "#a3a3a3"
                                     background: hovered ? "#222222" : "#1b1b1b"
@@ -301,6 +343,7 @@ Window {
                                 }
                                 DialogButton {
                                     objectName: "settings_folder_remove"
+                                    fade: 120
                                     visible: !folder_row.is_default && folder_row.game_count === 0
                                     text: "✕"; min_width: 28; width: 28; height: 28; radius: 4
                                     label_size: 11; label_weight: 700; label_color: "#ef4444"
@@ -350,37 +393,51 @@ Window {
         }
 
         Rectangle {
+            objectName: "settings_lower_separator"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 1
+            color: Theme.pressed
+        }
+        // The wizard button is centred in the bar; "Cancelar" and "Salvar Configurações" stand
+        // at its top edge. Each button is as wide as its label, at least 150.
+        Rectangle {
             id: footer
             objectName: "settings_footer"
-            anchors.bottom: parent.bottom
-            width: parent.width; height: 64
-            color: Theme.hover
-            RowLayout {
-                anchors.fill: parent
-                anchors.leftMargin: 24; anchors.rightMargin: 24
-                spacing: 12
-                DialogButton {
-                    objectName: "settings_open_wizard"
-                    text: "Assistente de Instalação"
-                    background: hovered ? Theme.pressed : Theme.line
-                    onClicked: root.state.raise_open_setup_wizard()
-                }
-                Item { Layout.fillWidth: true }
+            Layout.fillWidth: true
+            Layout.preferredHeight: 56
+            color: Theme.bar
+            DialogButton {
+                objectName: "settings_open_wizard"
+                x: 20
+                anchors.verticalCenter: parent.verticalCenter
+                label_padding: 0
+                text: "Assistente de Instalação"
+                background: hovered ? Theme.borderStrong : Theme.pressed
+                onClicked: root.state.raise_open_setup_wizard()
+            }
+            Row {
+                objectName: "settings_footer_group"
+                anchors.right: parent.right; anchors.rightMargin: 20
+                y: 0
+                spacing: 10
                 DialogButton {
                     objectName: "settings_cancel"
-                    text: "Cancelar"; min_width: 110
-                    background: hovered ? Theme.pressed : Theme.line
+                    label_padding: 0
+                    text: "Cancelar"
+                    background: hovered ? Theme.borderStrong : Theme.pressed
                     onClicked: root.state.raise_close()
                 }
                 DialogButton {
                     objectName: "settings_save"
+                    label_padding: 0
                     text: "Salvar Configurações"
-                    background: hovered ? Theme.blueLight : Theme.blue
+                    background: hovered ? Theme.blue : Theme.blueSelection
                     onClicked: root.state.raise_save_settings(root.state.server_url, root.state.root_folder,
                                                               root.state.launch_args, root.state.start_with_system,
                                                               root.state.auto_update)
                 }
             }
+        }
         }
     }
 }

@@ -17,33 +17,48 @@ Window {
     minimumWidth: 760; maximumWidth: 760
     minimumHeight: 540; maximumHeight: 540
 
-    component SetupWizardStep: Item {
+    component SetupWizardStep: Rectangle {
         id: step_item
         property int step_number
         property string label
         property int current_step
         readonly property bool is_current: step_number === current_step
         readonly property bool is_done: step_number < current_step
-        width: parent ? parent.width : 180
-        height: 40
+        objectName: "wizard_step_" + step_number
+        implicitHeight: 40
+        radius: 6
+        color: is_current ? "#222222" : "transparent"
         Rectangle {
             id: dot
             objectName: "wizard_step_dot_" + step_item.step_number
-            x: 0; anchors.verticalCenter: parent.verticalCenter
-            width: 28; height: 28; radius: 14
-            color: step_item.is_done ? Theme.green : step_item.is_current ? Theme.blue : Theme.line
+            x: 10; y: 9
+            width: 22; height: 22; radius: 11
+            border.width: 1
+            color: step_item.is_done ? "#16a34a" : step_item.is_current ? "#3b82f6" : "#222222"
+            border.color: step_item.is_done ? "#22c55e" : step_item.is_current ? "#60a5fa" : "#383838"
+            SvgIcon {
+                objectName: "wizard_step_check_" + step_item.step_number
+                visible: step_item.is_done
+                x: 5.5; y: 5.5; width: 11; height: 11
+                svg: '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="#ffffff" stroke-width="2.5" stroke-linecap="round" stroke-linejoin="round"><polyline points="20 6 9 17 4 12"/></svg>'
+                Accessible.ignored: true
+            }
             PlainText {
+                objectName: "wizard_step_number_" + step_item.step_number
+                visible: !step_item.is_done
                 anchors.centerIn: parent
-                text: step_item.is_done ? "✓" : String(step_item.step_number)
-                font.pixelSize: 13; font.weight: 800
+                text: String(step_item.step_number)
+                color: step_item.is_current ? "#ffffff" : "#6f6f6f"
+                font.pixelSize: 11; font.weight: 800
+                Accessible.ignored: true
             }
         }
         PlainText {
             objectName: "wizard_step_label_" + step_item.step_number
-            anchors.left: dot.right; anchors.leftMargin: 12
-            anchors.verticalCenter: parent.verticalCenter
+            x: 42; width: parent.width - 42; height: 40
+            verticalAlignment: Text.AlignVCenter
             text: step_item.label
-            color: step_item.is_current ? Theme.white : step_item.is_done ? Theme.light : Theme.muted
+            color: step_item.is_current ? "#ffffff" : step_item.is_done ? "#a3a3a3" : "#6f6f6f"
             font.pixelSize: 13
             font.weight: step_item.is_current ? 700 : 500
         }
@@ -104,10 +119,11 @@ Window {
     }
 
     Rectangle {
+        objectName: "wizard_frame"
         anchors.fill: parent
         radius: 12
-        color: Theme.bar
-        border.color: Theme.border
+        color: Theme.hover
+        border.color: Theme.borderStrong
         border.width: 1
         clip: true
 
@@ -118,17 +134,26 @@ Window {
             color: "#151515"
             WindowDragArea { anchors.fill: parent }
             ColumnLayout {
+                objectName: "wizard_side_column"
                 x: 20; y: 22
                 width: parent.width - 40
                 height: parent.height - 42
                 spacing: 6
                 Row {
+                    objectName: "wizard_logo_row"
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: 170
                     spacing: 10
-                    HalvoLogo {
+                    Rectangle {
                         objectName: "wizard_logo"
-                        width: 34; height: 34; radius: 8; letterSize: 18
-                        Accessible.role: Accessible.Graphic
-                        Accessible.name: "HalvoLauncher"
+                        width: 34; height: 34; radius: 8
+                        color: "#3b82f6"
+                        PlainText {
+                            objectName: "wizard_logo_letter"
+                            anchors.centerIn: parent
+                            text: "H"
+                            font.pixelSize: 18; font.weight: 900
+                        }
                     }
                     Column {
                         anchors.verticalCenter: parent.verticalCenter
@@ -143,10 +168,10 @@ Window {
                     }
                 }
                 Item { Layout.preferredHeight: 22; Layout.preferredWidth: 1 }
-                SetupWizardStep { Layout.fillWidth: true; step_number: 1; label: "Boas-vindas"; current_step: root.step }
-                SetupWizardStep { Layout.fillWidth: true; step_number: 2; label: "Opções"; current_step: root.step }
-                SetupWizardStep { Layout.fillWidth: true; step_number: 3; label: "Instalação"; current_step: root.step }
-                SetupWizardStep { Layout.fillWidth: true; step_number: 4; label: "Concluído"; current_step: root.step }
+                SetupWizardStep { Layout.fillWidth: true; Layout.preferredHeight: 40; step_number: 1; label: "Boas-vindas"; current_step: root.step }
+                SetupWizardStep { Layout.fillWidth: true; Layout.preferredHeight: 40; step_number: 2; label: "Opções"; current_step: root.step }
+                SetupWizardStep { Layout.fillWidth: true; Layout.preferredHeight: 40; step_number: 3; label: "Instalação"; current_step: root.step }
+                SetupWizardStep { Layout.fillWidth: true; Layout.preferredHeight: 40; step_number: 4; label: "Concluído"; current_step: root.step }
                 Item { Layout.fillHeight: true; Layout.preferredWidth: 1 }
                 PlainText {
                     objectName: "wizard_maker"
@@ -158,7 +183,7 @@ Window {
         Rectangle {
             objectName: "wizard_side_divider"
             x: side.width; width: 1; height: parent.height
-            color: "#262626"
+            color: "#2b2b2b"
         }
 
         Item {
@@ -168,25 +193,43 @@ Window {
             height: 44
             WindowDragArea { anchors.fill: parent }
             Row {
-                anchors.right: parent.right; anchors.rightMargin: 8
-                anchors.verticalCenter: parent.verticalCenter
+                anchors.right: parent.right; anchors.rightMargin: 12
+                y: 9
                 spacing: 4
                 ButtonBase {
+                    id: minimize_button
                     objectName: "wizard_minimize"
-                    width: 30; height: 30; radius: 6
-                    hoverColor: Theme.line
+                    width: 26; height: 26; radius: 4
+                    idleColor: "transparent"
+                    hoverColor: "#222222"
+                    pressedColor: "#2b2b2b"
+                    fade: 100
                     onClicked: root.state.raise_minimize()
-                    SvgIcon { anchors.centerIn: parent; width: 14; height: 14; svg: Icons.minimize
-                        Accessible.role: Accessible.Graphic; Accessible.name: "Minimizar" }
+                    SvgIcon {
+                        objectName: "wizard_minimize_icon"
+                        x: 7.5; y: 7.5; width: 11; height: 11
+                        svg: Icons.minimize
+                        color: minimize_button.hovered ? "#ffffff" : "#a3a3a3"
+                        Behavior on color { ColorAnimation { duration: 100; easing.type: Easing.Linear } }
+                    }
                 }
                 ButtonBase {
+                    id: close_button
                     objectName: "wizard_close"
                     visible: root.step !== 3
-                    width: 30; height: 30; radius: 6
-                    hoverColor: Theme.redDark
+                    width: 26; height: 26; radius: 4
+                    idleColor: "transparent"
+                    hoverColor: "#ef4444"
+                    pressedColor: "#ef4444"
+                    fade: 100
                     onClicked: root.state.raise_cancel()
-                    SvgIcon { anchors.centerIn: parent; width: 14; height: 14; svg: Icons.close
-                        Accessible.role: Accessible.Graphic; Accessible.name: "Fechar" }
+                    SvgIcon {
+                        objectName: "wizard_close_icon"
+                        x: 7.5; y: 7.5; width: 11; height: 11
+                        svg: Icons.close
+                        color: close_button.hovered ? "#ffffff" : "#a3a3a3"
+                        Behavior on color { ColorAnimation { duration: 100; easing.type: Easing.Linear } }
+                    }
                 }
             }
         }
@@ -195,7 +238,7 @@ Window {
             id: page_area
             objectName: "wizard_page_area"
             anchors.left: side.right; anchors.right: parent.right
-            anchors.top: header.bottom; anchors.bottom: footer.top
+            anchors.top: header.bottom; anchors.bottom: footer.top; anchors.bottomMargin: 1
             anchors.leftMargin: 29; anchors.rightMargin: 28
 
             Loader {
@@ -215,7 +258,7 @@ Window {
                         color: "#a3a3a3"; font.pixelSize: 13; wrapMode: Text.WordWrap
                     }
                     Rectangle {
-                        objectName: "wizard_terms_box"
+                        objectName: "wizard_terms_frame"
                         Layout.fillWidth: true
                         Layout.fillHeight: true
                         radius: 6
@@ -363,7 +406,8 @@ Window {
                         Rectangle {
                             objectName: "wizard_progress_bar"
                             width: parent.width; height: 10; radius: 5
-                            color: "#1b1b1b"
+                            color: "#151515"
+                            border.width: 1; border.color: "#262626"
                             clip: true
                             Rectangle {
                                 objectName: "wizard_progress_fill"
@@ -374,7 +418,7 @@ Window {
                                     GradientStop { position: 0; color: root.state.error_text.length > 0 ? "#ef4444" : "#3b82f6" }
                                     GradientStop { position: 1; color: root.state.error_text.length > 0 ? "#ef4444" : "#22c55e" }
                                 }
-                                Behavior on width { NumberAnimation { duration: 200 } }
+                                Behavior on width { NumberAnimation { duration: 200; easing.type: Easing.Linear } }
                             }
                         }
                     }
@@ -409,7 +453,7 @@ Window {
                     Rectangle {
                         objectName: "wizard_summary"
                         width: parent.width
-                        height: summary.implicitHeight + 28
+                        height: 110
                         radius: 6
                         color: "#151515"; border.color: "#262626"
                         Column {
@@ -447,12 +491,20 @@ Window {
             }
         }
 
-        Item {
+        Rectangle {
+            objectName: "wizard_footer_divider"
+            anchors.left: side.right; anchors.leftMargin: 1; anchors.right: parent.right
+            anchors.bottom: footer.top
+            height: 1
+            color: "#2b2b2b"
+        }
+        Rectangle {
             id: footer
             objectName: "wizard_footer"
             anchors.left: side.right; anchors.leftMargin: 1; anchors.right: parent.right
             anchors.bottom: parent.bottom
             height: 64
+            color: Theme.bar
             RowLayout {
                 anchors.left: parent.left; anchors.leftMargin: 28
                 anchors.right: parent.right; anchors.rightMargin: 20
@@ -462,32 +514,32 @@ Window {
                 DialogButton {
                     objectName: "wizard_back"
                     visible: root.step === 2
-                    text: "Voltar"; min_width: 110
-                    background: hovered ? Theme.pressed : Theme.line
+                    text: "Voltar"; min_width: 110; label_padding: 0
+                    background: hovered ? Theme.borderStrong : Theme.pressed
                     onClicked: root.state.current_step = 1
                 }
                 Item { Layout.fillWidth: true }
                 DialogButton {
                     objectName: "wizard_cancel"
                     visible: root.step === 1 || root.step === 2
-                    text: "Cancelar"; min_width: 110
-                    background: hovered ? Theme.pressed : Theme.line
+                    text: "Cancelar"; min_width: 110; label_padding: 0
+                    background: hovered ? Theme.borderStrong : Theme.pressed
                     onClicked: root.state.raise_cancel()
                 }
                 DialogButton {
                     objectName: "wizard_next"
                     visible: root.step === 1
-                    text: "Próximo"
+                    text: "Próximo"; label_padding: 0
                     enabled: root.state.terms_accepted
-                    background: enabled ? (hovered ? Theme.blueLight : Theme.blue) : Theme.line
+                    background: enabled ? (hovered ? Theme.blue : Theme.blueSelection) : Theme.line
                     onClicked: root.state.current_step = 2
                 }
                 DialogButton {
                     objectName: "wizard_install"
                     visible: root.step === 2
-                    text: "Instalar"
+                    text: "Instalar"; label_padding: 0
                     enabled: root.state.library_folder.trim().length > 0
-                    background: enabled ? (hovered ? Theme.blueLight : Theme.blue) : Theme.line
+                    background: enabled ? Theme.green : Theme.line
                     onClicked: root.state.raise_start_install(root.state.library_folder, root.state.create_desktop_shortcut,
                                                               root.state.create_menu_shortcut, root.state.start_with_system,
                                                               root.state.auto_update)
@@ -495,15 +547,15 @@ Window {
                 DialogButton {
                     objectName: "wizard_back_to_options"
                     visible: root.step === 3 && root.state.error_text.length > 0
-                    text: "Voltar às opções"
-                    background: hovered ? Theme.pressed : Theme.line
+                    text: "Voltar às opções"; label_padding: 0
+                    background: hovered ? Theme.borderStrong : Theme.pressed
                     onClicked: { root.state.error_text = ""; root.state.current_step = 2 }
                 }
                 DialogButton {
                     objectName: "wizard_finish"
                     visible: root.step === 4
-                    text: "Concluir"
-                    background: hovered ? Theme.blueLight : Theme.blue
+                    text: "Concluir"; label_padding: 0
+                    background: Theme.green
                     onClicked: root.state.raise_finish(root.state.launch_automatically)
                 }
             }

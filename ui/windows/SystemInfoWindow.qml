@@ -1,5 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
+// Qualified, so that its TextField does not shadow ours.
+import QtQuick.Controls as QQC
 import Halvo
 
 // The system-information window: the title bar with minimise, the report as a list of section
@@ -18,16 +20,16 @@ Window {
     minimumHeight: 600; maximumHeight: 600
 
     Rectangle {
+        objectName: "system_info_frame"
         anchors.fill: parent
         radius: 12
         color: Theme.bar
-        border.color: Theme.border
+        border.color: Theme.borderStrong
         border.width: 1
         clip: true
 
         ColumnLayout {
             anchors.fill: parent
-            anchors.bottomMargin: 16
             spacing: 0
 
             WindowTitleBar {
@@ -41,17 +43,19 @@ Window {
                 onClose: root.state.raise_close()
                 onMinimize: root.state.raise_minimize()
             }
-
             Rectangle {
-                objectName: "system_info_report_box"
+                objectName: "system_info_upper_separator"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 1
+                color: Theme.pressed
+            }
+
+            // The busy panel while the report is collected, else the report list.
+            Item {
+                objectName: "system_info_content"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.minimumHeight: 50
-                Layout.margins: 16
-                radius: 8
-                color: Theme.hover
-                border.color: Theme.border
-                clip: true
 
                 Loader {
                     anchors.fill: parent
@@ -69,99 +73,167 @@ Window {
                 }
                 Loader {
                     anchors.fill: parent
-                    anchors.margins: 8
                     active: !root.state.busy
                     sourceComponent: ListView {
+                        id: list
                         objectName: "system_info_list"
                         model: root.state.rows
                         clip: true
                         boundsBehavior: Flickable.StopAtBounds
                         flickableDirection: Flickable.VerticalFlick
+                        header: Item { width: 1; height: 20 }
+                        footer: Item { width: 1; height: 20 }
+                        QQC.ScrollBar.vertical: QQC.ScrollBar {
+                            policy: QQC.ScrollBar.AsNeeded
+                            Accessible.ignored: true
+                        }
                         delegate: Item {
+                            id: report_row
+                            required property int index
                             required property string label
                             required property string value
                             required property bool is_header
-                            width: ListView.view.width
+                            objectName: "system_info_row_" + index
+                            x: 20
+                            width: list.width - 40
                             height: is_header ? 40 : 28
                             PlainText {
-                                objectName: is_header ? "system_info_header" : "system_info_label"
+                                objectName: "system_info_header"
+                                visible: report_row.is_header
                                 x: 8
-                                width: is_header ? parent.width - 16 : 170
-                                anchors.verticalCenter: parent.verticalCenter
-                                anchors.verticalCenterOffset: is_header ? 4 : 0
-                                text: label
-                                color: is_header ? "#60a5fa" : Theme.light
-                                font.pixelSize: is_header ? 11 : 12
-                                font.weight: is_header ? 800 : 600
-                                elide: Text.ElideRight
+                                y: 40 - height - 6
+                                width: parent.width - 16
+                                text: report_row.is_header ? report_row.label : ""
+                                color: "#60a5fa"
+                                font.pixelSize: 11; font.weight: 800
+                                font.letterSpacing: 0.5
                             }
-                            PlainText {
-                                objectName: "system_info_value"
-                                visible: !is_header
-                                x: 186
-                                width: parent.width - 194
-                                anchors.verticalCenter: parent.verticalCenter
-                                text: value
-                                font.pixelSize: 12
-                                elide: Text.ElideMiddle
+                            Rectangle {
+                                objectName: "system_info_row_background"
+                                visible: !report_row.is_header
+                                anchors.fill: parent
+                                radius: 4
+                                color: hover.containsMouse ? Theme.hover : "transparent"
+                                Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
+                                MouseArea {
+                                    id: hover
+                                    objectName: "system_info_row_area"
+                                    anchors.fill: parent
+                                    hoverEnabled: true
+                                    acceptedButtons: Qt.NoButton
+                                }
+                                PlainText {
+                                    objectName: "system_info_label"
+                                    x: 8; width: 170; height: 28
+                                    verticalAlignment: Text.AlignVCenter
+                                    text: report_row.label
+                                    color: "#a3a3a3"
+                                    font.pixelSize: 12
+                                    elide: Text.ElideRight
+                                }
+                                PlainText {
+                                    objectName: "system_info_value"
+                                    x: 194; width: parent.width - 8 - 194; height: 28
+                                    verticalAlignment: Text.AlignVCenter
+                                    text: report_row.value
+                                    color: "#d9d9d9"
+                                    font.pixelSize: 12
+                                    elide: Text.ElideRight
+                                }
                             }
                         }
                     }
                 }
-                // The copy buffer: a read-only text input that holds the report text.
-                TextInput {
-                    objectName: "system_info_copy_buffer"
-                    visible: false
-                    readOnly: true
-                    text: root.state.report_text
-                }
             }
 
-            RowLayout {
-                objectName: "system_info_footer"
+            Rectangle {
+                objectName: "system_info_lower_separator"
                 Layout.fillWidth: true
-                Layout.leftMargin: 16; Layout.rightMargin: 16
-                spacing: 10
-                PlainText {
-                    objectName: "system_info_status"
-                    Layout.fillWidth: true
-                    text: root.state.status_text
-                    color: root.state.status_error ? "#f87171" : "#22c55e"
-                    font.pixelSize: 11
-                    elide: Text.ElideRight
+                Layout.preferredHeight: 1
+                color: Theme.pressed
+            }
+            Rectangle {
+                objectName: "system_info_bottom_bar"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 60
+                color: Theme.bar
+
+                // The copy buffer: a read-only text input that holds the report text.
+                Item {
+                    x: -10000; y: 25
+                    width: 10; height: 10
+                    opacity: 0
+                    TextInput {
+                        objectName: "system_info_copy_buffer"
+                        anchors.fill: parent
+                        readOnly: true
+                        text: root.state.report_text
+                    }
                 }
-                DialogButton {
-                    objectName: "system_info_refresh"
-                    text: "Atualizar"
-                    min_width: 96
-                    Layout.preferredHeight: 34
-                    label_size: 12; label_weight: 600
-                    enabled: !root.state.busy
-                    border.width: 1; border.color: "#383838"
-                    background: enabled && hovered ? Theme.pressed : Theme.line
-                    onClicked: root.state.raise_refresh()
+
+                RowLayout {
+                    objectName: "system_info_footer"
+                    anchors.fill: parent
+                    anchors.leftMargin: 20; anchors.rightMargin: 20
+                    anchors.topMargin: 13; anchors.bottomMargin: 13
+                    spacing: 10
+                    PlainText {
+                        objectName: "system_info_status"
+                        Layout.fillWidth: true
+                        text: root.state.status_text
+                        // A failed save is shown in red, never in the success green.
+                        color: root.state.status_error ? "#f87171" : "#22c55e"
+                        font.pixelSize: 11
+                        elide: Text.ElideRight
+                    }
+                    DialogButton {
+                        objectName: "system_info_refresh"
+                        fade: 120
+                        text: "Atualizar"
+                        min_width: 96; label_padding: 28
+                        Layout.preferredHeight: 34
+                        label_size: 12; label_weight: 600
+                        enabled: !root.state.busy
+                        border.width: 1; border.color: "#383838"
+                        background: !enabled ? Theme.hover : hovered ? Theme.pressed : Theme.line
+                        onClicked: root.state.raise_refresh()
+                    }
+                    DialogButton {
+                        objectName: "system_info_save"
+                        fade: 120
+                        text: "Salvar em arquivo"
+                        min_width: 96; label_padding: 28
+                        Layout.preferredHeight: 34
+                        label_size: 12; label_weight: 600
+                        enabled: !root.state.busy
+                        border.width: 1; border.color: "#383838"
+                        background: !enabled ? Theme.hover : hovered ? Theme.pressed : Theme.line
+                        onClicked: root.state.raise_save_report()
+                    }
+                    DialogButton {
+                        objectName: "system_info_copy"
+                        fade: 120
+                        text: "Copiar"
+                        min_width: 96; label_padding: 28
+                        Layout.preferredHeight: 34
+                        label_size: 12; label_weight: 600
+                        enabled: !root.state.busy
+                        background: !enabled ? Theme.hover : hovered ? Theme.blue : Theme.blueSelection
+                        onClicked: root.state.raise_copy_report()
+                    }
                 }
-                DialogButton {
-                    objectName: "system_info_save"
-                    text: "Salvar em arquivo"
-                    min_width: 96
-                    Layout.preferredHeight: 34
-                    label_size: 12; label_weight: 600
-                    enabled: !root.state.busy
-                    border.width: 1; border.color: "#383838"
-                    background: enabled && hovered ? Theme.pressed : Theme.line
-                    onClicked: root.state.raise_save_report()
-                }
-                DialogButton {
-                    objectName: "system_info_copy"
-                    text: "Copiar"
-                    min_width: 96
-                    Layout.preferredHeight: 34
-                    label_size: 12; label_weight: 600
-                    enabled: !root.state.busy
-                    background: enabled ? (hovered ? Theme.blueLight : Theme.blue) : Theme.line
-                    onClicked: root.state.raise_copy_report()
-                }
+            }
+        }
+
+        // The accent strip along the top edge, over the title bar.
+        Rectangle {
+            objectName: "system_info_accent_strip"
+            width: parent.width; height: 2
+            gradient: Gradient {
+                orientation: Gradient.Horizontal
+                GradientStop { position: 0; color: "transparent" }
+                GradientStop { position: 0.5; color: Theme.blue }
+                GradientStop { position: 1; color: "transparent" }
             }
         }
     }

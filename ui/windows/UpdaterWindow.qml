@@ -27,104 +27,142 @@ Window {
         border.width: 1
         clip: true
 
+        // The accent strip along the top edge.
         Rectangle {
-            id: header
-            objectName: "updater_header"
-            x: 0; y: 0; width: parent.width; height: 48
-            color: Theme.hover
-            WindowDragArea { anchors.fill: parent }
-            HalvoLogo {
-                objectName: "updater_header_logo"
-                x: 16; anchors.verticalCenter: parent.verticalCenter
-                width: 22; height: 22; letterSize: 13
-                Accessible.role: Accessible.Graphic
-                Accessible.name: "HalvoLauncher"
+            objectName: "updater_accent_strip"
+            width: parent.width; height: 2
+            gradient: Gradient {
+                orientation: Gradient.Horizontal
+                GradientStop { position: 0; color: "transparent" }
+                GradientStop { position: 0.5; color: Theme.blue }
+                GradientStop { position: 1; color: "transparent" }
             }
-            PlainText {
-                objectName: "updater_header_title"
-                x: 48; anchors.verticalCenter: parent.verticalCenter
-                text: "HALVOLAUNCHER"
-                color: "#60a5fa"
-                font.pixelSize: 13; font.weight: 800
-                font.letterSpacing: 1
-            }
-            Rectangle {
-                objectName: "updater_badge"
-                anchors.verticalCenter: parent.verticalCenter
-                anchors.right: close.left; anchors.rightMargin: 12
-                height: 22; radius: 11
-                width: badge_text.implicitWidth + 20
-                color: Theme.blueDark
-                PlainText {
-                    id: badge_text
-                    objectName: "updater_badge_text"
-                    anchors.centerIn: parent
-                    text: root.state.new_version === "" ? "ATUALIZAÇÃO" : "VERSÃO " + root.state.new_version
-                    font.pixelSize: 11; font.weight: 800
+        }
+
+        // The header moves the window.
+        WindowDragArea {
+            x: 0; y: 0; width: parent.width; height: 24 + 28
+        }
+
+        // Header, hero and the progress or failure block; the hero sits midway between the
+        // header and the block.
+        ColumnLayout {
+            objectName: "updater_column"
+            x: 24; width: parent.width - 48
+            y: 24; height: parent.height - 48
+            spacing: 14
+
+            Item {
+                id: header
+                objectName: "updater_header"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 28
+                Row {
+                    spacing: 8
+                    HalvoLogo {
+                        objectName: "updater_header_logo"
+                        y: 3
+                        width: 22; height: 22; letterSize: 13
+                        Accessible.role: Accessible.Graphic
+                        Accessible.name: ""
+                    }
+                    PlainText {
+                        objectName: "updater_header_title"
+                        height: 28
+                        verticalAlignment: Text.AlignVCenter
+                        text: "HALVOLAUNCHER"
+                        color: "#60a5fa"
+                        font.pixelSize: 13; font.weight: 800
+                        font.letterSpacing: 1
+                    }
+                    Rectangle {
+                        objectName: "updater_badge"
+                        y: 0
+                        height: 20; radius: 4
+                        width: badge_text.implicitWidth + 12
+                        color: Theme.line
+                        border.width: 1; border.color: Theme.borderStrong
+                        PlainText {
+                            id: badge_text
+                            objectName: "updater_badge_text"
+                            x: 6; height: 20
+                            verticalAlignment: Text.AlignVCenter
+                            text: root.state.new_version === "" ? "ATUALIZAÇÃO" : "VERSÃO " + root.state.new_version
+                            color: "#a3a3a3"
+                            font.pixelSize: 10; font.weight: 700
+                        }
+                    }
+                }
+                ButtonBase {
+                    id: close
+                    objectName: "updater_close"
+                    anchors.right: parent.right
+                    y: 0
+                    width: 26; height: 26; radius: 4
+                    idleColor: "transparent"
+                    hoverColor: Theme.red
+                    pressedColor: Theme.red
+                    fade: 100
+                    onClicked: root.state.raise_open_launcher()
+                    SvgIcon {
+                        objectName: "updater_close_icon"
+                        x: 7.5; y: 7.5
+                        width: 11; height: 11
+                        svg: Icons.close
+                        color: close.hovered ? Theme.white : Theme.idle
+                        Behavior on color { ColorAnimation { duration: 100; easing.type: Easing.Linear } }
+                    }
                 }
             }
-            ButtonBase {
-                id: close
-                objectName: "updater_close"
-                anchors.right: parent.right; anchors.rightMargin: 10
-                anchors.verticalCenter: parent.verticalCenter
-                width: 30; height: 30; radius: 6
-                hoverColor: Theme.redDark
-                fade: Theme.menuRowFade
-                onClicked: root.state.raise_open_launcher()
-                SvgIcon {
-                    objectName: "updater_close_icon"
-                    anchors.centerIn: parent
-                    width: 14; height: 14
-                    svg: Icons.close
+
+            Item { Layout.fillHeight: true }
+
+            Column {
+                id: hero
+                objectName: "updater_hero"
+                Layout.fillWidth: true
+                spacing: 6
+                HalvoLogo {
+                    objectName: "updater_hero_logo"
+                    x: 0
+                    width: 60; height: 60; radius: 14; letterSize: 32
                     Accessible.role: Accessible.Graphic
-                    Accessible.name: "Fechar"
+                    Accessible.name: ""
+                }
+                PlainText {
+                    objectName: "updater_heading"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: root.state.heading
+                    font.pixelSize: 19; font.weight: 800
+                    wrapMode: Text.NoWrap
+                }
+                PlainText {
+                    objectName: "updater_status"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: root.state.status_text
+                    color: "#a3a3a3"
+                    font.pixelSize: 12
+                    wrapMode: Text.NoWrap
                 }
             }
-        }
 
-        Column {
-            id: hero
-            objectName: "updater_hero"
-            y: header.height + 24
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: parent.width - 64
-            spacing: 10
-            HalvoLogo {
-                objectName: "updater_hero_logo"
-                anchors.horizontalCenter: parent.horizontalCenter
-                width: 48; height: 48; radius: 12; letterSize: 26
-                Accessible.role: Accessible.Graphic
-                Accessible.name: "HalvoLauncher"
-            }
-            PlainText {
-                objectName: "updater_heading"
-                width: parent.width
-                horizontalAlignment: Text.AlignHCenter
-                text: root.state.heading
-                font.pixelSize: 18; font.weight: 800
-                elide: Text.ElideRight
-            }
-            PlainText {
-                objectName: "updater_status"
-                width: parent.width
-                horizontalAlignment: Text.AlignHCenter
-                text: root.state.status_text
-                color: Theme.light
-                font.pixelSize: 13
-                wrapMode: Text.Wrap
-                maximumLineCount: 2
-                elide: Text.ElideRight
+            Item { Layout.fillHeight: true }
+
+            Loader {
+                objectName: "updater_block_slot"
+                Layout.fillWidth: true
+                Layout.preferredHeight: item ? item.implicitHeight : 0
+                sourceComponent: root.state.failed ? failure_block : progress_block
             }
         }
+    }
 
+    Component {
+        id: progress_block
         Column {
-            id: progress_block
             objectName: "updater_progress_block"
-            visible: !root.state.failed
-            anchors.top: hero.bottom; anchors.topMargin: 22
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: parent.width - 64
             spacing: 8
             Item {
                 width: parent.width
@@ -132,7 +170,8 @@ Window {
                 PlainText {
                     id: progress_label
                     objectName: "updater_progress_label"
-                    anchors.verticalCenter: parent.verticalCenter
+                    height: parent.height
+                    verticalAlignment: Text.AlignVCenter
                     text: "Progresso do download"
                     color: "#6f6f6f"
                     font.pixelSize: 11; font.weight: 600
@@ -141,8 +180,11 @@ Window {
                     id: percent
                     objectName: "updater_percent"
                     anchors.right: parent.right
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: Math.round(root.state.progress * 100) + "%"
+                    height: parent.height
+                    verticalAlignment: Text.AlignVCenter
+                    // Rounded half away from zero, not clamped.
+                    text: (root.state.progress < 0 ? -Math.round(-root.state.progress * 100)
+                                                   : Math.round(root.state.progress * 100)) + "%"
                     color: "#60a5fa"
                     font.pixelSize: 12; font.weight: 700
                 }
@@ -150,13 +192,19 @@ Window {
             Rectangle {
                 objectName: "updater_bar"
                 width: parent.width; height: 8; radius: 4
-                color: Theme.line
+                color: Theme.hover
+                border.width: 1; border.color: Theme.borderStrong
+                clip: true
                 Rectangle {
                     objectName: "updater_bar_fill"
                     height: parent.height; radius: 4
-                    color: Theme.blue
+                    gradient: Gradient {
+                        orientation: Gradient.Horizontal
+                        GradientStop { position: 0; color: Theme.blueDark }
+                        GradientStop { position: 1; color: Theme.blue }
+                    }
                     width: parent.width * Math.max(0, Math.min(1, root.state.progress))
-                    Behavior on width { NumberAnimation { duration: 250; easing.type: Easing.Bezier; easing.bezierCurve: [0.25, 0.1, 0.25, 1, 1, 1] } }
+                    Behavior on width { NumberAnimation { duration: 250; easing.type: Easing.Bezier; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] } }
                 }
             }
             PlainText {
@@ -165,44 +213,46 @@ Window {
                 horizontalAlignment: Text.AlignHCenter
                 text: root.state.note_text
                 color: Theme.muted
-                font.pixelSize: 12
-                wrapMode: Text.Wrap
+                font.pixelSize: 11
+                wrapMode: Text.NoWrap
             }
         }
+    }
 
+    Component {
+        id: failure_block
         Column {
             objectName: "updater_failure_block"
-            visible: root.state.failed
-            anchors.top: hero.bottom; anchors.topMargin: 16
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: parent.width - 64
-            spacing: 14
+            spacing: 12
             PlainText {
                 objectName: "updater_error"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 text: root.state.error_message
                 color: "#f87171"
-                font.pixelSize: 13
-                wrapMode: Text.Wrap
-                maximumLineCount: 3
-                elide: Text.ElideRight
+                font.pixelSize: 11
+                wrapMode: Text.WordWrap
             }
             Row {
+                objectName: "updater_failure_buttons"
                 anchors.horizontalCenter: parent.horizontalCenter
                 spacing: 12
                 DialogButton {
                     objectName: "updater_retry"
                     text: "TENTAR NOVAMENTE"
-                    width: 190; height: 38
-                    background: hovered ? Theme.blueLight : Theme.blue
+                    min_width: 140; label_padding: 0; cursor_shape: Qt.ArrowCursor
+                    height: 34
+                    label_size: 11; label_weight: 700
+                    background: Theme.blueDark
                     onClicked: root.state.raise_retry()
                 }
                 DialogButton {
                     objectName: "updater_open_launcher"
                     text: "ABRIR LAUNCHER"
-                    width: 170; height: 38
-                    background: hovered ? Theme.pressed : Theme.line
+                    min_width: 120; label_padding: 0; cursor_shape: Qt.ArrowCursor
+                    height: 34
+                    label_size: 11; label_weight: 700; label_color: "#a3a3a3"
+                    background: hovered ? Theme.borderStrong : Theme.line
                     onClicked: root.state.raise_open_launcher()
                 }
             }

@@ -1,0 +1,192 @@
+// A 256 MiB launcher update streamed from the devserver over TLS on loopback into the updater
+// window (the real QML window, offscreen): how many progress updates the window receives
+// against (elapsed ms / 40) + 2, and the UI thread's CPU time over the download against 2 % of
+// the download's duration. The download runs on the blocking pool; the window only takes the
+// posted progress lines.
+//   update_progress_bench   prints "run k: N updates in T ms (allowed M), UI thread X ms of Y ms
+//                           (Z %)" per round, the UI time counted from the window's first frame;
+//                           the ratio is the worse of N / M and Z / 2 % (best round), target <= 1
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QQuickWindow>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/app_state.h"
+#include "bench_support.h"
+#include "core/config/file.h"
+#include "core/runtime.h"
+#include "core/updater.h"
+#include "lifecycle/lifecycle.h"
+#include "lifecycle/update_checks.h"
+#include "support/devserver.h"
+#include "support/temp_dir.h"
+#include "support/temp_home.h"
+#include "support/ui/harness.h"
+#include "ui/windows/main_window.h"
+#include "updater/updater.h"
+
+namespace hl = halvolauncher;
+namespace ui = halvolauncher::ui;
+namespace core = halvolauncher::core;
+namespace updater = halvolauncher::updater;
+namespace lifecycle = halvolauncher::lifecycle;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr std::uintmax_t kPackageSize = 256ull << 20;
+
+double thread_cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// The update stub padded with zeros to the package size: the new launcher that the update
+// starts, which records its start and exits.
+void write_package(const fs::path& path) {
+  fs::copy_file(fs::path(HALVO_BIN_DIR) / "update_stub", path,
+                fs::copy_options::overwrite_existing);
+  fs::resize_file(path, kPackageSize);
+  fs::permissions(path, fs::perms::owner_all);
+}
+
+struct Figures {
+  long updates = 0;
+  double allowed = 0;
+  double ui_ms = 0;
+  double elapsed_ms = 0;   // from the start of the update to its end
+  double measured_ms = 0;  // from the window's first frame to the end
+  bool ok = false;
+};
+
+Figures run_once(halvotest::DevServer& server, const fs::path& dir) {
+  Figures f;
+  const fs::path target = dir / "halvolauncher";
+  { std::ofstream(target) << "#!/bin/sh\necho previous launcher\n"; }
+  fs::permissions(target, fs::perms::owner_all);
+  fs::remove(target.string() + ".old");
+  core::updater::UpdateSource source;
+  source.base_url = server.base_url();
+  source.ca_file = server.ca_file();
+  source.loopback = true;
+  source.target = target;
+  lifecycle::set_update_source(source);
+
+  auto found = core::updater::fetch_manifest(source);
+  if (!found || !*found) {
+    std::fprintf(stderr, "no update found: %s\n",
+                 found ? "none published" : found.error().chain().c_str());
+    return f;
+  }
+
+  core::runtime::Runtime runtime{core::runtime::Options{.worker_threads = 2}};
+  auto main = ui::MainWindow::create_without_ui();
+  auto cfg = core::config::default_config();
+  cfg.auto_update = false;
+  auto state = hl::make_app_state(cfg, {}, core::GameId("the-mirehold"));
+  auto pending = std::make_shared<hl::Slot<hl::LauncherUpdateInfo>>();
+  auto life = std::make_shared<lifecycle::Lifecycle>();
+  auto notices = std::make_shared<hl::handlers::window::NoticeBoard>();
+  updater::Context ctx;
+  ctx.main = main.as_weak();
+  ctx.pending = pending;
+  ctx.lifecycle = life;
+  ctx.notices = notices;
+  ctx.runtime = &runtime;
+  auto services = std::make_shared<hl::Services>();
+  updater::wire_services(*services, ctx);
+  life->init({main.as_weak(), state,
+              std::make_shared<hl::Slot<std::shared_ptr<hl::PresenceHandle>>>(), pending, false,
+              false, services, notices});
+
+  QElapsedTimer clock;
+  clock.start();
+  updater::start_update(ctx, **found);
+  auto window = updater::open_window();
+  if (!window) {
+    std::fprintf(stderr, "the updater window did not open\n");
+    runtime.shutdown(10s);
+    return f;
+  }
+  // Every progress line the window receives; connected before any posted line can run.
+  QObject::connect(&window->state(), &ui::UpdaterWindowState::status_text_changed, &window->state(),
+                   [&] {
+                     if (window->get_status_text().starts_with("Baixando atualização: "))
+                       ++f.updates;
+                   });
+  // The UI thread's CPU time is counted from the window's first frame: loading and first drawing
+  // the window is not progress work.
+  qint64 measured_from = -1;
+  double cpu_before = 0;
+  QObject::connect(window->window(), &QQuickWindow::frameSwapped, window->window(), [&] {
+    if (measured_from >= 0) return;
+    measured_from = clock.elapsed();
+    cpu_before = thread_cpu_ms();
+  });
+  const bool done =
+      halvotest::ui::wait_until([&] { return life->shutdown_requested(); }, 10 * 60 * 1000);
+  const qint64 ended = clock.elapsed();
+  const double cpu_after = thread_cpu_ms();
+  if (measured_from < 0) measured_from = ended;
+  f.ui_ms = cpu_after - cpu_before;
+  f.measured_ms = static_cast<double>(ended - measured_from);
+  f.elapsed_ms = static_cast<double>(ended);
+  f.allowed = f.elapsed_ms / 40 + 2;
+  f.ok = done && window->get_progress() >= 1.0f;
+  if (!f.ok)
+    std::fprintf(stderr, "the update did not finish: failed=%d %s\n", window->get_failed(),
+                 window->get_error_message().c_str());
+  if (auto w = updater::open_window()) w->state().raise_open_launcher();
+  runtime.shutdown(10s);
+  lifecycle::set_update_source({});
+  return f;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  halvotest::TempHome home;
+  halvotest::ScopedEnv no_profile{"HALVOLAUNCHER_PROFILE", nullptr};
+  halvotest::TempDir dir;
+  halvotest::ScopedEnv stub_env{"HALVO_UPDATE_STUB_OUT", (dir / "stub-runs.txt").c_str()};
+  const fs::path package = dir / "package.bin";
+  write_package(package);
+  halvotest::DevServer server(halvotest::DevServerOptions{
+      .data_dir = halvotest::demo_data_dir(), .tls = true, .extra_args = {}});
+  const nlohmann::json release{
+      {"version", "0.3.20"}, {"package_file", package.string()}, {"fault", "none"}};
+  if (server.call("POST", "/__devserver/launcher-release", release.dump()).status != 204) {
+    std::fprintf(stderr, "the devserver refused the release\n");
+    return 1;
+  }
+
+  int rounds = 2;
+  if (const char* v = std::getenv("HALVO_BENCH_ROUNDS"); v && *v)
+    rounds = std::max(1, std::atoi(v));
+  double best = 1e9;
+  bool failed = false;
+  for (int r = 1; r <= rounds; ++r) {
+    const Figures f = run_once(server, dir.path());
+    failed = failed || !f.ok;
+    const double share = f.measured_ms > 0 ? f.ui_ms / f.measured_ms : 1;
+    std::printf(
+        "run %d: %ld updates in %.0f ms (allowed %.0f), UI thread %.1f ms of %.0f ms "
+        "(%.2f %%)\n",
+        r, f.updates, f.elapsed_ms, f.allowed, f.ui_ms, f.measured_ms, share * 100);
+    if (f.ok)
+      best = std::min(best, std::max(static_cast<double>(f.updates) / f.allowed, share / 0.02));
+  }
+  return halvobench::report_ratio("update_progress", best, "<=", 1.0, failed);
+}

@@ -1,0 +1,124 @@
+// A test driver for the real launcher binary, loaded into it through Qt's generic-plugin hook
+// (QT_QPA_GENERIC_PLUGINS=halvotestdriver with this folder's build output on QT_PLUGIN_PATH).
+// The launcher's own code is unchanged: the driver acts as the user's mouse and keyboard on the
+// windows it shows. It polls the folder named by HALVO_TEST_DRIVER_DIR for "request-<n>.json"
+// ({"op": ..., "item": ..., "text": ...}) and answers with "reply-<n>.json" ({"ok": ..., "value":
+// ..., "error": ...}); both files are written whole and renamed into place.
+//   visible  item        whether an item of that object name is shown in a shown window
+//   text     item        the item's "text" property
+//   click    item        a left click at the item's centre
+//   type     item text   a click on the item, select-all, then the text (Latin-1) key by key
+//   windows              the titles of the shown windows, one per line
+#include <QDir>
+#include <QFile>
+#include <QGenericPlugin>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+QQuickItem* find_in(QQuickItem* item, const QString& name) {
+  if (item == nullptr) return nullptr;
+  if (item->objectName() == name && item->isVisible()) return item;
+  for (auto* child : item->childItems())
+    if (auto* found = find_in(child, name)) return found;
+  return nullptr;
+}
+
+QQuickItem* find_shown(const QString& name) {
+  for (auto* window : QGuiApplication::topLevelWindows()) {
+    auto* quick = qobject_cast<QQuickWindow*>(window);
+    if (quick == nullptr || !quick->isVisible()) continue;
+    if (auto* found = find_in(quick->contentItem(), name)) return found;
+  }
+  return nullptr;
+}
+
+class Driver : public QObject {
+ public:
+  explicit Driver(QString dir) : dir_(std::move(dir)) {
+    connect(&poll_, &QTimer::timeout, this, &Driver::poll);
+    poll_.start(20);
+  }
+
+ private:
+  void poll() {
+    const QString request = dir_ + QStringLiteral("/request-%1.json").arg(next_);
+    QFile file(request);
+    if (!file.open(QIODevice::ReadOnly)) return;
+    const QJsonObject r = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    QFile::remove(request);
+    const QJsonObject answer = run(r);
+    const QString reply = dir_ + QStringLiteral("/reply-%1.json").arg(next_);
+    QFile out(reply + QStringLiteral(".part"));
+    if (out.open(QIODevice::WriteOnly)) {
+      out.write(QJsonDocument(answer).toJson(QJsonDocument::Compact));
+      out.close();
+      QFile::rename(reply + QStringLiteral(".part"), reply);
+    }
+    ++next_;
+  }
+
+  static QJsonObject fail(const QString& error) {
+    return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), error}};
+  }
+
+  static QJsonObject run(const QJsonObject& r) {
+    const QString op = r.value(QStringLiteral("op")).toString();
+    const QString name = r.value(QStringLiteral("item")).toString();
+    if (op == QStringLiteral("windows")) {
+      QStringList titles;
+      for (auto* window : QGuiApplication::topLevelWindows())
+        if (window->isVisible()) titles << window->title();
+      return {{QStringLiteral("ok"), true}, {QStringLiteral("value"), titles.join('\n')}};
+    }
+    auto* item = find_shown(name);
+    if (op == QStringLiteral("visible"))
+      return {{QStringLiteral("ok"), true}, {QStringLiteral("value"), item != nullptr}};
+    if (item == nullptr) return fail(QStringLiteral("no shown item named ") + name);
+    if (op == QStringLiteral("text"))
+      return {{QStringLiteral("ok"), true},
+              {QStringLiteral("value"), item->property("text").toString()}};
+    auto* window = item->window();
+    const QPoint centre =
+        item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    if (op == QStringLiteral("click")) {
+      QTest::mouseClick(window, Qt::LeftButton, {}, centre);
+      return {{QStringLiteral("ok"), true}};
+    }
+    if (op == QStringLiteral("type")) {
+      QTest::mouseClick(window, Qt::LeftButton, {}, centre);
+      QTest::keySequence(window, QKeySequence::SelectAll);
+      for (const QChar c : r.value(QStringLiteral("text")).toString())
+        QTest::keyClick(window, c.toLatin1());
+      return {{QStringLiteral("ok"), true}};
+    }
+    return fail(QStringLiteral("unknown operation ") + op);
+  }
+
+  QString dir_;
+  QTimer poll_;
+  int next_ = 1;
+};
+
+class DriverPlugin : public QGenericPlugin {
+  Q_OBJECT
+  Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "driver.json")
+ public:
+  QObject* create(const QString& key, const QString&) override {
+    const QString dir = qEnvironmentVariable("HALVO_TEST_DRIVER_DIR");
+    if (key.compare(QStringLiteral("halvotestdriver"), Qt::CaseInsensitive) != 0 || dir.isEmpty())
+      return nullptr;
+    return new Driver(dir);
+  }
+};
+
+}  // namespace
+
+#include "window_driver_plugin.moc"

@@ -1,0 +1,969 @@
+// The frames, page layouts and colours of the setup wizard, settings, system-information, about
+// and updater windows loaded offscreen, and the accessible tree of the settings window: the
+// positions and sizes that the windows fix, the colours of their parts in each state, and what
+// assistive technology is offered (texts, images and the three text fields, never a button).
+#include <QAccessible>
+#include <QAccessibleTextInterface>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/ui/harness.h"
+#include "ui/library_folder_item.h"
+#include "ui/row_model.h"
+#include "ui/system_info_row.h"
+#include "ui/windows/about_window.h"
+#include "ui/windows/settings_window.h"
+#include "ui/windows/setup_wizard_window.h"
+#include "ui/windows/system_info_window.h"
+#include "ui/windows/updater_window.h"
+
+namespace ui = halvolauncher::ui;
+namespace h = halvotest::ui;
+
+int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
+
+namespace {
+
+// An item's expected place in the window; a negative figure is not checked.
+struct Box {
+  const char* item;
+  double x, y, w, h;
+};
+
+// An item's expected colour property.
+struct Colour {
+  const char* item;
+  const char* property;
+  const char* colour;
+};
+
+template <class W>
+W shown() {
+  auto created = W::create();
+  EXPECT_TRUE(created.has_value()) << created.error().chain();
+  created->show();
+  EXPECT_TRUE(h::show_and_expose(created->window()));
+  return *created;
+}
+
+QQuickItem* item(QQuickWindow* window, const char* name) {
+  auto* found = h::find_item(window, QString::fromUtf8(name));
+  EXPECT_NE(found, nullptr) << name;
+  return found;
+}
+
+QRectF rect(QQuickWindow* window, const char* name) {
+  auto* found = item(window, name);
+  return found ? h::scene_rect(found) : QRectF();
+}
+
+void expect_boxes(QQuickWindow* window, const std::vector<Box>& boxes) {
+  h::settle();
+  for (const auto& b : boxes) {
+    const QRectF r = rect(window, b.item);
+    if (b.x >= 0) {
+      EXPECT_DOUBLE_EQ(r.x(), b.x) << b.item;
+    }
+    if (b.y >= 0) {
+      EXPECT_DOUBLE_EQ(r.y(), b.y) << b.item;
+    }
+    if (b.w >= 0) {
+      EXPECT_DOUBLE_EQ(r.width(), b.w) << b.item;
+    }
+    if (b.h >= 0) {
+      EXPECT_DOUBLE_EQ(r.height(), b.h) << b.item;
+    }
+  }
+}
+
+void expect_colours(QQuickWindow* window, const std::vector<Colour>& colours) {
+  for (const auto& c : colours) {
+    auto* found = item(window, c.item);
+    if (!found) continue;
+    const QColor want(QString::fromUtf8(c.colour));
+    // Colour changes may be animated: wait for the final value.
+    EXPECT_TRUE(h::wait_until([&] { return h::color_of(found, c.property) == want; }))
+        << c.item << "." << c.property << " is "
+        << h::color_of(found, c.property).name().toStdString() << ", expected " << c.colour;
+  }
+}
+
+void expect_fixed_frameless(QQuickWindow* window, int width, int height) {
+  EXPECT_TRUE(window->flags() & Qt::FramelessWindowHint);
+  EXPECT_EQ(window->width(), width);
+  EXPECT_EQ(window->height(), height);
+  EXPECT_EQ(window->minimumSize(), QSize(width, height));
+  EXPECT_EQ(window->maximumSize(), QSize(width, height));
+  EXPECT_EQ(window->color().alpha(), 0);
+}
+
+// Role and name of one node of the accessible tree.
+struct Node {
+  QAccessible::Role role;
+  QString name;
+  bool operator==(const Node&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Node& n) {
+  return out << "{" << n.role << ", \"" << n.name.toStdString() << "\"}";
+}
+
+// The presented nodes under the window, depth first in declaration order.
+std::vector<Node> accessible_nodes(QQuickWindow* window) {
+  std::vector<Node> nodes;
+  std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* at) {
+    if (!at) return;
+    const auto role = at->role();
+    if (role != QAccessible::Window && role != QAccessible::Client && !at->state().invisible)
+      nodes.push_back({role, at->text(QAccessible::Name)});
+    for (int i = 0; i < at->childCount(); ++i) walk(at->child(i));
+  };
+  walk(QAccessible::queryAccessibleInterface(window));
+  return nodes;
+}
+
+std::vector<ui::LibraryFolderItem> two_folders() {
+  return {{"120.5 GB", "", "Biblioteca Padrão", "/jogos", "500.0 GB", 0, 0.5f, true},
+          {"10.0 GB", "1 jogo(s): Halvo Arena", "Externo", "/media/externo", "1.0 TB", 1, 0.95f,
+           false}};
+}
+
+TEST(SettingsLayout, FramePageCellsFooterAndTitleBar) {
+  auto w = shown<ui::SettingsWindow>();
+  auto model = std::make_shared<ui::RowModel<ui::LibraryFolderItem>>();
+  model->set_rows(two_folders());
+  w.set_library_folders(model);
+  auto* win = w.window();
+  expect_fixed_frameless(win, 740, 620);
+  expect_boxes(win, {
+                        {"settings_frame", 0, 0, 740, 620},
+                        {"settings_accent_strip", 0, 0, 740, 2},
+                        {"settings_title_bar", 0, 0, 740, 56},
+                        {"settings_upper_separator", 0, 56, 740, 1},
+                        {"settings_content", 0, 57, 740, 506},
+                        {"settings_lower_separator", 0, 563, 740, 1},
+                        {"settings_footer", 0, 564, 740, 56},
+                        {"title_logo", 20, 12, 32, 32},
+                        {"title_icon", 28, 20, 16, 16},
+                        {"title_column", 64, 0, -1, 56},
+                        {"minimize_button", 666, 14, 28, 28},
+                        {"close_button", 698, 14, 28, 28},
+                        {"minimize_icon", 674.5, 22.5, 11, 11},
+                        {"settings_server_heading", 22, 79, -1, -1},
+                        {"settings_server_url", 22, -1, 696, 36},
+                        {"settings_root_folder", 22, -1, 576, 36},
+                        {"settings_browse_root", 608, -1, 110, 36},
+                        {"settings_add_folder", 573, -1, 145, 30},
+                        {"settings_folder_row_0", 22, -1, 696, 64},
+                        {"settings_folder_row_1", 22, -1, 696, 64},
+                        {"settings_folder_bar", 36, -1, 240, 4},
+                        {"settings_folder_default_badge", -1, -1, 58, 18},
+                        {"settings_open_wizard", 20, 573, -1, 38},
+                        {"settings_save", -1, 564, -1, 38},
+                        {"settings_cancel", -1, 564, -1, 38},
+                    });
+  // The footer: each button as wide as its label, at least 150; 20 from the window's sides,
+  // 10 between "Cancelar" and "Salvar Configurações".
+  for (const char* name : {"settings_open_wizard", "settings_cancel", "settings_save"}) {
+    const QRectF button = rect(win, name);
+    const QRectF label = rect(win, (std::string(name) + "_label").c_str());
+    EXPECT_DOUBLE_EQ(button.width(), std::max(150.0, label.width())) << name;
+    EXPECT_NEAR(label.center().x(), button.center().x(), 0.5) << name;
+    EXPECT_NEAR(label.center().y(), button.center().y(), 0.5) << name;
+  }
+  EXPECT_DOUBLE_EQ(rect(win, "settings_save").right(), 720);
+  EXPECT_DOUBLE_EQ(rect(win, "settings_save").x() - rect(win, "settings_cancel").right(), 10);
+  // Cells of the content column: 16 apart; folder rows 8 apart; the add button at the header
+  // row's top; the browse button level with the root field.
+  const QRectF row0 = rect(win, "settings_folder_row_0"), row1 = rect(win, "settings_folder_row_1");
+  EXPECT_DOUBLE_EQ(row1.y() - row0.bottom(), 8);
+  EXPECT_DOUBLE_EQ(rect(win, "settings_browse_root").y(), rect(win, "settings_root_folder").y());
+  EXPECT_DOUBLE_EQ(rect(win, "settings_add_folder").y(), rect(win, "settings_storage_heading").y());
+  // A folder row: the left column 14 in and 240 wide, the buttons at the row's top and 14 from
+  // its right edge, the texts column vertically centred.
+  auto* card = item(win, "settings_folder_row_1");
+  auto in_card = [&](const char* name) { return h::scene_rect(h::find_item(card, name)); };
+  EXPECT_DOUBLE_EQ(in_card("settings_folder_left").x() - row1.x(), 14);
+  EXPECT_DOUBLE_EQ(in_card("settings_folder_left").width(), 240);
+  EXPECT_NEAR(in_card("settings_folder_left").center().y(), row1.center().y(), 0.5);
+  EXPECT_NEAR(in_card("settings_folder_space").center().y(), row1.center().y(), 0.5);
+  EXPECT_DOUBLE_EQ(in_card("settings_folder_buttons").y(), row1.y());
+  EXPECT_DOUBLE_EQ(in_card("settings_folder_remove").width(), 0 + 28);
+  EXPECT_DOUBLE_EQ(row1.right() - in_card("settings_folder_buttons").right(), 14);
+  EXPECT_DOUBLE_EQ(in_card("settings_folder_make_default").width(), 90);
+  EXPECT_DOUBLE_EQ(in_card("settings_folder_open").width(), 76);
+  EXPECT_DOUBLE_EQ(in_card("settings_folder_open").height(), 28);
+  // The check rows: 32 high, their boxes 20 x 20 and 6 from the row's top.
+  for (const char* row : {"settings_start_with_system", "settings_auto_update"}) {
+    const QRectF r = rect(win, row);
+    const QRectF box = rect(win, (std::string(row) + "_box").c_str());
+    EXPECT_DOUBLE_EQ(r.height(), 32) << row;
+    EXPECT_DOUBLE_EQ(box.y() - r.y(), 6) << row;
+    EXPECT_DOUBLE_EQ(box.width(), 20) << row;
+    EXPECT_DOUBLE_EQ(rect(win, (std::string(row) + "_label").c_str()).x() - r.x(), 30) << row;
+  }
+  w.hide();
+}
+
+TEST(SettingsLayout, ColoursAtRestAndUnderThePointer) {
+  auto w = shown<ui::SettingsWindow>();
+  auto model = std::make_shared<ui::RowModel<ui::LibraryFolderItem>>();
+  model->set_rows(two_folders());
+  w.set_library_folders(model);
+  w.set_start_with_system(true);
+  w.set_auto_update(false);
+  auto* win = w.window();
+  h::settle();
+  auto* row0 = item(win, "settings_folder_row_0");
+  auto* row1 = item(win, "settings_folder_row_1");
+  auto in_row = [&](QQuickItem* row, const char* name) { return h::find_item(row, name); };
+  EXPECT_EQ(h::color_of(in_row(row0, "settings_folder_bar_fill")).name(), "#3b82f6");
+  EXPECT_EQ(h::color_of(in_row(row1, "settings_folder_bar_fill")).name(), "#ef4444");
+  EXPECT_EQ(h::color_of(row0->property("border").value<QObject*>()).name(), "#3b82f6");
+  EXPECT_EQ(h::color_of(row1->property("border").value<QObject*>()).name(), "#262626");
+  EXPECT_NEAR(in_row(row1, "settings_folder_bar_fill")->width(), 0.95 * 240, 0.001);
+  EXPECT_EQ(h::color_of(
+                in_row(row1, "settings_folder_make_default")->property("border").value<QObject*>())
+                .name(),
+            "#383838");
+  expect_colours(win, {
+                          {"settings_frame", "color", "#151515"},
+                          {"settings_title_bar", "color", "#1b1b1b"},
+                          {"settings_upper_separator", "color", "#2b2b2b"},
+                          {"settings_lower_separator", "color", "#2b2b2b"},
+                          {"settings_footer", "color", "#151515"},
+                          {"settings_server_heading", "color", "#60a5fa"},
+                          {"settings_server_label", "color", "#a3a3a3"},
+                          {"settings_storage_subtitle", "color", "#6f6f6f"},
+                          {"settings_add_folder", "color", "#3b82f6"},
+                          {"settings_browse_root", "color", "#222222"},
+                          {"settings_folder_default_badge", "color", "#1d4ed8"},
+                          {"settings_folder_default_text", "color", "#60a5fa"},
+                          {"settings_folder_free", "color", "#22c55e"},
+                          {"settings_folder_games", "color", "#6f6f6f"},
+                          {"settings_start_with_system_box", "color", "#3b82f6"},
+                          {"settings_auto_update_box", "color", "#151515"},
+                          {"settings_open_wizard", "color", "#2b2b2b"},
+                          {"settings_cancel", "color", "#2b2b2b"},
+                          {"settings_save", "color", "#2563eb"},
+                          {"settings_save_label", "color", "#ffffff"},
+                      });
+  EXPECT_EQ(
+      h::color_of(item(win, "settings_start_with_system_box")->property("border").value<QObject*>())
+          .name(),
+      "#60a5fa");
+  EXPECT_EQ(h::color_of(item(win, "settings_auto_update_box")->property("border").value<QObject*>())
+                .name(),
+            "#383838");
+  // Under the pointer, one element at a time.
+  const Colour hovered[] = {
+      {"settings_open_wizard", "color", "#383838"}, {"settings_cancel", "color", "#383838"},
+      {"settings_save", "color", "#3b82f6"},        {"settings_add_folder", "color", "#2563eb"},
+      {"settings_browse_root", "color", "#2b2b2b"}, {"minimize_button", "color", "#222222"},
+      {"close_button", "color", "#ef4444"},
+  };
+  for (const auto& c : hovered) {
+    h::hover(item(win, c.item));
+    expect_colours(win, {c});
+    h::hover_away(win);
+  }
+  w.hide();
+}
+
+// Assistive technology finds the texts, the three images and the three text fields, in reading
+// order; no button or check box is offered. Conditional parts come and go with their flags.
+TEST(SettingsAccessibility, TextsImagesAndFieldsOnly) {
+  auto w = shown<ui::SettingsWindow>();
+  auto model = std::make_shared<ui::RowModel<ui::LibraryFolderItem>>();
+  model->set_rows(two_folders());
+  w.set_library_folders(model);
+  w.set_server_url("http://127.0.0.1:8080");
+  w.set_root_folder("/jogos");
+  w.set_launch_args("-windowed");
+  auto* win = w.window();
+  h::settle();
+  const auto T = [](const char* s) { return Node{QAccessible::StaticText, QString::fromUtf8(s)}; };
+  const Node image{QAccessible::Graphic, {}};
+  const Node field{QAccessible::EditableText, {}};
+  const std::vector<Node> expected = {
+      image,
+      T("Configurações do HalvoLauncher"),
+      T("Servidor, pastas de armazenamento e preferências de inicialização"),
+      image,
+      image,
+      T("CONEXÃO & SERVIDOR"),
+      T("URL Base do Servidor (onde está o catalog.json):"),
+      field,
+      T("ARMAZENAMENTO & PASTAS DE INSTALAÇÃO"),
+      T("Gerencie discos e diretórios para instalação dos jogos"),
+      T("+ Adicionar Pasta"),
+      T("Diretório Raiz Padrão:"),
+      field,
+      T("Procurar..."),
+      T("Biblioteca Padrão"),
+      T("PADRÃO"),
+      T("/jogos"),
+      T("120.5 GB livres"),
+      T("Nenhum jogo instalado"),
+      T("Abrir Pasta"),
+      T("Externo"),
+      T("/media/externo"),
+      T("10.0 GB livres"),
+      T("1 jogo(s): Halvo Arena"),
+      T("Tornar Padrão"),
+      T("Abrir Pasta"),
+      T("INICIALIZAÇÃO & SISTEMA"),
+      T("Opções de Inicialização (Argumentos extras, ex: -dx11 -windowed):"),
+      field,
+      T("Iniciar o HalvoLauncher automaticamente ao ligar o computador (Inicialização do "
+        "Sistema)"),
+      image,
+      T("Atualizar o HalvoLauncher automaticamente (só quando nenhum jogo ou download estiver "
+        "ativo)"),
+      T("Assistente de Instalação"),
+      T("Cancelar"),
+      T("Salvar Configurações"),
+  };
+  EXPECT_EQ(accessible_nodes(win), expected);
+
+  // The fields report their text as value and take the set-value and set-selection actions.
+  struct FieldCase {
+    const char* item;
+    QString value;
+    std::function<std::string()> property;
+  };
+  const FieldCase fields[] = {
+      {"settings_server_url", "http://127.0.0.1:8080", [&] { return w.get_server_url(); }},
+      {"settings_root_folder", "/jogos", [&] { return w.get_root_folder(); }},
+      {"settings_launch_args", "-windowed", [&] { return w.get_launch_args(); }},
+  };
+  for (const auto& f : fields) {
+    auto* node = h::find_item(item(win, f.item), QStringLiteral("text_field_node"));
+    ASSERT_NE(node, nullptr) << f.item;
+    auto* iface = QAccessible::queryAccessibleInterface(node);
+    ASSERT_NE(iface, nullptr) << f.item;
+    EXPECT_EQ(iface->text(QAccessible::Value), f.value) << f.item;
+    iface->setText(QAccessible::Value, QStringLiteral("novo valor"));
+    EXPECT_EQ(f.property(), "novo valor") << f.item;
+    iface->textInterface()->setSelection(0, 1, 4);
+    auto* input = h::find_item(item(win, f.item), QStringLiteral("text_field_input"));
+    EXPECT_EQ(input->property("selectionStart").toInt(), 1) << f.item;
+    EXPECT_EQ(input->property("selectionEnd").toInt(), 4) << f.item;
+  }
+
+  // The check marks exist only while their flags are set; the boxes stay.
+  const auto marks = [&] {
+    return std::pair{h::find_item(win, QStringLiteral("settings_start_with_system_mark")),
+                     h::find_item(win, QStringLiteral("settings_auto_update_mark"))};
+  };
+  auto shown_mark = [](QQuickItem* mark) { return mark && mark->isVisible(); };
+  EXPECT_FALSE(shown_mark(marks().first));
+  EXPECT_TRUE(shown_mark(marks().second));
+  // Scrolled to the bottom, where the check rows are.
+  auto* content = item(win, "settings_content");
+  content->setProperty("contentY", content->property("contentHeight").toReal() - content->height());
+  h::settle();
+  h::click(item(win, "settings_start_with_system"));
+  h::click(item(win, "settings_auto_update"));
+  EXPECT_TRUE(shown_mark(marks().first));
+  EXPECT_FALSE(shown_mark(marks().second));
+  EXPECT_TRUE(w.get_start_with_system());
+  EXPECT_FALSE(w.get_auto_update());
+  EXPECT_NE(h::find_item(win, QStringLiteral("settings_auto_update_box")), nullptr);
+
+  // No folders: nothing of the list is presented.
+  model->set_rows({});
+  h::settle();
+  for (const auto& n : accessible_nodes(win)) {
+    EXPECT_NE(n.name, "Abrir Pasta");
+    EXPECT_NE(n.role, QAccessible::Button);
+    EXPECT_NE(n.role, QAccessible::CheckBox);
+  }
+  w.hide();
+}
+
+// The accent strip lies over the title bar: its middle shows blue on the bar's grey.
+void expect_accent_strip_on_top(QQuickWindow* window, double width) {
+  const QImage image = h::grab(window);
+  const QColor middle = h::pixel(image, {width / 2, 1});
+  EXPECT_GT(middle.blue(), 200) << middle.name().toStdString();
+  EXPECT_LT(middle.red(), 120) << middle.name().toStdString();
+  // Transparent at the ends: the bar's own colour shows there.
+  const QColor end = h::pixel(image, {14, 1});
+  EXPECT_LT(end.blue(), 90) << end.name().toStdString();
+}
+
+// A button as wide as its label plus padding, at least the minimum. Layouts place items on
+// whole pixels, so a width derived from a text may differ by a fraction.
+double label_fit(QQuickWindow* window, const char* button, double padding, double minimum) {
+  return std::max(minimum,
+                  rect(window, (std::string(button) + "_label").c_str()).width() + padding);
+}
+
+TEST(SystemInfoLayout, FrameListBottomBarAndColours) {
+  auto w = shown<ui::SystemInfoWindow>();
+  auto* win = w.window();
+  expect_fixed_frameless(win, 680, 600);
+  w.set_busy(true);
+  expect_boxes(win, {
+                        {"system_info_frame", 0, 0, 680, 600},
+                        {"system_info_accent_strip", 0, 0, 680, 2},
+                        {"system_info_title_bar", 0, 0, 680, 56},
+                        {"system_info_upper_separator", 0, 56, 680, 1},
+                        {"system_info_content", 0, 57, 680, 482},
+                        {"system_info_lower_separator", 0, 539, 680, 1},
+                        {"system_info_bottom_bar", 0, 540, 680, 60},
+                        {"minimize_button", 606, 14, 28, 28},
+                        {"close_button", 638, 14, 28, 28},
+                        {"system_info_refresh", -1, 553, -1, 34},
+                        {"system_info_save", -1, 553, -1, 34},
+                        {"system_info_copy", -1, 553, -1, 34},
+                        {"system_info_status", 20, -1, -1, -1},
+                    });
+  expect_accent_strip_on_top(win, 680);
+  const QRectF busy = rect(win, "system_info_busy_text");
+  EXPECT_NEAR(busy.center().x(), 340, 0.5);
+  EXPECT_NEAR(busy.center().y(), 57 + 241, 0.5);
+  // Buttons: label + 28, at least 96; 10 apart; the last one 20 from the right edge.
+  for (const char* b : {"system_info_refresh", "system_info_save", "system_info_copy"})
+    EXPECT_NEAR(rect(win, b).width(), label_fit(win, b, 28, 96), 1) << b;
+  EXPECT_DOUBLE_EQ(rect(win, "system_info_copy").right(), 660);
+  EXPECT_DOUBLE_EQ(rect(win, "system_info_copy").x() - rect(win, "system_info_save").right(), 10);
+  EXPECT_DOUBLE_EQ(rect(win, "system_info_save").x() - rect(win, "system_info_refresh").right(),
+                   10);
+  // While busy: the three buttons grey on #1b1b1b and deaf to the pointer.
+  expect_colours(win, {
+                          {"system_info_frame", "color", "#151515"},
+                          {"system_info_upper_separator", "color", "#2b2b2b"},
+                          {"system_info_bottom_bar", "color", "#151515"},
+                          {"system_info_busy_text", "color", "#a3a3a3"},
+                          {"system_info_refresh", "color", "#1b1b1b"},
+                          {"system_info_save", "color", "#1b1b1b"},
+                          {"system_info_copy", "color", "#1b1b1b"},
+                          {"system_info_copy_label", "color", "#6f6f6f"},
+                      });
+  EXPECT_EQ(
+      h::color_of(item(win, "system_info_frame")->property("border").value<QObject*>()).name(),
+      "#383838");
+  h::hover(item(win, "system_info_copy"));
+  expect_colours(win, {{"system_info_copy", "color", "#1b1b1b"}});
+  h::hover_away(win);
+
+  // Ready: the list at x 0, rows from 20 with 20 margins; header rows 40, entries 28.
+  auto rows = std::make_shared<ui::RowModel<ui::SystemInfoRow>>();
+  rows->set_rows({{"SISTEMA OPERACIONAL", "", true},
+                  {"Linux", "Debian GNU/Linux 12 (bookworm)", false},
+                  {"Build", "6.1.0-18-amd64", false}});
+  w.set_rows(rows);
+  w.set_busy(false);
+  h::settle();
+  expect_boxes(win, {
+                        {"system_info_list", 0, 57, 680, 482},
+                        {"system_info_row_0", 20, 77, 640, 40},
+                        {"system_info_row_1", 20, 117, 640, 28},
+                        {"system_info_row_2", 20, 145, 640, 28},
+                    });
+  auto* header_row = item(win, "system_info_row_0");
+  auto* entry_row = item(win, "system_info_row_1");
+  const QRectF header = h::scene_rect(h::find_item(header_row, "system_info_header"));
+  EXPECT_DOUBLE_EQ(header.x(), 28);
+  EXPECT_DOUBLE_EQ(header.width(), 624);
+  EXPECT_DOUBLE_EQ(header.bottom(), 117 - 6);
+  const QRectF label = h::scene_rect(h::find_item(entry_row, "system_info_label"));
+  const QRectF value = h::scene_rect(h::find_item(entry_row, "system_info_value"));
+  EXPECT_EQ(label, QRectF(28, 117, 170, 28));
+  EXPECT_EQ(value, QRectF(214, 117, 438, 28));
+  EXPECT_EQ(h::color_of(h::find_item(header_row, "system_info_header")).name(), "#60a5fa");
+  EXPECT_EQ(h::color_of(h::find_item(entry_row, "system_info_label")).name(), "#a3a3a3");
+  EXPECT_EQ(h::color_of(h::find_item(entry_row, "system_info_value")).name(), "#d9d9d9");
+  auto* background = h::find_item(entry_row, "system_info_row_background");
+  EXPECT_EQ(h::color_of(background).alpha(), 0);
+  h::hover(background);
+  EXPECT_TRUE(h::wait_until([&] { return h::color_of(background).name() == "#1b1b1b"; }));
+  h::hover_away(win);
+  expect_colours(win, {
+                          {"system_info_refresh", "color", "#222222"},
+                          {"system_info_save", "color", "#222222"},
+                          {"system_info_copy", "color", "#2563eb"},
+                          {"system_info_copy_label", "color", "#ffffff"},
+                      });
+  const Colour hovered[] = {{"system_info_refresh", "color", "#2b2b2b"},
+                            {"system_info_save", "color", "#2b2b2b"},
+                            {"system_info_copy", "color", "#3b82f6"}};
+  for (const auto& c : hovered) {
+    h::hover(item(win, c.item));
+    expect_colours(win, {c});
+    h::hover_away(win);
+  }
+  // The status line: green for success, red for a failed save.
+  struct Status {
+    bool error;
+    const char* colour;
+  };
+  for (const auto& st : {Status{false, "#22c55e"}, Status{true, "#f87171"}}) {
+    w.set_status_text(st.error ? "Não foi possível salvar: disco cheio" : "Salvo em /tmp/x.txt");
+    w.set_status_error(st.error);
+    expect_colours(win, {{"system_info_status", "color", st.colour}});
+  }
+  w.hide();
+}
+
+TEST(AboutLayout, FrameBodyLinksFooterAndColours) {
+  auto w = shown<ui::AboutWindow>();
+  auto* win = w.window();
+  w.set_version("0.3.19");
+  w.set_platform("Linux x86_64");
+  w.set_update_status("Nenhuma atualização pendente");
+  expect_fixed_frameless(win, 500, 600);
+  expect_boxes(win, {
+                        {"about_frame", 0, 0, 500, 600},
+                        {"about_accent_strip", 0, 0, 500, 2},
+                        {"about_title_bar", 0, 0, 500, 56},
+                        {"about_upper_separator", 0, 56, 500, 1},
+                        {"about_body_cell", 0, 57, 500, 482},
+                        {"about_lower_separator", 0, 539, 500, 1},
+                        {"about_footer_bar", 0, 540, 500, 60},
+                        {"close_button", 458, 14, 28, 28},
+                        {"about_logo", 208, 79, 84, 84},
+                        {"about_name", 24, -1, 452, -1},
+                        {"about_version", 24, -1, 452, -1},
+                        {"about_update_status", 24, -1, 452, -1},
+                        {"about_description", 24, -1, 452, -1},
+                        {"about_copyright", 24, -1, 452, -1},
+                        {"about_links", -1, -1, -1, 34},
+                        {"about_open_system_info", 20, 553, -1, 34},
+                        {"about_close", -1, 553, -1, 34},
+                    });
+  EXPECT_FALSE(item(win, "minimize_slot")->isVisible());
+  expect_accent_strip_on_top(win, 500);
+  // Cells 6 apart, with the spacers 6, 8, 12 and 14 between them.
+  const auto gap = [&](const char* upper, const char* lower) {
+    return rect(win, lower).y() - rect(win, upper).bottom();
+  };
+  EXPECT_DOUBLE_EQ(gap("about_logo", "about_name"), 6 + 6 + 6);
+  EXPECT_DOUBLE_EQ(gap("about_name", "about_version"), 6);
+  EXPECT_DOUBLE_EQ(gap("about_version", "about_update_status"), 6);
+  EXPECT_DOUBLE_EQ(gap("about_update_status", "about_description"), 6 + 8 + 6);
+  EXPECT_DOUBLE_EQ(gap("about_description", "about_links"), 6 + 12 + 6);
+  EXPECT_DOUBLE_EQ(gap("about_links", "about_credit"), 6 + 14 + 6);
+  EXPECT_DOUBLE_EQ(gap("about_credit", "about_copyright"), 6);
+  EXPECT_LE(rect(win, "about_credit").width(), 200);
+  EXPECT_NEAR(rect(win, "about_credit").center().x(), 250, 0.5);
+  // Links: caption + 28, at least 96; 8 apart; centred as a group.
+  const char* const links[] = {"about_link_site", "about_link_about", "about_link_support"};
+  for (const char* l : links) {
+    EXPECT_NEAR(rect(win, l).width(), label_fit(win, l, 28, 96), 1) << l;
+    EXPECT_DOUBLE_EQ(rect(win, l).height(), 34) << l;
+  }
+  EXPECT_DOUBLE_EQ(rect(win, "about_link_support").width(), 96);
+  EXPECT_DOUBLE_EQ(rect(win, links[1]).x() - rect(win, links[0]).right(), 8);
+  EXPECT_DOUBLE_EQ(rect(win, links[2]).x() - rect(win, links[1]).right(), 8);
+  EXPECT_NEAR(rect(win, links[0]).x() - 24, 476 - rect(win, links[2]).right(), 1);
+  EXPECT_DOUBLE_EQ(rect(win, "about_close").right(), 480);
+  expect_colours(win, {
+                          {"about_frame", "color", "#151515"},
+                          {"about_upper_separator", "color", "#2b2b2b"},
+                          {"about_lower_separator", "color", "#2b2b2b"},
+                          {"about_footer_bar", "color", "#151515"},
+                          {"about_name", "color", "#ffffff"},
+                          {"about_version", "color", "#a3a3a3"},
+                          {"about_update_status", "color", "#6f6f6f"},
+                          {"about_description", "color", "#d9d9d9"},
+                          {"about_copyright", "color", "#6f6f6f"},
+                          {"about_link_site", "color", "#222222"},
+                          {"about_open_system_info", "color", "#222222"},
+                          {"about_close", "color", "#2563eb"},
+                      });
+  EXPECT_EQ(h::color_of(item(win, "about_frame")->property("border").value<QObject*>()).name(),
+            "#383838");
+  h::hover(item(win, "about_link_support"));
+  expect_colours(win, {{"about_link_support", "color", "#2b2b2b"}});
+  h::hover_away(win);
+  EXPECT_FALSE(item(win, "about_update_now")->isVisible());
+
+  // A pending update: "Atualizar agora" between the spacer and "Fechar"; "Fechar" turns grey
+  // with a border; the status line green.
+  w.set_update_available(true);
+  h::settle();
+  EXPECT_TRUE(item(win, "about_update_now")->isVisible());
+  EXPECT_DOUBLE_EQ(rect(win, "about_close").right(), 480);
+  EXPECT_DOUBLE_EQ(rect(win, "about_close").x() - rect(win, "about_update_now").right(), 10);
+  EXPECT_NEAR(rect(win, "about_update_now").width(), label_fit(win, "about_update_now", 28, 96), 1);
+  expect_colours(win, {{"about_update_status", "color", "#22c55e"},
+                       {"about_update_now", "color", "#2563eb"},
+                       {"about_close", "color", "#222222"}});
+  EXPECT_EQ(item(win, "about_close")->property("border").value<QObject*>()->property("width"), 1);
+  h::hover(item(win, "about_update_now"));
+  expect_colours(win, {{"about_update_now", "color", "#3b82f6"}});
+  h::hover_away(win);
+  w.hide();
+}
+
+TEST(UpdaterLayout, CardHeaderHeroBlocksAndColours) {
+  auto w = shown<ui::UpdaterWindow>();
+  auto* win = w.window();
+  expect_fixed_frameless(win, 520, 330);
+  expect_boxes(win, {
+                        {"updater_frame", 0, 0, 520, 330},
+                        {"updater_accent_strip", 0, 0, 520, 2},
+                        {"updater_header", 24, 24, 472, 28},
+                        {"updater_header_logo", 24, 27, 22, 22},
+                        {"updater_badge", -1, 24, -1, 20},
+                        {"updater_close", 470, 24, 26, 26},
+                        {"updater_close_icon", 477.5, 31.5, 11, 11},
+                        {"updater_hero_logo", 24, -1, 60, 60},
+                        {"updater_heading", 24, -1, 472, -1},
+                        {"updater_status", 24, -1, 472, -1},
+                        {"updater_bar", 24, -1, 472, 8},
+                        {"updater_note", 24, -1, 472, -1},
+                    });
+  EXPECT_DOUBLE_EQ(rect(win, "updater_header_title").x() - rect(win, "updater_header_logo").right(),
+                   8);
+  EXPECT_DOUBLE_EQ(rect(win, "updater_badge").x() - rect(win, "updater_header_title").right(), 8);
+  EXPECT_DOUBLE_EQ(rect(win, "updater_badge").width(),
+                   rect(win, "updater_badge_text").width() + 12);
+  // The block ends 24 above the bottom; the hero sits midway between the header and the block.
+  EXPECT_DOUBLE_EQ(rect(win, "updater_block_slot").bottom(), 306);
+  EXPECT_NEAR(rect(win, "updater_hero").y() - rect(win, "updater_header").bottom(),
+              rect(win, "updater_block_slot").y() - rect(win, "updater_hero").bottom(), 1);
+  expect_colours(win, {
+                          {"updater_frame", "color", "#151515"},
+                          {"updater_badge", "color", "#222222"},
+                          {"updater_badge_text", "color", "#a3a3a3"},
+                          {"updater_header_title", "color", "#60a5fa"},
+                          {"updater_heading", "color", "#ffffff"},
+                          {"updater_status", "color", "#a3a3a3"},
+                          {"updater_progress_label", "color", "#6f6f6f"},
+                          {"updater_percent", "color", "#60a5fa"},
+                          {"updater_bar", "color", "#1b1b1b"},
+                          {"updater_note", "color", "#6f6f6f"},
+                          {"updater_close_icon", "color", "#a3a3a3"},
+                      });
+  EXPECT_EQ(h::color_of(item(win, "updater_frame")->property("border").value<QObject*>()).name(),
+            "#262626");
+  EXPECT_EQ(h::color_of(item(win, "updater_close")).alpha(), 0);
+  h::hover(item(win, "updater_close"));
+  expect_colours(
+      win, {{"updater_close", "color", "#ef4444"}, {"updater_close_icon", "color", "#ffffff"}});
+  h::hover_away(win);
+
+  // The percentage rounds half away from zero and is not clamped; the fill is.
+  struct Progress {
+    float progress;
+    const char* text;
+    double fill;
+  };
+  const Progress cases[] = {{0.427f, "43%", 0.427 * 472}, {0.125f, "13%", 59}, {1.0f, "100%", 472},
+                            {1.2f, "120%", 472},          {-0.3f, "-30%", 0},  {0.f, "0%", 0}};
+  for (const auto& c : cases) {
+    w.set_progress(c.progress);
+    auto* fill = item(win, "updater_bar_fill");
+    EXPECT_TRUE(h::wait_until([&] { return std::abs(fill->width() - c.fill) < 0.01; }))
+        << c.progress << ": " << fill->width();
+    EXPECT_EQ(h::text_of(item(win, "updater_percent")).toStdString(), c.text) << c.progress;
+  }
+
+  // Failed: the failure block replaces the progress block.
+  w.set_failed(true);
+  w.set_error_message("Erro ao atualizar: conexão recusada");
+  h::settle();
+  EXPECT_EQ(h::find_item(win, QStringLiteral("updater_progress_block")), nullptr);
+  expect_boxes(win, {{"updater_retry", -1, -1, -1, 34}, {"updater_open_launcher", -1, -1, -1, 34}});
+  EXPECT_NEAR(rect(win, "updater_retry").width(), label_fit(win, "updater_retry", 0, 140), 1);
+  EXPECT_NEAR(rect(win, "updater_open_launcher").width(),
+              label_fit(win, "updater_open_launcher", 0, 120), 1);
+  EXPECT_DOUBLE_EQ(rect(win, "updater_open_launcher").x() - rect(win, "updater_retry").right(), 12);
+  EXPECT_NEAR(rect(win, "updater_retry").x() - 24, 496 - rect(win, "updater_open_launcher").right(),
+              1);
+  EXPECT_DOUBLE_EQ(rect(win, "updater_block_slot").bottom(), 306);
+  expect_colours(win, {{"updater_error", "color", "#f87171"},
+                       {"updater_retry", "color", "#1d4ed8"},
+                       {"updater_open_launcher", "color", "#222222"},
+                       {"updater_open_launcher_label", "color", "#a3a3a3"}});
+  const Colour hovered[] = {{"updater_retry", "color", "#1d4ed8"},
+                            {"updater_open_launcher", "color", "#383838"}};
+  for (const auto& c : hovered) {
+    h::hover(item(win, c.item));
+    expect_colours(win, {c});
+    h::hover_away(win);
+  }
+  // Accessibility: three images without a label, and the texts.
+  for (const char* image : {"updater_header_logo", "updater_close_icon", "updater_hero_logo"}) {
+    EXPECT_EQ(h::accessible_role(item(win, image)), QAccessible::Graphic) << image;
+    EXPECT_EQ(h::accessible_text(item(win, image)), QString()) << image;
+  }
+  w.hide();
+}
+
+// The presented nodes of the window that lie inside one item, depth first.
+std::vector<Node> accessible_nodes_under(QQuickItem* root) {
+  std::vector<Node> nodes;
+  std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* at) {
+    if (!at) return;
+    auto* object = qobject_cast<QQuickItem*>(at->object());
+    if (object && root->isAncestorOf(object) && at->role() != QAccessible::Client &&
+        !at->state().invisible)
+      nodes.push_back({at->role(), at->text(QAccessible::Name)});
+    for (int i = 0; i < at->childCount(); ++i) walk(at->child(i));
+  };
+  walk(QAccessible::queryAccessibleInterface(root->window()));
+  return nodes;
+}
+
+TEST(WizardLayout, CardSidePanelHeaderAndFooter) {
+  auto w = shown<ui::SetupWizardWindow>();
+  auto* win = w.window();
+  expect_fixed_frameless(win, 760, 540);
+  w.set_current_step(2);
+  w.set_library_folder("/home/jogador/Jogos");
+  expect_boxes(win, {
+                        {"wizard_frame", 0, 0, 760, 540},
+                        {"wizard_side_panel", 0, 0, 210, 540},
+                        {"wizard_side_divider", 210, 0, 1, 540},
+                        {"wizard_header", 211, 0, 549, 44},
+                        {"wizard_minimize", 692, 9, 26, 26},
+                        {"wizard_close", 722, 9, 26, 26},
+                        {"wizard_minimize_icon", 699.5, 16.5, 11, 11},
+                        {"wizard_footer_divider", 211, 475, 549, 1},
+                        {"wizard_footer", 211, 476, 549, 64},
+                        {"wizard_side_column", 20, 22, 170, 498},
+                        {"wizard_logo", 20, 22, 34, 34},
+                        {"wizard_step_1", 20, 90, 170, 40},
+                        {"wizard_step_2", 20, 136, 170, 40},
+                        {"wizard_step_3", 20, 182, 170, 40},
+                        {"wizard_step_4", 20, 228, 170, 40},
+                        {"wizard_step_dot_1", 30, 99, 22, 22},
+                        {"wizard_step_label_1", 62, 90, 128, 40},
+                        {"wizard_maker", 20, -1, 170, -1},
+                        {"wizard_back", 239, 489, -1, 38},
+                        {"wizard_cancel", -1, 489, -1, 38},
+                        {"wizard_install", -1, 489, -1, 38},
+                    });
+  EXPECT_DOUBLE_EQ(rect(win, "wizard_maker").bottom(), 520);
+  // Step 2: "Voltar" after 28 px; "Cancelar" and "Instalar" 10 apart, the last 20 from the edge;
+  // each button as wide as its label, at least 110 or 150.
+  EXPECT_DOUBLE_EQ(rect(win, "wizard_install").right(), 740);
+  EXPECT_DOUBLE_EQ(rect(win, "wizard_install").x() - rect(win, "wizard_cancel").right(), 10);
+  const std::pair<const char*, double> minimums[] = {
+      {"wizard_back", 110}, {"wizard_cancel", 110}, {"wizard_install", 150}};
+  for (const auto& [b, minimum] : minimums)
+    EXPECT_NEAR(rect(win, b).width(), label_fit(win, b, 0, minimum), 1) << b;
+
+  // Step rows by state on step 2: done, current, upcoming.
+  struct StepColours {
+    int step;
+    const char* row;
+    const char* fill;
+    const char* border;
+    const char* label;
+    int weight;
+    bool check;
+  };
+  const StepColours states[] = {{1, "", "#16a34a", "#22c55e", "#a3a3a3", 500, true},
+                                {2, "#222222", "#3b82f6", "#60a5fa", "#ffffff", 700, false},
+                                {3, "", "#222222", "#383838", "#6f6f6f", 500, false}};
+  for (const auto& st : states) {
+    const std::string n = std::to_string(st.step);
+    auto* row = item(win, ("wizard_step_" + n).c_str());
+    auto* dot = item(win, ("wizard_step_dot_" + n).c_str());
+    auto* label = item(win, ("wizard_step_label_" + n).c_str());
+    if (*st.row)
+      EXPECT_EQ(h::color_of(row).name(), st.row) << st.step;
+    else
+      EXPECT_EQ(h::color_of(row).alpha(), 0) << st.step;
+    EXPECT_EQ(h::color_of(dot).name(), st.fill) << st.step;
+    EXPECT_EQ(h::color_of(dot->property("border").value<QObject*>()).name(), st.border) << st.step;
+    EXPECT_EQ(h::color_of(label).name(), st.label) << st.step;
+    EXPECT_EQ(label->property("font").value<QFont>().weight(), st.weight) << st.step;
+    EXPECT_EQ(item(win, ("wizard_step_check_" + n).c_str())->isVisible(), st.check) << st.step;
+    EXPECT_EQ(item(win, ("wizard_step_number_" + n).c_str())->isVisible(), !st.check) << st.step;
+  }
+  expect_colours(win, {
+                          {"wizard_frame", "color", "#1b1b1b"},
+                          {"wizard_side_panel", "color", "#151515"},
+                          {"wizard_side_divider", "color", "#2b2b2b"},
+                          {"wizard_footer_divider", "color", "#2b2b2b"},
+                          {"wizard_footer", "color", "#151515"},
+                          {"wizard_logo", "color", "#3b82f6"},
+                          {"wizard_product_subtitle", "color", "#60a5fa"},
+                          {"wizard_maker", "color", "#6f6f6f"},
+                          {"wizard_back", "color", "#2b2b2b"},
+                          {"wizard_cancel", "color", "#2b2b2b"},
+                          {"wizard_install", "color", "#22c55e"},
+                          {"wizard_minimize_icon", "color", "#a3a3a3"},
+                      });
+  EXPECT_EQ(h::color_of(item(win, "wizard_frame")->property("border").value<QObject*>()).name(),
+            "#383838");
+  const Colour hovered[] = {
+      {"wizard_back", "color", "#383838"},    {"wizard_cancel", "color", "#383838"},
+      {"wizard_install", "color", "#22c55e"}, {"wizard_minimize", "color", "#222222"},
+      {"wizard_close", "color", "#ef4444"},   {"wizard_close_icon", "color", "#ffffff"}};
+  for (const auto& c : hovered) {
+    h::hover(item(win, c.item));
+    expect_colours(win, {c});
+    h::hover_away(win);
+  }
+  w.set_library_folder("");
+  expect_colours(
+      win, {{"wizard_install", "color", "#222222"}, {"wizard_install_label", "color", "#6f6f6f"}});
+
+  // Step 1: "Próximo" grey until the terms are accepted, then blue.
+  w.set_current_step(1);
+  w.set_terms_accepted(false);
+  expect_colours(win, {{"wizard_next", "color", "#222222"}});
+  w.set_terms_accepted(true);
+  expect_colours(win, {{"wizard_next", "color", "#2563eb"}});
+  h::hover(item(win, "wizard_next"));
+  expect_colours(win, {{"wizard_next", "color", "#3b82f6"}});
+  h::hover_away(win);
+  EXPECT_DOUBLE_EQ(rect(win, "wizard_next").right(), 740);
+
+  // Step 3: no close button; minimise takes its place. Step 4: "Concluir" green, all done but 4.
+  w.set_current_step(3);
+  h::settle();
+  EXPECT_FALSE(item(win, "wizard_close")->isVisible());
+  EXPECT_DOUBLE_EQ(rect(win, "wizard_minimize").x(), 722);
+  w.set_current_step(4);
+  h::settle();
+  expect_colours(win, {{"wizard_finish", "color", "#22c55e"}});
+  EXPECT_DOUBLE_EQ(rect(win, "wizard_finish").right(), 740);
+  for (int n = 1; n <= 3; ++n)
+    EXPECT_TRUE(item(win, ("wizard_step_check_" + std::to_string(n)).c_str())->isVisible()) << n;
+  EXPECT_EQ(h::color_of(item(win, "wizard_step_dot_4")).name(), "#3b82f6");
+  w.hide();
+}
+
+// The side panel and the header present texts and icons only.
+TEST(WizardAccessibility, SidePanelAndHeaderTextsAndIcons) {
+  auto w = shown<ui::SetupWizardWindow>();
+  auto* win = w.window();
+  w.set_current_step(2);
+  h::settle();
+  const auto T = [](const char* s) { return Node{QAccessible::StaticText, QString::fromUtf8(s)}; };
+  const std::vector<Node> side = {T("H"),           T("HalvoLauncher"), T("Instalação"),
+                                  T("Boas-vindas"), T("Opções"),        T("Instalação"),
+                                  T("Concluído"),   T("Halvo Studios")};
+  EXPECT_EQ(accessible_nodes_under(item(win, "wizard_side_panel")), side);
+  const Node image{QAccessible::Graphic, {}};
+  EXPECT_EQ(accessible_nodes_under(item(win, "wizard_header")), (std::vector<Node>{image, image}));
+  w.hide();
+}
+
+// The four pages: 28 from the page area's sides, their rows and boxes, and the installing page's
+// bar in its two looks.
+TEST(WizardLayout, Pages) {
+  auto w = shown<ui::SetupWizardWindow>();
+  auto* win = w.window();
+  w.set_current_step(1);
+  expect_boxes(win, {
+                        {"wizard_welcome_heading", 239, 44, -1, -1},
+                        {"wizard_welcome_intro", 239, -1, 493, -1},
+                        {"wizard_terms_frame", 239, -1, 493, -1},
+                        {"wizard_terms", 239, -1, 493, 32},
+                        {"wizard_terms_box", 247, -1, 20, 20},
+                        {"wizard_terms_label", 279, -1, -1, -1},
+                    });
+  EXPECT_DOUBLE_EQ(rect(win, "wizard_terms").bottom(), 475);
+  EXPECT_DOUBLE_EQ(rect(win, "wizard_terms_box").y() - rect(win, "wizard_terms").y(), 6);
+  EXPECT_DOUBLE_EQ(rect(win, "wizard_terms").y() - rect(win, "wizard_terms_frame").bottom(), 12);
+  expect_colours(win, {{"wizard_terms_frame", "color", "#151515"},
+                       {"wizard_terms_title", "color", "#d9d9d9"},
+                       {"wizard_terms_body", "color", "#a3a3a3"},
+                       {"wizard_welcome_intro", "color", "#a3a3a3"}});
+  h::hover(item(win, "wizard_terms"));
+  expect_colours(win, {{"wizard_terms", "color", "#222222"}});
+  h::hover_away(win);
+
+  w.set_current_step(2);
+  expect_boxes(win, {
+                        {"wizard_options_title", 239, 44, -1, -1},
+                        {"wizard_browse", 622, -1, 110, 36},
+                        {"wizard_library_folder", 239, -1, 375, 36},
+                        {"wizard_desktop_shortcut", 239, -1, 493, 32},
+                        {"wizard_menu_shortcut", 239, -1, 493, 32},
+                        {"wizard_start_with_system", 239, -1, 493, 44},
+                        {"wizard_auto_update", 239, -1, 493, 44},
+                    });
+  EXPECT_DOUBLE_EQ(
+      rect(win, "wizard_start_with_system_box").y() - rect(win, "wizard_start_with_system").y(),
+      12);
+  expect_colours(win, {{"wizard_library_heading", "color", "#6f6f6f"},
+                       {"wizard_install_dir", "color", "#6f6f6f"},
+                       {"wizard_start_with_system_description", "color", "#6f6f6f"}});
+
+  w.set_current_step(3);
+  w.set_install_progress(0.5f);
+  w.set_status_text("Iniciando instalação...");
+  h::settle();
+  auto* fill = item(win, "wizard_progress_fill");
+  ASSERT_TRUE(h::wait_until([&] { return std::abs(fill->width() - 493 * 0.5) < 0.01; }));
+  expect_boxes(win, {{"wizard_progress_bar", 239, -1, 493, 10}});
+  EXPECT_EQ(h::color_of(item(win, "wizard_progress_bar")).name(), "#151515");
+  EXPECT_EQ(
+      h::color_of(item(win, "wizard_progress_bar")->property("border").value<QObject*>()).name(),
+      "#262626");
+  expect_colours(win, {{"wizard_progress_heading", "color", "#ffffff"},
+                       {"wizard_status", "color", "#a3a3a3"}});
+  // The heading, the text and the bar are centred in the page area as a group.
+  const double top = rect(win, "wizard_progress_heading").y();
+  const double bottom = rect(win, "wizard_progress_bar").bottom();
+  EXPECT_NEAR((top + bottom) / 2, (44 + 475) / 2.0, 1);
+  w.set_error_text("Falha na instalação: sem permissão");
+  expect_colours(win, {{"wizard_progress_heading", "color", "#f87171"}});
+  EXPECT_DOUBLE_EQ(fill->width(), 493 * 0.5);
+
+  w.set_error_text("");
+  w.set_current_step(4);
+  expect_boxes(win, {{"wizard_summary", 239, -1, 493, 110}, {"wizard_launch", 239, -1, 493, 32}});
+  expect_colours(
+      win, {{"wizard_done_heading", "color", "#22c55e"}, {"wizard_summary", "color", "#151515"}});
+  w.hide();
+}
+
+// The buttons' background changes fade over 120 ms in the settings rows and sections, the
+// system-information bar and the about window, and over 150 ms in the footers of the settings
+// window and the wizard.
+TEST(ButtonFades, PerWindow) {
+  auto settings = shown<ui::SettingsWindow>();
+  auto model = std::make_shared<ui::RowModel<ui::LibraryFolderItem>>();
+  model->set_rows(two_folders());
+  settings.set_library_folders(model);
+  auto info = shown<ui::SystemInfoWindow>();
+  info.set_busy(false);
+  auto about = shown<ui::AboutWindow>();
+  about.set_update_available(true);
+  auto wizard = shown<ui::SetupWizardWindow>();
+  wizard.set_current_step(2);
+  h::settle();
+  const std::pair<QQuickWindow*, std::vector<std::pair<const char*, int>>> windows[] = {
+      {settings.window(),
+       {{"settings_add_folder", 120},
+        {"settings_browse_root", 120},
+        {"settings_folder_make_default", 120},
+        {"settings_folder_open", 120},
+        {"settings_folder_remove", 120},
+        {"settings_open_wizard", 150},
+        {"settings_cancel", 150},
+        {"settings_save", 150}}},
+      {info.window(),
+       {{"system_info_refresh", 120}, {"system_info_save", 120}, {"system_info_copy", 120}}},
+      {about.window(),
+       {{"about_link_site", 120},
+        {"about_open_system_info", 120},
+        {"about_update_now", 120},
+        {"about_close", 120}}},
+      {wizard.window(), {{"wizard_back", 150}, {"wizard_cancel", 150}, {"wizard_install", 150}}},
+  };
+  for (const auto& [window, buttons] : windows)
+    for (const auto& [name, fade] : buttons)
+      EXPECT_EQ(item(window, name)->property("fade").toInt(), fade) << name;
+  for (auto* w : {settings.window(), info.window(), about.window(), wizard.window()}) w->hide();
+}
+
+}  // namespace
