@@ -32,7 +32,7 @@ struct SlotGuard {
 
 }  // namespace
 
-core::Result<QImage> decode(std::string_view bytes, std::uint32_t width) {
+core::Result<QImage> decode(std::string_view bytes, std::uint32_t width, std::uint32_t height) {
   const auto invalid = [](std::string cause) {
     return core::fail(limits::texts::invalid, std::move(cause));
   };
@@ -62,10 +62,17 @@ core::Result<QImage> decode(std::string_view bytes, std::uint32_t width) {
   SlotGuard slot;
   QImage image;
   if (!reader.read(&image) || image.isNull()) return invalid(reader.errorString().toStdString());
-  if (static_cast<std::uint32_t>(image.width()) > width) {
+  const auto iw = static_cast<std::uint64_t>(image.width());
+  const auto ih = static_cast<std::uint64_t>(image.height());
+  if (height > 0 && ih > height && ih * width >= iw * height) {
+    // The height is the tighter side of the box.
+    const auto h = static_cast<std::uint64_t>(height);
+    const auto w = std::max<std::uint64_t>(1, h * iw / ih);
+    image = image.scaled(static_cast<int>(w), static_cast<int>(h), Qt::IgnoreAspectRatio,
+                         Qt::SmoothTransformation);
+  } else if (iw > width) {
     const auto w = static_cast<std::uint64_t>(width);
-    const auto h = std::max<std::uint64_t>(1, w * static_cast<std::uint64_t>(image.height()) /
-                                                  static_cast<std::uint64_t>(image.width()));
+    const auto h = std::max<std::uint64_t>(1, w * ih / iw);
     image = image.scaled(static_cast<int>(w), static_cast<int>(h), Qt::IgnoreAspectRatio,
                          Qt::SmoothTransformation);
   }

@@ -3,8 +3,10 @@
 // Decoding a remote image's bytes with Qt's image readers: the format is recognised from the
 // bytes alone (PNG, JPEG or WebP), the declared size is checked before any pixel is decoded
 // (at most 8,192 px each way, at most 256 MiB of decoder memory), and a picture wider than the
-// requested width is scaled down to it (bilinear; height rounded down, at least 1). Never
-// enlarged. The result is 8-bit RGBA, not premultiplied (QImage::Format_RGBA8888).
+// requested width is scaled down to it (bilinear; height rounded down, at least 1). With a
+// height above 0, a picture taller than it is scaled down to fit that box instead (aspect kept;
+// the other side rounded down, at least 1). Never enlarged. The result is 8-bit RGBA, not
+// premultiplied (QImage::Format_RGBA8888).
 //
 // Blocking and thread-safe: call it on the runtime's blocking pool, never on the UI thread. At
 // most half the cores decode at once; further calls wait their turn.
@@ -18,6 +20,6 @@
 
 namespace halvolauncher::handlers::remote_image {
 
-core::Result<QImage> decode(std::string_view bytes, std::uint32_t width);
+core::Result<QImage> decode(std::string_view bytes, std::uint32_t width, std::uint32_t height = 0);
 
 }  // namespace halvolauncher::handlers::remote_image

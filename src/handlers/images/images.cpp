@@ -124,7 +124,9 @@ void run_job(core::runtime::Runtime& runtime, core::http::Client client, LoadJob
         std::optional<QImage> image;
         auto fetched = core_image::fetch(client, job.url, options);
         if (fetched) {
-          auto decoded = remote_image::decode(*fetched, job.width);
+          // Icons fill square slots: a tall one is fitted into the square, not only to the width.
+          const std::uint32_t height = job.width == kIconWidth ? kIconWidth : 0;
+          auto decoded = remote_image::decode(*fetched, job.width, height);
           if (decoded)
             image = std::move(*decoded);
           else
