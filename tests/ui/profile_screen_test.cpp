@@ -782,3 +782,31 @@ TEST_F(ProfileScreenUi, ThePageAnswersAssistiveTechnology) {
   EXPECT_TRUE(h::wait_until(
       [&] { return h::color_of(item("profile_publish_button")) == QColor("#2563eb"); }));
 }
+
+// Values that arrive after the page is shown (as the fill from the backend does) lay the header
+// out afresh: the chip 10 px after the name, the presence row's parts 8 px apart in order, the
+// bio box as tall as its text and padding.
+TEST_F(ProfileScreenUi, TheHeaderFollowsValuesThatArriveAfterItIsShown) {
+  win->set_logged_in(true);
+  win->set_current_page(3);
+  h::settle();
+  win->set_user_display_name("Alice Ramos");
+  win->set_user_name("alice");
+  win->set_user_account_id(1001);
+  win->set_presence_status("online");
+  win->set_profile_country("Brasil");
+  win->set_profile_bio("Exploradora de mundos abertos.");
+  h::settle(100);
+  EXPECT_NEAR(h::scene_rect(item("profile_country_chip")).left() -
+                  h::scene_rect(item("profile_header_name")).right(),
+              10, 1.0);
+  const char* row[] = {"profile_handle", "profile_account_code", "profile_presence_dot",
+                       "profile_presence_text"};
+  for (int i = 1; i < 4; ++i) {
+    SCOPED_TRACE(row[i]);
+    EXPECT_NEAR(h::scene_rect(item(row[i])).left() - h::scene_rect(item(row[i - 1])).right(), 8,
+                1.0);
+  }
+  EXPECT_NEAR(item("profile_bio_box")->height(), item("profile_bio")->implicitHeight() + 16, 1.0);
+  EXPECT_NEAR(item("profile_bio")->width(), item("profile_bio_box")->width() - 24, 1.0);
+}

@@ -219,11 +219,14 @@ Item {
                     border.width: 1
                     border.color: "#383838"
                     radius: 6
+                    // The width follows the card, not the layout's result: a height that
+                    // follows a width the same layout pass sets makes Qt Quick Layouts stop
+                    // rearranging, leaving the header's rows where an earlier fill put them.
                     PlainText {
                         id: bio_text
                         objectName: "profile_bio"
                         x: 12; y: 8
-                        width: parent.width - 24
+                        width: card.width - 40 - 84 - 18 - 24
                         text: card.bio !== "" ? card.bio : "Nenhuma informação adicional fornecida no perfil."
                         font.pixelSize: 12
                         font.italic: card.bio === ""
