@@ -810,3 +810,33 @@ TEST_F(ProfileScreenUi, TheHeaderFollowsValuesThatArriveAfterItIsShown) {
   EXPECT_NEAR(item("profile_bio_box")->height(), item("profile_bio")->implicitHeight() + 16, 1.0);
   EXPECT_NEAR(item("profile_bio")->width(), item("profile_bio_box")->width() - 24, 1.0);
 }
+
+// The edit card keeps its whole height: centred with at least 24 px above and below in a tall
+// page, 24 px from the top of a page shorter than it (the rest runs below); 500 px wide, centred
+// in the band 24 px in from the window's sides.
+TEST_F(ProfileScreenUi, TheEditCardKeepsItsHeightAndCentresInThePage) {
+  struct Case {
+    int window_width, window_height;
+  };
+  for (const Case c : {Case{1280, 900}, Case{1600, 1000}, Case{1280, 420}}) {
+    SCOPED_TRACE(testing::Message() << c.window_width << "x" << c.window_height);
+    win->window()->resize(c.window_width, c.window_height);
+    sign_in_own();
+    if (!exists("profile_edit_card")) h::click(item("profile_edit_button"));
+    h::settle(60);
+    auto* card = item("profile_edit_card");
+    auto* form = item("profile_edit_form");
+    ASSERT_NE(card, nullptr);
+    ASSERT_NE(form, nullptr);
+    const QRectF r = h::scene_rect(card);
+    const QRectF area = h::scene_rect(form);
+    const double natural = card->childItems().value(0)->implicitHeight() + 48;
+    EXPECT_DOUBLE_EQ(r.height(), natural);
+    EXPECT_DOUBLE_EQ(r.width(), 500);
+    EXPECT_NEAR(r.top() - area.top(), 24 + std::max(area.height() - 48 - natural, 0.0) / 2, 1.0);
+    EXPECT_NEAR(r.left(), 24 + std::max(c.window_width - 48 - 500, 0) / 2.0, 1.0);
+  }
+  // The save and close buttons fade under the pointer.
+  EXPECT_EQ(item("profile_edit_save")->property("fade").toInt(), 120);
+  EXPECT_EQ(item("profile_edit_close")->property("fade").toInt(), 120);
+}
