@@ -672,7 +672,7 @@ TEST_F(ProfileScreenUi, TheHeaderCardFillRunsAtOneHundredThirtyFiveDegrees) {
                            static_cast<int>((r.top() + y) * dpr));
   };
   auto lightness = [](QColor c) { return c.red() + c.green() + c.blue(); };
-  // Points on empty parts of the card: the divider's row and the space right of the buttons.
+  // Points on empty areas of the card: the divider's row and the space right of the buttons.
   const double y0 = 4, d = 120;
   const double x0 = r.width() - 300;
   struct Pair {
@@ -784,7 +784,7 @@ TEST_F(ProfileScreenUi, ThePageAnswersAssistiveTechnology) {
 }
 
 // Values that arrive after the page is shown (as the fill from the backend does) lay the header
-// out afresh: the chip 10 px after the name, the presence row's parts 8 px apart in order, the
+// out afresh: the chip 10 px after the name, the presence row's cells 8 px apart in order, the
 // bio box as tall as its text and padding.
 TEST_F(ProfileScreenUi, TheHeaderFollowsValuesThatArriveAfterItIsShown) {
   win->set_logged_in(true);
