@@ -24,6 +24,10 @@ benches=(
   presence_handler_bench
   store_home_memory_bench
   update_progress_bench
+  achievement_icons_bench
+  achievements_apply_bench
+  inventory_install_bench
+  profile_page_bench
 )
 cmake --build --preset "$preset" -j 8 --target contentpack devserver "${benches[@]}"
 bin=build/$preset/bin

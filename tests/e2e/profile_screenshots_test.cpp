@@ -1,5 +1,6 @@
 // The main window on the profile page (page 3) under a real X server when one is available
-// (xvfb-run), else offscreen: screenshots of each look of the page in test-artifacts/.
+// (xvfb-run), else offscreen: screenshots of each look of the page in test-artifacts/, filled
+// through the window's members and, in the live set, by the real handlers from the devserver.
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -8,6 +9,18 @@
 
 #include <gtest/gtest.h>
 
+#include "app/app_state.h"
+#include "app/handler_context.h"
+#include "app/main_wiring.h"
+#include "core/runtime.h"
+#include "handlers/auth/profile.h"
+#include "handlers/auth/profile_fill.h"
+#include "handlers/images/images.h"
+#include "handlers/inventory/inventory.h"
+#include "support/devserver.h"
+#include "support/keyring.h"
+#include "support/temp_dir.h"
+#include "support/temp_home.h"
 #include "support/ui/harness.h"
 #include "ui/friend_item.h"
 #include "ui/inventory_item_view.h"
@@ -15,6 +28,7 @@
 #include "ui/row_model.h"
 #include "ui/windows/main_window.h"
 
+namespace hl = halvolauncher;
 namespace ui = halvolauncher::ui;
 namespace h = halvotest::ui;
 
@@ -214,6 +228,134 @@ TEST_F(ProfileScreens, AvatarOverlayAndUpload) {
   h::hover_away(win->window(), {5, 5});
   h::settle(100);
   shot("avatar_uploading");
+}
+
+// The page filled by the real handlers from the devserver: the page-3 load of navigation (the
+// account, the profile with its avatar, the inventory), another user's profile opened by id, the
+// selection and the founder pack claim, the first granted and the second refused by the backend.
+class LiveProfileScreens : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    HALVO_REQUIRE_KEYRING();
+    auto w = ui::MainWindow::create();
+    ASSERT_TRUE(w.has_value()) << w.error().chain();
+    win.emplace(std::move(*w));
+    win->show();
+    win->window()->resize(1280, 900);
+    ASSERT_TRUE(h::show_and_expose(win->window()));
+    h::hover_away(win->window(), {5, 5});
+
+    hl::core::config::LauncherConfig cfg;
+    cfg.api_url = server.base_url();
+    cfg.own_save_path = home.root() / "config.json";
+    cfg.auth_token = server.login("alice", "alice123");
+    ctx.app_state = hl::make_app_state(cfg, {}, hl::core::GameId("x"));
+    ctx.main_window = win->as_weak();
+    ctx.runtime = &runtime;
+    ctx.backend = hl::make_backend_client(server.base_url());
+    auto services = std::make_shared<hl::Services>();
+    services->load_inventory = [inv = inventory](const hl::BackendClient& client,
+                                                 const std::string& token,
+                                                 ui::Weak<ui::MainWindow> main) {
+      hl::handlers::inventory::load_into_window(hl::core::auth::AuthClient(client.base_url), token,
+                                                inv, std::move(main));
+    };
+    ctx.services = services;
+    auto settings = hl::handlers::images::default_settings();
+    settings.cache_dir = cache.path();
+    hl::handlers::images::install(runtime, settings);
+    hl::handlers::images::set_api_base(server.base_url());
+    timers = hl::main::wire_main_window(*win, ctx, nullptr);
+    hl::handlers::auth::register_profile_handlers(
+        *win, ctx, [](const ui::MainWindow& main, const hl::core::community::FullProfileData& p) {
+          hl::handlers::auth::fill_profile_page(main, p);
+        });
+    hl::handlers::inventory::register_callbacks(*win, ctx, inventory);
+  }
+  void TearDown() override { runtime.shutdown(std::chrono::seconds(5)); }
+  static bool wait(const std::function<bool()>& done) { return h::wait_until(done, 15000); }
+  QQuickItem* item(const char* name) { return h::find_item(win->window(), name); }
+  void shot(const std::string& name) { h::grab(win->window(), "profile_live_" + name); }
+  // Scrolls the page so that the named item is in view.
+  void bring_into_view(const char* name) {
+    auto* scroll = item("profile_scroll");
+    auto* target = item(name);
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_NE(target, nullptr);
+    auto* flick = scroll->property("contentItem").value<QQuickItem*>();
+    const double y = flick->property("contentY").toDouble() + h::scene_rect(target).top() -
+                     h::scene_rect(scroll).top() - 40;
+    flick->setProperty("contentY", std::max(0.0, y));
+    h::settle(80);
+  }
+  // The own profile, loaded as opening page 3 loads it.
+  void open_own_profile() {
+    win->state().raise_navigate(3);
+    ASSERT_TRUE(wait([&] {
+      return win->state().inventory_count() > 0 && win->state().profile_comment_count() > 0 &&
+             win->state().profile_is_own() && win->state().user_avatar_width() > 0;
+    }));
+    h::settle(250);
+  }
+
+  halvotest::TempHome home;
+  halvotest::DevServer server;
+  halvotest::TempDir cache;
+  hl::core::runtime::Runtime runtime;
+  std::optional<ui::MainWindow> win;
+  hl::HandlerContext ctx;
+  hl::handlers::inventory::SharedInventory inventory =
+      std::make_shared<hl::handlers::inventory::InventoryState>();
+  hl::main::UiTimers timers;
+};
+
+TEST_F(LiveProfileScreens, OwnProfileAndAnotherUsersFromTheBackend) {
+  open_own_profile();
+  ASSERT_NE(item("profile_comment_author"), nullptr);
+  EXPECT_EQ(h::text_of(item("profile_header_name")), QStringLiteral("Alice Ramos"));
+  shot("own_profile");
+
+  // Bruno's profile by his id: the banner, the mutual friends and his own avatar.
+  win->state().raise_open_profile(QStringLiteral("7a1d9b40-5e2f-4a8c-b3d6-1c2e3f4a5b62"));
+  ASSERT_TRUE(wait([&] {
+    return !win->state().profile_is_own() &&
+           win->state().profile_user_name() == QStringLiteral("bruno");
+  }));
+  h::settle(250);
+  ASSERT_NE(item("profile_back_link"), nullptr);
+  ASSERT_NE(item("mutual_friends_section"), nullptr);
+  shot("other_user");
+}
+
+TEST_F(LiveProfileScreens, InventorySelectionAndTheFounderPackClaims) {
+  open_own_profile();
+  bring_into_view("inventory_section");
+  shot("inventory_no_selection");
+  const auto rows = h::find_items(item("inventory_list"), "inventory_item_row");
+  ASSERT_FALSE(rows.isEmpty());
+  h::click(rows.front());
+  ASSERT_TRUE(wait([&] { return win->state().inventory_item_selected(); }));
+  h::settle(100);
+  shot("inventory_selected");
+
+  const int before = win->state().inventory_count();
+  h::click(item("founder_pack_button"));
+  ASSERT_TRUE(wait([&] {
+    return win->state().starter_pack_claimed() && win->state().inventory_count() > before;
+  }));
+  h::settle(150);
+  ASSERT_NE(item("inventory_message"), nullptr);
+  shot("inventory_claimed");
+
+  // A second claim through the window's callback: the backend refuses it and says why.
+  win->state().raise_claim_starter_pack();
+  ASSERT_TRUE(wait([&] {
+    const QString m = win->state().starter_pack_message();
+    return !m.isEmpty() && !m.startsWith(QStringLiteral("Resgatando")) &&
+           !m.startsWith(QStringLiteral("Pacote de Fundador resgatado"));
+  }));
+  h::settle(100);
+  shot("inventory_claim_refused");
 }
 
 }  // namespace

@@ -477,10 +477,11 @@ constexpr int kStatusLineHeight = 28;
 constexpr int kComposerX = 150, kComposerY = 505;
 const QRect kChatMessages(20, 120, 400, 300);
 // The filled profile window (one mutual friend): its status line, its comment composer and the
-// comment list below it.
+// comment list below it. The content is shorter than the window, so the spare height opens
+// above the chips and above the composer, which sits with the one comment near the bottom.
 const QRect kProfileStatusLine(82, 92, 200, 14);
-constexpr int kCommentFieldX = 190, kCommentSendX = 413, kCommentRowY = 237;
-const QRect kProfileComments(12, 262, 436, 120);
+constexpr int kCommentFieldX = 190, kCommentSendX = 413, kCommentRowY = 499;
+const QRect kProfileComments(12, 262, 436, 300);
 
 TEST_F(OverlayHostTest, TheFriendsListOpensChatAndProfileWindowsFedFromTheLauncher) {
   halvo_sdk::LinkFrame first;

@@ -596,3 +596,247 @@ TEST_F(ProfileScreenUi, AvatarHoverOverlayAndAccountActions) {
 }
 
 }  // namespace
+
+// The header's measures: each button is its label plus its icon, gap and side padding; the back
+// button of another user's profile likewise; the report buttons tint red under the pointer.
+TEST_F(ProfileScreenUi, HeaderButtonsKeepTheirPaddingsAndTheReportButtonsTintRed) {
+  struct Button {
+    const char* name;
+    const char* label;
+    const char* icon;  // "": the icon is the first child of the button's inner row
+    double extra;      // icon + gap + both paddings
+    double gap;
+  };
+  auto check = [&](const Button& b) {
+    SCOPED_TRACE(b.name);
+    auto* button = item(b.name);
+    auto* label = item(b.label);
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(label, nullptr);
+    EXPECT_NEAR(button->width(), label->implicitWidth() + b.extra, 1.0);
+    QQuickItem* icon = *b.icon ? item(b.icon) : label->parentItem()->childItems().value(0);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_DOUBLE_EQ(h::scene_rect(label).left() - h::scene_rect(icon).right(), b.gap);
+    // Icon and label are centred together.
+    EXPECT_NEAR(h::scene_rect(icon).left() - h::scene_rect(button).left(),
+                h::scene_rect(button).right() - h::scene_rect(label).right(), 1.0);
+  };
+  sign_in_own();
+  for (const Button& b : {Button{"profile_edit_button", "profile_edit_button_label",
+                                 "profile_edit_button_icon", 50, 8},
+                          Button{"profile_friend_code_button", "profile_friend_code_button_label",
+                                 "profile_friend_code_button_icon", 44, 6}})
+    check(b);
+  EXPECT_EQ(text("profile_friend_code_button_label"), QStringLiteral("#1001"));
+  // The friend code button sits 10 px after the edit button.
+  EXPECT_DOUBLE_EQ(h::scene_rect(item("profile_friend_code_button")).left() -
+                       h::scene_rect(item("profile_edit_button")).right(),
+                   10);
+
+  show_other();
+  for (const Button& b : {Button{"profile_message_button", "profile_message_button_label",
+                                 "profile_message_button_icon", 50, 8},
+                          Button{"profile_back_button", "profile_back_label", "", 42, 6}})
+    check(b);
+
+  win->set_profile_comments(rows<ui::ProfileCommentItem>({comment("c1", "carla", false)}));
+  h::settle();
+  for (const char* name : {"profile_report_button", "profile_comment_report"}) {
+    SCOPED_TRACE(name);
+    auto* button = item(name);
+    ASSERT_NE(button, nullptr);
+    auto* icon = h::find_item(button, "report_flag_icon");
+    EXPECT_EQ(h::color_of(button).alpha(), 0);
+    EXPECT_EQ(h::color_of(icon), QColor("#6f6f6f"));
+    h::hover(button);
+    EXPECT_TRUE(h::wait_until([&] { return h::color_of(button) == QColor("#21ef4444"); }));
+    EXPECT_EQ(h::color_of(icon), QColor("#f87171"));
+    h::hover_away(win->window(), {5, 5});
+    EXPECT_TRUE(h::wait_until([&] { return h::color_of(button).alpha() == 0; }));
+  }
+}
+
+// The header card's fill runs at 135 degrees: colours agree along each anti-diagonal (x + y the
+// same), darken towards the bottom-right, and the border frames it with 10 px corners.
+TEST_F(ProfileScreenUi, TheHeaderCardFillRunsAtOneHundredThirtyFiveDegrees) {
+  sign_in_own();
+  auto* card = item("profile_header_card");
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(h::color_of(item("profile_header_frame"), "border.color"), QColor("#383838"));
+  EXPECT_EQ(item("profile_header_frame")->property("radius").toDouble(), 10);
+  const QImage shot = h::grab(win->window());
+  const QRectF r = h::scene_rect(card);
+  const double dpr = shot.devicePixelRatio();
+  auto at = [&](double x, double y) {
+    return shot.pixelColor(static_cast<int>((r.left() + x) * dpr),
+                           static_cast<int>((r.top() + y) * dpr));
+  };
+  auto lightness = [](QColor c) { return c.red() + c.green() + c.blue(); };
+  // Points on empty areas of the card: the divider's row and the space right of the buttons.
+  const double y0 = 4, d = 120;
+  const double x0 = r.width() - 300;
+  struct Pair {
+    QPointF a, b;
+  } same[] = {{{x0 + d, y0}, {x0, y0 + d}}, {{x0 + 2 * d, y0}, {x0 + d, y0 + d}}};
+  for (const auto& p : same)
+    EXPECT_NEAR(lightness(at(p.a.x(), p.a.y())), lightness(at(p.b.x(), p.b.y())), 3)
+        << p.a.x() << "," << p.a.y();
+  // Along a row the colour changes too (a vertical fill would keep it).
+  EXPECT_GT(lightness(at(30, y0)), lightness(at(r.width() - 30, y0)) + 6);
+  EXPECT_GT(lightness(at(x0, y0)), lightness(at(x0, y0 + d)));
+  // Ends of the line: the top-left is near #222222, the bottom-right near #151515.
+  EXPECT_NEAR(lightness(at(12, 12)), 3 * 0x22, 6);
+  EXPECT_NEAR(lightness(at(r.width() - 12, r.height() - 12)), 3 * 0x15, 6);
+}
+
+// A short comment keeps its header compact (the buttons follow the time); a long one takes the
+// row's whole width less 72 and wraps.
+TEST_F(ProfileScreenUi, CommentRowsHugShortTextsAndWrapLongOnes) {
+  sign_in_own();
+  ui::ProfileCommentItem short_one = comment("c1", "carla", true);
+  short_one.content = "Oi";
+  ui::ProfileCommentItem long_one = comment("c2", "bruno", true);
+  long_one.content = std::string(60, 'x');
+  for (int i = 0; i < 40; ++i) long_one.content += " palavra";
+  win->set_profile_comments(rows<ui::ProfileCommentItem>({short_one, long_one}));
+  h::settle();
+  const auto columns = h::find_items(win->window()->contentItem(), "profile_comment_column");
+  const auto reports = h::find_items(win->window()->contentItem(), "profile_comment_report");
+  const auto deletes = h::find_items(win->window()->contentItem(), "profile_comment_delete");
+  const auto times = h::find_items(win->window()->contentItem(), "profile_comment_time");
+  const auto texts = h::find_items(win->window()->contentItem(), "profile_comment_content");
+  ASSERT_EQ(columns.size(), 2);
+  ASSERT_EQ(reports.size(), 2);
+  ASSERT_EQ(deletes.size(), 2);
+  const double full = columns[0]->parentItem()->width() - 72;
+  // Short: the report button right after the time, the delete button right after it.
+  EXPECT_LT(columns[0]->width(), full);
+  EXPECT_NEAR(h::scene_rect(reports[0]).left(), h::scene_rect(times[0]).right(), 0.5);
+  EXPECT_NEAR(h::scene_rect(deletes[0]).left(), h::scene_rect(reports[0]).right(), 0.5);
+  // Long: the whole width, the delete button at the right end, the report button halfway.
+  EXPECT_DOUBLE_EQ(columns[1]->width(), full);
+  EXPECT_NEAR(h::scene_rect(deletes[1]).right(), h::scene_rect(columns[1]).right(), 0.5);
+  EXPECT_NEAR(h::scene_rect(reports[1]).left() - h::scene_rect(times[1]).right(),
+              h::scene_rect(deletes[1]).left() - h::scene_rect(reports[1]).right(), 1.0);
+  EXPECT_GT(texts[1]->height(), 3 * texts[0]->height());
+  EXPECT_DOUBLE_EQ(texts[1]->width(), full);
+}
+
+// What assistive technology finds on the page: the header's four texts, the comments title with
+// its icon, the comment field, the composer's letter, the publish button's icon and text, and the
+// side cards' titles and status text, each with its role and its text as shown, following changes
+// of the counts; the comment field takes its value from an accessibility action as from typing.
+TEST_F(ProfileScreenUi, ThePageAnswersAssistiveTechnology) {
+  sign_in_own();
+  struct Node {
+    const char* name;
+    QAccessible::Role role;
+    const char* label;  // nullptr: no label
+  };
+  const Node nodes[] = {
+      {"profile_header_name", QAccessible::StaticText, "Alice Ramos"},
+      {"profile_handle", QAccessible::StaticText, "@alice"},
+      {"profile_presence_text", QAccessible::StaticText, "Disponível"},
+      {"profile_bio", QAccessible::StaticText, "Exploradora de mundos abertos."},
+      {"profile_comments_title_icon", QAccessible::Graphic, nullptr},
+      {"profile_comments_title", QAccessible::StaticText, "COMENTÁRIOS DO PERFIL (0)"},
+      {"profile_composer_letter", QAccessible::StaticText, "A"},
+      {"profile_publish_icon", QAccessible::Graphic, nullptr},
+      {"profile_publish_label", QAccessible::StaticText, "PUBLICAR COMENTÁRIO"},
+      {"recent_games_title", QAccessible::StaticText, "JOGOS RECENTES"},
+      {"profile_status_title", QAccessible::StaticText, "STATUS ATUAL"},
+      {"profile_status_label", QAccessible::StaticText, "Online no HalvoLauncher"},
+      {"profile_friends_title", QAccessible::StaticText, "AMIGOS (0)"},
+  };
+  for (const auto& n : nodes) {
+    SCOPED_TRACE(n.name);
+    ASSERT_NE(item(n.name), nullptr);
+    EXPECT_EQ(h::accessible_role(item(n.name)), n.role);
+    EXPECT_EQ(h::accessible_text(item(n.name)), n.label ? QString::fromUtf8(n.label) : QString());
+  }
+  auto* node = h::find_item(item("profile_comment_field"), "text_field_node");
+  ASSERT_NE(node, nullptr);
+  auto* field = QAccessible::queryAccessibleInterface(node);
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->role(), QAccessible::EditableText);
+  EXPECT_EQ(field->text(QAccessible::Name), QStringLiteral("Deixe um comentário neste perfil..."));
+  // Cards, scroll view and touch areas stay out of the tree.
+  for (const char* name : {"profile_scroll", "profile_header_card", "profile_header_frame",
+                           "profile_header_background", "profile_composer", "profile_status_card",
+                           "profile_avatar_area", "profile_status_dot", "profile_bio_box"})
+    EXPECT_FALSE(h::is_accessible(item(name))) << name;
+
+  // Labels follow the counts.
+  win->set_profile_comment_count(4);
+  win->set_profile_friends_count(12);
+  h::settle();
+  EXPECT_EQ(h::accessible_text(item("profile_comments_title")),
+            QStringLiteral("COMENTÁRIOS DO PERFIL (4)"));
+  EXPECT_EQ(h::accessible_text(item("profile_friends_title")), QStringLiteral("AMIGOS (12)"));
+
+  // Setting the value is typing: the draft and the publish button follow.
+  field->setText(QAccessible::Value, QStringLiteral("Boa partida!"));
+  h::settle();
+  EXPECT_EQ(screen()->property("new_comment_text").toString(), QStringLiteral("Boa partida!"));
+  EXPECT_EQ(field->text(QAccessible::Value), QStringLiteral("Boa partida!"));
+  EXPECT_TRUE(h::wait_until(
+      [&] { return h::color_of(item("profile_publish_button")) == QColor("#2563eb"); }));
+}
+
+// Values that arrive after the page is shown (as the fill from the backend does) lay the header
+// out afresh: the chip 10 px after the name, the presence row's cells 8 px apart in order, the
+// bio box as tall as its text and padding.
+TEST_F(ProfileScreenUi, TheHeaderFollowsValuesThatArriveAfterItIsShown) {
+  win->set_logged_in(true);
+  win->set_current_page(3);
+  h::settle();
+  win->set_user_display_name("Alice Ramos");
+  win->set_user_name("alice");
+  win->set_user_account_id(1001);
+  win->set_presence_status("online");
+  win->set_profile_country("Brasil");
+  win->set_profile_bio("Exploradora de mundos abertos.");
+  h::settle(100);
+  EXPECT_NEAR(h::scene_rect(item("profile_country_chip")).left() -
+                  h::scene_rect(item("profile_header_name")).right(),
+              10, 1.0);
+  const char* row[] = {"profile_handle", "profile_account_code", "profile_presence_dot",
+                       "profile_presence_text"};
+  for (int i = 1; i < 4; ++i) {
+    SCOPED_TRACE(row[i]);
+    EXPECT_NEAR(h::scene_rect(item(row[i])).left() - h::scene_rect(item(row[i - 1])).right(), 8,
+                1.0);
+  }
+  EXPECT_NEAR(item("profile_bio_box")->height(), item("profile_bio")->implicitHeight() + 16, 1.0);
+  EXPECT_NEAR(item("profile_bio")->width(), item("profile_bio_box")->width() - 24, 1.0);
+}
+
+// The edit card keeps its whole height: centred with at least 24 px above and below in a tall
+// page, 24 px from the top of a page shorter than it (the rest runs below); 500 px wide, centred
+// in the band 24 px in from the window's sides.
+TEST_F(ProfileScreenUi, TheEditCardKeepsItsHeightAndCentresInThePage) {
+  struct Case {
+    int window_width, window_height;
+  };
+  for (const Case c : {Case{1280, 900}, Case{1600, 1000}, Case{1280, 420}}) {
+    SCOPED_TRACE(testing::Message() << c.window_width << "x" << c.window_height);
+    win->window()->resize(c.window_width, c.window_height);
+    sign_in_own();
+    if (!exists("profile_edit_card")) h::click(item("profile_edit_button"));
+    h::settle(60);
+    auto* card = item("profile_edit_card");
+    auto* form = item("profile_edit_form");
+    ASSERT_NE(card, nullptr);
+    ASSERT_NE(form, nullptr);
+    const QRectF r = h::scene_rect(card);
+    const QRectF area = h::scene_rect(form);
+    const double natural = card->childItems().value(0)->implicitHeight() + 48;
+    EXPECT_DOUBLE_EQ(r.height(), natural);
+    EXPECT_DOUBLE_EQ(r.width(), 500);
+    EXPECT_NEAR(r.top() - area.top(), 24 + std::max(area.height() - 48 - natural, 0.0) / 2, 1.0);
+    EXPECT_NEAR(r.left(), 24 + std::max(c.window_width - 48 - 500, 0) / 2.0, 1.0);
+  }
+  // The save and close buttons fade under the pointer.
+  EXPECT_EQ(item("profile_edit_save")->property("fade").toInt(), 120);
+  EXPECT_EQ(item("profile_edit_close")->property("fade").toInt(), 120);
+}

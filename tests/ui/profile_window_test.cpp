@@ -293,4 +293,121 @@ TEST_F(Profile, TitleBarButtonsRaiseTheirCallbacks) {
   EXPECT_EQ(raised, (std::vector<std::string>{"open_in_launcher", "minimize", "close"}));
 }
 
+// A word that word wrapping cannot break makes its row, and so the scrolled content, wider than
+// the window: the horizontal bar shows and the word is not cut. Ordinary long texts wrap.
+TEST_F(Profile, AnUnbreakableCommentWidensTheContent) {
+  struct Case {
+    std::string content;
+    bool sideways;
+  };
+  const Case cases[] = {
+      {std::string(150, 'k'), true},
+      {"Um comentário comprido " + std::string(20, 'z') + " que quebra em palavras e ocupa " +
+           "várias linhas dentro da largura da janela sem pedir rolagem lateral nenhuma.",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    win->set_comments(model_of<ui::ProfileCommentRow>({comment("c1", c.content)}));
+    win->set_comment_count(1);
+    h::settle();
+    auto* row = item("comment_row");
+    auto* body = h::find_item(row, "comment_text");
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(item("scroll_viewport")->width() > rect("scroll_area").width(), c.sideways);
+    EXPECT_EQ(item("horizontal_scroll_bar")->isVisible(), c.sideways);
+    // The text fits its row: nothing runs past the card's right edge.
+    EXPECT_LE(body->property("contentWidth").toDouble(), body->width() + 0.5);
+    EXPECT_LE(h::scene_rect(body).right(), h::scene_rect(row).right() - 8 + 0.5);
+    // The row spans the content column.
+    EXPECT_NEAR(row->width(), item("scroll_viewport")->width() - 24, 0.5);
+    if (c.sideways) h::grab(win->window(), "profile_window_unbreakable_comment");
+  }
+}
+
+// A window taller than its content: the friends strip and the comments share the spare height
+// equally; the strip gives its share to its header box (the chips stay at its bottom) and the
+// comments split theirs between the header line's box and the empty line's, texts at the top.
+TEST_F(Profile, SpareHeightGoesToTheHeaderBoxes) {
+  struct Case {
+    int mutual;
+    int comments;
+    double strip_share, header_share, empty_share;  // of the spare height
+  };
+  const Case cases[] = {
+      {0, 0, 0, 0.5, 0.5},
+      {3, 0, 0.5, 0.25, 0.25},
+      {3, 2, 0.5, 0.5, 0},
+      {0, 2, 0, 1, 0},
+  };
+  win->window()->resize(460, 1000);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mutual << " friends, " << c.comments << " comments");
+    std::vector<ui::FriendItem> friends;
+    for (int i = 0; i < c.mutual; ++i)
+      friends.push_back(mutual("u" + std::to_string(i), "Amiga " + std::to_string(i), "", "A"));
+    win->set_mutual_friends(model_of(friends));
+    win->set_mutual_friends_count(c.mutual);
+    std::vector<ui::ProfileCommentRow> rows;
+    for (int i = 0; i < c.comments; ++i) rows.push_back(comment("c" + std::to_string(i), "Oi"));
+    win->set_comments(model_of(rows));
+    win->set_comment_count(c.comments);
+    h::settle();
+    auto* content = item("content_column");
+    ASSERT_NE(content, nullptr);
+    const double spare = content->property("spare").toDouble();
+    ASSERT_GT(spare, 300);
+    // The content fills the view down to its 12 px bottom padding.
+    EXPECT_NEAR(h::scene_rect(content).bottom() + 12, rect("scroll_area").bottom(), 1.0);
+    auto grown = [](QQuickItem* i) { return i->height() - i->implicitHeight(); };
+    auto* header = item("comments_header");
+    ASSERT_NE(header, nullptr);
+    EXPECT_NEAR(grown(header), c.header_share * spare, 1.5);
+    EXPECT_EQ(header->property("verticalAlignment").toInt(), Qt::AlignTop);
+    // The composer follows the header's box 8 px below.
+    EXPECT_NEAR(rect("comment_composer").top(), h::scene_rect(header).bottom() + 8, 0.5);
+    if (c.empty_share > 0) {
+      EXPECT_NEAR(grown(item("comments_empty_slot")), c.empty_share * spare, 1.5);
+    }
+    if (c.mutual > 0) {
+      auto* strip = item("mutual_friends_strip");
+      ASSERT_NE(strip, nullptr);
+      EXPECT_NEAR(grown(strip), c.strip_share * spare, 1.5);
+      EXPECT_NEAR(rect("mutual_friends_header").top(), h::scene_rect(strip).top(), 0.5);
+      EXPECT_NEAR(rect("mutual_friends_chips").bottom(), h::scene_rect(strip).bottom(), 0.5);
+    } else {
+      EXPECT_EQ(item("mutual_friends_strip"), nullptr);
+    }
+    EXPECT_FALSE(item("vertical_scroll_bar")->isVisible());
+  }
+  h::grab(win->window(), "profile_window_tall");
+}
+
+// The dark scheme is the window's palette, which every control inside inherits (the scroll bars
+// among them); dark_mode turning false keeps it, turning true selects it again.
+TEST_F(Profile, TheDarkSchemeCoversTheWholeWindow) {
+  auto palette_of = [](QObject* o) { return o->property("palette").value<QObject*>(); };
+  auto colour = [](QObject* palette, const char* role) {
+    return palette ? palette->property(role).value<QColor>() : QColor();
+  };
+  QObject* window_palette = palette_of(win->window());
+  ASSERT_NE(window_palette, nullptr);
+  struct Role {
+    const char* name;
+    const char* value;
+  } roles[] = {{"window", "#151515"}, {"base", "#1b1b1b"},       {"button", "#222222"},
+               {"text", "#d9d9d9"},   {"windowText", "#d9d9d9"}, {"mid", "#3a3a3a"}};
+  for (bool dark_mode : {true, false, true}) {
+    SCOPED_TRACE(dark_mode);
+    win->set_dark_mode(dark_mode);
+    h::settle();
+    for (const auto& r : roles)
+      EXPECT_EQ(colour(window_palette, r.name), QColor(r.value)) << r.name;
+    for (const char* bar : {"horizontal_scroll_bar", "vertical_scroll_bar"}) {
+      QObject* p = palette_of(item(bar));
+      for (const auto& r : roles) EXPECT_EQ(colour(p, r.name), QColor(r.value)) << bar << r.name;
+    }
+  }
+}
+
 }  // namespace

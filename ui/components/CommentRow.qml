@@ -13,9 +13,19 @@ Rectangle {
         ? comment.author_display_name : (comment.author_username || "")
 
     implicitHeight: Math.max(28, column.implicitHeight) + 16
+    // The narrowest the card can be (the window widens its content to it): its paddings and tile
+    // with the header's cells or the longest word of the text, which word wrapping cannot break.
+    Layout.minimumWidth: 52 + Math.max(header.implicitWidth, longest_word.implicitWidth)
     color: "#1b1b1b"
     radius: 4
 
+    // Measures the text's longest word: one word per line, never shown.
+    Text {
+        id: longest_word
+        visible: false
+        text: (row.comment.content || "").replace(/\s+/g, "\n")
+        font: comment_text.font
+    }
     Rectangle {
         objectName: "comment_avatar"
         x: 8; y: 8
@@ -43,6 +53,7 @@ Rectangle {
         width: row.width - 52
         spacing: 2
         RowLayout {
+            id: header
             objectName: "comment_header"
             Layout.fillWidth: true
             spacing: 0
@@ -76,6 +87,7 @@ Rectangle {
             }
         }
         PlainText {
+            id: comment_text
             objectName: "comment_text"
             Layout.fillWidth: true
             text: row.comment.content || ""

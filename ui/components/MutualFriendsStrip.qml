@@ -13,26 +13,27 @@ Item {
     implicitHeight: heading.implicitHeight + 6 + 32
     Layout.minimumWidth: Math.max(heading.implicitWidth, chips.implicitWidth)
 
-    ColumnLayout {
-        anchors.fill: parent
-        spacing: 6
-        PlainText {
-            id: heading
-            objectName: "mutual_friends_header"
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            verticalAlignment: Text.AlignTop
-            text: "AMIGOS EM COMUM (" + strip.count + ")"
-            font.pixelSize: 11
-            font.weight: 800
-            color: "#60a5fa"
-        }
+    // The header's box takes every height above the chips: the header line stays at the top and
+    // the chips at the bottom of a strip taller than its content.
+    PlainText {
+        id: heading
+        objectName: "mutual_friends_header"
+        width: strip.width
+        height: Math.max(implicitHeight, strip.height - 6 - 32)
+        verticalAlignment: Text.AlignTop
+        text: "AMIGOS EM COMUM (" + strip.count + ")"
+        font.pixelSize: 11
+        font.weight: 800
+        color: "#60a5fa"
+    }
+    Item {
+        y: heading.height + 6
+        width: strip.width
+        height: 32
         RowLayout {
             id: chips
             objectName: "mutual_friends_chips"
-            Layout.fillWidth: true
-            Layout.preferredHeight: 32
-            Layout.maximumHeight: 32
+            anchors.fill: parent
             spacing: 8
             Repeater {
                 model: strip.friends

@@ -37,9 +37,12 @@ Rectangle {
         }
     }
 
+    // The content column hugs the header and the text's one-line width while they fit; a longer
+    // comment takes the whole width and wraps.
     ColumnLayout {
+        objectName: "profile_comment_column"
         x: 60; y: 12
-        width: row.width - 72
+        width: Math.min(row.width - 72, Math.max(header.implicitWidth, content_text.implicitWidth))
         spacing: 4
 
         RowLayout {
@@ -86,6 +89,7 @@ Rectangle {
             Item { Layout.fillWidth: true }
             ReportFlagButton {
                 objectName: "profile_comment_report"
+                hoverColor: "#21ef4444"
                 Layout.preferredWidth: 24
                 Layout.preferredHeight: 24
                 onReport_clicked: row.report_comment(row.comment.id)

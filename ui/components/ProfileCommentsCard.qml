@@ -26,7 +26,7 @@ Rectangle {
 
         RowLayout {
             spacing: 8
-            SvgIcon { Layout.preferredWidth: 16; Layout.preferredHeight: 16; svg: Icons.message; color: "#60a5fa" }
+            SvgIcon { objectName: "profile_comments_title_icon"; Layout.preferredWidth: 16; Layout.preferredHeight: 16; svg: Icons.message; color: "#60a5fa" }
             PlainText {
                 objectName: "profile_comments_title"
                 text: "COMENTÁRIOS DO PERFIL (" + (card.st ? card.st.profile_comment_count : 0) + ")"
@@ -104,7 +104,7 @@ Rectangle {
                             id: publish_row
                             anchors.centerIn: parent
                             spacing: 6
-                            SvgIcon { Layout.preferredWidth: 12; Layout.preferredHeight: 12; svg: Icons.send; color: publish.fg }
+                            SvgIcon { objectName: "profile_publish_icon"; Layout.preferredWidth: 12; Layout.preferredHeight: 12; svg: Icons.send; color: publish.fg }
                             PlainText {
                                 objectName: "profile_publish_label"
                                 text: "PUBLICAR COMENTÁRIO"

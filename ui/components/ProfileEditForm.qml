@@ -20,7 +20,10 @@ Item {
         id: container
         x: 24
         width: (form.screen ? form.screen.window_width : form.width) - 48
-        readonly property real card_height: Math.max(0, Math.min(content.implicitHeight + 48, form.height - 48))
+        // Every row of the card has a fixed height, so its minimum is its preferred height: a
+        // tab shorter than the card plus 48 keeps the whole card, 24 from the top, and the rest
+        // runs below the tab.
+        readonly property real card_height: content.implicitHeight + 48
         height: card_height
         y: Math.max(0, form.height - 48 - card_height) / 2 + 24
 
@@ -63,6 +66,7 @@ Item {
                         radius: 4
                         idleColor: "transparent"
                         hoverColor: "#21ef4444"
+                        fade: 120
                         onClicked: form.screen.profile_editing = false
                         SvgIcon { x: 6; y: 6; width: 12; height: 12; svg: Icons.close; color: close.hovered ? "#ef4444" : "#a3a3a3" }
                     }
@@ -176,6 +180,7 @@ Item {
                         radius: 6
                         idleColor: "#2563eb"
                         hoverColor: "#3b82f6"
+                        fade: 120
                         onClicked: {
                             const s = form.screen
                             s.save_profile(s.edit_display_name, s.edit_bio, s.edit_country, s.edit_avatar_url)

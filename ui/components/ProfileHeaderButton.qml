@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Layouts
 import Halvo
 
-// A 34 px header action: icon and upper-case label on a rounded frame.
+// A 34 px header action: icon and label centred on a rounded frame, `side_padding` on each side
+// and `gap` between them.
 ButtonBase {
     id: button
     property string label: ""
@@ -12,9 +13,11 @@ ButtonBase {
     property color border_idle: "transparent"
     property color border_hover: border_idle
     property int border_size: 0
+    property int side_padding: 14
+    property int gap: 8
 
     implicitHeight: 34
-    implicitWidth: row.implicitWidth + 28
+    implicitWidth: row.implicitWidth + 2 * side_padding
     radius: 6
     border.width: border_size
     border.color: hovered ? border_hover : border_idle
@@ -22,7 +25,7 @@ ButtonBase {
     RowLayout {
         id: row
         anchors.centerIn: parent
-        spacing: 8
+        spacing: button.gap
         SvgIcon {
             objectName: button.objectName + "_icon"
             Layout.preferredWidth: 14; Layout.preferredHeight: 14

@@ -1,10 +1,11 @@
 import QtQuick
 import QtQuick.Layouts
+import QtQuick.Shapes
 import Halvo
 
 // The profile header: the avatar (the own one opens the photo picker), the name with its country
 // chip, the handle with the account code and presence, the bio, and the action row.
-Rectangle {
+Item {
     id: card
     property var page
     readonly property var screen: page ? page.screen : null
@@ -14,12 +15,50 @@ Rectangle {
     readonly property string bio: st ? st.profile_bio : ""
 
     implicitHeight: layout.implicitHeight + 40
-    radius: 10
-    border.width: 1
-    border.color: "#383838"
-    gradient: Gradient {
-        GradientStop { position: 0; color: "#222222" }
-        GradientStop { position: 1; color: "#151515" }
+    readonly property real radius: 10
+    readonly property color border_color: "#383838"
+    // The 135-degree gradient's line runs from the top-left corner's projection to the bottom-right
+    // one's through the centre, at 45 degrees whatever the card's proportions.
+    readonly property real gradient_reach: (width + height) / 4
+    readonly property point gradient_start: Qt.point(width / 2 - gradient_reach, height / 2 - gradient_reach)
+    readonly property point gradient_end: Qt.point(width / 2 + gradient_reach, height / 2 + gradient_reach)
+
+    // The fill, inset under the frame's 1 px border so that the border's smooth edge covers the
+    // shape's outline.
+    Shape {
+        objectName: "profile_header_background"
+        anchors.fill: parent
+        ShapePath {
+            id: fill
+            readonly property real r: card.radius - 1
+            readonly property real right: card.width - 1
+            readonly property real bottom: card.height - 1
+            strokeWidth: -1
+            strokeColor: "transparent"
+            fillGradient: LinearGradient {
+                x1: card.gradient_start.x; y1: card.gradient_start.y
+                x2: card.gradient_end.x; y2: card.gradient_end.y
+                GradientStop { position: 0; color: "#222222" }
+                GradientStop { position: 1; color: "#151515" }
+            }
+            startX: 1 + fill.r; startY: 1
+            PathLine { x: fill.right - fill.r; y: 1 }
+            PathArc { x: fill.right; y: 1 + fill.r; radiusX: fill.r; radiusY: fill.r }
+            PathLine { x: fill.right; y: fill.bottom - fill.r }
+            PathArc { x: fill.right - fill.r; y: fill.bottom; radiusX: fill.r; radiusY: fill.r }
+            PathLine { x: 1 + fill.r; y: fill.bottom }
+            PathArc { x: 1; y: fill.bottom - fill.r; radiusX: fill.r; radiusY: fill.r }
+            PathLine { x: 1; y: 1 + fill.r }
+            PathArc { x: 1 + fill.r; y: 1; radiusX: fill.r; radiusY: fill.r }
+        }
+    }
+    Rectangle {
+        objectName: "profile_header_frame"
+        anchors.fill: parent
+        color: "transparent"
+        radius: card.radius
+        border.width: 1
+        border.color: card.border_color
     }
 
     ColumnLayout {
@@ -180,11 +219,14 @@ Rectangle {
                     border.width: 1
                     border.color: "#383838"
                     radius: 6
+                    // The width follows the card, not the layout's result: a height that
+                    // follows a width the same layout pass sets makes Qt Quick Layouts stop
+                    // rearranging, leaving the header's rows where an earlier fill put them.
                     PlainText {
                         id: bio_text
                         objectName: "profile_bio"
                         x: 12; y: 8
-                        width: parent.width - 24
+                        width: card.width - 40 - 84 - 18 - 24
                         text: card.bio !== "" ? card.bio : "Nenhuma informação adicional fornecida no perfil."
                         font.pixelSize: 12
                         font.italic: card.bio === ""
@@ -244,6 +286,7 @@ Rectangle {
                     spacing: 4
                     ReportFlagButton {
                         objectName: "profile_report_button"
+                        hoverColor: "#21ef4444"
                         Layout.preferredWidth: 24
                         Layout.preferredHeight: 24
                         onReport_clicked: card.screen.start_report("user", card.st ? card.st.profile_user_id : "")
@@ -271,6 +314,8 @@ Rectangle {
                     fade: 120
                     border_size: 1
                     border_idle: "#383838"
+                    side_padding: 12
+                    gap: 6
                     onClicked: card.screen.copy_friend_code()
                 }
             }

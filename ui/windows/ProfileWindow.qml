@@ -11,9 +11,28 @@ Window {
     required property ProfileWindowState state
 
     readonly property color dark_base: "#151515"
-    // The scroll bars take the dark scheme's colours; a change of dark_mode to true selects it
-    // again.
-    property bool dark_scheme: true
+    // The dark scheme covers the whole window: every control inherits the window's palette (the
+    // scroll bars among them). It holds from the start; dark_mode turning true keeps it and
+    // turning false changes nothing, so the window needs no watch on it.
+
+    palette.window: "#151515"
+    palette.base: "#1b1b1b"
+    palette.alternateBase: "#222222"
+    palette.button: "#222222"
+    palette.light: "#383838"
+    palette.midlight: "#2b2b2b"
+    palette.mid: "#3a3a3a"
+    palette.dark: "#5a5a5a"
+    palette.shadow: "#000000"
+    palette.windowText: "#d9d9d9"
+    palette.text: "#d9d9d9"
+    palette.buttonText: "#d9d9d9"
+    palette.brightText: "#ffffff"
+    palette.placeholderText: "#6f6f6f"
+    palette.highlight: "#3b82f6"
+    palette.highlightedText: "#ffffff"
+    palette.toolTipBase: "#222222"
+    palette.toolTipText: "#d9d9d9"
 
     flags: Qt.Window | Qt.FramelessWindowHint
     title: "Perfil - " + state.display_name
@@ -22,13 +41,6 @@ Window {
     height: 580
     minimumWidth: 380
     minimumHeight: 480
-
-    Connections {
-        target: root.state
-        function onDark_modeChanged() {
-            if (root.state.dark_mode) root.dark_scheme = true
-        }
-    }
 
     Rectangle {
         id: frame
@@ -184,21 +196,19 @@ Window {
                 Layout.preferredHeight: 50
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
-                contentWidth: Math.max(width, content.Layout.minimumWidth + 24)
-                contentHeight: Math.max(height, content.implicitHeight + 24)
+                // The rows' column reports their minimum widths (a row is at least as wide as its
+                // longest word).
+                contentWidth: Math.max(width, content.Layout.minimumWidth + 24, row_column.implicitWidth + 24)
+                contentHeight: content.spare > 0 ? height : content.implicitHeight + 24
                 Controls.ScrollBar.horizontal: Controls.ScrollBar {
                     objectName: "horizontal_scroll_bar"
                     policy: Controls.ScrollBar.AsNeeded
                     visible: size < 1.0
-                    palette.dark: root.dark_scheme ? "#5a5a5a" : "#a0a0a0"
-                    palette.mid: root.dark_scheme ? "#3a3a3a" : "#c0c0c0"
                 }
                 Controls.ScrollBar.vertical: Controls.ScrollBar {
                     objectName: "vertical_scroll_bar"
                     policy: Controls.ScrollBar.AsNeeded
                     visible: size < 1.0
-                    palette.dark: root.dark_scheme ? "#5a5a5a" : "#a0a0a0"
-                    palette.mid: root.dark_scheme ? "#3a3a3a" : "#c0c0c0"
                 }
 
                 Item {
@@ -207,12 +217,21 @@ Window {
                     width: scroll.contentWidth
                     height: scroll.contentHeight
 
+                    // When the window is taller than the content, the strip and the comments
+                    // share the spare height equally: the strip hands its share to its header
+                    // box, the comments split theirs between the header line's box and, while it
+                    // exists, the empty line's.
                     ColumnLayout {
                         id: content
                         objectName: "content_column"
                         x: 12; y: 12
                         width: viewport.width - 24
                         spacing: 14
+                        readonly property bool has_strip: strip.item !== null
+                        readonly property real natural_height:
+                            (has_strip ? strip.item.implicitHeight + 14 : 0) + comments.natural_height
+                        readonly property real spare: Math.max(0, scroll.height - 24 - natural_height)
+                        readonly property real share: spare / (has_strip ? 2 : 1)
                         Layout.minimumWidth: Math.max(strip.item ? strip.item.Layout.minimumWidth : 0,
                                                       comments.Layout.minimumWidth)
 
@@ -222,7 +241,7 @@ Window {
                             active: root.state.mutual_friends_count > 0
                             visible: active
                             Layout.fillWidth: true
-                            Layout.preferredHeight: item ? item.implicitHeight : 0
+                            Layout.preferredHeight: item ? item.implicitHeight + content.share : 0
                             sourceComponent: MutualFriendsStrip {
                                 objectName: "mutual_friends_strip"
                                 count: root.state.mutual_friends_count
@@ -235,14 +254,21 @@ Window {
                             id: comments
                             objectName: "comments_column"
                             Layout.fillWidth: true
-                            Layout.alignment: Qt.AlignTop
                             spacing: 8
+                            readonly property real natural_height:
+                                header_line.implicitHeight + 8 + composer.Layout.preferredHeight
+                                + (emptyText.item ? 8 + emptyText.item.implicitHeight : 0)
+                                + (rows.count > 0 ? 8 + row_column.implicitHeight : 0)
+                            readonly property real share: content.share / (emptyText.item ? 2 : 1)
                             Layout.minimumWidth: Math.max(composer.Layout.minimumWidth,
                                                           emptyText.item ? emptyText.item.implicitWidth : 0)
 
                             PlainText {
+                                id: header_line
                                 objectName: "comments_header"
                                 Layout.fillWidth: true
+                                Layout.preferredHeight: implicitHeight + comments.share
+                                verticalAlignment: Text.AlignTop
                                 text: "COMENTÁRIOS DO PERFIL (" + root.state.comment_count + ")"
                                 font.pixelSize: 11
                                 font.weight: 800
@@ -309,9 +335,10 @@ Window {
                                 active: root.state.comment_count === 0
                                 visible: active
                                 Layout.fillWidth: true
-                                Layout.preferredHeight: item ? item.implicitHeight : 0
+                                Layout.preferredHeight: item ? item.implicitHeight + comments.share : 0
                                 sourceComponent: PlainText {
                                     objectName: "comments_empty_text"
+                                    verticalAlignment: Text.AlignTop
                                     text: "Nenhum comentário publicado ainda."
                                     font.pixelSize: 10
                                     color: "#6f6f6f"
@@ -319,18 +346,27 @@ Window {
                                 }
                             }
 
-                            Repeater {
-                                id: rows
-                                objectName: "comment_rows"
-                                model: root.state.comments
-                                delegate: CommentRow {
-                                    required property int index
-                                    required property var model
-                                    objectName: "comment_row"
-                                    Layout.fillWidth: true
-                                    Layout.preferredHeight: implicitHeight
-                                    comment: model
-                                    onDelete_comment: (comment_id) => root.state.raise_delete_comment(comment_id)
+                            // The rows, 8 px apart, in a column of their own so that their
+                            // total height is known apart from the header boxes' shares.
+                            ColumnLayout {
+                                id: row_column
+                                objectName: "comment_row_column"
+                                visible: rows.count > 0
+                                Layout.fillWidth: true
+                                spacing: 8
+                                Repeater {
+                                    id: rows
+                                    objectName: "comment_rows"
+                                    model: root.state.comments
+                                    delegate: CommentRow {
+                                        required property int index
+                                        required property var model
+                                        objectName: "comment_row"
+                                        Layout.fillWidth: true
+                                        Layout.preferredHeight: implicitHeight
+                                        comment: model
+                                        onDelete_comment: (comment_id) => root.state.raise_delete_comment(comment_id)
+                                    }
                                 }
                             }
                         }

@@ -45,13 +45,31 @@ QSize covering_size(QSize source, std::uint64_t box_w, std::uint64_t box_h) {
   return {static_cast<int>(out_w), static_cast<int>(out_h)};
 }
 
+// How a box bounds the picture: covered (a view that fills the box crops it) or fitted inside.
+enum class BoxRule { cover, fit };
+
+core::Result<QImage> decode_boxed(std::string_view bytes, std::uint32_t width, std::uint32_t height,
+                                  BoxRule rule);
+
 }  // namespace
 
 core::Result<QImage> decode(std::string_view bytes, std::uint32_t width) {
-  return decode(bytes, width, 0);
+  return decode_boxed(bytes, width, 0, BoxRule::cover);
 }
 
 core::Result<QImage> decode(std::string_view bytes, std::uint32_t width, std::uint32_t height) {
+  return decode_boxed(bytes, width, height, BoxRule::cover);
+}
+
+core::Result<QImage> decode_within(std::string_view bytes, std::uint32_t width,
+                                   std::uint32_t height) {
+  return decode_boxed(bytes, width, height, BoxRule::fit);
+}
+
+namespace {
+
+core::Result<QImage> decode_boxed(std::string_view bytes, std::uint32_t width, std::uint32_t height,
+                                  BoxRule rule) {
   const auto invalid = [](std::string cause) {
     return core::fail(limits::texts::invalid, std::move(cause));
   };
@@ -81,14 +99,21 @@ core::Result<QImage> decode(std::string_view bytes, std::uint32_t width, std::ui
   SlotGuard slot;
   QImage image;
   if (!reader.read(&image) || image.isNull()) return invalid(reader.errorString().toStdString());
-  if (height > 0) {
+  const auto iw = static_cast<std::uint64_t>(image.width());
+  const auto ih = static_cast<std::uint64_t>(image.height());
+  if (height > 0 && rule == BoxRule::cover) {
     const QSize target = covering_size(image.size(), width, height);
     if (target != image.size())
       image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  } else if (static_cast<std::uint32_t>(image.width()) > width) {
+  } else if (height > 0 && ih > height && ih * width >= iw * height) {
+    // Fitted, and the height is the tighter side of the box.
+    const auto h = static_cast<std::uint64_t>(height);
+    const auto w = std::max<std::uint64_t>(1, h * iw / ih);
+    image = image.scaled(static_cast<int>(w), static_cast<int>(h), Qt::IgnoreAspectRatio,
+                         Qt::SmoothTransformation);
+  } else if (iw > width) {
     const auto w = static_cast<std::uint64_t>(width);
-    const auto h = std::max<std::uint64_t>(1, w * static_cast<std::uint64_t>(image.height()) /
-                                                  static_cast<std::uint64_t>(image.width()));
+    const auto h = std::max<std::uint64_t>(1, w * ih / iw);
     image = image.scaled(static_cast<int>(w), static_cast<int>(h), Qt::IgnoreAspectRatio,
                          Qt::SmoothTransformation);
   }
@@ -96,5 +121,7 @@ core::Result<QImage> decode(std::string_view bytes, std::uint32_t width, std::ui
   if (image.isNull()) return invalid("out of memory while converting the image");
   return image;
 }
+
+}  // namespace
 
 }  // namespace halvolauncher::handlers::remote_image

@@ -126,7 +126,10 @@ void run_job(core::runtime::Runtime& runtime, core::http::Client client, LoadJob
         std::optional<QImage> image;
         auto fetched = core_image::fetch(client, job.url, options);
         if (fetched) {
-          auto decoded = remote_image::decode(*fetched, job.size.width, job.size.height);
+          // Icons fill square slots: a tall one is fitted into the square, not only to the width.
+          const bool icon = job.size.height == 0 && job.size.width == kIconWidth;
+          auto decoded = icon ? remote_image::decode_within(*fetched, kIconWidth, kIconWidth)
+                              : remote_image::decode(*fetched, job.size.width, job.size.height);
           if (decoded)
             image = std::move(*decoded);
           else

@@ -32,7 +32,7 @@
 
 namespace halvolauncher::handlers::images {
 
-// Decode widths by use.
+// Decode widths by use. Icons (kIconWidth) are decoded into a kIconWidth square.
 inline constexpr std::uint32_t kAvatarWidth = 256;
 inline constexpr std::uint32_t kBannerWidth = 1280;
 inline constexpr std::uint32_t kThumbnailWidth = 640;

@@ -41,13 +41,26 @@ TEST(RemoteImageDecode, ScalesDownToTheWidth) {
     int w, h;
     std::uint32_t width;
     int out_w, out_h;
+    std::uint32_t height = 0;  // 0: the width alone bounds the picture
   };
   const Case cases[] = {
-      {1000, 500, 256, 256, 128}, {3, 1000, 1, 1, 333},   {100, 1, 10, 10, 1},
-      {200, 200, 256, 200, 200},  {8192, 100, 64, 64, 1}, {257, 256, 256, 256, 255},
+      {1000, 500, 256, 256, 128},
+      {3, 1000, 1, 1, 333},
+      {100, 1, 10, 10, 1},
+      {200, 200, 256, 200, 200},
+      {8192, 100, 64, 64, 1},
+      {257, 256, 256, 256, 255},
+      // Fitted into a box: the tighter side decides, never enlarged.
+      {128, 256, 128, 64, 128, 128},
+      {512, 512, 128, 128, 128, 128},
+      {256, 128, 128, 128, 64, 128},
+      {1000, 200, 128, 128, 25, 128},
+      {100, 300, 128, 42, 128, 128},
+      {64, 64, 128, 64, 64, 128},
+      {1, 5000, 128, 1, 128, 128},
   };
   for (const auto& c : cases) {
-    auto r = remote_image::decode(png(c.w, c.h), c.width);
+    auto r = remote_image::decode_within(png(c.w, c.h), c.width, c.height);
     ASSERT_TRUE(r) << c.w << "x" << c.h << ": " << r.error().chain();
     EXPECT_EQ(r->width(), c.out_w) << c.w << "x" << c.h;
     EXPECT_EQ(r->height(), c.out_h) << c.w << "x" << c.h;

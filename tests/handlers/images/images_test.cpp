@@ -52,6 +52,7 @@ class Images : public ::testing::Test {
     for (const char* name : {"a", "b", "c", "d", "e", "f", "g", "h", "art", "art2", "late"})
       write_png(dir / (std::string(name) + ".png"), 2000, 1000);
     for (int i = 0; i < 12; ++i) write_png(dir / ("s" + std::to_string(i) + ".png"), 700, 350);
+    write_png(dir / "tall.png", 500, 1500);
     write_png(dir / "vi" / "abcdefghijk.jpg", 1280, 720);  // PNG bytes: the format is the content's
     server_ = new halvotest::DevServer(
         halvotest::DevServerOptions{.data_dir = data_->path(), .tls = true, .extra_args = {}});
@@ -367,6 +368,26 @@ TEST_F(Images, RowImagesGoToTheirRowWhileItExists) {
   EXPECT_EQ(model->size(), 2u);
   EXPECT_EQ(model->at(1).image.width(), 128);
   EXPECT_TRUE(model->at(0).image.isNull());
+}
+
+TEST_F(Images, IconsFitTheirSquareAndOtherWidthsOnlyTheWidth) {
+  struct Case {
+    const char* name;
+    std::uint32_t width;
+    int out_w, out_h;
+  };
+  const Case cases[] = {
+      {"tall.png", images::kIconWidth, 42, 128},
+      {"a.png", images::kIconWidth, 128, 64},
+      {"tall.png", images::kAvatarWidth, 256, 768},
+  };
+  for (const auto& c : cases) {
+    auto model = std::make_shared<ui::RowModel<IconRow>>();
+    model->set_rows({{"r0", {}}});
+    images::load_row_image(url(c.name), c.width, model, 0, &IconRow::image);
+    ASSERT_TRUE(wait_until([&] { return settled(c.width, url(c.name)); }, 20000)) << c.name;
+    EXPECT_EQ(model->at(0).image.size(), QSize(c.out_w, c.out_h)) << c.name << " at " << c.width;
+  }
 }
 
 TEST_F(Images, ManyLoadsAtOnceAllComplete) {

@@ -1,0 +1,95 @@
+// Applying a 1,000-achievement answer of the devserver to the library panel: the UI thread's
+// part (the stale check, the one model install, the counts and the start of the icon loads,
+// apply_to_window) and, printed beside it, the pool's part (sort and rows, build_rows). Each
+// round's icon addresses are new to the memory cache, as when a game is selected for the first
+// time; the round's loads finish before the next round starts. Best of the rounds.
+//   achievements_apply_bench   prints both figures, then
+//   "achievements_apply_bench: ratio <UI ms / 5 ms> (target <= 1)"; exit 0 when met.
+#include <QGuiApplication>
+#include <QThread>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "achievements_bench_data.h"
+#include "app/app_state.h"
+#include "bench_support.h"
+#include "core/achievements/calls.h"
+#include "core/auth/client.h"
+#include "core/runtime.h"
+#include "handlers/achievements/panel.h"
+#include "handlers/images/images.h"
+#include "support/devserver.h"
+#include "support/temp_dir.h"
+#include "ui/windows/main_window.h"
+
+namespace hl = halvolauncher;
+namespace achievements = halvolauncher::handlers::achievements;
+namespace images = halvolauncher::handlers::images;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kAchievements = 1000;
+constexpr int kRounds = 15;
+constexpr double kTargetMs = 5.0;
+
+double ms_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  halvotest::TempDir data;
+  halvobench::write_achievements_data(halvotest::demo_data_dir(), data.path(), kAchievements);
+  halvotest::DevServer server(
+      halvotest::DevServerOptions{.data_dir = data.path(), .tls = true, .extra_args = {}});
+  hl::core::runtime::Runtime runtime;
+  halvotest::TempDir cache;
+  images::Settings settings = images::default_settings();
+  settings.client.ca_file = server.ca_file();
+  settings.cache_dir = cache.path();
+  images::install(runtime, settings);
+
+  const hl::core::auth::AuthClient client(
+      server.base_url(), hl::core::auth::ClientSettings{.ca_file = server.ca_file()});
+  const std::string token = server.login("alice", "alice123");
+  auto answer =
+      hl::core::achievements::fetch_game_achievements(client, token, halvobench::kBigGame);
+  if (!answer || answer->achievements.size() != kAchievements) {
+    std::printf("answer not loaded: %s\n", answer ? "wrong size" : answer.error().chain().c_str());
+    return 1;
+  }
+
+  auto state = hl::make_app_state({}, {}, hl::core::GameId(halvobench::kBigGame));
+  auto main = hl::ui::MainWindow::create_without_ui();
+  double best_ui = 1e18, best_pool = 1e18;
+  for (int round = 0; round < kRounds; ++round) {
+    auto copy = *answer;
+    for (auto& entry : copy.achievements) entry.icon_url += "?round=" + std::to_string(round);
+    auto start = Clock::now();
+    auto rows = achievements::build_rows(std::move(copy));
+    best_pool = std::min(best_pool, ms_since(start));
+    start = Clock::now();
+    achievements::apply_to_window(std::move(rows), halvobench::kBigGame, state, main);
+    best_ui = std::min(best_ui, ms_since(start));
+    if (main.state().achievements_total() != kAchievements) {
+      std::printf("the panel was not filled\n");
+      return 1;
+    }
+    while (images::memory_cache().pending_count() > 0) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+      QThread::msleep(1);
+    }
+  }
+  runtime.shutdown(std::chrono::seconds(5));
+
+  std::printf("achievements: %d, rounds: %d\n", kAchievements, kRounds);
+  std::printf("sort and rows (blocking pool): %.2f ms\n", best_pool);
+  std::printf("install on the UI thread: %.2f ms (target <= %.0f ms)\n", best_ui, kTargetMs);
+  return halvobench::report_ratio("achievements_apply_bench", best_ui / kTargetMs, "<=", 1);
+}
