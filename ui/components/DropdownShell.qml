@@ -1,10 +1,10 @@
 import QtQuick
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 import Halvo
 
 // The shell of the header menus: fades in over 110 ms when created, a blurred drop shadow (6 px
-// down, 14 px blur, black at 80 %), a #151515 panel with a #383838 border and radius 6, a touch
+// down, 14 px blur, black at 80 %; layered translucent rectangles where the scene graph draws no
+// shader effects), a #151515 panel with a #383838 border and radius 6, a touch
 // area that takes clicks on the panel, and a column of entries (6 px padding, 2 px spacing).
 Item {
     id: shell
@@ -25,25 +25,24 @@ Item {
         easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
     }
 
-    // The panel's shape, drawn only through its blurred shadow; the opaque panel covers it.
-    Rectangle {
-        id: shadow_shape
+    // The blur lives in its own file, loaded while the menu shows: its effects module brings the
+    // shader tools (and, with the software scene graph, a whole GL stack) into the process.
+    readonly property bool shader_effects: GraphicsInfo.api !== GraphicsInfo.Software
+    Loader {
+        objectName: "dropdown_shadow_loader"
         anchors.fill: parent
-        radius: 6
-        color: "#000000"
-        visible: false
+        active: shell.visible && shell.shader_effects
+        source: "DropdownShadow.qml"
     }
-    DropShadow {
-        objectName: "dropdown_shadow"
-        anchors.fill: shadow_shape
-        source: shadow_shape
-        horizontalOffset: 0
-        verticalOffset: 6
-        radius: 14
-        samples: 29
-        color: Qt.rgba(0, 0, 0, 0.8)
-        transparentBorder: true
-        cached: true
+    Repeater {
+        model: shell.shader_effects ? 0 : 3
+        Rectangle {
+            required property int index
+            x: -index * 2; y: 6 - index * 2 + 2
+            width: shell.width + index * 4; height: shell.height + index * 4
+            radius: 6 + index * 2
+            color: Qt.rgba(0, 0, 0, 0.8 / (2 + index * 2))
+        }
     }
 
     Rectangle {
