@@ -3,12 +3,14 @@
 // through the SDK, plays a script of pointer and key input on the frame link (chat with a friend,
 // a profile comment, a hand-over to the launcher, closing windows) and writes the pictures it
 // composed. The devserver stores what was sent, and when the game exits the launcher ends and
-// reaps the overlay host.
+// reaps the overlay host. Then two friends' launchers: one game hosts a world, the other joins it
+// through the SDK.
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -77,11 +79,98 @@ close 3
 wait window_closed 3
 )";
 
+// One user's launcher: its own home, runtime folder, logs and library with the game installed.
+class Launcher {
+ public:
+  Launcher(const halvotest::DevServer& server, std::string login, std::string password)
+      : server_(server), login_(std::move(login)), password_(std::move(password)) {}
+  ~Launcher() {
+    if (pid_ > 0) stop();
+  }
+
+  const fs::path& dir() const { return tmp_.path(); }
+  const std::string& token() const { return token_; }
+  std::string log() const { return launcher_log(logs_); }
+  fs::path game_log_path() const { return logs_ / "games" / (std::string(kGame) + ".log"); }
+  std::string game_log() const { return halvotest::read_file(game_log_path()); }
+  bool game_log_has(const std::string& needle) const {
+    return game_log().find(needle) != std::string::npos;
+  }
+
+  // A signed-in configuration with the game installed in the library and the game's command
+  // line as its launch options.
+  void install_and_configure(const std::string& launch_options) {
+    const fs::path game_dir = library_ / kGame;
+    fs::create_directories(game_dir / "bin");
+    fs::copy_file(fs::path(HALVO_BIN_DIR) / "halvo-frame-link-game",
+                  game_dir / "bin/frame-link-game");
+    halvolauncher::core::content::write_installed_marker(game_dir, "1.0.0");
+    token_ = server_.login(login_, password_);
+    auto me = server_.call("GET", "/api/users/me", "", {"Authorization: Bearer " + token_});
+    ASSERT_EQ(me.status, 200) << me.body;
+    auto body = nlohmann::json::parse(me.body);
+    nlohmann::json cfg = {
+        {"api_url", server_.base_url()},
+        {"setup_completed", true},
+        {"auth_token", token_},
+        {"auth_user", body.contains("user") ? body["user"] : body},
+        {"server_url", server_.base_url()},
+        {"selected_game_id", kGame},
+        {"install_dir", library_.string()},
+        {"library_folders",
+         {{{"path", library_.string()}, {"label", "Biblioteca"}, {"is_default", true}}}},
+        {"game_settings", {{kGame, {{"launch_options", launch_options}}}}}};
+    std::ofstream(dir() / "config.json") << cfg.dump(2);
+  }
+
+  // Starts the launcher with "--launch", the way a desktop shortcut plays a game.
+  void start_and_play() {
+    fs::create_directories(dir() / "run");
+    fs::permissions(dir() / "run", fs::perms::owner_all);
+    pid_ = halvotest::start_program(binary(), {"--launch", kGame}, env(), dir() / "out.txt");
+    // A "--launch" play waits for the selected game's status check, which may still run when
+    // the start's own play is due: hand the play over again until the game runs.
+    for (int attempt = 0; attempt < 6 && !fs::exists(game_log_path()); ++attempt)
+      if (!halvotest::wait_until([&] { return fs::exists(game_log_path()); }, 10s)) {
+        auto handed = halvotest::run_program(binary(), {"--launch", kGame}, env(), 30s);
+        EXPECT_EQ(handed.status, 0) << handed.output;
+      }
+  }
+  void stop() {
+    ::kill(pid_, SIGTERM);
+    EXPECT_EQ(halvotest::wait_exit(std::exchange(pid_, -1), 30s), 0)
+        << halvotest::read_file(dir() / "out.txt");
+  }
+
+ private:
+  static fs::path binary() { return fs::path(HALVO_BIN_DIR) / "halvolauncher"; }
+  std::vector<std::string> env() const {
+    return {"HALVOLAUNCHER_CONFIG_PATH=" + (dir() / "config.json").string(),
+            "HALVOLAUNCHER_LOGS_DIR=" + logs_.string(),
+            "HALVOLAUNCHER_TEST_ENV=1",
+            "HOME=" + (dir() / "home").string(),
+            "XDG_CONFIG_HOME=" + (dir() / "home/.config").string(),
+            "XDG_DATA_HOME=" + (dir() / "home/.local/share").string(),
+            "XDG_RUNTIME_DIR=" + (dir() / "run").string(),
+            "QT_QPA_PLATFORM=offscreen",
+            "SPDLOG_LEVEL=debug"};
+  }
+
+  const halvotest::DevServer& server_;
+  std::string login_;
+  std::string password_;
+  halvotest::TempDir tmp_;
+  fs::path logs_ = tmp_ / "logs";
+  fs::path library_ = tmp_ / "library";
+  std::string token_;
+  pid_t pid_ = -1;
+};
+
 class OverlayGame : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    server_ =
-        new halvotest::GameServer({{kGame, "Frame Link", false, std::nullopt, {}}}, {"alice"});
+    server_ = new halvotest::GameServer({{kGame, "Frame Link", false, std::nullopt, {}}},
+                                        {"alice", "bruno"});
     server_->pack(kGame, "1.0.0", {{"bin/frame-link-game", "@bin:halvo-frame-link-game"}},
                   "bin/frame-link-game");
   }
@@ -89,89 +178,25 @@ class OverlayGame : public ::testing::Test {
     delete server_;
     server_ = nullptr;
   }
-  const halvotest::DevServer& server() const { return server_->server(); }
-
-  std::vector<std::string> env() const {
-    return {"HALVOLAUNCHER_CONFIG_PATH=" + (tmp / "config.json").string(),
-            "HALVOLAUNCHER_LOGS_DIR=" + logs.string(),
-            "HALVOLAUNCHER_TEST_ENV=1",
-            "HOME=" + (tmp / "home").string(),
-            "XDG_CONFIG_HOME=" + (tmp / "home/.config").string(),
-            "XDG_DATA_HOME=" + (tmp / "home/.local/share").string(),
-            "XDG_RUNTIME_DIR=" + (tmp / "run").string(),
-            "QT_QPA_PLATFORM=offscreen",
-            "SPDLOG_LEVEL=debug"};
-  }
-  // A signed-in configuration with the game installed in its library and the game's command
-  // line in its launch options.
-  void install_and_configure(const std::string& launch_options) {
-    const fs::path game_dir = library / kGame;
-    fs::create_directories(game_dir / "bin");
-    fs::copy_file(fs::path(HALVO_BIN_DIR) / "halvo-frame-link-game",
-                  game_dir / "bin/frame-link-game");
-    halvolauncher::core::content::write_installed_marker(game_dir, "1.0.0");
-    token = server().login("alice", "alice123");
-    auto me = server().call("GET", "/api/users/me", "", {"Authorization: Bearer " + token});
-    ASSERT_EQ(me.status, 200) << me.body;
-    auto body = nlohmann::json::parse(me.body);
-    nlohmann::json user = body.contains("user") ? body["user"] : body;
-    nlohmann::json cfg = {
-        {"api_url", server().base_url()},
-        {"setup_completed", true},
-        {"auth_token", token},
-        {"auth_user", user},
-        {"server_url", server().base_url()},
-        {"selected_game_id", kGame},
-        {"install_dir", library.string()},
-        {"library_folders",
-         {{{"path", library.string()}, {"label", "Biblioteca"}, {"is_default", true}}}},
-        {"game_settings", {{kGame, {{"launch_options", launch_options}}}}}};
-    std::ofstream(tmp / "config.json") << cfg.dump(2);
-  }
-  // Starts the launcher with "--launch", the way a desktop shortcut plays a game.
-  pid_t start_launcher_and_play() {
-    fs::create_directories(tmp / "run");
-    fs::permissions(tmp / "run", fs::perms::owner_all);
-    const fs::path binary = fs::path(HALVO_BIN_DIR) / "halvolauncher";
-    const pid_t pid = halvotest::start_program(binary, {"--launch", kGame}, env(), tmp / "out.txt");
-    // A "--launch" play waits for the selected game's status check, which may still run when
-    // the start's own play is due: hand the play over again until the game runs.
-    for (int attempt = 0; attempt < 6 && !fs::exists(game_log_path()); ++attempt)
-      if (!halvotest::wait_until([&] { return fs::exists(game_log_path()); }, 10s)) {
-        auto handed = halvotest::run_program(binary, {"--launch", kGame}, env(), 30s);
-        EXPECT_EQ(handed.status, 0) << handed.output;
-      }
-    return pid;
-  }
-  fs::path game_log_path() const { return logs / "games" / (std::string(kGame) + ".log"); }
-  std::string game_log() const { return halvotest::read_file(game_log_path()); }
-  bool game_log_has(const std::string& needle) const {
-    return game_log().find(needle) != std::string::npos;
-  }
-  void stop(pid_t pid) {
-    ::kill(pid, SIGTERM);
-    EXPECT_EQ(halvotest::wait_exit(pid, 30s), 0) << halvotest::read_file(tmp / "out.txt");
-  }
+  static const halvotest::DevServer& server() { return server_->server(); }
 
   static halvotest::GameServer* server_;
-  halvotest::TempDir tmp;
-  fs::path logs = tmp / "logs";
-  fs::path library = tmp / "library";
-  fs::path pictures = tmp / "pictures";
-  std::string token;
 };
 halvotest::GameServer* OverlayGame::server_ = nullptr;
 
 TEST_F(OverlayGame, TheLaunchedGameDrivesTheOverlayAndTheHostEndsWithTheGame) {
-  const fs::path script = tmp / "script.txt";
+  Launcher alice(server(), "alice", "alice123");
+  const fs::path script = alice.dir() / "script.txt";
+  const fs::path pictures = alice.dir() / "pictures";
   halvotest::write_file(script, kScript);
-  install_and_configure("overlay --scale 2 --script " + script.string() + " --out " +
-                        pictures.string());
-  const pid_t launcher = start_launcher_and_play();
+  alice.install_and_configure("overlay --scale 2 --script " + script.string() + " --out " +
+                              pictures.string());
+  alice.start_and_play();
   ASSERT_TRUE(halvotest::wait_until(
-      [&] { return game_log_has("script done") || game_log_has("script ended"); }, kLong))
-      << game_log() << launcher_log(logs);
-  const std::string log = game_log();
+      [&] { return alice.game_log_has("script done") || alice.game_log_has("script ended"); },
+      kLong))
+      << alice.game_log() << alice.log();
+  const std::string log = alice.game_log();
   ASSERT_NE(log.find("script done"), std::string::npos) << log;
 
   // The first window: the friends window's sizes, then frames the frame-header reader took
@@ -202,15 +227,15 @@ TEST_F(OverlayGame, TheLaunchedGameDrivesTheOverlayAndTheHostEndsWithTheGame) {
 
   // What the game sent reached the backend.
   auto history = server().call("GET", std::string("/api/chat/") + kBrunoId, "",
-                               {"Authorization: Bearer " + token});
+                               {"Authorization: Bearer " + alice.token()});
   EXPECT_NE(history.body.find("oi do jogo"), std::string::npos) << history.body;
   auto profile = server().call("GET", std::string("/api/users/profile/") + kBrunoId, "",
-                               {"Authorization: Bearer " + token});
+                               {"Authorization: Bearer " + alice.token()});
   EXPECT_NE(profile.body.find(R"("content":"bom jogo")"), std::string::npos) << profile.body;
 
   // The game ended: the launcher ended the overlay host and reaped it (no process, not even a
   // zombie, with its id).
-  const std::string launcher_text = launcher_log(logs);
+  const std::string launcher_text = alice.log();
   std::smatch started;
   ASSERT_TRUE(std::regex_search(launcher_text, started,
                                 std::regex("Overlay UI host started.*pid=([0-9]+)")))
@@ -218,8 +243,8 @@ TEST_F(OverlayGame, TheLaunchedGameDrivesTheOverlayAndTheHostEndsWithTheGame) {
   const std::string host_pid = started[1];
   EXPECT_TRUE(halvotest::wait_until([&] { return !fs::exists("/proc/" + host_pid); }, kLong));
   EXPECT_TRUE(halvotest::wait_until(
-      [&] { return launcher_log(logs).find("Game process exited") != std::string::npos; }, kLong))
-      << launcher_log(logs);
+      [&] { return alice.log().find("Game process exited") != std::string::npos; }, kLong))
+      << alice.log();
 
   // The composed pictures, kept beside the other test artifacts.
   fs::create_directories(HALVO_ARTIFACTS_DIR);
@@ -231,7 +256,50 @@ TEST_F(OverlayGame, TheLaunchedGameDrivesTheOverlayAndTheHostEndsWithTheGame) {
                   fs::path(HALVO_ARTIFACTS_DIR) / ("overlay_game_" + std::string(name) + ".png"),
                   fs::copy_options::overwrite_existing);
   }
-  stop(launcher);
+  alice.stop();
+}
+
+// Two friends, each with a launcher: Bruno's game hosts a UDP echo world and announces it; Alice's
+// game asks its launcher to join Bruno and gets back a local address, where one datagram goes
+// through both bridges (ICE over loopback, the devserver relaying the signals) to Bruno's world
+// and its echo comes back.
+TEST_F(OverlayGame, AFriendsGameJoinsAHostedWorldThroughTheSdk) {
+  Launcher bruno(server(), "bruno", "bruno123");
+  bruno.install_and_configure("host --echoes 1 --seconds 120");
+  bruno.start_and_play();
+  ASSERT_TRUE(
+      halvotest::wait_until([&] { return bruno.game_log_has("hosting 127.0.0.1:"); }, kLong))
+      << bruno.game_log() << bruno.log();
+  ASSERT_TRUE(halvotest::wait_until(
+      [&] {
+        return bruno.log().find("P2P: accepting friends into the hosted game") != std::string::npos;
+      },
+      kLong))
+      << bruno.log();
+
+  Launcher alice(server(), "alice", "alice123");
+  alice.install_and_configure(std::string("join --friend ") + kBrunoId +
+                              " --payload eco-de-alice --seconds 120");
+  alice.start_and_play();
+  ASSERT_TRUE(halvotest::wait_until(
+      [&] { return alice.game_log_has("echo round trip ") || alice.game_log_has("failed: "); },
+      kLong))
+      << alice.game_log() << alice.log();
+  const std::string joined = alice.game_log();
+  EXPECT_TRUE(std::regex_search(
+      joined,
+      std::regex(
+          "sdk "
+          "\\{\"type\":\"join_ready\",\"request_id\":1,\"address\":\"127\\.0\\.0\\.1:[0-9]+\"\\}")))
+      << joined;
+  EXPECT_TRUE(
+      std::regex_search(joined, std::regex("echo round trip 127\\.0\\.0\\.1:[0-9]+ eco-de-alice")))
+      << joined << alice.log() << bruno.log();
+  EXPECT_TRUE(halvotest::wait_until([&] { return bruno.game_log_has("host done"); }, kLong))
+      << bruno.game_log();
+  EXPECT_NE(bruno.game_log().find("echoed 12 bytes"), std::string::npos) << bruno.game_log();
+  alice.stop();
+  bruno.stop();
 }
 
 }  // namespace
