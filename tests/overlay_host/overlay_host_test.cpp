@@ -609,4 +609,46 @@ TEST_F(OverlayHostTest, TheFriendsListOpensChatAndProfileWindowsFedFromTheLaunch
   EXPECT_EQ(host_exit(), 0);
 }
 
+// Carla, the second row, has a profile long enough to scroll; every wheel burst over its comment
+// list moves the list again (the host's input events carry their times, which a wheel scroll's
+// speed is read from).
+TEST_F(OverlayHostTest, WheelInputKeepsScrollingTheProfileWindow) {
+  constexpr const char* kCarlaId = "c2e4f6a8-0b1d-4e3f-8a5c-7d9e1f2a3b83";
+  for (int i = 0; i < 30; ++i)
+    ASSERT_EQ(
+        devserver_
+            ->call("POST", std::string("/api/users/") + kCarlaId + "/comments",
+                   R"({"content":"linha )" + std::to_string(i) + R"("})",
+                   {"Authorization: Bearer " + *alice_token_, "Content-Type: application/json"})
+            .status,
+        201);
+  GameEnd game = opened_host(1.0);
+  ASSERT_TRUE(game.picture_until(1, [&](const QImage& p) {
+    return p.pixel(kAvatarBorder) != p.pixel(kAvatarBorder.x(), kEmptyListY);
+  })) << game.error();
+  constexpr int kRowPitch = 60;
+  const std::uint32_t profile = 2;
+  ASSERT_TRUE(
+      game.send(ov::Pointer{1, "down", kProfileButtonX, kFirstRowButtonsY + kRowPitch, "left", 0}));
+  ASSERT_TRUE(
+      game.send(ov::Pointer{1, "up", kProfileButtonX, kFirstRowButtonsY + kRowPitch, "left", 0}));
+  auto titled = game.next_message<ov::WindowTitle>();  // sent once the profile is filled
+  ASSERT_TRUE(titled) << game.error();
+  EXPECT_EQ(titled->window, profile);
+  ASSERT_TRUE(game.picture_until(profile, [](const QImage& p) { return !p.isNull(); }));
+  const QRect list(12, 262, 436, 300);
+  for (int burst = 0; burst < 4; ++burst) {
+    SCOPED_TRACE(burst);
+    const QImage before = game.picture(profile).copy();
+    for (int step = 0; step < 5; ++step)
+      ASSERT_TRUE(game.send(ov::Pointer{profile, "wheel", 230, 400, std::nullopt, -120}));
+    ASSERT_TRUE(game.picture_until(profile, [&](const QImage& p) {
+      return differs(p, before, list);
+    })) << game.error();
+  }
+  save_artifact(game.picture(profile), "overlay_profile_window_scrolled");
+  game.close();
+  EXPECT_EQ(host_exit(), 0);
+}
+
 }  // namespace
