@@ -5,11 +5,11 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 preset=${PRESET:-default}
 cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset" -j 8 --target contentpack devserver chunk_index_bench hce1_bench verify_bench install_bench friends_rows_bench chat_append_bench store_bench wishlist_bench library_select_bench picture_memory_bench
+cmake --build --preset "$preset" -j 8 --target contentpack devserver chunk_index_bench hce1_bench verify_bench install_bench friends_rows_bench chat_append_bench store_bench wishlist_bench library_select_bench picture_memory_bench halvolauncher overlay_frames_bench
 bin=build/$preset/bin
 status=0
 summary=()
-for b in chunk_index_bench hce1_bench verify_bench install_bench friends_rows_bench chat_append_bench store_bench wishlist_bench library_select_bench picture_memory_bench; do
+for b in chunk_index_bench hce1_bench verify_bench install_bench friends_rows_bench chat_append_bench store_bench wishlist_bench library_select_bench picture_memory_bench overlay_frames_bench; do
   echo "== $b"
   out=$("$bin/$b" --benchmark_color=false 2>&1) || status=1
   echo "$out"
