@@ -28,6 +28,7 @@ benches=(
   achievements_apply_bench
   inventory_install_bench
   profile_page_bench
+  overlay_frames_bench
 )
 cmake --build --preset "$preset" -j 8 --target contentpack devserver "${benches[@]}"
 bin=build/$preset/bin

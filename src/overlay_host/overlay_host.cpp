@@ -258,7 +258,9 @@ std::string display_of(const halvo_sdk::SdkFriend& f) {
 class Host : public std::enable_shared_from_this<Host> {
  public:
   Host(halvo_sdk::SdkClient client, std::shared_ptr<platform::Stream> stream, double scale)
-      : client_(std::move(client)), stream_(std::move(stream)), scale_(scale) {}
+      : client_(std::move(client)), stream_(std::move(stream)), scale_(scale) {
+    input_clock_.start();
+  }
 
   void start() {
     std::weak_ptr<Host> weak = weak_from_this();
@@ -378,11 +380,13 @@ class Host : public std::enable_shared_from_this<Host> {
     if (m.kind == "wheel") {
       QWheelEvent wheel(at, at, QPoint(), QPoint(0, static_cast<int>(std::lround(m.delta_y))),
                         o.buttons, mods, Qt::NoScrollPhase, false);
+      wheel.setTimestamp(input_clock_.elapsed());
       QCoreApplication::sendEvent(w, &wheel);
       return;
     }
     if (m.kind == "move") {
       QMouseEvent move(QEvent::MouseMove, at, at, Qt::NoButton, o.buttons, mods);
+      move.setTimestamp(input_clock_.elapsed());
       QCoreApplication::sendEvent(w, &move);
       return;
     }
@@ -392,6 +396,7 @@ class Host : public std::enable_shared_from_this<Host> {
       if (!w->isActive()) w->requestActivate();
       o.buttons |= button;
       QMouseEvent press(QEvent::MouseButtonPress, at, at, button, o.buttons, mods);
+      press.setTimestamp(input_clock_.elapsed());
       QCoreApplication::sendEvent(w, &press);
       const auto* hints = QGuiApplication::styleHints();
       const bool double_click =
@@ -400,6 +405,7 @@ class Host : public std::enable_shared_from_this<Host> {
           (at - o.last_press_at).manhattanLength() <= hints->mouseDoubleClickDistance();
       if (double_click) {
         QMouseEvent dbl(QEvent::MouseButtonDblClick, at, at, button, o.buttons, mods);
+        dbl.setTimestamp(input_clock_.elapsed());
         QCoreApplication::sendEvent(w, &dbl);
       }
       o.last_press_was_double = double_click;
@@ -409,6 +415,7 @@ class Host : public std::enable_shared_from_this<Host> {
     } else {
       o.buttons &= ~button;
       QMouseEvent release(QEvent::MouseButtonRelease, at, at, button, o.buttons, mods);
+      release.setTimestamp(input_clock_.elapsed());
       QCoreApplication::sendEvent(w, &release);
     }
   }
@@ -796,6 +803,9 @@ class Host : public std::enable_shared_from_this<Host> {
   halvo_sdk::SdkClient client_;
   std::shared_ptr<platform::Stream> stream_;
   double scale_;
+  // The timestamps of the input events made from the game's messages: Qt Quick reads the time
+  // between wheel events (a wheel scroll's speed) from them.
+  QElapsedTimer input_clock_;
   std::unique_ptr<FramePump> pump_;
   std::thread reader_;
   SharedQueue queue_ = std::make_shared<ActionQueue>();

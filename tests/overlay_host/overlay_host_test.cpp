@@ -13,12 +13,15 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
 #include <variant>
+#include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -608,6 +611,144 @@ TEST_F(OverlayHostTest, TheFriendsListOpensChatAndProfileWindowsFedFromTheLaunch
   EXPECT_EQ(game.next_message<ov::WindowClosed>(), (ov::WindowClosed{2}));
   game.close();
   EXPECT_EQ(host_exit(), 0);
+}
+
+// Carla, the second row, has a profile long enough to scroll; every wheel burst over its comment
+// list moves the list again (the host's input events carry their times, which a wheel scroll's
+// speed is read from).
+TEST_F(OverlayHostTest, WheelInputKeepsScrollingTheProfileWindow) {
+  constexpr const char* kCarlaId = "c2e4f6a8-0b1d-4e3f-8a5c-7d9e1f2a3b83";
+  for (int i = 0; i < 30; ++i)
+    ASSERT_EQ(
+        devserver_
+            ->call("POST", std::string("/api/users/") + kCarlaId + "/comments",
+                   R"({"content":"linha )" + std::to_string(i) + R"("})",
+                   {"Authorization: Bearer " + *alice_token_, "Content-Type: application/json"})
+            .status,
+        201);
+  GameEnd game = opened_host(1.0);
+  ASSERT_TRUE(game.picture_until(1, [&](const QImage& p) {
+    return p.pixel(kAvatarBorder) != p.pixel(kAvatarBorder.x(), kEmptyListY);
+  })) << game.error();
+  constexpr int kRowPitch = 60;
+  const std::uint32_t profile = 2;
+  ASSERT_TRUE(
+      game.send(ov::Pointer{1, "down", kProfileButtonX, kFirstRowButtonsY + kRowPitch, "left", 0}));
+  ASSERT_TRUE(
+      game.send(ov::Pointer{1, "up", kProfileButtonX, kFirstRowButtonsY + kRowPitch, "left", 0}));
+  auto titled = game.next_message<ov::WindowTitle>();  // sent once the profile is filled
+  ASSERT_TRUE(titled) << game.error();
+  EXPECT_EQ(titled->window, profile);
+  ASSERT_TRUE(game.picture_until(profile, [](const QImage& p) { return !p.isNull(); }));
+  const QRect list(12, 262, 436, 300);
+  for (int burst = 0; burst < 4; ++burst) {
+    SCOPED_TRACE(burst);
+    const QImage before = game.picture(profile).copy();
+    for (int step = 0; step < 5; ++step)
+      ASSERT_TRUE(game.send(ov::Pointer{profile, "wheel", 230, 400, std::nullopt, -120}));
+    ASSERT_TRUE(game.picture_until(profile, [&](const QImage& p) {
+      return differs(p, before, list);
+    })) << game.error();
+  }
+  save_artifact(game.picture(profile), "overlay_profile_window_scrolled");
+  game.close();
+  EXPECT_EQ(host_exit(), 0);
+}
+
+// Alice with ten more friends (offline, "Amigo 01" to "Amigo 10"): the friends window made tall
+// enough to show every row opens at most eight chat windows and four profile windows.
+class OverlayHostLimitsTest : public OverlayHostTest {
+ protected:
+  static void SetUpTestSuite() {
+    data_ = new halvotest::TempDir();
+    const std::filesystem::path data = data_->path() / "data";
+    std::filesystem::copy(halvotest::demo_data_dir(), data,
+                          std::filesystem::copy_options::recursive);
+    auto users = nlohmann::json::parse(halvotest::read_file(data / "users.json"));
+    auto friends = nlohmann::json::parse(halvotest::read_file(data / "friends.json"));
+    const nlohmann::json carla = users[2];
+    for (int i = 1; i <= 10; ++i) {
+      char number[3];
+      std::snprintf(number, sizeof number, "%02d", i);
+      nlohmann::json user = carla;
+      user["id"] = std::string("00000000-0000-4000-8000-0000000000") + number;
+      user["account_id"] = 2000 + i;
+      user["username"] = std::string("amigo") + number;
+      user["email"] = std::string("amigo") + number + "@halvo.test";
+      user["display_name"] = std::string("Amigo ") + number;
+      user["is_admin"] = false;
+      users.push_back(user);
+      friends.push_back({{"requester_id", kAliceId},
+                         {"addressee_id", user["id"]},
+                         {"status", "accepted"},
+                         {"since", "2025-03-01T10:00:00Z"}});
+    }
+    halvotest::write_file(data / "users.json", users.dump(2));
+    halvotest::write_file(data / "friends.json", friends.dump(2));
+    halvotest::DevServerOptions options;
+    options.data_dir = data;
+    devserver_ = new halvotest::DevServer(options);
+    alice_token_ = new std::string(devserver_->login("alice", "alice123"));
+  }
+  static void TearDownTestSuite() {
+    OverlayHostTest::TearDownTestSuite();
+    delete data_;
+  }
+  static halvotest::TempDir* data_;
+  halvotest::ScopedEnv debug_log_{"SPDLOG_LEVEL", "debug"};
+};
+halvotest::TempDir* OverlayHostLimitsTest::data_ = nullptr;
+
+TEST_F(OverlayHostLimitsTest, AtMostEightChatAndFourProfileWindowsOpen) {
+  GameEnd game = opened_host(1.0);
+  constexpr int kRowPitch = 60;
+  ASSERT_TRUE(game.send(ov::Resize{1, 340, 1000}));
+  // The eleventh row is shown once the list is filled at the new height.
+  const int last_row_y = kFirstRowButtonsY + 10 * kRowPitch;
+  ASSERT_TRUE(game.picture_until(1, [&](const QImage& p) {
+    return p.height() == 1000 && p.pixel(kAvatarBorder.x(), last_row_y) !=
+                                     p.pixel(kAvatarBorder.x(), last_row_y + kRowPitch / 2);
+  })) << game.error();
+  save_artifact(game.picture(1), "overlay_friends_window_many");
+  auto click = [&](int x, int row) {
+    const double y = kFirstRowButtonsY + row * kRowPitch;
+    return game.send(ov::Pointer{1, "down", double(x), y, "left", 0}) &&
+           game.send(ov::Pointer{1, "up", double(x), y, "left", 0});
+  };
+
+  // Nine chat buttons: windows 2 to 9 open; the ninth click opens nothing, so the next window
+  // opened is the first profile, with id 10.
+  std::vector<std::string> titles;
+  for (int row = 0; row < 9; ++row) ASSERT_TRUE(click(kChatButtonX, row));
+  for (int row = 0; row < 5; ++row) ASSERT_TRUE(click(kProfileButtonX, row));
+  // A last chat click on an open chat's row raises it: every window the clicks opened has been
+  // announced before that raise.
+  ASSERT_TRUE(click(kChatButtonX, 0));
+  std::vector<std::uint32_t> opened;
+  while (auto m = game.next()) {
+    const auto* json = std::get_if<halvo_sdk::LinkJson>(&*m);
+    if (json == nullptr) continue;
+    auto host = halvo_sdk::read_host_message(json->text);
+    ASSERT_TRUE(host) << json->text;
+    if (const auto* o = std::get_if<ov::WindowOpened>(&*host)) {
+      opened.push_back(o->window);
+      titles.push_back(o->title);
+    }
+    if (std::holds_alternative<ov::WindowRaise>(*host)) break;
+  }
+  EXPECT_EQ(opened, (std::vector<std::uint32_t>{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}))
+      << testing::PrintToString(titles);
+  ASSERT_EQ(titles.size(), 12u);
+  EXPECT_EQ(titles[0], "Chat - Bruno");
+  // Eight chats with eight different friends, then four profiles.
+  EXPECT_EQ(std::set<std::string>(titles.begin(), titles.begin() + 8).size(), 8u);
+  for (std::size_t i = 0; i < titles.size(); ++i)
+    EXPECT_TRUE(titles[i].starts_with(i < 8 ? "Chat - " : "Perfil - ")) << titles[i];
+  game.close();
+  EXPECT_EQ(host_exit(), 0);
+  const std::string log = host_log();
+  EXPECT_NE(log.find("Overlay chat window not opened: too many open"), std::string::npos);
+  EXPECT_NE(log.find("Overlay profile window not opened: too many open"), std::string::npos);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "support/game_server.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -15,9 +16,17 @@ std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
 
 }  // namespace
 
-GameServer::GameServer(std::vector<ServedGame> games) : games_(std::move(games)) {
+GameServer::GameServer(std::vector<ServedGame> games, const std::vector<std::string>& owners)
+    : games_(std::move(games)) {
   const fs::path data = dir_ / "data";
   fs::copy(demo_data_dir(), data, fs::copy_options::recursive);
+  if (!owners.empty()) {
+    auto users = nlohmann::json::parse(read_file(data / "users.json"));
+    for (auto& user : users)
+      if (std::ranges::find(owners, user.value("username", "")) != owners.end())
+        for (const auto& g : games_) user["owned_game_ids"].push_back(g.id);
+    write_file(data / "users.json", users.dump(2));
+  }
   nlohmann::json list = nlohmann::json::array();
   for (const auto& g : games_) {
     nlohmann::json entry = {{"id", g.id},
@@ -56,6 +65,9 @@ void GameServer::pack(const std::string& game_id, const std::string& version,
     fs::create_directories((src / rel).parent_path());
     if (content == "@test_game")
       fs::copy_file(fs::path(HALVO_BIN_DIR) / "halvo_test_game", src / rel,
+                    fs::copy_options::overwrite_existing);
+    else if (content.starts_with("@bin:"))
+      fs::copy_file(fs::path(HALVO_BIN_DIR) / content.substr(5), src / rel,
                     fs::copy_options::overwrite_existing);
     else
       write_file(src / rel, content);

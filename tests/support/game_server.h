@@ -33,13 +33,15 @@ struct ServedGame {
 
 class GameServer {
  public:
-  explicit GameServer(std::vector<ServedGame> games);
+  // `owners`: user names of the demo data that own every served game besides their own.
+  explicit GameServer(std::vector<ServedGame> games, const std::vector<std::string>& owners = {});
   const DevServer& server() const { return *server_; }
   const std::filesystem::path& root() const { return dir_.path(); }
 
   // Packs `files` (relative path -> content) as release `version` of the game's branch,
   // replacing the release it served; `exec_linux` names the executable in the manifest. A file
-  // content of "@test_game" copies the built test game there. Throws when packing fails.
+  // content of "@test_game" copies the built test game there, "@bin:<name>" the built program
+  // <name>. Throws when packing fails.
   void pack(const std::string& game_id, const std::string& version,
             const std::map<std::string, std::string>& files, const std::string& exec_linux = "",
             const std::string& branch = "default");

@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "core/http.h"
 #include "core/presence/connection.h"
 #include "support/child.h"
 #include "support/devserver.h"
@@ -194,20 +195,38 @@ TEST_F(P2p, RelayOnlySessionsCarryDatagramsThroughTurn) {
       30s))
       << halvotest::read_file(dir / "turn.log");
 
-  // Relayed candidates only, from sockets on loopback (where the TURN server listens).
+  // The backend offers the TURN server (its start option); each engine asks the backend with
+  // its user's session, and keeps relayed candidates only, from sockets on loopback (where the
+  // TURN server listens).
   const p2p::IceServer server{{"turn:127.0.0.1:" + port}, "halvo", "relay-secret"};
-  auto relayed = [&](p2p::EngineOptions o) {
+  halvotest::DevServerOptions backend_options;
+  backend_options.extra_args = {"--ice-server",
+                                R"({"urls":["turn:127.0.0.1:)" + port +
+                                    R"("],"username":"halvo","credential":"relay-secret"})"};
+  halvotest::DevServer backend(backend_options);
+  http::ClientOptions http_options;
+  http_options.base_url = backend.base_url();
+  http_options.loopback = true;
+  const auto client = std::make_shared<const http::Client>(http_options);
+  auto relayed = [&](p2p::EngineOptions o, const char* name, const char* password) {
     o.relay_only = true;
     o.local_addresses = {"127.0.0.1"};
-    o.ice_servers = [server] { return std::vector<p2p::IceServer>{server}; };
+    o.ice_servers = [client, token = backend.login(name, password)] {
+      auto offered = p2p::fetch_ice_servers(*client, token);
+      EXPECT_TRUE(offered) << offered.error().chain();
+      return offered ? *offered : std::vector<p2p::IceServer>{};
+    };
     return o;
   };
+  EXPECT_EQ(p2p::fetch_ice_servers(*client, backend.login("carla", "carla123")),
+            (std::vector<p2p::IceServer>{server}));
   Udp world(true);
   alice_ = std::make_unique<User>(
-      server_, runtime_, "alice", "alice123", kAliceId,
-      relayed(host_options(p2p::HostedWorld{"nebula-drift", world.address()})));
-  bruno_ = std::make_unique<User>(server_, runtime_, "bruno", "bruno123", kBrunoId,
-                                  relayed(p2p::EngineOptions{}));
+      backend, runtime_, "alice", "alice123", kAliceId,
+      relayed(host_options(p2p::HostedWorld{"nebula-drift", world.address()}), "alice",
+              "alice123"));
+  bruno_ = std::make_unique<User>(backend, runtime_, "bruno", "bruno123", kBrunoId,
+                                  relayed(p2p::EngineOptions{}, "bruno", "bruno123"));
   wait_connected();
   auto address = bruno_->engine->join(kAliceId, "nebula-drift");
   ASSERT_TRUE(address) << address.error().chain() << halvotest::read_file(dir / "turn.log");
