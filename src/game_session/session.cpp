@@ -225,16 +225,23 @@ void run_game(LaunchRequest request, Host host) {
                                        {"args", launch.args.size()},
                                        {"launch_envs", join_names(options.launch_envs)},
                                        {"show_console", launch.show_console}});
-  auto spawned = spawn_game_process(std::move(launch));
-  if (!spawned) return fail_start(spawned.error());
-
-  if (spawned->log_path)
-    kLog.info("Game console output is written to the game log",
-              {{"game_id", request.game_id.str()}, {"log", *spawned->log_path}});
+  // The session is known before the process exists: a game may say hello to the SDK server
+  // within its first milliseconds, and its token must already be the expected one.
   host->with_state([&](SessionFields& s) {
     s.running_game = RunningGame{request.game_id, *ipc_token, request.title, request.playing_text,
                                  request.app_id};
   });
+  auto spawned = spawn_game_process(std::move(launch));
+  if (!spawned) {
+    host->with_state([&](SessionFields& s) {
+      if (s.running_game && s.running_game->ipc_token == *ipc_token) s.running_game.reset();
+    });
+    return fail_start(spawned.error());
+  }
+
+  if (spawned->log_path)
+    kLog.info("Game console output is written to the game log",
+              {{"game_id", request.game_id.str()}, {"log", *spawned->log_path}});
   call(host->sync_presence);
   post_panel(*host, request.running_title, request.running_message,
              std::pair{std::string(kPlayingButton), false});

@@ -647,7 +647,8 @@ class Host : public std::enable_shared_from_this<Host> {
   }
 
   static void fill_profile(const ui::ProfileWindow& w, const halvo_sdk::SdkProfile& p) {
-    w.set_display_name(p.display_name);
+    // The titles read "Perfil - " and the name: the user name stands in for an empty display name.
+    w.set_display_name(!p.display_name.empty() ? p.display_name : p.username);
     w.set_username(p.username);
     w.set_user_initial(person_initial(p.display_name, p.username));
     w.set_account_id(p.account_id.value_or(0));

@@ -44,7 +44,10 @@ std::vector<ui::FriendItem> friend_list_rows(const std::vector<halvo_sdk::SdkFri
   std::stable_sort(rows.begin(), rows.end(), [](const ui::FriendItem& a, const ui::FriendItem& b) {
     const int ra = status_rank(a.status), rb = status_rank(b.status);
     if (ra != rb) return ra < rb;
-    return a.display_name < b.display_name;
+    // By the name the row shows: the user name stands in for an empty display name.
+    const auto& na = !a.display_name.empty() ? a.display_name : a.username;
+    const auto& nb = !b.display_name.empty() ? b.display_name : b.username;
+    return na < nb;
   });
   return rows;
 }

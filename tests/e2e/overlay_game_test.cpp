@@ -63,10 +63,10 @@ wait window_opened 3
 wait window_title 3
 wait_green 3 82 92 200 14
 mark 3
-click 3 190 237
+click 3 190 499
 type 3 bom jogo
-click 3 413 237
-wait_change 3 12 262 436 120
+click 3 413 499
+wait_change 3 12 262 436 300
 save 3 profile
 # "Entrar" hands over to the launcher: the status line pushes the rows down by 28
 mark 1
@@ -284,7 +284,8 @@ TEST_F(OverlayGame, AFriendsGameJoinsAHostedWorldThroughTheSdk) {
   ASSERT_TRUE(halvotest::wait_until(
       [&] { return alice.game_log_has("echo round trip ") || alice.game_log_has("failed: "); },
       kLong))
-      << alice.game_log() << alice.log();
+      << alice.game_log() << alice.log() << "\n-- bruno --\n"
+      << bruno.game_log() << bruno.log();
   const std::string joined = alice.game_log();
   EXPECT_TRUE(std::regex_search(
       joined,

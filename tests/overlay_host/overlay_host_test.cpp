@@ -639,6 +639,8 @@ TEST_F(OverlayHostTest, WheelInputKeepsScrollingTheProfileWindow) {
   auto titled = game.next_message<ov::WindowTitle>();  // sent once the profile is filled
   ASSERT_TRUE(titled) << game.error();
   EXPECT_EQ(titled->window, profile);
+  // Carla has no display name: her user name stands in.
+  EXPECT_EQ(titled->title, "Perfil - carla");
   ASSERT_TRUE(game.picture_until(profile, [](const QImage& p) { return !p.isNull(); }));
   const QRect list(12, 262, 436, 300);
   for (int burst = 0; burst < 4; ++burst) {

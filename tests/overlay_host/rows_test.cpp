@@ -20,10 +20,11 @@ TEST(OverlayRows, FriendListIsAcceptedFriendsByPresenceThenName) {
       fr("3", "Bia", "in_game"),    fr("4", "Caio", "away"),
       fr("5", "Alan", "online"),    fr("6", "Pedido", "online", "pending_incoming"),
       fr("7", "Duda", "invisible"), fr("8", "Aldo", "in_game", "accepted", "Hospedando um mundo"),
+      fr("9", "", "online"),  // no display name: placed by its user name, "user_9"
   };
   std::vector<std::string> order;
   for (const auto& r : oh::friend_list_rows(friends)) order.push_back(r.user_id);
-  EXPECT_EQ(order, (std::vector<std::string>{"8", "3", "5", "1", "4", "2", "7"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"8", "3", "5", "1", "9", "4", "2", "7"}));
   const auto rows = oh::friend_list_rows(friends);
   EXPECT_TRUE(rows[0].is_hosting);
   EXPECT_FALSE(rows[1].is_hosting);

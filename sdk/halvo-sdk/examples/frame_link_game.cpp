@@ -10,8 +10,8 @@
 //     its window's picture and writes the pictures as PNG files into DIR ("window-<id>.png" when
 //     the link ends, and wherever the script saves one).
 //   halvo-frame-link-game host [--echoes N] [--seconds N]
-//     A UDP echo world on 127.0.0.1, announced with "hosting"; ends after N echoed datagrams or
-//     the run time.
+//     A UDP echo world on 127.0.0.1, announced with "hosting"; ends 3 s after the N-th echoed
+//     datagram, or after the run time.
 //   halvo-frame-link-game join --friend USER_ID [--payload TEXT] [--seconds N]
 //     "join_friend", then one echo round trip to the "join_ready" address.
 //
@@ -578,7 +578,11 @@ int run_host(const halvo_sdk::SdkClient& client, long echoes, std::chrono::secon
   say("hosting " + address);
   long echoed = 0;
   std::vector<char> buffer(65536);
-  while (Clock::now() < deadline && (echoes <= 0 || echoed < echoes)) {
+  // After the N-th echo the world stays a moment longer: an echo lost on the way back makes the
+  // joiner send again, and that datagram must still find the world.
+  constexpr auto kLinger = std::chrono::seconds(3);
+  auto end = deadline;
+  while (Clock::now() < end) {
     while (auto event = halvo_sdk::poll_event(client))
       if (auto* m = std::get_if<halvo_sdk::SdkEvent::Message>(&event->value))
         say("sdk " + describe(m->message));
@@ -591,6 +595,7 @@ int run_host(const halvo_sdk::SdkClient& client, long echoes, std::chrono::secon
     ::sendto(udp.fd, buffer.data(), std::size_t(n), 0, reinterpret_cast<sockaddr*>(&from), len);
     ++echoed;
     say("echoed " + std::to_string(n) + " bytes");
+    if (echoes > 0 && echoed == echoes) end = std::min(deadline, Clock::now() + kLinger);
   }
   say(echoes > 0 && echoed < echoes ? "host ended before every echo" : "host done");
   return echoes > 0 && echoed < echoes ? kFailed : kOk;
