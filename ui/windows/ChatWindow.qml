@@ -135,7 +135,8 @@ Window {
                         fade: Theme.menuRowFade
                         onClicked: root.state.raise_minimize()
                         SvgIcon { x: 8.5; y: 7.5; width: 11; height: 11; svg: Icons.minimize
-                                  color: minimize_button.hovered ? Theme.white : Theme.idle }
+                                  color: minimize_button.hovered ? Theme.white : Theme.idle
+                                  Behavior on color { ColorAnimation { duration: Theme.menuRowFade; easing.type: Easing.Linear } } }
                     }
                     ButtonBase {
                         id: close_button
@@ -145,7 +146,8 @@ Window {
                         fade: Theme.menuRowFade
                         onClicked: root.state.raise_close()
                         SvgIcon { x: 8.5; y: 7.5; width: 11; height: 11; svg: Icons.close
-                                  color: close_button.hovered ? Theme.white : Theme.idle }
+                                  color: close_button.hovered ? Theme.white : Theme.idle
+                                  Behavior on color { ColorAnimation { duration: Theme.menuRowFade; easing.type: Easing.Linear } } }
                     }
                 }
             }
