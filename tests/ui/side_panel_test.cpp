@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "support/ui/harness.h"
+#include "ui/blocked_user_item.h"
+#include "ui/chat_message_item.h"
 #include "ui/friend_item.h"
 #include "ui/row_model.h"
 #include "ui/windows/main_window.h"
@@ -21,27 +23,16 @@ namespace h = halvotest::ui;
 
 int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
 
-// The rows of the blocked list and of the conversation, with the fields the panel reads.
-struct BlockedRow {
-  std::string label;
-  std::string user_id;
-};
-constexpr auto row_fields(std::type_identity<BlockedRow>) {
-  return std::tuple{ui::row_field("label", &BlockedRow::label),
-                    ui::row_field("user_id", &BlockedRow::user_id)};
-}
-struct MessageRow {
-  std::string content;
-  std::string time;
-  bool is_me = false;
-};
-constexpr auto row_fields(std::type_identity<MessageRow>) {
-  return std::tuple{ui::row_field("content", &MessageRow::content),
-                    ui::row_field("time", &MessageRow::time),
-                    ui::row_field("is_me", &MessageRow::is_me)};
-}
-
 namespace {
+
+// A conversation row with the fields the panel shows.
+ui::ChatMessageItem message(std::string content, std::string time, bool is_me) {
+  ui::ChatMessageItem m;
+  m.content = std::move(content);
+  m.time = std::move(time);
+  m.is_me = is_me;
+  return m;
+}
 
 // Types the text into the focused field, one key at a time.
 void type_text(QWindow* window, const QString& text) {
@@ -131,8 +122,10 @@ class SidePanel : public ::testing::Test {
   std::vector<std::string> calls;
   std::shared_ptr<ui::RowModel<ui::FriendItem>> friends =
       std::make_shared<ui::RowModel<ui::FriendItem>>();
-  std::shared_ptr<ui::RowModel<BlockedRow>> blocked = std::make_shared<ui::RowModel<BlockedRow>>();
-  std::shared_ptr<ui::RowModel<MessageRow>> messages = std::make_shared<ui::RowModel<MessageRow>>();
+  std::shared_ptr<ui::RowModel<ui::BlockedUserItem>> blocked =
+      std::make_shared<ui::RowModel<ui::BlockedUserItem>>();
+  std::shared_ptr<ui::RowModel<ui::ChatMessageItem>> messages =
+      std::make_shared<ui::RowModel<ui::ChatMessageItem>>();
 };
 
 // The card is centred with 24 px margins, 620 wide and never taller than the backdrop allows.
@@ -572,9 +565,9 @@ TEST_F(SidePanel, ConversationLoadsShowsBubblesAndSends) {
             QStringLiteral("Envie uma mensagem abaixo para combinar jogatinas!"));
 
   // A long message of the friend among short ones of both sides.
-  messages->set_rows({{"oi", "10:10", true},
-                      {std::string(600, 'x') + " fim", "10:11", false},
-                      {"bora?", "10:12", true}});
+  messages->set_rows({message("oi", "10:10", true),
+                      message(std::string(600, 'x') + " fim", "10:11", false),
+                      message("bora?", "10:12", true)});
   ASSERT_TRUE(h::wait_until([&] { return items("chat_message_row").size() == 3; }));
   h::settle();
   EXPECT_EQ(item("chat_empty_state"), nullptr);
@@ -621,9 +614,9 @@ TEST_F(SidePanel, ConversationLoadsShowsBubblesAndSends) {
 TEST_F(SidePanel, ConversationFollowsTheEnd) {
   win->set_chat_friend_id("id-bruno");
   open(1);
-  std::vector<MessageRow> history;
+  std::vector<ui::ChatMessageItem> history;
   for (int i = 0; i < 40; ++i)
-    history.push_back({"mensagem " + std::to_string(i), "10:00", i % 2 == 0});
+    history.push_back(message("mensagem " + std::to_string(i), "10:00", i % 2 == 0));
   messages->set_rows(history);
   auto* view = item("chat_message_scroll");
   auto shown = [&](const std::string& text) {
@@ -635,7 +628,7 @@ TEST_F(SidePanel, ConversationFollowsTheEnd) {
     return false;
   };
   ASSERT_TRUE(h::wait_until([&] { return shown("mensagem 39"); }));
-  messages->append({"nova", "10:01", false});
+  messages->append(message("nova", "10:01", false));
   ASSERT_TRUE(h::wait_until([&] { return shown("nova"); }));
 }
 
