@@ -4,10 +4,13 @@
 // the conversation rules as a table.
 #include "ui/windows/chat_window.h"
 
+#include <QFont>
+#include <QFontMetricsF>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -172,18 +175,123 @@ TEST_F(Chat, TypingStripAndScrollFromCode) {
   win->set_friend_typing(false);
   h::settle();
   EXPECT_EQ(item("typing_text"), nullptr);
-  // Enough rows to scroll; the signal from code moves the list to its end.
+  // A list shorter than the view stays at its top when scrolled to the bottom.
+  const auto list = h::scene_rect(item("message_list"));
+  model->append({"primeira", "", "", "A", "A", "", true});
+  h::settle();
+  win->invoke_scroll_to_bottom();
+  h::settle();
+  EXPECT_NEAR(h::scene_rect(all("message_bubble").front()).top(), list.top() + 14, 0.5);
+  // Enough rows to scroll: the list starts at its top, and the call from code puts the last row
+  // at the bottom padding, with a plain jump.
   for (int i = 0; i < 40; ++i)
     model->append({"linha " + std::to_string(i), "", "", "A", "A", "", true});
   h::settle();
-  auto* flick = item("message_list")->property("contentItem").value<QQuickItem*>();
-  ASSERT_NE(flick, nullptr);
-  EXPECT_DOUBLE_EQ(flick->property("contentY").toDouble(), 0);
+  auto* view = item("message_rows");
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(view->property("atYBeginning").toBool());
   win->invoke_scroll_to_bottom();
   h::settle();
-  const double end = flick->property("contentHeight").toDouble() - flick->height();
-  EXPECT_GT(end, 0);
-  EXPECT_DOUBLE_EQ(flick->property("contentY").toDouble(), end);
+  EXPECT_TRUE(view->property("atYEnd").toBool());
+  const auto last = [&]() -> QQuickItem* {
+    QQuickItem* found = nullptr;
+    for (auto* b : all("message_content"))
+      if (h::text_of(b) == QStringLiteral("linha 39")) found = b->parentItem()->parentItem();
+    return found;
+  };
+  ASSERT_NE(last(), nullptr);
+  EXPECT_NEAR(h::scene_rect(last()).bottom(), list.bottom() - 14, 0.5);
+}
+
+// A long history makes delegates only for the rows in and near the view, and scrolling to the
+// bottom still reaches its last message.
+TEST_F(Chat, LongHistoryMakesBoundedRows) {
+  std::vector<ui::ChatMessageItem> rows;
+  for (int i = 0; i < 3000; ++i)
+    rows.push_back({"mensagem " + std::to_string(i), "m" + std::to_string(i), "b", "B", "Bruno",
+                    "10:00", i % 2 == 0});
+  model->set_rows(std::move(rows));
+  win->set_loading_history(false);
+  win->invoke_scroll_to_bottom();
+  h::settle();
+  EXPECT_LT(all("message_bubble").size(), 100);
+  EXPECT_EQ(item("empty_notice_title"), nullptr);
+  const auto list = h::scene_rect(item("message_list"));
+  QQuickItem* last = nullptr;
+  for (auto* c : all("message_content"))
+    if (h::text_of(c) == QStringLiteral("mensagem 2999")) last = c;
+  ASSERT_NE(last, nullptr);
+  EXPECT_TRUE(list.contains(h::scene_rect(last)));
+  EXPECT_TRUE(item("message_rows")->property("atYEnd").toBool());
+}
+
+// The bubble as a box cell: preferred width = widest shown line + 24 up to 320, minimum = the
+// widest of the name, the time and the longest word + 24, shrinking toward the minimum when the
+// row is narrow; own bubbles end at the row's right edge, the report button follows the
+// friend's bubble 4 px below the row's top.
+TEST(ChatMessageRow, BubbleWidths) {
+  const QString long_text = QStringLiteral(
+      "uma mensagem bem comprida que passa da largura maxima da bolha e quebra em palavras");
+  const struct {
+    const char* name;
+    QString content;
+    bool is_me;
+    const char* id;
+    const char* time;
+    double row_width;
+    const char* expect;  // "line", "longest", "max", "narrow"
+  } cases[] = {
+      {"short own", "Oi", true, "", "", 400, "line"},
+      {"short own with time", "Oi", true, "", "14:05", 400, "line"},
+      {"short friend with name", "Oi", false, "m1", "", 400, "line"},
+      {"empty content", "", false, "", "10:00", 400, "line"},
+      {"long own", long_text, true, "", "10:00", 400, "max"},
+      {"long friend with report", long_text, false, "m2", "10:00", 400, "max"},
+      {"long in a narrow row", long_text, false, "m3", "", 200, "narrow"},
+      {"long word in a tiny row", "palavraextremamentecomprida", true, "", "", 60, "longest"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QVariantMap message{
+        {"content", c.content},   {"id", c.id},     {"sender_id", "b"}, {"sender_initial", "B"},
+        {"sender_name", "Bruno"}, {"time", c.time}, {"is_me", c.is_me}};
+    h::ComponentHost host(QStringLiteral("components/ChatMessageRow.qml"), {{"message", message}},
+                          {c.row_width, 300});
+    ASSERT_NE(host.root(), nullptr);
+    h::settle();
+    auto* bubble = host.item("message_bubble");
+    const QFont font = host.item("message_content")->property("font").value<QFont>();
+    const QFontMetricsF fm(font);
+    const auto label_width = [&](const char* n) {
+      auto* label = host.item(n);
+      return label->isVisible() ? label->implicitWidth() : 0.0;
+    };
+    const double line = std::max({fm.horizontalAdvance(c.content), label_width("message_sender"),
+                                  label_width("message_time")});
+    const bool reports = !c.is_me && std::string(c.id) != "";
+    const double width = bubble->width();
+    const std::string expect = c.expect;
+    const double expected = expect == "line"     ? line + 24
+                            : expect == "max"    ? 320
+                            : expect == "narrow" ? c.row_width - (reports ? 24 : 0)
+                                                 : fm.horizontalAdvance(c.content) + 24;
+    EXPECT_NEAR(width, expected, 1.5);
+    // The text wraps inside the bubble's inner width, and the row holds the whole bubble.
+    EXPECT_DOUBLE_EQ(host.item("message_content")->width(), width - 24);
+    EXPECT_GE(host.root()->height(), bubble->height());
+    const auto row = h::scene_rect(host.root());
+    if (c.is_me)
+      EXPECT_NEAR(h::scene_rect(bubble).right(), row.right(), 0.5);
+    else
+      EXPECT_NEAR(h::scene_rect(bubble).left(), row.left(), 0.5);
+    auto* report = h::find_item(host.root(), QStringLiteral("message_report_button"));
+    EXPECT_EQ(report != nullptr, reports);
+    if (report) {
+      EXPECT_NEAR(h::scene_rect(report).left(), h::scene_rect(bubble).right(), 0.5);
+      EXPECT_NEAR(h::scene_rect(report).top(), row.top() + 4, 0.5);
+      EXPECT_GE(host.root()->height(), 24);
+    }
+  }
 }
 
 TEST(ConversationRules, EdgeCases) {

@@ -16,6 +16,7 @@
 #include "ui/accepted_friends.h"
 #include "ui/friend_item.h"
 #include "ui/row_model.h"
+#include "ui/store_game_item.h"
 #include "ui/windows/main_window.h"
 
 namespace ui = halvolauncher::ui;
@@ -23,23 +24,19 @@ namespace h = halvotest::ui;
 
 int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
 
-// The catalog fields the community page reads.
-struct CatalogRow {
-  std::string id;
-  std::string title;
-  std::string tagline;
-  std::string price_label;
-  bool is_owned = false;
-};
-constexpr auto row_fields(std::type_identity<CatalogRow>) {
-  return std::tuple{ui::row_field("id", &CatalogRow::id),
-                    ui::row_field("title", &CatalogRow::title),
-                    ui::row_field("tagline", &CatalogRow::tagline),
-                    ui::row_field("price_text", &CatalogRow::price_label),
-                    ui::row_field("owned", &CatalogRow::is_owned)};
-}
-
 namespace {
+
+// A catalog game with the fields the community page shows.
+ui::StoreGameItem game(std::string id, std::string title, std::string tagline,
+                       std::string price_text, bool owned) {
+  ui::StoreGameItem g;
+  g.id = std::move(id);
+  g.title = std::move(title);
+  g.tagline = std::move(tagline);
+  g.price_text = std::move(price_text);
+  g.owned = owned;
+  return g;
+}
 
 // Types the text into the focused field, one key at a time.
 void type_text(QWindow* window, const QString& text) {
@@ -93,7 +90,8 @@ class CommunityScreen : public ::testing::Test {
   std::optional<ui::MainWindow> win;
   std::shared_ptr<ui::RowModel<ui::FriendItem>> friends =
       std::make_shared<ui::RowModel<ui::FriendItem>>();
-  std::shared_ptr<ui::RowModel<CatalogRow>> games = std::make_shared<ui::RowModel<CatalogRow>>();
+  std::shared_ptr<ui::RowModel<ui::StoreGameItem>> games =
+      std::make_shared<ui::RowModel<ui::StoreGameItem>>();
 };
 
 // The cards below the header, in column order, for each sign-in state and catalog.
@@ -113,9 +111,9 @@ TEST_F(CommunityScreen, CardsFollowTheSignInStateAndTheCatalog) {
                        "community_games_slot"};
   for (const auto& c : cases) {
     win->set_logged_in(c.logged_in);
-    std::vector<CatalogRow> rows;
+    std::vector<ui::StoreGameItem> rows;
     for (std::size_t i = 0; i < c.games; ++i)
-      rows.push_back({"g" + std::to_string(i), "Jogo", "", "GRÁTIS", false});
+      rows.push_back(game("g" + std::to_string(i), "Jogo", "", "GRÁTIS", false));
     games->set_rows(rows);
     h::settle();
     double below = h::scene_rect(item("community_header")).bottom();
@@ -408,9 +406,9 @@ TEST_F(CommunityScreen, GamesCardShowsOwnershipOrPriceAndOpensTheStorePage) {
   std::vector<std::string> calls;
   win->on_navigate([&](int page) { calls.push_back("navigate " + std::to_string(page)); });
   win->on_open_store_game([&](const std::string& id) { calls.push_back("game " + id); });
-  games->set_rows({{"nebula-drift", "Nebula Drift", "Explore a nebulosa", "R$ 49,90", true},
-                   {"pixel-harvest", "Pixel Harvest", "Fazenda em pixels", "GRÁTIS", false},
-                   {"stonewake", std::string(400, 'T'), "", "R$ 19,90", false}});
+  games->set_rows({game("nebula-drift", "Nebula Drift", "Explore a nebulosa", "R$ 49,90", true),
+                   game("pixel-harvest", "Pixel Harvest", "Fazenda em pixels", "GRÁTIS", false),
+                   game("stonewake", std::string(400, 'T'), "", "R$ 19,90", false)});
   h::settle();
   auto* card = section("community_games_slot");
   ASSERT_NE(card, nullptr);
@@ -442,7 +440,7 @@ TEST_F(CommunityScreen, GamesCardShowsOwnershipOrPriceAndOpensTheStorePage) {
   EXPECT_EQ(calls, (std::vector<std::string>{"navigate 0", "game pixel-harvest"}));
 
   // A bought game turns green in place; an empty catalog removes the card.
-  games->set_row(1, {"pixel-harvest", "Pixel Harvest", "Fazenda em pixels", "GRÁTIS", true});
+  games->set_row(1, game("pixel-harvest", "Pixel Harvest", "Fazenda em pixels", "GRÁTIS", true));
   h::settle();
   EXPECT_EQ(h::text_of(child(listed[1], "community_game_status")), QStringLiteral("NA BIBLIOTECA"));
   games->set_rows({});

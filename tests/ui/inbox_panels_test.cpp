@@ -163,6 +163,50 @@ TEST_F(InboxPanels, NoticesPanelIsCappedAt420AndScrolls) {
   EXPECT_LE(h::scene_rect(list).bottom(), h::scene_rect(panel).bottom());
 }
 
+// The notices panel's column: padding 10 at the top and bottom, spacing 8, every cell at x 10
+// and 320 wide; the header keeps its one-line height, the separator 1; the panel is as tall as
+// the column up to 420, where the list takes the rest.
+TEST_F(InboxPanels, NoticesPanelColumnPaddingAndSpacing) {
+  for (const int rows_count : {0, 2, 30}) {
+    SCOPED_TRACE(rows_count);
+    std::vector<NoticeRow> rows;
+    for (int i = 0; i < rows_count; ++i)
+      rows.push_back(
+          {"corpo", "", std::to_string(i), "info", "agora", "Aviso " + std::to_string(i)});
+    notices->set_rows(rows);
+    h::click(item("announcements_button"));
+    h::settle();
+    auto* panel = item("platform_notices");
+    ASSERT_NE(panel, nullptr);
+    const auto box = h::scene_rect(panel);
+    auto* header = item("notices_header");
+    const auto head = h::scene_rect(header);
+    const auto sep = h::scene_rect(item("notices_separator"));
+    const auto block = h::scene_rect(item(rows_count == 0 ? "notices_empty" : "notices_list"));
+    EXPECT_DOUBLE_EQ(head.top(), box.top() + 10);
+    EXPECT_DOUBLE_EQ(head.height(), header->implicitHeight());
+    EXPECT_DOUBLE_EQ(sep.top(), head.bottom() + 8);
+    EXPECT_DOUBLE_EQ(sep.height(), 1);
+    EXPECT_DOUBLE_EQ(block.top(), sep.bottom() + 8);
+    EXPECT_DOUBLE_EQ(box.bottom(), block.bottom() + 10);
+    for (const auto& r : {head, sep, block}) {
+      EXPECT_DOUBLE_EQ(r.left(), box.left() + 10);
+      EXPECT_DOUBLE_EQ(r.width(), 320);
+    }
+    if (rows_count == 0) {
+      EXPECT_DOUBLE_EQ(block.height(), 48);
+    }
+    if (rows_count == 30) {
+      EXPECT_DOUBLE_EQ(box.height(), 420);
+    }
+    if (rows_count == 2) {
+      EXPECT_LT(box.height(), 420);
+    }
+    h::click(item("announcements_button"));
+    ASSERT_TRUE(h::wait_until([&] { return item("platform_notices") == nullptr; }));
+  }
+}
+
 TEST_F(InboxPanels, NotificationsByKindAndWhereTheirClicksLead) {
   h::click(item("notifications_button"));
   auto* panel = item("notifications_header_panel");

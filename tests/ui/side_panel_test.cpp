@@ -3,15 +3,19 @@
 // banner, rows of every relation and presence, request and friend actions with the two-click
 // block, blocked users) and the conversation view (header presence, loading and empty states,
 // bubbles, sending), each action checked at the main window's callbacks.
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "support/ui/harness.h"
+#include "ui/blocked_user_item.h"
+#include "ui/chat_message_item.h"
 #include "ui/friend_item.h"
 #include "ui/row_model.h"
 #include "ui/windows/main_window.h"
@@ -21,27 +25,16 @@ namespace h = halvotest::ui;
 
 int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
 
-// The rows of the blocked list and of the conversation, with the fields the panel reads.
-struct BlockedRow {
-  std::string label;
-  std::string user_id;
-};
-constexpr auto row_fields(std::type_identity<BlockedRow>) {
-  return std::tuple{ui::row_field("label", &BlockedRow::label),
-                    ui::row_field("user_id", &BlockedRow::user_id)};
-}
-struct MessageRow {
-  std::string content;
-  std::string time;
-  bool is_me = false;
-};
-constexpr auto row_fields(std::type_identity<MessageRow>) {
-  return std::tuple{ui::row_field("content", &MessageRow::content),
-                    ui::row_field("time", &MessageRow::time),
-                    ui::row_field("is_me", &MessageRow::is_me)};
-}
-
 namespace {
+
+// A conversation row with the fields the panel shows.
+ui::ChatMessageItem message(std::string content, std::string time, bool is_me) {
+  ui::ChatMessageItem m;
+  m.content = std::move(content);
+  m.time = std::move(time);
+  m.is_me = is_me;
+  return m;
+}
 
 // Types the text into the focused field, one key at a time.
 void type_text(QWindow* window, const QString& text) {
@@ -131,8 +124,10 @@ class SidePanel : public ::testing::Test {
   std::vector<std::string> calls;
   std::shared_ptr<ui::RowModel<ui::FriendItem>> friends =
       std::make_shared<ui::RowModel<ui::FriendItem>>();
-  std::shared_ptr<ui::RowModel<BlockedRow>> blocked = std::make_shared<ui::RowModel<BlockedRow>>();
-  std::shared_ptr<ui::RowModel<MessageRow>> messages = std::make_shared<ui::RowModel<MessageRow>>();
+  std::shared_ptr<ui::RowModel<ui::BlockedUserItem>> blocked =
+      std::make_shared<ui::RowModel<ui::BlockedUserItem>>();
+  std::shared_ptr<ui::RowModel<ui::ChatMessageItem>> messages =
+      std::make_shared<ui::RowModel<ui::ChatMessageItem>>();
 };
 
 // The card is centred with 24 px margins, 620 wide and never taller than the backdrop allows.
@@ -223,6 +218,137 @@ TEST_F(SidePanel, HeaderBadgesFriendCodeAndCopy) {
   // The close button.
   h::click(item("friends_panel_close"));
   EXPECT_EQ(raised(1), std::vector<std::string>{"close"});
+}
+
+// The friends view's own elements in the accessibility tree, in tree order: the header icon
+// as an unlabelled image, the texts with their text, the add-friend field as a text input; the
+// rectangles, touch areas and layout groups are absent. The dynamic children (badges, copy
+// button, status line, banner, list) expose their own elements and are left out here.
+TEST_F(SidePanel, FriendsViewAccessibilityTree) {
+  win->set_user_account_id(10001);
+  win->set_user_name("alice");
+  win->set_friends_count(3);
+  open();
+  auto* header = item("friends_panel_header");
+  ASSERT_NE(header, nullptr);
+  QQuickItem* panel = header->parentItem();
+  const QStringList dynamic = {"panel_friends_badge_slot", "panel_pending_badge_slot",
+                               "copy_friend_code_slot",    "friend_request_status_slot",
+                               "offline_banner_slot",      "friends_scroll"};
+  std::vector<std::pair<QAccessible::Role, QString>> exposed;
+  std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
+    if (dynamic.contains(i->objectName()) || !i->isVisible()) return;
+    // The shared text field stands for one text input; its inner parts are its own.
+    if (i->objectName() == "add_friend_field") {
+      exposed.emplace_back(QAccessible::EditableText, QString());
+      return;
+    }
+    if (h::is_accessible(i)) exposed.emplace_back(h::accessible_role(i), h::accessible_text(i));
+    for (auto* c : i->childItems()) walk(c);
+  };
+  walk(panel);
+  const std::vector<std::pair<QAccessible::Role, QString>> expected = {
+      {QAccessible::Graphic, ""},          {QAccessible::StaticText, "AMIGOS & CHAT"},
+      {QAccessible::StaticText, "✕"},      {QAccessible::StaticText, "SEU FRIEND CODE:"},
+      {QAccessible::StaticText, "#10001"}, {QAccessible::StaticText, "(alice)"},
+      {QAccessible::EditableText, ""},     {QAccessible::StaticText, "+ Adicionar Amigo"},
+  };
+  EXPECT_EQ(exposed, expected);
+  // The field's input is a text input carrying the placeholder.
+  auto* node = child(item("add_friend_field"), "text_field_node");
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(h::accessible_role(node), QAccessible::EditableText);
+  EXPECT_EQ(item("add_friend_field")->property("placeholder_text").toString(),
+            QStringLiteral("Digite o Friend Code (#10002) ou @username do amigo..."));
+}
+
+// The friends view's constant looks and its hover rules, value by value; backgrounds fade over
+// 120 ms.
+TEST_F(SidePanel, FriendsViewValues) {
+  win->set_user_account_id(10001);
+  win->set_user_name("alice");
+  open();
+  auto* icon_box = item("friends_panel_icon")->parentItem();
+  const struct {
+    QQuickItem* element;
+    const char* property;
+    QVariant expected;
+  } cases[] = {
+      {icon_box, "color", QColor("#211d4ed8")},
+      {icon_box, "border.color", QColor("#663b82f6")},
+      {icon_box, "border.width", 1},
+      {icon_box, "radius", 6},
+      {icon_box, "width", 28},
+      {item("friends_panel_icon"), "color", QColor("#60a5fa")},
+      {item("friends_panel_icon"), "width", 16},
+      {item("friends_panel_icon"), "x", 6},
+      {item("friends_panel_title"), "color", QColor("#ffffff")},
+      {item("friends_panel_title"), "font.pixelSize", 15},
+      {item("friends_panel_title"), "font.weight", 900},
+      {item("friends_panel_close"), "radius", 6},
+      {item("friends_panel_close_label"), "font.pixelSize", 14},
+      {item("friends_panel_close_label"), "font.weight", 700},
+      {item("friend_code_card"), "color", QColor("#1b1b1b")},
+      {item("friend_code_card"), "border.color", QColor("#383838")},
+      {item("friend_code_card"), "radius", 8},
+      {item("friend_code_card"), "width", 580},
+      {item("friend_code_card"), "height", 56},
+      {item("friend_code_label"), "color", QColor("#6f6f6f")},
+      {item("friend_code_label"), "font.pixelSize", 10},
+      {item("friend_code_label"), "font.weight", 800},
+      {item("friend_code_label"), "font.letterSpacing", 0.5},
+      {item("friend_code_text"), "color", QColor("#60a5fa")},
+      {item("friend_code_text"), "font.pixelSize", 16},
+      {item("friend_code_text"), "font.weight", 900},
+      {item("friend_code_user_text"), "color", QColor("#a3a3a3")},
+      {item("friend_code_user_text"), "font.pixelSize", 12},
+      {item("friend_code_user_text"), "font.weight", 600},
+      {item("add_friend_row"), "color", QColor("#151515")},
+      {item("add_friend_row"), "border.color", QColor("#262626")},
+      {item("add_friend_row"), "radius", 8},
+      {item("add_friend_row"), "width", 580},
+      {item("add_friend_row"), "height", 44},
+      {item("add_friend_button"), "radius", 6},
+      {item("add_friend_button"), "width", 130},
+      {item("add_friend_button"), "height", 32},
+      {item("add_friend_button_label"), "color", QColor("#ffffff")},
+      {item("add_friend_button_label"), "font.pixelSize", 11},
+      {item("add_friend_button_label"), "font.weight", 700},
+      {item("friends_scroll"), "width", 580},
+  };
+  for (const auto& c : cases) {
+    ASSERT_NE(c.element, nullptr) << c.property;
+    const QVariant value = QQmlProperty::read(c.element, QString::fromUtf8(c.property));
+    SCOPED_TRACE(c.element->objectName().toStdString() + " " + c.property);
+    if (c.expected.metaType() == QMetaType::fromType<QColor>())
+      EXPECT_EQ(value.value<QColor>(), c.expected.value<QColor>());
+    else
+      EXPECT_DOUBLE_EQ(value.toDouble(), c.expected.toDouble());
+  }
+  // Hover rules: the close button's background and text, the add button's background.
+  const struct {
+    const char* button;
+    const char* idle;
+    const char* hover;
+    const char* label_idle;
+    const char* label_hover;
+  } hovers[] = {
+      {"friends_panel_close", "#00000000", "#222222", "#6f6f6f", "#ffffff"},
+      {"add_friend_button", "#2563eb", "#3b82f6", "#ffffff", "#ffffff"},
+  };
+  for (const auto& c : hovers) {
+    SCOPED_TRACE(c.button);
+    auto* button = item(c.button);
+    auto* label = item((std::string(c.button) + "_label").c_str());
+    const auto same = [](QColor a, QColor b) { return a.rgba() == b.rgba(); };
+    h::hover_away(win->window(), {600, 300});
+    ASSERT_TRUE(h::wait_until([&] { return same(h::color_of(button), QColor(c.idle)); }));
+    EXPECT_EQ(h::color_of(label), QColor(c.label_idle));
+    EXPECT_EQ(button->property("fade").toInt(), 120);
+    h::hover(button);
+    EXPECT_TRUE(h::wait_until([&] { return same(h::color_of(button), QColor(c.hover)); }));
+    EXPECT_EQ(h::color_of(label), QColor(c.label_hover));
+  }
 }
 
 TEST_F(SidePanel, AddFriendSendsTheRawTextAndTheStatusLineShowsTheOutcome) {
@@ -572,9 +698,9 @@ TEST_F(SidePanel, ConversationLoadsShowsBubblesAndSends) {
             QStringLiteral("Envie uma mensagem abaixo para combinar jogatinas!"));
 
   // A long message of the friend among short ones of both sides.
-  messages->set_rows({{"oi", "10:10", true},
-                      {std::string(600, 'x') + " fim", "10:11", false},
-                      {"bora?", "10:12", true}});
+  messages->set_rows({message("oi", "10:10", true),
+                      message(std::string(600, 'x') + " fim", "10:11", false),
+                      message("bora?", "10:12", true)});
   ASSERT_TRUE(h::wait_until([&] { return items("chat_message_row").size() == 3; }));
   h::settle();
   EXPECT_EQ(item("chat_empty_state"), nullptr);
@@ -621,9 +747,9 @@ TEST_F(SidePanel, ConversationLoadsShowsBubblesAndSends) {
 TEST_F(SidePanel, ConversationFollowsTheEnd) {
   win->set_chat_friend_id("id-bruno");
   open(1);
-  std::vector<MessageRow> history;
+  std::vector<ui::ChatMessageItem> history;
   for (int i = 0; i < 40; ++i)
-    history.push_back({"mensagem " + std::to_string(i), "10:00", i % 2 == 0});
+    history.push_back(message("mensagem " + std::to_string(i), "10:00", i % 2 == 0));
   messages->set_rows(history);
   auto* view = item("chat_message_scroll");
   auto shown = [&](const std::string& text) {
@@ -635,7 +761,7 @@ TEST_F(SidePanel, ConversationFollowsTheEnd) {
     return false;
   };
   ASSERT_TRUE(h::wait_until([&] { return shown("mensagem 39"); }));
-  messages->append({"nova", "10:01", false});
+  messages->append(message("nova", "10:01", false));
   ASSERT_TRUE(h::wait_until([&] { return shown("nova"); }));
 }
 

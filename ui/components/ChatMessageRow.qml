@@ -13,8 +13,25 @@ Item {
     readonly property bool is_me: message.is_me
     readonly property bool shows_report: can_report && !is_me && message.id !== ""
     readonly property real available: width
-    readonly property real bubble_width: Math.min(320, Math.max(column.content_width + 24, 48),
-                                                  available - (shows_report ? 24 : 0))
+    // The bubble as a box cell: its preferred width is the widest shown line plus 24, its
+    // minimum the widest of the name, the time and the longest word plus 24, its maximum 320;
+    // a row narrower than the preferred width shrinks it toward the minimum.
+    readonly property real bubble_min_width: Math.max(name.visible ? name.implicitWidth : 0,
+                                                      longest_word_width,
+                                                      time.visible ? time.implicitWidth : 0) + 24
+    readonly property real bubble_preferred_width: column.content_width + 24
+    readonly property real bubble_width: Math.min(320, Math.max(bubble_min_width,
+        Math.min(bubble_preferred_width, available - (shows_report ? 24 : 0))))
+    readonly property real longest_word_width: {
+        let widest = 0
+        for (const word of message.content.split(/\s+/))
+            if (word !== "") widest = Math.max(widest, word_metrics.advanceWidth(word))
+        return widest
+    }
+    FontMetrics {
+        id: word_metrics
+        font: content.font
+    }
 
     implicitHeight: Math.max(bubble.height, shows_report ? 28 : 0)
 

@@ -4,14 +4,17 @@ import Halvo
 
 // The shell of the header menus: fades in over 110 ms when created, a blurred drop shadow (6 px
 // down, 14 px blur, black at 80 %; layered translucent rectangles where the scene graph draws no
-// shader effects), a #151515 panel with a #383838 border and radius 6, a touch
-// area that takes clicks on the panel, and a column of entries (6 px padding, 2 px spacing).
+// shader effects), a #151515 panel with a #383838 border and radius 6, a touch area that takes
+// clicks on the panel, and a column of entries (6 px padding and 2 px spacing unless the panel
+// sets its own).
 Item {
     id: shell
     default property alias entries: column.data
     property real panel_width: 220
+    property real column_padding: 6
+    property real column_spacing: 2
     // Each menu has its fixed box; the entries stack from the top and spare room stays below.
-    property real panel_height: column.implicitHeight + 12
+    property real panel_height: column.implicitHeight + 2 * column_padding
     property bool fade_in: true
     width: panel_width
     height: panel_height
@@ -56,9 +59,9 @@ Item {
         MouseArea { anchors.fill: parent }
         ColumnLayout {
             id: column
-            x: 6; y: 6
-            width: shell.width - 12
-            spacing: 2
+            x: shell.column_padding; y: shell.column_padding
+            width: shell.width - 2 * shell.column_padding
+            spacing: shell.column_spacing
         }
     }
 }

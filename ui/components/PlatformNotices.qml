@@ -15,26 +15,28 @@ DropdownShell {
         panel.win.menu_action((s) => s.raise_open_store_game_from_library(game_id))
     }
 
+    // Padding 10 and spacing 8 around the header, the separator and the block; the header
+    // keeps its one-line height and the list takes what the 420 px cap leaves.
     panel_width: 340
+    column_padding: 10
+    column_spacing: 8
     panel_height: Math.min(420, column_height)
-    readonly property real column_height: 12 + 28 + 2 + 1 + 2 + (count === 0 ? 48 : noticesList.contentHeight)
+    readonly property real column_height: 20 + header.implicitHeight + 8 + 1 + 8
+                                          + (count === 0 ? 48 : noticesList.contentHeight)
 
     PlainText {
+        id: header
         objectName: "notices_header"
-        Layout.leftMargin: 4
         Layout.preferredWidth: 320
-        Layout.preferredHeight: 28
-        verticalAlignment: Text.AlignVCenter
         text: "Avisos da Plataforma"
         font.pixelSize: 12
         font.weight: Font.ExtraBold
     }
-    MenuSeparator {}
+    MenuSeparator { objectName: "notices_separator" }
     PlainText {
         objectName: "notices_empty"
         Layout.preferredWidth: 320
         Layout.preferredHeight: 48
-        Layout.leftMargin: 4
         verticalAlignment: Text.AlignVCenter
         horizontalAlignment: Text.AlignHCenter
         visible: panel.count === 0
@@ -46,7 +48,6 @@ DropdownShell {
         id: noticesList
         objectName: "notices_list"
         visible: panel.count > 0
-        Layout.leftMargin: 4
         Layout.preferredWidth: 320
         // The list takes what the 420 px cap leaves below the header and scrolls beyond it.
         Layout.preferredHeight: Math.min(contentHeight, 420 - (panel.column_height - contentHeight))

@@ -29,9 +29,14 @@ Window {
     minimumWidth: 380
     minimumHeight: 480
 
+    // A plain jump (no animation): the last row ends at the bottom padding when the rows are
+    // taller than the view, else the list stays at its top.
     function scroll_to_bottom() {
-        const flick = list.contentItem
-        flick.contentY = Math.max(0, flick.contentHeight - flick.height)
+        const v = messages_view
+        // Makes the last rows' delegates, so contentHeight holds their real heights.
+        v.positionViewAtEnd()
+        v.contentY = Math.max(v.originY - v.topMargin,
+                              v.originY + v.contentHeight + v.bottomMargin - v.height)
     }
     // The message list's scroll bars draw with the dark scheme, selected at creation and again
     // whenever overlay_mode becomes true.
@@ -130,7 +135,8 @@ Window {
                         fade: Theme.menuRowFade
                         onClicked: root.state.raise_minimize()
                         SvgIcon { x: 8.5; y: 7.5; width: 11; height: 11; svg: Icons.minimize
-                                  color: minimize_button.hovered ? Theme.white : Theme.idle }
+                                  color: minimize_button.hovered ? Theme.white : Theme.idle
+                                  Behavior on color { ColorAnimation { duration: Theme.menuRowFade; easing.type: Easing.Linear } } }
                     }
                     ButtonBase {
                         id: close_button
@@ -140,11 +146,15 @@ Window {
                         fade: Theme.menuRowFade
                         onClicked: root.state.raise_close()
                         SvgIcon { x: 8.5; y: 7.5; width: 11; height: 11; svg: Icons.close
-                                  color: close_button.hovered ? Theme.white : Theme.idle }
+                                  color: close_button.hovered ? Theme.white : Theme.idle
+                                  Behavior on color { ColorAnimation { duration: Theme.menuRowFade; easing.type: Easing.Linear } } }
                     }
                 }
             }
 
+            // The rows are a ListView inside the standard scroll view (its scroll bars take the
+            // dark scheme): only the rows in and near the viewport have delegates, so a long
+            // history opens as fast as a short one.
             ScrollView {
                 id: list
                 objectName: "message_list"
@@ -152,35 +162,39 @@ Window {
                 Layout.fillHeight: true
                 Layout.minimumHeight: 50
                 clip: true
-                contentWidth: availableWidth
 
-                Column {
-                    id: messages_column
+                ListView {
+                    id: messages_view
+                    objectName: "message_rows"
                     width: list.availableWidth
-                    topPadding: 14
-                    bottomPadding: 14
+                    boundsBehavior: Flickable.StopAtBounds
+                    topMargin: 14
+                    bottomMargin: 14
                     spacing: 10
-                    Loader {
-                        objectName: "empty_notice_loader"
-                        x: 16
-                        width: parent.width - 32
-                        active: ConversationRules.showsEmptyNotice(root.state.loading_history, root.state.messages)
-                        visible: active
-                        sourceComponent: ChatEmptyNotice { friend_name: root.state.friend_name }
-                    }
-                    Repeater {
-                        objectName: "message_rows"
-                        model: root.state.messages
-                        delegate: ChatMessageRow {
-                            required property var model
-                            required property int index
+                    model: root.state.messages
+                    header: Item {
+                        width: messages_view.width
+                        height: notice_loader.active
+                                ? notice_loader.height + (messages_view.count > 0 ? 10 : 0) : 0
+                        Loader {
+                            id: notice_loader
+                            objectName: "empty_notice_loader"
                             x: 16
-                            width: messages_column.width - 32
-                            message: model
-                            row_index: index
-                            can_report: !root.state.overlay_mode
-                            onReport: (id) => root.report_message_id = id
+                            width: parent.width - 32
+                            active: ConversationRules.showsEmptyNotice(root.state.loading_history, root.state.messages)
+                            visible: active
+                            sourceComponent: ChatEmptyNotice { friend_name: root.state.friend_name }
                         }
+                    }
+                    delegate: ChatMessageRow {
+                        required property var model
+                        required property int index
+                        x: 16
+                        width: messages_view.width - 32
+                        message: model
+                        row_index: index
+                        can_report: !root.state.overlay_mode
+                        onReport: (id) => root.report_message_id = id
                     }
                 }
             }

@@ -104,7 +104,8 @@ Window {
                         fade: Theme.menuRowFade
                         onClicked: root.state.raise_minimize()
                         SvgIcon { x: 8; y: 7; width: 10; height: 10; svg: Icons.minimize
-                                  color: minimize_button.hovered ? Theme.white : Theme.idle }
+                                  color: minimize_button.hovered ? Theme.white : Theme.idle
+                                  Behavior on color { ColorAnimation { duration: Theme.menuRowFade; easing.type: Easing.Linear } } }
                     }
                     ButtonBase {
                         id: close_button
@@ -114,7 +115,8 @@ Window {
                         fade: Theme.menuRowFade
                         onClicked: root.state.raise_close()
                         SvgIcon { x: 8; y: 7; width: 10; height: 10; svg: Icons.close
-                                  color: close_button.hovered ? Theme.white : Theme.idle }
+                                  color: close_button.hovered ? Theme.white : Theme.idle
+                                  Behavior on color { ColorAnimation { duration: Theme.menuRowFade; easing.type: Easing.Linear } } }
                     }
                 }
             }
