@@ -985,3 +985,46 @@ TEST_F(LibraryGameDetailUi, ScrollBarsShowOnlyForOverflowAndFollowTheContent) {
   EXPECT_NEAR(flick->property("contentY").toDouble(), 0, 0.5);
   EXPECT_NEAR(handle->y(), 0, 0.5);
 }
+
+// A name wider than the banner runs to the banner's right edge, unwrapped and not elided, and
+// is cut there inside the rounded frame: nothing of it shows past the frame or in its corners.
+TEST_F(LibraryGameDetailUi, AnOverLongArtNameIsCutInsideTheRoundedFrame) {
+  main.set_selected_game_banner(picture(3840, 1240, QColor("#224466")));
+  main.set_selected_game_name(
+      QString("MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM").toStdString());
+  host->root()->setWidth(1064);
+  h::settle();
+  const QRectF art = rect("library_game_art");
+  const QRectF name = rect("library_game_art_name");
+  const QRectF clip = rect("library_game_art_name_clip");
+  ASSERT_FALSE(art.isEmpty());
+  EXPECT_GT(name.right(), art.right() + 100);
+  EXPECT_EQ(find("library_game_art_name")->property("lineCount").toInt(), 1);
+  EXPECT_EQ(find("library_game_art_name")->property("truncated").toBool(), false);
+  // The clip spans the banner's width between the corner arcs and holds the whole line.
+  EXPECT_EQ(clip.left(), art.left());
+  EXPECT_EQ(clip.right(), art.right());
+  EXPECT_EQ(clip.top(), art.top() + 12);
+  EXPECT_EQ(clip.bottom(), art.bottom() - 12);
+  EXPECT_GE(name.top(), clip.top());
+  EXPECT_LE(name.bottom(), clip.bottom());
+  EXPECT_NEAR(art.bottom() - name.bottom(), 22, 0.5);
+
+  const QImage shot = h::grab(host->window(), "library_detail_art_long_name");
+  const auto white_in_rows = [&](double x) {
+    for (double y = name.top() + 4; y < name.bottom() - 4; y += 1) {
+      const QColor c = h::pixel(shot, QPointF(x, y));
+      if (c.red() > 200 && c.green() > 200 && c.blue() > 200) return true;
+    }
+    return false;
+  };
+  // The name reaches the frame's right edge, and nothing of it shows beyond.
+  EXPECT_TRUE(white_in_rows(art.right() - 3));
+  EXPECT_FALSE(white_in_rows(art.right() + 3));
+  // The corners outside the arcs show what lies behind the banner, not the art.
+  for (QPointF corner : {art.topLeft() + QPointF(1, 1), art.topRight() + QPointF(-2, 1),
+                         art.bottomLeft() + QPointF(1, -2), art.bottomRight() + QPointF(-2, -2)}) {
+    SCOPED_TRACE(testing::Message() << corner.x() << "," << corner.y());
+    EXPECT_NE(h::pixel(shot, corner), QColor("#224466"));
+  }
+}
