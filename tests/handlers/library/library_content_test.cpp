@@ -18,6 +18,7 @@
 #include "core/config/store.h"
 #include "core/content/marker.h"
 #include "core/runtime.h"
+#include "game_session/process.h"
 #include "handlers/library/callbacks.h"
 #include "handlers/library/catalog.h"
 #include "support/game_server.h"
@@ -220,10 +221,11 @@ TEST_F(LibraryContent, AnOwnedGameInstallsFromTheContentApiAndThenPlays) {
   EXPECT_EQ(halvotest::read_file(game_dir(kLocked) / "saves/slot1.sav"), "the player's save");
   EXPECT_EQ(halvotest::read_file(game_dir(kLocked) / "data/world.dat"), noise_text(600'000, 1));
   main.invoke_play_game();
-  ASSERT_TRUE(wait_for([&] {
-    return ctx.app_state->with([](hl::AppStateData& d) { return d.running_game.has_value(); }) ||
-           title() == "Jogo em execução";
-  })) << panel();
+  // The run shows in the game's own log: the test game can end before a poll sees it running.
+  const fs::path log = hl::game_session::game_log_path(kLocked);
+  ASSERT_TRUE(wait_for(
+      [&] { return halvotest::read_file(log).find("stderr line") != std::string::npos; }, 60000))
+      << panel();
   ASSERT_TRUE(wait_for([&] { return title() == "Pronto para jogar"; }, 60000)) << panel();
 }
 
