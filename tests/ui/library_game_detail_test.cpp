@@ -850,20 +850,24 @@ bool near(QColor a, QColor b) {
 }  // namespace
 
 // The header's "Verificar Updates" button, the hub card's two links and the achievements'
-// show-all link fade their backgrounds linearly over 120 ms under the pointer and back, sampled
-// at set animation times.
+// show-all link fade their backgrounds linearly over 120 ms under the pointer and back, the
+// main action button over 150 ms, sampled at set animation times.
 TEST_F(LibraryGameDetailUi, HoverFadesOfTheHeaderHubAndShowAllLinks) {
   main.set_achievements(achievements(7, 3));
   main.set_achievements_total(7);
+  main.set_game_action_kind("download");
+  main.set_game_action_enabled(true);
   h::settle();
   const struct {
     const char* name;
     QColor idle, hover;
+    int fade;
   } cases[] = {
-      {"library_refresh_button", QColor("#222222"), QColor("#2B2B2B")},
-      {"library_hub_store", QColor("#1B1B1B"), QColor("#222222")},
-      {"library_hub_community", QColor("#1B1B1B"), QColor("#222222")},
-      {"library_achievements_show_all", QColor(0x22, 0x22, 0x22, 0), QColor("#222222")},
+      {"library_refresh_button", QColor("#222222"), QColor("#2B2B2B"), 120},
+      {"library_hub_store", QColor("#1B1B1B"), QColor("#222222"), 120},
+      {"library_hub_community", QColor("#1B1B1B"), QColor("#222222"), 120},
+      {"library_achievements_show_all", QColor(0x22, 0x22, 0x22, 0), QColor("#222222"), 120},
+      {"library_action_button", QColor("#2563EB"), QColor("#3B82F6"), 150},
   };
   h::AnimationClock clock;
   for (const auto& c : cases) {
@@ -882,15 +886,15 @@ TEST_F(LibraryGameDetailUi, HoverFadesOfTheHeaderHubAndShowAllLinks) {
         h::hover_away(host->window());
       const qint64 start = clock.origin_of([&] { return h::color_of(item) != from; });
       ASSERT_GE(start, 0);
-      for (int ms : {30, 60, 90}) {
+      for (int ms : {c.fade / 4, c.fade / 2, c.fade * 3 / 4}) {
         SCOPED_TRACE(ms);
         clock.advance_to(start + ms);
-        const QColor want = mix(from, to, ms / 120.0);
+        const QColor want = mix(from, to, ms / double(c.fade));
         EXPECT_TRUE(near(h::color_of(item), want))
             << h::color_of(item).name(QColor::HexArgb).toStdString() << " want "
             << want.name(QColor::HexArgb).toStdString();
       }
-      clock.advance_to(start + 120);
+      clock.advance_to(start + c.fade);
       EXPECT_TRUE(near(h::color_of(item), to));
       clock.step(50);
     }
