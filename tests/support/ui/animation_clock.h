@@ -9,14 +9,30 @@
 
 #include <QAnimationDriver>
 #include <QCoreApplication>
+#include <QVariantAnimation>
 #include <cmath>
 
 namespace halvotest::ui {
 
 class AnimationClock : public QAnimationDriver {
  public:
-  AnimationClock() { install(); }
-  ~AnimationClock() override { uninstall(); }
+  // Qt stops its animation timer whenever no animation runs and, on the next start, counts the
+  // wall time spent stopped into the first step. An endless animation of the clock's own keeps
+  // the timer running, so every step is exactly the clock's.
+  AnimationClock() {
+    install();
+    keep_running_.setStartValue(0.0);
+    keep_running_.setEndValue(1.0);
+    keep_running_.setDuration(1000);
+    keep_running_.setLoopCount(-1);
+    keep_running_.start();
+    QCoreApplication::processEvents();
+    step(1);
+  }
+  ~AnimationClock() override {
+    keep_running_.stop();
+    uninstall();
+  }
   AnimationClock(const AnimationClock&) = delete;
   AnimationClock& operator=(const AnimationClock&) = delete;
 
@@ -55,6 +71,7 @@ class AnimationClock : public QAnimationDriver {
  private:
   qint64 now_ = 0;
   qint64 started_at_ = 0;
+  QVariantAnimation keep_running_;
 };
 
 // y of cubic-bezier(x1, y1, x2, y2) at x = t, t in [0, 1]: the curve's parameter found by
