@@ -1,7 +1,7 @@
 // Selecting a game in a large library: the UI thread's time per selection (the selection's rows
-// and panel, then the posted install result) with 2,000 owned games installed on disk against 50.
-// The install check runs on the runtime's blocking pool; only the changed rows and the panel are
-// written here.
+// and panel, the selected game's pictures from its store row, then the posted install result)
+// with 2,000 owned games installed on disk against 50. The install check runs on the runtime's
+// blocking pool; only the changed rows, the panel and its pictures are written here.
 //   library_select_bench   prints both figures and, for reference, the cost of refreshing the
 //   whole view per selection, then "library_select_bench: ratio <2000 / 50> (target <= 3)";
 //   exit 0 when met.
@@ -18,9 +18,11 @@
 #include "app/app_state.h"
 #include "bench_support.h"
 #include "core/runtime.h"
+#include "handlers/images/images.h"
 #include "handlers/library/view.h"
 #include "ui/library_game_item.h"
 #include "ui/row_model.h"
+#include "ui/store_game_item.h"
 #include "ui/windows/main_window.h"
 
 namespace hl = halvolauncher;
@@ -74,15 +76,33 @@ double selection_cost(int count, hl::core::runtime::Runtime* runtime, bool whole
   double best = std::numeric_limits<double>::max();
   for (int round = 0; round < kRounds; ++round) {
     hl::ui::MainWindow main = hl::ui::MainWindow::create_without_ui();
+    // Every owned game's store row with its pictures, as the store leaves them.
+    std::vector<hl::ui::StoreGameItem> store_rows;
+    for (int i = 0; i < count; ++i) {
+      hl::ui::StoreGameItem item;
+      item.id = game_id(i);
+      item.developer = "Estúdio";
+      item.icon_image = QImage(32, 32, QImage::Format_ARGB32);
+      item.cover_image = QImage(60, 90, QImage::Format_ARGB32);
+      store_rows.push_back(std::move(item));
+    }
+    auto store = std::make_shared<hl::ui::RowModel<hl::ui::StoreGameItem>>();
+    store->set_rows(std::move(store_rows));
+    main.set_store_games(store);
     library::refresh_library_view(main, d, runtime);
+    hl::handlers::images::load_model_images(main);
     while (!installed_shown(main, d.selected_game_id.str())) QCoreApplication::processEvents();
     double total = 0;
     for (int k = 1; k <= kSelections; ++k) {
       const std::string id = game_id(k * 7 % count);
       d.selected_game_id = hl::core::GameId(id);
       auto start = Clock::now();
-      if (whole_view || !library::show_selection(main, d, runtime))
+      if (!whole_view && library::show_selection(main, d, runtime)) {
+        hl::handlers::images::load_selected_game_images(main);
+      } else {
         library::refresh_library_view(main, d, runtime);
+        hl::handlers::images::load_model_images(main);
+      }
       total += std::chrono::duration<double>(Clock::now() - start).count();
       // One blocking thread runs the jobs in order: once this one ran, the check has posted.
       if (runtime != nullptr) runtime->spawn_blocking([] {}).get();

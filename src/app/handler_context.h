@@ -101,6 +101,8 @@ struct Services {
       load_store_home_media;
   // UI thread: the library rows' icons and the selected game's pictures from the store rows.
   std::function<void(const ui::MainWindow& main)> load_model_images;
+  // UI thread: the selected game's pictures only (after a selection moved in the rows).
+  std::function<void(const ui::MainWindow& main)> load_selected_game_images;
   // UI thread, under the AppState lock: the library list and the selected game's panel.
   std::function<void(const ui::MainWindow& main, const AppStateData& data)> refresh_library_view;
   // UI thread: fetch "catalog.json" from the content base URL into the AppState.

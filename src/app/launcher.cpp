@@ -213,6 +213,7 @@ int run(int argc, char** argv) {
   };
   services->load_store_home_media = handlers::images::load_store_home_media;
   services->load_model_images = handlers::images::load_model_images;
+  services->load_selected_game_images = handlers::images::load_selected_game_images;
   lifecycle::wire_update_services(*services, *runtime, life, ctx.main_window, ctx.notices);
   auto sdk_server_slot = std::make_shared<Slot<sdk_server::SharedServer>>();
   wire_sdk_services(*services, *runtime, life, ctx.notices, sdk_server_slot,

@@ -643,6 +643,10 @@ TEST(Components, OptionCardStatesAndDescription) {
   EXPECT_EQ(h::find_item(card, QStringLiteral("option_description")), nullptr);
   EXPECT_NEAR(h::scene_rect(title).center().y(), 22, 1);
   EXPECT_LT(with_desc, 22);
+  // By default a title too long for the card ends in "…" inside it.
+  host.set("title", QString(200, QChar('v')));
+  EXPECT_TRUE(title->property("truncated").toBool());
+  EXPECT_DOUBLE_EQ(host.item("option_column")->width(), 300 - 46);
 }
 
 TEST(Components, LoginWindowFrameTitleBar) {

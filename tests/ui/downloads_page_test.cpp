@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ui/animation_clock.h"
 #include "support/ui/harness.h"
 #include "ui/download_item.h"
 #include "ui/row_model.h"
@@ -480,3 +481,64 @@ TEST_F(DownloadsPage, Screenshots) {
 }
 
 }  // namespace
+
+// Every visit fades the page in from 0 to 1 over 160 ms along the ease-out curve
+// cubic-bezier(0, 0, 0.58, 1), sampled at set animation times.
+TEST_F(DownloadsPage, EveryVisitFadesInAlongTheEaseOutCurve) {
+  h::AnimationClock clock;
+  for (int visit = 0; visit < 2; ++visit) {
+    SCOPED_TRACE(visit);
+    win->set_current_page(1);
+    win->set_current_page(4);
+    ASSERT_NE(page(), nullptr);
+    EXPECT_EQ(page()->opacity(), 0);
+    const qint64 start = clock.origin_of([&] { return page()->opacity() > 0; });
+    ASSERT_GE(start, 0);
+    for (int ms : {20, 40, 80, 120, 150}) {
+      SCOPED_TRACE(ms);
+      clock.advance_to(start + ms);
+      EXPECT_NEAR(page()->opacity(), h::cubic_bezier(0, 0, 0.58, 1, ms / 160.0), 0.015);
+    }
+    clock.advance_to(start + 160);
+    EXPECT_EQ(page()->opacity(), 1.0);
+    clock.step(100);
+  }
+}
+
+// The width the statistics row has after its separators and spacings goes to its four columns
+// in equal shares on top of each column's preferred width, whatever the values' lengths.
+TEST_F(DownloadsPage, TheStatisticsColumnsShareTheSpareWidthEqually) {
+  const char* columns[] = {"download_stat_network", "download_stat_disk", "download_stat_progress",
+                           "download_stat_time"};
+  struct Case {
+    int window_width;
+    const char* network;
+    const char* bytes_total;
+  } cases[] = {
+      {1280, "3.2 MB/s", "200.0 MB"}, {1000, "123.4 MB/s", "1.2 GB"}, {1600, "0 B/s", "88.8 GB"}};
+  set_downloading();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.window_width);
+    win->window()->resize(c.window_width, 760);
+    win->set_download_network_rate(c.network);
+    win->set_download_bytes_total(c.bytes_total);
+    h::settle();
+    const QRectF row = h::scene_rect(find("download_stats_row"));
+    qreal used = 3 * 1 + 6 * 24;
+    qreal share = -1;
+    for (const char* name : columns) {
+      SCOPED_TRACE(name);
+      auto* col = find(name);
+      ASSERT_NE(col, nullptr);
+      const qreal preferred = col->property("natural_width").toReal();
+      ASSERT_GT(preferred, 0);
+      used += col->width();
+      const qreal extra = col->width() - preferred;
+      if (share < 0) share = extra;
+      EXPECT_NEAR(extra, share, 1.01);  // the layout snaps to whole pixels
+      EXPECT_EQ(h::scene_rect(col).height(), row.height());
+    }
+    EXPECT_GT(share, 0);
+    EXPECT_NEAR(used, row.width(), 1.01);
+  }
+}

@@ -413,6 +413,40 @@ TEST_F(GameSettingsWindowTest, TheBetasPageListsVersionsChecksCodesAndUsesTheCho
   EXPECT_GT(scroll->property("contentHeight").toDouble(), scroll->height());
 }
 
+// A version card keeps its title whole on one line, neither wrapped nor elided: a title longer
+// than the card widens the text column past the card's right edge while the card keeps the
+// list's width; the details line still ends in "…" at the column's edge.
+TEST_F(GameSettingsWindowTest, VersionCardTitlesStayWholeOnOneLine) {
+  w->set_current_tab(2);
+  const std::string long_label(
+      "uma versão experimental com um nome muito longo para caber no cartão da lista · beta");
+  const std::string long_details(120, 'x');
+  set_betas({{"v1.0 — Estável", "Versão pública (recomendada)", "default"},
+             {long_details, long_label, "longa"}});
+  const auto cards = h::find_items(item("betas_tab"), "beta_row");
+  ASSERT_EQ(cards.size(), 2);
+  const struct {
+    int row;
+    bool overflows;
+  } cases[] = {{0, false}, {1, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    QQuickItem* card = cards[c.row];
+    QQuickItem* title = h::find_item(card, "option_title");
+    QQuickItem* column = h::find_item(card, "option_column");
+    ASSERT_TRUE(title && column);
+    EXPECT_EQ(title->property("lineCount").toInt(), 1);
+    EXPECT_FALSE(title->property("truncated").toBool());
+    EXPECT_GE(title->width(), title->implicitWidth());
+    EXPECT_EQ(column->width() > card->width() - 46 + 0.5, c.overflows);
+    EXPECT_GE(column->width(), title->implicitWidth());
+    EXPECT_EQ(card->width(), cards[0]->width());
+    EXPECT_EQ(h::scene_rect(card).height(), 44);
+  }
+  EXPECT_TRUE(h::find_item(cards[1], "option_description")->property("truncated").toBool());
+  h::grab(w->window(), "game_settings_betas_long_title");
+}
+
 TEST_F(GameSettingsWindowTest, Screenshots) {
   w->set_launch_options("-a \"sem fim");
   w->set_log_path("/home/jogador/.local/share/halvolauncher/logs/games/estrela/game.log");

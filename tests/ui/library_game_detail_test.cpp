@@ -5,7 +5,9 @@
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -25,6 +27,7 @@
 #include "support/game_server.h"
 #include "support/temp_dir.h"
 #include "support/temp_home.h"
+#include "support/ui/animation_clock.h"
 #include "support/ui/harness.h"
 #include "ui/achievement_item.h"
 #include "ui/library_folder_item.h"
@@ -134,6 +137,14 @@ class LibraryGameDetailUi : public ::testing::Test {
   }
   // Scrolls the page until the item is inside the visible band, then clicks it.
   void click(const char* name) {
+    reveal(name);
+    auto* i = find(name);
+    ASSERT_NE(i, nullptr) << name;
+    h::click(i);
+    h::settle();
+  }
+  // Scrolls the page until the item is inside the visible band.
+  void reveal(const char* name) {
     auto* i = find(name);
     ASSERT_NE(i, nullptr) << name;
     auto* flick = find("library_detail_scroll");
@@ -144,8 +155,6 @@ class LibraryGameDetailUi : public ::testing::Test {
       flick->setProperty("contentY", std::max(0.0, y));
       h::settle();
     }
-    h::click(i);
-    h::settle();
   }
   bool wait_color(const char* name, QColor want) {
     return h::wait_until([&] { return color(name) == want; });
@@ -823,3 +832,203 @@ TEST_F(LibraryGameDetailHandlers, InstallVerifyAndUninstallFromThePage) {
 }
 
 }  // namespace
+
+namespace {
+
+QColor mix(QColor a, QColor b, double t) {
+  const auto ch = [t](int x, int y) { return static_cast<int>(std::lround(x + (y - x) * t)); };
+  return QColor(ch(a.red(), b.red()), ch(a.green(), b.green()), ch(a.blue(), b.blue()),
+                ch(a.alpha(), b.alpha()));
+}
+
+// Channels within 1 of each other (the animated colour is rounded per channel).
+bool near(QColor a, QColor b) {
+  return std::abs(a.red() - b.red()) <= 1 && std::abs(a.green() - b.green()) <= 1 &&
+         std::abs(a.blue() - b.blue()) <= 1 && std::abs(a.alpha() - b.alpha()) <= 1;
+}
+
+}  // namespace
+
+// The header's "Verificar Updates" button, the hub card's two links and the achievements'
+// show-all link fade their backgrounds linearly over 120 ms under the pointer and back, the
+// main action button over 150 ms, sampled at set animation times.
+TEST_F(LibraryGameDetailUi, HoverFadesOfTheHeaderHubAndShowAllLinks) {
+  main.set_achievements(achievements(7, 3));
+  main.set_achievements_total(7);
+  main.set_game_action_kind("download");
+  main.set_game_action_enabled(true);
+  h::settle();
+  const struct {
+    const char* name;
+    QColor idle, hover;
+    int fade;
+  } cases[] = {
+      {"library_refresh_button", QColor("#222222"), QColor("#2B2B2B"), 120},
+      {"library_hub_store", QColor("#1B1B1B"), QColor("#222222"), 120},
+      {"library_hub_community", QColor("#1B1B1B"), QColor("#222222"), 120},
+      {"library_achievements_show_all", QColor(0x22, 0x22, 0x22, 0), QColor("#222222"), 120},
+      {"library_action_button", QColor("#2563EB"), QColor("#3B82F6"), 150},
+  };
+  h::AnimationClock clock;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    reveal(c.name);
+    auto* item = find(c.name);
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(near(h::color_of(item), c.idle));
+    for (bool in : {true, false}) {
+      SCOPED_TRACE(in ? "in" : "out");
+      const QColor from = in ? c.idle : c.hover;
+      const QColor to = in ? c.hover : c.idle;
+      if (in)
+        h::hover(item);
+      else
+        h::hover_away(host->window());
+      const qint64 start = clock.origin_of([&] { return h::color_of(item) != from; });
+      ASSERT_GE(start, 0);
+      for (int ms : {c.fade / 4, c.fade / 2, c.fade * 3 / 4}) {
+        SCOPED_TRACE(ms);
+        clock.advance_to(start + ms);
+        const QColor want = mix(from, to, ms / double(c.fade));
+        EXPECT_TRUE(near(h::color_of(item), want))
+            << h::color_of(item).name(QColor::HexArgb).toStdString() << " want "
+            << want.name(QColor::HexArgb).toStdString();
+      }
+      clock.advance_to(start + c.fade);
+      EXPECT_TRUE(near(h::color_of(item), to));
+      clock.step(50);
+    }
+  }
+}
+
+// The achievements bar's fill moves to each new width over 300 ms along the ease-out curve
+// cubic-bezier(0, 0, 0.58, 1), up and down, sampled at set animation times.
+TEST_F(LibraryGameDetailUi, AchievementFillEasesOutOver300Ms) {
+  main.set_achievements(achievements(4, 1));
+  main.set_achievements_total(8);
+  main.set_achievements_unlocked(2);
+  h::settle();
+  const double track = rect("library_achievements_track").width();
+  auto* fill = find("library_achievements_fill");
+  ASSERT_NE(fill, nullptr);
+  ASSERT_TRUE(h::wait_until([&] { return std::abs(fill->width() - track * 2 / 8) < 0.01; }));
+  h::AnimationClock clock;
+  double from = track * 2 / 8;
+  for (int unlocked : {6, 1}) {
+    SCOPED_TRACE(unlocked);
+    const double to = track * unlocked / 8;
+    main.set_achievements_unlocked(unlocked);
+    const qint64 start = clock.origin_of([&] { return std::abs(fill->width() - from) > 1e-6; });
+    ASSERT_GE(start, 0);
+    for (int ms : {30, 75, 150, 225, 280}) {
+      SCOPED_TRACE(ms);
+      clock.advance_to(start + ms);
+      const double want = from + (to - from) * h::cubic_bezier(0, 0, 0.58, 1, ms / 300.0);
+      EXPECT_NEAR(fill->width(), want, std::abs(to - from) * 0.015);
+    }
+    clock.advance_to(start + 300);
+    EXPECT_NEAR(fill->width(), to, 0.01);
+    clock.step(50);
+    from = to;
+  }
+}
+
+// The vertical bar shows only while the content is taller than the band and the horizontal one
+// only while it is wider; the handle follows the scroll position and dragging it scrolls.
+TEST_F(LibraryGameDetailUi, ScrollBarsShowOnlyForOverflowAndFollowTheContent) {
+  auto* flick = find("library_detail_scroll");
+  auto* vbar = find("library_detail_vbar");
+  auto* hbar = find("library_detail_hbar");
+  ASSERT_TRUE(flick && vbar && hbar);
+  const struct {
+    double width, height;
+    int achievements;
+    bool vertical, horizontal;
+  } cases[] = {
+      {1400, 2400, 0, false, false},
+      {1100, 600, 20, true, false},
+      {300, 2400, 0, false, true},
+      {300, 600, 20, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+    main.set_achievements(achievements(c.achievements, 1));
+    main.set_achievements_total(c.achievements);
+    host->root()->setSize(QSizeF(c.width, c.height));
+    h::settle();
+    EXPECT_EQ(flick->property("contentHeight").toDouble() > flick->height() + 0.5, c.vertical);
+    EXPECT_EQ(vbar->isVisible(), c.vertical);
+    EXPECT_EQ(hbar->isVisible(), c.horizontal);
+  }
+
+  // Tall content: the handle's length is the visible share, its position the scrolled share.
+  main.set_achievements(achievements(20, 1));
+  main.set_achievements_total(20);
+  host->root()->setSize(QSizeF(1100, 600));
+  h::settle();
+  auto* handle = vbar->childItems().value(0);
+  ASSERT_NE(handle, nullptr);
+  const double view = flick->height();
+  const double content = flick->property("contentHeight").toDouble();
+  const double length = std::max(24.0, view * view / content);
+  EXPECT_NEAR(handle->height(), length, 0.5);
+  EXPECT_NEAR(h::scene_rect(vbar).right(), h::scene_rect(flick).right(), 0.5);
+  for (double share : {0.0, 0.5, 1.0}) {
+    SCOPED_TRACE(share);
+    flick->setProperty("contentY", share * (content - view));
+    h::settle();
+    EXPECT_NEAR(handle->y(), share * (vbar->height() - length), 0.5);
+  }
+  // Dragging the handle back to the top scrolls the content to the top.
+  const QPoint grab = handle->mapToScene(QPointF(2, length / 2)).toPoint();
+  QTest::mouseMove(host->window(), grab);
+  QTest::mousePress(host->window(), Qt::LeftButton, Qt::NoModifier, grab);
+  for (int dy = 40; dy <= 1000; dy += 40) QTest::mouseMove(host->window(), grab - QPoint(0, dy));
+  QTest::mouseRelease(host->window(), Qt::LeftButton, Qt::NoModifier, grab - QPoint(0, 1000));
+  h::settle();
+  EXPECT_NEAR(flick->property("contentY").toDouble(), 0, 0.5);
+  EXPECT_NEAR(handle->y(), 0, 0.5);
+}
+
+// A name wider than the banner runs to the banner's right edge, unwrapped and not elided, and
+// is cut there inside the rounded frame: nothing of it shows past the frame or in its corners.
+TEST_F(LibraryGameDetailUi, AnOverLongArtNameIsCutInsideTheRoundedFrame) {
+  main.set_selected_game_banner(picture(3840, 1240, QColor("#224466")));
+  main.set_selected_game_name(
+      QString("MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM").toStdString());
+  host->root()->setWidth(1064);
+  h::settle();
+  const QRectF art = rect("library_game_art");
+  const QRectF name = rect("library_game_art_name");
+  const QRectF clip = rect("library_game_art_name_clip");
+  ASSERT_FALSE(art.isEmpty());
+  EXPECT_GT(name.right(), art.right() + 100);
+  EXPECT_EQ(find("library_game_art_name")->property("lineCount").toInt(), 1);
+  EXPECT_EQ(find("library_game_art_name")->property("truncated").toBool(), false);
+  // The clip spans the banner's width between the corner arcs and holds the whole line.
+  EXPECT_EQ(clip.left(), art.left());
+  EXPECT_EQ(clip.right(), art.right());
+  EXPECT_EQ(clip.top(), art.top() + 12);
+  EXPECT_EQ(clip.bottom(), art.bottom() - 12);
+  EXPECT_GE(name.top(), clip.top());
+  EXPECT_LE(name.bottom(), clip.bottom());
+  EXPECT_NEAR(art.bottom() - name.bottom(), 22, 0.5);
+
+  const QImage shot = h::grab(host->window(), "library_detail_art_long_name");
+  const auto white_in_rows = [&](double x) {
+    for (double y = name.top() + 4; y < name.bottom() - 4; y += 1) {
+      const QColor c = h::pixel(shot, QPointF(x, y));
+      if (c.red() > 200 && c.green() > 200 && c.blue() > 200) return true;
+    }
+    return false;
+  };
+  // The name reaches the frame's right edge, and nothing of it shows beyond.
+  EXPECT_TRUE(white_in_rows(art.right() - 3));
+  EXPECT_FALSE(white_in_rows(art.right() + 3));
+  // The corners outside the arcs show what lies behind the banner, not the art.
+  for (QPointF corner : {art.topLeft() + QPointF(1, 1), art.topRight() + QPointF(-2, 1),
+                         art.bottomLeft() + QPointF(1, -2), art.bottomRight() + QPointF(-2, -2)}) {
+    SCOPED_TRACE(testing::Message() << corner.x() << "," << corner.y());
+    EXPECT_NE(h::pixel(shot, corner), QColor("#224466"));
+  }
+}

@@ -8,9 +8,11 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <algorithm>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
+#include "support/ui/animation_clock.h"
 #include "support/ui/harness.h"
 #include "ui/library_folder_item.h"
 #include "ui/library_game_item.h"
@@ -648,3 +650,74 @@ TEST_F(LibraryPageUi, TextsReachAssistiveTechnologyAndFramesDoNot) {
 }
 
 }  // namespace
+
+// Every visit builds a fresh page that fades in from 0 to 1 over 160 ms along the ease-out
+// curve cubic-bezier(0, 0, 0.58, 1), sampled at set animation times.
+TEST_F(LibraryPageUi, EveryVisitFadesInAlongTheEaseOutCurve) {
+  three_games();
+  h::AnimationClock clock;
+  for (int visit = 0; visit < 2; ++visit) {
+    SCOPED_TRACE(visit);
+    win->set_current_page(0);
+    win->set_current_page(1);
+    ASSERT_NE(page(), nullptr);
+    EXPECT_EQ(page()->opacity(), 0);
+    const qint64 start = clock.origin_of([&] { return page()->opacity() > 0; });
+    ASSERT_GE(start, 0);
+    for (int ms : {20, 40, 80, 120, 150}) {
+      SCOPED_TRACE(ms);
+      clock.advance_to(start + ms);
+      EXPECT_NEAR(page()->opacity(), h::cubic_bezier(0, 0, 0.58, 1, ms / 160.0), 0.015);
+    }
+    clock.advance_to(start + 160);
+    EXPECT_EQ(page()->opacity(), 1.0);
+    clock.step(100);
+  }
+}
+
+// The context menu's entries fade their backgrounds in and out linearly over 120 ms under the
+// pointer, the uninstall entry to its darker colour, sampled at set animation times.
+TEST_F(LibraryPageUi, ContextMenuEntriesFadeTheirBackgroundsOver120Ms) {
+  three_games();
+  ASSERT_NE(open_menu(0), nullptr);
+  const auto mix = [](QColor a, QColor b, double t) {
+    const auto ch = [t](int x, int y) { return static_cast<int>(std::lround(x + (y - x) * t)); };
+    return QColor(ch(a.red(), b.red()), ch(a.green(), b.green()), ch(a.blue(), b.blue()),
+                  ch(a.alpha(), b.alpha()));
+  };
+  const auto near = [](QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) <= 1 && std::abs(a.green() - b.green()) <= 1 &&
+           std::abs(a.blue() - b.blue()) <= 1 && std::abs(a.alpha() - b.alpha()) <= 1;
+  };
+  const QColor clear(0, 0, 0, 0);
+  const struct {
+    const char* name;
+    QColor hover;
+  } cases[] = {{"library_menu_folder", QColor("#222222")},
+               {"library_menu_uninstall", QColor("#1B1B1B")}};
+  h::AnimationClock clock;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* entry = item(c.name);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(near(h::color_of(entry), clear));
+    for (bool in : {true, false}) {
+      SCOPED_TRACE(in ? "in" : "out");
+      const QColor from = in ? clear : c.hover;
+      const QColor to = in ? c.hover : clear;
+      // Out of the entry but still on the panel: a press outside would close the menu.
+      h::hover(in ? entry : item("library_menu_caption"));
+      const qint64 start = clock.origin_of([&] { return h::color_of(entry) != from; });
+      ASSERT_GE(start, 0);
+      for (int ms : {30, 60, 90}) {
+        SCOPED_TRACE(ms);
+        clock.advance_to(start + ms);
+        EXPECT_TRUE(near(h::color_of(entry), mix(from, to, ms / 120.0)))
+            << h::color_of(entry).name(QColor::HexArgb).toStdString();
+      }
+      clock.advance_to(start + 120);
+      EXPECT_TRUE(near(h::color_of(entry), to));
+      clock.step(50);
+    }
+  }
+}

@@ -54,6 +54,7 @@ Item {
                     objectName: "beta_row"
                     Layout.fillWidth: true
                     Layout.preferredHeight: 44
+                    elide_title: false
                     title: label
                     description: details
                     selected: page.settings.selected_branch === name

@@ -116,13 +116,20 @@ Rectangle {
             objectName: "download_stats_row"
             Layout.fillWidth: true
             spacing: 24
+            // The width left after the columns' own widths, the separators and the spacings,
+            // given to the four columns in equal shares.
+            readonly property real share: Math.max(0, (width - 3 - 6 * spacing
+                - network_column.natural_width - disk_column.natural_width
+                - progress_column.natural_width - time_column.natural_width) / 4)
 
             ColumnLayout {
+                id: network_column
                 objectName: "download_stat_network"
+                readonly property real natural_width: Math.max(networkLabel.implicitWidth, networkRow.implicitWidth)
                 spacing: 4
-                Layout.fillWidth: true
                 Layout.fillHeight: true
-                Layout.preferredWidth: Math.max(networkLabel.implicitWidth, networkRow.implicitWidth)
+                Layout.minimumWidth: natural_width
+                Layout.preferredWidth: natural_width + stats.share
                 PlainText {
                     id: networkLabel
                     objectName: "download_stat_network_label"
@@ -157,11 +164,13 @@ Rectangle {
             Rectangle { objectName: "download_stats_separator_1"; Layout.preferredWidth: 1; Layout.fillHeight: true; color: "#222222" }
 
             ColumnLayout {
+                id: disk_column
                 objectName: "download_stat_disk"
+                readonly property real natural_width: Math.max(diskLabel.implicitWidth, diskValue.implicitWidth)
                 spacing: 4
-                Layout.fillWidth: true
                 Layout.fillHeight: true
-                Layout.preferredWidth: Math.max(diskLabel.implicitWidth, diskValue.implicitWidth)
+                Layout.minimumWidth: natural_width
+                Layout.preferredWidth: natural_width + stats.share
                 PlainText {
                     id: diskLabel
                     objectName: "download_stat_disk_label"
@@ -179,11 +188,13 @@ Rectangle {
             Rectangle { objectName: "download_stats_separator_2"; Layout.preferredWidth: 1; Layout.fillHeight: true; color: "#222222" }
 
             ColumnLayout {
+                id: progress_column
                 objectName: "download_stat_progress"
+                readonly property real natural_width: Math.max(progressLabel.implicitWidth, progressValue.implicitWidth)
                 spacing: 4
-                Layout.fillWidth: true
                 Layout.fillHeight: true
-                Layout.preferredWidth: Math.max(progressLabel.implicitWidth, progressValue.implicitWidth)
+                Layout.minimumWidth: natural_width
+                Layout.preferredWidth: natural_width + stats.share
                 PlainText {
                     id: progressLabel
                     objectName: "download_stat_progress_label"
@@ -201,11 +212,13 @@ Rectangle {
             Rectangle { objectName: "download_stats_separator_3"; Layout.preferredWidth: 1; Layout.fillHeight: true; color: "#222222" }
 
             ColumnLayout {
+                id: time_column
                 objectName: "download_stat_time"
+                readonly property real natural_width: Math.max(timeLabel.implicitWidth, timeValue.implicitWidth)
                 spacing: 4
-                Layout.fillWidth: true
                 Layout.fillHeight: true
-                Layout.preferredWidth: Math.max(timeLabel.implicitWidth, timeValue.implicitWidth)
+                Layout.minimumWidth: natural_width
+                Layout.preferredWidth: natural_width + stats.share
                 PlainText {
                     id: timeLabel
                     objectName: "download_stat_time_label"

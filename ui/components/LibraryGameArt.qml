@@ -66,16 +66,22 @@ Rectangle {
     }
     Loader {
         active: !art.has_logo
+        // The name is cut where it runs past the banner. The clip is the band between the
+        // corner arcs (full width, the radius off the top and the bottom), which lies wholly
+        // inside the rounded frame and holds the name's line, so nothing of the name is drawn
+        // outside the rounded corners.
         sourceComponent: Item {
             id: name_box
+            objectName: "library_game_art_name_clip"
+            y: art.radius
             width: art.width
-            height: art.banner_height
+            height: art.banner_height - 2 * art.radius
             clip: true
 
             PlainText {
                 objectName: "library_game_art_name"
                 x: 28
-                y: art.banner_height - implicitHeight - 22
+                y: art.banner_height - implicitHeight - 22 - name_box.y
                 text: art.name
                 color: "#FFFFFF"
                 font.pixelSize: 40

@@ -3,12 +3,15 @@ import QtQuick.Layouts
 import Halvo
 
 // A card of a single-choice list: radio dot, bold title, optional description. It never
-// selects itself: a click raises clicked() and the owner sets `selected`.
+// selects itself: a click raises clicked() and the owner sets `selected`. With `elide_title`
+// false the title stays whole on one line: its natural width is the text column's minimum,
+// so a long title widens the column past the card's right edge (the card clips nothing).
 ButtonBase {
     id: card
     property string title: ""
     property string description: ""
     property bool selected: false
+    property bool elide_title: true
     height: 44
     implicitHeight: 44
     implicitWidth: column.implicitWidth + 46
@@ -31,18 +34,20 @@ ButtonBase {
     ColumnLayout {
         id: column
         objectName: "option_column"
+        readonly property real minimum_width: card.elide_title ? 0 : Math.ceil(title_text.implicitWidth)
         x: 34
-        width: card.width - 46
+        width: Math.max(card.width - 46, minimum_width)
         anchors.verticalCenter: parent.verticalCenter
         spacing: 0
         PlainText {
+            id: title_text
             objectName: "option_title"
             Layout.fillWidth: true
             text: card.title
             color: Theme.white
             font.pixelSize: 12
             font.weight: Font.Bold
-            elide: Text.ElideRight
+            elide: card.elide_title ? Text.ElideRight : Text.ElideNone
         }
         Loader {
             objectName: "option_description_slot"

@@ -598,6 +598,10 @@ void load_model_images(const ui::MainWindow& main) {
   refresh_selected_game(main, store);
 }
 
+void load_selected_game_images(const ui::MainWindow& main) {
+  refresh_selected_game(main, store_model(main));
+}
+
 ImageMemoryCache& memory_cache() { return loader().cache; }
 
 }  // namespace halvolauncher::handlers::images

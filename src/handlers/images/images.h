@@ -135,6 +135,9 @@ void load_row_image(const std::string& url, std::uint32_t width,
 // The library rows' icons from the store rows, and the selected game's logo, cover, studio and
 // art (width 1920; dropped when another game is selected by the time it arrives).
 void load_model_images(const ui::MainWindow& main);
+// The selected game's logo, cover, studio and art only: what a selection changes (the rows keep
+// their icons when the selection moves).
+void load_selected_game_images(const ui::MainWindow& main);
 
 // Which picture of a store item a finished load fills.
 enum class StorePicture {

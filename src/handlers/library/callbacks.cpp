@@ -28,8 +28,8 @@ void refresh_view(const SharedLibrary& lib, const ui::MainWindow& w) {
   services->refresh_library_view(w, lib->state->data);
 }
 
-// A selection writes the changed rows and the panel only (the pictures follow); the whole view is
-// refreshed when the rows do not hold the game.
+// A selection writes the changed rows and the panel only, then the selected game's pictures; the
+// whole view (with every row's pictures) is refreshed when the rows do not hold the game.
 void show_selected(const SharedLibrary& lib, const ui::MainWindow& w) {
   auto services = lib->services.lock();
   if (!services || !services->refresh_library_view) return;
@@ -42,7 +42,7 @@ void show_selected(const SharedLibrary& lib, const ui::MainWindow& w) {
     else
       services->refresh_library_view(w, lib->state->data);
   }
-  if (shown && services->load_model_images) services->load_model_images(w);
+  if (shown && services->load_selected_game_images) services->load_selected_game_images(w);
 }
 
 void reload_achievements(const SharedLibrary& lib) {

@@ -303,6 +303,51 @@ TEST_F(Images, StorePicturesGoToEveryRowOfTheGameAndFollowTheFallbacks) {
   EXPECT_EQ(main.state().selected_game_studio(), "");
 }
 
+// After a selection only the selected game's pictures are loaded: its logo, cover and studio
+// from its store row at once, its art from the server; the library rows are not walked (a row
+// without its icon stays so, where the whole-library load fills it).
+TEST_F(Images, ASelectionLoadsOnlyTheSelectedGamesPictures) {
+  auto main = ui::MainWindow::create_without_ui();
+  auto one = store_item("sel-one");
+  one.developer = "Estúdio Um";
+  one.hero_url = url("late.png");
+  one.logo_image = QImage(300, 100, QImage::Format_ARGB32);
+  one.cover_image = QImage(200, 300, QImage::Format_ARGB32);
+  one.icon_image = QImage(64, 64, QImage::Format_ARGB32);
+  auto two = store_item("sel-two");
+  two.icon_image = QImage(32, 32, QImage::Format_ARGB32);
+  auto store = std::make_shared<ui::RowModel<ui::StoreGameItem>>();
+  store->set_rows({one, two});
+  main.set_store_games(store);
+  auto library = std::make_shared<ui::RowModel<ui::LibraryGameItem>>();
+  library->set_rows(
+      {{"sel-one", "Um", "", {}, true, false}, {"sel-two", "Dois", "", {}, true, true}});
+  main.set_library_games(library);
+
+  main.set_selected_game_id("sel-one");
+  images::load_selected_game_images(main);
+  EXPECT_EQ(main.state().selected_game_studio(), "Estúdio Um");
+  EXPECT_EQ(main.state().selected_game_logo().width(), 300);
+  EXPECT_EQ(main.state().selected_game_cover().width(), 200);
+  ASSERT_TRUE(
+      wait_until([&] { return main.state().selected_game_banner().width() == 1920; }, 20000));
+  EXPECT_TRUE(library->at(0).image.isNull());
+  EXPECT_TRUE(library->at(1).image.isNull());
+
+  // The whole-library load does fill the rows.
+  images::load_model_images(main);
+  EXPECT_EQ(library->at(0).image.width(), 64);
+  EXPECT_EQ(library->at(1).image.width(), 32);
+
+  // Another selection: that game's pictures replace the panel's; the rows keep their icons.
+  main.set_selected_game_id("sel-two");
+  images::load_selected_game_images(main);
+  EXPECT_EQ(main.state().selected_game_studio(), "");
+  EXPECT_TRUE(main.state().selected_game_logo().isNull());
+  EXPECT_TRUE(main.state().selected_game_banner().isNull());
+  EXPECT_EQ(library->at(0).image.width(), 64);
+}
+
 TEST_F(Images, StoreMediaOfChosenKindsOnly) {
   auto main = ui::MainWindow::create_without_ui();
   auto item = store_item("only");

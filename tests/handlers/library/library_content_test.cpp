@@ -18,6 +18,7 @@
 #include "core/config/store.h"
 #include "core/content/marker.h"
 #include "core/runtime.h"
+#include "game_session/process.h"
 #include "handlers/library/callbacks.h"
 #include "handlers/library/catalog.h"
 #include "support/game_server.h"
@@ -210,14 +211,21 @@ TEST_F(LibraryContent, AnOwnedGameInstallsFromTheContentApiAndThenPlays) {
   EXPECT_GE(requests_to(std::string("/api/content/") + kLocked + "/keys/"), 1);
   EXPECT_GE(requests_to(std::string("/store/") + kLocked + "/"), 1);
 
-  // A deep verification finds everything current; then "JOGAR" starts the real test game.
+  // A deep verification finds everything current and prunes a file no manifest lists, keeping
+  // the player's saves; then "JOGAR" starts the real test game.
+  halvotest::write_file(game_dir(kLocked) / "data/left-over.bin", "not in the manifest");
+  halvotest::write_file(game_dir(kLocked) / "saves/slot1.sav", "the player's save");
   main.invoke_recheck_selected_game();
   ASSERT_TRUE(wait_for([&] { return title() == "Todos os arquivos atualizados!"; })) << panel();
+  EXPECT_FALSE(fs::exists(game_dir(kLocked) / "data/left-over.bin"));
+  EXPECT_EQ(halvotest::read_file(game_dir(kLocked) / "saves/slot1.sav"), "the player's save");
+  EXPECT_EQ(halvotest::read_file(game_dir(kLocked) / "data/world.dat"), noise_text(600'000, 1));
   main.invoke_play_game();
-  ASSERT_TRUE(wait_for([&] {
-    return ctx.app_state->with([](hl::AppStateData& d) { return d.running_game.has_value(); }) ||
-           title() == "Jogo em execução";
-  }));
+  // The run shows in the game's own log: the test game can end before a poll sees it running.
+  const fs::path log = hl::game_session::game_log_path(kLocked);
+  ASSERT_TRUE(wait_for(
+      [&] { return halvotest::read_file(log).find("stderr line") != std::string::npos; }, 60000))
+      << panel();
   ASSERT_TRUE(wait_for([&] { return title() == "Pronto para jogar"; }, 60000)) << panel();
 }
 
