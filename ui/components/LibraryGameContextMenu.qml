@@ -45,9 +45,24 @@ Item {
         onClicked: menu.close()
     }
 
-    // A soft shadow 6 px below the panel (layered translucent rectangles, no shader).
+    // The panel's shadow: radius 8, 6 px down, 16 px blur, black at 0.87. The blur is loaded
+    // while the menu exists and where the scene graph draws shader effects; elsewhere layered
+    // translucent rectangles stand in.
+    readonly property bool shader_effects: GraphicsInfo.api !== GraphicsInfo.Software
+    Loader {
+        objectName: "context_menu_shadow"
+        x: panel.x; y: panel.y
+        width: panel.width; height: panel.height
+        active: menu.shader_effects
+        source: "DropdownShadow.qml"
+        onLoaded: {
+            item.corner_radius = 8
+            item.blur = 16
+            item.shadow_color = Qt.rgba(0, 0, 0, 222 / 255)
+        }
+    }
     Repeater {
-        model: 4
+        model: menu.shader_effects ? 0 : 4
         Rectangle {
             required property int index
             x: panel.x - index * 2
