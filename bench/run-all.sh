@@ -23,6 +23,8 @@ benches=(
   chat_open_bench
   presence_handler_bench
   store_home_memory_bench
+  store_game_apply_bench
+  store_game_open_bench
 )
 cmake --build --preset "$preset" -j 8 --target contentpack devserver "${benches[@]}"
 bin=build/$preset/bin

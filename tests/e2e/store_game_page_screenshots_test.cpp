@@ -115,7 +115,14 @@ class StoreGamePage : public ::testing::Test {
     win->set_store_game_view_index(0);
     win->set_store_subpage(1);
     ASSERT_TRUE(h::wait_until([&] { return item("store_game_page_body") != nullptr; }));
+    // The long lists of the lower row are made over the frames after the first one.
+    ASSERT_TRUE(h::wait_until([&] { return !loading(item("store_game_page_body")); }));
     h::settle(60);
+  }
+  static bool loading(QQuickItem* node) {
+    if (node->inherits("QQuickLoader") && node->property("status").toInt() == 2) return true;
+    const auto children = node->childItems();
+    return std::any_of(children.begin(), children.end(), [](QQuickItem* c) { return loading(c); });
   }
   void resize(int w, int hgt) {
     win->window()->resize(w, hgt);

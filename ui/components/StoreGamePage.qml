@@ -409,21 +409,36 @@ Item {
                             height: 1
                             color: "#262626"
                         }
-                        Repeater {
-                            objectName: "store_description_blocks"
-                            model: gamePage.game.description_blocks
-                            delegate: StoreDescriptionBlock {
-                                required property var modelData
-                                objectName: "store_description_block"
+                        // The lower row's long lists (description, requirements, languages) are
+                        // made over the frames after the page's first one, so a long record
+                        // does not hold back the first frame of the page.
+                        Loader {
+                            objectName: "store_description"
+                            asynchronous: true
+                            width: gamePage.main_column_width
+                            height: item ? item.height : 0
+                            visible: gamePage.game.description_blocks.length > 0
+                            sourceComponent: Column {
                                 width: gamePage.main_column_width
-                                height: implicitHeight
-                                kind: modelData.kind || ""
-                                text: modelData.text || ""
+                                spacing: 8
+                                Repeater {
+                                    objectName: "store_description_blocks"
+                                    model: gamePage.game.description_blocks
+                                    delegate: StoreDescriptionBlock {
+                                        required property var modelData
+                                        objectName: "store_description_block"
+                                        width: gamePage.main_column_width
+                                        height: implicitHeight
+                                        kind: modelData.kind || ""
+                                        text: modelData.text || ""
+                                    }
+                                }
                             }
                         }
                     }
                     Loader {
                         objectName: "store_requirements"
+                        asynchronous: true
                         active: gamePage.game.windows_min_requirements.length > 0
                                 || gamePage.game.linux_min_requirements.length > 0
                                 || gamePage.game.requirements_min !== ""
@@ -518,6 +533,7 @@ Item {
                     }
                     Loader {
                         objectName: "store_languages_card"
+                        asynchronous: true
                         active: gamePage.game.languages.length > 0
                         visible: active
                         width: gamePage.side_column_width
