@@ -287,6 +287,44 @@ TEST_F(StoreGamePage, ANarrowWindowScrollsSidewaysInsteadOfSqueezingTheBar) {
   EXPECT_DOUBLE_EQ(flick->property("contentWidth").toDouble(), flick->width());
 }
 
+TEST_F(StoreGamePage, SmallWidthsScrollSidewaysOverTheColumnsMinimumAndKeep50Pixels) {
+  show(record_from("game_page_full.json"));
+  struct Case {
+    int window_width;
+    int window_height;
+  } cases[] = {{700, 700}, {520, 600}, {300, 400}, {120, 200}, {30, 30}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.window_width);
+    resize(c.window_width, c.window_height);
+    auto* page = item("store_game_page_body");
+    auto* flick = item("store_game_scroll");
+    if (c.window_width < 50) {
+      EXPECT_LT(page->width(), 50);
+    }
+    EXPECT_DOUBLE_EQ(flick->width(), std::max(page->width(), 50.0));
+    EXPECT_DOUBLE_EQ(flick->height(), std::max(page->height(), 50.0));
+    // The widest block's minimum: the purchase bar's fixed parts, or the breadcrumb's.
+    const double bar = 20 + 14 + 12 + item("store_game_wishlist_block")->width() + 12 +
+                       item("store_purchase_panel")->width();
+    const double crumb =
+        item("store_game_all_games")->width() + 8 + item("store_game_crumb_separator")->width() + 8;
+    const double content = std::max(flick->width(), std::max(bar, crumb) + 48);
+    EXPECT_NEAR(flick->property("contentWidth").toDouble(), content, 0.01);
+    EXPECT_NEAR(item("store_game_purchase_bar")->width(), content - 48, 0.01);
+    EXPECT_NEAR(item("store_game_header")->width(), content - 48, 0.01);
+    // Scrolled to the far right, the bar ends one side margin before the view's right edge.
+    flick->setProperty("contentX", content - flick->width());
+    h::settle();
+    EXPECT_NEAR(
+        h::scene_rect(flick).right() - h::scene_rect(item("store_game_purchase_bar")).right(), 24,
+        0.01);
+    flick->setProperty("contentX", 0);
+  }
+  resize(1600, 900);
+  EXPECT_DOUBLE_EQ(item("store_game_scroll")->property("contentWidth").toDouble(),
+                   item("store_game_scroll")->width());
+}
+
 TEST_F(StoreGamePage, PurchaseBarAndButtonsGeometry) {
   show(record_from("game_page_full.json"));
   const QRectF bar = h::scene_rect(item("store_game_purchase_bar"));

@@ -33,6 +33,11 @@ Item {
     readonly property real section_width: Math.max(0, scroller.contentWidth - 2 * side_padding)
     readonly property real purchase_bar_minimum: 20 + 14 + 12 + purchase_bar.wishlist_width
                                                  + (purchase_panel.active ? 12 + purchase_bar.panel_width : 0)
+    // The breadcrumb's fixed parts: the link and the separator with their gaps (the title elides).
+    readonly property real header_minimum: all_games.implicitWidth + 8 + crumb_separator.implicitWidth + 8
+    // The content column's minimum width: its widest block's minimum plus the side margins.
+    readonly property real content_minimum_width: Math.max(purchase_bar_minimum, header_minimum)
+                                                  + 2 * side_padding
     readonly property real media_height: ((content_width - 20) * 0.637 * 9) * 0.0625
     readonly property real capsule_height: side_column_width * 353.0 / 616.0
     readonly property bool show_trailer: state ? state.store_game_view_index === 0
@@ -65,10 +70,12 @@ Item {
     Flickable {
         id: scroller
         objectName: "store_game_scroll"
-        anchors.fill: parent
+        // Never smaller than 50 x 50, however small the store area gets.
+        width: Math.max(parent.width, 50)
+        height: Math.max(parent.height, 50)
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        contentWidth: Math.max(width, gamePage.purchase_bar_minimum + 2 * gamePage.side_padding)
+        contentWidth: Math.max(width, gamePage.content_minimum_width)
         contentHeight: Math.max(height, column.height + 18 + 40)
         Controls.ScrollBar.vertical: Controls.ScrollBar { policy: Controls.ScrollBar.AsNeeded }
         Controls.ScrollBar.horizontal: Controls.ScrollBar { policy: Controls.ScrollBar.AsNeeded }
@@ -91,6 +98,7 @@ Item {
                     Layout.fillWidth: true
                     spacing: 8
                     StoreTabButton {
+                        id: all_games
                         objectName: "store_game_all_games"
                         label: "Todos os jogos"
                         Layout.preferredWidth: implicitWidth
@@ -98,6 +106,7 @@ Item {
                         onClicked: gamePage.go_home()
                     }
                     PlainText {
+                        id: crumb_separator
                         objectName: "store_game_crumb_separator"
                         text: "›"
                         font.pixelSize: 12
