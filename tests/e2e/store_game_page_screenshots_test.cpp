@@ -619,6 +619,28 @@ TEST_F(StoreGamePage, TrailerOverlayAndThumbnails) {
   EXPECT_DOUBLE_EQ(item("store_screenshot_tile_0")->opacity(), 0.75);
 }
 
+TEST_F(StoreGamePage, TheTrailerOpensTheConfiguredWatchPage) {
+  struct Case {
+    std::optional<std::string> setting;
+    std::string opened;
+  } cases[] = {{std::nullopt, "https://www.youtube.com/watch?v=dQw4w9WgXcQ"},
+               {"https://videos.halvo.test/assistir?v=",
+                "https://videos.halvo.test/assistir?v=dQw4w9WgXcQ"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.opened);
+    hl::core::config::LauncherConfig config;
+    config.trailer_watch_url = c.setting;
+    ctx.app_state = hl::make_app_state(config, {}, hl::core::GameId("x"));
+    store::register_purchase_handlers(*win, ctx);
+    catcher.urls.clear();
+    show(with_pictures(record_from("game_page_full.json")));
+    ASSERT_TRUE(shown("store_trailer_overlay"));
+    h::click(item("store_trailer_overlay")->property("item").value<QQuickItem*>(), {40, 40});
+    EXPECT_TRUE(opened(c.opened));
+    EXPECT_EQ(catcher.urls, std::vector<std::string>{c.opened});
+  }
+}
+
 TEST_F(StoreGamePage, RequirementsTabsTableAndPlainText) {
   show(record_from("game_page_full.json"));
   auto column_rows = [&](const char* column) {
