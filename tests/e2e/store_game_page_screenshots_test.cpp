@@ -325,6 +325,20 @@ TEST_F(StoreGamePage, SmallWidthsScrollSidewaysOverTheColumnsMinimumAndKeep50Pix
                    item("store_game_scroll")->width());
 }
 
+TEST_F(StoreGamePage, TheLowerColumnsStackTheirBlocksWithoutOverlap) {
+  show(record_from("game_page_full.json"));
+  const auto blocks = h::find_items(item("store_game_about"), "store_description_block");
+  ASSERT_FALSE(blocks.empty());
+  for (qsizetype i = 1; i < blocks.size(); ++i)
+    EXPECT_NEAR(h::scene_rect(blocks[i]).y() - h::scene_rect(blocks[i - 1]).bottom(), 8, 0.01) << i;
+  const QRectF about = h::scene_rect(item("store_game_about"));
+  EXPECT_NEAR(about.bottom(), h::scene_rect(blocks.back()).bottom(), 0.01);
+  EXPECT_NEAR(h::scene_rect(item("store_requirements")).y() - about.bottom(), 28, 0.01);
+  EXPECT_NEAR(h::scene_rect(item("store_game_reviews")).y() -
+                  h::scene_rect(item("store_requirements")).bottom(),
+              28, 0.01);
+}
+
 TEST_F(StoreGamePage, PurchaseBarAndButtonsGeometry) {
   show(record_from("game_page_full.json"));
   const QRectF bar = h::scene_rect(item("store_game_purchase_bar"));

@@ -425,7 +425,7 @@ Item {
                             objectName: "store_description"
                             asynchronous: true
                             width: gamePage.main_column_width
-                            height: item ? item.height : 0
+                            height: item ? item.implicitHeight : 0
                             visible: gamePage.game.description_blocks.length > 0
                             sourceComponent: Column {
                                 width: gamePage.main_column_width
