@@ -29,6 +29,8 @@ benches=(
   inventory_install_bench
   profile_page_bench
   overlay_frames_bench
+  store_game_apply_bench
+  store_game_open_bench
 )
 cmake --build --preset "$preset" -j 8 --target contentpack devserver "${benches[@]}"
 bin=build/$preset/bin

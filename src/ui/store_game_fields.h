@@ -15,6 +15,8 @@
 
 #include <QtQml/qqmlregistration.h>
 
+#include "core/config/file.h"
+
 namespace halvolauncher::ui {
 
 class StoreGameFields : public QObject {
@@ -25,10 +27,11 @@ class StoreGameFields : public QObject {
   Q_PROPERTY(QObject* fields READ fields CONSTANT)
 
  public:
-  // Where the derived addresses point; the store handlers set the web shop origin.
+  // Where the derived addresses point; the store handlers set them from the launcher's settings.
   struct Links {
     std::string web_shop_origin;  // "https://host", no trailing "/"
-    std::string watch_prefix = "https://www.youtube.com/watch?v=";  // followed by the trailer id
+    // Followed by the trailer id.
+    std::string watch_prefix = std::string(core::config::kDefaultTrailerWatchUrl);
   };
   static void set_links(Links links);
   static const Links& links();

@@ -64,7 +64,12 @@ core::Status WindowHost::load(const QString& url, QObject* state) {
 }
 
 void WindowHost::show() {
-  if (window_ != nullptr) window_->show();
+  if (window_ == nullptr) return;
+  // The shared engine needs a window to pace the components QML makes asynchronously (without
+  // one it makes them at once): the first window shown, until it is destroyed.
+  if (engine().incubationController() == nullptr)
+    engine().setIncubationController(window_->incubationController());
+  window_->show();
 }
 
 void WindowHost::hide() {

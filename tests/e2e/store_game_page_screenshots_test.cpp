@@ -115,7 +115,14 @@ class StoreGamePage : public ::testing::Test {
     win->set_store_game_view_index(0);
     win->set_store_subpage(1);
     ASSERT_TRUE(h::wait_until([&] { return item("store_game_page_body") != nullptr; }));
+    // The long lists of the lower row are made over the frames after the first one.
+    ASSERT_TRUE(h::wait_until([&] { return !loading(item("store_game_page_body")); }));
     h::settle(60);
+  }
+  static bool loading(QQuickItem* node) {
+    if (node->inherits("QQuickLoader") && node->property("status").toInt() == 2) return true;
+    const auto children = node->childItems();
+    return std::any_of(children.begin(), children.end(), [](QQuickItem* c) { return loading(c); });
   }
   void resize(int w, int hgt) {
     win->window()->resize(w, hgt);
@@ -278,6 +285,58 @@ TEST_F(StoreGamePage, ANarrowWindowScrollsSidewaysInsteadOfSqueezingTheBar) {
   EXPECT_NEAR(item("store_game_purchase_bar")->width(), needed - 48, 0.01);
   resize(1600, 900);
   EXPECT_DOUBLE_EQ(flick->property("contentWidth").toDouble(), flick->width());
+}
+
+TEST_F(StoreGamePage, SmallWidthsScrollSidewaysOverTheColumnsMinimumAndKeep50Pixels) {
+  show(record_from("game_page_full.json"));
+  struct Case {
+    int window_width;
+    int window_height;
+  } cases[] = {{700, 700}, {520, 600}, {300, 400}, {120, 200}, {30, 30}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.window_width);
+    resize(c.window_width, c.window_height);
+    auto* page = item("store_game_page_body");
+    auto* flick = item("store_game_scroll");
+    if (c.window_width < 50) {
+      EXPECT_LT(page->width(), 50);
+    }
+    EXPECT_DOUBLE_EQ(flick->width(), std::max(page->width(), 50.0));
+    EXPECT_DOUBLE_EQ(flick->height(), std::max(page->height(), 50.0));
+    // The widest block's minimum: the purchase bar's fixed parts, or the breadcrumb's.
+    const double bar = 20 + 14 + 12 + item("store_game_wishlist_block")->width() + 12 +
+                       item("store_purchase_panel")->width();
+    const double crumb =
+        item("store_game_all_games")->width() + 8 + item("store_game_crumb_separator")->width() + 8;
+    const double content = std::max(flick->width(), std::max(bar, crumb) + 48);
+    EXPECT_NEAR(flick->property("contentWidth").toDouble(), content, 0.01);
+    EXPECT_NEAR(item("store_game_purchase_bar")->width(), content - 48, 0.01);
+    EXPECT_NEAR(item("store_game_header")->width(), content - 48, 0.01);
+    // Scrolled to the far right, the bar ends one side margin before the view's right edge.
+    flick->setProperty("contentX", content - flick->width());
+    h::settle();
+    EXPECT_NEAR(
+        h::scene_rect(flick).right() - h::scene_rect(item("store_game_purchase_bar")).right(), 24,
+        0.01);
+    flick->setProperty("contentX", 0);
+  }
+  resize(1600, 900);
+  EXPECT_DOUBLE_EQ(item("store_game_scroll")->property("contentWidth").toDouble(),
+                   item("store_game_scroll")->width());
+}
+
+TEST_F(StoreGamePage, TheLowerColumnsStackTheirBlocksWithoutOverlap) {
+  show(record_from("game_page_full.json"));
+  const auto blocks = h::find_items(item("store_game_about"), "store_description_block");
+  ASSERT_FALSE(blocks.empty());
+  for (qsizetype i = 1; i < blocks.size(); ++i)
+    EXPECT_NEAR(h::scene_rect(blocks[i]).y() - h::scene_rect(blocks[i - 1]).bottom(), 8, 0.01) << i;
+  const QRectF about = h::scene_rect(item("store_game_about"));
+  EXPECT_NEAR(about.bottom(), h::scene_rect(blocks.back()).bottom(), 0.01);
+  EXPECT_NEAR(h::scene_rect(item("store_requirements")).y() - about.bottom(), 28, 0.01);
+  EXPECT_NEAR(h::scene_rect(item("store_game_reviews")).y() -
+                  h::scene_rect(item("store_requirements")).bottom(),
+              28, 0.01);
 }
 
 TEST_F(StoreGamePage, PurchaseBarAndButtonsGeometry) {
@@ -572,6 +631,28 @@ TEST_F(StoreGamePage, TrailerOverlayAndThumbnails) {
   EXPECT_FALSE(shown("store_trailer_overlay"));
   EXPECT_FALSE(shown("store_trailer_tile"));
   EXPECT_DOUBLE_EQ(item("store_screenshot_tile_0")->opacity(), 0.75);
+}
+
+TEST_F(StoreGamePage, TheTrailerOpensTheConfiguredWatchPage) {
+  struct Case {
+    std::optional<std::string> setting;
+    std::string opened;
+  } cases[] = {{std::nullopt, "https://www.youtube.com/watch?v=dQw4w9WgXcQ"},
+               {"https://videos.halvo.test/assistir?v=",
+                "https://videos.halvo.test/assistir?v=dQw4w9WgXcQ"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.opened);
+    hl::core::config::LauncherConfig config;
+    config.trailer_watch_url = c.setting;
+    ctx.app_state = hl::make_app_state(config, {}, hl::core::GameId("x"));
+    store::register_purchase_handlers(*win, ctx);
+    catcher.urls.clear();
+    show(with_pictures(record_from("game_page_full.json")));
+    ASSERT_TRUE(shown("store_trailer_overlay"));
+    h::click(item("store_trailer_overlay")->property("item").value<QQuickItem*>(), {40, 40});
+    EXPECT_TRUE(opened(c.opened));
+    EXPECT_EQ(catcher.urls, std::vector<std::string>{c.opened});
+  }
 }
 
 TEST_F(StoreGamePage, RequirementsTabsTableAndPlainText) {

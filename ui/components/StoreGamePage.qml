@@ -33,6 +33,11 @@ Item {
     readonly property real section_width: Math.max(0, scroller.contentWidth - 2 * side_padding)
     readonly property real purchase_bar_minimum: 20 + 14 + 12 + purchase_bar.wishlist_width
                                                  + (purchase_panel.active ? 12 + purchase_bar.panel_width : 0)
+    // The breadcrumb's fixed parts: the link and the separator with their gaps (the title elides).
+    readonly property real header_minimum: all_games.implicitWidth + 8 + crumb_separator.implicitWidth + 8
+    // The content column's minimum width: its widest block's minimum plus the side margins.
+    readonly property real content_minimum_width: Math.max(purchase_bar_minimum, header_minimum)
+                                                  + 2 * side_padding
     readonly property real media_height: ((content_width - 20) * 0.637 * 9) * 0.0625
     readonly property real capsule_height: side_column_width * 353.0 / 616.0
     readonly property bool show_trailer: state ? state.store_game_view_index === 0
@@ -65,10 +70,12 @@ Item {
     Flickable {
         id: scroller
         objectName: "store_game_scroll"
-        anchors.fill: parent
+        // Never smaller than 50 x 50, however small the store area gets.
+        width: Math.max(parent.width, 50)
+        height: Math.max(parent.height, 50)
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        contentWidth: Math.max(width, gamePage.purchase_bar_minimum + 2 * gamePage.side_padding)
+        contentWidth: Math.max(width, gamePage.content_minimum_width)
         contentHeight: Math.max(height, column.height + 18 + 40)
         Controls.ScrollBar.vertical: Controls.ScrollBar { policy: Controls.ScrollBar.AsNeeded }
         Controls.ScrollBar.horizontal: Controls.ScrollBar { policy: Controls.ScrollBar.AsNeeded }
@@ -91,6 +98,7 @@ Item {
                     Layout.fillWidth: true
                     spacing: 8
                     StoreTabButton {
+                        id: all_games
                         objectName: "store_game_all_games"
                         label: "Todos os jogos"
                         Layout.preferredWidth: implicitWidth
@@ -98,6 +106,7 @@ Item {
                         onClicked: gamePage.go_home()
                     }
                     PlainText {
+                        id: crumb_separator
                         objectName: "store_game_crumb_separator"
                         text: "›"
                         font.pixelSize: 12
@@ -409,21 +418,36 @@ Item {
                             height: 1
                             color: "#262626"
                         }
-                        Repeater {
-                            objectName: "store_description_blocks"
-                            model: gamePage.game.description_blocks
-                            delegate: StoreDescriptionBlock {
-                                required property var modelData
-                                objectName: "store_description_block"
+                        // The lower row's long lists (description, requirements, languages) are
+                        // made over the frames after the page's first one, so a long record
+                        // does not hold back the first frame of the page.
+                        Loader {
+                            objectName: "store_description"
+                            asynchronous: true
+                            width: gamePage.main_column_width
+                            height: item ? item.implicitHeight : 0
+                            visible: gamePage.game.description_blocks.length > 0
+                            sourceComponent: Column {
                                 width: gamePage.main_column_width
-                                height: implicitHeight
-                                kind: modelData.kind || ""
-                                text: modelData.text || ""
+                                spacing: 8
+                                Repeater {
+                                    objectName: "store_description_blocks"
+                                    model: gamePage.game.description_blocks
+                                    delegate: StoreDescriptionBlock {
+                                        required property var modelData
+                                        objectName: "store_description_block"
+                                        width: gamePage.main_column_width
+                                        height: implicitHeight
+                                        kind: modelData.kind || ""
+                                        text: modelData.text || ""
+                                    }
+                                }
                             }
                         }
                     }
                     Loader {
                         objectName: "store_requirements"
+                        asynchronous: true
                         active: gamePage.game.windows_min_requirements.length > 0
                                 || gamePage.game.linux_min_requirements.length > 0
                                 || gamePage.game.requirements_min !== ""
@@ -518,6 +542,7 @@ Item {
                     }
                     Loader {
                         objectName: "store_languages_card"
+                        asynchronous: true
                         active: gamePage.game.languages.length > 0
                         visible: active
                         width: gamePage.side_column_width

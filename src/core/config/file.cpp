@@ -41,6 +41,10 @@ std::vector<LibraryFolder> default_library_folders() {
   return {LibraryFolder{default_install_dir(), std::string(kDefaultLibraryLabel), true}};
 }
 
+std::string trailer_watch_url(const LauncherConfig& config) {
+  return config.trailer_watch_url.value_or(std::string(kDefaultTrailerWatchUrl));
+}
+
 LauncherConfig default_config() {
   LauncherConfig config;
   config.install_dir = default_install_dir();

@@ -32,6 +32,8 @@ using std::filesystem::path;
 // backend's base address (no trailing "/").
 inline constexpr std::string_view kDefaultServerUrl = "https://content.halvo.games/";
 inline constexpr std::string_view kDefaultApiUrl = "https://api.halvo.games";
+// The video service's watch page of a store trailer, followed by the trailer id.
+inline constexpr std::string_view kDefaultTrailerWatchUrl = "https://www.youtube.com/watch?v=";
 inline constexpr std::string_view kDefaultLibraryLabel = "Biblioteca Padrão";
 inline constexpr std::string_view kDefaultSelectedGame = "the-mirehold";
 
@@ -118,6 +120,9 @@ struct LauncherConfig {
   std::unordered_map<std::string, GameLaunchSettings> game_settings;
   std::unordered_map<std::string, std::uint64_t> playtime_seconds;
   bool offline_mode = false;
+  // The trailer watch page address before the trailer id; none: kDefaultTrailerWatchUrl.
+  // Written only when set.
+  std::optional<std::string> trailer_watch_url;
 
   // In memory only: where config::save writes this record when set. Never read nor written.
   std::optional<path> own_save_path;
@@ -146,10 +151,14 @@ struct LauncherConfig {
                j::field("persona_status", &S::persona_status).defaulted(),
                j::field("game_settings", &S::game_settings).defaulted(),
                j::field("playtime_seconds", &S::playtime_seconds).defaulted(),
-               j::field("offline_mode", &S::offline_mode).defaulted())
+               j::field("offline_mode", &S::offline_mode).defaulted(),
+               j::field("trailer_watch_url", &S::trailer_watch_url).omit_none())
         .array_min(0);
   }
 };
+
+// The trailer watch page address of the record (its setting, else the default).
+std::string trailer_watch_url(const LauncherConfig& config);
 
 // The record with every field at its default (no own save path).
 LauncherConfig default_config();

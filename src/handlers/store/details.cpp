@@ -4,6 +4,7 @@
 
 #include "core/store/client.h"
 #include "core/text.h"
+#include "handlers/store/decorations.h"
 #include "handlers/store/rows.h"
 #include "handlers/window/notices.h"
 #include "ui/post.h"
@@ -58,20 +59,38 @@ void load_store_game(const HandlerContext& ctx, const std::string& game_id,
                   });
       return;
     }
-    ui::post_to(ctx.main_window, [ctx, game = *game, owned_ids](const ui::MainWindow& w) {
-      apply_store_game(w, ctx, game, owned_ids);
-    });
+    // The row and its record are built here, so the UI thread only writes them.
+    auto row = build_store_game_row(*game, owned_ids);
+    auto record = ui::row_map(row);
+    ui::post_to(ctx.main_window,
+                [ctx, row = std::move(row), record = std::move(record)](const ui::MainWindow& w) {
+                  apply_store_game_row(w, ctx, row, record);
+                });
   });
+}
+
+ui::StoreGameItem build_store_game_row(const core::store::StoreGame& game,
+                                       const std::vector<std::string>& owned_ids) {
+  auto row = build_game_page_view(game, owned_ids);
+  // The details replace the catalog row: they keep its wishlist mark and review line.
+  decorate_store_item(row);
+  return row;
 }
 
 void apply_store_game(const ui::MainWindow& main, const HandlerContext& ctx,
                       const core::store::StoreGame& game,
                       const std::vector<std::string>& owned_ids) {
   if (main.get_store_game_id() != game.id) return;
-  auto row = build_game_page_view(game, owned_ids);
+  auto row = build_store_game_row(game, owned_ids);
+  apply_store_game_row(main, ctx, row, ui::row_map(row));
+}
+
+void apply_store_game_row(const ui::MainWindow& main, const HandlerContext& ctx,
+                          const ui::StoreGameItem& row, const QVariantMap& record) {
+  if (main.get_store_game_id() != row.id) return;
   main.set_store_game_price_text(row.price_text);
   main.set_store_game_price_cents(row.price_cents);
-  main.set_store_game(ui::row_map(row));
+  main.set_store_game(record);
   if (ctx.services->load_store_media) ctx.services->load_store_media(main, {row});
 }
 

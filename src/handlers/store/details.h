@@ -4,12 +4,14 @@
 // (blocking pool), whose results are applied on the UI thread only while the dialog or the page
 // still shows the same game.
 
+#include <QVariantMap>
 #include <string>
 #include <vector>
 
 #include "app/handler_context.h"
 #include "core/error.h"
 #include "core/store/records.h"
+#include "ui/store_game_item.h"
 #include "ui/windows/main_window.h"
 
 namespace halvolauncher::handlers::store {
@@ -30,6 +32,13 @@ void load_store_game(const HandlerContext& ctx, const std::string& game_id,
 void apply_store_game(const ui::MainWindow& main, const HandlerContext& ctx,
                       const core::store::StoreGame& game,
                       const std::vector<std::string>& owned_ids);
+// Any thread: the page's row of the details, with the signed-in user's wishlist mark and review
+// line.
+ui::StoreGameItem build_store_game_row(const core::store::StoreGame& game,
+                                       const std::vector<std::string>& owned_ids);
+// UI thread: apply_store_game with the row and its record already built.
+void apply_store_game_row(const ui::MainWindow& main, const HandlerContext& ctx,
+                          const ui::StoreGameItem& row, const QVariantMap& record);
 // UI thread: a failed page load (see load_store_game).
 void show_store_game_failure(const ui::MainWindow& main, const HandlerContext& ctx,
                              const std::string& game_id, const std::string& error);

@@ -156,8 +156,12 @@ void apply_purchase_refresh(const ui::MainWindow& main, const HandlerContext& ct
 }
 
 void register_purchase_handlers(const ui::MainWindow& main, const HandlerContext& ctx) {
-  // The store game page's reviews button opens the game's page in the web shop.
-  ui::StoreGameFields::set_links({.web_shop_origin = std::string(window::kWebShopOrigin)});
+  // The store game page's reviews button opens the game's page in the web shop, its trailer
+  // the watch page of the configured address.
+  ui::StoreGameFields::set_links({.web_shop_origin = std::string(window::kWebShopOrigin),
+                                  .watch_prefix = ctx.app_state->with([](AppStateData& d) {
+                                    return core::config::trailer_watch_url(d.config);
+                                  })});
   const auto weak = main.as_weak();
   main.on_acquire_game([weak, ctx](const std::string& game_id) {
     if (auto w = weak.upgrade()) handle_acquire_game(*w, ctx, game_id);

@@ -339,6 +339,7 @@ TEST_F(ConfigTest, RoundTripThroughTheFile) {
   full.playtime_seconds = {{"g1", 3600}, {"g2", 18446744073709551615ull}};
   full.persona_status = "away";
   full.offline_mode = true;
+  full.trailer_watch_url = "https://videos.halvo.test/assistir?v=";
   for (const LauncherConfig& record : {config::default_config(), full}) {
     fs::path file = home_.path() / "rt/config.json";
     ASSERT_TRUE(config::save_to(*store_.secrets, record, file).has_value());
@@ -346,6 +347,19 @@ TEST_F(ConfigTest, RoundTripThroughTheFile) {
     ASSERT_TRUE(back.has_value()) << back.error().chain();
     EXPECT_EQ(*back, record);
   }
+}
+
+TEST_F(ConfigTest, TrailerWatchUrlIsWrittenOnlyWhenSet) {
+  const LauncherConfig defaults = config::default_config();
+  EXPECT_EQ(config::trailer_watch_url(defaults), "https://www.youtube.com/watch?v=");
+  EXPECT_EQ(config::config_text(defaults).value().find("trailer_watch_url"), std::string::npos);
+  auto read = config::read_config(R"({"trailer_watch_url":"https://videos.halvo.test/v?id="})");
+  ASSERT_TRUE(read) << read.error().chain();
+  EXPECT_EQ(config::trailer_watch_url(*read), "https://videos.halvo.test/v?id=");
+  EXPECT_NE(config::config_text(*read).value().find(
+                "\"trailer_watch_url\": \"https://videos.halvo.test/v?id=\""),
+            std::string::npos);
+  EXPECT_FALSE(config::read_config(R"({"trailer_watch_url":7})"));
 }
 
 TEST_F(ConfigTest, ManifestUrlIsRewrittenAsServerUrl) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "handlers/store/decorations.h"
 #include "handlers/store/openers.h"
 #include "store_bench.h"
 #include "support/keyring.h"
@@ -103,6 +104,21 @@ TEST_F(Details, DetailsForAnotherGameAreDropped) {
   store::apply_store_game(main, ctx, *game, {});
   EXPECT_TRUE(main.state().store_game().isEmpty());
   EXPECT_TRUE(media_requests.empty());
+}
+
+TEST_F(Details, TheDetailsKeepTheWishlistMarkAndTheReviewLine) {
+  store::StoreDecorations record;
+  record.wishlist = {"a"};
+  record.review_labels = {{"a", "Muito positivas"}};
+  store::set_decorations(record);
+  main.set_store_game_id("a");
+  auto game = hl::core::store::read_game(game_json("a", "Jogo A", 100).dump());
+  ASSERT_TRUE(game);
+  store::apply_store_game(main, ctx, *game, {});
+  store::set_decorations(std::nullopt);
+  EXPECT_TRUE(main.state().store_game().value("wishlisted").toBool());
+  EXPECT_EQ(main.state().store_game().value("review_summary").toString(), "Muito positivas");
+  EXPECT_EQ(media_requests, std::vector<std::string>{"a"});
 }
 
 TEST_F(Details, TheGamePageShowsTheCatalogRowThenTheDetails) {

@@ -1,0 +1,316 @@
+// The store's flows end to end in one process: the real main window offscreen with its QML, the
+// store, library, account and window handlers wired as start-up wires them, and the devserver's
+// real accounts, catalog, wishlist and codes over loopback. Driven through the window's own
+// items where a click reaches them: opening a game page, the wishlist button, buying with the
+// wallet and finding the game in the library, adding a free game, a short balance handing the
+// payment to the web shop, and redeeming a game key, a gift card and an unknown code.
+#include <QDesktopServices>
+#include <QObject>
+#include <QQuickItem>
+#include <QUrl>
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "app/app_state.h"
+#include "app/handler_context.h"
+#include "app/main_wiring.h"
+#include "app/session_host.h"
+#include "core/config/store.h"
+#include "core/content/records.h"
+#include "core/json.h"
+#include "core/runtime.h"
+#include "handlers/auth/account_state.h"
+#include "handlers/images/images.h"
+#include "handlers/library/callbacks.h"
+#include "handlers/store/catalog.h"
+#include "handlers/store/decorations.h"
+#include "handlers/store/openers.h"
+#include "support/devserver.h"
+#include "support/temp_dir.h"
+#include "support/temp_home.h"
+#include "support/ui/harness.h"
+#include "ui/windows/main_window.h"
+
+namespace hl = halvolauncher;
+namespace ui = halvolauncher::ui;
+namespace store = halvolauncher::handlers::store;
+namespace library = halvolauncher::handlers::library;
+namespace h = halvotest::ui;
+using namespace std::chrono_literals;
+
+int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
+
+class UrlCatcher : public QObject {
+  Q_OBJECT
+ public:
+  std::vector<std::string> urls;
+ public slots:
+  void open(const QUrl& url) { urls.push_back(url.toString(QUrl::FullyEncoded).toStdString()); }
+};
+
+namespace {
+
+bool wait(const std::function<bool()>& done) { return h::wait_until(done, 15000); }
+
+// The launcher's installable games: the store games the flows acquire, so the library lists
+// them once the account owns them.
+hl::core::content::GameCatalog content_catalog() {
+  hl::core::content::GameCatalog catalog;
+  int app_id = 2001;
+  for (const char* id : {"turbo-kart-zero", "campo-aberto-fc", "nebula-drift"}) {
+    catalog.games.push_back(hl::core::content::GameEntry{
+        id,
+        app_id++,
+        id,
+        "",
+        std::nullopt,
+        {{"linux",
+          hl::core::content::GamePlatformInfo{std::string(id) + "/manifest-linux.json"}}}});
+  }
+  return catalog;
+}
+
+class StoreFlows : public ::testing::Test {
+ protected:
+  void SetUp() override { QDesktopServices::setUrlHandler("https", &catcher, "open"); }
+  void TearDown() override {
+    QDesktopServices::unsetUrlHandler("https");
+    main.reset();
+    runtime.shutdown(20s);
+    store::set_decorations(std::nullopt);
+  }
+
+  // Signs the user in through the API, then wires the window as start-up does and loads the
+  // store catalog.
+  void start_as(const std::string& user, const std::string& password) {
+    auto cfg = hl::core::config::default_config();
+    cfg.api_url = server.base_url();
+    cfg.server_url = server.base_url();
+    cfg.own_save_path = home.root() / "config.json";
+    cfg.auth_token = server.login(user, password);
+    auto me = nlohmann::json::parse(
+        server.call("GET", "/api/users/me", "", {"Authorization: Bearer " + *cfg.auth_token}).body);
+    auto info = hl::core::json::read<hl::core::auth::AuthUserInfo>(me["user"].dump());
+    ASSERT_TRUE(info.has_value());
+    cfg.auth_user = *info;
+    auto w = ui::MainWindow::create();
+    ASSERT_TRUE(w.has_value()) << w.error().chain();
+    main.emplace(std::move(*w));
+    main->window()->resize(1400, 900);
+    main->show();
+    ASSERT_TRUE(h::show_and_expose(main->window()));
+    h::hover_away(main->window(), {1390, 890});
+    ctx.app_state = hl::make_app_state(cfg, content_catalog(), hl::core::GameId("x"));
+    ctx.main_window = main->as_weak();
+    ctx.runtime = &runtime;
+    ctx.backend = hl::make_backend_client(server.base_url());
+    ctx.config_store = hl::core::config::store_from_environment();
+    hl::handlers::images::install(runtime);
+    hl::handlers::images::set_api_base(server.base_url());
+    services->load_store_media = [](const ui::MainWindow& m,
+                                    const std::vector<ui::StoreGameItem>& items) {
+      hl::handlers::images::load_store_media(m, items);
+    };
+    services->apply_account_state = [](const ui::MainWindow& m,
+                                       const hl::core::config::LauncherConfig& config,
+                                       bool signed_in) {
+      hl::handlers::auth::apply_account_state(m, config, signed_in);
+      store::sync_decorations_user(m, signed_in && config.auth_user ? config.auth_user->id : "");
+    };
+    services->load_store_catalog = store::startup_catalog_loader(
+        ctx.app_state, &runtime, ctx.backend, std::weak_ptr<const hl::Services>(services));
+    ctx.services = services;
+    library::install_services(*services, ctx);
+    library::register_callbacks(*main, ctx, hl::main::make_session_host(ctx));
+    store::register_handlers(*main, ctx);
+    timers = hl::main::wire_main_window(*main, ctx, nullptr);
+    services->apply_account_state(*main, cfg, true);
+    services->load_store_catalog(*ctx.backend,
+                                 cfg.auth_user->owned_game_ids.value_or(std::vector<std::string>{}),
+                                 ctx.main_window);
+    ASSERT_TRUE(wait([&] { return catalog_rows() > 0; }));
+  }
+
+  int catalog_rows() const {
+    auto* model = main->state().store_games();
+    return model ? model->rowCount() : 0;
+  }
+  QQuickItem* item(const char* name) const {
+    return h::find_item(main->window(), QString::fromUtf8(name));
+  }
+  QString text(const char* name) const {
+    auto* i = item(name);
+    return i ? h::text_of(i) : QString();
+  }
+  std::vector<std::string> owned() const {
+    return ctx.app_state->with([](hl::AppStateData& d) {
+      return d.config.auth_user
+                 ? d.config.auth_user->owned_game_ids.value_or(std::vector<std::string>{})
+                 : std::vector<std::string>{};
+    });
+  }
+  bool owns(const std::string& id) const {
+    const auto ids = owned();
+    return std::ranges::find(ids, id) != ids.end();
+  }
+  bool in_library(const std::string& id) const {
+    auto* model = main->state().library_games();
+    if (model == nullptr) return false;
+    const int role = model->roleNames().key("id", -1);
+    for (int r = 0; r < model->rowCount(); ++r)
+      if (model->data(model->index(r, 0), role).toString().toStdString() == id) return true;
+    return false;
+  }
+  nlohmann::json me() const {
+    const std::string token =
+        ctx.app_state->with([](hl::AppStateData& d) { return d.config.auth_token.value_or(""); });
+    return nlohmann::json::parse(
+        server.call("GET", "/api/users/me", "", {"Authorization: Bearer " + token}).body)["user"];
+  }
+
+  // The game page of the id, opened the way the storefront's cards open it, with its details.
+  void open_page(const std::string& id, const std::string& title) {
+    main->state().raise_open_store_game(QString::fromStdString(id));
+    ASSERT_TRUE(wait([&] {
+      return item("store_game_page_body") != nullptr &&
+             text("store_game_title").toStdString() == title;
+    }));
+    ASSERT_TRUE(wait([&] { return item("store_purchase_button") != nullptr; }));
+    h::settle(60);
+  }
+  // COMPRAR / ADICIONAR À BIBLIOTECA, then the checkout with its details loaded.
+  void open_checkout(const std::string& price) {
+    h::click(item("store_purchase_button"));
+    ASSERT_TRUE(wait([&] {
+      return main->state().checkout_visible() &&
+             main->state().checkout_price_text().toStdString() == price &&
+             item("checkout_confirm") != nullptr;
+    }));
+    h::settle(60);
+  }
+
+  halvotest::TempHome home;
+  halvotest::ScopedEnv no_vault{"HALVOLAUNCHER_DISABLE_VAULT", "1"};
+  halvotest::ScopedEnv no_profile{"HALVOLAUNCHER_PROFILE", nullptr};
+  halvotest::DevServer server;
+  hl::core::runtime::Runtime runtime{hl::core::runtime::Options{.worker_threads = 2}};
+  std::shared_ptr<hl::Services> services = std::make_shared<hl::Services>();
+  hl::HandlerContext ctx;
+  std::optional<ui::MainWindow> main;
+  hl::main::UiTimers timers;
+  UrlCatcher catcher;
+};
+
+}  // namespace
+
+TEST_F(StoreFlows, BuyWithTheWalletAddAFreeGameAndPayAShortBalanceInTheBrowser) {
+  start_as("alice", "alice123");
+  ASSERT_EQ(main->state().wallet_text().toStdString(), "R$ 125,50");
+
+  // A priced game paid with the wallet, then found in the library.
+  open_page("turbo-kart-zero", "Turbo Kart Zero");
+  open_checkout("R$ 29,90");
+  EXPECT_EQ(h::text_of(item("checkout_confirm_label")).toStdString(), "CONFIRMAR (R$ 29,90)");
+  h::click(item("checkout_confirm"));
+  ASSERT_TRUE(wait([&] { return main->state().checkout_done(); }));
+  EXPECT_TRUE(owns("turbo-kart-zero"));
+  EXPECT_EQ(main->state().wallet_text().toStdString(), "R$ 95,60");
+  EXPECT_EQ(me()["wallet_balance_cents"], 9560);
+  EXPECT_TRUE(main->state().store_game_owned());
+  ASSERT_TRUE(wait([&] { return item("checkout_open_library") != nullptr; }));
+  h::settle(60);
+  h::click(item("checkout_open_library"));
+  ASSERT_TRUE(wait([&] { return !main->state().checkout_visible(); }));
+  EXPECT_EQ(main->state().current_page(), 1);
+  EXPECT_EQ(main->get_selected_game_id(), "turbo-kart-zero");
+  EXPECT_TRUE(wait([&] { return in_library("turbo-kart-zero"); }));
+
+  // A free game: the wallet is not touched.
+  open_page("campo-aberto-fc", "Campo Aberto FC");
+  open_checkout("R$ 0,00");
+  h::click(item("checkout_confirm"));
+  ASSERT_TRUE(wait([&] { return main->state().checkout_done(); }));
+  EXPECT_TRUE(owns("campo-aberto-fc"));
+  EXPECT_EQ(main->state().wallet_text().toStdString(), "R$ 95,60");
+  h::click(item("checkout_close"));
+  ASSERT_TRUE(wait([&] { return !main->state().checkout_visible(); }));
+
+  // A balance short of the price hands the payment to the web shop and closes the dialog.
+  open_page("ashen-crown", "Ashen Crown");
+  open_checkout("R$ 129,90");
+  EXPECT_EQ(h::text_of(item("checkout_confirm_label")).toStdString(), "PAGAR COM PIX OU CARTÃO");
+  h::click(item("checkout_confirm"));
+  ASSERT_TRUE(wait([&] { return catcher.urls.size() == 1; }));
+  EXPECT_TRUE(catcher.urls[0].starts_with("https://loja.halvo.games/wallet?comprar="))
+      << catcher.urls[0];
+  EXPECT_TRUE(wait([&] { return !main->state().checkout_visible(); }));
+  EXPECT_FALSE(owns("ashen-crown"));
+  EXPECT_EQ(me()["wallet_balance_cents"], 9560);
+}
+
+TEST_F(StoreFlows, TheWishlistButtonAddsAndRemovesTheGame) {
+  start_as("carla", "carla123");
+  open_page("eco-de-pedra", "Eco de Pedra");
+  struct Step {
+    const char* label;
+    int count;
+  } steps[] = {{"♥ Na lista de desejos", 1}, {"♡ Lista de desejos", 0}};
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.label);
+    h::click(item("store_game_wishlist_button"));
+    ASSERT_TRUE(wait([&] {
+      return text("store_game_wishlist_label") == QString::fromUtf8(s.label) &&
+             main->state().wishlist_count() == s.count;
+    }));
+    const std::string token =
+        ctx.app_state->with([](hl::AppStateData& d) { return d.config.auth_token.value_or(""); });
+    const auto list = nlohmann::json::parse(
+        server.call("GET", "/api/users/me/wishlist", "", {"Authorization: Bearer " + token}).body);
+    EXPECT_EQ(list.dump().find("eco-de-pedra") != std::string::npos, s.count == 1) << list.dump();
+  }
+}
+
+TEST_F(StoreFlows, RedeemingAKeyAndAGiftCardFollowsInTheLibraryAndTheWallet) {
+  start_as("carla", "carla123");
+  main->state().raise_open_redeem_dialog();
+  ASSERT_TRUE(wait([&] { return item("redeem_button") != nullptr; }));
+  h::settle(60);
+  struct Case {
+    const char* typed;
+    bool refused;
+    std::string wallet;
+  } cases[] = {{"nebul a2345ghjkl", false, "R$ 5,00"},
+               {"GFTCD-R25A2-REAYS", false, "R$ 30,00"},
+               {"ZZZZZ-ZZZZZ-ZZZZZ", true, "R$ 30,00"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    item("redeem_code_field")->setProperty("text", QString::fromUtf8(c.typed));
+    ASSERT_TRUE(
+        wait([&] { return main->state().redeem_code_text() == QString::fromUtf8(c.typed); }));
+    h::click(item("redeem_button"));
+    ASSERT_TRUE(wait([&] {
+      return !main->state().redeem_busy() && (!main->state().redeem_error().isEmpty() ||
+                                              !main->state().redeem_success_text().isEmpty());
+    }));
+    if (!c.refused) {
+      EXPECT_TRUE(main->state().redeem_error().isEmpty())
+          << main->state().redeem_error().toStdString();
+      EXPECT_TRUE(wait([&] { return main->state().wallet_text().toStdString() == c.wallet; }));
+    } else {
+      EXPECT_FALSE(main->state().redeem_error().isEmpty());
+      EXPECT_TRUE(main->state().redeem_success_text().isEmpty());
+      EXPECT_EQ(main->state().wallet_text().toStdString(), c.wallet);
+    }
+  }
+  EXPECT_TRUE(owns("nebula-drift"));
+  EXPECT_TRUE(wait([&] { return in_library("nebula-drift"); }));
+  EXPECT_EQ(me()["wallet_balance_cents"], 3000);
+}
+
+#include "store_flows_test.moc"
