@@ -32,7 +32,9 @@ int main(int argc, char** argv) { return halvotest::ui::run_ui_tests(argc, argv)
 
 namespace {
 
-constexpr const char* kGame = "beta-game";
+// Its own id: the keyring is shared by the tests running at once, and the properties window
+// tests keep their beta code for "beta-game".
+constexpr const char* kGame = "closed-beta-game";
 constexpr const char* kCode = "s3gredo-da-beta";
 
 content_api::BranchInfo info(std::string name, std::optional<std::string> description,
