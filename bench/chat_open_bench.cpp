@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "bench_window.h"
 #include "ui/chat_message_item.h"
 #include "ui/row_model.h"
 #include "ui/windows/main_window.h"
@@ -28,24 +29,14 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kRounds = 9;
+using halvobench::count_named;
+using halvobench::find_named;
 
-QQuickItem* find_named(QQuickItem* item, const QString& name) {
-  if (item->objectName() == name) return item;
-  for (QQuickItem* child : item->childItems())
-    if (auto* found = find_named(child, name)) return found;
-  return nullptr;
-}
+constexpr int kRounds = 9;
 
 void collect_named(QQuickItem* item, const QString& name, std::vector<QQuickItem*>& out) {
   if (item->objectName() == name) out.push_back(item);
   for (QQuickItem* child : item->childItems()) collect_named(child, name, out);
-}
-
-int count_named(const QQuickItem* item, const QString& name) {
-  int n = item->objectName() == name ? 1 : 0;
-  for (const QQuickItem* child : item->childItems()) n += count_named(child, name);
-  return n;
 }
 
 // Pending events, then one frame drawn now (the basic render loop draws on the update request).
@@ -107,14 +98,11 @@ Figure measure(const ui::MainWindow& main, ui::RowModel<ui::ChatMessageItem>& mo
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  halvobench::default_to_offscreen();
   qputenv("QSG_RENDER_LOOP", "basic");
   QGuiApplication app(argc, argv);
-  auto created = ui::MainWindow::create();
-  if (!created) {
-    std::fprintf(stderr, "main window: %s\n", created.error().chain().c_str());
-    return 1;
-  }
+  auto created = halvobench::main_window();
+  if (!created) return 1;
   auto& main = *created;
   main.window()->resize(1280, 800);
   main.show();

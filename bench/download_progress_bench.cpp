@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "bench_support.h"
+#include "bench_window.h"
 #include "core/job.h"
 #include "core/text.h"
 #include "handlers/library/download.h"
@@ -40,13 +41,10 @@ double thread_cpu_seconds() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  halvobench::default_to_offscreen();
   QGuiApplication app(argc, argv);
-  auto created = hl::ui::MainWindow::create();
-  if (!created) {
-    std::fprintf(stderr, "main window: %s\n", created.error().chain().c_str());
-    return 1;
-  }
+  auto created = halvobench::main_window();
+  if (!created) return 1;
   auto& main = *created;
   main.set_current_page(4);
   main.set_download_game_name("Jogo de Teste");

@@ -14,6 +14,7 @@
 #include <cstdio>
 
 #include "bench_support.h"
+#include "bench_window.h"
 #include "handlers/inventory/inventory.h"
 #include "inventory_bench_data.h"
 #include "support/ui/harness.h"
@@ -61,13 +62,10 @@ Opening open_page(hl::ui::MainWindow& main, int items) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  halvobench::default_to_offscreen();
   QGuiApplication app(argc, argv);
-  auto created = hl::ui::MainWindow::create();
-  if (!created) {
-    std::fprintf(stderr, "main window: %s\n", created.error().chain().c_str());
-    return 1;
-  }
+  auto created = halvobench::main_window();
+  if (!created) return 1;
   auto& main = *created;
   main.window()->resize(1280, 900);
   main.show();

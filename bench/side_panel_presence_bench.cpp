@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "bench_window.h"
 #include "ui/friend_item.h"
 #include "ui/row_model.h"
 #include "ui/windows/main_window.h"
@@ -102,14 +103,11 @@ Figure measure(const ui::MainWindow& main, ui::RowModel<ui::FriendItem>& model, 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  halvobench::default_to_offscreen();
   qputenv("QSG_RENDER_LOOP", "basic");
   QGuiApplication app(argc, argv);
-  auto created = ui::MainWindow::create();
-  if (!created) {
-    std::fprintf(stderr, "main window: %s\n", created.error().chain().c_str());
-    return 1;
-  }
+  auto created = halvobench::main_window();
+  if (!created) return 1;
   auto& main = *created;
   main.window()->resize(1280, 800);
   main.show();

@@ -19,6 +19,7 @@
 
 #include "app/app_state.h"
 #include "bench_support.h"
+#include "bench_window.h"
 #include "handlers/images/images.h"
 #include "handlers/store/catalog.h"
 #include "handlers/store/decorations.h"
@@ -77,14 +78,11 @@ void measure(QQuickWindow* window, Figure& figure, const std::function<void()>& 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  halvobench::default_to_offscreen();
   qputenv("QSG_RENDER_LOOP", "basic");
   QGuiApplication app(argc, argv);
-  auto created = hl::ui::MainWindow::create();
-  if (!created) {
-    std::fprintf(stderr, "main window: %s\n", created.error().chain().c_str());
-    return 1;
-  }
+  auto created = halvobench::main_window();
+  if (!created) return 1;
   auto& main = *created;
   main.window()->resize(1600, 900);
   main.show();

@@ -13,6 +13,7 @@
 
 #include "app/app_state.h"
 #include "bench_support.h"
+#include "bench_window.h"
 #include "handlers/store/catalog.h"
 #include "handlers/store/openers.h"
 #include "store_game_page_bench.h"
@@ -24,26 +25,18 @@ namespace sgp = store_game_page_bench;
 
 namespace {
 
-constexpr int kRounds = 15;
+using halvobench::find_named;
 
-QQuickItem* find_named(QQuickItem* item, const QString& name) {
-  if (item->objectName() == name) return item;
-  for (QQuickItem* child : item->childItems())
-    if (QQuickItem* found = find_named(child, name)) return found;
-  return nullptr;
-}
+constexpr int kRounds = 15;
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  halvobench::default_to_offscreen();
   qputenv("QSG_RENDER_LOOP", "basic");
   QGuiApplication app(argc, argv);
-  auto created = hl::ui::MainWindow::create();
-  if (!created) {
-    std::fprintf(stderr, "main window: %s\n", created.error().chain().c_str());
-    return 1;
-  }
+  auto created = halvobench::main_window();
+  if (!created) return 1;
   auto& main = *created;
   QQuickWindow* window = main.window();
   window->resize(1600, 900);

@@ -19,6 +19,7 @@
 #include "app/app_state.h"
 #include "app/handler_context.h"
 #include "bench_support.h"
+#include "bench_window.h"
 #include "handlers/store/catalog.h"
 #include "ui/store_game_item.h"
 #include "ui/windows/main_window.h"
@@ -27,6 +28,8 @@ namespace hl = halvolauncher;
 namespace store = halvolauncher::handlers::store;
 
 namespace {
+
+using halvobench::find_named;
 
 constexpr int kSmall = 20;
 constexpr int kLarge = 2000;
@@ -75,13 +78,6 @@ int count_prefixed(const QQuickItem* item, const QString& prefix) {
   return n;
 }
 
-QQuickItem* find_named(QQuickItem* item, const QString& name) {
-  if (item->objectName() == name) return item;
-  for (QQuickItem* child : item->childItems())
-    if (QQuickItem* found = find_named(child, name)) return found;
-  return nullptr;
-}
-
 void settle() {
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
 }
@@ -117,13 +113,10 @@ double settled_rss() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  halvobench::default_to_offscreen();
   QGuiApplication app(argc, argv);
-  auto created = hl::ui::MainWindow::create();
-  if (!created) {
-    std::fprintf(stderr, "main window: %s\n", created.error().chain().c_str());
-    return 1;
-  }
+  auto created = halvobench::main_window();
+  if (!created) return 1;
   auto& main = *created;
   main.window()->resize(1280, 800);
   main.show();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "bench_window.h"
 #include "handlers/store/catalog.h"
 #include "ui/store_game_item.h"
 #include "ui/windows/main_window.h"
@@ -20,26 +21,19 @@ namespace store = halvolauncher::handlers::store;
 
 namespace {
 
+using halvobench::count_named;
+
 constexpr int kGames = 2000;
 constexpr int kWishlisted = 10;
 constexpr int kRounds = 15;
 
-int count_named(const QQuickItem* item, const QString& name) {
-  int n = item->objectName() == name ? 1 : 0;
-  for (const QQuickItem* child : item->childItems()) n += count_named(child, name);
-  return n;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  halvobench::default_to_offscreen();
   QGuiApplication app(argc, argv);
-  auto created = hl::ui::MainWindow::create();
-  if (!created) {
-    std::fprintf(stderr, "main window: %s\n", created.error().chain().c_str());
-    return 1;
-  }
+  auto created = halvobench::main_window();
+  if (!created) return 1;
   auto& main = *created;
   main.window()->resize(1280, 800);
   main.show();
