@@ -15,6 +15,7 @@
 #include "achievements_bench_data.h"
 #include "app/app_state.h"
 #include "bench_support.h"
+#include "bench_window.h"
 #include "core/achievements/calls.h"
 #include "core/auth/client.h"
 #include "core/runtime.h"
@@ -38,28 +39,12 @@ constexpr double kIconBytes = 128.0 * 128.0 * 4.0;
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  halvobench::default_to_offscreen();
   QGuiApplication app(argc, argv);
-  halvotest::TempDir data;
-  halvobench::write_achievements_data(halvotest::demo_data_dir(), data.path(), kAchievements);
-  halvotest::DevServer server(
-      halvotest::DevServerOptions{.data_dir = data.path(), .tls = true, .extra_args = {}});
   hl::core::runtime::Runtime runtime;
-  halvotest::TempDir cache;
-  images::Settings settings = images::default_settings();
-  settings.client.ca_file = server.ca_file();
-  settings.cache_dir = cache.path();
-  images::install(runtime, settings);
-
-  const hl::core::auth::AuthClient client(
-      server.base_url(), hl::core::auth::ClientSettings{.ca_file = server.ca_file()});
-  const std::string token = server.login("alice", "alice123");
-  auto answer =
-      hl::core::achievements::fetch_game_achievements(client, token, halvobench::kBigGame);
-  if (!answer || answer->achievements.size() != kAchievements) {
-    std::printf("answer not loaded: %s\n", answer ? "wrong size" : answer.error().chain().c_str());
-    return 1;
-  }
+  halvobench::AchievementsBackend backend(runtime, kAchievements);
+  auto answer = backend.fetch();
+  if (!answer) return 1;
   auto state = hl::make_app_state({}, {}, hl::core::GameId(halvobench::kBigGame));
   auto main = hl::ui::MainWindow::create_without_ui();
   achievements::apply_to_window(achievements::build_rows(std::move(*answer)), halvobench::kBigGame,

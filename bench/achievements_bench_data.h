@@ -7,11 +7,20 @@
 
 #include <QColor>
 #include <QImage>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
+
+#include "core/achievements/calls.h"
+#include "core/auth/client.h"
+#include "core/runtime.h"
+#include "handlers/images/images.h"
+#include "support/devserver.h"
+#include "support/temp_dir.h"
 
 namespace halvobench {
 
@@ -51,5 +60,46 @@ inline void write_achievements_data(const std::filesystem::path& demo,
   seed["games"][kBigGame] = defs;
   std::ofstream(dir / "achievements.json") << seed.dump();
 }
+
+// The backend of the achievements benchmarks: that data folder served over TLS by the devserver,
+// and the shared image loader installed on `runtime` with a disk cache of its own.
+class AchievementsBackend {
+ public:
+  AchievementsBackend(halvolauncher::core::runtime::Runtime& runtime, int count)
+      : count_(count), server_(serve(data_, count)) {
+    namespace images = halvolauncher::handlers::images;
+    images::Settings settings = images::default_settings();
+    settings.client.ca_file = server_.ca_file();
+    settings.cache_dir = cache_.path();
+    images::install(runtime, settings);
+  }
+
+  // The big game's achievements as alice sees them; on a failure or a short list the reason is
+  // printed and the answer is empty.
+  std::optional<halvolauncher::core::achievements::GameAchievements> fetch() {
+    namespace core = halvolauncher::core;
+    const core::auth::AuthClient client(server_.base_url(),
+                                        core::auth::ClientSettings{.ca_file = server_.ca_file()});
+    const std::string token = server_.login("alice", "alice123");
+    auto answer = core::achievements::fetch_game_achievements(client, token, kBigGame);
+    if (!answer || answer->achievements.size() != static_cast<std::size_t>(count_)) {
+      std::printf("answer not loaded: %s\n",
+                  answer ? "wrong size" : answer.error().chain().c_str());
+      return std::nullopt;
+    }
+    return std::move(*answer);
+  }
+
+ private:
+  static halvotest::DevServerOptions serve(const halvotest::TempDir& data, int count) {
+    write_achievements_data(halvotest::demo_data_dir(), data.path(), count);
+    return {.data_dir = data.path(), .tls = true, .extra_args = {}};
+  }
+
+  int count_;
+  halvotest::TempDir data_;
+  halvotest::TempDir cache_;
+  halvotest::DevServer server_;
+};
 
 }  // namespace halvobench
