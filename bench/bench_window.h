@@ -3,7 +3,10 @@
 // Shared by the benchmarks that run the real main window offscreen.
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QString>
 #include <QtGlobal>
 #include <cstdio>
@@ -23,6 +26,13 @@ inline halvolauncher::core::Result<halvolauncher::ui::MainWindow> main_window() 
   auto created = halvolauncher::ui::MainWindow::create();
   if (!created) std::fprintf(stderr, "main window: %s\n", created.error().chain().c_str());
   return created;
+}
+
+// Pending events, then one frame drawn now (the basic render loop draws on the update request).
+inline void frame(QQuickWindow* window) {
+  QCoreApplication::processEvents();
+  QEvent request(QEvent::UpdateRequest);
+  QCoreApplication::sendEvent(window, &request);
 }
 
 // The first item named `name` in the tree below `item` (itself included), or null.

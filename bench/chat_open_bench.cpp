@@ -31,19 +31,13 @@ namespace {
 
 using halvobench::count_named;
 using halvobench::find_named;
+using halvobench::frame;
 
 constexpr int kRounds = 9;
 
 void collect_named(QQuickItem* item, const QString& name, std::vector<QQuickItem*>& out) {
   if (item->objectName() == name) out.push_back(item);
   for (QQuickItem* child : item->childItems()) collect_named(child, name, out);
-}
-
-// Pending events, then one frame drawn now (the basic render loop draws on the update request).
-void frame(QQuickWindow* window) {
-  QCoreApplication::processEvents();
-  QEvent request(QEvent::UpdateRequest);
-  QCoreApplication::sendEvent(window, &request);
 }
 
 std::vector<ui::ChatMessageItem> conversation(int n) {

@@ -29,6 +29,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+using halvobench::frame;
+
 constexpr int kBurst = 100;
 constexpr int kRounds = 7;
 // The updates go to the rows at the top of the list, the ones on screen in both cases.
@@ -43,13 +45,6 @@ std::set<QQuickItem*> rows_of(const ui::MainWindow& main) {
   std::set<QQuickItem*> out;
   collect_named(main.window()->contentItem(), QStringLiteral("friend_row"), out);
   return out;
-}
-
-// Pending events, then one frame drawn now (the basic render loop draws on the update request).
-void frame(QQuickWindow* window) {
-  QCoreApplication::processEvents();
-  QEvent request(QEvent::UpdateRequest);
-  QCoreApplication::sendEvent(window, &request);
 }
 
 std::vector<ui::FriendItem> friends(int n) {
