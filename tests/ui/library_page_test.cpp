@@ -661,16 +661,8 @@ TEST_F(LibraryPageUi, EveryVisitFadesInAlongTheEaseOutCurve) {
     win->set_current_page(0);
     win->set_current_page(1);
     ASSERT_NE(page(), nullptr);
-    EXPECT_EQ(page()->opacity(), 0);
-    const qint64 start = clock.origin_of([&] { return page()->opacity() > 0; });
-    ASSERT_GE(start, 0);
-    for (int ms : {20, 40, 80, 120, 150}) {
-      SCOPED_TRACE(ms);
-      clock.advance_to(start + ms);
-      EXPECT_NEAR(page()->opacity(), h::cubic_bezier(0, 0, 0.58, 1, ms / 160.0), 0.015);
-    }
-    clock.advance_to(start + 160);
-    EXPECT_EQ(page()->opacity(), 1.0);
+    h::expect_ease_out_fade_in(
+        clock, [&] { return page()->opacity(); }, 160);
     clock.step(100);
   }
 }

@@ -11,6 +11,9 @@
 #include <QCoreApplication>
 #include <QVariantAnimation>
 #include <cmath>
+#include <functional>
+
+#include <gtest/gtest.h>
 
 namespace halvotest::ui {
 
@@ -87,6 +90,23 @@ inline double cubic_bezier(double x1, double y1, double x2, double y2, double t)
     (coord(x1, x2, mid) < t ? lo : hi) = mid;
   }
   return coord(y1, y2, (lo + hi) / 2);
+}
+
+// A fade-in that starts from 0 and reaches 1 over `duration_ms` along the ease-out curve
+// cubic-bezier(0, 0, 0.58, 1): finds where it starts on the clock, samples it along the way and
+// checks its end.
+inline void expect_ease_out_fade_in(AnimationClock& clock, const std::function<double()>& opacity,
+                                    int duration_ms) {
+  EXPECT_EQ(opacity(), 0);
+  const qint64 start = clock.origin_of([&] { return opacity() > 0; });
+  ASSERT_GE(start, 0);
+  for (double at : {0.125, 0.25, 0.5, 0.75, 0.9375}) {
+    SCOPED_TRACE(at);
+    clock.advance_to(start + std::llround(at * duration_ms));
+    EXPECT_NEAR(opacity(), cubic_bezier(0, 0, 0.58, 1, at), 0.015);
+  }
+  clock.advance_to(start + duration_ms);
+  EXPECT_EQ(opacity(), 1.0);
 }
 
 }  // namespace halvotest::ui
