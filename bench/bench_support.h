@@ -31,6 +31,21 @@
 
 namespace halvobench {
 
+// The process's resident memory (VmRSS) in MiB, 0 when /proc cannot be read.
+inline double rss_mib() {
+  std::ifstream in("/proc/self/status");
+  std::string key;
+  while (in >> key) {
+    if (key == "VmRSS:") {
+      long kb = 0;
+      in >> kb;
+      return static_cast<double>(kb) / 1024.0;
+    }
+    in.ignore(1 << 12, '\n');
+  }
+  return 0;
+}
+
 // The CPU whose idle time grew most over a short look at /proc/stat, among those the process may
 // use: on a shared machine the pinned runs then compete least with other work.
 inline int idlest_cpu() {

@@ -16,6 +16,7 @@
 
 #include "app/app_state.h"
 #include "app/handler_context.h"
+#include "bench_support.h"
 #include "core/auth/client.h"
 #include "core/runtime.h"
 #include "core/store/client.h"
@@ -37,19 +38,7 @@ namespace {
 constexpr int kGames = 300;
 constexpr double kTargetMiB = 96.0;
 
-double rss_mib() {
-  std::ifstream in("/proc/self/status");
-  std::string key;
-  while (in >> key) {
-    if (key == "VmRSS:") {
-      long kb = 0;
-      in >> kb;
-      return static_cast<double>(kb) / 1024.0;
-    }
-    in.ignore(1 << 12, '\n');
-  }
-  return 0;
-}
+using halvobench::rss_mib;
 
 // Runs the event loop until `done` holds (or ten minutes pass, which ends the run).
 template <class F>

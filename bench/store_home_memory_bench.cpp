@@ -35,19 +35,7 @@ constexpr int kSmall = 20;
 constexpr int kLarge = 2000;
 constexpr double kTargetMiB = 50.0;
 
-double rss_mib() {
-  std::ifstream in("/proc/self/status");
-  std::string key;
-  while (in >> key) {
-    if (key == "VmRSS:") {
-      long kb = 0;
-      in >> kb;
-      return static_cast<double>(kb) / 1024.0;
-    }
-    in.ignore(1 << 12, '\n');
-  }
-  return 0;
-}
+using halvobench::rss_mib;
 
 std::vector<hl::ui::StoreGameItem> catalog(int count) {
   std::vector<hl::ui::StoreGameItem> rows;
