@@ -131,6 +131,18 @@ class DownloadsAndMove : public ::testing::Test {
     return ctx.app_state->with(
         [](hl::AppStateData& d) { return d.download_tasks.contains(kGame); });
   }
+  // Once the catalog is in, fills the main window's library folders and waits for `rows` of them.
+  bool show_library_folders(int rows) {
+    if (!wait_for([&] {
+          return ctx.app_state->with([](hl::AppStateData& d) { return !d.catalog.games.empty(); });
+        }))
+      return false;
+    settings::refresh_storage_view(ctx);
+    return wait_for([&] {
+      auto* m = main->state().library_folders();
+      return m != nullptr && m->rowCount() == rows;
+    });
+  }
   bool wait_for(const std::function<bool()>& done, int ms = 30000) const {
     return h::wait_until(done, ms);
   }
@@ -230,14 +242,7 @@ TEST_F(DownloadsAndMove, TheMoveDialogListsTheOtherFoldersAndMovesFromARowClick)
   // An installed game in the default folder.
   fs::create_directories(library_dir / kGame / "saves");
   halvotest::write_file(library_dir / kGame / "saves/slot.dat", "progress");
-  ASSERT_TRUE(wait_for([&] {
-    return ctx.app_state->with([](hl::AppStateData& d) { return !d.catalog.games.empty(); });
-  }));
-  settings::refresh_storage_view(ctx);
-  ASSERT_TRUE(wait_for([&] {
-    auto* m = main->state().library_folders();
-    return m != nullptr && m->rowCount() == 3;
-  }));
+  ASSERT_TRUE(show_library_folders(3));
 
   main->invoke_open_move_install_dialog(kGame);
   ASSERT_NE(loaded("move_install_dialog"), nullptr);
@@ -314,14 +319,7 @@ TEST_F(DownloadsAndMove, TheDialogRenamesWithinAVolumeAndCopiesAcrossVolumes) {
   fs::create_directories(library_dir / kGame / "saves");
   halvotest::write_file(library_dir / kGame / "saves/slot.dat", "progress");
   halvotest::write_file(library_dir / kGame / "bin/game", "binary");
-  ASSERT_TRUE(wait_for([&] {
-    return ctx.app_state->with([](hl::AppStateData& d) { return !d.catalog.games.empty(); });
-  }));
-  settings::refresh_storage_view(ctx);
-  ASSERT_TRUE(wait_for([&] {
-    auto* m = main->state().library_folders();
-    return m != nullptr && m->rowCount() == 3;
-  }));
+  ASSERT_TRUE(show_library_folders(3));
   auto inode = [](const fs::path& p) {
     struct stat st {};
     return ::stat(p.c_str(), &st) == 0 ? st.st_ino : ino_t{0};
