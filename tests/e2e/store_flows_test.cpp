@@ -35,6 +35,7 @@
 #include "support/temp_dir.h"
 #include "support/temp_home.h"
 #include "support/ui/harness.h"
+#include "support/ui/url_recorder.h"
 #include "ui/windows/main_window.h"
 
 namespace hl = halvolauncher;
@@ -45,14 +46,6 @@ namespace h = halvotest::ui;
 using namespace std::chrono_literals;
 
 int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
-
-class UrlCatcher : public QObject {
-  Q_OBJECT
- public:
-  std::vector<std::string> urls;
- public slots:
-  void open(const QUrl& url) { urls.push_back(url.toString(QUrl::FullyEncoded).toStdString()); }
-};
 
 namespace {
 
@@ -204,7 +197,7 @@ class StoreFlows : public ::testing::Test {
   hl::HandlerContext ctx;
   std::optional<ui::MainWindow> main;
   hl::main::UiTimers timers;
-  UrlCatcher catcher;
+  halvotest::ui::UrlRecorder catcher;
 };
 
 }  // namespace
@@ -312,5 +305,3 @@ TEST_F(StoreFlows, RedeemingAKeyAndAGiftCardFollowsInTheLibraryAndTheWallet) {
   EXPECT_TRUE(wait([&] { return in_library("nebula-drift"); }));
   EXPECT_EQ(me()["wallet_balance_cents"], 3000);
 }
-
-#include "store_flows_test.moc"

@@ -25,6 +25,7 @@
 #include "handlers/store/purchases.h"
 #include "handlers/store/rows.h"
 #include "support/ui/harness.h"
+#include "support/ui/url_recorder.h"
 #include "ui/store_game_item.h"
 #include "ui/windows/main_window.h"
 
@@ -34,14 +35,6 @@ namespace store = halvolauncher::handlers::store;
 namespace h = halvotest::ui;
 
 int main(int argc, char** argv) { return h::run_screenshot_tests(argc, argv); }
-
-class UrlCatcher : public QObject {
-  Q_OBJECT
- public:
-  std::vector<std::string> urls;
- public slots:
-  void open(const QUrl& url) { urls.push_back(url.toString(QUrl::FullyEncoded).toStdString()); }
-};
 
 namespace {
 
@@ -156,7 +149,7 @@ class StoreGamePage : public ::testing::Test {
     });
   }
 
-  UrlCatcher catcher;
+  halvotest::ui::UrlRecorder catcher;
   std::optional<ui::MainWindow> win;
   hl::HandlerContext ctx;
   std::vector<std::string> calls;
@@ -899,5 +892,3 @@ TEST_F(StoreGamePage, Screenshots) {
 }
 
 }  // namespace
-
-#include "store_game_page_screenshots_test.moc"

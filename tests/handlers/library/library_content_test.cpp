@@ -26,6 +26,7 @@
 #include "support/temp_dir.h"
 #include "support/temp_home.h"
 #include "support/ui/harness.h"
+#include "support/ui/url_recorder.h"
 #include "ui/library_game_item.h"
 #include "ui/row_model.h"
 
@@ -40,15 +41,6 @@ using nlohmann::json;
 using namespace std::chrono_literals;
 
 int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
-
-// Catches the folders the handlers open instead of a file manager.
-class FileUrlRecorder : public QObject {
-  Q_OBJECT
- public:
-  std::vector<QUrl> opened;
- public slots:
-  void open(const QUrl& url) { opened.push_back(url); }
-};
 
 namespace {
 
@@ -610,7 +602,7 @@ TEST_F(LibraryContent, VerifyAndUninstallWaitWhileTheGameIsMoved) {
 TEST_F(LibraryContent, TheGameFolderOpensAndIsCreatedFirst) {
   wire(config());
   ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
-  FileUrlRecorder recorder;
+  halvotest::ui::UrlRecorder recorder;
   QDesktopServices::setUrlHandler("file", &recorder, "open");
   main.state().raise_open_game_folder();
   QDesktopServices::unsetUrlHandler("file");
@@ -656,5 +648,3 @@ TEST_F(LibraryContent, AFailedCatalogFetchKeepsTheCatalogAndStillChecksTheGame) 
 }
 
 }  // namespace
-
-#include "library_content_test.moc"

@@ -22,6 +22,7 @@
 #include "support/temp_dir.h"
 #include "support/temp_home.h"
 #include "support/ui/harness.h"
+#include "support/ui/url_recorder.h"
 #include "ui/windows/main_window.h"
 
 namespace hl = halvolauncher;
@@ -33,15 +34,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
-
-// Catches the folders the handlers open instead of a file manager.
-class FolderRecorder : public QObject {
-  Q_OBJECT
- public:
-  std::vector<QUrl> opened;
- public slots:
-  void open(const QUrl& url) { opened.push_back(url); }
-};
 
 namespace {
 
@@ -177,7 +169,7 @@ TEST_F(LibraryScreen, TheMenuActsOnTheRightClickedGameThroughTheHandlers) {
   EXPECT_EQ(h::text_of(item("library_menu_caption")), QStringLiteral("Alpha"));
   EXPECT_NE(item("library_menu_uninstall"), nullptr);
   EXPECT_EQ(item("library_menu_move"), nullptr) << "one library folder";
-  FolderRecorder recorder;
+  halvotest::ui::UrlRecorder recorder;
   QDesktopServices::setUrlHandler("file", &recorder, "open");
   h::click(item("library_menu_folder"));
   QDesktopServices::unsetUrlHandler("file");
@@ -230,5 +222,3 @@ TEST_F(LibraryScreen, WithoutGamesTheEmptyLibraryLeadsToTheStore) {
 }
 
 }  // namespace
-
-#include "library_page_test.moc"

@@ -20,6 +20,7 @@
 #include "support/temp_dir.h"
 #include "support/temp_home.h"
 #include "support/ui/harness.h"
+#include "support/ui/url_recorder.h"
 #include "ui/pickers.h"
 #include "ui/windows/main_window.h"
 
@@ -35,15 +36,6 @@ using halvotest::ScopedEnv;
 using namespace std::chrono_literals;
 
 int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
-
-// Receives the addresses of the "file" scheme that the program asks the desktop to open.
-class FileUrlRecorder : public QObject {
-  Q_OBJECT
- public:
-  std::vector<QUrl> opened;
- public slots:
-  void open(const QUrl& url) { opened.push_back(url); }
-};
 
 namespace {
 
@@ -118,7 +110,7 @@ class Settings : public ::testing::Test {
   hl::HandlerContext ctx;
   std::shared_ptr<hl::Services> services = std::make_shared<hl::Services>();
   std::vector<std::string> reloads;
-  FileUrlRecorder files;
+  halvotest::ui::UrlRecorder files;
 };
 
 TEST_F(Settings, FolderRows) {
@@ -482,5 +474,3 @@ TEST_F(Settings, OneFolderPickerAtATime) {
 }
 
 }  // namespace
-
-#include "settings_test.moc"

@@ -14,19 +14,12 @@
 #include "handlers/store/openers.h"
 #include "store_bench.h"
 #include "support/keyring.h"
+#include "support/ui/url_recorder.h"
 
 namespace hl = halvolauncher;
 namespace store = halvolauncher::handlers::store;
 
 int main(int argc, char** argv) { return halvotest::ui::run_ui_tests(argc, argv); }
-
-class UrlCatcher : public QObject {
-  Q_OBJECT
- public:
-  std::vector<std::string> urls;
- public slots:
-  void open(const QUrl& url) { urls.push_back(url.toString(QUrl::FullyEncoded).toStdString()); }
-};
 
 namespace {
 
@@ -52,7 +45,7 @@ class Purchases : public ::testing::Test, public halvotest::store::StoreBench {
     return s.str();
   }
 
-  UrlCatcher catcher;
+  halvotest::ui::UrlRecorder catcher;
 };
 
 }  // namespace
@@ -276,5 +269,3 @@ TEST_F(Purchases, AWebPurchaseReachesTheAccountAfterTheRefresh) {
   EXPECT_EQ(catalog_loads_seen().size(), loads);
   EXPECT_EQ(config().auth_user->owned_game_ids, std::vector<std::string>{"tides-of-iron"});
 }
-
-#include "purchases_test.moc"

@@ -13,6 +13,7 @@
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "support/ui/harness.h"
+#include "support/ui/url_recorder.h"
 #include "ui/windows/main_window.h"
 
 namespace hl = halvolauncher;
@@ -21,15 +22,6 @@ namespace window = halvolauncher::handlers::window;
 namespace h = halvotest::ui;
 
 int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
-
-// Receives the addresses of the "file" scheme that the program asks the desktop to open.
-class FileUrlRecorder : public QObject {
-  Q_OBJECT
- public:
-  std::vector<QUrl> opened;
- public slots:
-  void open(const QUrl& url) { opened.push_back(url); }
-};
 
 namespace {
 
@@ -131,7 +123,7 @@ TEST_F(MainMenu, OpenLogsFolderCreatesItFirst) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    FileUrlRecorder recorder;
+    halvotest::ui::UrlRecorder recorder;
     QDesktopServices::setUrlHandler("file", &recorder, "open");
     main->set_notice_title("");
     main->set_notice_visible(false);
@@ -164,5 +156,3 @@ TEST_F(MainMenu, OpenLogsFolderCreatesItFirst) {
 }
 
 }  // namespace
-
-#include "main_menu_test.moc"

@@ -16,19 +16,12 @@
 #include "support/devserver.h"
 #include "support/temp_dir.h"
 #include "support/ui/harness.h"
+#include "support/ui/url_recorder.h"
 
 namespace hl = halvolauncher;
 namespace window = halvolauncher::handlers::window;
 
 int main(int argc, char** argv) { return halvotest::ui::run_ui_tests(argc, argv); }
-
-class UrlCatcher : public QObject {
-  Q_OBJECT
- public:
-  std::vector<std::string> urls;
- public slots:
-  void open(const QUrl& url) { urls.push_back(url.toString(QUrl::FullyEncoded).toStdString()); }
-};
 
 namespace {
 
@@ -54,7 +47,7 @@ class WebPages : public ::testing::Test {
     return halvotest::ui::wait_until([&] { return !catcher.urls.empty(); }, 15000);
   }
 
-  UrlCatcher catcher;
+  halvotest::ui::UrlRecorder catcher;
   halvotest::DevServer server;
   std::unique_ptr<hl::core::runtime::Runtime> runtime =
       std::make_unique<hl::core::runtime::Runtime>();
@@ -144,5 +137,3 @@ TEST_F(WebPages, AFailedCodeRequestOpensThePageUnchanged) {
 }
 
 }  // namespace
-
-#include "web_page_test.moc"
