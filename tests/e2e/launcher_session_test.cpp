@@ -20,15 +20,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string log_text(const fs::path& dir) {
-  std::string all;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(dir, ec))
-    if (e.path().filename().string().starts_with("halvolauncher.log."))
-      all += halvotest::read_file(e.path());
-  return all;
-}
-
 class LauncherSession : public ::testing::Test {
  protected:
   fs::path binary() const { return fs::path(HALVO_BIN_DIR) / "halvolauncher"; }
@@ -61,12 +52,13 @@ class LauncherSession : public ::testing::Test {
     return halvotest::start_program(binary(), args, env(), tmp / "out.txt");
   }
   bool wait_for_log(const std::string& needle, std::chrono::milliseconds limit = 30s) {
-    return halvotest::wait_until([&] { return log_text(logs).find(needle) != std::string::npos; },
-                                 limit);
+    return halvotest::wait_until(
+        [&] { return halvotest::launcher_log_text(logs).find(needle) != std::string::npos; },
+        limit);
   }
   // Positions of the needles in the log; each must follow the one before.
   void expect_in_order(const std::vector<std::string>& needles) {
-    const std::string text = log_text(logs);
+    const std::string text = halvotest::launcher_log_text(logs);
     std::size_t at = 0;
     for (const auto& n : needles) {
       const auto found = text.find(n, at);
@@ -96,7 +88,8 @@ class LauncherSession : public ::testing::Test {
 TEST_F(LauncherSession, WithASavedSessionTheUserIsSignedInAndStaysSo) {
   write_config(true);
   pid_t pid = start();
-  ASSERT_TRUE(wait_for_log("Account state applied signed_in=true")) << log_text(logs);
+  ASSERT_TRUE(wait_for_log("Account state applied signed_in=true"))
+      << halvotest::launcher_log_text(logs);
   // The session check answers 200: the backend saw the token once and the user stays signed in.
   ASSERT_TRUE(halvotest::wait_until([&] { return requested("/api/users/me"); }, 10s));
   stop(pid);
@@ -104,7 +97,7 @@ TEST_F(LauncherSession, WithASavedSessionTheUserIsSignedInAndStaysSo) {
                    "Starting HalvoLauncher v0.3.19", "Account state applied signed_in=false",
                    "Account state applied signed_in=true", "Termination signal received",
                    "Event loop stopped; shutting down HalvoLauncher"});
-  EXPECT_EQ(log_text(logs).find("signed out"), std::string::npos);
+  EXPECT_EQ(halvotest::launcher_log_text(logs).find("signed out"), std::string::npos);
 }
 
 TEST_F(LauncherSession, WithoutASessionTheUserIsSignedOutAndNoSessionIsChecked) {
@@ -114,7 +107,7 @@ TEST_F(LauncherSession, WithoutASessionTheUserIsSignedOutAndNoSessionIsChecked) 
   // A check would be started with the account state, and the clean shut-down lets running work
   // finish: once stop() returned, every request the launcher made has reached the backend.
   stop(pid);
-  const std::string text = log_text(logs);
+  const std::string text = halvotest::launcher_log_text(logs);
   EXPECT_EQ(text.find("signed_in=true"), std::string::npos);
   for (const auto& r : server.requests()) EXPECT_NE(r.value("path", ""), "/api/users/me");
 }
@@ -122,9 +115,10 @@ TEST_F(LauncherSession, WithoutASessionTheUserIsSignedOutAndNoSessionIsChecked) 
 TEST_F(LauncherSession, WithoutASessionTheLoginWindowIsShown) {
   write_config(false);
   pid_t pid = start();
-  ASSERT_TRUE(wait_for_log("LoginWindow shown successfully")) << log_text(logs);
+  ASSERT_TRUE(wait_for_log("LoginWindow shown successfully")) << halvotest::launcher_log_text(logs);
   stop(pid);
-  EXPECT_EQ(log_text(logs).find("Failed to instantiate LoginWindow"), std::string::npos);
+  EXPECT_EQ(halvotest::launcher_log_text(logs).find("Failed to instantiate LoginWindow"),
+            std::string::npos);
 }
 
 // A first start (setup not completed) shows the setup wizard in place of the launcher's windows.
@@ -132,9 +126,10 @@ TEST_F(LauncherSession, AFirstStartShowsTheSetupWizard) {
   std::ofstream(tmp / "config.json")
       << nlohmann::json{{"api_url", server.base_url()}, {"setup_completed", false}}.dump(2);
   pid_t pid = start();
-  ASSERT_TRUE(wait_for_log("SetupWizardWindow shown first_start=true")) << log_text(logs);
+  ASSERT_TRUE(wait_for_log("SetupWizardWindow shown first_start=true"))
+      << halvotest::launcher_log_text(logs);
   stop(pid);
-  const std::string text = log_text(logs);
+  const std::string text = halvotest::launcher_log_text(logs);
   EXPECT_EQ(text.find("LoginWindow shown successfully"), std::string::npos) << text;
   EXPECT_EQ(text.find("Falha ao instanciar SetupWizardWindow"), std::string::npos);
 }
@@ -144,7 +139,7 @@ TEST_F(LauncherSession, ARefusedSessionSignsOut) {
   server.add_fault({{"path", "/api/users/me"}, {"status", 401}});
   pid_t pid = start();
   ASSERT_TRUE(wait_for_log("Stored session was refused by the backend; signed out"))
-      << log_text(logs);
+      << halvotest::launcher_log_text(logs);
   ASSERT_TRUE(wait_for_log("Account state applied signed_in=false\n", 5s));
   stop(pid);
   expect_in_order({"Account state applied signed_in=true", "Stored session was refused",

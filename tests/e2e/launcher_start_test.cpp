@@ -16,15 +16,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string today_log_text(const fs::path& dir) {
-  std::string all;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(dir, ec))
-    if (e.path().filename().string().starts_with("halvolauncher.log."))
-      all += halvotest::read_file(e.path());
-  return all;
-}
-
 TEST(LauncherStart, WritesTodaysLogAndQuitsCleanlyOnSigterm) {
   halvotest::TempDir tmp;
   const fs::path logs = tmp / "logs";
@@ -43,13 +34,14 @@ TEST(LauncherStart, WritesTodaysLogAndQuitsCleanlyOnSigterm) {
 
   const bool started = halvotest::wait_until(
       [&] {
-        return today_log_text(logs).find("Starting HalvoLauncher v0.3.19") != std::string::npos;
+        return halvotest::launcher_log_text(logs).find("Starting HalvoLauncher v0.3.19") !=
+               std::string::npos;
       },
       30s);
   // The launcher catches SIGTERM before it writes the start line.
   kill(pid, SIGTERM);
   const int status = halvotest::wait_exit(pid, 30s);
-  ASSERT_TRUE(started) << today_log_text(logs) << halvotest::read_file(out);
+  ASSERT_TRUE(started) << halvotest::launcher_log_text(logs) << halvotest::read_file(out);
   ASSERT_EQ(status, 0) << "the launcher did not end cleanly after SIGTERM";
 
   std::vector<fs::path> files;
@@ -59,7 +51,7 @@ TEST(LauncherStart, WritesTodaysLogAndQuitsCleanlyOnSigterm) {
   EXPECT_TRUE(name.starts_with("halvolauncher.log.")) << name;
   EXPECT_EQ(name.size(), std::string("halvolauncher.log.YYYY-MM-DD").size()) << name;
 
-  const std::string text = today_log_text(logs);
+  const std::string text = halvotest::launcher_log_text(logs);
   const std::string first = text.substr(0, text.find('\n'));
   EXPECT_NE(first.find("HalvoLauncher logging initialized successfully"), std::string::npos)
       << first;

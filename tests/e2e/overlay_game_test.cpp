@@ -31,15 +31,6 @@ constexpr const char* kGame = "frame-link";
 constexpr const char* kBrunoId = "7a1d9b40-5e2f-4a8c-b3d6-1c2e3f4a5b62";
 constexpr auto kLong = 120s;
 
-std::string launcher_log(const fs::path& dir) {
-  std::string all;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(dir, ec))
-    if (e.path().filename().string().starts_with("halvolauncher.log."))
-      all += halvotest::read_file(e.path());
-  return all;
-}
-
 // The script the game plays at scale 2; positions are the windows' logical pixels (the friends
 // window's first row is Bruno, who hosts a world in the demo data).
 constexpr const char* kScript = R"(# the friends window, filled from get_friends
@@ -90,7 +81,7 @@ class Launcher {
 
   const fs::path& dir() const { return tmp_.path(); }
   const std::string& token() const { return token_; }
-  std::string log() const { return launcher_log(logs_); }
+  std::string log() const { return halvotest::launcher_log_text(logs_); }
   fs::path game_log_path() const { return logs_ / "games" / (std::string(kGame) + ".log"); }
   std::string game_log() const { return halvotest::read_file(game_log_path()); }
   bool game_log_has(const std::string& needle) const {

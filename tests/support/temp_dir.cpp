@@ -40,6 +40,14 @@ std::string read_file(const std::filesystem::path& p) {
   return ss.str();
 }
 
+std::string launcher_log_text(const std::filesystem::path& dir) {
+  std::string all;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+    if (e.path().filename().string().starts_with("halvolauncher.log.")) all += read_file(e.path());
+  return all;
+}
+
 void write_file(const std::filesystem::path& p, const std::string& content) {
   if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
   std::ofstream out(p, std::ios::binary | std::ios::trunc);

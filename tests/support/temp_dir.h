@@ -22,6 +22,9 @@ class TempDir {
 
 // Reads a whole file; empty when it cannot be read.
 std::string read_file(const std::filesystem::path& p);
+// The launcher's log files in `dir` ("halvolauncher.log.*"), one after the other; empty when
+// there are none.
+std::string launcher_log_text(const std::filesystem::path& dir);
 // Writes a whole file, creating parent folders.
 void write_file(const std::filesystem::path& p, const std::string& content);
 
