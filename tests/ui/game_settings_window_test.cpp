@@ -1,4 +1,4 @@
-// The game properties window loaded offscreen: the frame's geometry, the sidebar's tabs (only the
+// The game properties window loaded under Xvfb: the frame's geometry, the sidebar's tabs (only the
 // current page exists; "Betas" asks for the list at every click), the footer, the texts,
 // conditions, colours and accessible names of the three pages, their buttons' enabled rules and
 // the callbacks they raise, and screenshots of the tabs in their main states.
@@ -21,7 +21,7 @@ namespace ui = halvolauncher::ui;
 namespace h = halvotest::ui;
 using halvolauncher::handlers::game_settings::BetaItem;
 
-int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
+int main(int argc, char** argv) { return h::run_basic_loop_screenshot_tests(argc, argv); }
 
 namespace {
 

@@ -1,4 +1,4 @@
-// The library game detail page loaded offscreen on the main window's real state, driven as the
+// The library game detail page loaded under Xvfb on the main window's real state, driven as the
 // library handlers drive it (their status updates write the state): texts, colours, slots and
 // layout per state, the buttons' callbacks, the art banner, the cover slot and the achievements.
 #include <QColor>
@@ -48,7 +48,7 @@ inline void PrintTo(const QColor& c, std::ostream* os) {
 }
 QT_END_NAMESPACE
 
-int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
+int main(int argc, char** argv) { return h::run_basic_loop_screenshot_tests(argc, argv); }
 
 namespace {
 

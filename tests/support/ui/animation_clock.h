@@ -4,8 +4,8 @@
 // Qt animation (Behaviors, NumberAnimation on ..., transitions) advances only when the test
 // calls advance_to(), so an animated value can be read at exact animation times. Also the
 // reference curve of the CSS-style cubic-bezier(x1, y1, x2, y2) easing, to compare against.
-// For windows on the basic render loop (the offscreen tests): a threaded render loop installs
-// its own driver, and then this one is refused.
+// For windows on the basic render loop (offscreen, or run_basic_loop_screenshot_tests under
+// Xvfb): a threaded render loop installs its own driver, and then this one is refused.
 
 #include <QAnimationDriver>
 #include <QCoreApplication>

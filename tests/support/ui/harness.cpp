@@ -36,6 +36,12 @@ int run_screenshot_tests(int argc, char** argv) {
   return run_ui_tests(argc, argv);
 }
 
+int run_basic_loop_screenshot_tests(int argc, char** argv) {
+  // Set before the re-run under xvfb-run, so the child inherits it.
+  ::setenv("QSG_RENDER_LOOP", "basic", 1);
+  return run_screenshot_tests(argc, argv);
+}
+
 int run_ui_tests(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);

@@ -25,6 +25,10 @@ int run_ui_tests(int argc, char** argv);
 // real X server, so windows look as on screen); HALVO_NO_XVFB=1 keeps the current platform.
 // Then run_ui_tests.
 int run_screenshot_tests(int argc, char** argv);
+// run_screenshot_tests on the basic render loop (the scene rendered on the UI thread), for the
+// programs whose tests also drive animations with an AnimationClock: a threaded render loop,
+// the default on X, installs its own animation driver.
+int run_basic_loop_screenshot_tests(int argc, char** argv);
 
 // A component of the "Halvo" module ("components/TopBar.qml") in a window of its own.
 class ComponentHost {
