@@ -111,10 +111,15 @@ Rectangle {
             color: "#222222"
         }
 
-        RowLayout {
+        // A plain row rather than a layout: each column's width is set here, so the spare width
+        // is shared out in the same pass as the row's width changes.
+        Row {
             id: stats
             objectName: "download_stats_row"
             Layout.fillWidth: true
+            Layout.preferredHeight: height
+            height: Math.max(network_column.implicitHeight, disk_column.implicitHeight,
+                             progress_column.implicitHeight, time_column.implicitHeight)
             spacing: 24
             // The width left after the columns' own widths, the separators and the spacings,
             // given to the four columns in equal shares.
@@ -127,9 +132,8 @@ Rectangle {
                 objectName: "download_stat_network"
                 readonly property real natural_width: Math.max(networkLabel.implicitWidth, networkRow.implicitWidth)
                 spacing: 4
-                Layout.fillHeight: true
-                Layout.minimumWidth: natural_width
-                Layout.preferredWidth: natural_width + stats.share
+                width: natural_width + stats.share
+                height: stats.height
                 PlainText {
                     id: networkLabel
                     objectName: "download_stat_network_label"
@@ -161,16 +165,15 @@ Rectangle {
                 }
             }
 
-            Rectangle { objectName: "download_stats_separator_1"; Layout.preferredWidth: 1; Layout.fillHeight: true; color: "#222222" }
+            Rectangle { objectName: "download_stats_separator_1"; width: 1; height: stats.height; color: "#222222" }
 
             ColumnLayout {
                 id: disk_column
                 objectName: "download_stat_disk"
                 readonly property real natural_width: Math.max(diskLabel.implicitWidth, diskValue.implicitWidth)
                 spacing: 4
-                Layout.fillHeight: true
-                Layout.minimumWidth: natural_width
-                Layout.preferredWidth: natural_width + stats.share
+                width: natural_width + stats.share
+                height: stats.height
                 PlainText {
                     id: diskLabel
                     objectName: "download_stat_disk_label"
@@ -185,16 +188,15 @@ Rectangle {
                 }
             }
 
-            Rectangle { objectName: "download_stats_separator_2"; Layout.preferredWidth: 1; Layout.fillHeight: true; color: "#222222" }
+            Rectangle { objectName: "download_stats_separator_2"; width: 1; height: stats.height; color: "#222222" }
 
             ColumnLayout {
                 id: progress_column
                 objectName: "download_stat_progress"
                 readonly property real natural_width: Math.max(progressLabel.implicitWidth, progressValue.implicitWidth)
                 spacing: 4
-                Layout.fillHeight: true
-                Layout.minimumWidth: natural_width
-                Layout.preferredWidth: natural_width + stats.share
+                width: natural_width + stats.share
+                height: stats.height
                 PlainText {
                     id: progressLabel
                     objectName: "download_stat_progress_label"
@@ -209,16 +211,15 @@ Rectangle {
                 }
             }
 
-            Rectangle { objectName: "download_stats_separator_3"; Layout.preferredWidth: 1; Layout.fillHeight: true; color: "#222222" }
+            Rectangle { objectName: "download_stats_separator_3"; width: 1; height: stats.height; color: "#222222" }
 
             ColumnLayout {
                 id: time_column
                 objectName: "download_stat_time"
                 readonly property real natural_width: Math.max(timeLabel.implicitWidth, timeValue.implicitWidth)
                 spacing: 4
-                Layout.fillHeight: true
-                Layout.minimumWidth: natural_width
-                Layout.preferredWidth: natural_width + stats.share
+                width: natural_width + stats.share
+                height: stats.height
                 PlainText {
                     id: timeLabel
                     objectName: "download_stat_time_label"
