@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ui/animation_clock.h"
 #include "support/ui/harness.h"
 #include "ui/library_folder_item.h"
 #include "ui/row_model.h"
@@ -964,6 +965,76 @@ TEST(ButtonFades, PerWindow) {
     for (const auto& [name, fade] : buttons)
       EXPECT_EQ(item(window, name)->property("fade").toInt(), fade) << name;
   for (auto* w : {settings.window(), info.window(), about.window(), wizard.window()}) w->hide();
+}
+
+// The title-bar buttons of the five windows fade linearly over 100 ms, both ways: the background
+// from transparent to its hover colour and the icon from #a3a3a3 to white, and back on leaving.
+TEST(ButtonFades, TitleBarButtonsFadeOver100Ms) {
+  auto settings = shown<ui::SettingsWindow>();
+  auto info = shown<ui::SystemInfoWindow>();
+  auto about = shown<ui::AboutWindow>();
+  auto wizard = shown<ui::SetupWizardWindow>();
+  auto updater = shown<ui::UpdaterWindow>();
+  h::settle();
+  const struct Case {
+    QQuickWindow* window;
+    const char* button;
+    const char* icon;
+    const char* hover;
+  } cases[] = {
+      {settings.window(), "close_button", "close_icon", "#ef4444"},
+      {settings.window(), "minimize_button", "minimize_icon", "#222222"},
+      {info.window(), "close_button", "close_icon", "#ef4444"},
+      {info.window(), "minimize_button", "minimize_icon", "#222222"},
+      {about.window(), "close_button", "close_icon", "#ef4444"},
+      {wizard.window(), "wizard_close", "wizard_close_icon", "#ef4444"},
+      {wizard.window(), "wizard_minimize", "wizard_minimize_icon", "#222222"},
+      {updater.window(), "updater_close", "updater_close_icon", "#ef4444"},
+  };
+  h::AnimationClock clock;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.window->title().toStdString()) + " " + c.button);
+    auto* button = item(c.window, c.button);
+    auto* icon = item(c.window, c.icon);
+    ASSERT_TRUE(button != nullptr && icon != nullptr);
+    const QPointF away{c.window->width() / 2.0, 1};
+    h::hover_away(c.window, away);
+    clock.step(200);
+    ASSERT_EQ(h::color_of(button).alpha(), 0);
+    ASSERT_EQ(h::color_of(icon), QColor("#a3a3a3"));
+    // Towards the hover colours, then back to rest: `to` is the share of the way to the hover
+    // colours at each time after the change.
+    for (const bool entering : {true, false}) {
+      SCOPED_TRACE(entering ? "entering" : "leaving");
+      if (entering)
+        h::hover(button);
+      else
+        h::hover_away(c.window, away);
+      const qint64 start = clock.origin_of([&] {
+        const int alpha = h::color_of(button).alpha();
+        return entering ? alpha > 0 : alpha < 255;
+      });
+      ASSERT_GE(start, 0);
+      for (const int ms : {25, 50, 75, 100}) {
+        SCOPED_TRACE(ms);
+        clock.advance_to(start + ms);
+        const double to = entering ? ms / 100.0 : 1 - ms / 100.0;
+        EXPECT_NEAR(h::color_of(button).alpha(), 255 * to, 8);
+        EXPECT_NEAR(h::color_of(icon).red(), 0xa3 + (0xff - 0xa3) * to, 6);
+      }
+      clock.step(20);
+      if (entering) {
+        EXPECT_EQ(h::color_of(button), QColor(c.hover));
+        EXPECT_EQ(h::color_of(icon), QColor("#ffffff"));
+      } else {
+        EXPECT_EQ(h::color_of(button).alpha(), 0);
+        EXPECT_EQ(h::color_of(icon), QColor("#a3a3a3"));
+      }
+    }
+  }
+  for (auto* w :
+       {settings.window(), info.window(), about.window(), wizard.window(), updater.window()})
+    w->hide();
 }
 
 }  // namespace
