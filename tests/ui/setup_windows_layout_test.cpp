@@ -927,6 +927,56 @@ TEST(WizardLayout, Pages) {
   w.hide();
 }
 
+// Each step row asks for its label's one-line width plus the circle's 42 and is placed in a fixed
+// 170 x 40 cell, 46 below the one before; a longer label raises only that row's own width, and a
+// step before the first leaves every row to come.
+TEST(WizardLayout, StepRowsSizeHintsAndCells) {
+  auto w = shown<ui::SetupWizardWindow>();
+  w.set_current_step(1);
+  h::settle();
+  auto* win = w.window();
+  const auto row = [&](int n) { return item(win, ("wizard_step_" + std::to_string(n)).c_str()); };
+  const auto label = [&](int n) {
+    return item(win, ("wizard_step_label_" + std::to_string(n)).c_str());
+  };
+  for (int n = 1; n <= 4; ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_GT(label(n)->implicitWidth(), 0);
+    EXPECT_DOUBLE_EQ(row(n)->implicitWidth(), 42 + label(n)->implicitWidth());
+    auto* number = item(win, ("wizard_step_number_" + std::to_string(n)).c_str());
+    EXPECT_DOUBLE_EQ(number->width(), number->implicitWidth());
+    EXPECT_DOUBLE_EQ(number->height(), number->implicitHeight());
+  }
+  const double short_width = row(2)->implicitWidth();
+  const double other_width = row(3)->implicitWidth();
+  row(2)->setProperty("label", QStringLiteral("Opções de instalação e inicialização"));
+  h::settle();
+  EXPECT_GT(row(2)->implicitWidth(), short_width);
+  EXPECT_DOUBLE_EQ(row(2)->implicitWidth(), 42 + label(2)->implicitWidth());
+  EXPECT_DOUBLE_EQ(row(3)->implicitWidth(), other_width);
+  for (int n = 1; n <= 4; ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(h::scene_rect(row(n)), QRectF(20, 90 + 46 * (n - 1), 170, 40));
+    EXPECT_EQ(h::scene_rect(item(win, ("wizard_step_dot_" + std::to_string(n)).c_str())),
+              QRectF(30, 99 + 46 * (n - 1), 22, 22));
+    EXPECT_EQ(h::scene_rect(label(n)), QRectF(62, 90 + 46 * (n - 1), 128, 40));
+  }
+  for (const int step : {0, -1}) {
+    SCOPED_TRACE(step);
+    w.set_current_step(step);
+    h::settle();
+    for (int n = 1; n <= 4; ++n) {
+      const std::string s = std::to_string(n);
+      EXPECT_EQ(h::color_of(row(n)).alpha(), 0) << n;
+      EXPECT_EQ(h::color_of(item(win, ("wizard_step_dot_" + s).c_str())).name(), "#222222") << n;
+      EXPECT_EQ(h::color_of(label(n)).name(), "#6f6f6f") << n;
+      EXPECT_TRUE(item(win, ("wizard_step_number_" + s).c_str())->isVisible()) << n;
+      EXPECT_FALSE(item(win, ("wizard_step_check_" + s).c_str())->isVisible()) << n;
+    }
+  }
+  w.hide();
+}
+
 // The buttons' background changes fade over 120 ms in the settings rows and sections, the
 // system-information bar and the about window, and over 150 ms in the footers of the settings
 // window and the wizard.
