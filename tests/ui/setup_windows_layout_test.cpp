@@ -928,8 +928,7 @@ TEST(WizardLayout, Pages) {
 }
 
 // Each step row asks for its label's one-line width plus the circle's 42 and is placed in a fixed
-// 170 x 40 cell, 46 below the one before; a longer label raises only that row's own width, and a
-// step before the first leaves every row to come.
+// 170 x 40 cell, 46 below the one before; a longer label raises only that row's own width.
 TEST(WizardLayout, StepRowsSizeHintsAndCells) {
   auto w = shown<ui::SetupWizardWindow>();
   w.set_current_step(1);
@@ -961,17 +960,21 @@ TEST(WizardLayout, StepRowsSizeHintsAndCells) {
               QRectF(30, 99 + 46 * (n - 1), 22, 22));
     EXPECT_EQ(h::scene_rect(label(n)), QRectF(62, 90 + 46 * (n - 1), 128, 40));
   }
-  for (const int step : {0, -1}) {
+  // Outside 1 to 4: before the first step every row is to come, after the last every row is done.
+  for (const int step : {0, -1, 5}) {
     SCOPED_TRACE(step);
+    const bool done = step > 4;
     w.set_current_step(step);
     h::settle();
     for (int n = 1; n <= 4; ++n) {
       const std::string s = std::to_string(n);
       EXPECT_EQ(h::color_of(row(n)).alpha(), 0) << n;
-      EXPECT_EQ(h::color_of(item(win, ("wizard_step_dot_" + s).c_str())).name(), "#222222") << n;
-      EXPECT_EQ(h::color_of(label(n)).name(), "#6f6f6f") << n;
-      EXPECT_TRUE(item(win, ("wizard_step_number_" + s).c_str())->isVisible()) << n;
-      EXPECT_FALSE(item(win, ("wizard_step_check_" + s).c_str())->isVisible()) << n;
+      EXPECT_EQ(h::color_of(item(win, ("wizard_step_dot_" + s).c_str())).name(),
+                done ? "#16a34a" : "#222222")
+          << n;
+      EXPECT_EQ(h::color_of(label(n)).name(), done ? "#a3a3a3" : "#6f6f6f") << n;
+      EXPECT_EQ(item(win, ("wizard_step_number_" + s).c_str())->isVisible(), !done) << n;
+      EXPECT_EQ(item(win, ("wizard_step_check_" + s).c_str())->isVisible(), done) << n;
     }
   }
   w.hide();
