@@ -960,7 +960,8 @@ TEST(WizardLayout, StepRowsSizeHintsAndCells) {
               QRectF(30, 99 + 46 * (n - 1), 22, 22));
     EXPECT_EQ(h::scene_rect(label(n)), QRectF(62, 90 + 46 * (n - 1), 128, 40));
   }
-  // Outside 1 to 4: before the first step every row is to come, after the last every row is done.
+  // Outside 1 to 4: before the first step every row is to come, after the last every row is done;
+  // no page and no footer button shows, and the close button does.
   for (const int step : {0, -1, 5}) {
     SCOPED_TRACE(step);
     const bool done = step > 4;
@@ -976,6 +977,13 @@ TEST(WizardLayout, StepRowsSizeHintsAndCells) {
       EXPECT_EQ(item(win, ("wizard_step_number_" + s).c_str())->isVisible(), !done) << n;
       EXPECT_EQ(item(win, ("wizard_step_check_" + s).c_str())->isVisible(), done) << n;
     }
+    for (const char* page : {"wizard_welcome_page", "wizard_options_page", "wizard_progress_page",
+                             "wizard_done_page", "wizard_back", "wizard_cancel", "wizard_next",
+                             "wizard_install", "wizard_back_to_options", "wizard_finish"}) {
+      auto* found = h::find_item(win, QString::fromUtf8(page));
+      EXPECT_TRUE(found == nullptr || !found->isVisible()) << page;
+    }
+    EXPECT_TRUE(item(win, "wizard_close")->isVisible());
   }
   w.hide();
 }
