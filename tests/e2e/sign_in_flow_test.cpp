@@ -163,6 +163,12 @@ class SignInFlow : public ::testing::Test {
         return ::testing::AssertionFailure() << key << " is set: " << cfg.dump(2);
     return ::testing::AssertionSuccess();
   }
+  // Waits until the saved configuration holds no active session (it is written after the check).
+  ::testing::AssertionResult session_ends() const {
+    if (halvotest::wait_until([&] { return bool(no_active_session()); }, 30s))
+      return ::testing::AssertionSuccess();
+    return no_active_session();
+  }
   void stop(pid_t pid) {
     kill(pid, SIGTERM);
     EXPECT_EQ(halvotest::wait_exit(pid, 30s), 0) << halvotest::read_file(tmp / "out.txt");
@@ -257,7 +263,7 @@ TEST_F(SignInFlow, PickingAnAccountWhoseSessionFailsEndsTheActiveSession) {
     ASSERT_TRUE(halvotest::wait_until(
         [&] { return driver.text("error_text").value_or("") == c.shown; }, 30s))
         << driver.text("error_text").value_or("(no error shown)") << log_text();
-    EXPECT_TRUE(no_active_session());
+    EXPECT_TRUE(session_ends());
     if (c.login_form) {
       EXPECT_TRUE(driver.visible("login_form").value_or(false));
       EXPECT_FALSE(driver.visible("signup_form").value_or(true));
@@ -269,9 +275,10 @@ TEST_F(SignInFlow, PickingAnAccountWhoseSessionFailsEndsTheActiveSession) {
       ASSERT_TRUE(driver.click("saved_account_area")) << driver.last_error();
       EXPECT_TRUE(
           halvotest::wait_until([&] { return requests_to("/api/users/me") >= checks + 2; }, 30s));
+      EXPECT_TRUE(wait_for_log("Saved-account session check failed", 2)) << log_text();
       EXPECT_TRUE(halvotest::wait_until(
           [&] { return driver.text("error_text").value_or("") == c.shown; }, 30s));
-      EXPECT_TRUE(no_active_session());
+      EXPECT_TRUE(session_ends());
     }
     EXPECT_TRUE(driver.windows() == std::vector<std::string>{"Entrar no HalvoLauncher"})
         << log_text();
