@@ -1,10 +1,13 @@
 // Signing in through the real launcher binary against the devserver, driven through its windows
 // (the window driver in tests/support/window_driver), with the real keyring in a temporary HOME and
 // the saved configuration read back: the login form signs in and the main window follows; switching
-// account offers the saved account, so does a restart, and picking it signs in.
+// account offers the saved account, so does a restart, and picking it signs in; a picked account
+// whose session the server refuses or cannot check is no longer the active session; removing a
+// saved account revokes its token; closing the login window quits the launcher.
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include <signal.h>
 
 #include "support/child.h"
+#include "support/desktop_session.h"
 #include "support/devserver.h"
 #include "support/temp_dir.h"
 #include "support/window_driver.h"
@@ -22,6 +26,51 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The launcher's own keyring: an unlocked gnome-keyring on a private session bus, kept in a
+// throw-away home. Every test signs in the same demo account, whose entry would otherwise be
+// shared by the launchers of tests running at the same time.
+class PrivateKeyring {
+ public:
+  explicit PrivateKeyring(const fs::path& home) {
+    if (!bus_.ok()) return;
+    fs::create_directories(home / "run");
+    fs::permissions(home / "run", fs::perms::owner_all);
+    const std::vector<std::string> env = {
+        "DBUS_SESSION_BUS_ADDRESS=" + bus_.address(), "HOME=" + home.string(),
+        "XDG_DATA_HOME=" + (home / "data").string(), "XDG_RUNTIME_DIR=" + (home / "run").string()};
+    pid_ = halvotest::start_program(
+        "/bin/sh",
+        {"-c",
+         "exec gnome-keyring-daemon --foreground --unlock --components=secrets <<EOF\n"
+         "halvo-test\nEOF\n"},
+        env, home / "daemon.txt");
+    ready_ = halvotest::wait_until(
+        [&] {
+          const auto r = halvotest::run_program(
+              "/usr/bin/gdbus",
+              {"call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+               "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.NameHasOwner",
+               "org.freedesktop.secrets"},
+              env, 30s);
+          return r.status == 0 && r.output.find("true") != std::string::npos;
+        },
+        30s);
+  }
+  ~PrivateKeyring() {
+    if (pid_ > 0) halvotest::terminate_child(pid_);
+  }
+  PrivateKeyring(const PrivateKeyring&) = delete;
+  PrivateKeyring& operator=(const PrivateKeyring&) = delete;
+
+  bool ready() const { return ready_; }
+  std::string bus_entry() const { return "DBUS_SESSION_BUS_ADDRESS=" + bus_.address(); }
+
+ private:
+  halvotest::SessionBus bus_;
+  pid_t pid_ = -1;
+  bool ready_ = false;
+};
+
 class SignInFlow : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -29,6 +78,11 @@ class SignInFlow : public ::testing::Test {
       GTEST_SKIP() << "needs a D-Bus session with a keyring (tests/ctest-session)";
     fs::create_directories(tmp / "run");
     fs::permissions(tmp / "run", fs::perms::owner_all);
+    keyring.emplace(tmp / "keyring");
+    ASSERT_TRUE(keyring->ready()) << halvotest::read_file(tmp / "keyring/daemon.txt");
+    fresh_config();
+  }
+  void fresh_config() {
     std::ofstream(config_path) << nlohmann::json{
         {"api_url", server.base_url()},
         {"setup_completed", true}}.dump(2);
@@ -41,7 +95,8 @@ class SignInFlow : public ::testing::Test {
                                     "XDG_DATA_HOME=" + (tmp / "home/.local/share").string(),
                                     "XDG_RUNTIME_DIR=" + (tmp / "run").string(),
                                     "QT_QPA_PLATFORM=offscreen",
-                                    "SPDLOG_LEVEL=debug"};
+                                    "SPDLOG_LEVEL=debug",
+                                    keyring->bus_entry()};
     for (auto& e : driver.env()) env.push_back(e);
     return halvotest::start_program(fs::path(HALVO_BIN_DIR) / "halvolauncher", {}, env,
                                     tmp / "out.txt");
@@ -75,6 +130,45 @@ class SignInFlow : public ::testing::Test {
         },
         30s);
   }
+  // Signs alice in through the login form, then "Trocar Conta" shows the picker with her account.
+  // Returns the token the launcher uses (read from its requests to the server).
+  std::string sign_in_and_open_picker(halvotest::WindowDriver& driver) {
+    if (!driver.wait_shown("username_field")) return {};
+    if (!driver.type("username_field", "alice") || !driver.type("password_field", "alice123") ||
+        !driver.click("submit_button"))
+      return {};
+    if (!wait_for_log("User session activated successfully") || !main_window_shown(driver))
+      return {};
+    if (!driver.click("brand_button") || !driver.wait_shown("account_switch") ||
+        !driver.click("account_switch") || !driver.wait_shown("saved_account_title"))
+      return {};
+    std::string token;
+    for (const auto& r : server.requests()) {
+      const std::string auth = r["headers"].value("authorization", "");
+      if (auth.starts_with("Bearer ")) token = auth.substr(7);
+    }
+    return token;
+  }
+  std::size_t requests_to(const std::string& path) const {
+    std::size_t n = 0;
+    for (const auto& r : server.requests()) n += r.value("path", "") == path;
+    return n;
+  }
+  // Whether the saved configuration holds no active session (token or user).
+  ::testing::AssertionResult no_active_session() const {
+    const auto cfg = nlohmann::json::parse(halvotest::read_file(config_path), nullptr, false);
+    if (cfg.is_discarded()) return ::testing::AssertionFailure() << "unreadable configuration";
+    for (const char* key : {"auth_token", "auth_user"})
+      if (cfg.contains(key) && !cfg[key].is_null())
+        return ::testing::AssertionFailure() << key << " is set: " << cfg.dump(2);
+    return ::testing::AssertionSuccess();
+  }
+  // Waits until the saved configuration holds no active session (it is written after the check).
+  ::testing::AssertionResult session_ends() const {
+    if (halvotest::wait_until([&] { return bool(no_active_session()); }, 30s))
+      return ::testing::AssertionSuccess();
+    return no_active_session();
+  }
   void stop(pid_t pid) {
     kill(pid, SIGTERM);
     EXPECT_EQ(halvotest::wait_exit(pid, 30s), 0) << halvotest::read_file(tmp / "out.txt");
@@ -82,7 +176,8 @@ class SignInFlow : public ::testing::Test {
 
   halvotest::DevServer server;
   halvotest::TempDir tmp;
-  fs::path logs = tmp / "logs";
+  std::optional<PrivateKeyring> keyring;
+  fs::path logs = tmp / "logs";  // per run of the launcher where a test starts several
   fs::path config_path = tmp / "config.json";
 };
 
@@ -122,6 +217,130 @@ TEST_F(SignInFlow, TheLoginFormSignsInAndARestartOffersTheSavedAccount) {
     ASSERT_TRUE(wait_for_log("User session activated successfully", 2)) << log_text();
     EXPECT_TRUE(main_window_shown(driver));
     stop(pid);
+  }
+}
+
+// Picking a saved account checks its session first. A revoked token shows the expired text on
+// the login form's first tab; a failed check keeps the picker with the failure's own text and
+// lets the row be picked again. Either way the account is no longer the active session.
+TEST_F(SignInFlow, PickingAnAccountWhoseSessionFailsEndsTheActiveSession) {
+  enum class Break { revoked, status_503, dropped };
+  const struct Case {
+    Break fault;
+    bool login_form;
+    std::string shown;
+  } cases[] = {
+      {Break::revoked, true, "Sessão expirada para esta conta. Faça login com sua senha."},
+      {Break::status_503, false, "Sessão expirada (503 Service Unavailable)"},
+      {Break::dropped, false, "Não foi possível validar sessão"},
+  };
+  int run = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    ++run;
+    server.clear_faults();
+    fresh_config();
+    logs = tmp / ("logs-" + std::to_string(run));
+    halvotest::WindowDriver driver{tmp / ("driver-" + std::to_string(run))};
+    pid_t pid = start(driver);
+    const std::string token = sign_in_and_open_picker(driver);
+    ASSERT_FALSE(token.empty()) << driver.last_error() << log_text();
+    // The sign-up tab was the last one shown: the expired session must bring back the first.
+    ASSERT_TRUE(driver.click("add_account_button")) << driver.last_error();
+    ASSERT_TRUE(driver.wait_shown("signup_tab"));
+    ASSERT_TRUE(driver.click("signup_tab")) << driver.last_error();
+    ASSERT_TRUE(driver.wait_shown("signup_form"));
+    ASSERT_TRUE(driver.click("back_link_area")) << driver.last_error();
+    ASSERT_TRUE(driver.wait_shown("saved_account_area"));
+
+    if (c.fault == Break::revoked)
+      server.call("POST", "/api/auth/logout", "", {"Authorization: Bearer " + token});
+    if (c.fault == Break::status_503)
+      server.add_fault({{"path", "/api/users/me"}, {"status", 503}});
+    if (c.fault == Break::dropped) server.add_fault({{"path", "/api/users/me"}, {"drop", true}});
+    const std::size_t checks = requests_to("/api/users/me");
+    ASSERT_TRUE(driver.click("saved_account_area")) << driver.last_error();
+    ASSERT_TRUE(halvotest::wait_until(
+        [&] { return driver.text("error_text").value_or("") == c.shown; }, 30s))
+        << driver.text("error_text").value_or("(no error shown)") << log_text();
+    EXPECT_TRUE(session_ends());
+    if (c.login_form) {
+      EXPECT_TRUE(driver.visible("login_form").value_or(false));
+      EXPECT_FALSE(driver.visible("signup_form").value_or(true));
+      EXPECT_FALSE(driver.visible("saved_account_area").value_or(true));
+    } else {
+      // The picker stays and is no longer busy: picking again checks the session again.
+      ASSERT_TRUE(driver.visible("saved_account_area").value_or(false));
+      EXPECT_FALSE(driver.visible("login_form").value_or(true));
+      ASSERT_TRUE(driver.click("saved_account_area")) << driver.last_error();
+      EXPECT_TRUE(
+          halvotest::wait_until([&] { return requests_to("/api/users/me") >= checks + 2; }, 30s));
+      EXPECT_TRUE(wait_for_log("Saved-account session check failed", 2)) << log_text();
+      EXPECT_TRUE(halvotest::wait_until(
+          [&] { return driver.text("error_text").value_or("") == c.shown; }, 30s));
+      EXPECT_TRUE(session_ends());
+    }
+    EXPECT_TRUE(driver.windows() == std::vector<std::string>{"Entrar no HalvoLauncher"})
+        << log_text();
+    stop(pid);
+  }
+}
+
+// The row's remove button revokes the account's token on the server and drops the account; with
+// no account left the login form is shown.
+TEST_F(SignInFlow, RemovingASavedAccountRevokesItsToken) {
+  halvotest::WindowDriver driver{tmp / "driver"};
+  pid_t pid = start(driver);
+  const std::string token = sign_in_and_open_picker(driver);
+  ASSERT_FALSE(token.empty()) << driver.last_error() << log_text();
+  ASSERT_EQ(server.call("GET", "/api/users/me", "", {"Authorization: Bearer " + token}).status,
+            200);
+  // The token is kept in the keyring, not in the configuration file.
+  EXPECT_EQ(halvotest::read_file(config_path).find(token), std::string::npos);
+  ASSERT_TRUE(driver.click("remove_area")) << driver.last_error();
+  ASSERT_TRUE(halvotest::wait_until(
+      [&] {
+        return server.call("GET", "/api/users/me", "", {"Authorization: Bearer " + token}).status ==
+               401;
+      },
+      30s));
+  EXPECT_TRUE(driver.wait_hidden("saved_account_area"));
+  EXPECT_TRUE(driver.wait_shown("login_form"));
+  EXPECT_TRUE(halvotest::wait_until(
+      [&] {
+        const auto cfg = nlohmann::json::parse(halvotest::read_file(config_path), nullptr, false);
+        return !cfg.is_discarded() &&
+               (!cfg.contains("saved_accounts") || cfg["saved_accounts"].empty());
+      },
+      30s))
+      << halvotest::read_file(config_path);
+  EXPECT_TRUE(no_active_session());
+  stop(pid);
+}
+
+// The login window's close button, on the picker and on the login form, ends the launcher.
+TEST_F(SignInFlow, ClosingTheLoginWindowQuitsTheLauncher) {
+  const struct Case {
+    std::string name;
+    bool with_account;
+  } cases[] = {{"login form", false}, {"picker", true}};
+  int run = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ++run;
+    fresh_config();
+    logs = tmp / ("logs-" + std::to_string(run));
+    halvotest::WindowDriver driver{tmp / ("driver-" + std::to_string(run))};
+    pid_t pid = start(driver);
+    if (c.with_account) {
+      ASSERT_FALSE(sign_in_and_open_picker(driver).empty()) << driver.last_error() << log_text();
+    } else {
+      ASSERT_TRUE(driver.wait_shown("username_field")) << log_text();
+    }
+    ASSERT_TRUE(driver.click("login_close")) << driver.last_error();
+    const int status = halvotest::wait_exit(pid, 30s);
+    if (status < 0) kill(pid, SIGKILL);
+    EXPECT_EQ(status, 0) << halvotest::read_file(tmp / "out.txt") << log_text();
   }
 }
 

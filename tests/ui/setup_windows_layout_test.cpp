@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ui/animation_clock.h"
 #include "support/ui/harness.h"
 #include "ui/library_folder_item.h"
 #include "ui/row_model.h"
@@ -926,6 +927,67 @@ TEST(WizardLayout, Pages) {
   w.hide();
 }
 
+// Each step row asks for its label's one-line width plus the circle's 42 and is placed in a fixed
+// 170 x 40 cell, 46 below the one before; a longer label raises only that row's own width.
+TEST(WizardLayout, StepRowsSizeHintsAndCells) {
+  auto w = shown<ui::SetupWizardWindow>();
+  w.set_current_step(1);
+  h::settle();
+  auto* win = w.window();
+  const auto row = [&](int n) { return item(win, ("wizard_step_" + std::to_string(n)).c_str()); };
+  const auto label = [&](int n) {
+    return item(win, ("wizard_step_label_" + std::to_string(n)).c_str());
+  };
+  for (int n = 1; n <= 4; ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_GT(label(n)->implicitWidth(), 0);
+    EXPECT_DOUBLE_EQ(row(n)->implicitWidth(), 42 + label(n)->implicitWidth());
+    auto* number = item(win, ("wizard_step_number_" + std::to_string(n)).c_str());
+    EXPECT_DOUBLE_EQ(number->width(), number->implicitWidth());
+    EXPECT_DOUBLE_EQ(number->height(), number->implicitHeight());
+  }
+  const double short_width = row(2)->implicitWidth();
+  const double other_width = row(3)->implicitWidth();
+  row(2)->setProperty("label", QStringLiteral("Opções de instalação e inicialização"));
+  h::settle();
+  EXPECT_GT(row(2)->implicitWidth(), short_width);
+  EXPECT_DOUBLE_EQ(row(2)->implicitWidth(), 42 + label(2)->implicitWidth());
+  EXPECT_DOUBLE_EQ(row(3)->implicitWidth(), other_width);
+  for (int n = 1; n <= 4; ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(h::scene_rect(row(n)), QRectF(20, 90 + 46 * (n - 1), 170, 40));
+    EXPECT_EQ(h::scene_rect(item(win, ("wizard_step_dot_" + std::to_string(n)).c_str())),
+              QRectF(30, 99 + 46 * (n - 1), 22, 22));
+    EXPECT_EQ(h::scene_rect(label(n)), QRectF(62, 90 + 46 * (n - 1), 128, 40));
+  }
+  // Outside 1 to 4: before the first step every row is to come, after the last every row is done;
+  // no page and no footer button shows, and the close button does.
+  for (const int step : {0, -1, 5}) {
+    SCOPED_TRACE(step);
+    const bool done = step > 4;
+    w.set_current_step(step);
+    h::settle();
+    for (int n = 1; n <= 4; ++n) {
+      const std::string s = std::to_string(n);
+      EXPECT_EQ(h::color_of(row(n)).alpha(), 0) << n;
+      EXPECT_EQ(h::color_of(item(win, ("wizard_step_dot_" + s).c_str())).name(),
+                done ? "#16a34a" : "#222222")
+          << n;
+      EXPECT_EQ(h::color_of(label(n)).name(), done ? "#a3a3a3" : "#6f6f6f") << n;
+      EXPECT_EQ(item(win, ("wizard_step_number_" + s).c_str())->isVisible(), !done) << n;
+      EXPECT_EQ(item(win, ("wizard_step_check_" + s).c_str())->isVisible(), done) << n;
+    }
+    for (const char* page : {"wizard_welcome_page", "wizard_options_page", "wizard_progress_page",
+                             "wizard_done_page", "wizard_back", "wizard_cancel", "wizard_next",
+                             "wizard_install", "wizard_back_to_options", "wizard_finish"}) {
+      auto* found = h::find_item(win, QString::fromUtf8(page));
+      EXPECT_TRUE(found == nullptr || !found->isVisible()) << page;
+    }
+    EXPECT_TRUE(item(win, "wizard_close")->isVisible());
+  }
+  w.hide();
+}
+
 // The buttons' background changes fade over 120 ms in the settings rows and sections, the
 // system-information bar and the about window, and over 150 ms in the footers of the settings
 // window and the wizard.
@@ -964,6 +1026,76 @@ TEST(ButtonFades, PerWindow) {
     for (const auto& [name, fade] : buttons)
       EXPECT_EQ(item(window, name)->property("fade").toInt(), fade) << name;
   for (auto* w : {settings.window(), info.window(), about.window(), wizard.window()}) w->hide();
+}
+
+// The title-bar buttons of the five windows fade linearly over 100 ms, both ways: the background
+// from transparent to its hover colour and the icon from #a3a3a3 to white, and back on leaving.
+TEST(ButtonFades, TitleBarButtonsFadeOver100Ms) {
+  auto settings = shown<ui::SettingsWindow>();
+  auto info = shown<ui::SystemInfoWindow>();
+  auto about = shown<ui::AboutWindow>();
+  auto wizard = shown<ui::SetupWizardWindow>();
+  auto updater = shown<ui::UpdaterWindow>();
+  h::settle();
+  const struct Case {
+    QQuickWindow* window;
+    const char* button;
+    const char* icon;
+    const char* hover;
+  } cases[] = {
+      {settings.window(), "close_button", "close_icon", "#ef4444"},
+      {settings.window(), "minimize_button", "minimize_icon", "#222222"},
+      {info.window(), "close_button", "close_icon", "#ef4444"},
+      {info.window(), "minimize_button", "minimize_icon", "#222222"},
+      {about.window(), "close_button", "close_icon", "#ef4444"},
+      {wizard.window(), "wizard_close", "wizard_close_icon", "#ef4444"},
+      {wizard.window(), "wizard_minimize", "wizard_minimize_icon", "#222222"},
+      {updater.window(), "updater_close", "updater_close_icon", "#ef4444"},
+  };
+  h::AnimationClock clock;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.window->title().toStdString()) + " " + c.button);
+    auto* button = item(c.window, c.button);
+    auto* icon = item(c.window, c.icon);
+    ASSERT_TRUE(button != nullptr && icon != nullptr);
+    const QPointF away{c.window->width() / 2.0, 1};
+    h::hover_away(c.window, away);
+    clock.step(200);
+    ASSERT_EQ(h::color_of(button).alpha(), 0);
+    ASSERT_EQ(h::color_of(icon), QColor("#a3a3a3"));
+    // Towards the hover colours, then back to rest: `to` is the share of the way to the hover
+    // colours at each time after the change.
+    for (const bool entering : {true, false}) {
+      SCOPED_TRACE(entering ? "entering" : "leaving");
+      if (entering)
+        h::hover(button);
+      else
+        h::hover_away(c.window, away);
+      const qint64 start = clock.origin_of([&] {
+        const int alpha = h::color_of(button).alpha();
+        return entering ? alpha > 0 : alpha < 255;
+      });
+      ASSERT_GE(start, 0);
+      for (const int ms : {25, 50, 75, 100}) {
+        SCOPED_TRACE(ms);
+        clock.advance_to(start + ms);
+        const double to = entering ? ms / 100.0 : 1 - ms / 100.0;
+        EXPECT_NEAR(h::color_of(button).alpha(), 255 * to, 8);
+        EXPECT_NEAR(h::color_of(icon).red(), 0xa3 + (0xff - 0xa3) * to, 6);
+      }
+      clock.step(20);
+      if (entering) {
+        EXPECT_EQ(h::color_of(button), QColor(c.hover));
+        EXPECT_EQ(h::color_of(icon), QColor("#ffffff"));
+      } else {
+        EXPECT_EQ(h::color_of(button).alpha(), 0);
+        EXPECT_EQ(h::color_of(icon), QColor("#a3a3a3"));
+      }
+    }
+  }
+  for (auto* w :
+       {settings.window(), info.window(), about.window(), wizard.window(), updater.window()})
+    w->hide();
 }
 
 }  // namespace

@@ -4,7 +4,8 @@ import Halvo
 
 // The custom title bar of the frameless secondary windows: logo badge, title and optional
 // subtitle, optional minimise button and the close button; dragging the bar moves the window.
-// `icon` is an inline SVG document drawn in the badge.
+// `icon` is an inline SVG document drawn in the badge. The buttons' background and icon colours
+// change at once, or fade linearly over `fade` ms when it is above 0.
 Rectangle {
     id: bar
     property string title
@@ -13,6 +14,7 @@ Rectangle {
     property string icon: ""
     // Set false to handle close_clicked yourself instead of having it raise close().
     property bool forward_close: true
+    property int fade: 0
     signal close_clicked()
     signal close()
     signal minimize()
@@ -104,12 +106,14 @@ Rectangle {
                     idleColor: "transparent"
                     hoverColor: Theme.line
                     pressedColor: Theme.pressed
+                    fade: bar.fade
                     onClicked: bar.minimize()
                     SvgIcon {
                         objectName: "minimize_icon"
                         x: 8.5; y: 8.5; width: 11; height: 11
                         svg: Icons.minimize
                         color: minButton.hovered ? Theme.white : Theme.idle
+                        Behavior on color { enabled: bar.fade > 0; ColorAnimation { duration: bar.fade; easing.type: Easing.Linear } }
                     }
                 }
             }
@@ -122,12 +126,14 @@ Rectangle {
                 idleColor: "transparent"
                 hoverColor: Theme.red
                 pressedColor: Theme.red
+                fade: bar.fade
                 onClicked: bar.close_clicked()
                 SvgIcon {
                     objectName: "close_icon"
                     x: 8.5; y: 8.5; width: 11; height: 11
                     svg: Icons.close
                     color: closeButton.hovered ? Theme.white : Theme.idle
+                    Behavior on color { enabled: bar.fade > 0; ColorAnimation { duration: bar.fade; easing.type: Easing.Linear } }
                 }
             }
         }

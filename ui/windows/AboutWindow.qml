@@ -34,6 +34,7 @@ Window {
         WindowTitleBar {
             id: title_bar
             objectName: "about_title_bar"
+            fade: 100
             Layout.fillWidth: true
             Layout.preferredHeight: 56
             title: "Sobre o HalvoLauncher"

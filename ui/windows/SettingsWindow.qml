@@ -103,6 +103,7 @@ Window {
         WindowTitleBar {
             id: title_bar
             objectName: "settings_title_bar"
+            fade: 100
             Layout.fillWidth: true
             Layout.preferredHeight: 56
             title: "Configurações do HalvoLauncher"

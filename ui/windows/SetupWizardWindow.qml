@@ -25,6 +25,8 @@ Window {
         readonly property bool is_current: step_number === current_step
         readonly property bool is_done: step_number < current_step
         objectName: "wizard_step_" + step_number
+        // The circle's cell (10 + 22 + 10) beside the label's natural one-line width.
+        implicitWidth: 42 + step_label.implicitWidth
         implicitHeight: 40
         radius: 6
         color: is_current ? "#222222" : "transparent"
@@ -54,6 +56,7 @@ Window {
             }
         }
         PlainText {
+            id: step_label
             objectName: "wizard_step_label_" + step_item.step_number
             x: 42; width: parent.width - 42; height: 40
             verticalAlignment: Text.AlignVCenter
@@ -167,11 +170,11 @@ Window {
                         }
                     }
                 }
-                Item { Layout.preferredHeight: 22; Layout.preferredWidth: 1 }
-                SetupWizardStep { Layout.fillWidth: true; Layout.preferredHeight: 40; step_number: 1; label: "Boas-vindas"; current_step: root.step }
-                SetupWizardStep { Layout.fillWidth: true; Layout.preferredHeight: 40; step_number: 2; label: "Opções"; current_step: root.step }
-                SetupWizardStep { Layout.fillWidth: true; Layout.preferredHeight: 40; step_number: 3; label: "Instalação"; current_step: root.step }
-                SetupWizardStep { Layout.fillWidth: true; Layout.preferredHeight: 40; step_number: 4; label: "Concluído"; current_step: root.step }
+                Item { Layout.minimumHeight: 22; Layout.maximumHeight: 22; Layout.preferredHeight: 22; Layout.preferredWidth: 1 }
+                SetupWizardStep { Layout.fillWidth: true; Layout.minimumHeight: 40; Layout.maximumHeight: 40; Layout.preferredHeight: 40; step_number: 1; label: "Boas-vindas"; current_step: root.step }
+                SetupWizardStep { Layout.fillWidth: true; Layout.minimumHeight: 40; Layout.maximumHeight: 40; Layout.preferredHeight: 40; step_number: 2; label: "Opções"; current_step: root.step }
+                SetupWizardStep { Layout.fillWidth: true; Layout.minimumHeight: 40; Layout.maximumHeight: 40; Layout.preferredHeight: 40; step_number: 3; label: "Instalação"; current_step: root.step }
+                SetupWizardStep { Layout.fillWidth: true; Layout.minimumHeight: 40; Layout.maximumHeight: 40; Layout.preferredHeight: 40; step_number: 4; label: "Concluído"; current_step: root.step }
                 Item { Layout.fillHeight: true; Layout.preferredWidth: 1 }
                 PlainText {
                     objectName: "wizard_maker"

@@ -34,6 +34,7 @@ Window {
 
             WindowTitleBar {
                 objectName: "system_info_title_bar"
+                fade: 100
                 Layout.fillWidth: true
                 Layout.preferredHeight: 56
                 title: "Informações do Sistema"
