@@ -19,6 +19,7 @@
 #include "ui/row_model.h"
 #include "ui/system_info_row.h"
 #include "ui/windows/about_window.h"
+#include "ui/windows/game_settings_window.h"
 #include "ui/windows/settings_window.h"
 #include "ui/windows/setup_wizard_window.h"
 #include "ui/windows/system_info_window.h"
@@ -1028,9 +1029,11 @@ TEST(ButtonFades, PerWindow) {
   for (auto* w : {settings.window(), info.window(), about.window(), wizard.window()}) w->hide();
 }
 
-// The title-bar buttons of the five windows fade linearly over 100 ms, both ways: the background
-// from transparent to its hover colour and the icon from #a3a3a3 to white, and back on leaving.
+// The title-bar buttons of the five windows and of the game properties window fade linearly over
+// 100 ms, both ways: the background from transparent to its hover colour and the icon from
+// #a3a3a3 to white, and back on leaving.
 TEST(ButtonFades, TitleBarButtonsFadeOver100Ms) {
+  auto properties = shown<ui::GameSettingsWindow>();
   auto settings = shown<ui::SettingsWindow>();
   auto info = shown<ui::SystemInfoWindow>();
   auto about = shown<ui::AboutWindow>();
@@ -1051,6 +1054,8 @@ TEST(ButtonFades, TitleBarButtonsFadeOver100Ms) {
       {wizard.window(), "wizard_close", "wizard_close_icon", "#ef4444"},
       {wizard.window(), "wizard_minimize", "wizard_minimize_icon", "#222222"},
       {updater.window(), "updater_close", "updater_close_icon", "#ef4444"},
+      {properties.window(), "close_button", "close_icon", "#ef4444"},
+      {properties.window(), "minimize_button", "minimize_icon", "#222222"},
   };
   h::AnimationClock clock;
   for (const auto& c : cases) {
@@ -1093,8 +1098,8 @@ TEST(ButtonFades, TitleBarButtonsFadeOver100Ms) {
       }
     }
   }
-  for (auto* w :
-       {settings.window(), info.window(), about.window(), wizard.window(), updater.window()})
+  for (auto* w : {settings.window(), info.window(), about.window(), wizard.window(),
+                  updater.window(), properties.window()})
     w->hide();
 }
 

@@ -87,6 +87,7 @@ Window {
                 title: root.state.game_name
                 subtitle: "Propriedades do jogo"
                 icon: root.gear_icon
+                fade: 100
                 onClose: root.state.raise_close()
                 onMinimize: root.state.raise_minimize()
             }
