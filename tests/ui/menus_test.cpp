@@ -100,6 +100,74 @@ TEST_F(Menus, EachMenuOpensInItsFixedBox) {
   EXPECT_LE(h::scene_rect(verify).right(), h::scene_rect(item("games_menu")).right() - 6);
 }
 
+// The entries and separators of each bar menu at their places from the panel's top (6 px padding,
+// 28 px rows, 1 px separators, 2 px gaps, spare room left below), every label 8 px in.
+TEST_F(Menus, BarMenusStackTheirRowsFromTheTop) {
+  const struct {
+    const char* opener;
+    const char* menu;
+    std::vector<const char*> entries;
+    std::vector<double> rows;
+  } cases[] = {
+      {"brand_button",
+       "account_menu",
+       {"account_switch", "account_sign_out", "account_sign_out_all", "account_presence",
+        "account_update", "account_settings", "account_exit"},
+       {6, 36, 66, 96, 129, 159, 192}},
+      {"view_menu_button",
+       "view_menu",
+       {"view_library", "view_downloads", "view_friends", "view_players", "view_servers",
+        "view_inventory", "view_news"},
+       {6, 36, 66, 99, 129, 162, 192}},
+      {"games_menu_button",
+       "games_menu",
+       {"games_library", "games_store", "games_redeem", "games_verify", "games_folder"},
+       {6, 36, 66, 99, 129}},
+      {"help_menu_button",
+       "help_menu",
+       {"help_support", "help_privacy", "help_legal", "help_agreement", "help_logs",
+        "help_system_info", "help_about"},
+       {6, 36, 66, 96, 129, 159, 192}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.menu);
+    h::click(item(c.opener));
+    auto* menu = item(c.menu);
+    ASSERT_NE(menu, nullptr);
+    const QRectF panel = h::scene_rect(menu);
+    for (std::size_t i = 0; i < c.entries.size(); ++i) {
+      const QRectF r = h::scene_rect(item(c.entries[i])).translated(-panel.topLeft());
+      EXPECT_EQ(r, QRectF(6, c.rows[i], panel.width() - 12, 28)) << c.entries[i];
+      auto* label = item((std::string(c.entries[i]) + "_text").c_str());
+      EXPECT_DOUBLE_EQ(h::scene_rect(label).x() - h::scene_rect(item(c.entries[i])).x(), 8)
+          << c.entries[i];
+    }
+    h::click(item("menu_layer_area"), {1000, 600});
+    ASSERT_EQ(open_menu(), 0);
+  }
+}
+
+// The layer exists for any positive value: a value without a menu shows none, yet the first
+// click is still taken and closes; zero and negative values leave no layer.
+TEST_F(Menus, LayerForValuesWithoutAMenu) {
+  for (const int value : {9, 42}) {
+    win->window()->setProperty("open_menu", value);
+    h::settle();
+    ASSERT_NE(item("menu_layer"), nullptr) << value;
+    for (const char* menu : {"account_menu", "view_menu", "friends_menu", "games_menu", "help_menu",
+                             "platform_notices", "notifications_header_panel", "user_menu"})
+      EXPECT_EQ(item(menu), nullptr) << value << " " << menu;
+    h::click(item("menu_layer_area"), {600, 400});
+    h::settle();
+    EXPECT_EQ(open_menu(), 0) << value;
+    EXPECT_EQ(item("menu_layer"), nullptr) << value;
+  }
+  win->window()->setProperty("open_menu", -1);
+  h::settle();
+  EXPECT_EQ(item("menu_layer"), nullptr);
+  EXPECT_TRUE(calls.empty());
+}
+
 // Every entry: open_menu is 0 and the state is written when the callback runs with its argument,
 // and the menu is gone.
 TEST_F(Menus, EveryEntryClosesThenRaisesItsCallback) {
