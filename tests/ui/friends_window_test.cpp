@@ -346,7 +346,9 @@ TEST_F(Friends, RowAndBarHoverColoursAndRowAccessibility) {
 // check mark are the only texts exposed.
 TEST_F(Friends, PresenceMenuHoverAndAccessibility) {
   win->set_persona_status("away");
-  h::click(item("presence_selector"));
+  // Opened with the pointer parked away from it, so no row starts under the pointer.
+  h::hover_away(win->window(), {2, 400});
+  win->state().set_presence_menu_open(true);
   ASSERT_TRUE(h::wait_until([&] { return item("StatusMenu") != nullptr; }));
   h::hover_away(win->window(), {2, 300});
   const struct {
@@ -412,6 +414,30 @@ TEST_F(Friends, SearchFieldWritesTheSearchText) {
   QMetaObject::invokeMethod(field, "set_text", Q_ARG(QVariant, QString("bru")));
   EXPECT_EQ(win->get_search_text(), "bru");
   EXPECT_EQ(field->property("placeholder_text").toString(), QStringLiteral("Buscar amigos..."));
+  // The bar's looks: the pointer changes nothing, the focus turns the field's frame blue; the
+  // field's input is a text input.
+  auto* bar = item("search_bar");
+  QQuickItem* icon = nullptr;
+  for (auto* c : bar->childItems())
+    if (c->property("svg").isValid()) icon = c;
+  ASSERT_NE(icon, nullptr);
+  for (const bool hovered : {false, true}) {
+    SCOPED_TRACE(hovered);
+    if (hovered)
+      h::hover(bar, {4, 4});
+    else
+      h::hover_away(win->window(), {2, 590});
+    EXPECT_EQ(h::color_of(bar), QColor("#151515"));
+    EXPECT_EQ(h::color_of(icon), QColor("#6f6f6f"));
+    EXPECT_EQ(h::color_of(field, "border.color"), QColor("#383838"));
+  }
+  h::click(field);
+  EXPECT_TRUE(
+      h::wait_until([&] { return h::color_of(field, "border.color") == QColor("#3b82f6"); }));
+  auto* node = h::find_item(field, QStringLiteral("text_field_node"));
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(h::accessible_role(node), QAccessible::EditableText);
+  EXPECT_FALSE(h::is_accessible(bar));
 }
 
 }  // namespace
