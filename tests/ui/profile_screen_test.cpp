@@ -367,13 +367,17 @@ TEST_F(ProfileScreenUi, FriendListsRecentGamesAndTheirEmptyTexts) {
   const auto presence = h::find_items(win->window()->contentItem(), "profile_friend_presence");
   const auto initials = h::find_items(win->window()->contentItem(), "profile_friend_initial");
   ASSERT_EQ(names.size(), 4);
-  const std::tuple<const char*, const char*, const char*, const char*> expected[] = {
-      {"Nome bruno", "Em jogo", "#22c55e", "B"},
-      {"carla", "Online", "#60a5fa", "C"},
-      {"Nome davi", "Ausente", "#f59e0b", "U"},
-      {"Nome eva", "Offline", "#6f6f6f", "E"},
+  // Only "in_game" and "online" are told apart: "away" shows as offline, grey border and all.
+  const auto boxes = h::find_items(win->window()->contentItem(), "profile_friend_initial_box");
+  ASSERT_EQ(boxes.size(), 4);
+  const std::tuple<const char*, const char*, const char*, const char*, const char*> expected[] = {
+      {"Nome bruno", "Em jogo", "#22c55e", "B", "#22c55e"},
+      {"carla", "Online", "#60a5fa", "C", "#3b82f6"},
+      {"Nome davi", "Offline", "#6f6f6f", "U", "#383838"},
+      {"Nome eva", "Offline", "#6f6f6f", "E", "#383838"},
   };
   for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(h::color_of(boxes[i], "border.color"), QColor(std::get<4>(expected[i]))) << i;
     EXPECT_EQ(h::text_of(names[i]), QString::fromUtf8(std::get<0>(expected[i])));
     EXPECT_EQ(h::text_of(presence[i]), QString::fromUtf8(std::get<1>(expected[i])));
     EXPECT_EQ(h::color_of(presence[i]), QColor(std::get<2>(expected[i])));
