@@ -518,15 +518,39 @@ TEST_F(ProfileScreenUi, TheEditFormEditsTheShownValuesAndSavesFour) {
   EXPECT_NEAR(h::scene_rect(item("profile_edit_cancel")).left() - card.left(), 24 + 160, 1);
   EXPECT_NEAR(h::scene_rect(item("profile_edit_save")).left() - card.left(), 24 + 282, 1);
 
+  // Hover changes only an unselected chip's background; selection wins over hover. Fills fade
+  // over 120 ms, border and label switch at once.
+  const struct {
+    const char* chip;
+    const char* fill;
+    const char* border;
+    const char* label;
+  } hovered[] = {{"country_chip_2", "#222222", "#383838", "#d9d9d9"},
+                 {"country_chip_0", "#1d4ed8", "#3b82f6", "#ffffff"}};
+  for (const auto& c : hovered) {
+    auto* chip = item(c.chip);
+    EXPECT_EQ(chip->property("fade").toInt(), 120) << c.chip;
+    h::hover(chip);
+    EXPECT_TRUE(h::wait_until([&] { return h::color_of(chip) == QColor(c.fill); })) << c.chip;
+    EXPECT_EQ(h::color_of(chip, "border.color"), QColor(c.border)) << c.chip;
+    EXPECT_EQ(h::color_of(h::find_item(chip, QStringLiteral("country_chip_label"))),
+              QColor(c.label))
+        << c.chip;
+  }
   h::click(item("country_chip_2"));
   EXPECT_EQ(field_text("profile_edit_country"), QStringLiteral("Portugal"));
-  EXPECT_EQ(h::color_of(item("country_chip_2")), QColor("#1d4ed8"));
+  EXPECT_TRUE(
+      h::wait_until([&] { return h::color_of(item("country_chip_2")) == QColor("#1d4ed8"); }));
+  EXPECT_TRUE(
+      h::wait_until([&] { return h::color_of(item("country_chip_0")) == QColor("#1b1b1b"); }));
   item("profile_edit_country")
       ->property("input")
       .value<QQuickItem*>()
       ->setProperty("text", QStringLiteral("brasil"));
   h::settle();
-  EXPECT_EQ(h::color_of(item("country_chip_0")), QColor("#1b1b1b"));
+  EXPECT_EQ(h::color_of(item("country_chip_0"), "border.color"), QColor("#383838"));
+  EXPECT_TRUE(
+      h::wait_until([&] { return h::color_of(item("country_chip_0")) == QColor("#1b1b1b"); }));
   item("profile_edit_name")
       ->property("input")
       .value<QQuickItem*>()
