@@ -569,6 +569,14 @@ TEST_F(ProfileScreenUi, TheEditFormEditsTheShownValuesAndSavesFour) {
   ASSERT_TRUE(exists("remove_photo_button"));
   EXPECT_NEAR(h::scene_rect(item("remove_photo_button")).left() - card.left(), 24 + 6, 1);
   EXPECT_EQ(h::color_of(item("remove_photo_button"), "border.color"), QColor("#80ef4444"));
+  // Hover tints only the background, fading over 120 ms.
+  auto* remove = item("remove_photo_button");
+  EXPECT_EQ(remove->property("fade").toInt(), 120);
+  EXPECT_EQ(h::color_of(remove).rgba(), QColor(0, 0, 0, 0).rgba());
+  h::hover(remove);
+  EXPECT_TRUE(h::wait_until([&] { return h::color_of(remove) == QColor("#21ef4444"); }));
+  EXPECT_EQ(h::color_of(remove, "border.color"), QColor("#80ef4444"));
+  EXPECT_EQ(h::color_of(item("remove_photo_label")), QColor("#f87171"));
   h::click(item("remove_photo_button"));
   EXPECT_EQ(removed, 1);
   EXPECT_FALSE(exists("profile_edit_form"));
