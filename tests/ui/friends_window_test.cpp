@@ -4,8 +4,11 @@
 // field and every callback with its arguments.
 #include "ui/windows/friends_window.h"
 
+#include <QAccessible>
+#include <QFont>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <functional>
 
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -253,6 +256,142 @@ TEST_F(Friends, RowsPresenceButtonsAndDoubleClick) {
   EXPECT_EQ(all("friend_invite_button").size(), 0);
 }
 
+// What follows the pointer, value by value: the row's background (fading) and border (at once),
+// the profile and chat buttons' backgrounds and icons, the join and invite buttons, the copy-code
+// icon and the add button; and what the row exposes to accessibility, in tree order.
+TEST_F(Friends, RowAndBarHoverColoursAndRowAccessibility) {
+  auto host = friend_row("g1", "Gabi", "in_game", "", true, 12);
+  host.current_game_id = "stonewake";
+  win->set_hosting_world(true);
+  rows({host});
+  auto* row = all("friend_name").at(0)->parentItem()->parentItem()->parentItem();
+  ASSERT_NE(row, nullptr);
+  const auto find = [&](QQuickItem* under, const char* name) {
+    return h::find_item(under, QString::fromUtf8(name));
+  };
+  // The first SvgIcon under a button is its icon.
+  const auto icon_of = [](QQuickItem* button) -> QQuickItem* {
+    for (auto* c : button->childItems())
+      if (c->property("svg").isValid()) return c;
+    return nullptr;
+  };
+  const struct {
+    const char* what;
+    QQuickItem* area_owner;  // the element the pointer rests on
+    QQuickItem* element;     // the element whose colour follows
+    const char* property;
+    const char* idle;
+    const char* hovered;
+  } cases[] = {
+      {"row fill", row, row, "color", "#151515", "#1b1b1b"},
+      {"row border", row, row, "border.color", "#262626", "#383838"},
+      {"profile fill", find(row, "friend_profile_button"), find(row, "friend_profile_button"),
+       "color", "#00000000", "#333b82f6"},
+      {"profile icon", find(row, "friend_profile_button"),
+       icon_of(find(row, "friend_profile_button")), "color", "#6f6f6f", "#60a5fa"},
+      {"chat fill", find(row, "friend_chat_button"), find(row, "friend_chat_button"), "color",
+       "#00000000", "#331d4ed8"},
+      {"chat icon", find(row, "friend_chat_button"), icon_of(find(row, "friend_chat_button")),
+       "color", "#6f6f6f", "#60a5fa"},
+      {"invite fill", find(row, "friend_invite_button"), find(row, "friend_invite_button"), "color",
+       "#3b82f6", "#60a5fa"},
+      {"join fill", find(row, "friend_join_button"), find(row, "friend_join_button"), "color",
+       "#16a34a", "#16a34a"},
+      {"copy fill", item("copy_code_button"), item("copy_code_button"), "color", "#222222",
+       "#222222"},
+      {"copy icon", item("copy_code_button"), icon_of(item("copy_code_button")), "color", "#a3a3a3",
+       "#60a5fa"},
+      {"add fill", item("add_friend_button"), item("add_friend_button"), "color", "#1d4ed8",
+       "#1d4ed8"},
+  };
+  const auto same = [](QColor a, QColor b) { return a.rgba() == b.rgba(); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NE(c.area_owner, nullptr);
+    ASSERT_NE(c.element, nullptr);
+    h::hover_away(win->window(), {2, 300});
+    EXPECT_TRUE(
+        h::wait_until([&] { return same(h::color_of(c.element, c.property), QColor(c.idle)); }));
+    // Hover a corner of the element so that the row's own buttons stay out of the way.
+    h::hover(c.area_owner, {2, 2});
+    EXPECT_TRUE(
+        h::wait_until([&] { return same(h::color_of(c.element, c.property), QColor(c.hovered)); }));
+  }
+  // The row's fill and the buttons' fills fade over 120 ms; the border switches at once.
+  for (const char* b : {"friend_profile_button", "friend_chat_button", "friend_invite_button"})
+    EXPECT_EQ(find(row, b)->property("fade").toInt(), 120) << b;
+
+  std::vector<std::pair<QAccessible::Role, QString>> exposed;
+  std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
+    if (!i->isVisible()) return;
+    if (h::is_accessible(i)) exposed.emplace_back(h::accessible_role(i), h::accessible_text(i));
+    for (auto* c : i->childItems()) walk(c);
+  };
+  walk(row);
+  const std::vector<std::pair<QAccessible::Role, QString>> expected = {
+      {QAccessible::StaticText, "G"},
+      {QAccessible::StaticText, "Gabi"},
+      {QAccessible::StaticText, "Em jogo"},
+      {QAccessible::StaticText, "Entrar"},
+      {QAccessible::StaticText, "Convidar"},
+      {QAccessible::StaticText, "12"},
+      {QAccessible::Graphic, ""},
+      {QAccessible::Graphic, ""},
+  };
+  EXPECT_EQ(exposed, expected);
+}
+
+// The presence chooser's rows: hover lightens any row, also the selected one, over its own
+// fill; the label keeps the selected colour and turns white on other rows; the labels and the
+// check mark are the only texts exposed.
+TEST_F(Friends, PresenceMenuHoverAndAccessibility) {
+  win->set_persona_status("away");
+  // Opened with the pointer parked away from it, so no row starts under the pointer.
+  h::hover_away(win->window(), {2, 400});
+  win->state().set_presence_menu_open(true);
+  ASSERT_TRUE(h::wait_until([&] { return item("StatusMenu") != nullptr; }));
+  h::hover_away(win->window(), {2, 300});
+  const struct {
+    const char* key;
+    const char* fill_idle;
+    const char* label_idle;
+    const char* label_hovered;
+    int weight;
+  } cases[] = {
+      {"online", "#00000000", "#d9d9d9", "#ffffff", 600},
+      {"away", "#222222", "#f59e0b", "#f59e0b", 700},
+      {"offline", "#00000000", "#d9d9d9", "#ffffff", 600},
+  };
+  const auto same = [](QColor a, QColor b) { return a.rgba() == b.rgba(); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    auto* entry = item(("status_menu_" + std::string(c.key)).c_str());
+    auto* label = item(("status_menu_" + std::string(c.key) + "_label").c_str());
+    ASSERT_NE(entry, nullptr);
+    h::hover(item("status_menu_invisible"));  // the pointer on another row
+    EXPECT_TRUE(h::wait_until([&] { return same(h::color_of(entry), QColor(c.fill_idle)); }));
+    EXPECT_EQ(h::color_of(label), QColor(c.label_idle));
+    EXPECT_EQ(label->property("font").value<QFont>().weight(), c.weight);
+    h::hover(entry);
+    EXPECT_TRUE(h::wait_until([&] { return same(h::color_of(entry), QColor("#2b2b2b")); }));
+    EXPECT_EQ(h::color_of(label), QColor(c.label_hovered));
+  }
+  std::vector<std::pair<QAccessible::Role, QString>> exposed;
+  std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
+    if (!i->isVisible()) return;
+    if (h::is_accessible(i)) exposed.emplace_back(h::accessible_role(i), h::accessible_text(i));
+    for (auto* c : i->childItems()) walk(c);
+  };
+  walk(item("StatusMenu"));
+  walk(item("StatusMenuBackdrop"));
+  const std::vector<std::pair<QAccessible::Role, QString>> expected = {
+      {QAccessible::StaticText, "Disponível"}, {QAccessible::StaticText, "Ausente"},
+      {QAccessible::StaticText, "✓"},          {QAccessible::StaticText, "Invisível"},
+      {QAccessible::StaticText, "Offline"},
+  };
+  EXPECT_EQ(exposed, expected);
+}
+
 TEST_F(Friends, AddFriendFormAndTitleButtons) {
   auto* field = item("add_friend_field");
   ASSERT_NE(field, nullptr);
@@ -275,6 +414,30 @@ TEST_F(Friends, SearchFieldWritesTheSearchText) {
   QMetaObject::invokeMethod(field, "set_text", Q_ARG(QVariant, QString("bru")));
   EXPECT_EQ(win->get_search_text(), "bru");
   EXPECT_EQ(field->property("placeholder_text").toString(), QStringLiteral("Buscar amigos..."));
+  // The bar's looks: the pointer changes nothing, the focus turns the field's frame blue; the
+  // field's input is a text input.
+  auto* bar = item("search_bar");
+  QQuickItem* icon = nullptr;
+  for (auto* c : bar->childItems())
+    if (c->property("svg").isValid()) icon = c;
+  ASSERT_NE(icon, nullptr);
+  for (const bool hovered : {false, true}) {
+    SCOPED_TRACE(hovered);
+    if (hovered)
+      h::hover(bar, {4, 4});
+    else
+      h::hover_away(win->window(), {2, 590});
+    EXPECT_EQ(h::color_of(bar), QColor("#151515"));
+    EXPECT_EQ(h::color_of(icon), QColor("#6f6f6f"));
+    EXPECT_EQ(h::color_of(field, "border.color"), QColor("#383838"));
+  }
+  h::click(field);
+  EXPECT_TRUE(
+      h::wait_until([&] { return h::color_of(field, "border.color") == QColor("#3b82f6"); }));
+  auto* node = h::find_item(field, QStringLiteral("text_field_node"));
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(h::accessible_role(node), QAccessible::EditableText);
+  EXPECT_FALSE(h::is_accessible(bar));
 }
 
 }  // namespace

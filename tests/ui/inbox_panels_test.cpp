@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "support/ui/harness.h"
+#include "ui/inbox_rows.h"
 #include "ui/row_model.h"
 #include "ui/windows/main_window.h"
 
@@ -16,30 +17,6 @@ namespace ui = halvolauncher::ui;
 namespace h = halvotest::ui;
 
 int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
-
-// The row fields the two panels read.
-struct NoticeRow {
-  std::string body, game_id, id, level, time, title;
-  bool unread = false;
-};
-constexpr auto row_fields(std::type_identity<NoticeRow>) {
-  using N = NoticeRow;
-  return std::tuple{ui::row_field("body", &N::body),    ui::row_field("game_id", &N::game_id),
-                    ui::row_field("id", &N::id),        ui::row_field("level", &N::level),
-                    ui::row_field("time", &N::time),    ui::row_field("title", &N::title),
-                    ui::row_field("unread", &N::unread)};
-}
-struct NotificationRow {
-  std::string actor, body, id, kind, time, title;
-  bool unread = false;
-};
-constexpr auto row_fields(std::type_identity<NotificationRow>) {
-  using N = NotificationRow;
-  return std::tuple{ui::row_field("actor", &N::actor),  ui::row_field("body", &N::body),
-                    ui::row_field("id", &N::id),        ui::row_field("kind", &N::kind),
-                    ui::row_field("time", &N::time),    ui::row_field("title", &N::title),
-                    ui::row_field("unread", &N::unread)};
-}
 
 namespace {
 
@@ -84,9 +61,10 @@ class InboxPanels : public ::testing::Test {
 
   std::optional<ui::MainWindow> win;
   std::vector<std::string> calls;
-  std::shared_ptr<ui::RowModel<NoticeRow>> notices = std::make_shared<ui::RowModel<NoticeRow>>();
-  std::shared_ptr<ui::RowModel<NotificationRow>> notes =
-      std::make_shared<ui::RowModel<NotificationRow>>();
+  std::shared_ptr<ui::RowModel<ui::PlatformNoticeEntry>> notices =
+      std::make_shared<ui::RowModel<ui::PlatformNoticeEntry>>();
+  std::shared_ptr<ui::RowModel<ui::NotificationEntry>> notes =
+      std::make_shared<ui::RowModel<ui::NotificationEntry>>();
 };
 
 TEST_F(InboxPanels, NoticesPanelEmptyLoadingAndCardsByLevel) {
@@ -101,7 +79,7 @@ TEST_F(InboxPanels, NoticesPanelEmptyLoadingAndCardsByLevel) {
   EXPECT_EQ(h::text_of(item("notices_empty")), QStringLiteral("Nenhum aviso no momento."));
 
   struct Case {
-    NoticeRow row;
+    ui::PlatformNoticeEntry row;
     const char* tint;
     double body_height;  // 0: no body
   };
@@ -114,7 +92,7 @@ TEST_F(InboxPanels, NoticesPanelEmptyLoadingAndCardsByLevel) {
       {{long_body, "", "3", "info", "há 3 dias", "Aviso geral", false}, "#60a5fa", 28},
       {{std::string(62, 'b'), "", "4", "Warning", "agora", "Maiúsculas", false}, "#60a5fa", 14},
   };
-  std::vector<NoticeRow> rows;
+  std::vector<ui::PlatformNoticeEntry> rows;
   for (const auto& c : cases) rows.push_back(c.row);
   notices->set_rows(rows);
   h::settle();
@@ -150,7 +128,7 @@ TEST_F(InboxPanels, NoticesPanelEmptyLoadingAndCardsByLevel) {
 }
 
 TEST_F(InboxPanels, NoticesPanelIsCappedAt420AndScrolls) {
-  std::vector<NoticeRow> rows;
+  std::vector<ui::PlatformNoticeEntry> rows;
   for (int i = 0; i < 30; ++i)
     rows.push_back({"corpo", "", std::to_string(i), "info", "agora", "Aviso " + std::to_string(i)});
   notices->set_rows(rows);
@@ -169,7 +147,7 @@ TEST_F(InboxPanels, NoticesPanelIsCappedAt420AndScrolls) {
 TEST_F(InboxPanels, NoticesPanelColumnPaddingAndSpacing) {
   for (const int rows_count : {0, 2, 30}) {
     SCOPED_TRACE(rows_count);
-    std::vector<NoticeRow> rows;
+    std::vector<ui::PlatformNoticeEntry> rows;
     for (int i = 0; i < rows_count; ++i)
       rows.push_back(
           {"corpo", "", std::to_string(i), "info", "agora", "Aviso " + std::to_string(i)});

@@ -1,7 +1,9 @@
 // The header menus in the real main window, offscreen: each menu in its fixed box, and every
 // entry closing its menu and then raising its callback with its arguments, after the entry's
 // click handler has returned; the friends menu's presence rows and the header dropdowns.
+#include <QAccessible>
 #include <QFont>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <functional>
@@ -98,6 +100,74 @@ TEST_F(Menus, EachMenuOpensInItsFixedBox) {
   EXPECT_LE(h::scene_rect(verify).right(), h::scene_rect(item("games_menu")).right() - 6);
 }
 
+// The entries and separators of each bar menu at their places from the panel's top (6 px padding,
+// 28 px rows, 1 px separators, 2 px gaps, spare room left below), every label 8 px in.
+TEST_F(Menus, BarMenusStackTheirRowsFromTheTop) {
+  const struct {
+    const char* opener;
+    const char* menu;
+    std::vector<const char*> entries;
+    std::vector<double> rows;
+  } cases[] = {
+      {"brand_button",
+       "account_menu",
+       {"account_switch", "account_sign_out", "account_sign_out_all", "account_presence",
+        "account_update", "account_settings", "account_exit"},
+       {6, 36, 66, 96, 129, 159, 192}},
+      {"view_menu_button",
+       "view_menu",
+       {"view_library", "view_downloads", "view_friends", "view_players", "view_servers",
+        "view_inventory", "view_news"},
+       {6, 36, 66, 99, 129, 162, 192}},
+      {"games_menu_button",
+       "games_menu",
+       {"games_library", "games_store", "games_redeem", "games_verify", "games_folder"},
+       {6, 36, 66, 99, 129}},
+      {"help_menu_button",
+       "help_menu",
+       {"help_support", "help_privacy", "help_legal", "help_agreement", "help_logs",
+        "help_system_info", "help_about"},
+       {6, 36, 66, 96, 129, 159, 192}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.menu);
+    h::click(item(c.opener));
+    auto* menu = item(c.menu);
+    ASSERT_NE(menu, nullptr);
+    const QRectF panel = h::scene_rect(menu);
+    for (std::size_t i = 0; i < c.entries.size(); ++i) {
+      const QRectF r = h::scene_rect(item(c.entries[i])).translated(-panel.topLeft());
+      EXPECT_EQ(r, QRectF(6, c.rows[i], panel.width() - 12, 28)) << c.entries[i];
+      auto* label = item((std::string(c.entries[i]) + "_text").c_str());
+      EXPECT_DOUBLE_EQ(h::scene_rect(label).x() - h::scene_rect(item(c.entries[i])).x(), 8)
+          << c.entries[i];
+    }
+    h::click(item("menu_layer_area"), {1000, 600});
+    ASSERT_EQ(open_menu(), 0);
+  }
+}
+
+// The layer exists for any positive value: a value without a menu shows none, yet the first
+// click is still taken and closes; zero and negative values leave no layer.
+TEST_F(Menus, LayerForValuesWithoutAMenu) {
+  for (const int value : {9, 42}) {
+    win->window()->setProperty("open_menu", value);
+    h::settle();
+    ASSERT_NE(item("menu_layer"), nullptr) << value;
+    for (const char* menu : {"account_menu", "view_menu", "friends_menu", "games_menu", "help_menu",
+                             "platform_notices", "notifications_header_panel", "user_menu"})
+      EXPECT_EQ(item(menu), nullptr) << value << " " << menu;
+    h::click(item("menu_layer_area"), {600, 400});
+    h::settle();
+    EXPECT_EQ(open_menu(), 0) << value;
+    EXPECT_EQ(item("menu_layer"), nullptr) << value;
+  }
+  win->window()->setProperty("open_menu", -1);
+  h::settle();
+  EXPECT_EQ(item("menu_layer"), nullptr);
+  EXPECT_TRUE(calls.empty());
+}
+
 // Every entry: open_menu is 0 and the state is written when the callback runs with its argument,
 // and the menu is gone.
 TEST_F(Menus, EveryEntryClosesThenRaisesItsCallback) {
@@ -160,6 +230,152 @@ TEST_F(Menus, EveryEntryClosesThenRaisesItsCallback) {
     EXPECT_EQ(item("menu_layer"), nullptr) << c.entry;
     calls.clear();
   }
+}
+
+// The user menu: the children stacked at their fixed places, the header following the presence
+// keys and the names, the entries' colours by hover, what is exposed to accessibility, and a
+// click on the header leaving the menu open.
+TEST_F(Menus, UserMenuHeaderEntriesAndPresence) {
+  win->set_user_initial("A");
+  win->set_user_name("ana123");
+  win->set_user_display_name("Ana");
+  h::click(item("profile_button"));
+  auto* menu = item("user_menu");
+  ASSERT_NE(menu, nullptr);
+  const QPointF origin = h::scene_rect(menu).topLeft();
+  const auto at = [&](const char* name) {
+    auto* i = item(name);
+    EXPECT_NE(i, nullptr) << name;
+    return i ? h::scene_rect(i).translated(-origin) : QRectF();
+  };
+  const struct {
+    const char* name;
+    QRectF rect;
+  } places[] = {
+      {"user_menu_header", {8, 8, 184, 40}},       {"user_menu_separator", {8, 52, 184, 1}},
+      {"user_profile", {8, 57, 184, 30}},          {"user_switch", {8, 91, 184, 30}},
+      {"user_sign_out", {8, 130, 184, 30}},        {"user_sign_out_all", {8, 164, 184, 30}},
+      {"user_menu_avatar", {14, 12, 30, 30}},      {"user_profile_icon", {16, 65.5, 13, 13}},
+      {"user_sign_out_icon", {16, 138.5, 13, 13}},
+  };
+  for (const auto& p : places) EXPECT_EQ(at(p.name), p.rect) << p.name;
+  EXPECT_DOUBLE_EQ(at("user_profile_text").x(), 8 + 29);
+  EXPECT_DOUBLE_EQ(at("user_menu_name").x(), 8 + 44);
+  EXPECT_DOUBLE_EQ(at("user_menu_status").x(), at("user_menu_dot").right() + 4);
+  auto* avatar = item("user_menu_avatar");
+  EXPECT_DOUBLE_EQ(avatar->property("radius").toDouble(), 6);
+  EXPECT_EQ(h::color_of(avatar), QColor("#222222"));
+  const struct {
+    const char* name;
+    int size, weight;
+  } fonts[] = {{"user_menu_badge", 13, 800},
+               {"user_menu_name", 11, 700},
+               {"user_menu_status", 10, 600},
+               {"user_profile_text", 11, 600}};
+  for (const auto& f : fonts) {
+    const QFont font = item(f.name)->property("font").value<QFont>();
+    EXPECT_EQ(font.pixelSize(), f.size) << f.name;
+    EXPECT_EQ(font.weight(), f.weight) << f.name;
+  }
+
+  // Presence: the frame and dot, the text colour and the text, by the effective key; the chosen
+  // key only tells "Em jogo (Ausente)" from "Em jogo".
+  const struct {
+    const char* status;
+    const char* choice;
+    const char* frame;
+    const char* color;
+    const char* text;
+  } presences[] = {
+      {"in_game", "away", "#22c55e", "#22c55e", "Em jogo (Ausente)"},
+      {"in_game", "online", "#22c55e", "#22c55e", "Em jogo"},
+      {"online", "online", "#3b82f6", "#60a5fa", "Disponível"},
+      {"away", "away", "#f59e0b", "#f59e0b", "Ausente"},
+      {"invisible", "invisible", "#383838", "#6f6f6f", "Invisível"},
+      {"offline", "offline", "#383838", "#6f6f6f", "Offline"},
+      {"Online", "online", "#383838", "#6f6f6f", "Offline"},
+      {"busy", "online", "#383838", "#6f6f6f", "Offline"},
+  };
+  for (const auto& c : presences) {
+    SCOPED_TRACE(c.status);
+    win->set_presence_status(c.status);
+    win->set_presence_choice(c.choice);
+    h::settle();
+    EXPECT_EQ(h::color_of(avatar, "border.color"), QColor(c.frame));
+    EXPECT_DOUBLE_EQ(QQmlProperty::read(avatar, "border.width").toDouble(), 2);
+    EXPECT_EQ(h::color_of(item("user_menu_dot")), QColor(c.frame));
+    EXPECT_EQ(h::color_of(item("user_menu_status")), QColor(c.color));
+    EXPECT_EQ(h::text_of(item("user_menu_status")), QString::fromUtf8(c.text));
+  }
+  // The name falls back to the user name; with neither the header keeps its height.
+  EXPECT_EQ(h::text_of(item("user_menu_name")), QStringLiteral("Ana"));
+  win->set_user_display_name("");
+  h::settle();
+  EXPECT_EQ(h::text_of(item("user_menu_name")), QStringLiteral("ana123"));
+  win->set_user_name("");
+  h::settle();
+  EXPECT_EQ(h::text_of(item("user_menu_name")), QString());
+  EXPECT_DOUBLE_EQ(item("user_menu_header")->height(), 40);
+
+  // Accessibility: the letter, the name, the presence text and the labels as texts, the icons
+  // as unlabelled images; the avatar box, the dot and the rows expose nothing.
+  win->set_user_display_name("Ana");
+  h::settle();
+  const struct {
+    const char* name;
+    QAccessible::Role role;
+    const char* text;
+  } exposed[] = {
+      {"user_menu_badge", QAccessible::StaticText, "A"},
+      {"user_menu_name", QAccessible::StaticText, "Ana"},
+      {"user_menu_status", QAccessible::StaticText, "Offline"},
+      {"user_profile_text", QAccessible::StaticText, "Ver meu perfil"},
+      {"user_sign_out_all_text", QAccessible::StaticText, "Sair de todos os dispositivos"},
+      {"user_switch_icon", QAccessible::Graphic, ""},
+  };
+  for (const auto& e : exposed) {
+    EXPECT_EQ(h::accessible_role(item(e.name)), e.role) << e.name;
+    EXPECT_EQ(h::accessible_text(item(e.name)), QString::fromUtf8(e.text)) << e.name;
+  }
+  for (const char* quiet : {"user_menu_avatar", "user_menu_dot", "user_profile", "user_sign_out"})
+    EXPECT_FALSE(h::is_accessible(item(quiet))) << quiet;
+
+  // Entry colours: background idle and hovered (faded over 120 ms), icon and label idle and
+  // hovered.
+  const struct {
+    const char* entry;
+    const char* hover_fill;
+    const char* icon_idle;
+    const char* icon_hover;
+    const char* label_idle;
+  } entries[] = {
+      {"user_profile", "#222222", "#a3a3a3", "#60a5fa", "#d9d9d9"},
+      {"user_switch", "#222222", "#a3a3a3", "#60a5fa", "#d9d9d9"},
+      {"user_sign_out", "#7f1d1d", "#ef4444", "#ffffff", "#ef4444"},
+      {"user_sign_out_all", "#7f1d1d", "#ef4444", "#ffffff", "#ef4444"},
+  };
+  const auto same = [](QColor a, QColor b) { return a.rgba() == b.rgba(); };
+  for (const auto& e : entries) {
+    SCOPED_TRACE(e.entry);
+    auto* entry = item(e.entry);
+    auto* icon = item((std::string(e.entry) + "_icon").c_str());
+    auto* label = item((std::string(e.entry) + "_text").c_str());
+    h::hover(item("user_menu_header"));
+    EXPECT_TRUE(h::wait_until([&] { return same(h::color_of(entry), QColor(0, 0, 0, 0)); }));
+    EXPECT_EQ(h::color_of(icon), QColor(e.icon_idle));
+    EXPECT_EQ(h::color_of(label), QColor(e.label_idle));
+    EXPECT_EQ(entry->property("fade").toInt(), 120);
+    h::hover(entry);
+    EXPECT_EQ(h::color_of(icon), QColor(e.icon_hover));
+    EXPECT_EQ(h::color_of(label), QColor("#ffffff"));
+    EXPECT_TRUE(h::wait_until([&] { return same(h::color_of(entry), QColor(e.hover_fill)); }));
+  }
+  // A click on the header or a separator does nothing.
+  h::click(item("user_menu_header"));
+  h::click(item("user_menu_separator"));
+  h::settle();
+  EXPECT_EQ(open_menu(), 8);
+  EXPECT_TRUE(calls.empty());
 }
 
 // The friends menu's current presence row: its own colour at weight 700 with the mark 8 px

@@ -367,13 +367,17 @@ TEST_F(ProfileScreenUi, FriendListsRecentGamesAndTheirEmptyTexts) {
   const auto presence = h::find_items(win->window()->contentItem(), "profile_friend_presence");
   const auto initials = h::find_items(win->window()->contentItem(), "profile_friend_initial");
   ASSERT_EQ(names.size(), 4);
-  const std::tuple<const char*, const char*, const char*, const char*> expected[] = {
-      {"Nome bruno", "Em jogo", "#22c55e", "B"},
-      {"carla", "Online", "#60a5fa", "C"},
-      {"Nome davi", "Ausente", "#f59e0b", "U"},
-      {"Nome eva", "Offline", "#6f6f6f", "E"},
+  // Only "in_game" and "online" are told apart: "away" shows as offline, grey border and all.
+  const auto boxes = h::find_items(win->window()->contentItem(), "profile_friend_initial_box");
+  ASSERT_EQ(boxes.size(), 4);
+  const std::tuple<const char*, const char*, const char*, const char*, const char*> expected[] = {
+      {"Nome bruno", "Em jogo", "#22c55e", "B", "#22c55e"},
+      {"carla", "Online", "#60a5fa", "C", "#3b82f6"},
+      {"Nome davi", "Offline", "#6f6f6f", "U", "#383838"},
+      {"Nome eva", "Offline", "#6f6f6f", "E", "#383838"},
   };
   for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(h::color_of(boxes[i], "border.color"), QColor(std::get<4>(expected[i]))) << i;
     EXPECT_EQ(h::text_of(names[i]), QString::fromUtf8(std::get<0>(expected[i])));
     EXPECT_EQ(h::text_of(presence[i]), QString::fromUtf8(std::get<1>(expected[i])));
     EXPECT_EQ(h::color_of(presence[i]), QColor(std::get<2>(expected[i])));
@@ -514,15 +518,39 @@ TEST_F(ProfileScreenUi, TheEditFormEditsTheShownValuesAndSavesFour) {
   EXPECT_NEAR(h::scene_rect(item("profile_edit_cancel")).left() - card.left(), 24 + 160, 1);
   EXPECT_NEAR(h::scene_rect(item("profile_edit_save")).left() - card.left(), 24 + 282, 1);
 
+  // Hover changes only an unselected chip's background; selection wins over hover. Fills fade
+  // over 120 ms, border and label switch at once.
+  const struct {
+    const char* chip;
+    const char* fill;
+    const char* border;
+    const char* label;
+  } hovered[] = {{"country_chip_2", "#222222", "#383838", "#d9d9d9"},
+                 {"country_chip_0", "#1d4ed8", "#3b82f6", "#ffffff"}};
+  for (const auto& c : hovered) {
+    auto* chip = item(c.chip);
+    EXPECT_EQ(chip->property("fade").toInt(), 120) << c.chip;
+    h::hover(chip);
+    EXPECT_TRUE(h::wait_until([&] { return h::color_of(chip) == QColor(c.fill); })) << c.chip;
+    EXPECT_EQ(h::color_of(chip, "border.color"), QColor(c.border)) << c.chip;
+    EXPECT_EQ(h::color_of(h::find_item(chip, QStringLiteral("country_chip_label"))),
+              QColor(c.label))
+        << c.chip;
+  }
   h::click(item("country_chip_2"));
   EXPECT_EQ(field_text("profile_edit_country"), QStringLiteral("Portugal"));
-  EXPECT_EQ(h::color_of(item("country_chip_2")), QColor("#1d4ed8"));
+  EXPECT_TRUE(
+      h::wait_until([&] { return h::color_of(item("country_chip_2")) == QColor("#1d4ed8"); }));
+  EXPECT_TRUE(
+      h::wait_until([&] { return h::color_of(item("country_chip_0")) == QColor("#1b1b1b"); }));
   item("profile_edit_country")
       ->property("input")
       .value<QQuickItem*>()
       ->setProperty("text", QStringLiteral("brasil"));
   h::settle();
-  EXPECT_EQ(h::color_of(item("country_chip_0")), QColor("#1b1b1b"));
+  EXPECT_EQ(h::color_of(item("country_chip_0"), "border.color"), QColor("#383838"));
+  EXPECT_TRUE(
+      h::wait_until([&] { return h::color_of(item("country_chip_0")) == QColor("#1b1b1b"); }));
   item("profile_edit_name")
       ->property("input")
       .value<QQuickItem*>()
@@ -541,6 +569,14 @@ TEST_F(ProfileScreenUi, TheEditFormEditsTheShownValuesAndSavesFour) {
   ASSERT_TRUE(exists("remove_photo_button"));
   EXPECT_NEAR(h::scene_rect(item("remove_photo_button")).left() - card.left(), 24 + 6, 1);
   EXPECT_EQ(h::color_of(item("remove_photo_button"), "border.color"), QColor("#80ef4444"));
+  // Hover tints only the background, fading over 120 ms.
+  auto* remove = item("remove_photo_button");
+  EXPECT_EQ(remove->property("fade").toInt(), 120);
+  EXPECT_EQ(h::color_of(remove).rgba(), QColor(0, 0, 0, 0).rgba());
+  h::hover(remove);
+  EXPECT_TRUE(h::wait_until([&] { return h::color_of(remove) == QColor("#21ef4444"); }));
+  EXPECT_EQ(h::color_of(remove, "border.color"), QColor("#80ef4444"));
+  EXPECT_EQ(h::color_of(item("remove_photo_label")), QColor("#f87171"));
   h::click(item("remove_photo_button"));
   EXPECT_EQ(removed, 1);
   EXPECT_FALSE(exists("profile_edit_form"));

@@ -351,6 +351,249 @@ TEST_F(SidePanel, FriendsViewValues) {
   }
 }
 
+// The looks of the friends view's conditional children, value by value: the header badges, the
+// copy button, the status line, a row's code tag and unread pill, the request and friend
+// buttons, the offline banner, the empty state and the blocked users section; then the hover
+// rules of their buttons, each background fading over 120 ms.
+TEST_F(SidePanel, ConditionalChildrenValues) {
+  win->set_user_account_id(10001);
+  win->set_friends_count(3);
+  win->set_pending_requests_count(2);
+  win->set_friend_request_status("Pedido enviado.");
+  win->set_presence_status("offline");
+  open();
+  ASSERT_NE(item("empty_friends_title"), nullptr);
+  const struct {
+    const char* element;
+    const char* property;
+    QVariant expected;
+  } empty_cases[] = {
+      {"empty_friends_title", "color", QColor("#6f6f6f")},
+      {"empty_friends_title", "font.pixelSize", 13},
+      {"empty_friends_title", "font.weight", 700},
+      {"empty_friends_title", "horizontalAlignment", Qt::AlignHCenter},
+      {"empty_friends_title", "width", 580},
+      {"empty_friends_text", "color", QColor("#6f6f6f")},
+      {"empty_friends_text", "font.pixelSize", 11},
+      {"empty_friends_text", "font.weight", 400},
+      {"empty_friends_text", "horizontalAlignment", Qt::AlignHCenter},
+      {"empty_friends_hint", "topPadding", 40},
+      {"empty_friends_hint", "bottomPadding", 40},
+      {"empty_friends_hint", "spacing", 10},
+  };
+  const auto check = [](QQuickItem* element, const char* property, const QVariant& expected) {
+    ASSERT_NE(element, nullptr) << property;
+    SCOPED_TRACE(element->objectName().toStdString() + " " + property);
+    const QVariant value = QQmlProperty::read(element, QString::fromUtf8(property));
+    if (expected.metaType() == QMetaType::fromType<QColor>())
+      EXPECT_EQ(value.value<QColor>().rgba(), expected.value<QColor>().rgba());
+    else
+      EXPECT_DOUBLE_EQ(value.toDouble(), expected.toDouble());
+  };
+  for (const auto& c : empty_cases) check(item(c.element), c.property, c.expected);
+
+  auto ana = relation("ana", "pending_incoming", "online");
+  ana.account_id = 10002;
+  ana.unread_count = 1;
+  friends->set_rows({ana, relation("beto", "accepted", "online")});
+  blocked->set_rows({{"@davi", "id-davi"}});
+  h::settle();
+  ASSERT_TRUE(h::wait_until([&] { return items("friend_row").size() == 2; }));
+  EXPECT_EQ(item("empty_friends_title"), nullptr);
+  h::click(item("blocked_users_header"));
+  ASSERT_TRUE(h::wait_until([&] { return item("unblock_button") != nullptr; }));
+  auto rows = items("friend_row");
+  const struct {
+    QQuickItem* element;
+    const char* property;
+    QVariant expected;
+  } cases[] = {
+      {item("panel_friends_badge"), "radius", 10},
+      {item("panel_friends_badge"), "height", 20},
+      {item("panel_friends_badge"), "border.width", 1},
+      {item("panel_friends_badge_text"), "color", QColor("#60a5fa")},
+      {item("panel_friends_badge_text"), "font.pixelSize", 11},
+      {item("panel_friends_badge_text"), "font.weight", 700},
+      {item("panel_friends_badge_text"), "height", 20},
+      {item("panel_friends_badge_text"), "x", 8},
+      {item("panel_pending_badge"), "color", QColor("#21f59e0b")},
+      {item("panel_pending_badge"), "radius", 10},
+      {item("panel_pending_badge_text"), "color", QColor("#f59e0b")},
+      {item("panel_pending_badge_text"), "font.pixelSize", 11},
+      {item("panel_pending_badge_text"), "font.weight", 700},
+      {item("copy_friend_code_button"), "radius", 6},
+      {item("copy_friend_code_button"), "width", 110},
+      {item("copy_friend_code_button"), "height", 32},
+      {item("copy_friend_code_slot"), "y", 12},
+      {item("copy_friend_code_button_label"), "text", QStringLiteral("Copiar Código")},
+      {item("copy_friend_code_button_label"), "color", QColor("#ffffff")},
+      {item("copy_friend_code_button_label"), "font.pixelSize", 11},
+      {item("copy_friend_code_button_label"), "font.weight", 700},
+      {item("friend_request_status_line"), "font.pixelSize", 11},
+      {item("friend_request_status_line"), "font.weight", 700},
+      {item("friend_request_status_line"), "horizontalAlignment", Qt::AlignHCenter},
+      {item("offline_banner"), "color", QColor("#1b1b1b")},
+      {item("offline_banner"), "border.color", QColor("#383838")},
+      {item("offline_banner"), "border.width", 1},
+      {item("offline_banner"), "radius", 8},
+      {item("offline_banner"), "width", 580},
+      {item("offline_banner"), "height", 52},
+      {item("offline_banner_title"), "color", QColor("#ffffff")},
+      {item("offline_banner_title"), "font.pixelSize", 12},
+      {item("offline_banner_title"), "font.weight", 800},
+      {item("offline_banner_title"), "width", 444},
+      {item("offline_banner_subtitle"), "width", 444},
+      {item("offline_banner_subtitle"), "color", QColor("#a3a3a3")},
+      {item("offline_banner_subtitle"), "font.pixelSize", 10},
+      {item("offline_banner_subtitle"), "font.weight", 400},
+      {item("go_online_button"), "x", 470},
+      {item("go_online_button"), "y", 11},
+      {item("go_online_button"), "width", 96},
+      {item("go_online_button"), "height", 30},
+      {item("go_online_button"), "radius", 5},
+      {item("go_online_button_label"), "text", QStringLiteral("Ficar Online")},
+      {item("go_online_button_label"), "font.pixelSize", 11},
+      {item("go_online_button_label"), "font.weight", 700},
+      {child(rows[0], "friend_row_tag"), "text", QStringLiteral("#10002")},
+      {child(rows[0], "friend_row_tag"), "color", QColor("#60a5fa")},
+      {child(rows[0], "friend_row_tag"), "font.pixelSize", 10},
+      {child(rows[0], "friend_row_tag"), "font.weight", 700},
+      {child(rows[0], "friend_row_unread"), "color", QColor("#ef4444")},
+      {child(rows[0], "friend_row_unread"), "radius", 9},
+      {child(rows[0], "friend_row_unread"), "height", 18},
+      {child(rows[0], "friend_row_unread_text"), "text", QStringLiteral("1 nova(s)")},
+      {child(rows[0], "friend_row_unread_text"), "color", QColor("#ffffff")},
+      {child(rows[0], "friend_row_unread_text"), "font.pixelSize", 9},
+      {child(rows[0], "friend_row_unread_text"), "font.weight", 800},
+      {child(rows[0], "friend_row_unread_text"), "x", 6},
+      {child(rows[0], "request_accept"), "width", 72},
+      {child(rows[0], "request_accept"), "height", 28},
+      {child(rows[0], "request_accept"), "radius", 5},
+      {child(rows[0], "request_accept_label"), "font.pixelSize", 10},
+      {child(rows[0], "request_accept_label"), "font.weight", 800},
+      {child(rows[0], "request_decline"), "x", 78},
+      {child(rows[0], "request_decline"), "radius", 5},
+      {child(rows[0], "request_decline_label"), "font.weight", 800},
+      {child(rows[0], "request_block"), "x", 156},
+      {child(rows[0], "request_block"), "y", 0},
+      {child(rows[0], "request_block"), "height", 26},
+      {child(rows[0], "request_block"), "radius", 4},
+      {child(rows[0], "request_block_label"), "font.pixelSize", 10},
+      {child(rows[0], "request_block_label"), "font.weight", 800},
+      {child(rows[1], "friend_profile_button"), "width", 60},
+      {child(rows[1], "friend_profile_button"), "border.width", 1},
+      {child(rows[1], "friend_profile_button_label"), "color", QColor("#60a5fa")},
+      {child(rows[1], "friend_profile_button_label"), "font.pixelSize", 11},
+      {child(rows[1], "friend_profile_button_label"), "font.weight", 700},
+      {child(rows[1], "friend_chat_button"), "width", 82},
+      {child(rows[1], "friend_chat_button_label"), "font.weight", 700},
+      {child(rows[1], "friend_remove_button"), "width", 26},
+      {child(rows[1], "friend_remove_button"), "height", 26},
+      {child(rows[1], "friend_remove_button"), "radius", 4},
+      {child(rows[1], "friend_remove_button_label"), "font.pixelSize", 11},
+      {child(rows[1], "friend_remove_button_label"), "font.weight", 800},
+      {item("blocked_users_header"), "height", 30},
+      {item("blocked_users_header"), "radius", 5},
+      {item("blocked_users_header"), "width", 580},
+      {item("blocked_users_header_text"), "color", QColor("#a3a3a3")},
+      {item("blocked_users_header_text"), "font.pixelSize", 11},
+      {item("blocked_users_header_text"), "font.weight", 700},
+      {item("blocked_users_header_text"), "x", 10},
+      {item("blocked_users_list"), "spacing", 4},
+      {item("blocked_user_row"), "color", QColor("#151515")},
+      {item("blocked_user_row"), "border.color", QColor("#262626")},
+      {item("blocked_user_row"), "border.width", 1},
+      {item("blocked_user_row"), "radius", 5},
+      {item("blocked_user_name"), "color", QColor("#d9d9d9")},
+      {item("blocked_user_name"), "font.pixelSize", 12},
+      {item("blocked_user_name"), "height", 38},
+      {item("blocked_user_name"), "x", 10},
+      {item("unblock_button"), "x", 580 - 8 - 92},
+      {item("unblock_button"), "y", 6},
+      {item("unblock_button"), "width", 92},
+      {item("unblock_button"), "height", 26},
+      {item("unblock_button"), "radius", 5},
+      {item("unblock_button_label"), "color", QColor("#d9d9d9")},
+      {item("unblock_button_label"), "font.pixelSize", 10},
+      {item("unblock_button_label"), "font.weight", 700},
+  };
+  for (const auto& c : cases) {
+    if (c.expected.metaType() == QMetaType::fromType<QString>()) {
+      ASSERT_NE(c.element, nullptr) << c.property;
+      EXPECT_EQ(h::text_of(c.element), c.expected.toString());
+    } else {
+      check(c.element, c.property, c.expected);
+    }
+  }
+  // The labels alone speak, each with its own text.
+  for (auto* label : {item("copy_friend_code_button_label"), item("go_online_button_label"),
+                      child(rows[0], "friend_row_tag"), child(rows[0], "friend_row_unread_text"),
+                      child(rows[0], "request_block_label"), item("unblock_button_label")}) {
+    EXPECT_EQ(h::accessible_role(label), QAccessible::StaticText)
+        << label->objectName().toStdString();
+    EXPECT_EQ(h::accessible_text(label), h::text_of(label));
+  }
+  for (auto* body : {item("copy_friend_code_button"), item("offline_banner"),
+                     child(rows[0], "friend_row_unread"), item("blocked_user_row")})
+    EXPECT_FALSE(h::is_accessible(body)) << body->objectName().toStdString();
+
+  // Hover rules: background idle and hovered, label idle and hovered.
+  const struct {
+    QQuickItem* button;
+    const char* idle;
+    const char* hover;
+    const char* label_idle;
+    const char* label_hover;
+  } hovers[] = {
+      {item("copy_friend_code_button"), "#1d4ed8", "#1d4ed8", "#ffffff", "#ffffff"},
+      {item("go_online_button"), "#1d4ed8", "#1d4ed8", "#ffffff", "#ffffff"},
+      {child(rows[0], "request_accept"), "#16a34a", "#16a34a", "#ffffff", "#ffffff"},
+      {child(rows[0], "request_decline"), "#7f1d1d", "#ef4444", "#ffffff", "#ffffff"},
+      {child(rows[0], "request_block"), "#00000000", "#33ef4444", "#6f6f6f", "#ef4444"},
+      {child(rows[1], "friend_profile_button"), "#1b1b1b", "#222222", "#60a5fa", "#60a5fa"},
+      {child(rows[1], "friend_chat_button"), "#1d4ed8", "#1d4ed8", "#ffffff", "#ffffff"},
+      {child(rows[1], "friend_remove_button"), "#00000000", "#33ef4444", "#6f6f6f", "#ef4444"},
+  };
+  const auto same = [](QColor a, QColor b) { return a.rgba() == b.rgba(); };
+  for (const auto& c : hovers) {
+    ASSERT_NE(c.button, nullptr);
+    SCOPED_TRACE(c.button->objectName().toStdString());
+    auto* label = child(c.button, (c.button->objectName() + "_label").toUtf8().constData());
+    ASSERT_NE(label, nullptr);
+    h::hover_away(win->window(), {600, 300});
+    EXPECT_TRUE(h::wait_until([&] { return same(h::color_of(c.button), QColor(c.idle)); }));
+    EXPECT_EQ(h::color_of(label).rgba(), QColor(c.label_idle).rgba());
+    EXPECT_EQ(c.button->property("fade").toInt(), 120);
+    h::hover(c.button);
+    EXPECT_TRUE(h::wait_until([&] { return same(h::color_of(c.button), QColor(c.hover)); }));
+    EXPECT_EQ(h::color_of(label).rgba(), QColor(c.label_hover).rgba());
+  }
+  // The profile button's border follows the pointer too; the blocked users header lightens.
+  EXPECT_EQ(h::color_of(child(rows[1], "friend_profile_button"), "border.color").rgba(),
+            QColor("#383838").rgba());
+  h::hover(child(rows[1], "friend_profile_button"));
+  EXPECT_TRUE(h::wait_until([&] {
+    return same(h::color_of(child(rows[1], "friend_profile_button"), "border.color"),
+                QColor("#3b82f6"));
+  }));
+  auto* toggle = item("blocked_users_header");
+  EXPECT_EQ(toggle->property("fade").toInt(), 120);
+  h::hover(toggle);
+  EXPECT_TRUE(h::wait_until([&] { return same(h::color_of(toggle), QColor("#1b1b1b")); }));
+  h::hover_away(win->window(), {600, 300});
+  EXPECT_TRUE(h::wait_until([&] { return same(h::color_of(toggle), QColor("#00000000")); }));
+  // The unblock button, once the list has scrolled to it.
+  QMetaObject::invokeMethod(item("friends_scroll"), "positionViewAtEnd");
+  h::settle();
+  auto* unblock = item("unblock_button");
+  h::hover_away(win->window(), {600, 300});
+  EXPECT_TRUE(h::wait_until([&] { return same(h::color_of(unblock), QColor("#222222")); }));
+  EXPECT_EQ(unblock->property("fade").toInt(), 120);
+  h::hover(unblock);
+  EXPECT_TRUE(h::wait_until([&] { return same(h::color_of(unblock), QColor("#2b2b2b")); }));
+  EXPECT_EQ(h::color_of(item("unblock_button_label")).rgba(), QColor("#d9d9d9").rgba());
+}
+
 TEST_F(SidePanel, AddFriendSendsTheRawTextAndTheStatusLineShowsTheOutcome) {
   open();
   auto* field = item("add_friend_field");

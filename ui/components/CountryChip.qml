@@ -15,6 +15,7 @@ ButtonBase {
     border.color: selected ? "#3b82f6" : "#383838"
     idleColor: selected ? "#1d4ed8" : "#1b1b1b"
     hoverColor: selected ? "#1d4ed8" : "#222222"
+    fade: 120
     onClicked: chosen(country)
 
     PlainText {

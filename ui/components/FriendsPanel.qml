@@ -228,6 +228,7 @@ Item {
                     spacing: 2
                     PlainText {
                         objectName: "offline_banner_title"
+                        width: parent.width
                         text: "Você está no Modo Offline"
                         color: "#ffffff"
                         font.pixelSize: 12
@@ -235,6 +236,7 @@ Item {
                     }
                     PlainText {
                         objectName: "offline_banner_subtitle"
+                        width: parent.width
                         text: "A presença social e a lista de amigos estão desativadas."
                         color: "#a3a3a3"
                         font.pixelSize: 10

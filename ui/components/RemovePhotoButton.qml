@@ -9,6 +9,7 @@ ButtonBase {
     border.color: "#80ef4444"
     idleColor: "transparent"
     hoverColor: "#21ef4444"
+    fade: 120
     PlainText {
         objectName: "remove_photo_label"
         anchors.centerIn: parent

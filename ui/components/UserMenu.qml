@@ -2,62 +2,127 @@ import QtQuick
 import QtQuick.Layouts
 import Halvo
 
-// The profile button's menu: a header with the user's badge, name and presence, then actions.
+// The profile button's menu: a header with the user's letter avatar framed in the presence
+// colour, the name and the presence line, then the profile and account-switch entries and, in
+// red, the two sign-out entries. Every entry closes the menu before its action runs.
 DropdownShell {
     id: menu
     required property var win
     readonly property var state: win.state
     readonly property string presence_key: state.presence_status
-    readonly property color presence_dot: presence_key === "in_game" ? Theme.green : presence_key === "online" ? Theme.blueLight
-                                        : presence_key === "away" ? Theme.amber : Theme.muted
+    readonly property color presence_frame: presence_key === "in_game" ? Theme.green
+                                          : presence_key === "online" ? Theme.blue
+                                          : presence_key === "away" ? Theme.amber : Theme.borderStrong
+    readonly property color presence_color: presence_key === "in_game" ? Theme.green
+                                          : presence_key === "online" ? Theme.blueLight
+                                          : presence_key === "away" ? Theme.amber : Theme.muted
     readonly property string presence_text: presence_key === "in_game" ? (state.presence_choice === "away" ? "Em jogo (Ausente)" : "Em jogo")
                                           : presence_key === "online" ? "Disponível" : presence_key === "away" ? "Ausente"
                                           : presence_key === "invisible" ? "Invisível" : "Offline"
     panel_width: 200
     panel_height: 212
+    column_padding: 8
+    column_spacing: 4
 
-    RowLayout {
+    // An entry row: 30 high, a 13 px icon at (8, 8.5) and the label at x 29; the background
+    // fades over 120 ms while the icon and label colours switch at once.
+    component Entry: ButtonBase {
+        id: entry
+        property string text
+        property string icon
+        property bool destructive: false
+        signal triggered()
+        Layout.fillWidth: true
+        Layout.preferredHeight: 30
+        implicitHeight: 30
+        radius: 4
+        idleColor: "transparent"
+        hoverColor: destructive ? Theme.redDark : Theme.line
+        fade: Theme.barFade
+        onClicked: triggered()
+        SvgIcon {
+            objectName: entry.objectName ? entry.objectName + "_icon" : ""
+            x: 8; y: 8.5
+            width: 13; height: 13
+            svg: entry.icon
+            color: entry.hovered ? (entry.destructive ? Theme.white : Theme.blueLight)
+                                 : (entry.destructive ? Theme.red : Theme.idle)
+        }
+        PlainText {
+            objectName: entry.objectName ? entry.objectName + "_text" : ""
+            x: 29
+            height: 30
+            verticalAlignment: Text.AlignVCenter
+            text: entry.text
+            font.pixelSize: 11
+            font.weight: Font.DemiBold
+            color: entry.hovered ? Theme.white : entry.destructive ? Theme.red : Theme.light
+        }
+    }
+
+    Item {
         objectName: "user_menu_header"
         Layout.fillWidth: true
-        Layout.preferredHeight: 44
-        spacing: 8
+        Layout.preferredHeight: 10 + Math.max(30, nameColumn.implicitHeight)
         Rectangle {
-            Layout.preferredWidth: 30; Layout.preferredHeight: 30
-            Layout.leftMargin: 6
-            radius: 15
+            objectName: "user_menu_avatar"
+            x: 6; y: 4
+            width: 30; height: 30
+            radius: 6
             color: Theme.line
+            border.width: 2
+            border.color: menu.presence_frame
             PlainText {
                 objectName: "user_menu_badge"
                 anchors.centerIn: parent
                 text: menu.state.user_initial
-                font.pixelSize: 12
+                font.pixelSize: 13
                 font.weight: Font.ExtraBold
             }
         }
-        ColumnLayout {
-            spacing: 2
+        Column {
+            id: nameColumn
+            objectName: "user_menu_name_column"
+            x: 44
+            width: Math.min(134, Math.max(nameText.implicitWidth, presenceLine.implicitWidth))
+            y: 4 + (parent.height - 10 - implicitHeight) / 2
+            spacing: 1
             PlainText {
+                id: nameText
                 objectName: "user_menu_name"
-                text: menu.state.user_display_name
-                font.pixelSize: 12
+                width: nameColumn.width
+                text: menu.state.user_display_name !== "" ? menu.state.user_display_name : menu.state.user_name
+                font.pixelSize: 11
                 font.weight: Font.Bold
             }
-            RowLayout {
-                spacing: 5
-                Rectangle { Layout.preferredWidth: 6; Layout.preferredHeight: 6; radius: 3; color: menu.presence_dot }
+            Row {
+                id: presenceLine
+                spacing: 4
+                height: Math.max(6, statusText.implicitHeight)
+                Rectangle {
+                    objectName: "user_menu_dot"
+                    y: (presenceLine.height - 6) / 2
+                    width: 6; height: 6
+                    radius: 3
+                    color: menu.presence_frame
+                }
                 PlainText {
+                    id: statusText
                     objectName: "user_menu_status"
+                    height: presenceLine.height
+                    verticalAlignment: Text.AlignVCenter
                     text: menu.presence_text
-                    color: menu.presence_dot
+                    color: menu.presence_color
                     font.pixelSize: 10
+                    font.weight: Font.DemiBold
                 }
             }
         }
     }
+    MenuSeparator { objectName: "user_menu_separator" }
+    Entry { objectName: "user_profile"; icon: Icons.user; text: "Ver meu perfil"; onTriggered: menu.win.menu_action((s) => s.raise_navigate(3)) }
+    Entry { objectName: "user_switch"; icon: Icons.friends; text: "Trocar de conta"; onTriggered: menu.win.menu_action((s) => s.raise_switch_account()) }
     MenuSeparator {}
-    MenuEntry { objectName: "user_profile"; icon: Icons.user; text: "Ver meu perfil"; onTriggered: menu.win.menu_action((s) => s.raise_navigate(3)) }
-    MenuEntry { objectName: "user_switch"; icon: Icons.friends; text: "Trocar de conta"; onTriggered: menu.win.menu_action((s) => s.raise_switch_account()) }
-    MenuSeparator {}
-    MenuEntry { objectName: "user_sign_out"; icon: Icons.logout; destructive: true; text: "Encerrar sessão"; onTriggered: menu.win.menu_action((s) => s.raise_sign_out()) }
-    MenuEntry { objectName: "user_sign_out_all"; icon: Icons.logout; destructive: true; text: "Sair de todos os dispositivos"; onTriggered: menu.win.menu_action((s) => s.raise_sign_out_all_devices()) }
+    Entry { objectName: "user_sign_out"; icon: Icons.logout; destructive: true; text: "Encerrar sessão"; onTriggered: menu.win.menu_action((s) => s.raise_sign_out()) }
+    Entry { objectName: "user_sign_out_all"; icon: Icons.logout; destructive: true; text: "Sair de todos os dispositivos"; onTriggered: menu.win.menu_action((s) => s.raise_sign_out_all_devices()) }
 }
