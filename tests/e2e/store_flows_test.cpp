@@ -287,9 +287,12 @@ TEST_F(StoreFlows, RedeemingAKeyAndAGiftCardFollowsInTheLibraryAndTheWallet) {
     ASSERT_TRUE(
         wait([&] { return main->state().redeem_code_text() == QString::fromUtf8(c.typed); }));
     h::click(item("redeem_button"));
+    // The answer this case waits for: the previous case's success text may still show when the
+    // click returns, before the new request has started.
     ASSERT_TRUE(wait([&] {
-      return !main->state().redeem_busy() && (!main->state().redeem_error().isEmpty() ||
-                                              !main->state().redeem_success_text().isEmpty());
+      if (main->state().redeem_busy()) return false;
+      return c.refused ? !main->state().redeem_error().isEmpty()
+                       : !main->state().redeem_success_text().isEmpty();
     }));
     if (!c.refused) {
       EXPECT_TRUE(main->state().redeem_error().isEmpty())
