@@ -2,7 +2,9 @@
 // edit's order of callbacks, the home's states (loading, failed first load, empty catalog,
 // results, no match), the all-games rows and chips, and screenshots of those states.
 #include <QAbstractItemModel>
+#include <QFont>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "handlers/store/rows.h"
 #include "support/devserver.h"
 #include "support/temp_dir.h"
+#include "support/ui/animation_clock.h"
 #include "support/ui/harness.h"
 #include "ui/windows/main_window.h"
 
@@ -27,7 +30,12 @@ namespace ui = halvolauncher::ui;
 namespace store = halvolauncher::handlers::store;
 namespace h = halvotest::ui;
 
-int main(int argc, char** argv) { return h::run_screenshot_tests(argc, argv); }
+// The basic render loop drives animations from the UI thread, so the page's fade can be read on
+// the test's animation clock.
+int main(int argc, char** argv) {
+  ::setenv("QSG_RENDER_LOOP", "basic", 1);
+  return h::run_screenshot_tests(argc, argv);
+}
 
 namespace {
 
@@ -177,6 +185,71 @@ TEST_F(Storefront, TabsAndTheSearchEditRaiseInOrder) {
   EXPECT_EQ(h::color_of(h::find_item(item("store_home_tab"), "store_tab_text")), QColor("#a3a3a3"));
   EXPECT_EQ(item("store_home")->property("item").value<QQuickItem*>(), nullptr);
   h::grab(win->window(), "store_unknown_subpage");
+}
+
+// The back link exists only on a sub-page other than the home: first in the header row, 20 px
+// before "Loja", as wide as its text and 44 high, grey and blue under the pointer. A click sets
+// sub-page 0 before the close request is raised, also from the wishlist, and removes the link.
+TEST_F(Storefront, BackLinkLooksAndReturnsHomeBeforeClosing) {
+  std::vector<int> seen;
+  const auto weak = win->as_weak();
+  win->on_close_store_game([&seen, weak] {
+    if (auto m = weak.upgrade()) seen.push_back(m->get_store_subpage());
+  });
+  EXPECT_EQ(item("store_back_link"), nullptr);
+  for (int subpage : {1, 2}) {
+    SCOPED_TRACE(subpage);
+    seen.clear();
+    win->set_store_subpage(subpage);
+    h::settle();
+    auto* link = item("store_back_link");
+    ASSERT_NE(link, nullptr);
+    auto* text = h::find_item(link, "store_tab_text");
+    const auto box = h::scene_rect(link);
+    const auto header = h::scene_rect(item("store_header"));
+    EXPECT_DOUBLE_EQ(box.x() - header.x(), 24);
+    EXPECT_DOUBLE_EQ(box.y(), header.y());
+    EXPECT_DOUBLE_EQ(box.height(), 44);
+    EXPECT_DOUBLE_EQ(box.width(), text->implicitWidth());
+    EXPECT_NEAR(h::scene_rect(item("store_home_tab")).x() - box.right(), 20, 1);
+    const auto t = h::scene_rect(text);
+    EXPECT_DOUBLE_EQ(t.center().x(), box.center().x());
+    EXPECT_DOUBLE_EQ(t.center().y(), box.center().y());
+    EXPECT_EQ(h::text_of(text), QStringLiteral("← Voltar"));
+    EXPECT_EQ(text->property("font").value<QFont>().pixelSize(), 12);
+    EXPECT_EQ(text->property("font").value<QFont>().weight(), QFont::ExtraBold);
+    EXPECT_EQ(h::accessible_text(text), QStringLiteral("← Voltar"));
+    EXPECT_EQ(h::color_of(text), QColor("#a3a3a3"));
+    auto* area = h::find_item(link, "store_tab_area");
+    EXPECT_EQ(area->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(h::scene_rect(area), box);
+    h::hover(link);
+    h::settle();
+    EXPECT_EQ(h::color_of(text), QColor("#60a5fa"));
+    h::click(link);
+    h::settle();
+    EXPECT_EQ(seen, std::vector<int>{0});
+    EXPECT_EQ(win->get_store_subpage(), 0);
+    EXPECT_EQ(item("store_back_link"), nullptr);
+    h::hover_away(win->window(), {1000, 600});
+    h::settle();
+  }
+}
+
+// Every visit to the store tab builds a fresh page that fades in from 0 to 1 over 160 ms along
+// the ease-out curve cubic-bezier(0, 0, 0.58, 1), sampled at set animation times.
+TEST_F(Storefront, EveryVisitFadesInAlongTheEaseOutCurve) {
+  h::AnimationClock clock;
+  for (int visit = 0; visit < 2; ++visit) {
+    SCOPED_TRACE(visit);
+    win->set_current_page(1);
+    win->set_current_page(0);
+    auto* page = item("store_page_body");
+    ASSERT_NE(page, nullptr);
+    h::expect_ease_out_fade_in(
+        clock, [&] { return page->opacity(); }, 160);
+    clock.step(100);
+  }
 }
 
 TEST_F(Storefront, HomeStatesBeforeAndAfterTheCatalog) {
