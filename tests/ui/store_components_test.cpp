@@ -4,6 +4,9 @@
 #include <QFont>
 #include <QQuickItem>
 #include <QSignalSpy>
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -98,8 +101,10 @@ TEST(StorePriceTag, Variants) {
   for (const auto& c : cases) {
     h::ComponentHost host(QStringLiteral("components/StorePriceTag.qml"), {{"game", c.game}},
                           {160, 30});
-    EXPECT_EQ(host.item("coming_soon_badge")->isVisible(), c.soon);
-    EXPECT_EQ(host.item("discount_badge")->isVisible(), c.discount);
+    // Each piece exists only while its condition holds.
+    EXPECT_EQ(h::find_item(host.root(), "coming_soon_badge") != nullptr, c.soon);
+    EXPECT_EQ(h::find_item(host.root(), "discount_badge") != nullptr, c.discount);
+    EXPECT_EQ(h::find_item(host.root(), "sale_box") != nullptr, c.discount);
     if (!c.price.isEmpty()) {
       EXPECT_EQ(h::text_of(host.item("price_text")), c.price);
     }
@@ -107,6 +112,117 @@ TEST(StorePriceTag, Variants) {
   }
 }
 
+// The pieces' sizes, fonts and colours in both variants, all at the tag's top edge and touching
+// in a row packed against the tag's right edge: badges as wide as their text plus 14 ("EM
+// BREVE") or 10 (discount), the sale box 7 px wider than its longer line on each side with both
+// lines right-aligned and centred together in its height, the plain price as high as the tag.
+TEST(StorePriceTag, PieceSizesFontsAndColours) {
+  const QVariantMap soon{{"coming_soon", true},
+                         {"discount_percent", 30},
+                         {"price_cents", 4990},
+                         {"price_text", "R$ 49,90"}};
+  const QVariantMap sale{{"discount_percent", 25},
+                         {"price_cents", 4492},
+                         {"price_text", "R$ 44,92"},
+                         {"original_price_text", "R$ 59,90"}};
+  const QVariantMap priced{{"price_cents", 4990}, {"price_text", "R$ 49,90"}};
+  const QVariantMap free{{"price_cents", 0}, {"price_text", QString::fromUtf8("GRÁTIS")}};
+  struct Piece {
+    const char* box;   // null: the text stands alone
+    const char* text;  // under the box
+    double pad;        // box width - text width; -1: no box width rule
+    double height;     // box height; -1: the tag's height
+    int size, weight;
+    const char* color;
+    const char* box_color;
+  };
+  struct Case {
+    QVariantMap game;
+    bool large;
+    std::vector<Piece> pieces;  // left to right
+  } cases[] = {
+      {soon,
+       false,
+       {{"coming_soon_badge", "coming_soon_text", 14, 20, 10, 800, "#f59e0b", "#2b2b2b"}}},
+      {soon,
+       true,
+       {{"coming_soon_badge", "coming_soon_text", 14, 26, 11, 800, "#f59e0b", "#2b2b2b"}}},
+      {sale,
+       false,
+       {{"discount_badge", "discount_text", 10, 24, 12, 900, "#ffffff", "#16a34a"},
+        {"sale_box", "price_text", -1, 24, 11, 800, "#ffffff", "#2b2b2b"}}},
+      {sale,
+       true,
+       {{"discount_badge", "discount_text", 10, 34, 15, 900, "#ffffff", "#16a34a"},
+        {"sale_box", "price_text", -1, 34, 13, 800, "#ffffff", "#2b2b2b"}}},
+      {priced, false, {{nullptr, "price_text", -1, -1, 12, 800, "#ffffff", nullptr}}},
+      {priced, true, {{nullptr, "price_text", -1, -1, 15, 800, "#ffffff", nullptr}}},
+      {free, false, {{nullptr, "price_text", -1, -1, 12, 800, "#22c55e", nullptr}}},
+      {free, true, {{nullptr, "price_text", -1, -1, 15, 800, "#22c55e", nullptr}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(&c - cases));
+    h::ComponentHost host(QStringLiteral("components/StorePriceTag.qml"),
+                          {{"game", c.game}, {"large", c.large}}, {200, 40});
+    const auto tag = h::scene_rect(host.root());
+    double right = tag.right();
+    for (auto p = c.pieces.rbegin(); p != c.pieces.rend(); ++p) {
+      SCOPED_TRACE(p->text);
+      QQuickItem* box = p->box ? host.item(p->box) : nullptr;
+      auto* text = h::find_item(box ? box : host.root(), p->text);
+      ASSERT_NE(text, nullptr);
+      const QFont font = text->property("font").value<QFont>();
+      EXPECT_EQ(font.pixelSize(), p->size);
+      EXPECT_EQ(font.weight(), p->weight);
+      EXPECT_EQ(h::color_of(text), QColor(p->color));
+      EXPECT_EQ(h::accessible_text(text), h::text_of(text));
+      const auto outer = h::scene_rect(box ? box : text);
+      EXPECT_DOUBLE_EQ(outer.right(), right);
+      EXPECT_DOUBLE_EQ(outer.y(), tag.y());
+      EXPECT_DOUBLE_EQ(outer.height(), p->height < 0 ? tag.height() : p->height);
+      right = outer.x();
+      if (!box) {
+        EXPECT_DOUBLE_EQ(outer.width(), text->implicitWidth());
+        EXPECT_EQ(text->property("verticalAlignment").toInt(), Qt::AlignVCenter);
+        continue;
+      }
+      EXPECT_EQ(h::color_of(box), QColor(p->box_color));
+      const auto inner = h::scene_rect(text);
+      if (p->pad >= 0) {
+        EXPECT_DOUBLE_EQ(outer.width(), text->implicitWidth() + p->pad);
+        EXPECT_DOUBLE_EQ(inner.center().x(), outer.center().x());
+        EXPECT_DOUBLE_EQ(inner.center().y(), outer.center().y());
+        EXPECT_EQ(box->property("radius").toDouble(), 3);
+        continue;
+      }
+      // The sale box: the old price (9 px, grey, plain) above the new one, both right-aligned.
+      auto* old_price = host.item("original_price");
+      EXPECT_EQ(h::text_of(old_price), "R$ 59,90");
+      EXPECT_EQ(h::text_of(text), "R$ 44,92");
+      EXPECT_EQ(old_price->property("font").value<QFont>().pixelSize(), 9);
+      EXPECT_EQ(old_price->property("font").value<QFont>().weight(), QFont::Normal);
+      EXPECT_FALSE(old_price->property("font").value<QFont>().strikeOut());
+      EXPECT_EQ(h::color_of(old_price), QColor("#6f6f6f"));
+      EXPECT_EQ(box->property("radius").toDouble(), 0);
+      const auto upper = h::scene_rect(old_price);
+      EXPECT_DOUBLE_EQ(outer.width(),
+                       std::max(old_price->implicitWidth(), text->implicitWidth()) + 14);
+      for (const auto& line : {upper, inner}) {
+        EXPECT_DOUBLE_EQ(line.x(), outer.x() + 7);
+        EXPECT_DOUBLE_EQ(line.right(), outer.right() - 7);
+      }
+      EXPECT_EQ(old_price->property("horizontalAlignment").toInt(), Qt::AlignRight);
+      EXPECT_EQ(text->property("horizontalAlignment").toInt(), Qt::AlignRight);
+      EXPECT_DOUBLE_EQ(inner.y(), upper.bottom());
+      EXPECT_DOUBLE_EQ(upper.y() - outer.y(), outer.bottom() - inner.bottom());
+    }
+  }
+  // Start alignment packs the row against the left edge.
+  h::ComponentHost start(QStringLiteral("components/StorePriceTag.qml"),
+                         {{"game", sale}, {"alignment", int(Qt::AlignLeft)}}, {200, 40});
+  EXPECT_DOUBLE_EQ(h::scene_rect(start.item("discount_badge")).x(),
+                   h::scene_rect(start.root()).x());
+}
 }  // namespace
 
 namespace {
