@@ -2,6 +2,7 @@
 // the tab button (the store's text link: size, centring, colours, clicks), the empty-state
 // texts and the price tag's variants.
 #include <QFont>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <algorithm>
@@ -62,6 +63,73 @@ TEST(StoreFilterChip, SizeSelectionAndClick) {
   h::settle();
   EXPECT_EQ(h::color_of(host.root()), QColor(0x3b, 0x82, 0xf6, 0x26));
   EXPECT_EQ(h::color_of(host.root(), "border.color"), QColor("#3b82f6"));
+}
+
+// The chip's look in each state (selection wins over hover), its exact size for an empty, a
+// short and a long label (never shortened or wrapped), the centred one-line label and a click
+// anywhere on it, its padding included.
+TEST(StoreFilterChip, LooksSizesAndClicksTable) {
+  struct Look {
+    bool selected, hovered;
+    QColor background, border;
+  } looks[] = {
+      {false, false, QColor("#2b2b2b"), QColor(0, 0, 0, 0)},
+      {false, true, QColor("#2b2b2b"), QColor("#6f6f6f")},
+      {true, false, QColor(0x3b, 0x82, 0xf6, 0x26), QColor("#3b82f6")},
+      {true, true, QColor(0x3b, 0x82, 0xf6, 0x26), QColor("#3b82f6")},
+  };
+  for (const QString& label :
+       {QString(), QStringLiteral("RPG"),
+        QStringLiteral("Simulação de corrida em mundo aberto cooperativo")}) {
+    SCOPED_TRACE(label.toStdString());
+    // The chip's own size, then the chip shown at that size.
+    QSizeF natural;
+    {
+      h::ComponentHost probe(QStringLiteral("components/StoreFilterChip.qml"), {{"label", label}},
+                             {0, 0});
+      natural = {probe.root()->implicitWidth(), probe.root()->implicitHeight()};
+    }
+    h::ComponentHost host(QStringLiteral("components/StoreFilterChip.qml"), {{"label", label}},
+                          natural);
+    auto* chip = host.root();
+    auto* text = host.item("store_filter_chip_text");
+    EXPECT_DOUBLE_EQ(natural.width(), text->implicitWidth() + 20);
+    EXPECT_DOUBLE_EQ(natural.height(), 24);
+    if (label.isEmpty()) {
+      EXPECT_DOUBLE_EQ(natural.width(), 20);
+    }
+    EXPECT_DOUBLE_EQ(chip->property("radius").toDouble(), 12);
+    EXPECT_DOUBLE_EQ(QQmlProperty::read(chip, "border.width").toDouble(), 1);
+    EXPECT_DOUBLE_EQ(text->width(), text->implicitWidth());
+    EXPECT_DOUBLE_EQ(text->x(), (chip->width() - text->width()) / 2);
+    EXPECT_DOUBLE_EQ(text->y(), (24 - text->height()) / 2);
+    EXPECT_EQ(text->property("lineCount").toInt(), 1);
+    EXPECT_EQ(text->property("elide").toInt(), Qt::ElideNone);
+    const QFont font = text->property("font").value<QFont>();
+    EXPECT_EQ(font.pixelSize(), 11);
+    EXPECT_EQ(font.weight(), QFont::Normal);
+    EXPECT_EQ(h::color_of(text), QColor("#d9d9d9"));
+    EXPECT_EQ(h::accessible_text(text), label);
+    auto* area = host.item("store_filter_chip_area");
+    EXPECT_EQ(h::scene_rect(area), h::scene_rect(chip));
+    EXPECT_EQ(area->cursor().shape(), Qt::PointingHandCursor);
+    for (const auto& l : looks) {
+      SCOPED_TRACE(std::to_string(&l - looks));
+      host.set("selected", l.selected);
+      if (l.hovered) {
+        h::hover(chip);
+      } else {
+        h::hover_away(host.window());
+      }
+      h::settle();
+      EXPECT_EQ(h::color_of(chip), l.background);
+      const QColor border = h::color_of(chip, "border.color");
+      EXPECT_EQ(border.alpha() == 0 ? QColor(0, 0, 0, 0) : border, l.border);
+    }
+    QSignalSpy clicked(chip, SIGNAL(clicked()));
+    h::click(chip, {3, 12});  // the left padding
+    EXPECT_EQ(clicked.count(), 1);
+  }
 }
 
 TEST(StoreEmptyState, Texts) {
