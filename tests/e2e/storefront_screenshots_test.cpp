@@ -290,6 +290,65 @@ TEST_F(Storefront, HomeStatesBeforeAndAfterTheCatalog) {
   h::grab(win->window(), "store_home_1600");
 }
 
+// The header row's chips: none at all (not even "Todos") without categories; else "Todos" and
+// the categories 6 px apart at y 0 of the row, right-aligned while they fit beside the title,
+// wrapped onto further rows 6 px apart (never shortened, never past the row) when they do not.
+TEST_F(Storefront, CategoryChipsFitOrWrapInTheHeaderRow) {
+  install({});
+  EXPECT_EQ(item("store_category_chip_0"), nullptr);
+  auto* all = item("store_all_categories_chip");
+  EXPECT_TRUE(all == nullptr || !all->isVisible());
+  auto many = demo_rows();
+  many[3].genres = {
+      "RPG",           "Ação",      "Simulação de corrida", "Mundo aberto", "Cooperativo local",
+      "Quebra-cabeça", "Plataforma"};
+  for (const int width : {1600, 700}) {
+    SCOPED_TRACE(width);
+    resize(width, 900);
+    install(many);
+    show_first_row();
+    const auto header = h::scene_rect(item("store_all_games_header"));
+    const auto title = h::scene_rect(item("store_all_games_title"));
+    std::vector<QQuickItem*> chips{item("store_all_categories_chip")};
+    for (int i = 0;; ++i) {
+      auto* chip = item(("store_category_chip_" + std::to_string(i)).c_str());
+      if (chip == nullptr) break;
+      chips.push_back(chip);
+    }
+    ASSERT_GE(chips.size(), 8u);
+    int rows = 1;
+    for (std::size_t i = 0; i < chips.size(); ++i) {
+      SCOPED_TRACE(i);
+      const auto r = h::scene_rect(chips[i]);
+      auto* text = h::find_item(chips[i], "store_filter_chip_text");
+      EXPECT_DOUBLE_EQ(r.width(), text->implicitWidth() + 20);
+      EXPECT_DOUBLE_EQ(r.height(), 24);
+      EXPECT_LE(r.right(), header.right() + 1);
+      EXPECT_GE(r.x(), title.right());
+      if (i == 0) {
+        EXPECT_DOUBLE_EQ(r.y(), header.y());
+        continue;
+      }
+      const auto before = h::scene_rect(chips[i - 1]);
+      if (r.y() == before.y()) {
+        EXPECT_NEAR(r.x() - before.right(), 6, 0.5);
+      } else {
+        ++rows;
+        EXPECT_DOUBLE_EQ(r.y(), before.bottom() + 6);
+      }
+    }
+    if (width == 1600) {
+      EXPECT_EQ(rows, 1);
+      EXPECT_NEAR(h::scene_rect(chips.back()).right(), header.right(), 1);
+    } else {
+      EXPECT_GT(rows, 1);
+      // The rows below the header grow it: the first game row starts below the last chip.
+      EXPECT_GE(h::scene_rect(item("store_game_row_0")).y(), h::scene_rect(chips.back()).bottom());
+    }
+  }
+  h::grab(win->window(), "store_chips_wrapped");
+}
+
 TEST_F(Storefront, ChipsRowsAndStar) {
   install(demo_rows());
   show_first_row();
