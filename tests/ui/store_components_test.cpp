@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -130,6 +131,53 @@ TEST(StoreFilterChip, LooksSizesAndClicksTable) {
     h::click(chip, {3, 12});  // the left padding
     EXPECT_EQ(clicked.count(), 1);
   }
+}
+
+// The platform marks: only the supported ones exist, Windows first, packed from the left 6 px
+// apart at `icon_size` square, centred in a taller row, grey, graphics without a name; the row
+// asks for exactly their width and nothing without a mark.
+TEST(PlatformIcons, PresenceOrderSizesAndCentring) {
+  struct Case {
+    bool windows, linux_;
+    double size, row_height;
+    double windows_x, linux_x, width;  // -1: absent
+  } cases[] = {
+      {false, false, 13, 13, -1, -1, 0}, {false, true, 13, 13, -1, 0, 13},
+      {true, false, 13, 13, 0, -1, 13},  {true, true, 13, 13, 0, 19, 32},
+      {true, true, 15, 15, 0, 21, 36},   {true, true, 13, 28, 0, 19, 32},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(&c - cases));
+    QVariantMap props{{"supports_windows", c.windows}, {"supports_linux", c.linux_}};
+    if (c.size != 13) props.insert("icon_size", c.size);
+    h::ComponentHost host(QStringLiteral("components/PlatformIcons.qml"), props,
+                          {100, c.row_height});
+    EXPECT_DOUBLE_EQ(host.root()->implicitWidth(), c.width);
+    const auto row = h::scene_rect(host.root());
+    for (const auto& [name, x] : {std::pair{"platform_icon_windows", c.windows_x},
+                                  std::pair{"platform_icon_linux", c.linux_x}}) {
+      SCOPED_TRACE(name);
+      auto* icon = h::find_item(host.root(), name);
+      ASSERT_EQ(icon != nullptr, x >= 0);
+      if (icon == nullptr) continue;
+      const auto r = h::scene_rect(icon);
+      EXPECT_DOUBLE_EQ(r.x() - row.x(), x);
+      EXPECT_DOUBLE_EQ(r.width(), c.size);
+      EXPECT_DOUBLE_EQ(r.height(), c.size);
+      EXPECT_DOUBLE_EQ(r.y() - row.y(), (c.row_height - c.size) / 2);
+      EXPECT_EQ(h::color_of(icon), QColor("#a3a3a3"));
+      EXPECT_EQ(h::accessible_role(icon), QAccessible::Graphic);
+      EXPECT_EQ(h::accessible_text(icon), QString());
+    }
+  }
+  // A flag turned off removes its mark and moves the other to the left edge.
+  h::ComponentHost host(QStringLiteral("components/PlatformIcons.qml"),
+                        {{"supports_windows", true}, {"supports_linux", true}}, {100, 13});
+  host.set("supports_windows", false);
+  h::settle();
+  EXPECT_EQ(h::find_item(host.root(), "platform_icon_windows"), nullptr);
+  EXPECT_DOUBLE_EQ(h::scene_rect(host.item("platform_icon_linux")).x(),
+                   h::scene_rect(host.root()).x());
 }
 
 TEST(StoreEmptyState, Texts) {
@@ -290,6 +338,14 @@ TEST(StorePriceTag, PieceSizesFontsAndColours) {
                          {{"game", sale}, {"alignment", int(Qt::AlignLeft)}}, {200, 40});
   EXPECT_DOUBLE_EQ(h::scene_rect(start.item("discount_badge")).x(),
                    h::scene_rect(start.root()).x());
+  // Another row swaps the pieces: the sale pieces go, the plain price packs to the right edge.
+  start.set("game", priced);
+  start.set("alignment", int(Qt::AlignRight));
+  h::settle();
+  EXPECT_EQ(h::find_item(start.root(), "discount_badge"), nullptr);
+  EXPECT_EQ(h::find_item(start.root(), "sale_box"), nullptr);
+  EXPECT_DOUBLE_EQ(h::scene_rect(start.item("price_text")).right(),
+                   h::scene_rect(start.root()).right());
 }
 }  // namespace
 

@@ -16,7 +16,9 @@ Item {
     readonly property bool free: (game.price_cents || 0) === 0
 
     implicitWidth: row.width
-    implicitHeight: Math.max(soon_slot.height, badge_slot.height, sale_slot.height,
+    implicitHeight: Math.max(soon_slot.item ? soon_slot.item.height : 0,
+                             badge_slot.item ? badge_slot.item.height : 0,
+                             sale_slot.item ? sale_slot.item.height : 0,
                              price_slot.item ? price_slot.item.implicitHeight : 0)
 
     Row {
@@ -27,6 +29,7 @@ Item {
         Loader {
             id: soon_slot
             active: tag.coming_soon
+            visible: active
             sourceComponent: Rectangle {
                 objectName: "coming_soon_badge"
                 width: soon.implicitWidth + 14
@@ -48,6 +51,7 @@ Item {
         Loader {
             id: badge_slot
             active: tag.discounted
+            visible: active
             sourceComponent: Rectangle {
                 objectName: "discount_badge"
                 width: percent.implicitWidth + 10
@@ -69,6 +73,7 @@ Item {
         Loader {
             id: sale_slot
             active: tag.discounted
+            visible: active
             sourceComponent: Rectangle {
                 objectName: "sale_box"
                 width: Math.max(old_price.implicitWidth, new_price.implicitWidth) + 14
@@ -103,6 +108,7 @@ Item {
         Loader {
             id: price_slot
             active: tag.regular
+            visible: active
             sourceComponent: PlainText {
                 objectName: "price_text"
                 width: implicitWidth
