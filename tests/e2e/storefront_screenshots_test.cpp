@@ -601,7 +601,9 @@ TEST_F(Storefront, TheDemoCatalogsPicturesOverTheLocalBackend) {
                !featured.value("logo_image").value<QImage>().isNull();
       },
       10000));
+  // The cover box holding a picture item: its nearest ancestor with `has_picture`.
   const auto has_picture = [](QQuickItem* box) {
+    while (box && !box->property("has_picture").isValid()) box = box->parentItem();
     return box && box->property("has_picture").toBool();
   };
   auto* release = item("release_card_0");

@@ -2,10 +2,12 @@
 // the tab button (the store's text link: size, centring, colours, clicks), the empty-state
 // texts and the price tag's variants.
 #include <QFont>
+#include <QImage>
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -178,6 +180,122 @@ TEST(PlatformIcons, PresenceOrderSizesAndCentring) {
   EXPECT_EQ(h::find_item(host.root(), "platform_icon_windows"), nullptr);
   EXPECT_DOUBLE_EQ(h::scene_rect(host.item("platform_icon_linux")).x(),
                    h::scene_rect(host.root()).x());
+}
+
+namespace {
+
+QImage solid(int w, int h, QColor c) {
+  QImage image(w, h, QImage::Format_ARGB32);
+  image.fill(c);
+  return image;
+}
+
+// Whether a grabbed colour is within 3 of each channel of `want` (the gradient is rasterised).
+bool close_to(QColor got, QColor want) {
+  return std::abs(got.red() - want.red()) <= 3 && std::abs(got.green() - want.green()) <= 3 &&
+         std::abs(got.blue() - want.blue()) <= 3;
+}
+
+// The 135 degree gradient #2b2b2b, #1b1b1b at 0.55, #0e0e0e at t along the box's diagonal.
+QColor cover_gradient_at(double t) {
+  const auto mix = [](int a, int b, double f) {
+    return static_cast<int>(std::lround(a + (b - a) * f));
+  };
+  const int v = t <= 0.55 ? mix(0x2b, 0x1b, t / 0.55) : mix(0x1b, 0x0e, (t - 0.55) / 0.45);
+  return QColor(v, v, v);
+}
+
+}  // namespace
+
+// The cover box: the diagonal gradient behind everything (equal along the other diagonal), the
+// title 8 px inside, wrapped and centred, cut equally at both ends when taller than the box; a
+// picture covers the box, hides the title and is a graphic without a name.
+TEST(GameCoverBox, GradientTitleAndPicture) {
+  h::ComponentHost host(QStringLiteral("components/GameCoverBox.qml"), {{"title", ""}}, {100, 100});
+  const QImage shot = h::grab(host.window());
+  const struct {
+    QPointF at;
+    double t;
+  } samples[] = {{{2, 2}, 0.02}, {{30, 30}, 0.3}, {{50, 50}, 0.5}, {{98, 2}, 0.5},
+                 {{2, 98}, 0.5}, {{70, 70}, 0.7}, {{97, 97}, 0.97}};
+  for (const auto& s : samples) {
+    SCOPED_TRACE(s.t);
+    const QColor got = h::pixel(shot, s.at);
+    EXPECT_TRUE(close_to(got, cover_gradient_at(s.t))) << got.name().toStdString();
+  }
+  EXPECT_TRUE(host.item("cover_box_clip")->clip());
+  for (const QString& title :
+       {QStringLiteral("Nebula Drift"),
+        QStringLiteral("Um título muito longo que quebra em várias linhas "
+                       "dentro da caixa de capa até passar da altura dela")}) {
+    SCOPED_TRACE(title.toStdString());
+    host.set("title", title);
+    h::settle();
+    auto* text = host.item("cover_box_title");
+    EXPECT_TRUE(text->isVisible());
+    EXPECT_DOUBLE_EQ(text->x(), 8);
+    EXPECT_DOUBLE_EQ(text->width(), 84);
+    EXPECT_DOUBLE_EQ(text->y(), (100 - text->height()) / 2);
+    EXPECT_EQ(text->property("horizontalAlignment").toInt(), Qt::AlignHCenter);
+    EXPECT_EQ(text->property("font").value<QFont>().weight(), QFont::Black);
+    EXPECT_EQ(h::color_of(text), QColor("#d9d9d9"));
+    EXPECT_EQ(h::accessible_text(text), title);
+  }
+  EXPECT_LT(host.item("cover_box_title")->y(), 0);  // the long title is cut at both ends
+  host.set("image", solid(40, 10, Qt::red));
+  h::settle();
+  EXPECT_FALSE(host.item("cover_box_title")->isVisible());
+  auto* picture = host.item("cover_box_image");
+  EXPECT_TRUE(picture->isVisible());
+  EXPECT_EQ(h::scene_rect(picture), h::scene_rect(host.root()));
+  EXPECT_EQ(h::accessible_role(picture), QAccessible::Graphic);
+  EXPECT_EQ(h::accessible_text(picture), QString());
+  const QImage covered = h::grab(host.window());
+  for (const QPointF& at : {QPointF(2, 50), QPointF(50, 2), QPointF(97, 97)}) {
+    EXPECT_EQ(h::pixel(covered, at), QColor(Qt::red));  // a wide picture covers a square box
+  }
+}
+
+// The featured grid: cells of ((W x 0.38 - 42) / 2) x 9 / 16 high in two columns 6 px apart,
+// the grid 2 H + 6 high; a cell with its screenshot shows it as a nameless graphic, the others
+// only the bare gradient (no title text).
+TEST(FeaturedScreenshotGrid, CellsPicturesAndBareGradients) {
+  const double W = 1232;
+  const double H = (W * 0.38 - 42) * 0.5 * 9 / 16;
+  const QVariantMap game{{"screenshot_1_image", solid(320, 180, Qt::blue)}};
+  h::ComponentHost host(QStringLiteral("components/FeaturedScreenshotGrid.qml"),
+                        {{"content_width", W}}, {400, 2 * H + 6});
+  EXPECT_NEAR(host.root()->implicitHeight(), 2 * H + 6, 1e-3);
+  const double column = (400 - 6) / 2.0;
+  host.set("game", game);  // a row arrives the way the window's state hands it over
+  h::settle();
+  const QImage shot = h::grab(host.window());
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    auto* cell = host.item(("featured_screenshot_" + std::to_string(i + 1)).c_str());
+    const auto r = h::scene_rect(cell);
+    EXPECT_DOUBLE_EQ(r.x(), (i % 2) * (column + 6));
+    EXPECT_NEAR(r.y(), (i / 2) * (H + 6), 1e-3);
+    EXPECT_DOUBLE_EQ(r.width(), column);
+    EXPECT_NEAR(r.height(), H, 1e-3);
+    auto* picture = h::find_item(cell, "cover_box_image");
+    auto* title = h::find_item(cell, "cover_box_title");
+    EXPECT_EQ(h::text_of(title), QString());
+    if (i == 0) {
+      EXPECT_TRUE(picture->isVisible());
+      EXPECT_EQ(h::accessible_role(picture), QAccessible::Graphic);
+      EXPECT_EQ(h::accessible_text(picture), QString());
+      EXPECT_EQ(h::pixel(shot, r.center()), QColor(Qt::blue));
+      continue;
+    }
+    EXPECT_FALSE(picture->isVisible());
+    // Along the cell's diagonal the gradient runs from #2b2b2b towards #0e0e0e.
+    const QPointF top_left = r.topLeft() + QPointF(4, 4);
+    const QPointF bottom_right = r.bottomRight() - QPointF(4, 4);
+    EXPECT_GT(h::pixel(shot, top_left).red(), h::pixel(shot, r.center()).red());
+    EXPECT_GT(h::pixel(shot, r.center()).red(), h::pixel(shot, bottom_right).red());
+    EXPECT_TRUE(close_to(h::pixel(shot, r.center()), cover_gradient_at(0.5)));
+  }
 }
 
 TEST(StoreEmptyState, Texts) {
