@@ -2,7 +2,9 @@
 // edit's order of callbacks, the home's states (loading, failed first load, empty catalog,
 // results, no match), the all-games rows and chips, and screenshots of those states.
 #include <QAbstractItemModel>
+#include <QFont>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "handlers/store/rows.h"
 #include "support/devserver.h"
 #include "support/temp_dir.h"
+#include "support/ui/animation_clock.h"
 #include "support/ui/harness.h"
 #include "ui/windows/main_window.h"
 
@@ -27,7 +30,12 @@ namespace ui = halvolauncher::ui;
 namespace store = halvolauncher::handlers::store;
 namespace h = halvotest::ui;
 
-int main(int argc, char** argv) { return h::run_screenshot_tests(argc, argv); }
+// The basic render loop drives animations from the UI thread, so the page's fade can be read on
+// the test's animation clock.
+int main(int argc, char** argv) {
+  ::setenv("QSG_RENDER_LOOP", "basic", 1);
+  return h::run_screenshot_tests(argc, argv);
+}
 
 namespace {
 
@@ -179,6 +187,71 @@ TEST_F(Storefront, TabsAndTheSearchEditRaiseInOrder) {
   h::grab(win->window(), "store_unknown_subpage");
 }
 
+// The back link exists only on a sub-page other than the home: first in the header row, 20 px
+// before "Loja", as wide as its text and 44 high, grey and blue under the pointer. A click sets
+// sub-page 0 before the close request is raised, also from the wishlist, and removes the link.
+TEST_F(Storefront, BackLinkLooksAndReturnsHomeBeforeClosing) {
+  std::vector<int> seen;
+  const auto weak = win->as_weak();
+  win->on_close_store_game([&seen, weak] {
+    if (auto m = weak.upgrade()) seen.push_back(m->get_store_subpage());
+  });
+  EXPECT_EQ(item("store_back_link"), nullptr);
+  for (int subpage : {1, 2}) {
+    SCOPED_TRACE(subpage);
+    seen.clear();
+    win->set_store_subpage(subpage);
+    h::settle();
+    auto* link = item("store_back_link");
+    ASSERT_NE(link, nullptr);
+    auto* text = h::find_item(link, "store_tab_text");
+    const auto box = h::scene_rect(link);
+    const auto header = h::scene_rect(item("store_header"));
+    EXPECT_DOUBLE_EQ(box.x() - header.x(), 24);
+    EXPECT_DOUBLE_EQ(box.y(), header.y());
+    EXPECT_DOUBLE_EQ(box.height(), 44);
+    EXPECT_DOUBLE_EQ(box.width(), text->implicitWidth());
+    EXPECT_NEAR(h::scene_rect(item("store_home_tab")).x() - box.right(), 20, 1);
+    const auto t = h::scene_rect(text);
+    EXPECT_DOUBLE_EQ(t.center().x(), box.center().x());
+    EXPECT_DOUBLE_EQ(t.center().y(), box.center().y());
+    EXPECT_EQ(h::text_of(text), QStringLiteral("← Voltar"));
+    EXPECT_EQ(text->property("font").value<QFont>().pixelSize(), 12);
+    EXPECT_EQ(text->property("font").value<QFont>().weight(), QFont::ExtraBold);
+    EXPECT_EQ(h::accessible_text(text), QStringLiteral("← Voltar"));
+    EXPECT_EQ(h::color_of(text), QColor("#a3a3a3"));
+    auto* area = h::find_item(link, "store_tab_area");
+    EXPECT_EQ(area->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(h::scene_rect(area), box);
+    h::hover(link);
+    h::settle();
+    EXPECT_EQ(h::color_of(text), QColor("#60a5fa"));
+    h::click(link);
+    h::settle();
+    EXPECT_EQ(seen, std::vector<int>{0});
+    EXPECT_EQ(win->get_store_subpage(), 0);
+    EXPECT_EQ(item("store_back_link"), nullptr);
+    h::hover_away(win->window(), {1000, 600});
+    h::settle();
+  }
+}
+
+// Every visit to the store tab builds a fresh page that fades in from 0 to 1 over 160 ms along
+// the ease-out curve cubic-bezier(0, 0, 0.58, 1), sampled at set animation times.
+TEST_F(Storefront, EveryVisitFadesInAlongTheEaseOutCurve) {
+  h::AnimationClock clock;
+  for (int visit = 0; visit < 2; ++visit) {
+    SCOPED_TRACE(visit);
+    win->set_current_page(1);
+    win->set_current_page(0);
+    auto* page = item("store_page_body");
+    ASSERT_NE(page, nullptr);
+    h::expect_ease_out_fade_in(
+        clock, [&] { return page->opacity(); }, 160);
+    clock.step(100);
+  }
+}
+
 TEST_F(Storefront, HomeStatesBeforeAndAfterTheCatalog) {
   EXPECT_NE(item("store_loading_card")->property("item").value<QQuickItem*>(), nullptr);
   EXPECT_EQ(h::text_of(item("store_all_games_message")), "Carregando a loja…");
@@ -215,6 +288,65 @@ TEST_F(Storefront, HomeStatesBeforeAndAfterTheCatalog) {
   resize(1600, 900);
   EXPECT_DOUBLE_EQ(item("store_game_row_0")->width(), 1232);
   h::grab(win->window(), "store_home_1600");
+}
+
+// The header row's chips: none at all (not even "Todos") without categories; else "Todos" and
+// the categories 6 px apart at y 0 of the row, right-aligned while they fit beside the title,
+// wrapped onto further rows 6 px apart (never shortened, never past the row) when they do not.
+TEST_F(Storefront, CategoryChipsFitOrWrapInTheHeaderRow) {
+  install({});
+  EXPECT_EQ(item("store_category_chip_0"), nullptr);
+  auto* all = item("store_all_categories_chip");
+  EXPECT_TRUE(all == nullptr || !all->isVisible());
+  auto many = demo_rows();
+  many[3].genres = {
+      "RPG",           "Ação",      "Simulação de corrida", "Mundo aberto", "Cooperativo local",
+      "Quebra-cabeça", "Plataforma"};
+  for (const int width : {1600, 700}) {
+    SCOPED_TRACE(width);
+    resize(width, 900);
+    install(many);
+    show_first_row();
+    const auto header = h::scene_rect(item("store_all_games_header"));
+    const auto title = h::scene_rect(item("store_all_games_title"));
+    std::vector<QQuickItem*> chips{item("store_all_categories_chip")};
+    for (int i = 0;; ++i) {
+      auto* chip = item(("store_category_chip_" + std::to_string(i)).c_str());
+      if (chip == nullptr) break;
+      chips.push_back(chip);
+    }
+    ASSERT_GE(chips.size(), 8u);
+    int rows = 1;
+    for (std::size_t i = 0; i < chips.size(); ++i) {
+      SCOPED_TRACE(i);
+      const auto r = h::scene_rect(chips[i]);
+      auto* text = h::find_item(chips[i], "store_filter_chip_text");
+      EXPECT_DOUBLE_EQ(r.width(), text->implicitWidth() + 20);
+      EXPECT_DOUBLE_EQ(r.height(), 24);
+      EXPECT_LE(r.right(), header.right() + 1);
+      EXPECT_GE(r.x(), title.right());
+      if (i == 0) {
+        EXPECT_DOUBLE_EQ(r.y(), header.y());
+        continue;
+      }
+      const auto before = h::scene_rect(chips[i - 1]);
+      if (r.y() == before.y()) {
+        EXPECT_NEAR(r.x() - before.right(), 6, 0.5);
+      } else {
+        ++rows;
+        EXPECT_DOUBLE_EQ(r.y(), before.bottom() + 6);
+      }
+    }
+    if (width == 1600) {
+      EXPECT_EQ(rows, 1);
+      EXPECT_NEAR(h::scene_rect(chips.back()).right(), header.right(), 1);
+    } else {
+      EXPECT_GT(rows, 1);
+      // The rows below the header grow it: the first game row starts below the last chip.
+      EXPECT_GE(h::scene_rect(item("store_game_row_0")).y(), h::scene_rect(chips.back()).bottom());
+    }
+  }
+  h::grab(win->window(), "store_chips_wrapped");
 }
 
 TEST_F(Storefront, ChipsRowsAndStar) {
@@ -469,7 +601,9 @@ TEST_F(Storefront, TheDemoCatalogsPicturesOverTheLocalBackend) {
                !featured.value("logo_image").value<QImage>().isNull();
       },
       10000));
+  // The cover box holding a picture item: its nearest ancestor with `has_picture`.
   const auto has_picture = [](QQuickItem* box) {
+    while (box && !box->property("has_picture").isValid()) box = box->parentItem();
     return box && box->property("has_picture").toBool();
   };
   auto* release = item("release_card_0");

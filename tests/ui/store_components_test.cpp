@@ -2,8 +2,15 @@
 // the tab button (the store's text link: size, centring, colours, clicks), the empty-state
 // texts and the price tag's variants.
 #include <QFont>
+#include <QImage>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QSignalSpy>
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +68,236 @@ TEST(StoreFilterChip, SizeSelectionAndClick) {
   EXPECT_EQ(h::color_of(host.root(), "border.color"), QColor("#3b82f6"));
 }
 
+// The chip's look in each state (selection wins over hover), its exact size for an empty, a
+// short and a long label (never shortened or wrapped), the centred one-line label and a click
+// anywhere on it, its padding included.
+TEST(StoreFilterChip, LooksSizesAndClicksTable) {
+  struct Look {
+    bool selected, hovered;
+    QColor background, border;
+  } looks[] = {
+      {false, false, QColor("#2b2b2b"), QColor(0, 0, 0, 0)},
+      {false, true, QColor("#2b2b2b"), QColor("#6f6f6f")},
+      {true, false, QColor(0x3b, 0x82, 0xf6, 0x26), QColor("#3b82f6")},
+      {true, true, QColor(0x3b, 0x82, 0xf6, 0x26), QColor("#3b82f6")},
+  };
+  for (const QString& label :
+       {QString(), QStringLiteral("RPG"),
+        QStringLiteral("Simulação de corrida em mundo aberto cooperativo")}) {
+    SCOPED_TRACE(label.toStdString());
+    // The chip's own size, then the chip shown at that size.
+    QSizeF natural;
+    {
+      h::ComponentHost probe(QStringLiteral("components/StoreFilterChip.qml"), {{"label", label}},
+                             {0, 0});
+      natural = {probe.root()->implicitWidth(), probe.root()->implicitHeight()};
+    }
+    h::ComponentHost host(QStringLiteral("components/StoreFilterChip.qml"), {{"label", label}},
+                          natural);
+    auto* chip = host.root();
+    auto* text = host.item("store_filter_chip_text");
+    EXPECT_DOUBLE_EQ(natural.width(), text->implicitWidth() + 20);
+    EXPECT_DOUBLE_EQ(natural.height(), 24);
+    if (label.isEmpty()) {
+      EXPECT_DOUBLE_EQ(natural.width(), 20);
+    }
+    EXPECT_DOUBLE_EQ(chip->property("radius").toDouble(), 12);
+    EXPECT_DOUBLE_EQ(QQmlProperty::read(chip, "border.width").toDouble(), 1);
+    EXPECT_DOUBLE_EQ(text->width(), text->implicitWidth());
+    EXPECT_DOUBLE_EQ(text->x(), (chip->width() - text->width()) / 2);
+    EXPECT_DOUBLE_EQ(text->y(), (24 - text->height()) / 2);
+    EXPECT_EQ(text->property("lineCount").toInt(), 1);
+    EXPECT_EQ(text->property("elide").toInt(), Qt::ElideNone);
+    const QFont font = text->property("font").value<QFont>();
+    EXPECT_EQ(font.pixelSize(), 11);
+    EXPECT_EQ(font.weight(), QFont::Normal);
+    EXPECT_EQ(h::color_of(text), QColor("#d9d9d9"));
+    EXPECT_EQ(h::accessible_text(text), label);
+    auto* area = host.item("store_filter_chip_area");
+    EXPECT_EQ(h::scene_rect(area), h::scene_rect(chip));
+    EXPECT_EQ(area->cursor().shape(), Qt::PointingHandCursor);
+    for (const auto& l : looks) {
+      SCOPED_TRACE(std::to_string(&l - looks));
+      host.set("selected", l.selected);
+      if (l.hovered) {
+        h::hover(chip);
+      } else {
+        h::hover_away(host.window());
+      }
+      h::settle();
+      EXPECT_EQ(h::color_of(chip), l.background);
+      const QColor border = h::color_of(chip, "border.color");
+      EXPECT_EQ(border.alpha() == 0 ? QColor(0, 0, 0, 0) : border, l.border);
+    }
+    QSignalSpy clicked(chip, SIGNAL(clicked()));
+    h::click(chip, {3, 12});  // the left padding
+    EXPECT_EQ(clicked.count(), 1);
+  }
+}
+
+// The platform marks: only the supported ones exist, Windows first, packed from the left 6 px
+// apart at `icon_size` square, centred in a taller row, grey, graphics without a name; the row
+// asks for exactly their width and nothing without a mark.
+TEST(PlatformIcons, PresenceOrderSizesAndCentring) {
+  struct Case {
+    bool windows, linux_;
+    double size, row_height;
+    double windows_x, linux_x, width;  // -1: absent
+  } cases[] = {
+      {false, false, 13, 13, -1, -1, 0}, {false, true, 13, 13, -1, 0, 13},
+      {true, false, 13, 13, 0, -1, 13},  {true, true, 13, 13, 0, 19, 32},
+      {true, true, 15, 15, 0, 21, 36},   {true, true, 13, 28, 0, 19, 32},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(&c - cases));
+    QVariantMap props{{"supports_windows", c.windows}, {"supports_linux", c.linux_}};
+    if (c.size != 13) props.insert("icon_size", c.size);
+    h::ComponentHost host(QStringLiteral("components/PlatformIcons.qml"), props,
+                          {100, c.row_height});
+    EXPECT_DOUBLE_EQ(host.root()->implicitWidth(), c.width);
+    const auto row = h::scene_rect(host.root());
+    for (const auto& [name, x] : {std::pair{"platform_icon_windows", c.windows_x},
+                                  std::pair{"platform_icon_linux", c.linux_x}}) {
+      SCOPED_TRACE(name);
+      auto* icon = h::find_item(host.root(), name);
+      ASSERT_EQ(icon != nullptr, x >= 0);
+      if (icon == nullptr) continue;
+      const auto r = h::scene_rect(icon);
+      EXPECT_DOUBLE_EQ(r.x() - row.x(), x);
+      EXPECT_DOUBLE_EQ(r.width(), c.size);
+      EXPECT_DOUBLE_EQ(r.height(), c.size);
+      EXPECT_DOUBLE_EQ(r.y() - row.y(), (c.row_height - c.size) / 2);
+      EXPECT_EQ(h::color_of(icon), QColor("#a3a3a3"));
+      EXPECT_EQ(h::accessible_role(icon), QAccessible::Graphic);
+      EXPECT_EQ(h::accessible_text(icon), QString());
+    }
+  }
+  // A flag turned off removes its mark and moves the other to the left edge.
+  h::ComponentHost host(QStringLiteral("components/PlatformIcons.qml"),
+                        {{"supports_windows", true}, {"supports_linux", true}}, {100, 13});
+  host.set("supports_windows", false);
+  h::settle();
+  EXPECT_EQ(h::find_item(host.root(), "platform_icon_windows"), nullptr);
+  EXPECT_DOUBLE_EQ(h::scene_rect(host.item("platform_icon_linux")).x(),
+                   h::scene_rect(host.root()).x());
+}
+
+namespace {
+
+QImage solid(int w, int h, QColor c) {
+  QImage image(w, h, QImage::Format_ARGB32);
+  image.fill(c);
+  return image;
+}
+
+// Whether a grabbed colour is within 3 of each channel of `want` (the gradient is rasterised).
+bool close_to(QColor got, QColor want) {
+  return std::abs(got.red() - want.red()) <= 3 && std::abs(got.green() - want.green()) <= 3 &&
+         std::abs(got.blue() - want.blue()) <= 3;
+}
+
+// The 135 degree gradient #2b2b2b, #1b1b1b at 0.55, #0e0e0e at t along the box's diagonal.
+QColor cover_gradient_at(double t) {
+  const auto mix = [](int a, int b, double f) {
+    return static_cast<int>(std::lround(a + (b - a) * f));
+  };
+  const int v = t <= 0.55 ? mix(0x2b, 0x1b, t / 0.55) : mix(0x1b, 0x0e, (t - 0.55) / 0.45);
+  return QColor(v, v, v);
+}
+
+}  // namespace
+
+// The cover box: the diagonal gradient behind everything (equal along the other diagonal), the
+// title 8 px inside, wrapped and centred, cut equally at both ends when taller than the box; a
+// picture covers the box, hides the title and is a graphic without a name.
+TEST(GameCoverBox, GradientTitleAndPicture) {
+  h::ComponentHost host(QStringLiteral("components/GameCoverBox.qml"), {{"title", ""}}, {100, 100});
+  const QImage shot = h::grab(host.window());
+  const struct {
+    QPointF at;
+    double t;
+  } samples[] = {{{2, 2}, 0.02}, {{30, 30}, 0.3}, {{50, 50}, 0.5}, {{98, 2}, 0.5},
+                 {{2, 98}, 0.5}, {{70, 70}, 0.7}, {{97, 97}, 0.97}};
+  for (const auto& s : samples) {
+    SCOPED_TRACE(s.t);
+    const QColor got = h::pixel(shot, s.at);
+    EXPECT_TRUE(close_to(got, cover_gradient_at(s.t))) << got.name().toStdString();
+  }
+  EXPECT_TRUE(host.item("cover_box_clip")->clip());
+  for (const QString& title :
+       {QStringLiteral("Nebula Drift"),
+        QStringLiteral("Um título muito longo que quebra em várias linhas "
+                       "dentro da caixa de capa até passar da altura dela")}) {
+    SCOPED_TRACE(title.toStdString());
+    host.set("title", title);
+    h::settle();
+    auto* text = host.item("cover_box_title");
+    EXPECT_TRUE(text->isVisible());
+    EXPECT_DOUBLE_EQ(text->x(), 8);
+    EXPECT_DOUBLE_EQ(text->width(), 84);
+    EXPECT_DOUBLE_EQ(text->y(), (100 - text->height()) / 2);
+    EXPECT_EQ(text->property("horizontalAlignment").toInt(), Qt::AlignHCenter);
+    EXPECT_EQ(text->property("font").value<QFont>().weight(), QFont::Black);
+    EXPECT_EQ(h::color_of(text), QColor("#d9d9d9"));
+    EXPECT_EQ(h::accessible_text(text), title);
+  }
+  EXPECT_LT(host.item("cover_box_title")->y(), 0);  // the long title is cut at both ends
+  host.set("image", solid(40, 10, Qt::red));
+  h::settle();
+  EXPECT_FALSE(host.item("cover_box_title")->isVisible());
+  auto* picture = host.item("cover_box_image");
+  EXPECT_TRUE(picture->isVisible());
+  EXPECT_EQ(h::scene_rect(picture), h::scene_rect(host.root()));
+  EXPECT_EQ(h::accessible_role(picture), QAccessible::Graphic);
+  EXPECT_EQ(h::accessible_text(picture), QString());
+  const QImage covered = h::grab(host.window());
+  for (const QPointF& at : {QPointF(2, 50), QPointF(50, 2), QPointF(97, 97)}) {
+    EXPECT_EQ(h::pixel(covered, at), QColor(Qt::red));  // a wide picture covers a square box
+  }
+}
+
+// The featured grid: cells of ((W x 0.38 - 42) / 2) x 9 / 16 high in two columns 6 px apart,
+// the grid 2 H + 6 high; a cell with its screenshot shows it as a nameless graphic, the others
+// only the bare gradient (no title text).
+TEST(FeaturedScreenshotGrid, CellsPicturesAndBareGradients) {
+  const double W = 1232;
+  const double H = (W * 0.38 - 42) * 0.5 * 9 / 16;
+  const QVariantMap game{{"screenshot_1_image", solid(320, 180, Qt::blue)}};
+  h::ComponentHost host(QStringLiteral("components/FeaturedScreenshotGrid.qml"),
+                        {{"content_width", W}}, {400, 2 * H + 6});
+  EXPECT_NEAR(host.root()->implicitHeight(), 2 * H + 6, 1e-3);
+  const double column = (400 - 6) / 2.0;
+  host.set("game", game);  // a row arrives the way the window's state hands it over
+  h::settle();
+  const QImage shot = h::grab(host.window());
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    auto* cell = host.item(("featured_screenshot_" + std::to_string(i + 1)).c_str());
+    const auto r = h::scene_rect(cell);
+    EXPECT_DOUBLE_EQ(r.x(), (i % 2) * (column + 6));
+    EXPECT_NEAR(r.y(), (i / 2) * (H + 6), 1e-3);
+    EXPECT_DOUBLE_EQ(r.width(), column);
+    EXPECT_NEAR(r.height(), H, 1e-3);
+    auto* picture = h::find_item(cell, "cover_box_image");
+    auto* title = h::find_item(cell, "cover_box_title");
+    EXPECT_EQ(h::text_of(title), QString());
+    if (i == 0) {
+      EXPECT_TRUE(picture->isVisible());
+      EXPECT_EQ(h::accessible_role(picture), QAccessible::Graphic);
+      EXPECT_EQ(h::accessible_text(picture), QString());
+      EXPECT_EQ(h::pixel(shot, r.center()), QColor(Qt::blue));
+      continue;
+    }
+    EXPECT_FALSE(picture->isVisible());
+    // Along the cell's diagonal the gradient runs from #2b2b2b towards #0e0e0e.
+    const QPointF top_left = r.topLeft() + QPointF(4, 4);
+    const QPointF bottom_right = r.bottomRight() - QPointF(4, 4);
+    EXPECT_GT(h::pixel(shot, top_left).red(), h::pixel(shot, r.center()).red());
+    EXPECT_GT(h::pixel(shot, r.center()).red(), h::pixel(shot, bottom_right).red());
+    EXPECT_TRUE(close_to(h::pixel(shot, r.center()), cover_gradient_at(0.5)));
+  }
+}
+
 TEST(StoreEmptyState, Texts) {
   struct Case {
     bool loaded;
@@ -98,8 +335,10 @@ TEST(StorePriceTag, Variants) {
   for (const auto& c : cases) {
     h::ComponentHost host(QStringLiteral("components/StorePriceTag.qml"), {{"game", c.game}},
                           {160, 30});
-    EXPECT_EQ(host.item("coming_soon_badge")->isVisible(), c.soon);
-    EXPECT_EQ(host.item("discount_badge")->isVisible(), c.discount);
+    // Each piece exists only while its condition holds.
+    EXPECT_EQ(h::find_item(host.root(), "coming_soon_badge") != nullptr, c.soon);
+    EXPECT_EQ(h::find_item(host.root(), "discount_badge") != nullptr, c.discount);
+    EXPECT_EQ(h::find_item(host.root(), "sale_box") != nullptr, c.discount);
     if (!c.price.isEmpty()) {
       EXPECT_EQ(h::text_of(host.item("price_text")), c.price);
     }
@@ -107,6 +346,125 @@ TEST(StorePriceTag, Variants) {
   }
 }
 
+// The pieces' sizes, fonts and colours in both variants, all at the tag's top edge and touching
+// in a row packed against the tag's right edge: badges as wide as their text plus 14 ("EM
+// BREVE") or 10 (discount), the sale box 7 px wider than its longer line on each side with both
+// lines right-aligned and centred together in its height, the plain price as high as the tag.
+TEST(StorePriceTag, PieceSizesFontsAndColours) {
+  const QVariantMap soon{{"coming_soon", true},
+                         {"discount_percent", 30},
+                         {"price_cents", 4990},
+                         {"price_text", "R$ 49,90"}};
+  const QVariantMap sale{{"discount_percent", 25},
+                         {"price_cents", 4492},
+                         {"price_text", "R$ 44,92"},
+                         {"original_price_text", "R$ 59,90"}};
+  const QVariantMap priced{{"price_cents", 4990}, {"price_text", "R$ 49,90"}};
+  const QVariantMap free{{"price_cents", 0}, {"price_text", QString::fromUtf8("GRÁTIS")}};
+  struct Piece {
+    const char* box;   // null: the text stands alone
+    const char* text;  // under the box
+    double pad;        // box width - text width; -1: no box width rule
+    double height;     // box height; -1: the tag's height
+    int size, weight;
+    const char* color;
+    const char* box_color;
+  };
+  struct Case {
+    QVariantMap game;
+    bool large;
+    std::vector<Piece> pieces;  // left to right
+  } cases[] = {
+      {soon,
+       false,
+       {{"coming_soon_badge", "coming_soon_text", 14, 20, 10, 800, "#f59e0b", "#2b2b2b"}}},
+      {soon,
+       true,
+       {{"coming_soon_badge", "coming_soon_text", 14, 26, 11, 800, "#f59e0b", "#2b2b2b"}}},
+      {sale,
+       false,
+       {{"discount_badge", "discount_text", 10, 24, 12, 900, "#ffffff", "#16a34a"},
+        {"sale_box", "price_text", -1, 24, 11, 800, "#ffffff", "#2b2b2b"}}},
+      {sale,
+       true,
+       {{"discount_badge", "discount_text", 10, 34, 15, 900, "#ffffff", "#16a34a"},
+        {"sale_box", "price_text", -1, 34, 13, 800, "#ffffff", "#2b2b2b"}}},
+      {priced, false, {{nullptr, "price_text", -1, -1, 12, 800, "#ffffff", nullptr}}},
+      {priced, true, {{nullptr, "price_text", -1, -1, 15, 800, "#ffffff", nullptr}}},
+      {free, false, {{nullptr, "price_text", -1, -1, 12, 800, "#22c55e", nullptr}}},
+      {free, true, {{nullptr, "price_text", -1, -1, 15, 800, "#22c55e", nullptr}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(&c - cases));
+    h::ComponentHost host(QStringLiteral("components/StorePriceTag.qml"),
+                          {{"game", c.game}, {"large", c.large}}, {200, 40});
+    const auto tag = h::scene_rect(host.root());
+    double right = tag.right();
+    for (auto p = c.pieces.rbegin(); p != c.pieces.rend(); ++p) {
+      SCOPED_TRACE(p->text);
+      QQuickItem* box = p->box ? host.item(p->box) : nullptr;
+      auto* text = h::find_item(box ? box : host.root(), p->text);
+      ASSERT_NE(text, nullptr);
+      const QFont font = text->property("font").value<QFont>();
+      EXPECT_EQ(font.pixelSize(), p->size);
+      EXPECT_EQ(font.weight(), p->weight);
+      EXPECT_EQ(h::color_of(text), QColor(p->color));
+      EXPECT_EQ(h::accessible_text(text), h::text_of(text));
+      const auto outer = h::scene_rect(box ? box : text);
+      EXPECT_DOUBLE_EQ(outer.right(), right);
+      EXPECT_DOUBLE_EQ(outer.y(), tag.y());
+      EXPECT_DOUBLE_EQ(outer.height(), p->height < 0 ? tag.height() : p->height);
+      right = outer.x();
+      if (!box) {
+        EXPECT_DOUBLE_EQ(outer.width(), text->implicitWidth());
+        EXPECT_EQ(text->property("verticalAlignment").toInt(), Qt::AlignVCenter);
+        continue;
+      }
+      EXPECT_EQ(h::color_of(box), QColor(p->box_color));
+      const auto inner = h::scene_rect(text);
+      if (p->pad >= 0) {
+        EXPECT_DOUBLE_EQ(outer.width(), text->implicitWidth() + p->pad);
+        EXPECT_DOUBLE_EQ(inner.center().x(), outer.center().x());
+        EXPECT_DOUBLE_EQ(inner.center().y(), outer.center().y());
+        EXPECT_EQ(box->property("radius").toDouble(), 3);
+        continue;
+      }
+      // The sale box: the old price (9 px, grey, plain) above the new one, both right-aligned.
+      auto* old_price = host.item("original_price");
+      EXPECT_EQ(h::text_of(old_price), "R$ 59,90");
+      EXPECT_EQ(h::text_of(text), "R$ 44,92");
+      EXPECT_EQ(old_price->property("font").value<QFont>().pixelSize(), 9);
+      EXPECT_EQ(old_price->property("font").value<QFont>().weight(), QFont::Normal);
+      EXPECT_FALSE(old_price->property("font").value<QFont>().strikeOut());
+      EXPECT_EQ(h::color_of(old_price), QColor("#6f6f6f"));
+      EXPECT_EQ(box->property("radius").toDouble(), 0);
+      const auto upper = h::scene_rect(old_price);
+      EXPECT_DOUBLE_EQ(outer.width(),
+                       std::max(old_price->implicitWidth(), text->implicitWidth()) + 14);
+      for (const auto& line : {upper, inner}) {
+        EXPECT_DOUBLE_EQ(line.x(), outer.x() + 7);
+        EXPECT_DOUBLE_EQ(line.right(), outer.right() - 7);
+      }
+      EXPECT_EQ(old_price->property("horizontalAlignment").toInt(), Qt::AlignRight);
+      EXPECT_EQ(text->property("horizontalAlignment").toInt(), Qt::AlignRight);
+      EXPECT_DOUBLE_EQ(inner.y(), upper.bottom());
+      EXPECT_DOUBLE_EQ(upper.y() - outer.y(), outer.bottom() - inner.bottom());
+    }
+  }
+  // Start alignment packs the row against the left edge.
+  h::ComponentHost start(QStringLiteral("components/StorePriceTag.qml"),
+                         {{"game", sale}, {"alignment", int(Qt::AlignLeft)}}, {200, 40});
+  EXPECT_DOUBLE_EQ(h::scene_rect(start.item("discount_badge")).x(),
+                   h::scene_rect(start.root()).x());
+  // Another row swaps the pieces: the sale pieces go, the plain price packs to the right edge.
+  start.set("game", priced);
+  start.set("alignment", int(Qt::AlignRight));
+  h::settle();
+  EXPECT_EQ(h::find_item(start.root(), "discount_badge"), nullptr);
+  EXPECT_EQ(h::find_item(start.root(), "sale_box"), nullptr);
+  EXPECT_DOUBLE_EQ(h::scene_rect(start.item("price_text")).right(),
+                   h::scene_rect(start.root()).right());
+}
 }  // namespace
 
 namespace {

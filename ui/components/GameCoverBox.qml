@@ -1,9 +1,10 @@
 import QtQuick
+import QtQuick.Shapes
 import Halvo
 
-// A game's picture clipped to `corner_radius` (the fallback picture while the first has no
-// pixels); while neither has pixels, a dark gradient with the title centred in light, heavy
-// text wrapped 8 px inside the box.
+// A game's picture scaled to cover the box (the fallback picture while the first has no pixels)
+// over a dark diagonal gradient; while neither has pixels, the title centred in light, heavy text
+// wrapped 8 px inside the box. Everything is cut to the box.
 Item {
     id: box
     property var image
@@ -12,44 +13,73 @@ Item {
     property real title_font_size: 14
     property real corner_radius: 0
     readonly property bool has_picture: primary.source_width > 0 || fallback.source_width > 0
+    // The 135 degree gradient runs from the top-left to the bottom-right corner's perpendicular,
+    // half the sum of the sides long on each axis, through the box's centre.
+    readonly property real gradient_reach: (width + height) / 4
 
-    Rectangle {
-        objectName: "cover_box_placeholder"
-        visible: !box.has_picture
+    Shape {
+        objectName: "cover_box_background"
         anchors.fill: parent
-        radius: box.corner_radius
-        gradient: Gradient {
-            GradientStop { position: 0; color: "#2b2b2b" }
-            GradientStop { position: 1; color: "#151515" }
+        ShapePath {
+            id: fill
+            readonly property real r: Math.max(0, Math.min(box.corner_radius, box.width / 2,
+                                                           box.height / 2))
+            strokeWidth: -1
+            fillGradient: LinearGradient {
+                x1: box.width / 2 - box.gradient_reach; y1: box.height / 2 - box.gradient_reach
+                x2: box.width / 2 + box.gradient_reach; y2: box.height / 2 + box.gradient_reach
+                GradientStop { position: 0; color: "#2b2b2b" }
+                GradientStop { position: 0.55; color: "#1b1b1b" }
+                GradientStop { position: 1; color: "#0e0e0e" }
+            }
+            startX: fill.r; startY: 0
+            PathLine { x: box.width - fill.r; y: 0 }
+            PathArc { x: box.width; y: fill.r; radiusX: fill.r; radiusY: fill.r }
+            PathLine { x: box.width; y: box.height - fill.r }
+            PathArc { x: box.width - fill.r; y: box.height; radiusX: fill.r; radiusY: fill.r }
+            PathLine { x: fill.r; y: box.height }
+            PathArc { x: 0; y: box.height - fill.r; radiusX: fill.r; radiusY: fill.r }
+            PathLine { x: 0; y: fill.r }
+            PathArc { x: fill.r; y: 0; radiusX: fill.r; radiusY: fill.r }
         }
+    }
+
+    Item {
+        objectName: "cover_box_clip"
+        anchors.fill: parent
+        clip: true
+
         PlainText {
             objectName: "cover_box_title"
-            anchors.centerIn: parent
+            visible: !box.has_picture
+            x: 8
             width: Math.max(0, box.width - 16)
+            y: (box.height - height) / 2
             text: box.title
             color: Theme.light
             font.pixelSize: box.title_font_size
             font.weight: Font.Black
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
         }
-    }
 
-    Binding { target: primary; property: "image"; value: box.image; when: box.image !== undefined && box.image !== null }
-    Binding { target: fallback; property: "image"; value: box.fallback_image; when: box.fallback_image !== undefined && box.fallback_image !== null }
+        Binding { target: primary; property: "image"; value: box.image; when: box.image !== undefined && box.image !== null }
+        Binding { target: fallback; property: "image"; value: box.fallback_image; when: box.fallback_image !== undefined && box.fallback_image !== null }
 
-    ClippedImage {
-        id: primary
-        objectName: "cover_box_image"
-        anchors.fill: parent
-        visible: source_width > 0
-        radius: box.corner_radius
-    }
-    ClippedImage {
-        id: fallback
-        objectName: "cover_box_fallback_image"
-        anchors.fill: parent
-        visible: primary.source_width === 0 && source_width > 0
-        radius: box.corner_radius
+        ClippedImage {
+            id: primary
+            objectName: "cover_box_image"
+            anchors.fill: parent
+            visible: source_width > 0
+            radius: box.corner_radius
+        }
+        ClippedImage {
+            id: fallback
+            objectName: "cover_box_fallback_image"
+            anchors.fill: parent
+            visible: primary.source_width === 0 && source_width > 0
+            radius: box.corner_radius
+        }
     }
 }

@@ -1,7 +1,8 @@
 import QtQuick
 import Halvo
 
-// The platform marks of a store game: Windows, then Linux, each only when supported.
+// The platform marks of a store game, packed from the left 6 px apart and centred in the row's
+// height: Windows, then Linux, each existing only while the game supports it.
 Row {
     id: icons
     property bool supports_windows: false
@@ -9,20 +10,28 @@ Row {
     property real icon_size: 13
     spacing: 6
 
-    SvgIcon {
-        objectName: "platform_icon_windows"
-        visible: icons.supports_windows
-        width: icons.icon_size
-        height: icons.icon_size
-        svg: Icons.windows_mark
-        color: Theme.idle
+    Loader {
+        active: icons.supports_windows
+        visible: active
+        y: (icons.height - height) / 2
+        sourceComponent: SvgIcon {
+            objectName: "platform_icon_windows"
+            width: icons.icon_size
+            height: icons.icon_size
+            svg: Icons.windows_mark
+            color: Theme.idle
+        }
     }
-    SvgIcon {
-        objectName: "platform_icon_linux"
-        visible: icons.supports_linux
-        width: icons.icon_size
-        height: icons.icon_size
-        svg: Icons.linux_mark
-        color: Theme.idle
+    Loader {
+        active: icons.supports_linux
+        visible: active
+        y: (icons.height - height) / 2
+        sourceComponent: SvgIcon {
+            objectName: "platform_icon_linux"
+            width: icons.icon_size
+            height: icons.icon_size
+            svg: Icons.linux_mark
+            color: Theme.idle
+        }
     }
 }

@@ -1,8 +1,10 @@
 import QtQuick
 import Halvo
 
-// The price of a store game: "EM BREVE" for a coming-soon game, "Gratuito" for a free one, the
-// discount badge with the old and new price while on sale, else the price text.
+// The price of a store game in one row of touching pieces at the tag's top edge: "EM BREVE" for
+// a coming-soon game; while on sale the discount badge and a dark box with the old price above
+// the new one; else the price alone, "Gratuito" in green for a free game. Each piece exists only
+// while its condition holds; `alignment` packs the row against the left or the right edge.
 Item {
     id: tag
     property var game: ({})
@@ -10,65 +12,111 @@ Item {
     property int alignment: Qt.AlignRight
     readonly property bool coming_soon: game.coming_soon === true
     readonly property bool discounted: !coming_soon && (game.discount_percent || 0) > 0
-    readonly property bool free: !coming_soon && (game.price_cents || 0) === 0
+    readonly property bool regular: !coming_soon && (game.discount_percent || 0) === 0
+    readonly property bool free: (game.price_cents || 0) === 0
 
-    implicitWidth: row.implicitWidth
-    implicitHeight: large ? 36 : 28
+    implicitWidth: row.width
+    implicitHeight: Math.max(soon_slot.item ? soon_slot.item.height : 0,
+                             badge_slot.item ? badge_slot.item.height : 0,
+                             sale_slot.item ? sale_slot.item.height : 0,
+                             price_slot.item ? price_slot.item.implicitHeight : 0)
 
     Row {
         id: row
-        spacing: 6
-        anchors.verticalCenter: parent.verticalCenter
-        x: tag.alignment === Qt.AlignLeft ? 0 : Math.max(0, tag.width - width)
+        spacing: 0
+        x: tag.alignment === Qt.AlignLeft ? 0 : tag.width - width
 
-        Rectangle {
-            objectName: "coming_soon_badge"
-            visible: tag.coming_soon
-            width: soon.implicitWidth + 12
-            height: tag.large ? 28 : 22
-            radius: 3
-            color: Theme.alpha(Theme.amber, 0.15)
-            PlainText {
-                id: soon
-                anchors.centerIn: parent
-                text: "EM BREVE"
-                color: Theme.amber
-                font.pixelSize: tag.large ? 12 : 10
-                font.weight: Font.ExtraBold
+        Loader {
+            id: soon_slot
+            active: tag.coming_soon
+            visible: active
+            sourceComponent: Rectangle {
+                objectName: "coming_soon_badge"
+                width: soon.implicitWidth + 14
+                height: tag.large ? 26 : 20
+                radius: 3
+                color: "#2b2b2b"
+                PlainText {
+                    id: soon
+                    objectName: "coming_soon_text"
+                    x: (parent.width - width) / 2
+                    y: (parent.height - height) / 2
+                    text: "EM BREVE"
+                    color: Theme.amber
+                    font.pixelSize: tag.large ? 11 : 10
+                    font.weight: Font.ExtraBold
+                }
             }
         }
-        Rectangle {
-            objectName: "discount_badge"
-            visible: tag.discounted
-            width: percent.implicitWidth + 10
-            height: tag.large ? 28 : 22
-            radius: 3
-            color: Theme.greenDark
-            PlainText {
-                id: percent
-                anchors.centerIn: parent
-                text: "-" + (tag.game.discount_percent || 0) + "%"
-                color: Theme.white
-                font.pixelSize: tag.large ? 14 : 11
-                font.weight: Font.ExtraBold
+        Loader {
+            id: badge_slot
+            active: tag.discounted
+            visible: active
+            sourceComponent: Rectangle {
+                objectName: "discount_badge"
+                width: percent.implicitWidth + 10
+                height: tag.large ? 34 : 24
+                radius: 3
+                color: Theme.greenDark
+                PlainText {
+                    id: percent
+                    objectName: "discount_text"
+                    x: (parent.width - width) / 2
+                    y: (parent.height - height) / 2
+                    text: "-" + (tag.game.discount_percent || 0) + "%"
+                    color: "#ffffff"
+                    font.pixelSize: tag.large ? 15 : 12
+                    font.weight: Font.Black
+                }
             }
         }
-        Column {
-            visible: !tag.coming_soon
-            anchors.verticalCenter: parent.verticalCenter
-            PlainText {
-                objectName: "original_price"
-                visible: tag.discounted
-                text: tag.game.original_price_text || ""
-                color: Theme.muted
-                font.pixelSize: tag.large ? 12 : 10
-                font.strikeout: true
+        Loader {
+            id: sale_slot
+            active: tag.discounted
+            visible: active
+            sourceComponent: Rectangle {
+                objectName: "sale_box"
+                width: Math.max(old_price.implicitWidth, new_price.implicitWidth) + 14
+                height: tag.large ? 34 : 24
+                color: "#2b2b2b"
+                Column {
+                    x: 7
+                    width: parent.width - 14
+                    y: (parent.height - height) / 2
+                    PlainText {
+                        id: old_price
+                        objectName: "original_price"
+                        width: parent.width
+                        horizontalAlignment: Text.AlignRight
+                        text: tag.game.original_price_text || ""
+                        color: Theme.muted
+                        font.pixelSize: 9
+                    }
+                    PlainText {
+                        id: new_price
+                        objectName: "price_text"
+                        width: parent.width
+                        horizontalAlignment: Text.AlignRight
+                        text: tag.game.price_text || ""
+                        color: "#ffffff"
+                        font.pixelSize: tag.large ? 13 : 11
+                        font.weight: Font.ExtraBold
+                    }
+                }
             }
-            PlainText {
+        }
+        Loader {
+            id: price_slot
+            active: tag.regular
+            visible: active
+            sourceComponent: PlainText {
                 objectName: "price_text"
+                width: implicitWidth
+                height: tag.height
+                verticalAlignment: Text.AlignVCenter
                 text: tag.free ? "Gratuito" : (tag.game.price_text || "")
-                color: tag.free ? Theme.green : Theme.white
-                font.pixelSize: tag.large ? 18 : 13
+                color: tag.free ? Theme.green : "#ffffff"
+                font.pixelSize: tag.large ? 15 : 12
                 font.weight: Font.ExtraBold
             }
         }

@@ -76,7 +76,13 @@ Item {
     }
 
     opacity: 0
-    NumberAnimation on opacity { from: 0; to: 1; duration: 160; easing.type: Easing.OutQuad; running: true }
+    NumberAnimation on opacity {
+        from: 0
+        to: 1
+        duration: 160
+        easing.type: Easing.BezierSpline
+        easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
+    }
 
     Rectangle {
         anchors.fill: parent
@@ -96,13 +102,14 @@ Item {
                 anchors.rightMargin: storefront.side_padding
                 spacing: 20
 
-                StoreTabButton {
+                // Exists only while a sub-page other than the home is shown.
+                Loader {
                     objectName: "store_back_tab"
-                    visible: storefront.state.store_subpage !== 0
-                    label: "← Voltar"
-                    Layout.preferredWidth: implicitWidth
+                    active: storefront.state.store_subpage !== 0
+                    visible: active
+                    Layout.preferredWidth: item ? item.implicitWidth : 0
                     Layout.preferredHeight: 44
-                    onClicked: storefront.go_home()
+                    sourceComponent: StoreBackLink { onClicked: storefront.go_home() }
                 }
                 StoreTabButton {
                     objectName: "store_home_tab"

@@ -32,8 +32,8 @@ QtObject {
     readonly property string trash: svg('<polyline points="3 6 5 6 21 6"/><path d="M19 6v14a2 2 0 0 1-2 2H7a2 2 0 0 1-2-2V6m3 0V4a2 2 0 0 1 2-2h4a2 2 0 0 1 2 2v2"/><line x1="10" y1="11" x2="10" y2="17"/><line x1="14" y1="11" x2="14" y2="17"/>')
     // Store: the wishlist star (filled), the platform marks and the carousel arrows.
     readonly property string star: '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="#ffffff" stroke="#ffffff" stroke-width="1" stroke-linejoin="round"><polygon points="12 2 15.09 8.26 22 9.27 17 14.14 18.18 21.02 12 17.77 5.82 21.02 7 14.14 2 9.27 8.91 8.26"/></svg>'
-    readonly property string windows_mark: '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="#ffffff"><path d="M3 5.5 10.5 4.5v7H3zM11.5 4.4 21 3v8.5h-9.5zM3 12.5h7.5v7L3 18.5zM11.5 12.5H21V21l-9.5-1.4z"/></svg>'
-    readonly property string linux_mark: '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="#ffffff"><path d="M12 2c-2.2 0-3.6 1.9-3.6 4.6 0 1.6.4 2.6-.6 4.2C6.6 12.7 5 14.9 5 17.2c0 .8.2 1.4.6 1.9-.9.5-1.1 1.4-.6 2 .7.8 2.6.4 4 .9 1 .4 2 .4 3 .4s2 0 3-.4c1.4-.5 3.3-.1 4-.9.5-.6.3-1.5-.6-2 .4-.5.6-1.1.6-1.9 0-2.3-1.6-4.5-2.8-6.4-1-1.6-.6-2.6-.6-4.2C15.6 3.9 14.2 2 12 2z"/></svg>'
+    readonly property string windows_mark: '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="#ffffff"><path d="M0 3.449L9.75 2.1v9.451H0m10.949-9.602L24 0v11.551H10.949M0 12.6h9.75V22.05L0 20.7m10.949-8.1H24V24l-13.051-1.849"/></svg>'
+    readonly property string linux_mark: '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="#ffffff" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"><path d="M12 2C9.5 2 8 3.5 8 6v4c-2 1-3 3-3 6 0 3 2 5 4 5h6c2 0 4-2 4-5 0-3-1-5-3-6V6c0-2.5-1.5-4-4-4z"/><circle cx="10" cy="6" r="1" fill="#ffffff"/><circle cx="14" cy="6" r="1" fill="#ffffff"/><path d="M10 9s1 1 2 1 2-1 2-1"/></svg>'
     readonly property string chevron_left: svg('<polyline points="15 18 9 12 15 6"/>', 2.5)
     readonly property string chevron_right: svg('<polyline points="9 18 15 12 9 6"/>', 2.5)
 
