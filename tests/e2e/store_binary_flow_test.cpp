@@ -1,8 +1,9 @@
 // The store's flows in the real launcher binary against the devserver, driven through its main
 // window (the window driver in tests/support/window_driver) and checked on the devserver's own
 // account records: a game found with the store search opens its page, its wishlist button adds
-// and removes it, and a wallet purchase from the page's checkout owns the game, charges the
-// wallet and opens the library.
+// and removes it, a wallet purchase from the page's checkout owns the game, charges the wallet
+// and opens the library, and the games menu's product activation redeems a game key and refuses
+// an unknown code.
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -146,6 +147,26 @@ TEST_F(StoreBinaryFlow, TheGamePageWishlistButtonAddsAndRemovesTheGame) {
         << driver.text("store_game_wishlist_label").value_or("-") << log_text();
     EXPECT_TRUE(halvotest::wait_until([&] { return wishlisted("eco-de-pedra") == s.listed; }, 30s));
   }
+}
+
+TEST_F(StoreBinaryFlow, TheGamesMenuActivatesAKeyAndRefusesAnUnknownCode) {
+  ASSERT_NO_FATAL_FAILURE(start_as("carla", "carla123"));
+  ASSERT_NO_FATAL_FAILURE(press("games_menu_button"));
+  ASSERT_NO_FATAL_FAILURE(press("games_redeem"));
+  struct Code {
+    const char* typed;
+    const char* notice;
+  } codes[] = {{"NEBUL-A2345-GHJKL", "redeem_success_notice"},
+               {"ZZZZZ-ZZZZZ-ZZZZZ", "redeem_error_notice"}};
+  for (const auto& c : codes) {
+    SCOPED_TRACE(c.typed);
+    ASSERT_NO_FATAL_FAILURE(fill("redeem_code_field", c.typed));
+    ASSERT_NO_FATAL_FAILURE(press("redeem_button"));
+    ASSERT_TRUE(driver.wait_shown(c.notice)) << log_text();
+  }
+  // The key added its game; the unknown code changed nothing.
+  EXPECT_EQ(me()["owned_game_ids"], nlohmann::json::array({"nebula-drift"})) << me().dump();
+  EXPECT_EQ(me()["wallet_balance_cents"], 500);
 }
 
 }  // namespace

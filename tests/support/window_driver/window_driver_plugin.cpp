@@ -6,7 +6,7 @@
 // ..., "error": ...}); both files are written whole and renamed into place.
 //   visible  item        whether an item of that object name is shown in a shown window
 //   text     item        the item's "text" property
-//   click    item        a left click at the item's centre
+//   click    item        a left click at the item's centre (its window activated first)
 //   type     item text   a click on the item, select-all, then the text (Latin-1) key by key
 //   scroll_to item       scrolls every flickable holding the item until the item is in its view
 //   windows              the titles of the shown windows, one per line
@@ -110,6 +110,12 @@ class Driver : public QObject {
       return {{QStringLiteral("ok"), true}};
     }
     auto* window = item->window();
+    // A user's click activates the window it lands on (a closed popup window may hold the
+    // activation), and only the active window's items take the keyboard.
+    if ((op == QStringLiteral("click") || op == QStringLiteral("type")) && !window->isActive()) {
+      window->requestActivate();
+      if (!QTest::qWaitForWindowActive(window)) return fail(QStringLiteral("window not activated"));
+    }
     const QPoint centre =
         item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
     if (op == QStringLiteral("click")) {
