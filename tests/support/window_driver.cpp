@@ -20,8 +20,9 @@ std::vector<std::string> WindowDriver::env() const {
           "HALVO_TEST_DRIVER_DIR=" + dir_.string()};
 }
 
-std::optional<WindowDriver::Reply> WindowDriver::call(const std::string& op, const std::string& item,
-                                              const std::string& text) {
+std::optional<WindowDriver::Reply> WindowDriver::call(const std::string& op,
+                                                      const std::string& item,
+                                                      const std::string& text) {
   const int n = next_++;
   const fs::path request = dir_ / ("request-" + std::to_string(n) + ".json");
   const fs::path reply = dir_ / ("reply-" + std::to_string(n) + ".json");
@@ -70,6 +71,11 @@ bool WindowDriver::wait_hidden(const std::string& item, std::chrono::millisecond
 
 bool WindowDriver::click(const std::string& item) {
   auto r = call("click", item);
+  return r && r->ok;
+}
+
+bool WindowDriver::scroll_to(const std::string& item) {
+  auto r = call("scroll_to", item);
   return r && r->ok;
 }
 

@@ -27,6 +27,8 @@ class WindowDriver {
                    std::chrono::milliseconds limit = std::chrono::seconds(30));
   // A left click at the item's centre; false when it is not shown or the driver did not answer.
   bool click(const std::string& item);
+  // Scrolls the views holding the item until it is in view (a click then reaches it).
+  bool scroll_to(const std::string& item);
   // Clicks the item, selects all and types the text.
   bool type(const std::string& item, const std::string& text);
   // The item's text; nullopt when it is not shown.

@@ -1,6 +1,8 @@
 #include "handlers/store/details.h"
 
+#include <QImage>
 #include <QVariantMap>
+#include <utility>
 
 #include "core/store/client.h"
 #include "core/text.h"
@@ -85,12 +87,41 @@ void apply_store_game(const ui::MainWindow& main, const HandlerContext& ctx,
   apply_store_game_row(main, ctx, row, ui::row_map(row));
 }
 
+namespace {
+
+// Each picture of the record with the field of the address it was fetched from.
+constexpr std::pair<const char*, const char*> kPictures[] = {
+    {"banner_url", "banner_image"},
+    {"thumbnail_url", "thumbnail_image"},
+    {"cover_url", "cover_image"},
+    {"logo_url", "logo_image"},
+    {"icon_url", "icon_image"},
+    {"trailer_youtube_id", "trailer_image"},
+    {"screenshot_1", "screenshot_1_image"},
+    {"screenshot_2", "screenshot_2_image"},
+    {"screenshot_3", "screenshot_3_image"},
+    {"screenshot_4", "screenshot_4_image"}};
+
+// The new record with the shown record's pictures whose addresses did not change, so the page
+// does not blank them until they are fetched again.
+QVariantMap keep_unchanged_pictures(const QVariantMap& shown, QVariantMap record) {
+  if (shown.value("id") != record.value("id")) return record;
+  for (const auto& [address, picture] : kPictures) {
+    const auto old = shown.value(picture).value<QImage>();
+    if (old.isNull() || shown.value(address) != record.value(address)) continue;
+    if (record.value(picture).value<QImage>().isNull()) record.insert(picture, old);
+  }
+  return record;
+}
+
+}  // namespace
+
 void apply_store_game_row(const ui::MainWindow& main, const HandlerContext& ctx,
                           const ui::StoreGameItem& row, const QVariantMap& record) {
   if (main.get_store_game_id() != row.id) return;
   main.set_store_game_price_text(row.price_text);
   main.set_store_game_price_cents(row.price_cents);
-  main.set_store_game(record);
+  main.set_store_game(keep_unchanged_pictures(main.state().store_game(), record));
   if (ctx.services->load_store_media) ctx.services->load_store_media(main, {row});
 }
 

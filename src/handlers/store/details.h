@@ -28,7 +28,8 @@ void apply_checkout_details(const ui::MainWindow& main, const std::string& game_
 void load_store_game(const HandlerContext& ctx, const std::string& game_id,
                      std::vector<std::string> owned_ids);
 // UI thread: the row built from the details becomes the page's record, its price the page's
-// price, and its pictures are requested; details for another game than the page's are dropped.
+// price, and its pictures are requested; the shown pictures whose addresses did not change stay
+// meanwhile. Details for another game than the page's are dropped.
 void apply_store_game(const ui::MainWindow& main, const HandlerContext& ctx,
                       const core::store::StoreGame& game,
                       const std::vector<std::string>& owned_ids);

@@ -4,6 +4,8 @@
 // the catalog row, the empty record with its "LOJA" notice, and silence over a catalog row.
 #include "handlers/store/details.h"
 
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 #include "handlers/store/decorations.h"
@@ -119,6 +121,61 @@ TEST_F(Details, TheDetailsKeepTheWishlistMarkAndTheReviewLine) {
   EXPECT_TRUE(main.state().store_game().value("wishlisted").toBool());
   EXPECT_EQ(main.state().store_game().value("review_summary").toString(), "Muito positivas");
   EXPECT_EQ(media_requests, std::vector<std::string>{"a"});
+}
+
+TEST_F(Details, NewDetailsKeepThePicturesWhoseAddressesDidNotChange) {
+  main.set_store_game_id("a");
+  auto first = game_json("a", "Jogo A", 100);
+  first["banner_url"] = "https://cdn.example/a/banner.png";
+  first["thumbnail_url"] = "https://cdn.example/a/thumb.png";
+  first["screenshots"] = {"https://cdn.example/a/1.png", "https://cdn.example/a/2.png"};
+  auto game = hl::core::store::read_game(first.dump());
+  ASSERT_TRUE(game);
+  store::apply_store_game(main, ctx, *game, {});
+  // The pictures as the media loader fills them into the shown record.
+  QImage picture(4, 4, QImage::Format_ARGB32);
+  picture.fill(Qt::red);
+  auto shown = main.state().store_game();
+  for (const char* field :
+       {"banner_image", "thumbnail_image", "screenshot_1_image", "screenshot_2_image"})
+    shown.insert(field, picture);
+  main.set_store_game(shown);
+
+  auto second = first;
+  second["title"] = "Jogo A (novo)";
+  second["thumbnail_url"] = "https://cdn.example/a/thumb-2.png";
+  second["screenshots"] = {"https://cdn.example/a/1.png", "https://cdn.example/a/3.png"};
+  game = hl::core::store::read_game(second.dump());
+  ASSERT_TRUE(game);
+  store::apply_store_game(main, ctx, *game, {});
+  const auto record = main.state().store_game();
+  EXPECT_EQ(record.value("title").toString(), "Jogo A (novo)");
+  struct Case {
+    const char* field;
+    bool kept;
+  } cases[] = {{"banner_image", true},
+               {"thumbnail_image", false},
+               {"screenshot_1_image", true},
+               {"screenshot_2_image", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    const auto image = record.value(c.field).value<QImage>();
+    EXPECT_EQ(!image.isNull(), c.kept);
+    if (c.kept) {
+      EXPECT_EQ(image.pixelColor(1, 1), QColor(Qt::red));
+    }
+  }
+  EXPECT_EQ(media_requests, (std::vector<std::string>{"a", "a"}));
+
+  // Another game's details start without pictures.
+  main.set_store_game_id("b");
+  game = hl::core::store::read_game(game_json("b", "Jogo B", 100).dump());
+  ASSERT_TRUE(game);
+  auto other = main.state().store_game();
+  other.insert("id", "b");
+  main.set_store_game(other);
+  store::apply_store_game(main, ctx, *game, {});
+  EXPECT_TRUE(main.state().store_game().value("banner_image").value<QImage>().isNull());
 }
 
 TEST_F(Details, TheGamePageShowsTheCatalogRowThenTheDetails) {

@@ -6,8 +6,9 @@
 // ..., "error": ...}); both files are written whole and renamed into place.
 //   visible  item        whether an item of that object name is shown in a shown window
 //   text     item        the item's "text" property
-//   click    item        a left click at the item's centre
+//   click    item        a left click at the item's centre (its window activated first)
 //   type     item text   a click on the item, select-all, then the text (Latin-1) key by key
+//   scroll_to item       scrolls every flickable holding the item until the item is in its view
 //   windows              the titles of the shown windows, one per line
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,7 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -37,6 +39,24 @@ QQuickItem* find_shown(const QString& name) {
     if (auto* found = find_in(quick->contentItem(), name)) return found;
   }
   return nullptr;
+}
+
+// Moves each enclosing flickable's content the least distance that brings the item into its view,
+// as the user's wheel would; the innermost first, so an outer one sees the inner one's result.
+void scroll_into_view(QQuickItem* item) {
+  for (QQuickItem* view = item->parentItem(); view != nullptr; view = view->parentItem()) {
+    if (!view->inherits("QQuickFlickable")) continue;
+    const QRectF r = item->mapRectToItem(view, QRectF(0, 0, item->width(), item->height()));
+    const auto shift = [](qreal low, qreal high, qreal size) -> qreal {
+      if (low < 0) return low;
+      if (high > size) return std::min(high - size, low);
+      return 0;
+    };
+    const qreal dy = shift(r.top(), r.bottom(), view->height());
+    const qreal dx = shift(r.left(), r.right(), view->width());
+    if (dy != 0) view->setProperty("contentY", view->property("contentY").toReal() + dy);
+    if (dx != 0) view->setProperty("contentX", view->property("contentX").toReal() + dx);
+  }
 }
 
 class Driver : public QObject {
@@ -85,7 +105,17 @@ class Driver : public QObject {
     if (op == QStringLiteral("text"))
       return {{QStringLiteral("ok"), true},
               {QStringLiteral("value"), item->property("text").toString()}};
+    if (op == QStringLiteral("scroll_to")) {
+      scroll_into_view(item);
+      return {{QStringLiteral("ok"), true}};
+    }
     auto* window = item->window();
+    // A user's click activates the window it lands on (a closed popup window may hold the
+    // activation), and only the active window's items take the keyboard.
+    if ((op == QStringLiteral("click") || op == QStringLiteral("type")) && !window->isActive()) {
+      window->requestActivate();
+      if (!QTest::qWaitForWindowActive(window)) return fail(QStringLiteral("window not activated"));
+    }
     const QPoint centre =
         item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
     if (op == QStringLiteral("click")) {
