@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QQuickItem>
+#include <QQuickRenderTarget>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QStyleHints>
@@ -188,6 +189,10 @@ using Facade = std::variant<ui::FriendsWindow, ui::ChatWindow, ui::ProfileWindow
 struct OpenWindow {
   WindowKind kind = WindowKind::friends;
   std::string key;
+  // What the scene graph renders into: the software renderer paints only what changed, and the
+  // picture is read from here without rendering the window a second time. Declared before the
+  // window so that it outlives it.
+  std::unique_ptr<QImage> canvas;
   Facade facade;
   std::uint32_t width = 0;  // logical
   std::uint32_t height = 0;
@@ -360,8 +365,10 @@ class Host : public std::enable_shared_from_this<Host> {
     it->second.width = std::max(m.width, geometry.min_width);
     it->second.height = std::max(m.height, geometry.min_height);
     it->second.last.reset();  // the next frame is whole
-    if (auto* w = it->second.window())
+    if (auto* w = it->second.window()) {
       w->resize(static_cast<int>(it->second.width), static_cast<int>(it->second.height));
+      attach_canvas(it->second);
+    }
   }
 
   void handle_game(const ov::Pointer& m) {
@@ -469,6 +476,7 @@ class Host : public std::enable_shared_from_this<Host> {
     w->setMinimumSize(
         QSize(static_cast<int>(geometry.min_width), static_cast<int>(geometry.min_height)));
     w->resize(static_cast<int>(geometry.width), static_cast<int>(geometry.height));
+    attach_canvas(o);
     std::weak_ptr<Host> weak = weak_from_this();
     QObject::connect(w, &QQuickWindow::frameSwapped, w, [weak, id] {
       if (auto h = weak.lock()) h->schedule_capture(id);
@@ -478,6 +486,21 @@ class Host : public std::enable_shared_from_this<Host> {
                                geometry.drag_right_inset});
     std::visit([](const auto& f) { f.show(); }, o.facade);
     w->requestActivate();
+  }
+
+  // A fresh canvas at the window's physical size becomes its render target.
+  void attach_canvas(OpenWindow& o) {
+    QQuickWindow* w = o.window();
+    if (w == nullptr) return;
+    const auto width = static_cast<int>(physical(o.width, scale_));
+    const auto height = static_cast<int>(physical(o.height, scale_));
+    if (o.canvas && o.canvas->width() == width && o.canvas->height() == height) return;
+    auto canvas = std::make_unique<QImage>(width, height, QImage::Format_ARGB32_Premultiplied);
+    canvas->fill(Qt::transparent);
+    canvas->setDevicePixelRatio(scale_);
+    w->setRenderTarget(QQuickRenderTarget::fromPaintDevice(canvas.get()));
+    o.canvas = std::move(canvas);
+    w->update();
   }
 
   void schedule_capture(WindowId id) {
@@ -497,8 +520,8 @@ class Host : public std::enable_shared_from_this<Host> {
     o.capture_posted = false;
     QQuickWindow* w = o.window();
     if (w == nullptr || !w->isVisible()) return;
-    Pixels picture =
-        to_pixels(w->grabWindow(), physical(o.width, scale_), physical(o.height, scale_));
+    if (!o.canvas) return;
+    Pixels picture = to_pixels(*o.canvas, physical(o.width, scale_), physical(o.height, scale_));
     auto rect = changed_rect(o.last ? &*o.last : nullptr, picture);
     if (!rect) return;
     o.last = picture;
@@ -926,6 +949,8 @@ int run() {
   // Every window renders off-screen in software, at the game's scale.
   qputenv("QT_QPA_PLATFORM", "offscreen");
   qputenv("QT_SCALE_FACTOR", QByteArray::number(scale, 'g', 17));
+  // Rendering on the UI thread: the windows' canvases are read there between frames.
+  qputenv("QSG_RENDER_LOOP", "basic");
   QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
   static int argc = 1;
   static char arg0[] = "halvolauncher";

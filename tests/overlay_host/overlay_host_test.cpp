@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -27,6 +29,7 @@
 
 #include "app/app_state.h"
 #include "core/auth/records.h"
+#include "core/presence/connection.h"
 #include "core/presence/messages.h"
 #include "halvo_sdk/local_socket.h"
 #include "halvo_sdk/overlay_link.h"
@@ -35,6 +38,7 @@
 #include "sdk_server/sdk_server.h"
 #include "support/child.h"
 #include "support/devserver.h"
+#include "support/notification_sink.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -161,16 +165,25 @@ class GameEnd {
 
 class OverlayHostTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
+  // A devserver of each test's own unless the suite starts one with its own data: presence
+  // connections change the users' presence there.
+  static void start_devserver() {
     devserver_ = new halvotest::DevServer();
     alice_token_ = new std::string(devserver_->login("alice", "alice123"));
   }
-  static void TearDownTestSuite() {
+  static void stop_devserver() {
     delete devserver_;
     delete alice_token_;
+    devserver_ = nullptr;
+    alice_token_ = nullptr;
   }
+  static void TearDownTestSuite() { stop_devserver(); }
 
   void SetUp() override {
+    if (devserver_ == nullptr) {
+      start_devserver();
+      own_devserver_ = true;
+    }
     ::chmod(runtime_dir_.path().c_str(), 0700);
     core::config::LauncherConfig config;
     config.api_url = devserver_->base_url();
@@ -188,6 +201,10 @@ class OverlayHostTest : public ::testing::Test {
     ctx.runtime = &runtime_;
     ctx.state = state_;
     ctx.presence = std::make_shared<Slot<std::shared_ptr<PresenceHandle>>>();
+    ctx.presence_handle = [this]() -> std::optional<core::presence::PresenceHandle> {
+      std::lock_guard lock(presence_mutex_);
+      return alice_presence_;
+    };
     ctx.endpoint = kEndpoint;
     ctx.http.loopback = true;
     ctx.overlay_program = std::filesystem::path(HALVO_BIN_DIR) / "halvolauncher";
@@ -198,6 +215,11 @@ class OverlayHostTest : public ::testing::Test {
   void TearDown() override {
     sdk::end_game_session(server_);
     if (server_->listener) server_->listener->shutdown();
+    {
+      std::lock_guard lock(presence_mutex_);
+      alice_presence_.reset();
+    }
+    if (own_devserver_) stop_devserver();
   }
 
   // A started host and the game's connection to it (before any hello).
@@ -230,6 +252,14 @@ class OverlayHostTest : public ::testing::Test {
     return game;
   }
   std::optional<int> host_exit() { return host_.process->wait_for(kLong); }
+  // Alice's presence connection to the devserver becomes the SDK server's.
+  core::presence::PresenceHandle connect_alice_presence() {
+    auto handle = core::presence::start(runtime_, devserver_->base_url(), *alice_token_, "online",
+                                        alice_sink_.handler());
+    std::lock_guard lock(presence_mutex_);
+    alice_presence_ = handle;
+    return handle;
+  }
   std::string host_log() {
     std::string all;
     for (const auto& e : std::filesystem::directory_iterator(logs_dir_.path())) {
@@ -243,11 +273,17 @@ class OverlayHostTest : public ::testing::Test {
 
   static halvotest::DevServer* devserver_;
   static std::string* alice_token_;
+  bool own_devserver_ = false;
   halvotest::TempDir runtime_dir_;
   halvotest::ScopedEnv runtime_env_{"XDG_RUNTIME_DIR", runtime_dir_.path().c_str()};
   halvotest::TempDir logs_dir_;
   halvotest::ScopedEnv logs_env_{"HALVOLAUNCHER_LOGS_DIR", logs_dir_.path().c_str()};
+  // Presence deliveries land here; they outlive the runtime whose tasks deliver them.
+  halvotest::NotificationSink alice_sink_;
+  halvotest::NotificationSink bruno_sink_;
   core::runtime::Runtime runtime_;
+  std::mutex presence_mutex_;
+  std::optional<core::presence::PresenceHandle> alice_presence_;  // none: presence is down
   SharedAppState state_;
   sdk::SharedServer server_;
   sdk::OverlayHost host_;
@@ -510,6 +546,15 @@ TEST_F(OverlayHostTest, TheFriendsListOpensChatAndProfileWindowsFedFromTheLaunch
   ASSERT_TRUE(click(1, kChatButtonX, kFirstRowButtonsY));
   EXPECT_EQ(game.next_message<ov::WindowRaise>(), (ov::WindowRaise{2}));
 
+  // With the launcher's presence connection up and Bruno connected (still in game, as his
+  // profile below shows him), the composer's typing notices reach him through the devserver.
+  auto alice_presence = connect_alice_presence();
+  auto bruno_presence = core::presence::start(runtime_, devserver_->base_url(),
+                                              devserver_->login("bruno", "bruno123"), "in_game",
+                                              bruno_sink_.handler());
+  ASSERT_TRUE(halvotest::wait_until(
+      [&] { return alice_presence.connected() && bruno_presence.connected(); }, kLong));
+
   // Key input into the focused composer, then Enter: the devserver stores the message and the
   // window shows it.
   const QImage empty_chat = game.picture(2).copy();
@@ -532,6 +577,16 @@ TEST_F(OverlayHostTest, TheFriendsListOpensChatAndProfileWindowsFedFromTheLaunch
     return differs(p, empty_chat, kChatMessages);
   })) << game.error();
   save_artifact(game.picture(2), "overlay_chat_window_sent");
+  // Bruno saw Alice typing while the text grew, then stop with the send.
+  std::vector<bool> typing_flags;
+  while (typing_flags.empty() || typing_flags.back()) {
+    auto notice = bruno_sink_.wait_for<core::presence::incoming::UserTyping>(kLong);
+    ASSERT_TRUE(notice) << "typing so far: " << typing_flags.size();
+    EXPECT_EQ(notice->sender_id, kAliceId);
+    typing_flags.push_back(notice->is_typing);
+  }
+  EXPECT_GE(typing_flags.size(), 2u);
+  EXPECT_TRUE(typing_flags.front());
 
   // The launcher's pushes for this friend reach the open chat window: typing, then a message.
   namespace in = core::presence::incoming;
