@@ -54,14 +54,7 @@ class WizardFlow : public ::testing::Test {
     return halvotest::start_program(fs::path(HALVO_BIN_DIR) / "halvolauncher", {}, env,
                                     tmp / "out.txt");
   }
-  std::string log_text() const {
-    std::string all;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(logs, ec))
-      if (e.path().filename().string().starts_with("halvolauncher.log."))
-        all += halvotest::read_file(e.path());
-    return all;
-  }
+  std::string log_text() const { return halvotest::launcher_log_text(logs); }
   bool wait_for_log(const std::string& needle, std::chrono::milliseconds limit = 30s) {
     return halvotest::wait_until([&] { return log_text().find(needle) != std::string::npos; },
                                  limit);

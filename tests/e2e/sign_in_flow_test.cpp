@@ -101,14 +101,7 @@ class SignInFlow : public ::testing::Test {
     return halvotest::start_program(fs::path(HALVO_BIN_DIR) / "halvolauncher", {}, env,
                                     tmp / "out.txt");
   }
-  std::string log_text() const {
-    std::string all;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(logs, ec))
-      if (e.path().filename().string().starts_with("halvolauncher.log."))
-        all += halvotest::read_file(e.path());
-    return all;
-  }
+  std::string log_text() const { return halvotest::launcher_log_text(logs); }
   std::size_t count_in_log(const std::string& needle) const {
     const std::string text = log_text();
     std::size_t n = 0;

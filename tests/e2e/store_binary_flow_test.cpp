@@ -61,12 +61,7 @@ class StoreBinaryFlow : public ::testing::Test {
     ASSERT_TRUE(driver.wait_shown("store_search")) << log_text();
   }
   std::string log_text() const {
-    std::string all;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(logs, ec))
-      if (e.path().filename().string().starts_with("halvolauncher.log."))
-        all += halvotest::read_file(e.path());
-    return all + halvotest::read_file(tmp / "out.txt");
+    return halvotest::launcher_log_text(logs) + halvotest::read_file(tmp / "out.txt");
   }
   nlohmann::json me() const {
     return nlohmann::json::parse(
