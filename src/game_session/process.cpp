@@ -35,7 +35,7 @@ std::string sdk_endpoint_name() {
   return "halvolauncher-sdk-" + user;
 }
 
-core::Result<SpawnedGame> spawn_game_process(GameProcessSpec launch) {
+core::Result<SpawnedGame> spawn_game_process(GameProcessLaunch launch) {
   std::error_code ec;
   const fs::path exe = fs::absolute(launch.install_dir / launch.exec, ec).lexically_normal();
   if (ec || !fs::exists(fs::status(exe, ec)))

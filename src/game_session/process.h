@@ -20,7 +20,7 @@ inline constexpr std::string_view kExecutableNotFound = "Executável não encont
 inline constexpr std::string_view kCannotCreateLog = "não foi possível criar o log do jogo ";
 inline constexpr std::string_view kCannotStart = "Falha ao iniciar o jogo: ";
 
-struct GameProcessSpec {
+struct GameProcessLaunch {
   std::string game_id;
   std::filesystem::path install_dir;
   std::string exec;
@@ -41,7 +41,7 @@ struct SpawnedGame {
 // session's (which win). Standard output and error go to the game log (the old log moved aside
 // first), with the console option also to the launcher's standard output until the game ends;
 // standard input is /dev/null.
-core::Result<SpawnedGame> spawn_game_process(GameProcessSpec launch);
+core::Result<SpawnedGame> spawn_game_process(GameProcessLaunch launch);
 
 // <logs>/games/<id>.log, every character of the id but ASCII letters, digits and "-" as "_".
 std::filesystem::path game_log_path(std::string_view game_id);

@@ -204,7 +204,7 @@ void run_game(LaunchRequest request, Host host) {
   auto ipc_token = make_ipc_token();
   if (!ipc_token) return fail_start(ipc_token.error());
 
-  GameProcessSpec launch;
+  GameProcessLaunch launch;
   launch.game_id = request.game_id.str();
   launch.install_dir = request.install_dir;
   launch.exec = request.exec;

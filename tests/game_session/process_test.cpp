@@ -30,8 +30,8 @@ struct GameProcess : ::testing::Test {
     fs::copy_file(fs::path(HALVO_BIN_DIR) / "halvo_test_game", install / "bin/game");
   }
 
-  gs::GameProcessSpec launch(std::string game_id = "test-game") {
-    gs::GameProcessSpec s;
+  gs::GameProcessLaunch launch(std::string game_id = "test-game") {
+    gs::GameProcessLaunch s;
     s.game_id = std::move(game_id);
     s.install_dir = install;
     s.exec = "bin/game";
@@ -104,13 +104,13 @@ TEST_F(GameProcess, LogRotatesOneSessionBack) {
 
 // The launcher's standard output goes to `file` while the game starts (the copy keeps its own
 // handle on it).
-gs::SpawnedGame spawn_with_stdout_in(const gs::GameProcessSpec& spec, const fs::path& file) {
+gs::SpawnedGame spawn_with_stdout_in(const gs::GameProcessLaunch& launch, const fs::path& file) {
   std::fflush(stdout);
   const int saved = ::dup(STDOUT_FILENO);
   const int target = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   ::dup2(target, STDOUT_FILENO);
   ::close(target);
-  auto game = gs::spawn_game_process(spec);
+  auto game = gs::spawn_game_process(launch);
   ::dup2(saved, STDOUT_FILENO);
   ::close(saved);
   EXPECT_TRUE(game.has_value()) << game.error().chain();
