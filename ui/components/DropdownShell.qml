@@ -28,24 +28,10 @@ Item {
         easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
     }
 
-    // The blur lives in its own file, loaded while the menu shows: its effects module brings the
-    // shader tools (and, with the software scene graph, a whole GL stack) into the process.
-    readonly property bool shader_effects: GraphicsInfo.api !== GraphicsInfo.Software
-    Loader {
-        objectName: "dropdown_shadow_loader"
+    MenuShadow {
         anchors.fill: parent
-        active: shell.visible && shell.shader_effects
-        source: "DropdownShadow.qml"
-    }
-    Repeater {
-        model: shell.shader_effects ? 0 : 3
-        Rectangle {
-            required property int index
-            x: -index * 2; y: 6 - index * 2 + 2
-            width: shell.width + index * 4; height: shell.height + index * 4
-            radius: 6 + index * 2
-            color: Qt.rgba(0, 0, 0, 0.8 / (2 + index * 2))
-        }
+        shown: shell.visible
+        band_drop: 8
     }
 
     Rectangle {

@@ -45,33 +45,15 @@ Item {
         onClicked: menu.close()
     }
 
-    // The panel's shadow: radius 8, 6 px down, 16 px blur, black at 0.87. The blur is loaded
-    // while the menu exists and where the scene graph draws shader effects; elsewhere layered
-    // translucent rectangles stand in.
-    readonly property bool shader_effects: GraphicsInfo.api !== GraphicsInfo.Software
-    Loader {
+    // The panel's shadow: radius 8, 6 px down, 16 px blur, black at 0.87.
+    MenuShadow {
         objectName: "context_menu_shadow"
         x: panel.x; y: panel.y
         width: panel.width; height: panel.height
-        active: menu.shader_effects
-        source: "DropdownShadow.qml"
-        onLoaded: {
-            item.corner_radius = 8
-            item.blur = 16
-            item.shadow_color = Qt.rgba(0, 0, 0, 222 / 255)
-        }
-    }
-    Repeater {
-        model: menu.shader_effects ? 0 : 4
-        Rectangle {
-            required property int index
-            x: panel.x - index * 2
-            y: panel.y + 6 - index * 2
-            width: panel.width + index * 4
-            height: panel.height + index * 4
-            radius: 8 + index * 2
-            color: Qt.rgba(0, 0, 0, 0.87 / (2 + index * 2))
-        }
+        corner_radius: 8
+        blur: 16
+        shadow_color: Qt.rgba(0, 0, 0, 222 / 255)
+        bands: 4
     }
 
     Rectangle {
