@@ -80,8 +80,17 @@ class StoreBinaryFlow : public ::testing::Test {
   }
   // Searches the store for the title and opens the one row the search leaves.
   void open_page(const std::string& title) {
-    ASSERT_NO_FATAL_FAILURE(fill("store_search", title));
-    ASSERT_TRUE(wait_text("store_game_row_title", title))
+    // The search is typed again while the list does not show the one row it leaves: a key typed
+    // while the field was still taking focus, or while the catalog was being installed, may not
+    // have reached the filter.
+    ASSERT_TRUE(halvotest::wait_until(
+        [&] {
+          driver.type("store_search", title);  // selects what the field holds, then types
+          if (driver.text("store_search").value_or("") != title) return false;
+          return halvotest::wait_until(
+              [&] { return driver.text("store_game_row_title").value_or("") == title; }, 5s);
+        },
+        60s))
         << driver.text("store_game_row_title").value_or("-");
     ASSERT_TRUE(driver.click("store_game_row_0")) << driver.last_error();
     ASSERT_TRUE(wait_text("store_game_title", title)) << log_text();
