@@ -91,9 +91,18 @@ class StoreBinaryFlow : public ::testing::Test {
               [&] { return driver.text("store_game_row_title").value_or("") == title; }, 5s);
         },
         60s))
-        << driver.text("store_game_row_title").value_or("-");
+        << describe();
     ASSERT_TRUE(driver.click("store_game_row_0")) << driver.last_error();
-    ASSERT_TRUE(wait_text("store_game_title", title)) << log_text();
+    ASSERT_TRUE(wait_text("store_game_title", title)) << describe();
+  }
+  // What the window shows where the flows look, for failure messages.
+  std::string describe() {
+    std::string d = "focus: " + driver.focus() + "\nwindows:";
+    for (const auto& w : driver.windows()) d += " [" + w + "]";
+    for (const char* item : {"store_search", "store_all_games_title", "store_game_row_title",
+                             "store_game_title", "store_game_wishlist_label"})
+      d += std::string("\n") + item + ": " + driver.text(item).value_or("(not shown)");
+    return d + "\nlast driver error: " + driver.last_error() + "\n" + log_text();
   }
   // Types the text into the field until the field holds it (a key typed while the field was
   // still taking focus is typed again).
@@ -147,8 +156,7 @@ TEST_F(StoreBinaryFlow, TheGamePageWishlistButtonAddsAndRemovesTheGame) {
   for (const auto& s : steps) {
     SCOPED_TRACE(s.label);
     ASSERT_NO_FATAL_FAILURE(press("store_game_wishlist_button"));
-    ASSERT_TRUE(wait_text("store_game_wishlist_label", s.label))
-        << driver.text("store_game_wishlist_label").value_or("-") << log_text();
+    ASSERT_TRUE(wait_text("store_game_wishlist_label", s.label)) << describe();
     EXPECT_TRUE(halvotest::wait_until([&] { return wishlisted("eco-de-pedra") == s.listed; }, 30s));
   }
 }

@@ -100,4 +100,9 @@ std::vector<std::string> WindowDriver::windows() {
   return titles;
 }
 
+std::string WindowDriver::focus() {
+  auto r = call("focus", "");
+  return r && r->ok ? r->value : "(no answer)";
+}
+
 }  // namespace halvotest

@@ -35,6 +35,8 @@ class WindowDriver {
   std::optional<std::string> text(const std::string& item);
   // The titles of the shown windows.
   std::vector<std::string> windows();
+  // The active window's title and the named items from the keyboard's item up, for messages.
+  std::string focus();
 
   const std::string& last_error() const { return error_; }
 

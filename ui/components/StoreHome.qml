@@ -44,7 +44,8 @@ Item {
             width: home.viewport_width
             topPadding: 24
             spacing: 36
-            onHeightChanged: if (list.keep_top) list.positionViewAtBeginning()
+            // Not while the list is still creating the header (its positioner sizes it then).
+            onHeightChanged: if (list.keep_top && list.headerItem === header) list.positionViewAtBeginning()
 
             Loader {
                 objectName: "store_loading_card"

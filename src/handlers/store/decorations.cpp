@@ -138,6 +138,8 @@ void redecorate_store_rows(const ui::MainWindow& main) {
   if (decorate_record(featured, record)) main.set_featured_game(featured);
 }
 
+bool redecorate_record(QVariantMap& record) { return decorate_record(record, decorations()); }
+
 void sync_decorations_user(const ui::MainWindow& main, const std::string& user_key) {
   {
     std::lock_guard lock(slot().mutex);

@@ -4,6 +4,7 @@
 // kept process-wide behind one mutex, applied to the store rows and to the window's featured and
 // game-page records. The record belongs to one user: a change of user clears it.
 
+#include <QVariantMap>
 #include <chrono>
 #include <map>
 #include <optional>
@@ -41,6 +42,10 @@ std::string current_user_key(const AppStateData& data);
 
 // Sets `wishlisted` and `review_summary` from the record; leaves the row as it is without one.
 void decorate_store_item(ui::StoreGameItem& row);
+
+// Sets the record's (featured_game, store_game) `wishlisted` and `review_summary` from the
+// decorations as they are now; true when it changed. UI thread.
+bool redecorate_record(QVariantMap& record);
 
 // Re-applies the decorations to every store row that changes, the game-page and featured
 // records, and sets wishlist_count (catalog rows only). UI thread.

@@ -121,7 +121,11 @@ void apply_store_game_row(const ui::MainWindow& main, const HandlerContext& ctx,
   if (main.get_store_game_id() != row.id) return;
   main.set_store_game_price_text(row.price_text);
   main.set_store_game_price_cents(row.price_cents);
-  main.set_store_game(keep_unchanged_pictures(main.state().store_game(), record));
+  auto shown = keep_unchanged_pictures(main.state().store_game(), record);
+  // A wishlist toggle that finished while the details were on their way is already in the
+  // decorations but not in the row, which was decorated when the details arrived.
+  redecorate_record(shown);
+  main.set_store_game(shown);
   if (ctx.services->load_store_media) ctx.services->load_store_media(main, {row});
 }
 

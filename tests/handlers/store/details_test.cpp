@@ -123,6 +123,21 @@ TEST_F(Details, TheDetailsKeepTheWishlistMarkAndTheReviewLine) {
   EXPECT_EQ(media_requests, std::vector<std::string>{"a"});
 }
 
+TEST_F(Details, ATogglePastTheDetailsFetchStillShowsOnThePage) {
+  // The details were decorated (not wishlisted) on their way; the toggle finished before they
+  // reached the page.
+  store::set_decorations(store::StoreDecorations{});
+  main.set_store_game_id("a");
+  auto game = hl::core::store::read_game(game_json("a", "Jogo A", 100).dump());
+  ASSERT_TRUE(game);
+  const auto row = store::build_store_game_row(*game, {});
+  ASSERT_FALSE(row.wishlisted);
+  store::apply_wishlist_change("", "a", true);
+  store::apply_store_game_row(main, ctx, row, hl::ui::row_map(row));
+  store::set_decorations(std::nullopt);
+  EXPECT_TRUE(main.state().store_game().value("wishlisted").toBool());
+}
+
 TEST_F(Details, NewDetailsKeepThePicturesWhoseAddressesDidNotChange) {
   main.set_store_game_id("a");
   auto first = game_json("a", "Jogo A", 100);

@@ -4,18 +4,22 @@
 // windows it shows. It polls the folder named by HALVO_TEST_DRIVER_DIR for "request-<n>.json"
 // ({"op": ..., "item": ..., "text": ...}) and answers with "reply-<n>.json" ({"ok": ..., "value":
 // ..., "error": ...}); both files are written whole and renamed into place.
-//   visible  item        whether an item of that object name is shown in a shown window
+//   visible  item        whether an item of that object name is shown in a shown window (the
+//                         delegates a view keeps pooled for reuse are not shown)
 //   text     item        the item's "text" property
 //   click    item        a left click at the item's centre (its window activated first)
 //   type     item text   a click on the item, select-all, then the text (Latin-1) key by key
 //   scroll_to item       scrolls every flickable holding the item until the item is in its view
 //   windows              the titles of the shown windows, one per line
+//   focus                the active window's title and the names of the item holding the keyboard
+//                         and of its ancestors (for failure messages)
 #include <QDir>
 #include <QFile>
 #include <QGenericPlugin>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -24,9 +28,46 @@
 
 namespace {
 
+// The item view (ListView, GridView, PathView's kin) whose content item holds the item, if any.
+QQuickItem* view_of(QQuickItem* item) {
+  QQuickItem* content = item->parentItem();
+  if (content == nullptr) return nullptr;
+  QQuickItem* view = content->parentItem();
+  if (view == nullptr || !view->inherits("QQuickItemView")) return nullptr;
+  return view->property("contentItem").value<QQuickItem*>() == content ? view : nullptr;
+}
+
+// The view's attached-object factory (ListView.view, GridView.view), found by the view's type.
+QQmlAttachedPropertiesFunc attached_factory(const QObject* view) {
+  for (const QMetaObject* m = view->metaObject(); m != nullptr; m = m->superClass())
+    if (auto f = qmlAttachedPropertiesFunction(const_cast<QObject*>(view), m)) return f;
+  return nullptr;
+}
+
+// Whether a child of an item view's content is a delegate the view no longer shows: a view
+// that reuses its delegates keeps the released ones in a pool, still "visible" to Qt but culled
+// from the scene, holding the data of the row they last showed. A delegate carries the view's
+// attached object; a shown one is the view's item at some index.
+bool released_delegate(QQuickItem* item) {
+  QQuickItem* view = view_of(item);
+  if (view == nullptr) return false;
+  const auto factory = attached_factory(view);
+  if (factory == nullptr || qmlAttachedPropertiesObject(item, factory, false) == nullptr)
+    return false;
+  for (const char* edge : {"headerItem", "footerItem", "highlightItem"})
+    if (view->property(edge).value<QQuickItem*>() == item) return false;
+  const int count = view->property("count").toInt();
+  for (int i = 0; i < count; ++i) {
+    QQuickItem* shown = nullptr;
+    QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, shown), Q_ARG(int, i));
+    if (shown == item) return false;
+  }
+  return true;
+}
+
 QQuickItem* find_in(QQuickItem* item, const QString& name) {
-  if (item == nullptr) return nullptr;
-  if (item->objectName() == name && item->isVisible()) return item;
+  if (item == nullptr || !item->isVisible() || released_delegate(item)) return nullptr;
+  if (item->objectName() == name) return item;
   for (auto* child : item->childItems())
     if (auto* found = find_in(child, name)) return found;
   return nullptr;
@@ -97,6 +138,17 @@ class Driver : public QObject {
       for (auto* window : QGuiApplication::topLevelWindows())
         if (window->isVisible()) titles << window->title();
       return {{QStringLiteral("ok"), true}, {QStringLiteral("value"), titles.join('\n')}};
+    }
+    if (op == QStringLiteral("focus")) {
+      QWindow* active = QGuiApplication::focusWindow();
+      QString value = active != nullptr ? active->title() : QStringLiteral("(no active window)");
+      if (auto* quick = qobject_cast<QQuickWindow*>(active)) {
+        QStringList chain;
+        for (QQuickItem* i = quick->activeFocusItem(); i != nullptr; i = i->parentItem())
+          if (!i->objectName().isEmpty()) chain << i->objectName();
+        value += QStringLiteral(": ") + (chain.isEmpty() ? QStringLiteral("-") : chain.join('<'));
+      }
+      return {{QStringLiteral("ok"), true}, {QStringLiteral("value"), value}};
     }
     auto* item = find_shown(name);
     if (op == QStringLiteral("visible"))
