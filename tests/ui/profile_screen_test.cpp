@@ -567,7 +567,7 @@ TEST_F(ProfileScreenUi, TheEditFormEditsTheShownValuesAndSavesFour) {
   win->set_user_avatar(photo);
   h::click(item("profile_edit_button"));
   ASSERT_TRUE(exists("remove_photo_button"));
-  EXPECT_NEAR(h::scene_rect(item("remove_photo_button")).left() - card.left(), 24 + 6, 1);
+  EXPECT_NEAR(h::scene_rect(item("remove_photo_button")).left() - card.left(), 24, 1);
   EXPECT_EQ(h::color_of(item("remove_photo_button"), "border.color"), QColor("#80ef4444"));
   // Hover tints only the background, fading over 120 ms.
   auto* remove = item("remove_photo_button");
@@ -847,9 +847,9 @@ TEST_F(ProfileScreenUi, TheHeaderFollowsValuesThatArriveAfterItIsShown) {
   EXPECT_NEAR(item("profile_bio")->width(), item("profile_bio_box")->width() - 24, 1.0);
 }
 
-// The edit card keeps its whole height: centred with at least 24 px above and below in a tall
-// page, 24 px from the top of a page shorter than it (the rest runs below); 500 px wide, centred
-// in the band 24 px in from the window's sides.
+// The edit card: centred with at least 24 px above and below in a tall page; in a page shorter
+// than it, held to the page's height less 48 but not below its minimum (the three fields at
+// 32 px), 24 px from the top; 500 px wide, centred in the band 24 px in from the window's sides.
 TEST_F(ProfileScreenUi, TheEditCardKeepsItsHeightAndCentresInThePage) {
   struct Case {
     int window_width, window_height;
@@ -867,9 +867,10 @@ TEST_F(ProfileScreenUi, TheEditCardKeepsItsHeightAndCentresInThePage) {
     const QRectF r = h::scene_rect(card);
     const QRectF area = h::scene_rect(form);
     const double natural = card->childItems().value(0)->implicitHeight() + 48;
-    EXPECT_DOUBLE_EQ(r.height(), natural);
+    const double minimum = natural - 3 * (item("profile_edit_name")->implicitHeight() - 32);
+    EXPECT_DOUBLE_EQ(r.height(), std::max(minimum, std::min(natural, area.height() - 48)));
     EXPECT_DOUBLE_EQ(r.width(), 500);
-    EXPECT_NEAR(r.top() - area.top(), 24 + std::max(area.height() - 48 - natural, 0.0) / 2, 1.0);
+    EXPECT_NEAR(r.top() - area.top(), 24 + std::max(area.height() - 48 - r.height(), 0.0) / 2, 1.0);
     EXPECT_NEAR(r.left(), 24 + std::max(c.window_width - 48 - 500, 0) / 2.0, 1.0);
   }
   // The save and close buttons fade under the pointer.

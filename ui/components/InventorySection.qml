@@ -67,6 +67,7 @@ Rectangle {
     }
 
     RowLayout {
+        objectName: "inventory_body"
         x: 16
         y: header.y + header.height + 14
         width: card.width - 32
@@ -74,6 +75,7 @@ Rectangle {
         spacing: 14
 
         Rectangle {
+            objectName: "inventory_list_frame"
             Layout.preferredWidth: Math.max(50, (card.width - 32 - 14) * 2 / 3)
             Layout.minimumWidth: 50
             Layout.preferredHeight: 180

@@ -22,10 +22,12 @@ Item {
         hoverColor: "#222222"
         fade: 120
         onClicked: actions.switch_account()
+        // Centred on the half pixel the 36 px height gives the 13 px icon.
         RowLayout {
             anchors.centerIn: parent
+            anchors.alignWhenCentered: false
             spacing: 6
-            SvgIcon { Layout.preferredWidth: 13; Layout.preferredHeight: 13; svg: Icons.refresh; color: "#60a5fa" }
+            SvgIcon { objectName: "profile_switch_account_icon"; Layout.preferredWidth: 13; Layout.preferredHeight: 13; svg: Icons.refresh; color: "#60a5fa" }
             PlainText {
                 objectName: "profile_switch_account_label"
                 text: "TROCAR DE CONTA"

@@ -22,6 +22,7 @@ Rectangle {
     radius: 6
 
     Rectangle {
+        objectName: "profile_comment_avatar"
         x: 12; y: 12; width: 36; height: 36
         color: "#222222"
         border.width: 1.5

@@ -5,8 +5,6 @@ import Halvo
 Rectangle {
     implicitHeight: 70
     color: "#151515"
-    border.width: 1
-    border.color: "#262626"
     radius: 6
     PlainText {
         objectName: "profile_comments_empty_text"

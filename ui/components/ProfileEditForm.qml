@@ -20,10 +20,12 @@ Item {
         id: container
         x: 24
         width: (form.screen ? form.screen.window_width : form.width) - 48
-        // Every row of the card has a fixed height, so its minimum is its preferred height: a
-        // tab shorter than the card plus 48 keeps the whole card, 24 from the top, and the rest
-        // runs below the tab.
-        readonly property real card_height: content.implicitHeight + 48
+        // The card's preferred height, held to the page's height less 48 but never below its
+        // minimum, where the three fields shrink to 32 px: a page shorter than that keeps the
+        // minimum card 24 from the top and the rest runs below the page.
+        readonly property real preferred_height: content.implicitHeight + 48
+        readonly property real minimum_height: preferred_height - 3 * Math.max(0, name_field.implicitHeight - 32)
+        readonly property real card_height: Math.max(minimum_height, Math.min(preferred_height, form.height - 48))
         height: card_height
         y: Math.max(0, form.height - 48 - card_height) / 2 + 24
 
@@ -43,13 +45,16 @@ Item {
                 id: content
                 x: 24; y: 24
                 width: 452
+                height: container.card_height - 48
                 spacing: 16
 
                 RowLayout {
+                    objectName: "profile_edit_header"
                     Layout.preferredWidth: 452
+                    Layout.minimumHeight: implicitHeight
                     RowLayout {
                         spacing: 8
-                        SvgIcon { Layout.preferredWidth: 16; Layout.preferredHeight: 16; svg: Icons.edit; color: "#60a5fa" }
+                        SvgIcon { objectName: "profile_edit_icon"; Layout.preferredWidth: 16; Layout.preferredHeight: 16; svg: Icons.edit; color: "#60a5fa" }
                         PlainText {
                             objectName: "profile_edit_title"
                             text: "EDITAR PERFIL"
@@ -68,23 +73,29 @@ Item {
                         hoverColor: "#21ef4444"
                         fade: 120
                         onClicked: form.screen.profile_editing = false
-                        SvgIcon { x: 6; y: 6; width: 12; height: 12; svg: Icons.close; color: close.hovered ? "#ef4444" : "#a3a3a3" }
+                        SvgIcon { objectName: "profile_edit_close_icon"; x: 6; y: 6; width: 12; height: 12; svg: Icons.close; color: close.hovered ? "#ef4444" : "#a3a3a3" }
                     }
                 }
-                Rectangle { Layout.preferredWidth: 452; Layout.preferredHeight: 1; color: "#222222" }
+                Rectangle { Layout.preferredWidth: 452; Layout.preferredHeight: 1; Layout.minimumHeight: 1; Layout.maximumHeight: 1; color: "#222222" }
 
                 ColumnLayout {
                     spacing: 6
+                    Layout.maximumHeight: implicitHeight
+                    Layout.fillHeight: true
                     PlainText {
                         objectName: "profile_edit_name_label"
                         Layout.preferredWidth: 452
+                        Layout.minimumHeight: implicitHeight
                         text: "NOME DE EXIBIÇÃO (PERSONA NAME)"
                         font.pixelSize: 11; font.weight: Font.ExtraBold; color: "#a3a3a3"
                     }
                     TextField {
+                        id: name_field
                         objectName: "profile_edit_name"
                         Layout.preferredWidth: 452
-                        Layout.preferredHeight: 34
+                        Layout.minimumHeight: 32
+                        Layout.maximumHeight: implicitHeight
+                        Layout.fillHeight: true
                         placeholder_text: "Como você quer ser chamado..."
                         text: form.screen ? form.screen.edit_display_name : ""
                         onTextChanged: form.screen.edit_display_name = text
@@ -92,22 +103,28 @@ Item {
                 }
                 ColumnLayout {
                     spacing: 6
+                    Layout.maximumHeight: implicitHeight
+                    Layout.fillHeight: true
                     PlainText {
                         objectName: "profile_edit_country_label"
                         Layout.preferredWidth: 452
+                        Layout.minimumHeight: implicitHeight
                         text: "PAÍS / REGIÃO"
                         font.pixelSize: 11; font.weight: Font.ExtraBold; color: "#a3a3a3"
                     }
                     CountryPicker {
                         objectName: "profile_country_picker"
                         Layout.preferredWidth: 452
+                        Layout.minimumHeight: implicitHeight
                         selected_country: form.screen ? form.screen.edit_country : ""
                         onChosen: (c) => form.screen.edit_country = c
                     }
                     TextField {
                         objectName: "profile_edit_country"
                         Layout.preferredWidth: 452
-                        Layout.preferredHeight: 34
+                        Layout.minimumHeight: 32
+                        Layout.maximumHeight: implicitHeight
+                        Layout.fillHeight: true
                         placeholder_text: "Ou digite outro país..."
                         text: form.screen ? form.screen.edit_country : ""
                         onTextChanged: form.screen.edit_country = text
@@ -115,29 +132,33 @@ Item {
                 }
                 ColumnLayout {
                     spacing: 6
+                    Layout.maximumHeight: implicitHeight
+                    Layout.fillHeight: true
                     PlainText {
                         objectName: "profile_edit_bio_label"
                         Layout.preferredWidth: 452
+                        Layout.minimumHeight: implicitHeight
                         text: "SOBRE VOCÊ (SUMÁRIO / BIO DO PERFIL)"
                         font.pixelSize: 11; font.weight: Font.ExtraBold; color: "#a3a3a3"
                     }
                     TextField {
                         objectName: "profile_edit_bio"
                         Layout.preferredWidth: 452
-                        Layout.preferredHeight: 34
+                        Layout.minimumHeight: 32
+                        Layout.maximumHeight: implicitHeight
+                        Layout.fillHeight: true
                         placeholder_text: "Escreva uma breve descrição sobre você..."
                         text: form.screen ? form.screen.edit_bio : ""
                         onTextChanged: form.screen.edit_bio = text
                     }
                 }
 
-                Item {
-                    Layout.preferredWidth: 452
-                    Layout.preferredHeight: 36
+                // "REMOVER FOTO" at the left end, the spacer, then cancel and save at the right.
                 RowLayout {
                     objectName: "profile_edit_buttons"
-                    anchors.right: parent.right
-                    height: 36
+                    Layout.preferredWidth: 452
+                    Layout.preferredHeight: 36
+                    Layout.minimumHeight: 36
                     spacing: 12
                     Loader {
                         id: remove_slot
@@ -145,6 +166,8 @@ Item {
                         active: form.screen ? form.screen.shown_avatar_width > 0 : false
                         visible: active
                         Layout.preferredWidth: 130
+                        Layout.minimumWidth: 130
+                        Layout.maximumWidth: 130
                         Layout.preferredHeight: 36
                         sourceComponent: RemovePhotoButton {
                             objectName: "remove_photo_button"
@@ -154,12 +177,12 @@ Item {
                             }
                         }
                     }
-                    Item { Layout.preferredWidth: 0; visible: remove_slot.active }
+                    Item { objectName: "profile_edit_spacer"; Layout.fillWidth: true; Layout.minimumWidth: 0 }
                     ButtonBase {
                         objectName: "profile_edit_cancel"
                         Accessible.role: Accessible.Button
                         Accessible.name: "CANCELAR"
-                        Layout.preferredWidth: 110; Layout.preferredHeight: 36
+                        Layout.preferredWidth: 110; Layout.minimumWidth: 110; Layout.maximumWidth: 110; Layout.preferredHeight: 36
                         radius: 6
                         border.width: 1
                         border.color: "#383838"
@@ -176,7 +199,7 @@ Item {
                         objectName: "profile_edit_save"
                         Accessible.role: Accessible.Button
                         Accessible.name: "SALVAR ALTERAÇÕES"
-                        Layout.preferredWidth: 170; Layout.preferredHeight: 36
+                        Layout.preferredWidth: 170; Layout.minimumWidth: 170; Layout.maximumWidth: 170; Layout.preferredHeight: 36
                         radius: 6
                         idleColor: "#2563eb"
                         hoverColor: "#3b82f6"
@@ -193,7 +216,6 @@ Item {
                             font.pixelSize: 11; font.weight: Font.ExtraBold; color: "#ffffff"
                         }
                     }
-                }
                 }
             }
         }

@@ -13,7 +13,9 @@ Item {
     readonly property bool own: screen ? screen.is_own : true
     readonly property real side_margin: 24 + (screen ? screen.content_side_margin : 0)
     readonly property real column_width: Math.max(0, scroll.width - 2 * side_margin)
-    readonly property real side_column_width: Math.max(280, (column_width - 20) * 0.3)
+    // Whole pixels: the layout rounds fractional column widths up, which would widen the body
+    // row, and with it every row of the column, 1 px beyond the column.
+    readonly property real side_column_width: Math.max(280, Math.round((column_width - 20) * 0.3))
     readonly property real main_column_width: Math.max(0, column_width - 20 - side_column_width)
     property bool avatar_hovered: false
 

@@ -21,6 +21,7 @@ Rectangle {
         width: card.width - 28
         spacing: 8
         RowLayout {
+            objectName: "recent_games_header"
             Layout.fillWidth: true
             spacing: 0
             PlainText {
@@ -35,6 +36,8 @@ Rectangle {
                 objectName: "recent_games_total_slot"
                 active: card.total !== ""
                 visible: active
+                // The line takes the header row's full height, its text at the top.
+                Layout.fillHeight: true
                 sourceComponent: PlainText {
                     objectName: "recent_games_total"
                     text: card.total + " no total"

@@ -98,6 +98,7 @@ Item {
         Behavior on opacity { NumberAnimation { duration: 160; easing.type: Easing.Bezier; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] } }
 
         Rectangle {
+            objectName: "profile_screen_background"
             anchors.fill: parent
             color: "#151515"
 

@@ -30,6 +30,7 @@ Rectangle {
             color: "#a3a3a3"
         }
         RowLayout {
+            objectName: "profile_status_presence_row"
             spacing: 8
             Rectangle {
                 objectName: "profile_status_dot"

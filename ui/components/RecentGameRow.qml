@@ -14,13 +14,14 @@ Item {
         anchors.fill: parent
         spacing: 10
         Rectangle {
+            objectName: "recent_game_badge"
             Layout.preferredWidth: 30
             Layout.minimumWidth: 30
             Layout.maximumWidth: 30
             Layout.preferredHeight: 30
             color: "#222222"
             radius: 6
-            SvgIcon { x: 8; y: 8; width: 14; height: 14; svg: Icons.gamepad; color: "#60a5fa" }
+            SvgIcon { objectName: "recent_game_icon"; x: 8; y: 8; width: 14; height: 14; svg: Icons.gamepad; color: "#60a5fa" }
         }
         ColumnLayout {
             Layout.fillWidth: true
