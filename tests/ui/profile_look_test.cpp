@@ -8,6 +8,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 #include "support/ui/animation_clock.h"
@@ -605,6 +606,8 @@ TEST_F(ProfileLook, TheInventoryCardListAndPlaceholderKeepTheirGeometry) {
   EXPECT_EQ(h::accessible_role(icon), QAccessible::Graphic);
   EXPECT_EQ(h::accessible_text(icon), QString());
   EXPECT_EQ(h::accessible_text(hint), QStringLiteral("Selecione um item"));
+  EXPECT_EQ(hint->property("wrapMode").toInt(), 0);
+  EXPECT_EQ(hint->property("elide").toInt(), Qt::ElideNone);
 
   auto* list = item("inventory_list");
   for (const int count : {3, 4}) {
@@ -629,6 +632,27 @@ TEST_F(ProfileLook, TheInventoryCardListAndPlaceholderKeepTheirGeometry) {
     EXPECT_EQ(scrolls, count > 3);
     EXPECT_EQ(h::scene_rect(body).height(), 180);
   }
+  // A card names its two lines by their texts; the selected item's three texts likewise.
+  auto* first = items("inventory_item_row").value(0);
+  EXPECT_EQ(h::accessible_text(h::find_item(first, "inventory_item_name")),
+            QStringLiteral("Item 0"));
+  EXPECT_EQ(h::accessible_text(h::find_item(first, "inventory_item_detail")),
+            QStringLiteral("RARO • Cosmético"));
+  EXPECT_EQ(h::accessible_role(h::find_item(first, "inventory_item_icon")), QAccessible::Graphic);
+  win->set_selected_inventory_index(0);
+  win->set_selected_inventory_item(ui::to_record(item_view(0)));
+  win->set_inventory_item_selected(true);
+  h::settle();
+  EXPECT_FALSE(exists("inventory_detail_empty"));
+  for (auto [name, label] : {std::pair{"inventory_detail_name", "Item 0"},
+                             {"inventory_detail_rarity", "RARO"},
+                             {"inventory_detail_description", "Descrição"}}) {
+    EXPECT_EQ(h::accessible_role(item(name)), QAccessible::StaticText) << name;
+    EXPECT_EQ(h::accessible_text(item(name)), QString::fromUtf8(label)) << name;
+  }
+  win->set_inventory_item_selected(false);
+  h::settle();
+  EXPECT_TRUE(exists("inventory_detail_empty"));
 }
 
 // The edit form: the 500 px card at (max(0, w - 548) / 2 + 24, centred), its header, captions,
@@ -715,6 +739,23 @@ TEST_F(ProfileLook, TheEditFormKeepsItsMeasuresFadesAndAccessibleNodes) {
           << name;
     }
   }
+
+  // Enter in a field and a click on the backdrop beside the card neither save nor close.
+  int saves = 0;
+  win->on_save_profile([&](const std::string&, const std::string&, const std::string&,
+                           const std::string&) { ++saves; });
+  for (auto name : {"profile_edit_name", "profile_edit_country", "profile_edit_bio"}) {
+    auto* input = item(name)->property("input").value<QQuickItem*>();
+    input->forceActiveFocus();
+    ASSERT_TRUE(input->hasActiveFocus()) << name;
+    QTest::keyClick(win->window(), Qt::Key_Return);
+    h::settle();
+    EXPECT_TRUE(exists("profile_edit_form")) << name;
+  }
+  h::click(item("profile_edit_backdrop"), {5, 5});
+  h::settle();
+  EXPECT_TRUE(exists("profile_edit_form"));
+  EXPECT_EQ(saves, 0);
 
   // What the form exposes: the icons as unnamed graphics, the texts by their texts, the two
   // footer buttons by their labels; backdrop, card, close button, layout rows and spacer not.
