@@ -491,6 +491,18 @@ TEST_F(ProfileLook, SideCardsAndTheRegionLine) {
   win->set_profile_country("");
   h::settle();
   EXPECT_FALSE(exists("profile_region_line"));
+
+  // The presence dot's colour by the shown status, compared exactly.
+  for (auto [status, dot] : {std::pair{"in_game", "#22c55e"},
+                             {"online", "#3b82f6"},
+                             {"away", "#f59e0b"},
+                             {"invisible", "#383838"},
+                             {"Away", "#383838"}}) {
+    win->set_presence_status(status);
+    h::settle();
+    EXPECT_EQ(h::color_of(item("profile_status_dot")), QColor(dot)) << status;
+    EXPECT_EQ(item("profile_status_dot")->property("radius").toDouble(), 5) << status;
+  }
 }
 
 // The page view: the content column 20 from the top, m from each side (24, or 24 plus half the
