@@ -825,6 +825,7 @@ TEST_F(ProfileLook, TheEditFormKeepsItsMeasuresFadesAndAccessibleNodes) {
   for (auto name : {"profile_edit_name", "profile_edit_country", "profile_edit_bio"})
     EXPECT_EQ(h::scene_rect(item(name)).height(), 32) << name;
   EXPECT_EQ(h::scene_rect(item("profile_edit_save")).height(), 36);
+  h::grab(win->window(), "profile_edit_form_short_page");
 }
 
 // The account actions: the two 170 x 36 buttons at the ends of the band m in from the window's
