@@ -791,6 +791,36 @@ TEST_F(ProfileLook, TheEditFormKeepsItsMeasuresFadesAndAccessibleNodes) {
     EXPECT_EQ(h::accessible_role(item(n.name)), n.role);
     EXPECT_EQ(h::accessible_text(item(n.name)), QString::fromUtf8(n.label));
   }
+  // Nothing else of the form's own tree is exposed: the fields answer through their text-input
+  // node, the chips and the photo button through their own texts.
+  {
+    QStringList exposed;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
+      const QString name = i->objectName();
+      if (name.startsWith("country_chip_") || name == "remove_photo_button") return;
+      // The shared text field's own inner items answer for themselves.
+      if (name == "text_field_input" || name == "text_field_placeholder") return;
+      if (h::is_accessible(i)) exposed << (name.isEmpty() ? QStringLiteral("<unnamed>") : name);
+      for (auto* child : i->childItems()) walk(child);
+    };
+    walk(form);
+    exposed.sort();
+    QStringList expected{"profile_edit_icon",
+                         "profile_edit_title",
+                         "profile_edit_close_icon",
+                         "profile_edit_name_label",
+                         "profile_edit_country_label",
+                         "profile_edit_bio_label",
+                         "profile_edit_cancel_label",
+                         "profile_edit_save_label",
+                         "profile_edit_cancel",
+                         "profile_edit_save",
+                         "text_field_node",
+                         "text_field_node",
+                         "text_field_node"};
+    expected.sort();
+    EXPECT_EQ(exposed, expected) << exposed.join(", ").toStdString();
+  }
   for (auto name : {"profile_edit_backdrop", "profile_edit_card", "profile_edit_close",
                     "profile_edit_header", "profile_edit_buttons", "profile_edit_spacer",
                     "profile_country_picker", "profile_edit_name"})
