@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -357,7 +358,16 @@ int run(int argc, char** argv) {
   kLogger.info("Event loop stopped; shutting down HalvoLauncher");
   net_bridge::shutdown();
   config_saves->flush();
-  runtime->shutdown(kRuntimeShutdownLimit);
+  const auto stopped = runtime->shutdown(kRuntimeShutdownLimit);
+  if (!stopped.clean) {
+    // The abandoned work keeps running on its threads and would meet the Qt and library state
+    // that returning from here tears down (a crash at exit): the process ends now instead.
+    kLogger.warn(
+        "Background work still running at the shutdown limit; exiting without teardown",
+        {{"blocking", stopped.abandoned_blocking}, {"workers", stopped.abandoned_workers}});
+    logging::shutdown();
+    std::_Exit(status);
+  }
   return status;
 }
 

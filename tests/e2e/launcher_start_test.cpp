@@ -1,14 +1,18 @@
 // Starting the real launcher binary: it writes today's log file with the first line and the
-// start line, and a SIGTERM ends it cleanly with status 0.
+// start line, and a SIGTERM ends it cleanly with status 0, also while a call of its background
+// work still waits on the backend past the shut-down limit.
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <signal.h>
 
 #include "support/child.h"
+#include "support/devserver.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -61,6 +65,48 @@ TEST(LauncherStart, WritesTodaysLogAndQuitsCleanlyOnSigterm) {
             text.find("Starting HalvoLauncher v0.3.19"));
   // Shut-down flushed the writer: the last line made it to the file.
   EXPECT_NE(text.find("Event loop stopped; shutting down HalvoLauncher"), std::string::npos)
+      << text;
+}
+
+// The store catalog's call is still waiting on the backend when the launcher is told to quit:
+// the shut-down gives up on it at its limit and the process ends there, with status 0, rather
+// than tearing down the state that call's thread still uses.
+TEST(LauncherStart, QuitsWithStatusZeroWhileACallStillWaitsOnTheBackend) {
+  halvotest::DevServer server;
+  server.add_fault({{"path", "/api/store/catalog"}, {"latency_ms", 120000}});
+  halvotest::TempDir tmp;
+  const fs::path logs = tmp / "logs";
+  fs::create_directories(tmp / "run");
+  fs::permissions(tmp / "run", fs::perms::owner_all);
+  std::ofstream(tmp / "config.json")
+      << nlohmann::json{{"api_url", server.base_url()}, {"setup_completed", true}}.dump();
+  const std::vector<std::string> env = {
+      "HALVOLAUNCHER_CONFIG_PATH=" + (tmp / "config.json").string(),
+      "HALVOLAUNCHER_LOGS_DIR=" + logs.string(),
+      "HALVOLAUNCHER_DISABLE_VAULT=1",
+      "HOME=" + (tmp / "home").string(),
+      "XDG_CONFIG_HOME=" + (tmp / "home/.config").string(),
+      "XDG_DATA_HOME=" + (tmp / "home/.local/share").string(),
+      "XDG_RUNTIME_DIR=" + (tmp / "run").string(),
+      "QT_QPA_PLATFORM=offscreen"};
+  const pid_t pid =
+      halvotest::start_program(fs::path(HALVO_BIN_DIR) / "halvolauncher", {}, env, tmp / "out.txt");
+  ASSERT_GT(pid, 0);
+  const bool waiting = halvotest::wait_until(
+      [&] {
+        for (const auto& r : server.requests())
+          if (r.value("path", "") == "/api/store/catalog") return true;
+        return false;
+      },
+      30s);
+  kill(pid, SIGTERM);
+  const int status = halvotest::wait_exit(pid, 30s);
+  const std::string text = halvotest::launcher_log_text(logs);
+  ASSERT_TRUE(waiting) << text << halvotest::read_file(tmp / "out.txt");
+  EXPECT_EQ(status, 0) << text << halvotest::read_file(tmp / "out.txt");
+  EXPECT_NE(text.find("Background work still running at the shutdown limit; exiting without "
+                      "teardown blocking="),
+            std::string::npos)
       << text;
 }
 

@@ -90,15 +90,19 @@ std::optional<std::string> WindowDriver::text(const std::string& item) {
   return r->value;
 }
 
-std::vector<std::string> WindowDriver::windows() {
-  std::vector<std::string> titles;
-  auto r = call("windows", "");
-  if (!r || !r->ok) return titles;
+std::vector<std::string> WindowDriver::lines(const std::string& op) {
+  std::vector<std::string> out;
+  auto r = call(op, "");
+  if (!r || !r->ok) return out;
   std::istringstream in(r->value);
   for (std::string line; std::getline(in, line);)
-    if (!line.empty()) titles.push_back(line);
-  return titles;
+    if (!line.empty()) out.push_back(line);
+  return out;
 }
+
+std::vector<std::string> WindowDriver::windows() { return lines("windows"); }
+
+std::vector<std::string> WindowDriver::opened_urls() { return lines("opened"); }
 
 std::string WindowDriver::focus() {
   auto r = call("focus", "");

@@ -2,6 +2,7 @@
 
 // The test side of the window driver that tests/support/window_driver loads into the real launcher
 // binary: the environment that loads it, and its requests (see the plugin for the operations).
+// An item is named by its object name or by a path "outer/inner" (the inner one inside the outer).
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -35,6 +36,9 @@ class WindowDriver {
   std::optional<std::string> text(const std::string& item);
   // The titles of the shown windows.
   std::vector<std::string> windows();
+  // The addresses the launcher asked the desktop to open (the driver takes them: no browser
+  // starts), oldest first.
+  std::vector<std::string> opened_urls();
   // The active window's title and the named items from the keyboard's item up, for messages.
   std::string focus();
 
@@ -48,6 +52,8 @@ class WindowDriver {
   };
   std::optional<Reply> call(const std::string& op, const std::string& item,
                             const std::string& text = {});
+  // The reply's value of an operation without an item, split into its non-empty lines.
+  std::vector<std::string> lines(const std::string& op);
 
   std::filesystem::path dir_;
   int next_ = 1;

@@ -3,16 +3,21 @@
 // The launcher's own code is unchanged: the driver acts as the user's mouse and keyboard on the
 // windows it shows. It polls the folder named by HALVO_TEST_DRIVER_DIR for "request-<n>.json"
 // ({"op": ..., "item": ..., "text": ...}) and answers with "reply-<n>.json" ({"ok": ..., "value":
-// ..., "error": ...}); both files are written whole and renamed into place.
-//   visible  item        whether an item of that object name is shown in a shown window (the
+// ..., "error": ...}); both files are written whole and renamed into place. An item is named by
+// its object name, or by a path "outer/inner" of object names (the inner item inside the outer).
+// The driver takes the https and http addresses the launcher asks the desktop to open, so that no
+// browser starts, and keeps them for the "opened" request.
+//   visible  item        whether an item of that name is shown in a shown window (the
 //                         delegates a view keeps pooled for reuse are not shown)
 //   text     item        the item's "text" property
 //   click    item        a left click at the item's centre (its window activated first)
 //   type     item text   a click on the item, select-all, then the text (Latin-1) key by key
 //   scroll_to item       scrolls every flickable holding the item until the item is in its view
 //   windows              the titles of the shown windows, one per line
+//   opened               the addresses the launcher asked to open, oldest first, one per line
 //   focus                the active window's title and the names of the item holding the keyboard
 //                         and of its ancestors (for failure messages)
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QGenericPlugin>
@@ -24,6 +29,7 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <algorithm>
 
 namespace {
@@ -73,11 +79,19 @@ QQuickItem* find_in(QQuickItem* item, const QString& name) {
   return nullptr;
 }
 
+// The item at the end of the path: each name is looked up inside the item the previous one found.
+QQuickItem* find_path(QQuickItem* item, const QStringList& path) {
+  for (const QString& name : path)
+    if ((item = find_in(item, name)) == nullptr) return nullptr;
+  return item;
+}
+
 QQuickItem* find_shown(const QString& name) {
+  const QStringList path = name.split(QLatin1Char('/'));
   for (auto* window : QGuiApplication::topLevelWindows()) {
     auto* quick = qobject_cast<QQuickWindow*>(window);
     if (quick == nullptr || !quick->isVisible()) continue;
-    if (auto* found = find_in(quick->contentItem(), name)) return found;
+    if (auto* found = find_path(quick->contentItem(), path)) return found;
   }
   return nullptr;
 }
@@ -101,13 +115,23 @@ void scroll_into_view(QQuickItem* item) {
 }
 
 class Driver : public QObject {
+  Q_OBJECT
  public:
   explicit Driver(QString dir) : dir_(std::move(dir)) {
     connect(&poll_, &QTimer::timeout, this, &Driver::poll);
     poll_.start(20);
+    for (const char* scheme : kSchemes) QDesktopServices::setUrlHandler(scheme, this, "open_url");
+  }
+  ~Driver() override {
+    for (const char* scheme : kSchemes) QDesktopServices::unsetUrlHandler(scheme);
   }
 
+ public slots:
+  void open_url(const QUrl& url) { opened_ << url.toString(QUrl::FullyEncoded); }
+
  private:
+  static constexpr const char* kSchemes[] = {"https", "http"};
+
   void poll() {
     const QString request = dir_ + QStringLiteral("/request-%1.json").arg(next_);
     QFile file(request);
@@ -130,9 +154,11 @@ class Driver : public QObject {
     return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), error}};
   }
 
-  static QJsonObject run(const QJsonObject& r) {
+  QJsonObject run(const QJsonObject& r) const {
     const QString op = r.value(QStringLiteral("op")).toString();
     const QString name = r.value(QStringLiteral("item")).toString();
+    if (op == QStringLiteral("opened"))
+      return {{QStringLiteral("ok"), true}, {QStringLiteral("value"), opened_.join('\n')}};
     if (op == QStringLiteral("windows")) {
       QStringList titles;
       for (auto* window : QGuiApplication::topLevelWindows())
@@ -187,6 +213,7 @@ class Driver : public QObject {
   QString dir_;
   QTimer poll_;
   int next_ = 1;
+  QStringList opened_;
 };
 
 class DriverPlugin : public QGenericPlugin {
