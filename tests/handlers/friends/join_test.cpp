@@ -16,6 +16,7 @@
 #include "core/friends.h"
 #include "core/p2p/session.h"
 #include "game_session/process.h"
+#include "game_session/session.h"
 #include "handlers/friends/actions.h"
 #include "handlers/friends/state.h"
 #include "handlers/library/callbacks.h"
@@ -315,7 +316,13 @@ TEST_F(Join, EntrarOnAHostingFriendsRowStartsTheGameConnectedToTheWorld) {
   EXPECT_FALSE(main->get_friends_panel_visible());
   EXPECT_EQ(main->state().current_page(), 1);
   expect_joined_and_played("nebula-drift", "Nebula Drift", executables[0]);
-  EXPECT_EQ(log->count("Joining friend's hosted game session via P2P"), 1);
+  const std::string text = log->text();
+  EXPECT_NE(text.find("Joining friend's hosted game session via P2P friend=\"Bruno\" "
+                      "game_id=\"nebula-drift\""),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("Launching game connecting to friend server game_id=\"nebula-drift\""),
+            std::string::npos);
 }
 
 // The main window's join with no game id joins the default game, "stonewake", whose executable
@@ -327,6 +334,23 @@ TEST_F(Join, AJoinWithoutAGameIdJoinsTheDefaultGame) {
   EXPECT_EQ(notice(),
             "ENTRANDO NO JOGO|Conectando ao mundo de Bruno...|Negociando conexão P2P...|friend|🎮");
   expect_joined_and_played("stonewake", "Stonewake", executables[1]);
+}
+
+// A join whose game cannot start (its executable is gone): the start failure on the game panel,
+// and the relay opened for it ends on both sides.
+TEST_F(Join, AGameThatCannotStartEndsTheRelayOpenedForIt) {
+  start_launcher();
+  fs::remove(executables[0]);
+  bruno_hosts("nebula-drift", "nebula-drift");
+  auto* button = join_button("friends_window_join_missing_game");
+  ASSERT_NE(button, nullptr);
+  h::click(button);
+  EXPECT_TRUE(settle_until([&] { return panel().starts_with("Erro ao abrir jogo|"); })) << panel();
+  EXPECT_EQ(panel(),
+            "Erro ao abrir jogo|" + std::string(gs::kExecutableNotFound) + executables[0].string());
+  EXPECT_TRUE(settle_until([&] { return nb::session_count() == 0 && bruno->sessions() == 0; }))
+      << nb::session_count() << " " << bruno->sessions();
+  ctx.app_state->with([](hl::AppStateData& d) { EXPECT_FALSE(d.running_game.has_value()); });
 }
 
 // A friend whose world is of another game than his row says: the host's refusal reaches the
