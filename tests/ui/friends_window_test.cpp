@@ -366,6 +366,7 @@ TEST_F(Friends, PresenceMenuHoverAndAccessibility) {
   EXPECT_TRUE(h::wait_until(
       [&] { return same(h::color_of(item("status_menu_online")), QColor("#2b2b2b")); }));
   EXPECT_EQ(h::color_of(item("status_menu_online_label")), QColor("#ffffff"));
+  h::grab(win->window(), "friends_window_presence_chooser_hovered");
   h::hover_away(win->window(), {2, 300});
   EXPECT_TRUE(h::wait_until(
       [&] { return same(h::color_of(item("status_menu_online")), QColor("#00000000")); }));
