@@ -197,6 +197,8 @@ void run_game(LaunchRequest request, Host host) {
   auto fail_start = [&](const core::Error& error) {
     kLog.error("Failed to launch game: " + error.chain(), {{"game_id", request.game_id.str()}});
     host->with_state([](SessionFields& s) { s.game_action = GameAction::ReadyToPlay; });
+    // What was opened for this session (a joined friend's relay) ends with it.
+    call(host->end_sdk_session);
     post_panel(*host, std::string(kStartFailedTitle), error.message(),
                std::pair{std::string(kPlayButton), true});
   };

@@ -342,15 +342,35 @@ TEST_F(Friends, RowAndBarHoverColoursAndRowAccessibility) {
 }
 
 // The presence chooser's rows: hover lightens any row, also the selected one, over its own
-// fill; the label keeps the selected colour and turns white on other rows; the labels and the
-// check mark are the only texts exposed.
+// fill, from the moment the chooser opens under the pointer until the pointer leaves the row;
+// the label keeps the selected colour and turns white on other rows; the labels and the check
+// mark are the only texts exposed.
 TEST_F(Friends, PresenceMenuHoverAndAccessibility) {
   win->set_persona_status("away");
-  // Opened with the pointer parked away from it, so no row starts under the pointer.
-  h::hover_away(win->window(), {2, 400});
-  win->state().set_presence_menu_open(true);
+  const auto same = [](QColor a, QColor b) { return a.rgba() == b.rgba(); };
+  // The click on the name opens the chooser with its top row under the pointer; a pointer that
+  // leaves at once leaves the row idle.
+  h::click(item("presence_selector"));
   ASSERT_TRUE(h::wait_until([&] { return item("StatusMenu") != nullptr; }));
+  const QPointF at_name = h::scene_rect(item("presence_selector")).center();
+  ASSERT_TRUE(h::scene_rect(item("status_menu_online")).contains(at_name));
   h::hover_away(win->window(), {2, 300});
+  EXPECT_TRUE(h::wait_until(
+      [&] { return same(h::color_of(item("status_menu_online")), QColor("#00000000")); }));
+  EXPECT_EQ(h::color_of(item("status_menu_online_label")), QColor("#d9d9d9"));
+  // Opened again under the resting pointer, the row shows its hover until the pointer leaves.
+  h::click(item("StatusMenuBackdrop"), {20, 300});
+  ASSERT_FALSE(win->get_presence_menu_open());
+  h::click(item("presence_selector"));
+  ASSERT_TRUE(h::wait_until([&] { return item("StatusMenu") != nullptr; }));
+  EXPECT_TRUE(h::wait_until(
+      [&] { return same(h::color_of(item("status_menu_online")), QColor("#2b2b2b")); }));
+  EXPECT_EQ(h::color_of(item("status_menu_online_label")), QColor("#ffffff"));
+  h::grab(win->window(), "friends_window_presence_chooser_hovered");
+  h::hover_away(win->window(), {2, 300});
+  EXPECT_TRUE(h::wait_until(
+      [&] { return same(h::color_of(item("status_menu_online")), QColor("#00000000")); }));
+  EXPECT_EQ(h::color_of(item("status_menu_online_label")), QColor("#d9d9d9"));
   const struct {
     const char* key;
     const char* fill_idle;
@@ -362,7 +382,6 @@ TEST_F(Friends, PresenceMenuHoverAndAccessibility) {
       {"away", "#222222", "#f59e0b", "#f59e0b", 700},
       {"offline", "#00000000", "#d9d9d9", "#ffffff", 600},
   };
-  const auto same = [](QColor a, QColor b) { return a.rgba() == b.rgba(); };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
     auto* entry = item(("status_menu_" + std::string(c.key)).c_str());

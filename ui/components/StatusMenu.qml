@@ -32,13 +32,19 @@ Rectangle {
                 readonly property bool is_selected: menu.selected === modelData.key
                 objectName: "status_menu_" + modelData.key
                 width: 148; height: 28; radius: 4
-                color: area.containsMouse ? Theme.pressed : is_selected ? Theme.line : "transparent"
+                color: hover.hovered ? Theme.pressed : is_selected ? Theme.line : "transparent"
                 Behavior on color { ColorAnimation { duration: Theme.barFade; easing.type: Easing.Linear } }
+                // The menu opens under the pointer: the hover comes from the window's hover
+                // delivery, which also ends it when the pointer leaves.
+                HoverHandler {
+                    id: hover
+                    objectName: entry.objectName + "_hover"
+                    cursorShape: Qt.PointingHandCursor
+                }
                 MouseArea {
                     id: area
                     objectName: entry.objectName + "_area"
                     anchors.fill: parent
-                    hoverEnabled: true
                     cursorShape: Qt.PointingHandCursor
                     onClicked: menu.chosen(entry.modelData.key)
                 }
@@ -58,7 +64,7 @@ Rectangle {
                         font.pixelSize: 11
                         font.weight: entry.is_selected ? 700 : 600
                         color: entry.is_selected ? entry.modelData.lit
-                             : area.containsMouse ? Theme.white : Theme.light
+                             : hover.hovered ? Theme.white : Theme.light
                     }
                     Loader {
                         objectName: entry.objectName + "_check"
