@@ -4,6 +4,8 @@
 // assistive technology is offered (texts, images and the three text fields, never a button).
 #include <QAccessible>
 #include <QAccessibleTextInterface>
+#include <QQmlContext>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <functional>
@@ -103,6 +105,25 @@ void expect_fixed_frameless(QQuickWindow* window, int width, int height) {
   EXPECT_EQ(window->minimumSize(), QSize(width, height));
   EXPECT_EQ(window->maximumSize(), QSize(width, height));
   EXPECT_EQ(window->color().alpha(), 0);
+}
+
+// A size limit that an item declares: a layout attached value ("Layout.minimumWidth"), an implicit
+// size, a fixed size or a component's own minimum width.
+struct Limit {
+  const char* item;
+  const char* property;
+  double value;
+};
+
+void expect_limits(QQuickWindow* window, const std::vector<Limit>& limits) {
+  h::settle();
+  for (const auto& l : limits) {
+    auto* found = item(window, l.item);
+    if (!found) continue;
+    const QQmlProperty property(found, QString::fromUtf8(l.property), qmlContext(found));
+    ASSERT_TRUE(property.isValid()) << l.item << " " << l.property;
+    EXPECT_DOUBLE_EQ(property.read().toDouble(), l.value) << l.item << " " << l.property;
+  }
 }
 
 // Role and name of one node of the accessible tree.
@@ -700,6 +721,176 @@ TEST(UpdaterLayout, CardHeaderHeroBlocksAndColours) {
     EXPECT_EQ(h::accessible_role(item(win, image)), QAccessible::Graphic) << image;
     EXPECT_EQ(h::accessible_text(item(win, image)), QString()) << image;
   }
+  w.hide();
+}
+
+// The size limits the windows' components declare, each on the item itself.
+TEST(SizeLimits, Settings) {
+  auto w = shown<ui::SettingsWindow>();
+  auto model = std::make_shared<ui::RowModel<ui::LibraryFolderItem>>();
+  model->set_rows(two_folders());
+  w.set_library_folders(model);
+  expect_limits(w.window(), {
+                                {"settings_title_bar", "Layout.preferredHeight", 56},
+                                {"settings_upper_separator", "Layout.preferredHeight", 1},
+                                {"settings_content", "Layout.minimumHeight", 50},
+                                {"settings_lower_separator", "Layout.preferredHeight", 1},
+                                {"settings_footer", "Layout.preferredHeight", 56},
+                                {"settings_server_url", "Layout.minimumWidth", 160},
+                                {"settings_server_url", "Layout.preferredHeight", 36},
+                                {"settings_root_folder", "Layout.minimumWidth", 160},
+                                {"settings_root_folder", "Layout.preferredHeight", 36},
+                                {"settings_launch_args", "Layout.minimumWidth", 160},
+                                {"settings_launch_args", "Layout.preferredHeight", 36},
+                                {"settings_add_folder", "Layout.preferredWidth", 145},
+                                {"settings_add_folder", "Layout.preferredHeight", 30},
+                                {"settings_browse_root", "Layout.minimumWidth", 110},
+                                {"settings_browse_root", "Layout.maximumWidth", 110},
+                                {"settings_browse_root", "Layout.preferredHeight", 36},
+                                {"settings_folder_row_0", "Layout.minimumHeight", 64},
+                                {"settings_folder_row_0", "Layout.maximumHeight", 64},
+                                {"settings_folder_row_0", "implicitHeight", 64},
+                                {"settings_folder_default_badge", "width", 58},
+                                {"settings_folder_default_badge", "height", 18},
+                                {"settings_folder_make_default", "width", 90},
+                                {"settings_folder_make_default", "height", 28},
+                                {"settings_folder_remove", "width", 28},
+                                {"settings_folder_remove", "height", 28},
+                                {"settings_start_with_system", "Layout.minimumHeight", 32},
+                                {"settings_start_with_system", "Layout.maximumHeight", 32},
+                                {"settings_auto_update", "Layout.minimumHeight", 32},
+                                {"settings_auto_update", "Layout.maximumHeight", 32},
+                                {"settings_start_with_system_mark", "width", 12},
+                            });
+  w.hide();
+}
+
+TEST(SizeLimits, SystemInfo) {
+  auto w = shown<ui::SystemInfoWindow>();
+  auto rows = std::make_shared<ui::RowModel<ui::SystemInfoRow>>();
+  rows->set_rows({{"SISTEMA OPERACIONAL", "", true}, {"Linux", "Debian GNU/Linux 12", false}});
+  w.set_rows(rows);
+  w.set_busy(false);
+  expect_limits(w.window(), {
+                                {"system_info_title_bar", "Layout.preferredHeight", 56},
+                                {"system_info_upper_separator", "Layout.preferredHeight", 1},
+                                {"system_info_content", "Layout.minimumHeight", 50},
+                                {"system_info_lower_separator", "Layout.preferredHeight", 1},
+                                {"system_info_bottom_bar", "Layout.preferredHeight", 60},
+                                {"system_info_row_0", "height", 40},
+                                {"system_info_row_1", "height", 28},
+                                {"system_info_label", "width", 170},
+                                {"system_info_refresh", "min_width", 96},
+                                {"system_info_refresh", "Layout.preferredHeight", 34},
+                                {"system_info_save", "min_width", 96},
+                                {"system_info_save", "Layout.preferredHeight", 34},
+                                {"system_info_copy", "min_width", 96},
+                                {"system_info_copy", "Layout.preferredHeight", 34},
+                            });
+  w.hide();
+}
+
+TEST(SizeLimits, About) {
+  auto w = shown<ui::AboutWindow>();
+  w.set_update_available(true);
+  expect_limits(w.window(), {
+                                {"about_title_bar", "Layout.preferredHeight", 56},
+                                {"about_upper_separator", "Layout.preferredHeight", 1},
+                                {"about_lower_separator", "Layout.preferredHeight", 1},
+                                {"about_footer_bar", "Layout.preferredHeight", 60},
+                                {"about_logo", "width", 84},
+                                {"about_logo", "height", 84},
+                                {"about_links", "height", 34},
+                                {"about_link_site", "min_width", 96},
+                                {"about_link_about", "min_width", 96},
+                                {"about_link_support", "min_width", 96},
+                                {"about_link_support", "height", 34},
+                                {"about_open_system_info", "min_width", 96},
+                                {"about_open_system_info", "Layout.preferredHeight", 34},
+                                {"about_update_now", "min_width", 96},
+                                {"about_update_now", "Layout.preferredHeight", 34},
+                                {"about_close", "min_width", 96},
+                                {"about_close", "Layout.preferredHeight", 34},
+                            });
+  w.hide();
+}
+
+TEST(SizeLimits, Updater) {
+  auto w = shown<ui::UpdaterWindow>();
+  const std::vector<Limit> limits{
+      {"updater_header", "Layout.minimumHeight", 28},
+      {"updater_header", "Layout.maximumHeight", 28},
+      {"updater_header", "Layout.preferredHeight", 28},
+      {"updater_header_logo", "width", 22},
+      {"updater_header_logo", "height", 22},
+      {"updater_badge", "height", 20},
+      {"updater_close", "width", 26},
+      {"updater_close", "height", 26},
+      {"updater_hero_logo", "width", 60},
+      {"updater_hero_logo", "height", 60},
+      {"updater_bar", "height", 8},
+  };
+  expect_limits(w.window(), limits);
+  w.set_failed(true);
+  expect_limits(w.window(), {
+                                {"updater_retry", "min_width", 140},
+                                {"updater_retry", "height", 34},
+                                {"updater_open_launcher", "min_width", 120},
+                                {"updater_open_launcher", "height", 34},
+                            });
+  w.hide();
+}
+
+TEST(SizeLimits, Wizard) {
+  auto w = shown<ui::SetupWizardWindow>();
+  auto* win = w.window();
+  const std::vector<Limit> frame{
+      {"wizard_side_panel", "width", 210},
+      {"wizard_header", "height", 44},
+      {"wizard_footer", "height", 64},
+      {"wizard_step_1", "Layout.minimumHeight", 40},
+      {"wizard_step_1", "Layout.maximumHeight", 40},
+      {"wizard_step_4", "Layout.minimumHeight", 40},
+      {"wizard_step_4", "Layout.maximumHeight", 40},
+  };
+  expect_limits(win, frame);
+  // The footer's buttons of each step: minimum widths 110 and 150, exactly 38 high.
+  struct Step {
+    int step;
+    std::vector<std::pair<const char*, double>> buttons;
+  };
+  const Step steps[] = {
+      {1, {{"wizard_cancel", 110}, {"wizard_next", 150}}},
+      {2, {{"wizard_back", 110}, {"wizard_cancel", 110}, {"wizard_install", 150}}},
+      {3, {{"wizard_back_to_options", 150}}},
+      {4, {{"wizard_finish", 150}}},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.step);
+    w.set_current_step(s.step);
+    if (s.step == 3) w.set_error_text("Falha");
+    for (const auto& [button, minimum] : s.buttons)
+      expect_limits(win, {{button, "Layout.minimumWidth", minimum},
+                          {button, "Layout.minimumHeight", 38},
+                          {button, "Layout.maximumHeight", 38}});
+  }
+  // The options page: the folder row 36 high with its 110 px button, option rows 32 and 44 high
+  // with 20 px check boxes; the acceptance row 32 high.
+  w.set_current_step(2);
+  expect_limits(win, {
+                         {"wizard_library_folder", "height", 36},
+                         {"wizard_browse", "width", 110},
+                         {"wizard_browse", "height", 36},
+                         {"wizard_desktop_shortcut", "implicitHeight", 32},
+                         {"wizard_menu_shortcut", "implicitHeight", 32},
+                         {"wizard_start_with_system", "implicitHeight", 44},
+                         {"wizard_auto_update", "implicitHeight", 44},
+                         {"wizard_desktop_shortcut_box", "width", 20},
+                         {"wizard_start_with_system_box", "width", 20},
+                     });
+  w.set_current_step(1);
+  expect_limits(
+      win, {{"wizard_terms", "Layout.preferredHeight", 32}, {"wizard_terms_box", "width", 20}});
   w.hide();
 }
 

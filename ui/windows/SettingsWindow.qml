@@ -215,6 +215,7 @@ Window {
                             objectName: "settings_browse_root"
                             fade: 120
                             Layout.preferredWidth: 110; Layout.preferredHeight: 36
+                            Layout.minimumWidth: 110; Layout.maximumWidth: 110
                             text: "Procurar..."; min_width: 110
                             label_size: 12; label_weight: 600; label_color: "#d9d9d9"
                             border.width: 1; border.color: "#383838"
@@ -242,6 +243,7 @@ Window {
                         required property bool is_default
                         objectName: "settings_folder_row_" + index
                         Layout.fillWidth: true
+                        Layout.minimumHeight: 64; Layout.maximumHeight: 64
                         implicitHeight: 64
                         radius: 8
                         color: "#1b1b1b"
@@ -379,6 +381,7 @@ Window {
                 CheckRow {
                     objectName: "settings_start_with_system"
                     Layout.fillWidth: true
+                    Layout.minimumHeight: 32; Layout.maximumHeight: 32
                     label: "Iniciar o HalvoLauncher automaticamente ao ligar o computador (Inicialização do Sistema)"
                     checked: root.state.start_with_system
                     onToggled: root.state.start_with_system = !root.state.start_with_system
@@ -386,6 +389,7 @@ Window {
                 CheckRow {
                     objectName: "settings_auto_update"
                     Layout.fillWidth: true
+                    Layout.minimumHeight: 32; Layout.maximumHeight: 32
                     label: "Atualizar o HalvoLauncher automaticamente (só quando nenhum jogo ou download estiver ativo)"
                     checked: root.state.auto_update
                     onToggled: root.state.auto_update = !root.state.auto_update

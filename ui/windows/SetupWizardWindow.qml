@@ -516,6 +516,7 @@ Window {
                 spacing: 10
                 DialogButton {
                     objectName: "wizard_back"
+                    Layout.minimumWidth: 110; Layout.minimumHeight: 38; Layout.maximumHeight: 38
                     visible: root.step === 2
                     text: "Voltar"; min_width: 110; label_padding: 0
                     background: hovered ? Theme.borderStrong : Theme.pressed
@@ -524,6 +525,7 @@ Window {
                 Item { Layout.fillWidth: true }
                 DialogButton {
                     objectName: "wizard_cancel"
+                    Layout.minimumWidth: 110; Layout.minimumHeight: 38; Layout.maximumHeight: 38
                     visible: root.step === 1 || root.step === 2
                     text: "Cancelar"; min_width: 110; label_padding: 0
                     background: hovered ? Theme.borderStrong : Theme.pressed
@@ -531,6 +533,7 @@ Window {
                 }
                 DialogButton {
                     objectName: "wizard_next"
+                    Layout.minimumWidth: 150; Layout.minimumHeight: 38; Layout.maximumHeight: 38
                     visible: root.step === 1
                     text: "Próximo"; label_padding: 0
                     enabled: root.state.terms_accepted
@@ -539,6 +542,7 @@ Window {
                 }
                 DialogButton {
                     objectName: "wizard_install"
+                    Layout.minimumWidth: 150; Layout.minimumHeight: 38; Layout.maximumHeight: 38
                     visible: root.step === 2
                     text: "Instalar"; label_padding: 0
                     enabled: root.state.library_folder.trim().length > 0
@@ -549,6 +553,7 @@ Window {
                 }
                 DialogButton {
                     objectName: "wizard_back_to_options"
+                    Layout.minimumWidth: 150; Layout.minimumHeight: 38; Layout.maximumHeight: 38
                     visible: root.step === 3 && root.state.error_text.length > 0
                     text: "Voltar às opções"; label_padding: 0
                     background: hovered ? Theme.borderStrong : Theme.pressed
@@ -556,6 +561,7 @@ Window {
                 }
                 DialogButton {
                     objectName: "wizard_finish"
+                    Layout.minimumWidth: 150; Layout.minimumHeight: 38; Layout.maximumHeight: 38
                     visible: root.step === 4
                     text: "Concluir"; label_padding: 0
                     background: Theme.green

@@ -57,6 +57,7 @@ Window {
                 objectName: "updater_header"
                 Layout.fillWidth: true
                 Layout.preferredHeight: 28
+                Layout.minimumHeight: 28; Layout.maximumHeight: 28
                 Row {
                     spacing: 8
                     HalvoLogo {
