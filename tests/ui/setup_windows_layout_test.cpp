@@ -888,6 +888,11 @@ TEST(SizeLimits, Wizard) {
                          {"wizard_desktop_shortcut_box", "width", 20},
                          {"wizard_start_with_system_box", "width", 20},
                      });
+  // The installing page's track is 10 high; the done page's check icon 22 x 22.
+  w.set_current_step(3);
+  expect_limits(win, {{"wizard_progress_bar", "height", 10}});
+  w.set_current_step(4);
+  expect_limits(win, {{"wizard_done_icon", "width", 22}, {"wizard_done_icon", "height", 22}});
   w.set_current_step(1);
   expect_limits(
       win, {{"wizard_terms", "Layout.preferredHeight", 32}, {"wizard_terms_box", "width", 20}});
