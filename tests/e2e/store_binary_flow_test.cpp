@@ -1,9 +1,9 @@
 // The store's flows in the real launcher binary against the devserver, driven through its main
 // window (the window driver in tests/support/window_driver) and checked on the devserver's own
 // account records: a game found with the store search opens its page, its wishlist button adds
-// and removes it, a wallet purchase from the page's checkout owns the game, charges the wallet
-// and opens the library, and the games menu's product activation redeems a game key and refuses
-// an unknown code.
+// and removes it, the configured trailer stills' host serves the carousel's trailer still, a
+// wallet purchase from the page's checkout owns the game, charges the wallet and opens the
+// library, and the games menu's product activation redeems a game key and refuses an unknown code.
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -35,15 +35,18 @@ class StoreBinaryFlow : public ::testing::Test {
   }
 
   // Starts the launcher with the user's session in its configuration, on the store page.
-  void start_as(const std::string& user, const std::string& password) {
+  // `settings` are further configuration keys.
+  void start_as(const std::string& user, const std::string& password,
+                const nlohmann::json& settings = nlohmann::json::object()) {
     fs::create_directories(tmp / "run");
     fs::permissions(tmp / "run", fs::perms::owner_all);
     token_ = server.login(user, password);
-    std::ofstream(tmp / "config.json") << nlohmann::json{
-        {"api_url", server.base_url()},
-        {"setup_completed", true},
-        {"auth_token", token_},
-        {"auth_user", me()}}.dump(2);
+    nlohmann::json config = {{"api_url", server.base_url()},
+                             {"setup_completed", true},
+                             {"auth_token", token_},
+                             {"auth_user", me()}};
+    config.update(settings);
+    std::ofstream(tmp / "config.json") << config.dump(2);
     std::vector<std::string> env = {"HALVOLAUNCHER_CONFIG_PATH=" + (tmp / "config.json").string(),
                                     "HALVOLAUNCHER_LOGS_DIR=" + logs.string(),
                                     "HALVOLAUNCHER_DISABLE_VAULT=1",
@@ -159,6 +162,21 @@ TEST_F(StoreBinaryFlow, TheGamePageWishlistButtonAddsAndRemovesTheGame) {
     ASSERT_TRUE(wait_text("store_game_wishlist_label", s.label)) << describe();
     EXPECT_TRUE(halvotest::wait_until([&] { return wishlisted("eco-de-pedra") == s.listed; }, 30s));
   }
+}
+
+// The demo configuration points the trailer stills' host at the local backend: the store home
+// asks it, not the video service, for the featured game's trailer still.
+TEST_F(StoreBinaryFlow, TheTrailerStillComesFromTheConfiguredHost) {
+  ASSERT_NO_FATAL_FAILURE(
+      start_as("alice", "alice123", {{"trailer_still_url", server.base_url()}}));
+  EXPECT_TRUE(halvotest::wait_until(
+      [&] {
+        for (const auto& r : server.requests())
+          if (r.value("path", "") == "/vi/dQw4w9WgXcQ/hqdefault.jpg") return true;
+        return false;
+      },
+      30s))
+      << log_text();
 }
 
 TEST_F(StoreBinaryFlow, TheGamesMenuActivatesAKeyAndRefusesAnUnknownCode) {
