@@ -524,6 +524,11 @@ TEST_F(Storefront, UpcomingAndReleaseSectionsAtBothWidths) {
       EXPECT_EQ(h::text_of(title), QString::fromUtf8(s.text));
       EXPECT_EQ(h::accessible_role(title), QAccessible::StaticText);
       EXPECT_EQ(h::accessible_text(title), QString::fromUtf8(s.text));
+      const QFont font = title->property("font").value<QFont>();
+      EXPECT_EQ(font.pixelSize(), 11);
+      EXPECT_EQ(font.weight(), QFont::Black);
+      EXPECT_DOUBLE_EQ(font.letterSpacing(), 1.5);
+      EXPECT_EQ(h::color_of(title), QColor("#a3a3a3"));
       EXPECT_DOUBLE_EQ(h::scene_rect(title).x() - home.x(), c.margin);
       EXPECT_DOUBLE_EQ(h::scene_rect(section).width(), c.width - 2 * c.margin);
       const QImage shot = h::grab(
