@@ -545,8 +545,11 @@ TEST_F(Storefront, UpcomingAndReleaseSectionsAtBothWidths) {
           EXPECT_DOUBLE_EQ(r.width(), 170);
           EXPECT_DOUBLE_EQ(r.height(), card->implicitHeight());
           EXPECT_EQ(h::text_of(h::find_item(card, "poster_card_subline")), sub_lines[i]);
-          EXPECT_EQ(h::pixel(shot, r.topLeft() + QPointF(85, 128)),
-                    QColor(i == 1 ? Qt::blue : Qt::red));
+          const QColor shown(i == 1 ? Qt::blue : Qt::red);
+          EXPECT_EQ(h::pixel(shot, r.topLeft() + QPointF(85, 128)), shown);
+          for (const QPointF corner :
+               {QPointF(0.5, 0.5), QPointF(169.5, 0.5), QPointF(0.5, 254.5), QPointF(169.5, 254.5)})
+            EXPECT_NE(h::pixel(shot, r.topLeft() + corner), shown);
           bottom = r.bottom();
         }
         EXPECT_DOUBLE_EQ(h::scene_rect(section).bottom(), bottom);
@@ -562,8 +565,14 @@ TEST_F(Storefront, UpcomingAndReleaseSectionsAtBothWidths) {
           EXPECT_NEAR(r.width(), cw, 0.01);
           EXPECT_NEAR(r.height(), card_height, 0.01);
           if (i < 3) {
-            EXPECT_EQ(h::pixel(shot, r.topLeft() + QPointF(cw / 2, cw * 353 / 616 / 2)),
-                      QColor(i == 1 ? Qt::yellow : Qt::green));
+            // The picture fills the cover, its top corners cut to the card's radius.
+            const QColor shown(i == 1 ? Qt::yellow : Qt::green);
+            const double ch = cw * 353 / 616;
+            EXPECT_EQ(h::pixel(shot, r.topLeft() + QPointF(cw / 2, ch / 2)), shown);
+            EXPECT_EQ(h::pixel(shot, r.topLeft() + QPointF(2.5, ch - 1.5)), shown);
+            EXPECT_EQ(h::pixel(shot, r.topLeft() + QPointF(cw - 2.5, ch - 1.5)), shown);
+            EXPECT_NE(h::pixel(shot, r.topLeft() + QPointF(0.5, 0.5)), shown);
+            EXPECT_NE(h::pixel(shot, r.topLeft() + QPointF(cw - 0.5, 0.5)), shown);
           }
         }
         EXPECT_NEAR(h::scene_rect(item("store_releases_grid")).height(),
