@@ -175,7 +175,7 @@ void memory_run(int games, std::span<const images::StorePicture> kinds, const ch
   auto settings = images::default_settings();
   settings.client.ca_file = server.ca_file();
   settings.cache_dir = cache.path();
-  settings.thumbnail_host = server.base_url().substr(std::string("https://").size());
+  settings.trailer_still_url = server.base_url();
   images::install(runtime, settings);
 
   std::vector<ui::StoreGameItem> items(static_cast<std::size_t>(games));

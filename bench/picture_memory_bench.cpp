@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
   images::Settings settings = images::default_settings();
   settings.client.ca_file = server.ca_file();
   settings.cache_dir = cache.path();
-  settings.thumbnail_host = server.base_url().substr(std::string("https://").size());
+  settings.trailer_still_url = server.base_url();
   images::install(runtime, settings);
 
   auto catalog = hl::core::store::fetch_catalog(hl::core::auth::AuthClient(

@@ -18,6 +18,7 @@
 #include "app/social_wiring.h"
 #include "app/startup_tasks.h"
 #include "app/tray_icon.h"
+#include "core/config/file.h"
 #include "core/config/store.h"
 #include "core/content/catalog.h"
 #include "core/game_link/legacy_port.h"
@@ -204,7 +205,9 @@ int run(int argc, char** argv) {
   ctx.runtime = runtime.get();
   ctx.config_store = store;
   ctx.config_saves = config_saves;
-  handlers::images::install(*runtime);
+  auto image_settings = handlers::images::default_settings();
+  image_settings.trailer_still_url = config::trailer_still_url(cfg);
+  handlers::images::install(*runtime, std::move(image_settings));
   handlers::images::set_api_base(cfg.api_url);
   ctx.backend = make_backend_client(cfg.api_url);
   auto services = std::make_shared<Services>();

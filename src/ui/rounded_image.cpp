@@ -24,6 +24,13 @@ void RoundedImageItem::set_radius(qreal radius) {
   emit radius_changed();
 }
 
+void RoundedImageItem::set_square_bottom(bool square) {
+  if (square == square_bottom_) return;
+  square_bottom_ = square;
+  update();
+  emit radius_changed();
+}
+
 void RoundedImageItem::set_fill_mode(FillMode mode) {
   if (mode == fill_mode_) return;
   fill_mode_ = mode;
@@ -55,6 +62,11 @@ void RoundedImageItem::paint(QPainter* painter) {
   painter->setRenderHint(QPainter::SmoothPixmapTransform);
   QPainterPath clip;
   clip.addRoundedRect(QRectF(0, 0, width(), height()), radius_, radius_);
+  if (square_bottom_) {
+    QPainterPath bottom;
+    bottom.addRect(QRectF(0, height() / 2, width(), height() / 2));
+    clip = clip.united(bottom);
+  }
   painter->setClipPath(clip);
   if (!tint_.isValid()) {
     painter->drawImage(target_rect(), image_);

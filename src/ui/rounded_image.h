@@ -3,10 +3,11 @@
 // RoundedImageItem: a QImage drawn clipped to a rounded rectangle, without shader effects.
 //
 // `image` is a decoded picture (the windows' image properties); `radius` the corner radius in
-// logical pixels; `fill_mode` Stretch, Cover (scaled keeping the aspect ratio until it covers
-// the item, the overflow cut off, centred) or Fit (scaled to fit inside, centred). An empty
-// image draws nothing. QML uses it through components/ClippedImage.qml, which adds the
-// accessible graphic role. UI thread only.
+// logical pixels (`square_bottom`: the top corners only, for a picture atop a rounded card);
+// `fill_mode` Stretch, Cover (scaled keeping the aspect ratio until it covers the item, the
+// overflow cut off, centred) or Fit (scaled to fit inside, centred). An empty image draws nothing.
+// QML uses it through components/ClippedImage.qml, which adds the accessible graphic role. UI
+// thread only.
 
 #include <QColor>
 #include <QImage>
@@ -21,6 +22,7 @@ class RoundedImageItem : public QQuickPaintedItem {
   QML_ELEMENT
   Q_PROPERTY(QImage image READ image WRITE set_image NOTIFY image_changed)
   Q_PROPERTY(qreal radius READ radius WRITE set_radius NOTIFY radius_changed)
+  Q_PROPERTY(bool square_bottom READ square_bottom WRITE set_square_bottom NOTIFY radius_changed)
   Q_PROPERTY(FillMode fill_mode READ fill_mode WRITE set_fill_mode NOTIFY fill_mode_changed)
   // When set, the picture is drawn in this colour (its alpha kept): white icons tinted.
   Q_PROPERTY(QColor tint READ tint WRITE set_tint NOTIFY tint_changed)
@@ -37,6 +39,8 @@ class RoundedImageItem : public QQuickPaintedItem {
   void set_image(const QImage& image);
   qreal radius() const { return radius_; }
   void set_radius(qreal radius);
+  bool square_bottom() const { return square_bottom_; }
+  void set_square_bottom(bool square);
   FillMode fill_mode() const { return fill_mode_; }
   void set_fill_mode(FillMode mode);
   QColor tint() const { return tint_; }
@@ -58,6 +62,7 @@ class RoundedImageItem : public QQuickPaintedItem {
  private:
   QImage image_;
   qreal radius_ = 0;
+  bool square_bottom_ = false;
   FillMode fill_mode_ = Cover;
   QColor tint_;
 };

@@ -4,7 +4,8 @@
 // and removes it; the page's checkout buys a priced game with the wallet and adds a free game,
 // each then listed by the library page, and hands a purchase the balance does not cover to the
 // web shop; the games menu's product activation redeems a game key typed in lower case with
-// spaces and a gift card (the library and the wallet chip follow) and refuses an unknown code.
+// spaces and a gift card (the library and the wallet chip follow) and refuses an unknown code; the
+// configured trailer stills' host serves the carousel's trailer still.
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -55,16 +56,19 @@ class StoreBinaryFlow : public ::testing::Test {
   }
 
   // Starts the launcher with the user's session in its configuration, on the store page.
-  void start_as(const std::string& user, const std::string& password) {
+  // `settings` are further configuration keys.
+  void start_as(const std::string& user, const std::string& password,
+                const nlohmann::json& settings = nlohmann::json::object()) {
     fs::create_directories(tmp / "run");
     fs::permissions(tmp / "run", fs::perms::owner_all);
     token_ = server.login(user, password);
-    std::ofstream(tmp / "config.json") << nlohmann::json{
-        {"api_url", server.base_url()},
-        {"server_url", server.base_url()},
-        {"setup_completed", true},
-        {"auth_token", token_},
-        {"auth_user", me()}}.dump(2);
+    nlohmann::json config = {{"api_url", server.base_url()},
+                             {"server_url", server.base_url()},
+                             {"setup_completed", true},
+                             {"auth_token", token_},
+                             {"auth_user", me()}};
+    config.update(settings);
+    std::ofstream(tmp / "config.json") << config.dump(2);
     std::vector<std::string> env = {"HALVOLAUNCHER_CONFIG_PATH=" + (tmp / "config.json").string(),
                                     "HALVOLAUNCHER_LOGS_DIR=" + logs.string(),
                                     "HALVOLAUNCHER_DISABLE_VAULT=1",
@@ -248,6 +252,21 @@ TEST_F(StoreBinaryFlow, TheGamePageWishlistButtonAddsAndRemovesTheGame) {
     ASSERT_TRUE(wait_text("store_game_wishlist_label", s.label)) << describe();
     EXPECT_TRUE(halvotest::wait_until([&] { return wishlisted("eco-de-pedra") == s.listed; }, 30s));
   }
+}
+
+// The demo configuration points the trailer stills' host at the local backend: the store home
+// asks it, not the video service, for the featured game's trailer still.
+TEST_F(StoreBinaryFlow, TheTrailerStillComesFromTheConfiguredHost) {
+  ASSERT_NO_FATAL_FAILURE(
+      start_as("alice", "alice123", {{"trailer_still_url", server.base_url()}}));
+  EXPECT_TRUE(halvotest::wait_until(
+      [&] {
+        for (const auto& r : server.requests())
+          if (r.value("path", "") == "/vi/dQw4w9WgXcQ/hqdefault.jpg") return true;
+        return false;
+      },
+      30s))
+      << log_text();
 }
 
 TEST_F(StoreBinaryFlow, TheGamesMenuActivatesAKeyAndAGiftCardAndRefusesAnUnknownCode) {

@@ -20,10 +20,16 @@
 #include <gtest/gtest.h>
 
 #include "app/app_state.h"
+#include "core/auth/client.h"
+#include "core/runtime.h"
+#include "core/store/client.h"
 #include "core/store/records.h"
+#include "handlers/images/images.h"
 #include "handlers/store/details.h"
 #include "handlers/store/purchases.h"
 #include "handlers/store/rows.h"
+#include "support/devserver.h"
+#include "support/temp_dir.h"
 #include "support/ui/harness.h"
 #include "support/ui/url_recorder.h"
 #include "ui/store_game_item.h"
@@ -889,6 +895,55 @@ TEST_F(StoreGamePage, Screenshots) {
   EXPECT_EQ(text("store_game_title"), "");
   h::settle(200);
   h::grab(win->window(), "store_game_page_empty_record");
+}
+
+// The demo as ./run.sh serves it (plain http on loopback, the trailer stills' host set to the local
+// backend): the trailer still of a demo game comes from the local backend and shows in the media
+// frame and in the trailer's tile.
+TEST_F(StoreGamePage, TheDemoTrailerStillComesFromTheLocalBackend) {
+  halvotest::DevServer server;
+  hl::core::runtime::Runtime runtime;
+  halvotest::TempDir cache;
+  auto settings = hl::handlers::images::default_settings();
+  settings.cache_dir = cache.path();
+  settings.trailer_still_url = server.base_url();
+  hl::handlers::images::install(runtime, settings);
+  hl::handlers::images::set_api_base(server.base_url());
+
+  auto games = hl::core::store::fetch_catalog(hl::core::auth::AuthClient(server.base_url()));
+  ASSERT_TRUE(games) << games.error().chain();
+  const auto game = std::find_if(games->begin(), games->end(),
+                                 [](const auto& g) { return g.id == "nebula-drift"; });
+  ASSERT_NE(game, games->end());
+  const ui::StoreGameItem row = store::build_game_page_view(*game, {});
+  ASSERT_EQ(row.trailer_youtube_id, "dQw4w9WgXcQ");
+  show(ui::row_map(row));
+  const hl::handlers::images::StorePicture trailer[] = {
+      hl::handlers::images::StorePicture::trailer};
+  hl::handlers::images::load_store_media(*win, {row}, trailer);
+  ASSERT_TRUE(h::wait_until(
+      [&] {
+        return win->state().store_game().value("trailer_image").value<QImage>().width() == 480;
+      },
+      10000));
+  const auto stills = [&] {
+    int n = 0;
+    for (const auto& r : server.requests())
+      if (r.value("path", "") == "/vi/dQw4w9WgXcQ/hqdefault.jpg") ++n;
+    return n;
+  };
+  EXPECT_EQ(stills(), 1);
+  // The frame and the tile show the still (480 x 360) at view index 0.
+  for (const char* box : {"store_game_media_image", "store_trailer_tile_cover"}) {
+    SCOPED_TRACE(box);
+    ASSERT_TRUE(h::wait_until([&] {
+      auto* image = h::find_item(item(box), "cover_box_image");
+      return image && image->property("source_width").toInt() == 480;
+    }));
+  }
+  h::settle(60);
+  h::grab(win->window(), "store_game_page_demo_trailer_still");
+  runtime.shutdown(std::chrono::seconds(5));
 }
 
 }  // namespace

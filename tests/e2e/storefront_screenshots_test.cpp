@@ -3,6 +3,7 @@
 // results, no match), the all-games rows and chips, and screenshots of those states.
 #include <QAbstractItemModel>
 #include <QFont>
+#include <QImage>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -465,6 +466,134 @@ TEST_F(Storefront, FeaturedCarouselAndReleaseGridGeometry) {
   EXPECT_NEAR(first.height(), 276.90, 0.01);
   EXPECT_NEAR(fourth.x() - first.x(), 338.67, 0.01);
   EXPECT_NEAR(fourth.y() - first.y(), 292.90, 0.01);
+}
+
+// "EM BREVE" and "LANÇAMENTOS" at both widths, fed through the store's models with pictures: the
+// titles at the page margin, 10 px above their cards; the poster cards 170 wide and 186 apart
+// showing the cover, else the banner; the release cards three to a row of the page's content
+// width, showing the thumbnail, else the banner; the grid as tall as its rows. A click on a
+// poster's cover opens its game, one on its title does nothing.
+TEST_F(Storefront, UpcomingAndReleaseSectionsAtBothWidths) {
+  const auto solid = [](QColor c) {
+    QImage image(64, 36, QImage::Format_ARGB32);
+    image.fill(c);
+    return image;
+  };
+  std::vector<ui::StoreGameItem> rows;
+  for (int i = 0; i < 3; ++i) {
+    auto g = game("soon-" + std::to_string(i), "Em breve " + std::to_string(i), {}, 4990, true);
+    g.release_date = i == 0 ? "2026-03-01" : "";
+    if (i != 1) g.cover_image = solid(Qt::red);
+    g.banner_image = solid(Qt::blue);
+    rows.push_back(g);
+  }
+  for (int i = 0; i < 7; ++i) {
+    auto g = game("new-" + std::to_string(i), "Lançamento " + std::to_string(i), {"RPG"}, 990);
+    if (i != 1) g.thumbnail_image = solid(Qt::green);
+    g.banner_image = solid(Qt::yellow);
+    rows.push_back(g);
+  }
+  install(rows);
+  const struct {
+    int width;
+    double margin, card_width;
+  } cases[] = {{1040, 24, (992.0 - 32) / 3}, {1600, 184, 400}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    resize(c.width, 900);
+    const double cw = c.card_width;
+    const double card_height = cw * 353 / 616 + 92;
+    const auto home = h::scene_rect(item("store_home_list"));
+    auto* list = item("store_home_list");
+    const struct {
+      const char* section;
+      const char* title;
+      const char* text;
+    } sections[] = {{"store_upcoming_section", "upcoming_title", "EM BREVE"},
+                    {"store_releases_section", "releases_title", "LANÇAMENTOS"}};
+    for (const auto& s : sections) {
+      SCOPED_TRACE(s.text);
+      // The section's top at the top of the view.
+      auto* section = item(s.section);
+      list->setProperty(
+          "contentY",
+          section->mapToItem(list->property("contentItem").value<QQuickItem*>(), QPointF(0, 0))
+              .y());
+      h::settle(60);
+      auto* title = item(s.title);
+      EXPECT_EQ(h::text_of(title), QString::fromUtf8(s.text));
+      EXPECT_EQ(h::accessible_role(title), QAccessible::StaticText);
+      EXPECT_EQ(h::accessible_text(title), QString::fromUtf8(s.text));
+      const QFont font = title->property("font").value<QFont>();
+      EXPECT_EQ(font.pixelSize(), 11);
+      EXPECT_EQ(font.weight(), QFont::Black);
+      EXPECT_DOUBLE_EQ(font.letterSpacing(), 1.5);
+      EXPECT_EQ(h::color_of(title), QColor("#a3a3a3"));
+      EXPECT_DOUBLE_EQ(h::scene_rect(title).x() - home.x(), c.margin);
+      EXPECT_DOUBLE_EQ(h::scene_rect(section).width(), c.width - 2 * c.margin);
+      const QImage shot = h::grab(
+          win->window(), c.width == 1600 && s.title[0] == 'u' ? "store_upcoming_section_1600" : "");
+      if (s.title[0] == 'u') {
+        const char* sub_lines[] = {"2026-03-01", "Em breve", "Em breve"};
+        double bottom = 0;
+        for (int i = 0; i < 3; ++i) {
+          SCOPED_TRACE(i);
+          auto* card = item(("poster_card_" + std::to_string(i)).c_str());
+          const auto r = h::scene_rect(card);
+          EXPECT_DOUBLE_EQ(r.x() - h::scene_rect(title).x(), 186.0 * i);
+          EXPECT_DOUBLE_EQ(r.y() - h::scene_rect(title).bottom(), 10);
+          EXPECT_DOUBLE_EQ(r.width(), 170);
+          EXPECT_DOUBLE_EQ(r.height(), card->implicitHeight());
+          EXPECT_EQ(h::text_of(h::find_item(card, "poster_card_subline")), sub_lines[i]);
+          const QColor shown(i == 1 ? Qt::blue : Qt::red);
+          EXPECT_EQ(h::pixel(shot, r.topLeft() + QPointF(85, 128)), shown);
+          for (const QPointF corner :
+               {QPointF(0.5, 0.5), QPointF(169.5, 0.5), QPointF(0.5, 254.5), QPointF(169.5, 254.5)})
+            EXPECT_NE(h::pixel(shot, r.topLeft() + corner), shown);
+          bottom = r.bottom();
+        }
+        EXPECT_DOUBLE_EQ(h::scene_rect(section).bottom(), bottom);
+      } else {
+        const auto first = h::scene_rect(item("release_card_0"));
+        EXPECT_DOUBLE_EQ(first.x() - h::scene_rect(title).x(), 0);
+        EXPECT_DOUBLE_EQ(first.y() - h::scene_rect(title).bottom(), 10);
+        for (int i = 0; i < 7; ++i) {
+          SCOPED_TRACE(i);
+          const auto r = h::scene_rect(item(("release_card_" + std::to_string(i)).c_str()));
+          EXPECT_NEAR(r.x() - first.x(), (cw + 16) * (i % 3), 0.01);
+          EXPECT_NEAR(r.y() - first.y(), (card_height + 16) * (i / 3), 0.01);
+          EXPECT_NEAR(r.width(), cw, 0.01);
+          EXPECT_NEAR(r.height(), card_height, 0.01);
+          if (i < 3) {
+            // The picture fills the cover, its top corners cut to the card's radius.
+            const QColor shown(i == 1 ? Qt::yellow : Qt::green);
+            const double ch = cw * 353 / 616;
+            EXPECT_EQ(h::pixel(shot, r.topLeft() + QPointF(cw / 2, ch / 2)), shown);
+            EXPECT_EQ(h::pixel(shot, r.topLeft() + QPointF(2.5, ch - 1.5)), shown);
+            EXPECT_EQ(h::pixel(shot, r.topLeft() + QPointF(cw - 2.5, ch - 1.5)), shown);
+            EXPECT_NE(h::pixel(shot, r.topLeft() + QPointF(0.5, 0.5)), shown);
+            EXPECT_NE(h::pixel(shot, r.topLeft() + QPointF(cw - 0.5, 0.5)), shown);
+          }
+        }
+        EXPECT_NEAR(h::scene_rect(item("store_releases_grid")).height(),
+                    (card_height + 16) * 3 - 16, 0.01);
+        EXPECT_NEAR(h::scene_rect(section).bottom() - first.y(), (card_height + 16) * 3 - 16, 0.01);
+      }
+    }
+  }
+  // Only a poster's cover opens its game.
+  auto* list = item("store_home_list");
+  list->setProperty(
+      "contentY", item("store_upcoming_section")
+                      ->mapToItem(list->property("contentItem").value<QQuickItem*>(), QPointF(0, 0))
+                      .y());
+  h::settle(60);
+  calls.clear();
+  h::click(h::find_item(item("poster_card_2"), "poster_card_title"));
+  EXPECT_TRUE(calls.empty());
+  h::click(h::find_item(item("poster_card_2"), "poster_card_area"));
+  EXPECT_EQ(calls, std::vector<std::string>{"open:soon-2"});
+  EXPECT_EQ(win->state().store_subpage(), 1);
 }
 
 }  // namespace

@@ -522,6 +522,44 @@ TEST(DevServerImages, TheDemoCatalogsPicturesAreServedAtTheirKindsSizes) {
   EXPECT_EQ(server.call("GET", "/generated/nebula-drift-banner.jpg").status, 404);
 }
 
+// The stills of the demo catalog's trailers come from the server itself, at the video service's
+// path: made on first request, 480 x 360, the same bytes every time and different per trailer; an
+// id no catalog game uses, and the catalog's invalid id, have none.
+TEST(DevServerImages, TheDemoCatalogsTrailerStillsAreServedAtTheVideoServicesPath) {
+  DevServer server;
+  const struct {
+    std::string id;
+    int status;
+  } cases[] = {
+      {"dQw4w9WgXcQ", 200},        // nebula-drift
+      {"aB3_x-9ZkLQ", 200},        // ashen-crown
+      {"zzzzzzzzzzz", 404},        // no game's trailer
+      {"not-a-valid-id%21", 404},  // tides-of-iron's invalid id, "!" encoded
+      {"nebula-drift", 404},       // a game id is not a trailer id
+  };
+  std::set<std::string> stills;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    const std::string path = "/vi/" + c.id + "/hqdefault.jpg";
+    const auto reply = server.call("GET", path);
+    ASSERT_EQ(reply.status, c.status);
+    if (c.status != 200) continue;
+    EXPECT_EQ(reply.content_type, "image/png");
+    ASSERT_GE(reply.body.size(), 24u);
+    ASSERT_EQ(reply.body.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    const auto be32 = [&](std::size_t at) {
+      std::uint32_t v = 0;
+      for (std::size_t i = 0; i < 4; ++i)
+        v = (v << 8) | static_cast<unsigned char>(reply.body[at + i]);
+      return static_cast<int>(v);
+    };
+    EXPECT_EQ(std::pair(be32(16), be32(20)), std::pair(480, 360));
+    EXPECT_EQ(server.call("GET", path).body, reply.body);
+    stills.insert(reply.body);
+  }
+  EXPECT_EQ(stills.size(), 2u);
+}
+
 TEST_F(DevServerTest, SsoCodeNeedsASessionAndAnOrigin) {
   std::string alice = server.login("alice", "alice123");
   auto r =

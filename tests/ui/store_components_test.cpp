@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ui/animation_clock.h"
 #include "support/ui/harness.h"
 
 namespace h = halvotest::ui;
@@ -115,7 +116,7 @@ TEST(StoreFilterChip, LooksSizesAndClicksTable) {
     EXPECT_EQ(h::accessible_text(text), label);
     auto* area = host.item("store_filter_chip_area");
     EXPECT_EQ(h::scene_rect(area), h::scene_rect(chip));
-    EXPECT_EQ(area->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(area->property("cursorShape").toInt(), Qt::PointingHandCursor);
     for (const auto& l : looks) {
       SCOPED_TRACE(std::to_string(&l - looks));
       host.set("selected", l.selected);
@@ -519,3 +520,267 @@ TEST(StoreTabButton, SizeCentringColoursAndClicks) {
 }
 
 }  // namespace
+
+namespace {
+
+// The visible accessible elements under `root`, in tree order: role and name.
+void collect_accessible(QQuickItem* node, std::vector<std::pair<int, QString>>& out) {
+  if (!node->isVisible()) return;
+  if (h::is_accessible(node)) out.emplace_back(h::accessible_role(node), h::accessible_text(node));
+  for (auto* child : node->childItems()) collect_accessible(child, out);
+}
+std::vector<std::pair<int, QString>> accessible_elements(QQuickItem* root) {
+  std::vector<std::pair<int, QString>> out;
+  collect_accessible(root, out);
+  return out;
+}
+
+const QString kLongTitle =
+    QStringLiteral("Crônicas da Fronteira Esquecida: Edição Definitiva do Colecionador");
+
+}  // namespace
+
+// The poster card of "EM BREVE": 170 wide, the 170 x 255 cover framed at the top, the title 6 px
+// below it (13 px, 800, white), the sub-line 6 px below the title (11 px, #A3A3A3) with the
+// release date, "Em breve" without one, or for a released game its price; one line each, elided.
+TEST(StorePosterCard, GeometryFontsAndSubLineTexts) {
+  h::ComponentHost host(QStringLiteral("components/StorePosterCard.qml"), {}, {170, 320});
+  const struct {
+    bool coming_soon;
+    const char* release_date;
+    const char* price_text;
+    const char* sub_line;
+  } cases[] = {
+      {true, "2026-03-01", "R$ 79,90", "2026-03-01"},
+      {true, "", "R$ 79,90", "Em breve"},
+      {true, "março de 2026, talvez no fim do mês se tudo correr bem", "", ""},
+      {false, "2024-09-12", "GRÁTIS", "GRÁTIS"},
+      {false, "", "R$ 19,99", "R$ 19,99"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.release_date + std::string("|") + c.price_text);
+    host.set("game", QVariantMap{{"title", "Tides of Iron"},
+                                 {"coming_soon", c.coming_soon},
+                                 {"release_date", c.release_date},
+                                 {"price_text", c.price_text}});
+    h::settle();
+    auto* title = host.item("poster_card_title");
+    auto* sub = host.item("poster_card_subline");
+    const QString want = *c.sub_line ? QString::fromUtf8(c.sub_line)
+                                     : QString::fromUtf8(c.release_date);  // the long date
+    EXPECT_EQ(h::text_of(sub), want);
+    EXPECT_DOUBLE_EQ(host.root()->width(), 170);
+    EXPECT_EQ(h::scene_rect(host.item("poster_card_frame")), QRectF(0, 0, 170, 255));
+    EXPECT_EQ(h::scene_rect(host.item("poster_card_cover")), QRectF(0, 0, 170, 255));
+    EXPECT_EQ(h::scene_rect(host.item("poster_card_area")), QRectF(0, 0, 170, 255));
+    EXPECT_EQ(h::scene_rect(title).topLeft(), QPointF(0, 261));
+    EXPECT_DOUBLE_EQ(title->width(), 170);
+    EXPECT_DOUBLE_EQ(sub->y(), title->y() + title->height() + 6);
+    EXPECT_DOUBLE_EQ(sub->width(), 170);
+    EXPECT_DOUBLE_EQ(host.root()->implicitHeight(), sub->y() + sub->height());
+    const struct {
+      QQuickItem* text;
+      int size;
+      int weight;
+      const char* colour;
+    } fonts[] = {{title, 13, QFont::ExtraBold, "#ffffff"}, {sub, 11, QFont::Normal, "#a3a3a3"}};
+    for (const auto& f : fonts) {
+      const QFont font = f.text->property("font").value<QFont>();
+      EXPECT_EQ(font.pixelSize(), f.size);
+      EXPECT_EQ(font.weight(), f.weight);
+      EXPECT_EQ(h::color_of(f.text), QColor(f.colour));
+      EXPECT_EQ(f.text->property("elide").toInt(), Qt::ElideRight);
+      EXPECT_EQ(f.text->property("lineCount").toInt(), 1);
+    }
+  }
+  // A long title is elided on screen and whole for accessibility tools.
+  host.set("game", QVariantMap{{"title", kLongTitle}, {"price_text", "R$ 19,99"}});
+  h::settle();
+  EXPECT_TRUE(host.item("poster_card_title")->property("truncated").toBool());
+  EXPECT_EQ(h::accessible_text(host.item("poster_card_title")), kLongTitle);
+}
+
+// The cover (its title placeholder here; the pictures arrive through the store's models, in
+// the storefront's tests) cut to the frame's 8 px radius at all four corners under the frame's
+// line, which is #262626, #383838 at once while the pointer is over the cover (not over the
+// texts); only the cover raises `clicked`. An accessibility tool finds the placeholder's text,
+// then the title and the sub-line, and nothing else of the card.
+TEST(StorePosterCard, CoverFrameHoverClickAndAccessibility) {
+  h::ComponentHost host(QStringLiteral("components/StorePosterCard.qml"),
+                        {{"game", QVariantMap{{"title", "Tides of Iron"},
+                                              {"coming_soon", true},
+                                              {"release_date", "2026-03-01"}}}},
+                        {170, 320});
+  const QImage shot = h::grab(host.window());
+  const QColor outside = h::pixel(shot, {175, 5});
+  for (const QPointF at :
+       {QPointF(0.5, 0.5), QPointF(169.5, 0.5), QPointF(0.5, 254.5), QPointF(169.5, 254.5)})
+    EXPECT_EQ(h::pixel(shot, at), outside) << at.x() << "," << at.y();
+  EXPECT_NE(h::pixel(shot, {85, 20}), outside);
+  EXPECT_EQ(h::text_of(h::find_item(host.item("poster_card_cover"), "cover_box_title")),
+            "Tides of Iron");
+  EXPECT_EQ(accessible_elements(host.root()),
+            (std::vector<std::pair<int, QString>>{{QAccessible::StaticText, "Tides of Iron"},
+                                                  {QAccessible::StaticText, "Tides of Iron"},
+                                                  {QAccessible::StaticText, "2026-03-01"}}));
+  auto* frame = host.item("poster_card_frame");
+  EXPECT_DOUBLE_EQ(frame->property("radius").toDouble(), 8);
+  EXPECT_DOUBLE_EQ(QQmlProperty::read(frame, "border.width").toDouble(), 1);
+  EXPECT_EQ(h::color_of(frame).alpha(), 0);
+  EXPECT_DOUBLE_EQ(host.item("poster_card_cover")->property("corner_radius").toDouble(), 8);
+  EXPECT_EQ(host.item("poster_card_area")->property("cursorShape").toInt(), Qt::PointingHandCursor);
+  QSignalSpy clicked(host.root(), SIGNAL(clicked()));
+  const struct {
+    const char* over;
+    const char* border;
+    int clicks;
+  } pointer[] = {{"poster_card_title", "#262626", 0},
+                 {"poster_card_subline", "#262626", 0},
+                 {"poster_card_area", "#383838", 1}};
+  for (const auto& p : pointer) {
+    SCOPED_TRACE(p.over);
+    h::hover(host.item(p.over));
+    EXPECT_EQ(h::color_of(frame, "border.color"), QColor(p.border));  // no fade to wait for
+    clicked.clear();
+    h::click(host.item(p.over));
+    EXPECT_EQ(clicked.count(), p.clicks);
+  }
+  h::hover_away(host.window());
+  EXPECT_EQ(h::color_of(frame, "border.color"), QColor("#262626"));
+}
+
+// The release card at content width 1000 (322.67 x 276.90): the 616:353 cover (its placeholder
+// here) with its top corners cut to the card's 8 px radius, then 12 px in from each side the
+// title (14 px, 800, white), 3 px below it the genres (11 px, #A3A3A3) and 3 px below those the
+// row of platforms and price, 6 px down, the price at the right edge; the card's 1 px line over
+// the cover.
+TEST(StoreReleaseCard, GeometryFontsCoverAndAccessibility) {
+  const double cw = (1000.0 - 32) / 3;
+  const double ch = cw * 353 / 616;
+  h::ComponentHost host(QStringLiteral("components/StoreReleaseCard.qml"), {}, {cw, ch + 92});
+  const struct {
+    const char* genres;
+    bool windows, linux;
+    int discount;
+  } cases[] = {
+      {"Aventura · Ação", true, true, 0},
+      {"", false, false, 20},
+      {"RPG", false, true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.genres);
+    host.set("game", QVariantMap{{"title", kLongTitle},
+                                 {"genres_text", c.genres},
+                                 {"supports_windows", c.windows},
+                                 {"supports_linux", c.linux},
+                                 {"price_cents", 4990},
+                                 {"price_text", "R$ 49,90"},
+                                 {"discount_percent", c.discount},
+                                 {"original_price_text", "R$ 62,40"}});
+    h::settle();
+    auto* cover = host.item("release_card_cover");
+    EXPECT_EQ(h::scene_rect(cover), QRectF(0, 0, cw, ch));
+    auto* title = host.item("release_card_title");
+    auto* genres = host.item("release_card_genres");
+    auto* row = host.item("release_card_bottom_row");
+    EXPECT_NEAR(h::scene_rect(title).x(), 12, 1e-9);
+    EXPECT_NEAR(h::scene_rect(title).y(), ch + 12, 1e-9);
+    for (auto* cell : {title, genres, row}) EXPECT_NEAR(cell->width(), cw - 24, 1e-9);
+    EXPECT_NEAR(h::scene_rect(genres).y(), h::scene_rect(title).bottom() + 3, 1e-9);
+    EXPECT_NEAR(h::scene_rect(row).y(), h::scene_rect(genres).bottom() + 3, 1e-9);
+    EXPECT_EQ(h::text_of(genres), QString::fromUtf8(c.genres));
+    EXPECT_GT(genres->height(), 0);  // an empty genre line keeps its place
+    const struct {
+      QQuickItem* text;
+      int size;
+      int weight;
+      const char* colour;
+    } fonts[] = {{title, 14, QFont::ExtraBold, "#ffffff"}, {genres, 11, QFont::Normal, "#a3a3a3"}};
+    for (const auto& f : fonts) {
+      const QFont font = f.text->property("font").value<QFont>();
+      EXPECT_EQ(font.pixelSize(), f.size);
+      EXPECT_EQ(font.weight(), f.weight);
+      EXPECT_EQ(h::color_of(f.text), QColor(f.colour));
+      EXPECT_EQ(f.text->property("elide").toInt(), Qt::ElideRight);
+      EXPECT_EQ(f.text->property("lineCount").toInt(), 1);
+    }
+    EXPECT_TRUE(title->property("truncated").toBool());
+    // The row: both parts 6 px down and as tall as the taller of them; the price's pieces end
+    // at the row's right edge whatever the platforms.
+    auto* icons = h::find_item(row, "platform_icon_windows");
+    EXPECT_EQ(icons != nullptr, c.windows);
+    auto* tag = row->childItems().at(1);
+    EXPECT_DOUBLE_EQ(tag->y(), 6);
+    EXPECT_DOUBLE_EQ(row->height(), tag->implicitHeight() + 6);
+    const QString last_piece = c.discount ? "sale_box" : "price_text";
+    EXPECT_NEAR(h::scene_rect(h::find_item(tag, last_piece)).right(), h::scene_rect(row).right(),
+                0.01);
+    // Pixels: the cover's top corners cut, its bottom ones square.
+    const QImage shot = h::grab(host.window());
+    const QColor outside = h::pixel(shot, {cw + 5, 5});
+    EXPECT_EQ(h::pixel(shot, {0.5, 0.5}), outside);
+    EXPECT_EQ(h::pixel(shot, {cw - 0.5, 0.5}), outside);
+    for (const QPointF at : {QPointF(1.5, ch - 1.5), QPointF(cw - 1.5, ch - 1.5)}) {
+      const QColor got = h::pixel(shot, at);
+      EXPECT_FALSE(close_to(got, QColor("#1b1b1b"))) << at.x() << " " << got.name().toStdString();
+      EXPECT_NE(got, outside);
+    }
+  }
+  // Accessibility: the title whole, the genre line's text even when elided; the card's own
+  // rectangles, clip, pointer area and layout boxes have no role.
+  host.set("game", QVariantMap{{"title", kLongTitle}, {"genres_text", kLongTitle + " · RPG"}});
+  h::settle();
+  EXPECT_EQ(h::accessible_role(host.item("release_card_title")), QAccessible::StaticText);
+  EXPECT_EQ(h::accessible_text(host.item("release_card_title")), kLongTitle);
+  EXPECT_TRUE(host.item("release_card_genres")->property("truncated").toBool());
+  EXPECT_EQ(h::accessible_text(host.item("release_card_genres")), kLongTitle + " · RPG");
+  for (const char* name :
+       {"release_card_area", "release_card_frame", "release_card_info", "release_card_bottom_row"})
+    EXPECT_FALSE(h::is_accessible(host.item(name))) << name;
+  EXPECT_FALSE(h::is_accessible(host.root()));
+}
+
+// Hover: the background fades #1B1B1B -> #222222 over 120 ms, linear, and back on leaving; the
+// line switches #262626 -> #383838 at once. A click anywhere raises `clicked`.
+TEST(StoreReleaseCard, HoverFadeLineAndClick) {
+  h::ComponentHost host(QStringLiteral("components/StoreReleaseCard.qml"),
+                        {{"game", QVariantMap{{"title", "Ashen Crown"}}}}, {400, 321.22});
+  auto* card = host.root();
+  auto* frame = host.item("release_card_frame");
+  EXPECT_EQ(h::color_of(card), QColor("#1b1b1b"));
+  EXPECT_EQ(h::color_of(frame, "border.color"), QColor("#262626"));
+  EXPECT_DOUBLE_EQ(card->property("radius").toDouble(), 8);
+  EXPECT_DOUBLE_EQ(frame->property("radius").toDouble(), 8);
+  EXPECT_DOUBLE_EQ(QQmlProperty::read(frame, "border.width").toDouble(), 1);
+  EXPECT_TRUE(card->clip());
+  EXPECT_EQ(host.item("release_card_area")->property("cursorShape").toInt(),
+            Qt::PointingHandCursor);
+  const auto channel = [&] { return h::color_of(card).red(); };
+  h::AnimationClock clock;
+  const struct {
+    bool enter;
+    int from, to;
+    const char* line;
+  } moves[] = {{true, 0x1b, 0x22, "#383838"}, {false, 0x22, 0x1b, "#262626"}};
+  for (const auto& m : moves) {
+    SCOPED_TRACE(m.enter);
+    if (m.enter)
+      h::hover(host.item("release_card_info"));
+    else
+      h::hover_away(host.window());
+    EXPECT_EQ(h::color_of(frame, "border.color"), QColor(m.line));
+    const qint64 t0 = clock.origin_of([&] { return channel() != m.from; });
+    ASSERT_GE(t0, 0);
+    for (int at : {30, 60, 90}) {
+      clock.advance_to(t0 + at);
+      EXPECT_NEAR(channel(), m.from + (m.to - m.from) * at / 120.0, 1.01) << at;
+    }
+    clock.advance_to(t0 + 120);
+    EXPECT_EQ(channel(), m.to);
+    clock.step(50);
+  }
+  QSignalSpy clicked(card, SIGNAL(clicked()));
+  for (const char* over : {"release_card_title", "release_card_cover", "release_card_bottom_row"})
+    h::click(host.item(over));
+  EXPECT_EQ(clicked.count(), 3);
+}

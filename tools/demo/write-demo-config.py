@@ -4,8 +4,8 @@
 usage: write-demo-config.py CONFIG API_URL GAMES_DIR
 
 Keeps what an earlier run left in CONFIG (a file that cannot be read starts afresh), sets the API
-and content base addresses to API_URL and, for a new configuration, installs games under
-GAMES_DIR. The file is replaced through a temporary file, never left half-written.
+and content base addresses and the trailer stills' host to API_URL and, for a new configuration,
+installs games under GAMES_DIR. The file is replaced through a temporary file, never left half-written.
 """
 import json
 import os
@@ -30,6 +30,7 @@ def main() -> None:
         config["library_folders"] = [{"path": games_dir, "label": "Biblioteca Padrão", "is_default": True}]
     config["api_url"] = api_url
     config["server_url"] = api_url + "/"
+    config["trailer_still_url"] = api_url
     with open(path + ".tmp", "w", encoding="utf-8") as f:
         json.dump(config, f, indent=2, ensure_ascii=False)
     os.replace(path + ".tmp", path)

@@ -101,22 +101,36 @@ void resolve_picture_paths(json& game, const std::string& base_url) {
   }
 }
 
+namespace {
+
+// The picture kept under `name`: made on first request with a seed from the name (FNV-1a), so
+// that each name's picture differs, then kept for the server's lifetime.
+std::string kept_picture(const std::string& name, GeneratedPicture size) {
+  static std::mutex mu;
+  static std::map<std::string, std::string> made;
+  std::lock_guard lock(mu);
+  auto it = made.find(name);
+  if (it == made.end()) {
+    unsigned seed = 2166136261u;
+    for (unsigned char c : name) seed = (seed ^ c) * 16777619u;
+    it = made.emplace(name, generated_png(size.width, size.height, seed % 1000)).first;
+  }
+  return it->second;
+}
+
+}  // namespace
+
 std::string catalog_picture(const std::string& name) {
   if (!name.ends_with(".png")) return "";
   const auto dash = name.rfind('-');
   if (dash == std::string::npos || dash == 0) return "";
   const auto size = generated_picture_size(name.substr(dash + 1, name.size() - dash - 1 - 4));
   if (!size) return "";
-  static std::mutex mu;
-  static std::map<std::string, std::string> made;
-  std::lock_guard lock(mu);
-  auto it = made.find(name);
-  if (it == made.end()) {
-    unsigned seed = 2166136261u;  // FNV-1a of the name
-    for (unsigned char c : name) seed = (seed ^ c) * 16777619u;
-    it = made.emplace(name, generated_png(size->width, size->height, seed % 1000)).first;
-  }
-  return it->second;
+  return kept_picture(name, *size);
+}
+
+std::string catalog_trailer_still(const std::string& trailer_id) {
+  return kept_picture("/vi/" + trailer_id, generated_picture_sizes().at("trailer"));
 }
 
 json generated_store_games(const std::string& base_url, long count) {

@@ -6,7 +6,8 @@
 //   GET /generated/{game id}-{kind}.png   kind: banner, thumbnail, cover, hero, logo, icon,
 //                                         screenshot1..screenshot4
 //   GET /vi/g{10 digits}/hqdefault.jpg    the trailer still of a generated game (480 x 360)
-// The demo catalog's pictures are generated the same way, one per address (catalog_picture).
+// The demo catalog's pictures are generated the same way, one per address (catalog_picture), and
+// so are the stills of its trailers (catalog_trailer_still).
 
 #include <map>
 #include <optional>
@@ -45,5 +46,9 @@ void resolve_picture_paths(json& game, const std::string& base_url);
 // made on first request with a seed from the name, so that each game's pictures differ, then kept.
 // Empty for a name without a known kind.
 std::string catalog_picture(const std::string& name);
+
+// The trailer still of a data folder's catalog game (480 x 360 PNG), made on first request with
+// a seed from the trailer id, then kept.
+std::string catalog_trailer_still(const std::string& trailer_id);
 
 }  // namespace devserver

@@ -1,6 +1,8 @@
 // Static pictures of the data folder, as a CDN and the video service's thumbnail host serve them.
 //   GET /images/{name}              <data>/images/<name>: PNG, JPEG or WebP (by extension)
-//   GET /vi/{id}/hqdefault.jpg      <data>/images/vi/<id>.jpg: a trailer's thumbnail
+//   GET /vi/{id}/hqdefault.jpg      <data>/images/vi/<id>.jpg: a trailer's thumbnail; without
+//                                   that file, the still of a catalog game's trailer, made on
+//                                   first request (generated_store.h)
 //   GET /generated/{game}-{kind}.png  a generated catalog's picture, or one of the data folder's
 //                                     catalog, made on first request (generated_store.h)
 // Files are read at request time, so tests can add fixtures to a copied data folder.
@@ -58,6 +60,18 @@ std::string generated_kind(const std::string& name) {
   return name.substr(dash + 1, name.size() - dash - 1 - 4);
 }
 
+// Whether a game of the served catalog has this trailer id.
+bool is_catalog_trailer(State& state, const std::string& id) {
+  std::lock_guard lock(state.mutex);
+  if (!state.store_games.is_array()) return false;
+  for (const auto& game : state.store_games) {
+    if (!game.is_object() || !game.contains("page") || !game["page"].is_object()) continue;
+    const auto& page = game["page"];
+    if (page.contains("trailer_youtube_id") && page["trailer_youtube_id"] == id) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void install_images(Context& ctx) {
@@ -69,14 +83,16 @@ void install_images(Context& ctx) {
   });
   // The generated pictures never change once the server runs, so the routes read them unlocked.
   const auto& generated = ctx.state.generated_pictures;
-  ctx.router.add("GET", "/vi/{id}/hqdefault.jpg", [folder, &generated](Request& req) {
+  State& state = ctx.state;
+  ctx.router.add("GET", "/vi/{id}/hqdefault.jpg", [folder, &generated, &state](Request& req) {
     const std::string id = req.param("id");
     if (!is_plain_name(id)) return error_response(404, "Imagem não encontrada");
     const auto file = folder / "vi" / (id + ".jpg");
+    if (std::filesystem::exists(file)) return serve(file, "image/jpeg");
     auto trailer = generated.find("trailer");
-    if (!std::filesystem::exists(file) && trailer != generated.end() && id.starts_with("g"))
-      return picture_response(trailer->second);
-    return serve(file, "image/jpeg");
+    if (trailer != generated.end() && id.starts_with("g")) return picture_response(trailer->second);
+    if (is_catalog_trailer(state, id)) return picture_response(catalog_trailer_still(id));
+    return error_response(404, "Imagem não encontrada");
   });
   ctx.router.add("GET", "/generated/{name}", [&generated](Request& req) {
     auto it = generated.find(generated_kind(req.param("name")));

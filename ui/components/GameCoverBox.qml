@@ -12,6 +12,8 @@ Item {
     property string title: ""
     property real title_font_size: 14
     property real corner_radius: 0
+    // The top corners only rounded (a picture atop a rounded card).
+    property bool square_bottom: false
     readonly property bool has_picture: primary.source_width > 0 || fallback.source_width > 0
     // The 135 degree gradient runs from the top-left to the bottom-right corner's perpendicular,
     // half the sum of the sides long on each axis, through the box's centre.
@@ -24,6 +26,7 @@ Item {
             id: fill
             readonly property real r: Math.max(0, Math.min(box.corner_radius, box.width / 2,
                                                            box.height / 2))
+            readonly property real rb: box.square_bottom ? 0 : r
             strokeWidth: -1
             fillGradient: LinearGradient {
                 x1: box.width / 2 - box.gradient_reach; y1: box.height / 2 - box.gradient_reach
@@ -35,10 +38,10 @@ Item {
             startX: fill.r; startY: 0
             PathLine { x: box.width - fill.r; y: 0 }
             PathArc { x: box.width; y: fill.r; radiusX: fill.r; radiusY: fill.r }
-            PathLine { x: box.width; y: box.height - fill.r }
-            PathArc { x: box.width - fill.r; y: box.height; radiusX: fill.r; radiusY: fill.r }
-            PathLine { x: fill.r; y: box.height }
-            PathArc { x: 0; y: box.height - fill.r; radiusX: fill.r; radiusY: fill.r }
+            PathLine { x: box.width; y: box.height - fill.rb }
+            PathArc { x: box.width - fill.rb; y: box.height; radiusX: fill.rb; radiusY: fill.rb }
+            PathLine { x: fill.rb; y: box.height }
+            PathArc { x: 0; y: box.height - fill.rb; radiusX: fill.rb; radiusY: fill.rb }
             PathLine { x: 0; y: fill.r }
             PathArc { x: fill.r; y: 0; radiusX: fill.r; radiusY: fill.r }
         }
@@ -73,6 +76,7 @@ Item {
             anchors.fill: parent
             visible: source_width > 0
             radius: box.corner_radius
+            square_bottom: box.square_bottom
         }
         ClippedImage {
             id: fallback
@@ -80,6 +84,7 @@ Item {
             anchors.fill: parent
             visible: primary.source_width === 0 && source_width > 0
             radius: box.corner_radius
+            square_bottom: box.square_bottom
         }
     }
 }

@@ -97,6 +97,7 @@ Item {
                     width: home.all_games_width
                     model: home.state.store_releases
                     page: home.page
+                    content_width: home.page ? home.page.content_width : home.all_games_width
                     viewport_top: list.contentY - header.y - releases_loader.y
                     viewport_height: list.height
                 }

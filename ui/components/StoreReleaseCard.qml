@@ -11,8 +11,6 @@ Rectangle {
 
     color: area.containsMouse ? "#222222" : Theme.hover
     Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
-    border.width: 1
-    border.color: area.containsMouse ? "#383838" : "#262626"
     radius: 8
     clip: true
 
@@ -32,13 +30,18 @@ Rectangle {
         box_height: card.cover_height
     }
     GameCoverBox {
+        objectName: "release_card_cover"
         width: card.width
         height: card.cover_height
         image: sharp.ready ? sharp.image : card.game.thumbnail_image
         fallback_image: card.game.banner_image
         title: card.game.title || ""
+        // The card's rounded clip over the cover's top corners.
+        corner_radius: 8
+        square_bottom: true
     }
     Column {
+        objectName: "release_card_info"
         x: 12
         y: card.cover_height + 12
         width: Math.max(0, card.width - 24)
@@ -53,6 +56,7 @@ Rectangle {
             maximumLineCount: 1
         }
         PlainText {
+            objectName: "release_card_genres"
             width: parent.width
             text: card.game.genres_text || ""
             color: Theme.idle
@@ -60,20 +64,35 @@ Rectangle {
             elide: Text.ElideRight
             maximumLineCount: 1
         }
+        // The platforms at the left and the price at the right edge, 6 px under the genres,
+        // both as tall as the taller of them.
         Item {
+            objectName: "release_card_bottom_row"
             width: parent.width
-            height: 28 + 6
+            height: Math.max(icons.implicitHeight, price.implicitHeight) + 6
             PlatformIcons {
-                y: 6 + (28 - height) / 2
+                id: icons
+                y: 6
+                height: parent.height - 6
                 supports_windows: card.game.supports_windows === true
                 supports_linux: card.game.supports_linux === true
             }
             StorePriceTag {
+                id: price
                 y: 6
                 width: parent.width
-                height: 28
+                height: parent.height - 6
                 game: card.game
             }
         }
+    }
+    // The card's 1 px line, over the cover's edge; it changes at once.
+    Rectangle {
+        objectName: "release_card_frame"
+        anchors.fill: parent
+        color: "transparent"
+        border.width: 1
+        border.color: area.containsMouse ? "#383838" : "#262626"
+        radius: 8
     }
 }

@@ -12,11 +12,13 @@ Column {
     property var page
     property real viewport_top: 0
     property real viewport_height: -1
-    readonly property real card_width: Math.max(0, (width - 32) / 3)
+    // The store page's content width, of which three cards and two gaps take the whole.
+    property real content_width: width
+    readonly property real card_width: Math.max(0, (content_width - 32) / 3)
     readonly property real card_height: card_width * 353 / 616 + 92
     spacing: 10
 
-    StoreSectionTitle { text: "LANÇAMENTOS" }
+    StoreSectionTitle { objectName: "releases_title"; width: section.width; text: "LANÇAMENTOS" }
 
     Item {
         id: grid

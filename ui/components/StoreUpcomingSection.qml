@@ -1,20 +1,28 @@
 import QtQuick
 import Halvo
 
-// "EM BREVE": the coming-soon games as one row of poster cards that scrolls sideways inside the
-// section when it is wider than the section.
+// "EM BREVE": the coming-soon games as one row of poster cards, 170 px wide and 16 px apart from
+// the left edge, 10 px under the title; the row scrolls sideways inside the section when it is
+// wider than the section.
 Column {
     id: section
     property var model
     property var page
     spacing: 10
 
-    StoreSectionTitle { text: "EM BREVE" }
+    StoreSectionTitle { objectName: "upcoming_title"; width: section.width; text: "EM BREVE" }
+
+    // Every card is as tall as its cover, title and sub-line; a card never shown measures it.
+    StorePosterCard {
+        id: probe
+        visible: false
+        game: ({ title: " ", price_text: " " })
+    }
 
     ListView {
         objectName: "upcoming_list"
         width: section.width
-        height: 300
+        height: probe.implicitHeight
         orientation: ListView.Horizontal
         spacing: 16
         clip: true

@@ -45,6 +45,12 @@ std::string trailer_watch_url(const LauncherConfig& config) {
   return config.trailer_watch_url.value_or(std::string(kDefaultTrailerWatchUrl));
 }
 
+std::string trailer_still_url(const LauncherConfig& config) {
+  std::string url = config.trailer_still_url.value_or(std::string(kDefaultTrailerStillUrl));
+  while (url.ends_with('/')) url.pop_back();
+  return url;
+}
+
 LauncherConfig default_config() {
   LauncherConfig config;
   config.install_dir = default_install_dir();

@@ -34,6 +34,8 @@ inline constexpr std::string_view kDefaultServerUrl = "https://content.halvo.gam
 inline constexpr std::string_view kDefaultApiUrl = "https://api.halvo.games";
 // The video service's watch page of a store trailer, followed by the trailer id.
 inline constexpr std::string_view kDefaultTrailerWatchUrl = "https://www.youtube.com/watch?v=";
+// The video service's thumbnail host, whose "/vi/<trailer id>/hqdefault.jpg" is a trailer's still.
+inline constexpr std::string_view kDefaultTrailerStillUrl = "https://i.ytimg.com";
 inline constexpr std::string_view kDefaultLibraryLabel = "Biblioteca Padrão";
 inline constexpr std::string_view kDefaultSelectedGame = "the-mirehold";
 
@@ -123,6 +125,10 @@ struct LauncherConfig {
   // The trailer watch page address before the trailer id; none: kDefaultTrailerWatchUrl.
   // Written only when set.
   std::optional<std::string> trailer_watch_url;
+  // The trailer still host's address (scheme and host) before "/vi/<trailer id>/hqdefault.jpg";
+  // none: kDefaultTrailerStillUrl. Written only when set. The picture loader's address rule
+  // applies to the still as to every picture (plain http only to a loopback local backend).
+  std::optional<std::string> trailer_still_url;
 
   // In memory only: where config::save writes this record when set. Never read nor written.
   std::optional<path> own_save_path;
@@ -152,13 +158,17 @@ struct LauncherConfig {
                j::field("game_settings", &S::game_settings).defaulted(),
                j::field("playtime_seconds", &S::playtime_seconds).defaulted(),
                j::field("offline_mode", &S::offline_mode).defaulted(),
-               j::field("trailer_watch_url", &S::trailer_watch_url).omit_none())
+               j::field("trailer_watch_url", &S::trailer_watch_url).omit_none(),
+               j::field("trailer_still_url", &S::trailer_still_url).omit_none())
         .array_min(0);
   }
 };
 
 // The trailer watch page address of the record (its setting, else the default).
 std::string trailer_watch_url(const LauncherConfig& config);
+// The trailer still host's address of the record (its setting, else the default), every
+// trailing "/" removed.
+std::string trailer_still_url(const LauncherConfig& config);
 
 // The record with every field at its default (no own save path).
 LauncherConfig default_config();

@@ -473,7 +473,7 @@ std::string store_picture_url(const ui::StoreGameItem& item, StorePicture which)
       return item.logo_url;
     case StorePicture::trailer:
       if (item.trailer_youtube_id.empty()) return "";
-      return "https://" + loader().settings.thumbnail_host + "/vi/" + item.trailer_youtube_id +
+      return loader().settings.trailer_still_url + "/vi/" + item.trailer_youtube_id +
              "/hqdefault.jpg";
     case StorePicture::icon:
       return item.icon_url;

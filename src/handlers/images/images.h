@@ -71,8 +71,9 @@ struct Settings {
   core::http::ClientOptions client;
   // The disk cache (core::remote_image::cache_dir() when empty).
   std::filesystem::path cache_dir;
-  // The video service's thumbnail host of trailer stills: "https://<host>/vi/<id>/hqdefault.jpg".
-  std::string thumbnail_host = "i.ytimg.com";
+  // The address (scheme and host) of the trailer stills' host: "<address>/vi/<id>/hqdefault.jpg"
+  // (the configuration's core::config::trailer_still_url).
+  std::string trailer_still_url = "https://i.ytimg.com";
   std::size_t memory_limit_bytes = kDefaultMemoryLimitBytes;
 };
 

@@ -340,6 +340,7 @@ TEST_F(ConfigTest, RoundTripThroughTheFile) {
   full.persona_status = "away";
   full.offline_mode = true;
   full.trailer_watch_url = "https://videos.halvo.test/assistir?v=";
+  full.trailer_still_url = "https://stills.halvo.test";
   for (const LauncherConfig& record : {config::default_config(), full}) {
     fs::path file = home_.path() / "rt/config.json";
     ASSERT_TRUE(config::save_to(*store_.secrets, record, file).has_value());
@@ -349,17 +350,37 @@ TEST_F(ConfigTest, RoundTripThroughTheFile) {
   }
 }
 
-TEST_F(ConfigTest, TrailerWatchUrlIsWrittenOnlyWhenSet) {
+// The trailer addresses: the defaults without a setting (nothing written), the setting when set
+// (written back), a value of another type refused.
+TEST_F(ConfigTest, TrailerAddressesAreWrittenOnlyWhenSet) {
+  const struct {
+    const char* key;
+    std::string (*address)(const LauncherConfig&);
+    const char* fallback;
+    const char* set;
+    const char* read_back;
+  } cases[] = {
+      {"trailer_watch_url", config::trailer_watch_url, "https://www.youtube.com/watch?v=",
+       "https://videos.halvo.test/v?id=", "https://videos.halvo.test/v?id="},
+      {"trailer_still_url", config::trailer_still_url, "https://i.ytimg.com",
+       "http://127.0.0.1:4100", "http://127.0.0.1:4100"},
+      {"trailer_still_url", config::trailer_still_url, "https://i.ytimg.com",
+       "https://stills.halvo.test//", "https://stills.halvo.test"},
+  };
   const LauncherConfig defaults = config::default_config();
-  EXPECT_EQ(config::trailer_watch_url(defaults), "https://www.youtube.com/watch?v=");
-  EXPECT_EQ(config::config_text(defaults).value().find("trailer_watch_url"), std::string::npos);
-  auto read = config::read_config(R"({"trailer_watch_url":"https://videos.halvo.test/v?id="})");
-  ASSERT_TRUE(read) << read.error().chain();
-  EXPECT_EQ(config::trailer_watch_url(*read), "https://videos.halvo.test/v?id=");
-  EXPECT_NE(config::config_text(*read).value().find(
-                "\"trailer_watch_url\": \"https://videos.halvo.test/v?id=\""),
-            std::string::npos);
-  EXPECT_FALSE(config::read_config(R"({"trailer_watch_url":7})"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.set);
+    EXPECT_EQ(c.address(defaults), c.fallback);
+    EXPECT_EQ(config::config_text(defaults).value().find(c.key), std::string::npos);
+    const std::string field = std::string("\"") + c.key + "\":\"" + c.set + "\"";
+    auto read = config::read_config("{" + field + "}");
+    ASSERT_TRUE(read) << read.error().chain();
+    EXPECT_EQ(c.address(*read), c.read_back);
+    EXPECT_NE(config::config_text(*read).value().find(std::string("\"") + c.key + "\": \"" + c.set +
+                                                      "\""),
+              std::string::npos);
+    EXPECT_FALSE(config::read_config(std::string("{\"") + c.key + "\":7}"));
+  }
 }
 
 TEST_F(ConfigTest, ManifestUrlIsRewrittenAsServerUrl) {

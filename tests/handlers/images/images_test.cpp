@@ -61,7 +61,7 @@ class Images : public ::testing::Test {
     images::Settings settings = images::default_settings();
     settings.client.ca_file = server_->ca_file();
     settings.cache_dir = cache_->path();
-    settings.thumbnail_host = server_->base_url().substr(std::string("https://").size());
+    settings.trailer_still_url = server_->base_url();
     images::install(*runtime_, settings);
     images::set_api_base(server_->base_url() + "//");
   }

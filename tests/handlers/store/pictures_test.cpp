@@ -50,7 +50,7 @@ class StorePictures : public ::testing::Test {
     images::Settings settings = images::default_settings();
     settings.client.ca_file = server_->ca_file();
     settings.cache_dir = cache_->path();
-    settings.thumbnail_host = server_->base_url().substr(std::string("https://").size());
+    settings.trailer_still_url = server_->base_url();
     images::install(*runtime_, settings);
   }
   static void TearDownTestSuite() {
