@@ -68,6 +68,8 @@ struct Session {
   bool oversize_logged = false;
   // Sealed datagrams of the world that came before this side's pair was selected.
   std::vector<Bytes> backlog;
+  Bytes seal_buffer;  // reused for every game datagram
+  Bytes open_buffer;  // reused for every peer datagram
   std::uint64_t connect_timer = 0;
   std::uint64_t idle_timer = 0;
   std::chrono::steady_clock::time_point last_activity = std::chrono::steady_clock::now();
@@ -253,32 +255,32 @@ struct Engine::Impl : std::enable_shared_from_this<Engine::Impl> {
       }
       return;
     }
-    auto sealed = s->sealer->seal(datagram);
-    if (!sealed) return end(id, true, "sealing failed");
+    if (!s->sealer->seal(datagram, s->seal_buffer)) return end(id, true, "sealing failed");
     s->last_activity = std::chrono::steady_clock::now();
     if (s->connected)
-      s->agent->send(*sealed);
+      s->agent->send(s->seal_buffer);
     else if (s->backlog.size() < kBacklogLimit)
-      s->backlog.push_back(std::move(*sealed));
+      s->backlog.push_back(s->seal_buffer);
   }
 
   void from_peer(const std::string& id, std::span<const std::uint8_t> sealed) {
     auto* s = find(id);
     if (!s || !s->opener) return;
-    auto plain = s->opener->open(sealed);
-    if (!plain) {
-      (plain.error() == OpenFault::replayed || plain.error() == OpenFault::too_old ? replayed
-                                                                                   : unauthentic)++;
+    auto opened = s->opener->open(sealed, s->open_buffer);
+    if (!opened) {
+      (opened.error() == OpenFault::replayed || opened.error() == OpenFault::too_old
+           ? replayed
+           : unauthentic)++;
       kLogger.debug("P2P: dropped a peer datagram",
-                    {{"session", id}, {"reason", describe(plain.error())}});
+                    {{"session", id}, {"reason", describe(opened.error())}});
       return;
     }
     s->last_activity = std::chrono::steady_clock::now();
     if (!s->socket) return;
     if (s->hosting)
-      s->socket->send_to(*plain);
+      s->socket->send_to(s->open_buffer);
     else if (!s->game_source.empty())
-      s->socket->send_to(*plain, s->game_source);
+      s->socket->send_to(s->open_buffer, s->game_source);
   }
 
   // ------------------------------------------------------------------------------------------
@@ -442,6 +444,11 @@ void Engine::handle_signal(const std::string& from_user_id, const std::string& s
 
 Result<std::string> Engine::join(const std::string& friend_user_id, const std::string& game_id) {
   if (impl_->closed) return std::unexpected(Error(std::string(kNotInitialised)));
+  // Joins go only to accepted friends, as offers are accepted only from them.
+  if (impl_->options.is_friend && !impl_->options.is_friend(friend_user_id)) {
+    kLogger.warn("P2P: refused to join a user who is not a friend", {{"peer", friend_user_id}});
+    return std::unexpected(Error(std::string(kNotAFriend)));
+  }
   auto session_id = random_token::random_hex(16);
   if (!session_id)
     return std::unexpected(Error(std::string(kNegotiationFailed), session_id.error()));
