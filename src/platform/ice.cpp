@@ -197,7 +197,8 @@ class LoopbackSocket final : public UdpSocket {
   void read_all() {
     constexpr unsigned kBatch = 8;
     constexpr std::size_t kMaxDatagram = 65536;
-    std::vector<std::uint8_t> buffers(kBatch * kMaxDatagram);
+    // Left uninitialised, so that only the pages datagrams reach are ever committed.
+    const std::unique_ptr<std::uint8_t[]> buffers(new std::uint8_t[kBatch * kMaxDatagram]);
     std::array<iovec, kBatch> iov{};
     std::array<sockaddr_storage, kBatch> from{};
     std::array<mmsghdr, kBatch> messages{};
@@ -206,7 +207,7 @@ class LoopbackSocket final : public UdpSocket {
     std::string last_from_text;
     while (!stopping_.load(std::memory_order_acquire)) {
       for (unsigned i = 0; i < kBatch; ++i) {
-        iov[i] = {buffers.data() + i * kMaxDatagram, kMaxDatagram};
+        iov[i] = {buffers.get() + i * kMaxDatagram, kMaxDatagram};
         messages[i].msg_hdr = {};
         messages[i].msg_hdr.msg_name = &from[i];
         messages[i].msg_hdr.msg_namelen = sizeof(sockaddr_storage);
@@ -227,7 +228,7 @@ class LoopbackSocket final : public UdpSocket {
           last_from_len = len;
           last_from_text = format_address(from[i]);
         }
-        on_datagram_(std::span(buffers.data() + i * kMaxDatagram, messages[i].msg_len),
+        on_datagram_(std::span(buffers.get() + i * kMaxDatagram, messages[i].msg_len),
                      last_from_text);
       }
     }
