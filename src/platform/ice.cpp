@@ -9,6 +9,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -149,8 +150,8 @@ std::string format_address(const sockaddr_storage& storage) {
 // ---------------------------------------------------------------------------------------------
 // UDP sockets.
 
-// Each socket has a reader thread of its own that blocks in recvfrom, so that a relayed
-// datagram costs one system call and no turn of the "p2p" thread's main loop.
+// Each socket has a reader thread of its own that blocks in recvmmsg, so that a relayed
+// datagram costs no turn of the "p2p" thread's main loop.
 class LoopbackSocket final : public UdpSocket {
  public:
   LoopbackSocket(int fd, OnDatagram on_datagram) : fd_(fd), on_datagram_(std::move(on_datagram)) {
@@ -160,7 +161,7 @@ class LoopbackSocket final : public UdpSocket {
     });
   }
   ~LoopbackSocket() override {
-    // shutdown wakes the reader blocked in recvfrom, which then sees the flag.
+    // shutdown wakes the reader blocked in recvmmsg, which then sees the flag.
     stopping_.store(true, std::memory_order_release);
     ::shutdown(fd_, SHUT_RDWR);
     reader_.join();
@@ -270,7 +271,12 @@ core::Result<std::unique_ptr<UdpSocket>> open_socket(int family, const SockAddr*
     ::close(fd);
     return std::unexpected(error);
   }
-  return std::make_unique<LoopbackSocket>(fd, std::move(on_datagram));
+  try {
+    return std::make_unique<LoopbackSocket>(fd, std::move(on_datagram));
+  } catch (const std::system_error& e) {
+    ::close(fd);
+    return std::unexpected(core::Error("cannot start a UDP socket's reader thread", e.what()));
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
