@@ -1,12 +1,16 @@
 #include "core/p2p/session.h"
 
+#include <condition_variable>
 #include <future>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "core/logging.h"
 #include "core/p2p/seal.h"
 #include "core/random_token.h"
+#include "platform/thread_name.h"
 
 namespace halvolauncher::core::p2p {
 
@@ -58,8 +62,36 @@ std::int64_t now_ticks() { return std::chrono::steady_clock::now().time_since_ep
 // published by `source_known`) and `oversize_logged` belong to that thread; `relaying` and
 // `backlog` are shared under `path_mutex`. `agent` and `sealer` are set before the socket opens
 // and the socket goes first when the session is dropped, so the reader never outlives them.
+// The peer's datagrams on their way to the game: handed over by the "p2p" thread and opened and
+// sent to the game on a thread of their own, so that receiving from the peer and delivering to
+// the game run side by side. Entries keep their storage from one use to the next.
+struct ToGame {
+  static constexpr std::size_t kLimit = 256;  // beyond it a datagram is dropped, as a full
+                                              // socket buffer would
+  std::mutex mutex;
+  std::condition_variable ready;
+  std::vector<Bytes> queue;
+  std::size_t queued = 0;
+  bool stopping = false;
+  std::thread thread;
+
+  void stop() {
+    if (!thread.joinable()) return;
+    {
+      std::lock_guard lock(mutex);
+      stopping = true;
+    }
+    ready.notify_one();
+    thread.join();
+  }
+};
+
 struct Session {
-  ~Session() { socket.reset(); }
+  // The threads that use the socket, the agent and the keys go first.
+  ~Session() {
+    to_game.stop();
+    socket.reset();
+  }
 
   std::string id;
   std::string peer;
@@ -88,7 +120,8 @@ struct Session {
   // Sealed datagrams of the world that came before this side's pair was selected.
   std::vector<Bytes> backlog;
   Bytes seal_buffer;  // reader thread
-  Bytes open_buffer;  // "p2p" thread
+  Bytes open_buffer;  // the thread that opens the peer's datagrams
+  ToGame to_game;
   std::uint64_t connect_timer = 0;
   std::uint64_t idle_timer = 0;
   std::atomic<std::int64_t> last_activity{now_ticks()};
@@ -233,7 +266,50 @@ struct Engine::Impl : std::enable_shared_from_this<Engine::Impl> {
       return false;
     }
     s.socket = std::move(*socket);
+    try {
+      s.to_game.thread = std::thread([session = &s, drops = drops] { deliver(*session, *drops); });
+    } catch (const std::system_error& e) {
+      kLogger.error("P2P: cannot start the delivery to the game", {{"error", e.what()}});
+      s.socket.reset();
+      return false;
+    }
     return true;
+  }
+
+  // The thread of a session's deliveries to the game: opens each of the peer's datagrams in
+  // turn (the replay window moves here only) and sends the authentic ones to the game.
+  static void deliver(Session& s, Drops& drops) {
+    platform::set_current_thread_name("p2p-deliver");
+    std::vector<Bytes> batch;
+    std::size_t count = 0;
+    while (true) {
+      {
+        std::unique_lock lock(s.to_game.mutex);
+        s.to_game.ready.wait(lock, [&] { return s.to_game.queued > 0 || s.to_game.stopping; });
+        if (s.to_game.stopping) return;
+        std::swap(batch, s.to_game.queue);
+        count = std::exchange(s.to_game.queued, 0);
+      }
+      for (std::size_t i = 0; i < count; ++i) open_for_game(s, batch[i], drops);
+    }
+  }
+
+  static void open_for_game(Session& s, std::span<const std::uint8_t> sealed, Drops& drops) {
+    auto opened = s.opener->open(sealed, s.open_buffer);
+    if (!opened) {
+      (opened.error() == OpenFault::replayed || opened.error() == OpenFault::too_old
+           ? drops.replayed
+           : drops.unauthentic)++;
+      kLogger.debug("P2P: dropped a peer datagram",
+                    {{"session", s.id}, {"reason", describe(opened.error())}});
+      return;
+    }
+    s.last_activity.store(now_ticks(), std::memory_order_relaxed);
+    if (!s.socket) return;
+    if (s.hosting)
+      s.socket->send_to(s.open_buffer);
+    else if (s.source_known.load(std::memory_order_acquire))
+      s.socket->send_to(s.open_buffer, s.game_source);
   }
 
   void connected(const std::string& id) {
@@ -303,21 +379,17 @@ struct Engine::Impl : std::enable_shared_from_this<Engine::Impl> {
   void from_peer(const std::string& id, std::span<const std::uint8_t> sealed) {
     auto* s = find(id);
     if (!s || !s->opener) return;
-    auto opened = s->opener->open(sealed, s->open_buffer);
-    if (!opened) {
-      (opened.error() == OpenFault::replayed || opened.error() == OpenFault::too_old
-           ? drops->replayed
-           : drops->unauthentic)++;
-      kLogger.debug("P2P: dropped a peer datagram",
-                    {{"session", id}, {"reason", describe(opened.error())}});
-      return;
+    // Before the game's socket is open the datagram is still checked (and the window moved),
+    // here; once it is, the delivery thread owns the opener.
+    if (!s->to_game.thread.joinable()) return open_for_game(*s, sealed, *drops);
+    {
+      std::lock_guard lock(s->to_game.mutex);
+      auto& q = s->to_game;
+      if (q.queued >= ToGame::kLimit) return;
+      if (q.queued == q.queue.size()) q.queue.emplace_back();
+      q.queue[q.queued++].assign(sealed.begin(), sealed.end());
     }
-    s->last_activity.store(now_ticks(), std::memory_order_relaxed);
-    if (!s->socket) return;
-    if (s->hosting)
-      s->socket->send_to(s->open_buffer);
-    else if (s->source_known.load(std::memory_order_acquire))
-      s->socket->send_to(s->open_buffer, s->game_source);
+    s->to_game.ready.notify_one();
   }
 
   // ------------------------------------------------------------------------------------------
