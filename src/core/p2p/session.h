@@ -12,8 +12,11 @@
 // from the peer goes to the game. "bye", an ICE failure after connecting, the connect time-out
 // and the idle limit end a session on both sides.
 //
-// Threads: all session work runs on the "p2p" thread (platform/ice.h). handle_signal hands the
-// signal over and returns; join blocks its caller until the session connects or fails.
+// Threads: signals, agents and timers run on the "p2p" thread (platform/ice.h). Once a session's
+// game socket is open, the game's datagrams are sealed and sent on that socket's reader thread,
+// and the peer's are opened and delivered to the game on a delivery thread of the session's
+// own. handle_signal hands the signal over and returns; join blocks its caller until the session
+// connects or fails.
 
 #include <atomic>
 #include <chrono>
