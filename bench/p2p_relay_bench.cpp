@@ -3,7 +3,9 @@
 // same datagrams echoed directly over loopback UDP. The host's session and the world run in a
 // child process, as they would on the friend's machine; the two processes pass their signals
 // over a socket pair. Throughput: datagrams kept in flight in a window of 32; round trip: one
-// datagram at a time, the median of the added time.
+// datagram at a time, the median of the added time. The game's and the world's sockets are the
+// bridge's own loopback sockets (each with its reader thread), in both the direct and the
+// relayed runs.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -49,12 +51,17 @@ struct Udp {
       return std::shared_ptr<ice::UdpSocket>(
           ice::UdpSocket::bind_loopback([this, echo](std::span<const std::uint8_t> d,
                                                      const std::string& from) {
-            if (echo) return (void)socket->send_to(d, from);
+            // The socket's reader thread runs this; the socket outlives it.
+            if (echo) {
+              if (auto* self = echo_socket.load()) self->send_to(d, from);
+              return;
+            }
             std::lock_guard lock(mutex);
             ++received;
             changed.notify_all();
           }).value());
     });
+    echo_socket = socket.get();
   }
   ~Udp() {
     on_loop([this] {
@@ -68,6 +75,7 @@ struct Udp {
     return changed.wait_for(lock, std::chrono::seconds(10), [&] { return received >= count; });
   }
   std::shared_ptr<ice::UdpSocket> socket;
+  std::atomic<ice::UdpSocket*> echo_socket{nullptr};
   std::mutex mutex;
   std::condition_variable changed;
   long received = 0;
@@ -220,9 +228,10 @@ int main() {
   halvobench::print_figure("through the two bridges", relay, double(kBurst) * kDatagram);
   std::printf("  median round trip: direct %.1f us, relayed %.1f us\n", direct_rtt * 1e6,
               relay_rtt * 1e6);
-  const int throughput =
-      halvobench::report_ratio("p2p_relay_throughput", direct / relay, ">=", 0.5);
+  // The throughput comes last: run-all.sh's summary keeps each program's last line.
   const int added =
       halvobench::report_ratio("p2p_relay_added_rtt_ms", (relay_rtt - direct_rtt) * 1e3, "<=", 1.0);
+  const int throughput =
+      halvobench::report_ratio("p2p_relay_throughput", direct / relay, ">=", 0.5);
   return ends(throughput | added);
 }

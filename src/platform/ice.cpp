@@ -1,16 +1,20 @@
 #include "platform/ice.h"
 
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <optional>
+#include <system_error>
 #include <thread>
+#include <utility>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <glib-unix.h>
 #include <glib.h>
 #include <netinet/in.h>
 #include <nice/agent.h>
@@ -146,21 +150,21 @@ std::string format_address(const sockaddr_storage& storage) {
 // ---------------------------------------------------------------------------------------------
 // UDP sockets.
 
+// Each socket has a reader thread of its own that blocks in recvmmsg, so that a relayed
+// datagram costs no turn of the "p2p" thread's main loop.
 class LoopbackSocket final : public UdpSocket {
  public:
   LoopbackSocket(int fd, OnDatagram on_datagram) : fd_(fd), on_datagram_(std::move(on_datagram)) {
-    source_ = g_unix_fd_source_new(fd_, G_IO_IN);
-    g_source_set_callback(source_,
-                          G_SOURCE_FUNC(+[](gint, GIOCondition, gpointer self) -> gboolean {
-                            static_cast<LoopbackSocket*>(self)->readable();
-                            return G_SOURCE_CONTINUE;
-                          }),
-                          this, nullptr);
-    g_source_attach(source_, loop().context);
+    reader_ = std::thread([this] {
+      set_current_thread_name("p2p-udp");
+      read_all();
+    });
   }
   ~LoopbackSocket() override {
-    g_source_destroy(source_);
-    g_source_unref(source_);
+    // shutdown wakes the reader blocked in recvmmsg, which then sees the flag.
+    stopping_.store(true, std::memory_order_release);
+    ::shutdown(fd_, SHUT_RDWR);
+    reader_.join();
     ::close(fd_);
   }
 
@@ -177,6 +181,7 @@ class LoopbackSocket final : public UdpSocket {
       return ::send(fd_, datagram.data(), datagram.size(), MSG_DONTWAIT) ==
              static_cast<ssize_t>(datagram.size());
     // A socket answers one source again and again: its parsed address is kept.
+    std::lock_guard lock(send_mutex_);
     if (to != last_to_text_) {
       auto address = parse_address(to);
       if (!address) return false;
@@ -189,40 +194,59 @@ class LoopbackSocket final : public UdpSocket {
   }
 
  private:
-  void readable() {
-    while (true) {
-      sockaddr_storage from{};
-      socklen_t from_len = sizeof(from);
-      const ssize_t n = ::recvfrom(fd_, buffer_.data(), buffer_.size(), MSG_DONTWAIT,
-                                   reinterpret_cast<sockaddr*>(&from), &from_len);
+  // Blocks for the first datagram, then takes what else is queued in the same call.
+  void read_all() {
+    constexpr unsigned kBatch = 8;
+    constexpr std::size_t kMaxDatagram = 65536;
+    // Left uninitialised, so that only the pages datagrams reach are ever committed.
+    const std::unique_ptr<std::uint8_t[]> buffers(new std::uint8_t[kBatch * kMaxDatagram]);
+    std::array<iovec, kBatch> iov{};
+    std::array<sockaddr_storage, kBatch> from{};
+    std::array<mmsghdr, kBatch> messages{};
+    sockaddr_storage last_from{};
+    socklen_t last_from_len = 0;
+    std::string last_from_text;
+    while (!stopping_.load(std::memory_order_acquire)) {
+      for (unsigned i = 0; i < kBatch; ++i) {
+        iov[i] = {buffers.get() + i * kMaxDatagram, kMaxDatagram};
+        messages[i].msg_hdr = {};
+        messages[i].msg_hdr.msg_name = &from[i];
+        messages[i].msg_hdr.msg_namelen = sizeof(sockaddr_storage);
+        messages[i].msg_hdr.msg_iov = &iov[i];
+        messages[i].msg_hdr.msg_iovlen = 1;
+      }
+      const int n = ::recvmmsg(fd_, messages.data(), kBatch, MSG_WAITFORONE, nullptr);
       if (n < 0) {
         // A refused earlier send (ICMP) is reported here once; keep reading.
         if (errno == ECONNREFUSED || errno == EINTR) continue;
         return;
       }
-      if (from_len != last_from_len_ || std::memcmp(&from, &last_from_, from_len) != 0) {
-        last_from_ = from;
-        last_from_len_ = from_len;
-        last_from_text_ = format_address(from);
+      if (stopping_.load(std::memory_order_acquire)) return;
+      for (int i = 0; i < n; ++i) {
+        const socklen_t len = messages[i].msg_hdr.msg_namelen;
+        if (len != last_from_len || std::memcmp(&from[i], &last_from, len) != 0) {
+          last_from = from[i];
+          last_from_len = len;
+          last_from_text = format_address(from[i]);
+        }
+        on_datagram_(std::span(buffers.get() + i * kMaxDatagram, messages[i].msg_len),
+                     last_from_text);
       }
-      on_datagram_(std::span(buffer_.data(), static_cast<std::size_t>(n)), last_from_text_);
     }
   }
 
   int fd_;
   OnDatagram on_datagram_;
-  GSource* source_ = nullptr;
-  std::vector<std::uint8_t> buffer_ = std::vector<std::uint8_t>(65536);
-  sockaddr_storage last_from_{};
-  socklen_t last_from_len_ = 0;
-  std::string last_from_text_;
+  std::atomic<bool> stopping_{false};
+  std::thread reader_;
+  std::mutex send_mutex_;
   SockAddr last_to_;
   std::string last_to_text_;
 };
 
 core::Result<std::unique_ptr<UdpSocket>> open_socket(int family, const SockAddr* peer,
                                                      UdpSocket::OnDatagram on_datagram) {
-  const int fd = ::socket(family, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  const int fd = ::socket(family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return std::unexpected(os_error("cannot open a UDP socket"));
   SockAddr local;
   if (family == AF_INET6) {
@@ -247,7 +271,12 @@ core::Result<std::unique_ptr<UdpSocket>> open_socket(int family, const SockAddr*
     ::close(fd);
     return std::unexpected(error);
   }
-  return std::make_unique<LoopbackSocket>(fd, std::move(on_datagram));
+  try {
+    return std::make_unique<LoopbackSocket>(fd, std::move(on_datagram));
+  } catch (const std::system_error& e) {
+    ::close(fd);
+    return std::unexpected(core::Error("cannot start a UDP socket's reader thread", e.what()));
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -259,6 +288,12 @@ class NiceIceAgent final : public Agent {
       : agent_(agent), stream_(stream), relay_only_(relay_only), callbacks_(std::move(callbacks)) {}
 
   ~NiceIceAgent() override {
+    {
+      std::lock_guard lock(direct_mutex_);
+      if (direct_socket_ != nullptr) g_object_unref(direct_socket_);
+      direct_socket_ = nullptr;
+      direct_.reset();
+    }
     nice_agent_attach_recv(agent_, stream_, 1, loop().context, nullptr, nullptr);
     g_signal_handlers_disconnect_by_data(agent_, this);
     nice_agent_remove_stream(agent_, stream_);
@@ -277,6 +312,13 @@ class NiceIceAgent final : public Agent {
           static_cast<NiceIceAgent*>(self)->state_changed(stream, component, state);
         }),
         this);
+    g_signal_connect(agent_, "new-selected-pair-full",
+                     G_CALLBACK(+[](NiceAgent*, guint stream, guint component, NiceCandidate*,
+                                    NiceCandidate*, gpointer self) {
+                       auto* me = static_cast<NiceIceAgent*>(self);
+                       if (stream == me->stream_ && component == 1) me->refresh_direct();
+                     }),
+                     this);
     nice_agent_attach_recv(
         agent_, stream_, 1, loop().context,
         +[](NiceAgent*, guint, guint, guint len, gchar* buf, gpointer self) {
@@ -326,6 +368,13 @@ class NiceIceAgent final : public Agent {
   }
 
   bool send(std::span<const std::uint8_t> datagram) override {
+    {
+      std::lock_guard lock(direct_mutex_);
+      if (direct_)
+        return ::sendto(direct_->fd, datagram.data(), datagram.size(), MSG_DONTWAIT,
+                        reinterpret_cast<const sockaddr*>(&direct_->to),
+                        direct_->to_length) == static_cast<ssize_t>(datagram.size());
+    }
     return nice_agent_send(agent_, stream_, 1, static_cast<guint>(datagram.size()),
                            reinterpret_cast<const gchar*>(datagram.data())) ==
            static_cast<gint>(datagram.size());
@@ -348,21 +397,67 @@ class NiceIceAgent final : public Agent {
     if (callbacks_.on_candidate) callbacks_.on_candidate(std::move(text));
   }
 
+  // A selected pair of two UDP candidates, neither of them this side's relay, carries datagrams
+  // as they are: they go out on the pair's socket straight to the peer's address, as libnice
+  // would send them, without taking the agent's lock that its receiving holds. Relayed pairs
+  // (TURN framing) keep going through nice_agent_send.
+  void refresh_direct() {
+    NiceCandidate* local = nullptr;
+    NiceCandidate* remote = nullptr;
+    GSocket* socket = nullptr;
+    std::optional<DirectPath> path;
+    if (nice_agent_get_selected_pair(agent_, stream_, 1, &local, &remote) && local != nullptr &&
+        remote != nullptr && local->type != NICE_CANDIDATE_TYPE_RELAYED &&
+        local->transport == NICE_CANDIDATE_TRANSPORT_UDP &&
+        remote->transport == NICE_CANDIDATE_TRANSPORT_UDP) {
+      socket = nice_agent_get_selected_socket(agent_, stream_, 1);
+      if (socket != nullptr) {
+        DirectPath p;
+        p.fd = g_socket_get_fd(socket);
+        nice_address_copy_to_sockaddr(&remote->addr, reinterpret_cast<sockaddr*>(&p.to));
+        p.to_length = p.to.ss_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+        if (p.fd >= 0 && (p.to.ss_family == AF_INET || p.to.ss_family == AF_INET6)) path = p;
+      }
+    }
+    GSocket* old = nullptr;
+    {
+      std::lock_guard lock(direct_mutex_);
+      old = std::exchange(direct_socket_, path ? socket : nullptr);
+      direct_ = path;
+    }
+    if (socket != nullptr && !path) g_object_unref(socket);
+    if (old != nullptr) g_object_unref(old);
+  }
+
   void state_changed(guint stream, guint component, guint state) {
     if (stream != stream_ || component != 1) return;
     if (state == NICE_COMPONENT_STATE_READY && !connected_) {
+      refresh_direct();
       connected_ = true;
       if (callbacks_.on_connected) callbacks_.on_connected();
     } else if (state == NICE_COMPONENT_STATE_FAILED) {
+      {
+        std::lock_guard lock(direct_mutex_);
+        direct_.reset();
+      }
       if (callbacks_.on_failed) callbacks_.on_failed();
     }
   }
+
+  struct DirectPath {
+    int fd = -1;
+    sockaddr_storage to{};
+    socklen_t to_length = 0;
+  };
 
   NiceAgent* agent_;
   guint stream_;
   bool relay_only_;
   bool connected_ = false;
   Callbacks callbacks_;
+  std::mutex direct_mutex_;
+  std::optional<DirectPath> direct_;  // the selected pair, when it carries datagrams as they are
+  GSocket* direct_socket_ = nullptr;  // our reference to the pair's socket
 };
 
 }  // namespace

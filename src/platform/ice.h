@@ -4,9 +4,10 @@
 // ICE agents over libnice on that context, and UDP sockets on the loopback interface watched
 // by it.
 //
-// Threads: every callback runs on the "p2p" thread. Agents and sockets are made, used and
-// dropped on that thread (post() gets there), except Agent::send and UdpSocket::send_to, which
-// any thread may call.
+// Threads: the agents' callbacks run on the "p2p" thread; a UDP socket's datagrams come on a
+// reader thread of that socket's own. Agents and sockets are made, used and dropped on the
+// "p2p" thread (post() gets there), except Agent::send and UdpSocket::send_to, which any thread
+// may call.
 
 #include <chrono>
 #include <cstdint>
@@ -71,7 +72,8 @@ class Agent {
 };
 
 // A UDP socket on the loopback interface. Datagrams that arrive go to `on_datagram` with their
-// source ("127.0.0.1:port" or "[::1]:port").
+// source ("127.0.0.1:port" or "[::1]:port"), on the socket's reader thread, one at a time; the
+// destructor waits for a call in progress to return (so on_datagram never drops its socket).
 class UdpSocket {
  public:
   using OnDatagram = std::function<void(std::span<const std::uint8_t>, const std::string& from)>;

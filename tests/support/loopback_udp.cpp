@@ -15,9 +15,11 @@ LoopbackUdp::LoopbackUdp(bool echo) {
             std::lock_guard lock(mutex_);
             received_.emplace_back(d.begin(), d.end());
           }
-          if (echo) socket_->send_to(d, from);
+          // The socket's reader thread runs this; the socket outlives it.
+          if (auto* self = echo_socket_.load(); echo && self) self->send_to(d, from);
         }).value());
   });
+  echo_socket_ = socket_.get();
 }
 
 LoopbackUdp::~LoopbackUdp() {

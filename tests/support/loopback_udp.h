@@ -1,8 +1,9 @@
 #pragma once
 
-// Loopback UDP endpoints for the peer-to-peer tests: a socket on the bridge's "p2p" thread that
+// Loopback UDP endpoints for the peer-to-peer tests: a socket of the bridge's platform layer that
 // records every datagram it receives and, as a game's world, can echo it back to its sender.
 
+#include <atomic>
 #include <cstdint>
 #include <future>
 #include <memory>
@@ -40,6 +41,7 @@ class LoopbackUdp {
 
  private:
   std::shared_ptr<halvolauncher::platform::ice::UdpSocket> socket_;
+  std::atomic<halvolauncher::platform::ice::UdpSocket*> echo_socket_{nullptr};
   std::mutex mutex_;
   std::vector<Datagram> received_;
 };

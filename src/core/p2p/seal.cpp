@@ -167,10 +167,16 @@ Sealer& Sealer::operator=(Sealer&&) noexcept = default;
 Sealer::~Sealer() = default;
 
 Result<Bytes> Sealer::seal(std::span<const std::uint8_t> plain) {
+  Bytes out;
+  if (auto sealed = seal(plain, out); !sealed) return std::unexpected(sealed.error());
+  return out;
+}
+
+Result<void> Sealer::seal(std::span<const std::uint8_t> plain, Bytes& out) {
   if (!cipher_ || !cipher_->ready) return std::unexpected(Error("the sealing cipher is not ready"));
   // The last counter is never used, so that no nonce can repeat under this key.
   if (next_ == UINT64_MAX) return std::unexpected(Error("the session's counter is used up"));
-  Bytes out(kCounterBytes + plain.size() + kTagBytes);
+  out.resize(kCounterBytes + plain.size() + kTagBytes);
   put_counter(next_, out.data());
   const auto iv = cipher_->nonce(out.data());
   EVP_CIPHER_CTX* ctx = cipher_->ctx;
@@ -185,7 +191,7 @@ Result<Bytes> Sealer::seal(std::span<const std::uint8_t> plain) {
                           out.data() + kCounterBytes + plain.size()) != 1)
     return std::unexpected(Error("AES-256-GCM sealing failed"));
   ++next_;
-  return out;
+  return {};
 }
 
 std::string_view describe(OpenFault fault) {
@@ -208,6 +214,12 @@ Opener& Opener::operator=(Opener&&) noexcept = default;
 Opener::~Opener() = default;
 
 std::expected<Bytes, OpenFault> Opener::open(std::span<const std::uint8_t> sealed) {
+  Bytes plain;
+  if (auto opened = open(sealed, plain); !opened) return std::unexpected(opened.error());
+  return plain;
+}
+
+std::expected<void, OpenFault> Opener::open(std::span<const std::uint8_t> sealed, Bytes& plain) {
   if (sealed.size() < kSealOverhead) return std::unexpected(OpenFault::too_short);
   const std::uint64_t counter = get_counter(sealed.data());
   // The window is checked before the cipher runs and moved only after it authenticates.
@@ -218,7 +230,7 @@ std::expected<Bytes, OpenFault> Opener::open(std::span<const std::uint8_t> seale
   }
   if (!cipher_ || !cipher_->ready) return std::unexpected(OpenFault::forged);
   const std::size_t body = sealed.size() - kSealOverhead;
-  Bytes plain(body);
+  plain.resize(body);
   const auto iv = cipher_->nonce(sealed.data());
   EVP_CIPHER_CTX* ctx = cipher_->ctx;
   int len = 0;
@@ -248,7 +260,7 @@ std::expected<Bytes, OpenFault> Opener::open(std::span<const std::uint8_t> seale
   } else {
     seen_.set(static_cast<std::size_t>(highest_ - counter));
   }
-  return plain;
+  return {};
 }
 
 }  // namespace halvolauncher::core::p2p

@@ -86,6 +86,8 @@ class Sealer {
   ~Sealer();
   // The sealed form of `plain`; an error when the cipher fails or the counter is used up.
   Result<Bytes> seal(std::span<const std::uint8_t> plain);
+  // The same into `out` (resized; its storage is reused from one datagram to the next).
+  Result<void> seal(std::span<const std::uint8_t> plain, Bytes& out);
   std::uint64_t next_counter() const { return next_; }
 
  private:
@@ -105,6 +107,8 @@ class Opener {
   ~Opener();
   // The datagram inside `sealed`; the window moves only for an authentic datagram.
   std::expected<Bytes, OpenFault> open(std::span<const std::uint8_t> sealed);
+  // The same into `plain` (resized; its storage is reused from one datagram to the next).
+  std::expected<void, OpenFault> open(std::span<const std::uint8_t> sealed, Bytes& plain);
 
  private:
   std::unique_ptr<CipherState> cipher_;

@@ -1,12 +1,16 @@
 #include "core/p2p/session.h"
 
+#include <condition_variable>
 #include <future>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "core/logging.h"
 #include "core/p2p/seal.h"
 #include "core/random_token.h"
+#include "platform/thread_name.h"
 
 namespace halvolauncher::core::p2p {
 
@@ -46,7 +50,49 @@ void install_ice_log() {
 
 }  // namespace
 
+// What the sessions dropped; shared with the game sockets' reader threads.
+struct Drops {
+  std::atomic<std::uint64_t> unauthentic{0}, replayed{0}, foreign{0}, oversized{0}, bad_signals{0};
+};
+
+std::int64_t now_ticks() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
+
+// A session's state lives on the "p2p" thread, except the game side of its relay, which runs on
+// its game socket's reader thread: `sealer`, `seal_buffer`, `game_source` (written once, then
+// published by `source_known`) and `oversize_logged` belong to that thread; `relaying` and
+// `backlog` are shared under `path_mutex`. `agent` and `sealer` are set before the socket opens
+// and the socket goes first when the session is dropped, so the reader never outlives them.
+// The peer's datagrams on their way to the game: handed over by the "p2p" thread and opened and
+// sent to the game on a thread of their own, so that receiving from the peer and delivering to
+// the game run side by side. Entries keep their storage from one use to the next.
+struct ToGame {
+  static constexpr std::size_t kLimit = 256;  // beyond it a datagram is dropped, as a full
+                                              // socket buffer would
+  std::mutex mutex;
+  std::condition_variable ready;
+  std::vector<Bytes> queue;
+  std::size_t queued = 0;
+  bool stopping = false;
+  std::thread thread;
+
+  void stop() {
+    if (!thread.joinable()) return;
+    {
+      std::lock_guard lock(mutex);
+      stopping = true;
+    }
+    ready.notify_one();
+    thread.join();
+  }
+};
+
 struct Session {
+  // The threads that use the socket, the agent and the keys go first.
+  ~Session() {
+    to_game.stop();
+    socket.reset();
+  }
+
   std::string id;
   std::string peer;
   bool hosting = false;  // this side hosts the world
@@ -58,6 +104,7 @@ struct Session {
   std::unique_ptr<platform::ice::Agent> agent;
   std::unique_ptr<platform::ice::UdpSocket> socket;
   std::string game_source;  // joiner side: the joining game's local address
+  std::atomic<bool> source_known{false};
   bool remote_credentials = false;
   // Local candidates wait until the offer or the answer has gone out, so that the peer knows
   // the session when they arrive.
@@ -66,11 +113,18 @@ struct Session {
   std::vector<std::string> pending_candidates;
   bool connected = false;
   bool oversize_logged = false;
+  // Whether game datagrams still go out (false once the session ends).
+  std::atomic<bool> live{true};
+  std::mutex path_mutex;
+  std::atomic<bool> relaying{false};  // the pair is selected: sealed datagrams go straight out
   // Sealed datagrams of the world that came before this side's pair was selected.
   std::vector<Bytes> backlog;
+  Bytes seal_buffer;  // reader thread
+  Bytes open_buffer;  // the thread that opens the peer's datagrams
+  ToGame to_game;
   std::uint64_t connect_timer = 0;
   std::uint64_t idle_timer = 0;
-  std::chrono::steady_clock::time_point last_activity = std::chrono::steady_clock::now();
+  std::atomic<std::int64_t> last_activity{now_ticks()};
   std::shared_ptr<std::promise<Result<std::string>>> waiter;  // joiner side until connected
 };
 
@@ -80,7 +134,7 @@ struct Engine::Impl : std::enable_shared_from_this<Engine::Impl> {
   std::map<std::string, std::unique_ptr<Session>> sessions;
   std::atomic<std::size_t> count{0};
   std::atomic<bool> closed{false};
-  std::atomic<std::uint64_t> unauthentic{0}, replayed{0}, foreign{0}, oversized{0}, bad_signals{0};
+  std::shared_ptr<Drops> drops = std::make_shared<Drops>();
 
   void send(const Session& s, const Signal& signal) {
     if (options.send_signal) options.send_signal(s.peer, s.id, write_signal(signal));
@@ -99,6 +153,7 @@ struct Engine::Impl : std::enable_shared_from_this<Engine::Impl> {
     std::unique_ptr<Session> s = std::move(it->second);
     sessions.erase(it);
     count = sessions.size();
+    s->live.store(false, std::memory_order_release);
     platform::ice::cancel(s->connect_timer);
     platform::ice::cancel(s->idle_timer);
     if (send_bye) send(*s, signal::Bye{});
@@ -161,7 +216,7 @@ struct Engine::Impl : std::enable_shared_from_this<Engine::Impl> {
       auto* found = self->find(id);
       if (!found) return;
       const auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(
-          std::chrono::steady_clock::now() - found->last_activity);
+          std::chrono::steady_clock::duration(now_ticks() - found->last_activity.load()));
       const auto limit = self->options.limits.idle_timeout;
       if (idle >= limit) return self->end(id, true, "idle");
       self->arm_idle(*found, limit - idle);
@@ -199,10 +254,10 @@ struct Engine::Impl : std::enable_shared_from_this<Engine::Impl> {
   // The host's side talks to the hosted world from the start (the peer may send before this
   // side reports its pair); the joiner's side listens for the game once connected.
   bool open_game_socket(Session& s) {
-    std::weak_ptr<Impl> weak = weak_from_this();
-    auto on_game = [weak, id = s.id](std::span<const std::uint8_t> datagram,
-                                     const std::string& from) {
-      if (auto self = weak.lock()) self->from_game(id, datagram, from);
+    auto on_game = [session = &s, weak = weak_from_this(), drops = drops,
+                    max = options.limits.max_datagram](std::span<const std::uint8_t> datagram,
+                                                       const std::string& from) {
+      from_game(*session, datagram, from, *drops, max, weak);
     };
     auto socket = s.hosting ? platform::ice::UdpSocket::connect(s.world_address, on_game)
                             : platform::ice::UdpSocket::bind_loopback(on_game);
@@ -211,7 +266,50 @@ struct Engine::Impl : std::enable_shared_from_this<Engine::Impl> {
       return false;
     }
     s.socket = std::move(*socket);
+    try {
+      s.to_game.thread = std::thread([session = &s, drops = drops] { deliver(*session, *drops); });
+    } catch (const std::system_error& e) {
+      kLogger.error("P2P: cannot start the delivery to the game", {{"error", e.what()}});
+      s.socket.reset();
+      return false;
+    }
     return true;
+  }
+
+  // The thread of a session's deliveries to the game: opens each of the peer's datagrams in
+  // turn (the replay window moves here only) and sends the authentic ones to the game.
+  static void deliver(Session& s, Drops& drops) {
+    platform::set_current_thread_name("p2p-deliver");
+    std::vector<Bytes> batch;
+    std::size_t count = 0;
+    while (true) {
+      {
+        std::unique_lock lock(s.to_game.mutex);
+        s.to_game.ready.wait(lock, [&] { return s.to_game.queued > 0 || s.to_game.stopping; });
+        if (s.to_game.stopping) return;
+        std::swap(batch, s.to_game.queue);
+        count = std::exchange(s.to_game.queued, 0);
+      }
+      for (std::size_t i = 0; i < count; ++i) open_for_game(s, batch[i], drops);
+    }
+  }
+
+  static void open_for_game(Session& s, std::span<const std::uint8_t> sealed, Drops& drops) {
+    auto opened = s.opener->open(sealed, s.open_buffer);
+    if (!opened) {
+      (opened.error() == OpenFault::replayed || opened.error() == OpenFault::too_old
+           ? drops.replayed
+           : drops.unauthentic)++;
+      kLogger.debug("P2P: dropped a peer datagram",
+                    {{"session", s.id}, {"reason", describe(opened.error())}});
+      return;
+    }
+    s.last_activity.store(now_ticks(), std::memory_order_relaxed);
+    if (!s.socket) return;
+    if (s.hosting)
+      s.socket->send_to(s.open_buffer);
+    else if (s.source_known.load(std::memory_order_acquire))
+      s.socket->send_to(s.open_buffer, s.game_source);
   }
 
   void connected(const std::string& id) {
@@ -219,11 +317,15 @@ struct Engine::Impl : std::enable_shared_from_this<Engine::Impl> {
     if (!s || s->connected || !s->sealer) return;
     if (!s->socket && !open_game_socket(*s)) return end(id, true, kNegotiationFailed);
     s->connected = true;
-    for (const auto& sealed : s->backlog) s->agent->send(sealed);
-    s->backlog.clear();
+    {
+      std::lock_guard lock(s->path_mutex);
+      for (const auto& sealed : s->backlog) s->agent->send(sealed);
+      s->backlog.clear();
+      s->relaying.store(true, std::memory_order_release);
+    }
     platform::ice::cancel(s->connect_timer);
     s->connect_timer = 0;
-    s->last_activity = std::chrono::steady_clock::now();
+    s->last_activity = now_ticks();
     arm_idle(*s, options.limits.idle_timeout);
     kLogger.info("P2P: session connected", {{"session", s->id}, {"peer", s->peer}});
     if (s->waiter) {
@@ -232,53 +334,62 @@ struct Engine::Impl : std::enable_shared_from_this<Engine::Impl> {
     }
   }
 
-  void from_game(const std::string& id, std::span<const std::uint8_t> datagram,
-                 const std::string& from) {
-    auto* s = find(id);
-    if (!s || !s->sealer || !s->agent) return;
-    if (!s->hosting) {
-      if (s->game_source.empty()) s->game_source = from;
-      if (from != s->game_source) {
-        ++foreign;
-        kLogger.debug("P2P: dropped a local datagram from another source", {{"session", id}});
+  // On the game socket's reader thread: seal the game's datagram and send it to the peer.
+  static void from_game(Session& s, std::span<const std::uint8_t> datagram, const std::string& from,
+                        Drops& drops, std::size_t max_datagram, const std::weak_ptr<Impl>& weak) {
+    if (!s.live.load(std::memory_order_acquire)) return;
+    if (!s.hosting) {
+      if (!s.source_known.load(std::memory_order_relaxed)) {
+        s.game_source = from;
+        s.source_known.store(true, std::memory_order_release);
+      } else if (from != s.game_source) {
+        ++drops.foreign;
+        kLogger.debug("P2P: dropped a local datagram from another source", {{"session", s.id}});
         return;
       }
     }
-    if (datagram.size() > options.limits.max_datagram) {
-      ++oversized;
-      if (!s->oversize_logged) {
-        s->oversize_logged = true;
+    if (datagram.size() > max_datagram) {
+      ++drops.oversized;
+      if (!s.oversize_logged) {
+        s.oversize_logged = true;
         kLogger.debug("P2P: dropped a game datagram over the size limit",
-                      {{"session", id}, {"bytes", datagram.size()}});
+                      {{"session", s.id}, {"bytes", datagram.size()}});
       }
       return;
     }
-    auto sealed = s->sealer->seal(datagram);
-    if (!sealed) return end(id, true, "sealing failed");
-    s->last_activity = std::chrono::steady_clock::now();
-    if (s->connected)
-      s->agent->send(*sealed);
-    else if (s->backlog.size() < kBacklogLimit)
-      s->backlog.push_back(std::move(*sealed));
+    if (!s.sealer->seal(datagram, s.seal_buffer)) {
+      s.live.store(false, std::memory_order_release);
+      platform::ice::post([weak, id = s.id] {
+        if (auto self = weak.lock()) self->end(id, true, "sealing failed");
+      });
+      return;
+    }
+    s.last_activity.store(now_ticks(), std::memory_order_relaxed);
+    if (s.relaying.load(std::memory_order_acquire)) {
+      s.agent->send(s.seal_buffer);
+      return;
+    }
+    std::lock_guard lock(s.path_mutex);
+    if (s.relaying.load(std::memory_order_relaxed))
+      s.agent->send(s.seal_buffer);
+    else if (s.backlog.size() < kBacklogLimit)
+      s.backlog.push_back(s.seal_buffer);
   }
 
   void from_peer(const std::string& id, std::span<const std::uint8_t> sealed) {
     auto* s = find(id);
     if (!s || !s->opener) return;
-    auto plain = s->opener->open(sealed);
-    if (!plain) {
-      (plain.error() == OpenFault::replayed || plain.error() == OpenFault::too_old ? replayed
-                                                                                   : unauthentic)++;
-      kLogger.debug("P2P: dropped a peer datagram",
-                    {{"session", id}, {"reason", describe(plain.error())}});
-      return;
+    // Before the game's socket is open the datagram is still checked (and the window moved),
+    // here; once it is, the delivery thread owns the opener.
+    if (!s->to_game.thread.joinable()) return open_for_game(*s, sealed, *drops);
+    {
+      std::lock_guard lock(s->to_game.mutex);
+      auto& q = s->to_game;
+      if (q.queued >= ToGame::kLimit) return;
+      if (q.queued == q.queue.size()) q.queue.emplace_back();
+      q.queue[q.queued++].assign(sealed.begin(), sealed.end());
     }
-    s->last_activity = std::chrono::steady_clock::now();
-    if (!s->socket) return;
-    if (s->hosting)
-      s->socket->send_to(*plain);
-    else if (!s->game_source.empty())
-      s->socket->send_to(*plain, s->game_source);
+    s->to_game.ready.notify_one();
   }
 
   // ------------------------------------------------------------------------------------------
@@ -287,7 +398,7 @@ struct Engine::Impl : std::enable_shared_from_this<Engine::Impl> {
   void on_signal(const std::string& from, const std::string& session_id, const Signal& sig) {
     auto* s = find(session_id);
     if (s != nullptr && s->peer != from) {
-      ++bad_signals;
+      ++drops->bad_signals;
       kLogger.warn("P2P: dropped a signal from a user who is not the session's peer",
                    {{"session", session_id}, {"from", from}});
       return;
@@ -417,21 +528,22 @@ Engine::~Engine() {
 std::size_t Engine::session_count() const { return impl_->count.load(); }
 
 DropCounts Engine::drops() const {
-  return {impl_->unauthentic.load(), impl_->replayed.load(), impl_->foreign.load(),
-          impl_->oversized.load(), impl_->bad_signals.load()};
+  const Drops& d = *impl_->drops;
+  return {d.unauthentic.load(), d.replayed.load(), d.foreign.load(), d.oversized.load(),
+          d.bad_signals.load()};
 }
 
 void Engine::handle_signal(const std::string& from_user_id, const std::string& session_id,
                            const nlohmann::json& payload) {
   auto sig = read_signal(payload);
   if (!sig) {
-    ++impl_->bad_signals;
+    ++impl_->drops->bad_signals;
     kLogger.warn("P2P: dropped a signal that does not read",
                  {{"from", from_user_id}, {"error", sig.error().chain()}});
     return;
   }
   if (from_user_id.empty() || session_id.empty()) {
-    ++impl_->bad_signals;
+    ++impl_->drops->bad_signals;
     kLogger.warn("P2P: dropped a signal without its sender or session");
     return;
   }
@@ -442,6 +554,11 @@ void Engine::handle_signal(const std::string& from_user_id, const std::string& s
 
 Result<std::string> Engine::join(const std::string& friend_user_id, const std::string& game_id) {
   if (impl_->closed) return std::unexpected(Error(std::string(kNotInitialised)));
+  // Joins go only to accepted friends, as offers are accepted only from them.
+  if (impl_->options.is_friend && !impl_->options.is_friend(friend_user_id)) {
+    kLogger.warn("P2P: refused to join a user who is not a friend", {{"peer", friend_user_id}});
+    return std::unexpected(Error(std::string(kNotAFriend)));
+  }
   auto session_id = random_token::random_hex(16);
   if (!session_id)
     return std::unexpected(Error(std::string(kNegotiationFailed), session_id.error()));

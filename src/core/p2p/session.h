@@ -12,8 +12,11 @@
 // from the peer goes to the game. "bye", an ICE failure after connecting, the connect time-out
 // and the idle limit end a session on both sides.
 //
-// Threads: all session work runs on the "p2p" thread (platform/ice.h). handle_signal hands the
-// signal over and returns; join blocks its caller until the session connects or fails.
+// Threads: signals, agents and timers run on the "p2p" thread (platform/ice.h). Once a session's
+// game socket is open, the game's datagrams are sealed and sent on that socket's reader thread,
+// and the peer's are opened and delivered to the game on a delivery thread of the session's
+// own. handle_signal hands the signal over and returns; join blocks its caller until the session
+// connects or fails.
 
 #include <atomic>
 #include <chrono>
@@ -67,7 +70,8 @@ struct EngineOptions {
       send_signal;
   // The world this user's game hosts, if any.
   std::function<std::optional<HostedWorld>()> hosted_world;
-  // Whether the user is an accepted friend (blocking: a backend call).
+  // Whether the user is an accepted friend (blocking: a backend call); asked for every offer
+  // received and, when set, for every join.
   std::function<bool(const std::string& user_id)> is_friend;
   // The STUN/TURN servers to use (blocking: a backend call); empty = host candidates only.
   std::function<std::vector<IceServer>()> ice_servers;
@@ -100,7 +104,7 @@ class Engine : public std::enable_shared_from_this<Engine> {
   void handle_signal(const std::string& from_user_id, const std::string& session_id,
                      const nlohmann::json& payload);
   // Joins the friend's hosted world of `game_id`: "127.0.0.1:<port>" for the joining game, or
-  // the host's reason, kTimedOut or kNegotiationFailed.
+  // kNotAFriend, the host's reason, kTimedOut or kNegotiationFailed.
   Result<std::string> join(const std::string& friend_user_id, const std::string& game_id);
   // Ends every session with "bye"; later joins and offers are refused.
   void close();

@@ -114,6 +114,28 @@ TEST(Seal, DatagramsOpenByteExactInTheirOwnDirection) {
   }
 }
 
+// The relay seals and opens into buffers it keeps: each datagram, longer or shorter than the one
+// before, comes out whole, and the other forms read what the buffer forms wrote.
+TEST(Seal, ReusedBuffersHoldEachDatagramWhole) {
+  auto keys = agreed_keys();
+  Sealer sealer(keys.host.host_to_joiner);
+  Opener opener(keys.joiner.host_to_joiner);
+  Opener other(keys.joiner.host_to_joiner);
+  Bytes sealed;
+  Bytes plain;
+  for (std::size_t size : {1400u, 1u, 600u, 0u, 1200u}) {
+    SCOPED_TRACE(size);
+    const Bytes d = bytes_of(size, static_cast<std::uint8_t>(size + 3));
+    ASSERT_TRUE(sealer.seal(d, sealed));
+    EXPECT_EQ(sealed.size(), size + kSealOverhead);
+    ASSERT_TRUE(opener.open(sealed, plain));
+    EXPECT_EQ(plain, d);
+    EXPECT_EQ(other.open(sealed).value(), d);
+    // Opened once, the same datagram is refused as a repeat, with the buffer form too.
+    EXPECT_EQ(opener.open(sealed, plain).error(), OpenFault::replayed);
+  }
+}
+
 TEST(Seal, CountersStartAtZeroBigEndianAndNeverRepeat) {
   auto keys = agreed_keys();
   Sealer sealer(keys.host.host_to_joiner);

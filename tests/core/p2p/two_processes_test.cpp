@@ -23,6 +23,9 @@ namespace {
 
 constexpr const char* kAliceId = "3f0c2a8e-1b7d-4c55-9e21-0a6b1d2c3e41";
 constexpr const char* kBrunoId = "7a1d9b40-5e2f-4a8c-b3d6-1c2e3f4a5b62";
+constexpr const char* kMarinaId = "5b8e2f10-6c3a-4d7e-a1f9-3e2d4c5b6a01";
+constexpr const char* kRafaId = "6c9f3a21-7d4b-4e8f-b2a0-4f3e5d6c7b02";
+constexpr const char* kJoaoId = "a0d37e65-b18f-4c23-b6e4-8d7c9b0a1f06";
 constexpr auto kLimit = 30s;
 
 using Bytes = halvotest::Datagram;
@@ -124,6 +127,40 @@ TEST_F(TwoProcesses, AJoinForAnotherGameEndsWithTheHostsReason) {
       << joiner.output();
   EXPECT_EQ(world.count(), 0u);
   EXPECT_EQ(host.terminate(), 0);
+}
+
+TEST_F(TwoProcesses, AJoinToSomeoneWhoIsNotAnAcceptedFriendIsRefused) {
+  struct Case {
+    const char* name;
+    const char* host_login;
+    const char* host_id;
+    const char* joiner_login;
+    const char* joiner_id;
+  };
+  const Case cases[] = {
+      {"no friendship", "alice", kAliceId, "rafa", kRafaId},
+      {"a request still pending", "marina", kMarinaId, "joao", kJoaoId},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Udp world(true);
+    const std::string name = c.host_login;
+    PeerProcess host(server_, server_.login(c.host_login, name + "123"),
+                     {c.host_id, "host", "nebula-drift", world.address()},
+                     dir_ / (name + "-host.log"));
+    ASSERT_TRUE(host.printed("ready")) << host.output();
+    PeerProcess joiner(server_, server_.login(c.joiner_login, std::string(c.joiner_login) + "123"),
+                       {c.joiner_id, "join", c.host_id, "nebula-drift"},
+                       dir_ / (name + "-joiner.log"));
+    EXPECT_EQ(joiner.wait(), 1) << joiner.output();
+    EXPECT_EQ(joiner.wait_line("join failed: "),
+              std::optional<std::string>("este usuário não está na sua lista de amigos"))
+        << joiner.output();
+    // Refused before any signal went out: the host never opened a session.
+    EXPECT_EQ(host.output().find("sessions 1"), std::string::npos) << host.output();
+    EXPECT_EQ(world.count(), 0u);
+    EXPECT_EQ(host.terminate(), 0);
+  }
 }
 
 }  // namespace
