@@ -286,22 +286,6 @@ TEST_F(SidePanelHandlers, NoticeReplyConversationProfileAndClose) {
                   json{{"content", "mensagem " + std::to_string(i)}})
                   .status,
               201);
-  // The pushed message's notice.
-  ASSERT_TRUE(settle_until([&] {
-    return main->get_notice_visible() && main->get_notice_kind() == "chat" &&
-           item("notice_accept") != nullptr;
-  }));
-  EXPECT_EQ(text("notice_accept_label"), "RESPONDER");
-  h::click(item("notice_accept"));
-  ASSERT_TRUE(settle_until([&] { return item("panel_card") != nullptr; }));
-  EXPECT_TRUE(main->get_friends_panel_visible());
-  h::click(item("friends_panel_close"));
-  ASSERT_TRUE(settle_until([&] { return item("panel_card") == nullptr; }));
-
-  // The conversation: loading, then the history at its newest message.
-  message_from_community("Bruno");
-  EXPECT_EQ(main->get_side_panel_view(), 1);
-  EXPECT_EQ(text("chat_friend_name"), "Bruno");
   // Whether a message row with the text lies wholly inside the conversation's list; the list is
   // looked up each time, as closing the panel destroys it.
   const auto shown = [&](const std::string& wanted) {
@@ -314,6 +298,25 @@ TEST_F(SidePanelHandlers, NoticeReplyConversationProfileAndClose) {
         return true;
     return false;
   };
+  // The pushed message's notice: "RESPONDER" opens the sender's conversation at its newest
+  // message.
+  ASSERT_TRUE(settle_until([&] {
+    return main->get_notice_visible() && main->get_notice_kind() == "chat" &&
+           item("notice_accept") != nullptr;
+  }));
+  EXPECT_EQ(text("notice_accept_label"), "RESPONDER");
+  h::click(item("notice_accept"));
+  ASSERT_TRUE(settle_until([&] { return item("chat_panel") != nullptr; }));
+  EXPECT_TRUE(main->get_friends_panel_visible());
+  EXPECT_EQ(text("chat_friend_name"), "Bruno");
+  EXPECT_TRUE(settle_until([&] { return shown("mensagem 29"); }));
+  h::click(item("chat_close_button"));
+  ASSERT_TRUE(settle_until([&] { return item("panel_card") == nullptr; }));
+
+  // From the community page: the history at its newest message.
+  message_from_community("Bruno");
+  EXPECT_EQ(main->get_side_panel_view(), 1);
+  EXPECT_EQ(text("chat_friend_name"), "Bruno");
   ASSERT_TRUE(settle_until([&] { return !main->state().chat_loading(); }));
   ASSERT_TRUE(settle_until([&] { return shown("mensagem 29"); }));
   EXPECT_FALSE(shown("mensagem 0"));
@@ -329,10 +332,13 @@ TEST_F(SidePanelHandlers, NoticeReplyConversationProfileAndClose) {
   EXPECT_TRUE(
       settle_until([&] { return requests_to("POST", "/api/chat/" + kBruno) == posts + 1; }));
 
-  // "✕" closes the panel; the next opening shows the same conversation.
+  // "✕" closes the panel keeping the conversation; bruno's next message brings it back with
+  // that message.
   h::click(item("chat_close_button"));
   ASSERT_TRUE(settle_until([&] { return item("panel_card") == nullptr; }));
   EXPECT_EQ(main->get_side_panel_view(), 1);
+  EXPECT_EQ(main->get_chat_friend_id(), kBruno);
+  EXPECT_EQ(ctx.friends->panel_messages->rows().back().content, "tudo certo");
   main->set_notice_visible(false);
   const auto reply = api("POST", "/api/chat/" + kAlice, bruno_token, json{{"content", "volta"}});
   ASSERT_EQ(reply.status, 201);
@@ -340,9 +346,8 @@ TEST_F(SidePanelHandlers, NoticeReplyConversationProfileAndClose) {
   h::click(item("notice_accept"));
   ASSERT_TRUE(settle_until([&] { return item("chat_panel") != nullptr; }));
   EXPECT_EQ(text("chat_friend_name"), "Bruno");
+  EXPECT_TRUE(settle_until([&] { return shown("volta"); }));
   shot("reopened");
-  EXPECT_TRUE(settle_until([&] { return shown("tudo certo") || shown("volta"); }))
-      << ctx.friends->panel_messages->size();
 
   // "← Amigos", then "Perfil" on bruno's row.
   h::click(item("chat_back_button"));
