@@ -222,6 +222,12 @@ TEST_F(SocialScreens, MenusAndPanels) {
        },
        "social_menu_user_away"},
       {"profile_button", [&] { win->set_presence_status("offline"); }, "social_menu_user_offline"},
+      {"profile_button",
+       [&] {
+         win->set_presence_status("invisible");
+         win->set_presence_choice("invisible");
+       },
+       "social_menu_user_invisible"},
       {"announcements_button", [&] { win->set_inbox_loading(true); }, "social_notices_loading"},
       {"announcements_button", [&] { win->set_inbox_loading(false); }, "social_notices_empty"},
       {"announcements_button",
@@ -235,7 +241,10 @@ TEST_F(SocialScreens, MenusAndPanels) {
                "Evento da comunidade", false}});
        },
        "social_notices_rows"},
-      {"notifications_button", [] {}, "social_notifications_empty"},
+      {"notifications_button", [&] { win->set_inbox_loading(true); },
+       "social_notifications_loading"},
+      {"notifications_button", [&] { win->set_inbox_loading(false); },
+       "social_notifications_empty"},
       {"notifications_button",
        [&] {
          notes->set_rows(

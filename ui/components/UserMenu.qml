@@ -19,7 +19,12 @@ DropdownShell {
     readonly property string presence_text: presence_key === "in_game" ? (state.presence_choice === "away" ? "Em jogo (Ausente)" : "Em jogo")
                                           : presence_key === "online" ? "Disponível" : presence_key === "away" ? "Ausente"
                                           : presence_key === "invisible" ? "Invisível" : "Offline"
-    panel_width: 200
+    // 200 wide unless an entry needs more: "Sair de todos os dispositivos" is wider than the
+    // 147 px a 184 px row leaves its label, so the panel grows to the widest entry plus the
+    // column's 8 px sides and no label is cut.
+    readonly property real widest_entry: Math.max(profileEntry.implicitWidth, switchEntry.implicitWidth,
+                                                  signOutEntry.implicitWidth, signOutAllEntry.implicitWidth)
+    panel_width: Math.max(200, Math.ceil(widest_entry) + 16)
     panel_height: 212
     column_padding: 8
     column_spacing: 4
@@ -34,6 +39,8 @@ DropdownShell {
         signal triggered()
         Layout.fillWidth: true
         Layout.preferredHeight: 30
+        // Icon at 8, label at 29, 8 px after the label.
+        implicitWidth: 29 + label.implicitWidth + 8
         implicitHeight: 30
         radius: 4
         idleColor: "transparent"
@@ -49,6 +56,7 @@ DropdownShell {
                                  : (entry.destructive ? Theme.red : Theme.idle)
         }
         PlainText {
+            id: label
             objectName: entry.objectName ? entry.objectName + "_text" : ""
             x: 29
             height: 30
@@ -84,7 +92,8 @@ DropdownShell {
             id: nameColumn
             objectName: "user_menu_name_column"
             x: 44
-            width: Math.min(134, Math.max(nameText.implicitWidth, presenceLine.implicitWidth))
+            // At most what the header leaves after the avatar: 134 px in a 184 px header.
+            width: Math.min(parent.width - 50, Math.max(nameText.implicitWidth, presenceLine.implicitWidth))
             y: 4 + (parent.height - 10 - implicitHeight) / 2
             spacing: 1
             PlainText {
@@ -120,9 +129,9 @@ DropdownShell {
         }
     }
     MenuSeparator { objectName: "user_menu_separator" }
-    Entry { objectName: "user_profile"; icon: Icons.user; text: "Ver meu perfil"; onTriggered: menu.win.menu_action((s) => s.raise_navigate(3)) }
-    Entry { objectName: "user_switch"; icon: Icons.friends; text: "Trocar de conta"; onTriggered: menu.win.menu_action((s) => s.raise_switch_account()) }
+    Entry { id: profileEntry; objectName: "user_profile"; icon: Icons.user; text: "Ver meu perfil"; onTriggered: menu.win.menu_action((s) => s.raise_navigate(3)) }
+    Entry { id: switchEntry; objectName: "user_switch"; icon: Icons.friends; text: "Trocar de conta"; onTriggered: menu.win.menu_action((s) => s.raise_switch_account()) }
     MenuSeparator {}
-    Entry { objectName: "user_sign_out"; icon: Icons.logout; destructive: true; text: "Encerrar sessão"; onTriggered: menu.win.menu_action((s) => s.raise_sign_out()) }
-    Entry { objectName: "user_sign_out_all"; icon: Icons.logout; destructive: true; text: "Sair de todos os dispositivos"; onTriggered: menu.win.menu_action((s) => s.raise_sign_out_all_devices()) }
+    Entry { id: signOutEntry; objectName: "user_sign_out"; icon: Icons.logout; destructive: true; text: "Encerrar sessão"; onTriggered: menu.win.menu_action((s) => s.raise_sign_out()) }
+    Entry { id: signOutAllEntry; objectName: "user_sign_out_all"; icon: Icons.logout; destructive: true; text: "Sair de todos os dispositivos"; onTriggered: menu.win.menu_action((s) => s.raise_sign_out_all_devices()) }
 }

@@ -409,7 +409,10 @@ void deliver_direct_message(const HandlerContext& ctx,
   }
   if (shown || from_me) return;
   add_unread(ctx, m.sender_id);
-  if (auto main = ctx.main_window.upgrade()) show_direct_message_toast(*ctx.notices, *main, m);
+  if (auto main = ctx.main_window.upgrade()) {
+    ctx.friends->reply_friend_id = m.sender_id;
+    show_direct_message_toast(*ctx.notices, *main, m);
+  }
 }
 
 void show_peer_typing(const HandlerContext& ctx, const std::string& sender_id, bool typing) {

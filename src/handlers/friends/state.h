@@ -88,6 +88,8 @@ struct FriendsState {
   bool window_loading = false;
   bool panel_loading = false;
   std::vector<PendingSend> pending_sends;
+  // The sender of the latest direct-message notice: its "RESPONDER" opens that conversation.
+  std::string reply_friend_id;
   // One typing timer per conversation: a notice bumps the friend's generation; a timer acts only
   // if its generation is still the latest.
   std::unordered_map<std::string, std::uint64_t> typing_generation;

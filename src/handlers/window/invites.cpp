@@ -7,6 +7,7 @@
 #include "core/config/library.h"
 #include "core/content/marker.h"
 #include "core/logging.h"
+#include "handlers/friends/chat.h"
 #include "handlers/window/notices.h"
 
 namespace halvolauncher::handlers::window {
@@ -64,6 +65,12 @@ void accept_game_invite(const ui::Weak<ui::MainWindow>& main, const HandlerConte
     // A reply goes to the FriendsWindow when the launcher has one, else to the side panel.
     if (const auto& friends_window = ctx.friends->friends_window) {
       friends_window->restore_window();
+      return;
+    }
+    // The side panel opens on the conversation with the notice's sender, whose history then
+    // holds the message being answered.
+    if (!ctx.friends->reply_friend_id.empty()) {
+      friends::open_panel_chat(ctx, ctx.friends->reply_friend_id);
       return;
     }
     w->set_friends_panel_visible(true);
