@@ -351,7 +351,10 @@ void register_handlers(const ui::MainWindow& main, const HandlerContext& ctx) {
     open_friends_window(ctx);
   });
   main.on_close_friends_panel([ctx] {
-    if (auto m = ctx.main_window.upgrade()) m->set_friends_panel_visible(false);
+    if (auto m = ctx.main_window.upgrade()) {
+      m->set_friends_panel_visible(false);
+      m->set_friend_request_status("");
+    }
   });
   main.on_open_chat([ctx](const std::string& id) { open_panel_chat(ctx, id); });
   main.on_send_chat_message(

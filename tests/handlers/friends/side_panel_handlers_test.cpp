@@ -214,6 +214,12 @@ TEST_F(SidePanelHandlers, RequestsRemovalBlockAndUnblockChangeTheRows) {
   EXPECT_GT(requests_to("GET", "/api/friends"), before_unblock);
   EXPECT_TRUE(
       settle_until([&] { return text("friend_request_status_line") == "Usuário desbloqueado."; }));
+  // Closing the panel clears the status line: the next opening does not show the old outcome.
+  h::click(item("friends_panel_close"));
+  ASSERT_TRUE(settle_until([&] { return !main->get_friends_panel_visible(); }));
+  EXPECT_EQ(main->state().friend_request_status().toStdString(), "");
+  open_friends_view();
+  EXPECT_EQ(item("friend_request_status_line"), nullptr) << text("friend_request_status_line");
 }
 
 // The add-friend row sends the trimmed text through the handler, whose outcome shows in the
