@@ -31,6 +31,7 @@ benches=(
   overlay_frames_bench
   store_game_apply_bench
   store_game_open_bench
+  image_bench
 )
 cmake --build --preset "$preset" -j 8 --target contentpack devserver "${benches[@]}"
 bin=build/$preset/bin
