@@ -389,8 +389,11 @@ void request_store_picture(StoreRequest request) {
         auto& l = loader();
         if (!l.cache.contains(key)) return;  // larger than the whole bound: not kept
         auto& holders = l.held[key];
+        std::erase_if(holders, [](const StoreRequest& h) { return h.main.expired(); });
         const bool known = std::any_of(holders.begin(), holders.end(), [&](const auto& h) {
-          return h.game_id == request.game_id && h.which == request.which;
+          const auto holder_window = h.main.upgrade();
+          return h.game_id == request.game_id && h.which == request.which &&
+                 &holder_window->state() == &w->state();
         });
         if (!known) holders.push_back(request);
       },
