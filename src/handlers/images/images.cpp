@@ -699,6 +699,7 @@ void keep_store_pictures(const ui::StoreGameItem& before, ui::StoreGameItem& row
 void apply_store_picture(const ui::MainWindow& main, const std::string& game_id, StorePicture which,
                          const QImage& image) {
   if (StoreModel* store = store_model(main)) {
+    watch_store_reads(*store);  // a replaced model's rows may let go of their pictures too
     if (auto* rows = loader().store_index.rows_of(*store, game_id)) {
       const auto field = picture_field(which);
       for (std::size_t row : std::vector<std::size_t>(*rows)) {
