@@ -546,8 +546,8 @@ TEST_F(Images, StoreRowsLetGoOfDroppedPicturesAndShowThemAgainFromTheDiskCache) 
 }
 
 // A real list view over the store rows, one row tall: scrolling through a catalog whose pictures
-// exceed the table's bound shows every row's picture in turn, each from one download, while the
-// rows never hold more than the table.
+// exceed the table's bound shows every row's picture in its delegate in turn, each from one
+// download, while the rows never hold more than the table.
 TEST_F(Images, AListViewScrolledOverReleasedRowsShowsTheirPicturesAgain) {
   using StoreModel = ui::RowModel<ui::StoreGameItem>;
   auto& cache = images::memory_cache();
@@ -593,8 +593,16 @@ TEST_F(Images, AListViewScrolledOverReleasedRowsShowsTheirPicturesAgain) {
   ASSERT_TRUE(view) << component.errorString().toStdString();
   for (int i = 0; i < 6; ++i) {
     QMetaObject::invokeMethod(view.get(), "positionViewAtIndex", Q_ARG(int, i), Q_ARG(int, 1));
-    ASSERT_TRUE(wait_until([&] { return !store->at(i).thumbnail_image.isNull(); }, 30000)) << i;
-    EXPECT_EQ(store->at(i).thumbnail_image.width(), 640);
+    // What the row's delegate shows: a delegate that already existed keeps its picture even when
+    // the row has let go of it since.
+    const auto shown = [&] {
+      QQuickItem* delegate = nullptr;
+      QMetaObject::invokeMethod(view.get(), "itemAtIndex", Q_RETURN_ARG(QQuickItem*, delegate),
+                                Q_ARG(int, i));
+      return delegate ? delegate->property("thumbnail_image").value<QImage>() : QImage();
+    };
+    ASSERT_TRUE(wait_until([&] { return !shown().isNull(); }, 30000)) << i;
+    EXPECT_EQ(shown().width(), 640);
     EXPECT_LE(held(), 2u) << i;
     EXPECT_LE(cache.bytes(), cache.limit());
   }
