@@ -1,6 +1,8 @@
 // Image handler figures: the UI thread's cost of applying store pictures as the catalog grows,
-// and the longest UI event-loop stall while pictures decode on the blocking pool.
-//   image_bench   prints "apply N=250 ...", "apply N=500 ...", "decode stall ...", "memory ..."
+// the longest UI event-loop stall while pictures decode on the blocking pool, and the memory of
+// a 400-game catalog's pictures loaded from the devserver into a main window.
+//   image_bench   prints "apply N=250 ...", "apply N=500 ...", "decode stall ...", "memory ...",
+//                 one ratio per target, then "image_bench: ratio <worst> (target <= 1.00)"
 #include <QApplication>
 #include <QBuffer>
 #include <QCoreApplication>
@@ -20,8 +22,10 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
 #include <unistd.h>
 
+#include "bench_support.h"
 #include "core/runtime.h"
 #include "handlers/images/decode.h"
 #include "handlers/images/images.h"
@@ -40,7 +44,11 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 // Applies every picture of N store games to a main window with N/2 library rows.
-void apply_run(int n) {
+struct ApplyFigures {
+  double total_ms = 0;
+  double longest_ms = 0;
+};
+ApplyFigures apply_run(int n) {
   auto main = ui::MainWindow::create_without_ui();
   auto store = std::make_shared<ui::RowModel<ui::StoreGameItem>>();
   std::vector<ui::StoreGameItem> rows(static_cast<std::size_t>(n));
@@ -77,6 +85,7 @@ void apply_run(int n) {
   }
   std::printf("apply N=%d: %d pictures, UI thread %.1f ms in total, longest %.3f ms\n", n, n * 10,
               total_ms, longest_ms);
+  return {total_ms, longest_ms};
 }
 
 std::string encoded_picture(int size) {
@@ -92,7 +101,7 @@ std::string encoded_picture(int size) {
 
 // Decodes `count` pictures of 2048 x 2048 at width 1280 on the blocking pool while a 1 ms timer
 // measures the UI event loop.
-void decode_stall_run(int count) {
+double decode_stall_run(int count) {
   halvolauncher::core::runtime::Runtime runtime;
   const std::string bytes = encoded_picture(2048);
   int done = 0;
@@ -136,10 +145,14 @@ void decode_stall_run(int count) {
       "decode stall: %d pictures of 2048 x 2048 at 1280 in %.1f s, longest UI stall %lld ms "
       "(starting the first took %.1f ms)\n",
       count, s, static_cast<long long>(longest_gap_ms), spawn_ms);
+  return static_cast<double>(longest_gap_ms);
 }
 
-// Resident memory of the process in bytes.
+// Resident memory of the process in bytes, after the posted work has run and the allocator has
+// returned what it can.
 std::uint64_t resident_bytes() {
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  malloc_trim(0);
   std::ifstream statm("/proc/self/statm");
   std::uint64_t pages = 0, resident = 0;
   statm >> pages >> resident;
@@ -156,7 +169,12 @@ void write_picture(const std::filesystem::path& file, int w, int h, const char* 
 
 // Loads pictures of a 400-game catalog from the devserver into a main window (the smaller run
 // first: freed memory is not always returned to the system, which would hide the next growth).
-void memory_run(int games, std::span<const images::StorePicture> kinds, const char* label) {
+struct MemoryFigures {
+  double table_ratio = 0;     // picture table / its bound
+  double resident_ratio = 0;  // resident growth / (bound + 96 MiB)
+};
+MemoryFigures memory_run(int games, std::span<const images::StorePicture> kinds,
+                         const char* label) {
   halvotest::TempDir data;
   std::filesystem::copy(halvotest::demo_data_dir(), data.path(),
                         std::filesystem::copy_options::recursive);
@@ -209,15 +227,32 @@ void memory_run(int games, std::span<const images::StorePicture> kinds, const ch
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   const std::uint64_t after = resident_bytes();
   const auto& cache_table = images::memory_cache();
+  // The pixels the rows still hold, each shared picture counted once.
+  std::vector<qint64> seen;
+  std::size_t row_bytes = 0;
+  for (const auto& row : store->rows()) {
+    for (const QImage* image :
+         {&row.banner_image, &row.thumbnail_image, &row.cover_image, &row.logo_image,
+          &row.icon_image, &row.trailer_image, &row.screenshot_1_image, &row.screenshot_2_image,
+          &row.screenshot_3_image, &row.screenshot_4_image}) {
+      if (image->isNull() || std::find(seen.begin(), seen.end(), image->cacheKey()) != seen.end())
+        continue;
+      seen.push_back(image->cacheKey());
+      row_bytes += static_cast<std::size_t>(image->sizeInBytes());
+    }
+  }
+  const double growth_mib = (static_cast<double>(after) - static_cast<double>(before)) / (1 << 20);
+  const double bound_mib = static_cast<double>(cache_table.limit()) / (1 << 20);
   std::printf(
       "memory (%s): %d games, %zu pictures in %.1f s; picture table %.1f MiB of %.1f MiB bound; "
-      "resident +%.1f MiB\n",
+      "rows hold %.1f MiB; resident +%.1f MiB (target <= %.1f MiB)\n",
       label, games, static_cast<std::size_t>(games) * kinds.size(),
       static_cast<double>(idle.elapsed()) / 1000.0,
-      static_cast<double>(cache_table.bytes()) / (1 << 20),
-      static_cast<double>(cache_table.limit()) / (1 << 20),
-      (static_cast<double>(after) - static_cast<double>(before)) / (1 << 20));
+      static_cast<double>(cache_table.bytes()) / (1 << 20), bound_mib,
+      static_cast<double>(row_bytes) / (1 << 20), growth_mib, bound_mib + 96);
   runtime.shutdown(std::chrono::seconds(5));
+  return {static_cast<double>(cache_table.bytes()) / static_cast<double>(cache_table.limit()),
+          growth_mib / (bound_mib + 96)};
 }
 
 }  // namespace
@@ -226,11 +261,30 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM",
           qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
   QApplication app(argc, argv);
-  apply_run(250);
-  apply_run(500);
-  decode_stall_run(200);
+  const ApplyFigures small = apply_run(250);
+  const ApplyFigures large = apply_run(500);
+  const double stall_ms = decode_stall_run(200);
   const images::StorePicture grid[] = {images::StorePicture::thumbnail, images::StorePicture::icon};
-  memory_run(400, grid, "thumbnail and icon");
-  memory_run(400, images::kAllStorePictures, "every picture");
-  return 0;
+  const MemoryFigures grid_memory = memory_run(400, grid, "thumbnail and icon");
+  const MemoryFigures all_memory = memory_run(400, images::kAllStorePictures, "every picture");
+
+  // Each target as a ratio that meets it at <= 1; the last line carries the worst of them.
+  const struct {
+    const char* target;
+    double ratio;
+  } ratios[] = {
+      {"apply growth 250 -> 500 / 2.3", large.total_ms / small.total_ms / 2.3},
+      {"longest apply at N=500 / 2 ms", large.longest_ms / 2.0},
+      {"longest UI stall while decoding / 16 ms", stall_ms / 16.0},
+      {"picture table / bound (thumbnail and icon)", grid_memory.table_ratio},
+      {"picture table / bound (every picture)", all_memory.table_ratio},
+      {"resident growth / (bound + 96 MiB) (thumbnail and icon)", grid_memory.resident_ratio},
+      {"resident growth / (bound + 96 MiB) (every picture)", all_memory.resident_ratio},
+  };
+  double worst = 0;
+  for (const auto& r : ratios) {
+    halvobench::print_ratio(r.target, r.ratio);
+    worst = std::max(worst, r.ratio);
+  }
+  return halvobench::report_ratio("image_bench", worst, "<=", 1.0);
 }

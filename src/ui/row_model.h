@@ -29,6 +29,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -129,7 +130,34 @@ class RowModel final : public RowModelBase {
 
   QVariant data(const QModelIndex& index, int role) const override {
     if (!index.isValid() || index.row() < 0 || index.row() >= rowCount()) return {};
-    return field_value(rows_[static_cast<std::size_t>(index.row())], role - first_role);
+    const auto row = static_cast<std::size_t>(index.row());
+    QVariant value = field_value(rows_[row], role - first_role);
+    if (read_observer_) read_observer_(row, role - first_role);
+    return value;
+  }
+
+  // Told of every read of a row's field through data() (the row and the field's index), so that
+  // the owner of a value the model let go of can bring it back when a view shows it again. The
+  // observer must not change the model during the call.
+  void set_read_observer(std::function<void(std::size_t row, int field)> observer) {
+    read_observer_ = std::move(observer);
+  }
+
+  // The index of the field `name`, or -1.
+  static int field_index(const char* name) {
+    int i = 0, found = -1;
+    std::apply(
+        [&](const auto&... f) { ((std::string_view(f.name) == name ? found = i : 0, ++i), ...); },
+        fields);
+    return found;
+  }
+
+  // Changes one row without telling the views, for a value the model only stops holding while the
+  // views keep what they already show (a picture the memory bound let go of). Out of range:
+  // nothing.
+  template <class F>
+  void update_quietly(std::size_t i, F&& change) {
+    if (i < rows_.size()) change(rows_[i]);
   }
 
   QHash<int, QByteArray> roleNames() const override {
@@ -212,6 +240,7 @@ class RowModel final : public RowModelBase {
   }
 
   std::vector<T> rows_;
+  std::function<void(std::size_t, int)> read_observer_;
 };
 
 // The non-template part of the filter proxy.

@@ -79,6 +79,17 @@ struct LoadJob {
   bool allow_loopback_http;
 };
 
+// A store picture a row was given from the memory table: where it went and how to ask for it
+// again.
+struct StoreRequest {
+  ui::Weak<ui::MainWindow> main;
+  std::string game_id;
+  StorePicture which;
+  std::string url;
+  PictureSize size;
+  bool allow_loopback_http = false;
+};
+
 struct Loader {
   core::runtime::Runtime* runtime = nullptr;
   Settings settings;
@@ -89,6 +100,12 @@ struct Loader {
   RowIndex library_index;
   std::deque<LoadJob> waiting;  // loads not started yet, oldest first
   std::size_t running = 0;
+  // By memory-table key: the store rows given that picture, which let go of it when the table
+  // drops it.
+  std::unordered_map<std::string, std::vector<StoreRequest>> held;
+  // By game id and kind: pictures the rows let go of, asked for again when a view reads them.
+  std::unordered_map<std::string, StoreRequest> released;
+  QPointer<QAbstractItemModel> observed_store;  // the store model whose reads are watched
 };
 
 Loader& loader() {
@@ -261,8 +278,22 @@ const ui::StoreGameItem* find_store_item(StoreModel* store, const std::string& i
   return &store->at(rows->front());
 }
 
+bool restore_released(const std::string& game_id, StorePicture which);
+
 QImage library_icon(const ui::StoreGameItem& item) {
   return item.icon_image.width() > 0 ? item.icon_image : item.thumbnail_image;
+}
+
+// The library row's icon when the store row still holds it. Without one, a picture the store
+// row let go of is asked for again (it refreshes the library rows when it is back) and the
+// library rows keep what they show.
+std::optional<QImage> library_icon_at_hand(const ui::StoreGameItem& item) {
+  QImage icon = library_icon(item);
+  if (!icon.isNull()) return icon;
+  const bool icon_back = restore_released(item.id, StorePicture::icon);
+  const bool thumbnail_back = restore_released(item.id, StorePicture::thumbnail);
+  if (icon_back || thumbnail_back) return std::nullopt;
+  return icon;
 }
 
 void update_library_row(LibraryModel& library, std::size_t row, const QImage& image) {
@@ -284,13 +315,24 @@ void refresh_selected_game(const ui::MainWindow& main, StoreModel* store) {
     main.set_selected_game_studio("");
     return;
   }
-  main.set_selected_game_logo(item->logo_image);
-  main.set_selected_game_cover(item->cover_image);
+  auto& l = loader();
+  // A picture the store row let go of comes back from the disk cache and refreshes this game;
+  // until then the same game keeps what it shows.
+  const bool same_game = l.requested_art == game_id;
+  const auto show = [&](const QImage& image, StorePicture which, auto set) {
+    if (image.isNull() && restore_released(game_id, which) && same_game) return;
+    set(image);
+  };
+  show(item->logo_image, StorePicture::logo,
+       [&](const QImage& i) { main.set_selected_game_logo(i); });
+  show(item->cover_image, StorePicture::cover,
+       [&](const QImage& i) { main.set_selected_game_cover(i); });
   main.set_selected_game_studio(item->developer);
   const std::string art_url = item->hero_url.empty() ? item->banner_url : item->hero_url;
-  auto& l = loader();
   if (l.requested_art == game_id && main.state().selected_game_banner().width() > 0) return;
   l.requested_art = game_id;
+  if (item->hero_url.empty() && item->banner_image.isNull())
+    restore_released(game_id, StorePicture::banner);
   main.set_selected_game_banner(item->hero_url.empty() ? item->banner_image : QImage());
   load(
       art_url, kLibraryArtWidth,
@@ -308,8 +350,8 @@ void refresh_library_game(const ui::MainWindow& main, const std::string& game_id
   if (LibraryModel* library = library_model(main)) {
     if (auto* rows = loader().library_index.rows_of(*library, game_id)) {
       if (const auto* item = find_store_item(store, game_id)) {
-        const QImage icon = library_icon(*item);
-        for (std::size_t row : *rows) update_library_row(*library, row, icon);
+        if (const auto icon = library_icon_at_hand(*item))
+          for (std::size_t row : *rows) update_library_row(*library, row, *icon);
       }
     }
   }
@@ -325,6 +367,98 @@ void apply_to_record(const QVariantMap& record, const std::string& game_id, cons
   write(updated);
 }
 
+std::string released_slot(const std::string& game_id, StorePicture which) {
+  return std::to_string(static_cast<int>(which)) + "|" + game_id;
+}
+
+void watch_store_reads(StoreModel& store);
+
+// Loads one store picture into the game's rows and records the rows as holders of the memory
+// table's copy, so that they let go of it when the table drops it.
+void request_store_picture(StoreRequest request) {
+  const std::string key = cache_key(request.size.width, request.size.height, request.url);
+  const std::string url = request.url;
+  const PictureSize size = request.size;
+  const bool loopback = request.allow_loopback_http;
+  load(
+      url, size,
+      [request = std::move(request), key](const QImage& image) {
+        auto w = request.main.upgrade();
+        if (!w) return;
+        apply_store_picture(*w, request.game_id, request.which, image);
+        auto& l = loader();
+        if (!l.cache.contains(key)) return;  // larger than the whole bound: not kept
+        auto& holders = l.held[key];
+        std::erase_if(holders, [](const StoreRequest& h) { return h.main.expired(); });
+        const bool known = std::any_of(holders.begin(), holders.end(), [&](const auto& h) {
+          const auto holder_window = h.main.upgrade();
+          return h.game_id == request.game_id && h.which == request.which &&
+                 &holder_window->state() == &w->state();
+        });
+        if (!known) holders.push_back(request);
+      },
+      loopback);
+}
+
+// The memory table dropped a picture: the store rows that share its pixels let go of them
+// without telling the views (what a view shows stays shown) and remember how to ask again.
+void release_evicted(const std::string& key, const QImage& image) {
+  auto& l = loader();
+  auto node = l.held.extract(key);
+  if (node.empty()) return;
+  for (auto& holder : node.mapped()) {
+    auto w = holder.main.upgrade();
+    if (!w) continue;
+    StoreModel* store = store_model(*w);
+    if (!store) continue;
+    const auto* rows = l.store_index.rows_of(*store, holder.game_id);
+    if (!rows) continue;
+    const auto field = picture_field(holder.which);
+    bool let_go = false;
+    for (std::size_t row : *rows) {
+      if ((store->at(row).*field).cacheKey() != image.cacheKey()) continue;
+      store->update_quietly(row, [field](ui::StoreGameItem& item) { item.*field = QImage(); });
+      let_go = true;
+    }
+    if (!let_go) continue;
+    watch_store_reads(*store);
+    l.released.insert_or_assign(released_slot(holder.game_id, holder.which), std::move(holder));
+  }
+}
+
+// Asks again for a picture the game's rows let go of; true when there was one. The request runs
+// after the current event (reads come from inside the model).
+bool restore_released(const std::string& game_id, StorePicture which) {
+  auto& l = loader();
+  if (l.released.empty()) return false;
+  auto node = l.released.extract(released_slot(game_id, which));
+  if (node.empty()) return false;
+  ui::post([request = std::move(node.mapped())]() mutable {
+    request_store_picture(std::move(request));
+  });
+  return true;
+}
+
+// Reads of a released picture field of the store model (a view showing the row again) bring
+// the picture back from the disk cache.
+void watch_store_reads(StoreModel& store) {
+  auto& l = loader();
+  if (l.observed_store.data() == &store) return;
+  l.observed_store = &store;
+  std::vector<std::pair<int, StorePicture>> fields;
+  for (StorePicture which : kAllStorePictures)
+    fields.emplace_back(StoreModel::field_index(picture_role(which)), which);
+  store.set_read_observer([model = &store, fields = std::move(fields)](std::size_t row, int field) {
+    if (loader().released.empty()) return;
+    for (const auto& [index, which] : fields) {
+      if (index != field) continue;
+      const auto& item = model->at(row);
+      if ((item.*picture_field(which)).isNull()) restore_released(item.id, which);
+      return;
+    }
+  });
+}
+
 }  // namespace
 
 Settings default_settings() {
@@ -337,6 +471,7 @@ void install(core::runtime::Runtime& runtime, Settings settings) {
   auto& l = loader();
   l.runtime = &runtime;
   l.client.reset();
+  l.cache.set_eviction_listener(release_evicted);
   l.cache.set_limit(settings.memory_limit_bytes);
   l.settings = std::move(settings);
   ui::set_picture_loader([](const std::string& url, std::uint32_t width, std::uint32_t height,
@@ -440,14 +575,10 @@ namespace {
 void load_store_picture(const ui::MainWindow& main, const ui::StoreGameItem& item,
                         StorePicture which, PictureSize size) {
   if ((item.*picture_field(which)).width() > 0) return;
-  const std::string url = store_picture_url(item, which);
+  std::string url = store_picture_url(item, which);
   if (url.empty()) return;
-  load(
-      url, size,
-      [weak = main.as_weak(), game_id = item.id, which](const QImage& image) {
-        if (auto w = weak.upgrade()) apply_store_picture(*w, game_id, which, image);
-      },
-      local_backend_pictures());
+  request_store_picture(
+      StoreRequest{main.as_weak(), item.id, which, std::move(url), size, local_backend_pictures()});
 }
 }  // namespace
 
@@ -568,6 +699,7 @@ void keep_store_pictures(const ui::StoreGameItem& before, ui::StoreGameItem& row
 void apply_store_picture(const ui::MainWindow& main, const std::string& game_id, StorePicture which,
                          const QImage& image) {
   if (StoreModel* store = store_model(main)) {
+    watch_store_reads(*store);  // a replaced model's rows may let go of their pictures too
     if (auto* rows = loader().store_index.rows_of(*store, game_id)) {
       const auto field = picture_field(which);
       for (std::size_t row : std::vector<std::size_t>(*rows)) {
@@ -592,7 +724,7 @@ void load_model_images(const ui::MainWindow& main) {
   if (LibraryModel* library = library_model(main)) {
     for (std::size_t row = 0; row < library->size(); ++row) {
       if (const auto* item = find_store_item(store, library->at(row).id))
-        update_library_row(*library, row, library_icon(*item));
+        if (const auto icon = library_icon_at_hand(*item)) update_library_row(*library, row, *icon);
     }
   }
   refresh_selected_game(main, store);

@@ -164,9 +164,12 @@ inline constexpr StorePicture kAllStorePictures[] = {
 //
 // Every picture of each item: banner, thumbnail, cover, logo, trailer still, icon, screenshots.
 // Each finished picture goes into every row and record of that game (store_games, featured_game,
-// store_game), then the library pictures follow (load_model_images). The rows keep what they
-// are given: a view that shows few pictures of many rows passes only those kinds, so that the
-// pictures of a large catalog are not all held at once.
+// store_game), then the library pictures follow (load_model_images). The store rows hold a
+// picture only while the memory table does: when the table drops it, the rows that share its
+// pixels let go of it without telling the views (what a view shows stays shown), and a view
+// that reads the row's field again (a delegate made for it) brings it back from the disk cache
+// at the same size. The two records (one game each) keep theirs; the library rows keep their
+// icons.
 void load_store_media(const ui::MainWindow& main, const std::vector<ui::StoreGameItem>& items);
 void load_store_media(const ui::MainWindow& main, const std::vector<ui::StoreGameItem>& items,
                       std::span<const StorePicture> only);
@@ -204,7 +207,8 @@ void keep_store_pictures(const ui::StoreGameItem& before, ui::StoreGameItem& row
 void apply_store_picture(const ui::MainWindow& main, const std::string& game_id, StorePicture which,
                          const QImage& image);
 
-// The memory cache (tests read its bounds and size).
+// The memory cache (tests read its bounds and size; changing its bound lets go of the rows'
+// copies of what it drops).
 ImageMemoryCache& memory_cache();
 
 }  // namespace halvolauncher::handlers::images

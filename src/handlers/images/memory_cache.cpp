@@ -49,7 +49,10 @@ void ImageMemoryCache::set_limit(std::size_t limit_bytes) {
 
 void ImageMemoryCache::store(const std::string& key, const QImage& image) {
   erase(key);
-  if (byte_size(image) > limit_) return;
+  if (byte_size(image) > limit_) {
+    evict(key, image);
+    return;
+  }
   use_order_.push_front(key);
   entries_.emplace(key, Entry{image, use_order_.begin()});
   bytes_ += byte_size(image);
@@ -65,7 +68,16 @@ void ImageMemoryCache::erase(const std::string& key) {
 }
 
 void ImageMemoryCache::trim() {
-  while (bytes_ > limit_ && !use_order_.empty()) erase(use_order_.back());
+  while (bytes_ > limit_ && !use_order_.empty()) {
+    const std::string key = use_order_.back();
+    const QImage image = entries_.at(key).image;
+    erase(key);
+    evict(key, image);
+  }
+}
+
+void ImageMemoryCache::evict(const std::string& key, const QImage& image) {
+  if (on_evict_) on_evict_(key, image);
 }
 
 }  // namespace halvolauncher::handlers::images

@@ -7,7 +7,8 @@
 // picture larger than the whole bound is handed to its waiters but not kept). Dropping an entry
 // only forgets it: views that show the picture keep their shared pixels. A key that is being loaded
 // is pending: it holds the waiters in the order they asked and is never dropped until its load
-// completes.
+// completes. The eviction listener hears of every picture the bound drops, so that whoever was
+// given it can let go of its copy too.
 //
 // UI thread only; no locks.
 
@@ -25,6 +26,8 @@ namespace halvolauncher::handlers::images {
 
 // Shows one finished picture in one place.
 using Waiter = std::function<void(const QImage&)>;
+// Told of a picture the bound dropped (its key and pixels), after the table has forgotten it.
+using EvictionListener = std::function<void(const std::string& key, const QImage& image)>;
 
 inline constexpr std::size_t kDefaultMemoryLimitBytes = std::size_t{96} << 20;
 
@@ -42,6 +45,8 @@ class ImageMemoryCache {
   std::optional<QImage> find(const std::string& key);
   // Adds a waiter to the key's pending entry; true when the entry is new (start the load).
   bool add_waiter(const std::string& key, Waiter waiter);
+  // Whether the table holds the key's picture (its use order unchanged).
+  bool contains(const std::string& key) const { return entries_.contains(key); }
   bool is_pending(const std::string& key) const { return pending_.contains(key); }
   std::size_t pending_count() const { return pending_.size(); }
 
@@ -50,6 +55,7 @@ class ImageMemoryCache {
   void complete(const std::string& key, std::optional<QImage> image);
 
   void set_limit(std::size_t limit_bytes);
+  void set_eviction_listener(EvictionListener listener) { on_evict_ = std::move(listener); }
   std::size_t limit() const { return limit_; }
   std::size_t bytes() const { return bytes_; }
   std::size_t size() const { return entries_.size(); }
@@ -62,12 +68,14 @@ class ImageMemoryCache {
   void store(const std::string& key, const QImage& image);
   void erase(const std::string& key);
   void trim();
+  void evict(const std::string& key, const QImage& image);
 
   std::size_t limit_;
   std::size_t bytes_ = 0;
   std::list<std::string> use_order_;  // most recently used first
   std::unordered_map<std::string, Entry> entries_;
   std::unordered_map<std::string, std::vector<Waiter>> pending_;
+  EvictionListener on_evict_;
 };
 
 }  // namespace halvolauncher::handlers::images

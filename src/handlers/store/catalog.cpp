@@ -53,13 +53,14 @@ Models store_models(const ui::MainWindow& main) {
 
 QVariantMap record_of(const ui::StoreGameItem& row) { return ui::row_map(row); }
 
-// The row shown by the carousel at the window's index, when there is one.
+// The row shown by the carousel at the window's index, when there is one. It is read through the
+// model, as a view reads it, so that pictures the row let go of come back into the record.
 void show_featured(const ui::MainWindow& main, int index) {
   auto* model = dynamic_cast<StoreModel*>(main.get_store_games());
   if (model == nullptr) return;
   const auto rows = carousel_rows(*model);
   if (index >= 0 && static_cast<std::size_t>(index) < rows.size())
-    main.set_featured_game(record_of(model->at(rows[static_cast<std::size_t>(index)])));
+    main.set_featured_game(model->get(static_cast<int>(rows[static_cast<std::size_t>(index)])));
 }
 
 }  // namespace

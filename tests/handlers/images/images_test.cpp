@@ -4,6 +4,9 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -52,6 +55,10 @@ class Images : public ::testing::Test {
     for (const char* name : {"a", "b", "c", "d", "e", "f", "g", "h", "art", "art2", "late"})
       write_png(dir / (std::string(name) + ".png"), 2000, 1000);
     for (int i = 0; i < 12; ++i) write_png(dir / ("s" + std::to_string(i) + ".png"), 700, 350);
+    for (int i = 0; i < 6; ++i) {
+      write_png(dir / ("m" + std::to_string(i) + ".png"), 700, 350);
+      write_png(dir / ("v" + std::to_string(i) + ".png"), 700, 350);
+    }
     write_png(dir / "tall.png", 500, 1500);
     write_png(dir / "vi" / "abcdefghijk.jpg", 1280, 720);  // PNG bytes: the format is the content's
     server_ = new halvotest::DevServer(
@@ -462,6 +469,145 @@ TEST_F(Images, MemoryTableStaysWithinItsBound) {
   EXPECT_LE(cache.size(), 3u);
   for (const auto& img : shown)
     EXPECT_EQ(img.width(), 640);  // pictures on screen keep their pixels
+  cache.set_limit(old_limit);
+}
+
+// Store rows hold only what the bounded table holds: a picture the table drops is let go of by
+// the rows too (without telling the views, which keep what they show), and a view reading that
+// row again brings it back from the disk cache, with no new download. Fields the row never held
+// load nothing; the library keeps its icon while the store row's comes back.
+TEST_F(Images, StoreRowsLetGoOfDroppedPicturesAndShowThemAgainFromTheDiskCache) {
+  using StoreModel = ui::RowModel<ui::StoreGameItem>;
+  auto& cache = images::memory_cache();
+  const auto old_limit = cache.limit();
+  const std::size_t picture_bytes = 640 * 320 * 4;
+  cache.set_limit(3 * picture_bytes);
+  auto main = ui::MainWindow::create_without_ui();
+  std::vector<ui::StoreGameItem> items;
+  for (int i = 0; i < 6; ++i) {
+    auto item = store_item("mem" + std::to_string(i));
+    item.thumbnail_url = url("m" + std::to_string(i) + ".png");
+    item.cover_url = url("cover-m" + std::to_string(i) + ".png");
+    items.push_back(item);
+  }
+  auto store = std::make_shared<StoreModel>();
+  store->set_rows(items);
+  main.set_store_games(store);
+  auto library = std::make_shared<ui::RowModel<ui::LibraryGameItem>>();
+  library->set_rows({{"mem0", "Zero", "", {}, true, false}});
+  main.set_library_games(library);
+
+  const images::StorePicture thumbnail[] = {images::StorePicture::thumbnail};
+  images::load_store_media(main, {items[0]}, thumbnail);
+  ASSERT_TRUE(wait_until([&] { return library->at(0).image.width() == 640; }, 30000));
+  images::load_store_media(main, items, thumbnail);
+  const auto all_requested = [&] {
+    for (int i = 0; i < 6; ++i)
+      if (requests_for("/images/m" + std::to_string(i) + ".png") != 1) return false;
+    return cache.pending_count() == 0;
+  };
+  ASSERT_TRUE(wait_until(all_requested, 30000));
+
+  std::size_t held = 0, held_bytes = 0;
+  for (const auto& row : store->rows()) {
+    if (row.thumbnail_image.isNull()) continue;
+    ++held;
+    held_bytes += static_cast<std::size_t>(row.thumbnail_image.sizeInBytes());
+  }
+  EXPECT_LE(cache.bytes(), cache.limit());
+  EXPECT_EQ(held, 3u);
+  EXPECT_LE(held_bytes, cache.limit());
+  ASSERT_TRUE(store->at(0).thumbnail_image.isNull());  // the oldest went first
+
+  // The library row keeps its icon; the store row's comes back for it.
+  images::load_model_images(main);
+  EXPECT_EQ(library->at(0).image.width(), 640);
+  ASSERT_TRUE(wait_until([&] { return !store->at(0).thumbnail_image.isNull(); }, 30000));
+  EXPECT_EQ(library->at(0).image.width(), 640);
+
+  // A view reads a row that let go of its picture: it comes back decoded at its size, from disk.
+  const int thumbnail_role = StoreModel::first_role + StoreModel::field_index("thumbnail_image");
+  const int cover_role = StoreModel::first_role + StoreModel::field_index("cover_image");
+  std::size_t released = 6;
+  for (std::size_t i = 1; i < 6 && released == 6; ++i)
+    if (store->at(i).thumbnail_image.isNull()) released = i;
+  ASSERT_LT(released, 6u);
+  const auto index = store->index(static_cast<int>(released));
+  EXPECT_TRUE(store->data(index, thumbnail_role).value<QImage>().isNull());
+  EXPECT_TRUE(store->data(index, cover_role).value<QImage>().isNull());
+  ASSERT_TRUE(wait_until([&] { return !store->at(released).thumbnail_image.isNull(); }, 30000));
+  EXPECT_EQ(store->at(released).thumbnail_image.width(), 640);
+  EXPECT_EQ(requests_for("/images/m" + std::to_string(released) + ".png"), 1u);
+  ASSERT_TRUE(wait_until([&] { return cache.pending_count() == 0; }, 30000));
+  EXPECT_TRUE(store->at(released).cover_image.isNull());  // never held: not loaded
+  EXPECT_EQ(requests_for("/images/cover-m" + std::to_string(released) + ".png"), 0u);
+  EXPECT_LE(cache.bytes(), cache.limit());
+  cache.set_limit(old_limit);
+}
+
+// A real list view over the store rows, one row tall: scrolling through a catalog whose pictures
+// exceed the table's bound shows every row's picture in its delegate in turn, each from one
+// download, while the rows never hold more than the table.
+TEST_F(Images, AListViewScrolledOverReleasedRowsShowsTheirPicturesAgain) {
+  using StoreModel = ui::RowModel<ui::StoreGameItem>;
+  auto& cache = images::memory_cache();
+  const auto old_limit = cache.limit();
+  cache.set_limit(2 * 640 * 320 * 4);
+  auto main = ui::MainWindow::create_without_ui();
+  std::vector<ui::StoreGameItem> items;
+  for (int i = 0; i < 6; ++i) {
+    auto item = store_item("view" + std::to_string(i));
+    item.thumbnail_url = url("v" + std::to_string(i) + ".png");
+    items.push_back(item);
+  }
+  auto store = std::make_shared<StoreModel>();
+  store->set_rows(items);
+  main.set_store_games(store);
+  const images::StorePicture thumbnail[] = {images::StorePicture::thumbnail};
+  images::load_store_media(main, items, thumbnail);
+  ASSERT_TRUE(wait_until(
+      [&] {
+        for (int i = 0; i < 6; ++i)
+          if (requests_for("/images/v" + std::to_string(i) + ".png") != 1) return false;
+        return cache.pending_count() == 0;
+      },
+      30000));
+  const auto held = [&] {
+    std::size_t n = 0;
+    for (const auto& row : store->rows()) n += row.thumbnail_image.isNull() ? 0 : 1;
+    return n;
+  };
+  ASSERT_EQ(held(), 2u);
+
+  QQmlEngine engine;
+  QQmlComponent component(&engine);
+  component.setData(R"(
+      import QtQuick
+      ListView {
+        width: 100; height: 20; cacheBuffer: 0
+        delegate: Item { required property var thumbnail_image; width: 100; height: 20 }
+      })",
+                    QUrl());
+  std::unique_ptr<QObject> view(component.createWithInitialProperties(
+      {{"model", QVariant::fromValue<QObject*>(store.get())}}));
+  ASSERT_TRUE(view) << component.errorString().toStdString();
+  for (int i = 0; i < 6; ++i) {
+    QMetaObject::invokeMethod(view.get(), "positionViewAtIndex", Q_ARG(int, i), Q_ARG(int, 1));
+    // What the row's delegate shows: a delegate that already existed keeps its picture even when
+    // the row has let go of it since.
+    const auto shown = [&] {
+      QQuickItem* delegate = nullptr;
+      QMetaObject::invokeMethod(view.get(), "itemAtIndex", Q_RETURN_ARG(QQuickItem*, delegate),
+                                Q_ARG(int, i));
+      return delegate ? delegate->property("thumbnail_image").value<QImage>() : QImage();
+    };
+    ASSERT_TRUE(wait_until([&] { return !shown().isNull(); }, 30000)) << i;
+    EXPECT_EQ(shown().width(), 640);
+    EXPECT_LE(held(), 2u) << i;
+    EXPECT_LE(cache.bytes(), cache.limit());
+  }
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(requests_for("/images/v" + std::to_string(i) + ".png"), 1u);
+  view.reset();
   cache.set_limit(old_limit);
 }
 

@@ -197,6 +197,32 @@ TEST_F(StorePictures, TheHomeAsksOnlyForWhatItsViewsShowAndAReinstallKeepsThem) 
   EXPECT_TRUE(moved);
 }
 
+// The rows let go of the pictures the memory table drops; the carousel moving to a game whose
+// row let go of its pictures shows them again, decoded from the disk cache without a download.
+TEST_F(StorePictures, TheCarouselShowsPicturesItsRowLetGoOfAgain) {
+  store::install_catalog(main, ctx, rows_of(catalog()));
+  ASSERT_TRUE(wait_until([&] { return home_pictures_arrived(); }));
+  auto& cache = images::memory_cache();
+  const auto limit = cache.limit();
+  cache.set_limit(0);
+  cache.set_limit(limit);
+  ASSERT_TRUE(games().at(0).banner_image.isNull());
+  server_->clear_requests();
+  ASSERT_GE(main.get_featured_count(), 2);
+  main.state().raise_featured_next();
+  const auto featured = [&](const char* field) {
+    return main.state().featured_game().value(field).value<QImage>();
+  };
+  ASSERT_TRUE(wait_until([&] {
+    return !featured("banner_image").isNull() && !featured("logo_image").isNull() &&
+           !featured("screenshot_4_image").isNull();
+  }));
+  EXPECT_EQ(featured("banner_image").size(), QSize(765, 430));
+  const std::string id = main.state().featured_game().value("id").toString().toStdString();
+  EXPECT_EQ(picture_requests(), Counts{});
+  EXPECT_EQ(picture_requests(id), Counts{});
+}
+
 TEST_F(StorePictures, TheGamePageAsksForItsGamesFullSet) {
   const auto games_list = catalog();
   store::install_catalog(main, ctx, rows_of(games_list));
