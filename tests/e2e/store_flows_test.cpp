@@ -152,6 +152,12 @@ class StoreFlows : public ::testing::Test {
     const auto ids = owned();
     return std::ranges::find(ids, id) != ids.end();
   }
+  int redeem_requests() const {
+    int n = 0;
+    for (const auto& r : server.requests())
+      if (r.value("path", "") == "/api/redeem") ++n;
+    return n;
+  }
   bool in_library(const std::string& id) const {
     auto* model = main->state().library_games();
     if (model == nullptr) return false;
@@ -286,7 +292,14 @@ TEST_F(StoreFlows, RedeemingAKeyAndAGiftCardFollowsInTheLibraryAndTheWallet) {
     item("redeem_code_field")->setProperty("text", QString::fromUtf8(c.typed));
     ASSERT_TRUE(
         wait([&] { return main->state().redeem_code_text() == QString::fromUtf8(c.typed); }));
-    h::click(item("redeem_button"));
+    // A click that lands while the dialog is still laying out its last answer's line can miss
+    // the moving button: the button is clicked again until its request reaches the devserver.
+    const int sent = redeem_requests();
+    ASSERT_TRUE(wait([&] {
+      if (redeem_requests() > sent) return true;
+      if (!main->state().redeem_busy()) h::click(item("redeem_button"));
+      return h::wait_until([&] { return redeem_requests() > sent; }, 2000);
+    }));
     // The answer this case waits for: the previous case's success text may still show when the
     // click returns, before the new request has started.
     ASSERT_TRUE(wait([&] {
