@@ -20,21 +20,6 @@ namespace {
 
 class Friends : public Social {
  protected:
-  // A new account that sends the signed-in user a friend request.
-  std::string register_and_request(const std::string& name, const std::string& target) {
-    auto reply = server.call("POST", "/api/auth/register",
-                             json{{"username", name},
-                                  {"email", name + "@example.com"},
-                                  {"password", name + "pass123"},
-                                  {"invite_code", "HALVO-ALPHA-2024"}}
-                                 .dump(),
-                             {"Content-Type: application/json"});
-    EXPECT_EQ(reply.status, 201) << reply.body;
-    const std::string t = json::parse(reply.body)["token"];
-    EXPECT_EQ(api("POST", "/api/friends/request", t, json{{"target", target}}).status, 201);
-    return t;
-  }
-
   // The FriendsWindow as the launcher keeps it (state only), shown as open.
   ui::FriendsWindow window() {
     if (!ctx.friends->friends_window) {

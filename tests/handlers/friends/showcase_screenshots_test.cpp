@@ -26,14 +26,7 @@ class Showcase : public Social {
  protected:
   void SetUp() override {
     Social::SetUp();
-    auto shown = ui::MainWindow::create();
-    ASSERT_TRUE(shown.has_value()) << shown.error().chain();
-    main.emplace(std::move(*shown));
-    ctx.main_window = main->as_weak();
-    main->window()->resize(1280, 900);
-    main->show();
-    ASSERT_TRUE(h::show_and_expose(main->window()));
-    h::hover_away(main->window(), {700, 600});
+    ASSERT_NO_FATAL_FAILURE(show_main_window({700, 600}));
   }
   QQuickItem* item(const char* name) {
     return h::find_item(main->window(), QString::fromUtf8(name));

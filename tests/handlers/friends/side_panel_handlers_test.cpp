@@ -34,14 +34,7 @@ class SidePanelHandlers : public Social {
  protected:
   void SetUp() override {
     Social::SetUp();
-    auto shown = ui::MainWindow::create();
-    ASSERT_TRUE(shown.has_value()) << shown.error().chain();
-    main.emplace(std::move(*shown));
-    ctx.main_window = main->as_weak();
-    main->window()->resize(1280, 900);
-    main->show();
-    ASSERT_TRUE(h::show_and_expose(main->window()));
-    h::hover_away(main->window(), {700, 880});
+    ASSERT_NO_FATAL_FAILURE(show_main_window({700, 880}));
   }
 
   // Signed in as alice with the handlers start-up registers for these callbacks, the presence
@@ -133,29 +126,14 @@ class SidePanelHandlers : public Social {
     h::click(item("chat_back_button"));
     ASSERT_TRUE(settle_until([&] { return item("friends_panel") != nullptr; }));
   }
-
-  // A new account that sends alice a friend request.
-  std::string register_and_request(const std::string& name) {
-    auto reply = server.call("POST", "/api/auth/register",
-                             json{{"username", name},
-                                  {"email", name + "@example.com"},
-                                  {"password", name + "pass123"},
-                                  {"invite_code", "HALVO-ALPHA-2024"}}
-                                 .dump(),
-                             {"Content-Type: application/json"});
-    EXPECT_EQ(reply.status, 201) << reply.body;
-    const std::string t = json::parse(reply.body)["token"];
-    EXPECT_EQ(api("POST", "/api/friends/request", t, json{{"target", "alice"}}).status, 201);
-    return t;
-  }
 };
 
 // Requests answered from the panel change the rows and the header badges; "✕" removes a friend
 // at once; the block button arms, then blocks, and the expanded blocked list unblocks, each
 // followed by a sync.
 TEST_F(SidePanelHandlers, RequestsRemovalBlockAndUnblockChangeTheRows) {
-  register_and_request("neto");
-  register_and_request("otavio");
+  register_and_request("neto", "alice");
+  register_and_request("otavio", "alice");
   ready();
   open_friends_view();
   ASSERT_TRUE(settle_until([&] { return row_of("neto") && row_of("otavio"); }));

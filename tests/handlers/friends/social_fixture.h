@@ -74,6 +74,32 @@ class Social : public ::testing::Test {
     sign_out();
     ctx.services = services;
   }
+  // Replaces the window-less main window with a shown 1280 x 900 one, the pointer parked at
+  // `park` (window coordinates).
+  void show_main_window(QPointF park) {
+    auto shown = ui::MainWindow::create();
+    ASSERT_TRUE(shown.has_value()) << shown.error().chain();
+    main.emplace(std::move(*shown));
+    ctx.main_window = main->as_weak();
+    main->window()->resize(1280, 900);
+    main->show();
+    ASSERT_TRUE(halvotest::ui::show_and_expose(main->window()));
+    halvotest::ui::hover_away(main->window(), park);
+  }
+  // A new account that sends `target` a friend request; its session token.
+  std::string register_and_request(const std::string& name, const std::string& target) {
+    auto reply = server.call("POST", "/api/auth/register",
+                             json{{"username", name},
+                                  {"email", name + "@example.com"},
+                                  {"password", name + "pass123"},
+                                  {"invite_code", "HALVO-ALPHA-2024"}}
+                                 .dump(),
+                             {"Content-Type: application/json"});
+    EXPECT_EQ(reply.status, 201) << reply.body;
+    const std::string t = json::parse(reply.body)["token"];
+    EXPECT_EQ(api("POST", "/api/friends/request", t, json{{"target", target}}).status, 201);
+    return t;
+  }
   void TearDown() override {
     // The handles end their sockets before the server goes.
     others.clear();
