@@ -423,6 +423,22 @@ TEST_F(DevServerTest, AvatarUploadStoresAndServesTheBytes) {
   EXPECT_EQ(server.call("GET", "/api/avatars/bruno.png").status, 200);  // seeded images stay
 }
 
+namespace {
+
+// A PNG's width and height from its header; (-1, -1) when the bytes are not a PNG.
+std::pair<int, int> png_size(const std::string& bytes) {
+  if (bytes.size() < 24 || bytes.compare(0, 8, std::string("\x89PNG\r\n\x1a\n", 8)) != 0)
+    return {-1, -1};
+  const auto be32 = [&](std::size_t at) {
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return static_cast<int>(v);
+  };
+  return {be32(16), be32(20)};
+}
+
+}  // namespace
+
 TEST(DevServerImages, ServesTheImageFolderByExtension) {
   halvotest::TempDir data;
   std::filesystem::copy(halvotest::demo_data_dir(), data.path(),
@@ -500,16 +516,8 @@ TEST(DevServerImages, TheDemoCatalogsPicturesAreServedAtTheirKindsSizes) {
       const auto reply = server.call("GET", url.substr(server.base_url().size()));
       ASSERT_EQ(reply.status, 200);
       EXPECT_EQ(reply.content_type, "image/png");
-      ASSERT_GE(reply.body.size(), 24u);
-      ASSERT_EQ(reply.body.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
-      const auto be32 = [&](std::size_t at) {
-        std::uint32_t v = 0;
-        for (std::size_t i = 0; i < 4; ++i)
-          v = (v << 8) | static_cast<unsigned char>(reply.body[at + i]);
-        return static_cast<int>(v);
-      };
       const auto expected = kind.starts_with("screenshot") ? std::pair{1280, 720} : sizes.at(kind);
-      EXPECT_EQ(std::pair(be32(16), be32(20)), expected);
+      EXPECT_EQ(png_size(reply.body), expected);
       EXPECT_EQ(server.call("GET", url.substr(server.base_url().size())).body, reply.body);
       if (kind == "banner") banners.insert(reply.body);
       ++served[kind];
@@ -545,15 +553,7 @@ TEST(DevServerImages, TheDemoCatalogsTrailerStillsAreServedAtTheVideoServicesPat
     ASSERT_EQ(reply.status, c.status);
     if (c.status != 200) continue;
     EXPECT_EQ(reply.content_type, "image/png");
-    ASSERT_GE(reply.body.size(), 24u);
-    ASSERT_EQ(reply.body.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
-    const auto be32 = [&](std::size_t at) {
-      std::uint32_t v = 0;
-      for (std::size_t i = 0; i < 4; ++i)
-        v = (v << 8) | static_cast<unsigned char>(reply.body[at + i]);
-      return static_cast<int>(v);
-    };
-    EXPECT_EQ(std::pair(be32(16), be32(20)), std::pair(480, 360));
+    EXPECT_EQ(png_size(reply.body), std::pair(480, 360));
     EXPECT_EQ(server.call("GET", path).body, reply.body);
     stills.insert(reply.body);
   }

@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +24,24 @@ namespace h = halvotest::ui;
 int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
 
 namespace {
+
+// Each text's pixel size, weight and colour, elided at the right on one line.
+struct OneLineText {
+  QQuickItem* text;
+  int size;
+  int weight;
+  const char* colour;
+};
+void expect_one_line_texts(std::initializer_list<OneLineText> texts) {
+  for (const auto& t : texts) {
+    const QFont font = t.text->property("font").value<QFont>();
+    EXPECT_EQ(font.pixelSize(), t.size);
+    EXPECT_EQ(font.weight(), t.weight);
+    EXPECT_EQ(h::color_of(t.text), QColor(t.colour));
+    EXPECT_EQ(t.text->property("elide").toInt(), Qt::ElideRight);
+    EXPECT_EQ(t.text->property("lineCount").toInt(), 1);
+  }
+}
 
 TEST(PlatformChip, SizesAndStates) {
   struct Case {
@@ -578,20 +598,8 @@ TEST(StorePosterCard, GeometryFontsAndSubLineTexts) {
     EXPECT_DOUBLE_EQ(sub->y(), title->y() + title->height() + 6);
     EXPECT_DOUBLE_EQ(sub->width(), 170);
     EXPECT_DOUBLE_EQ(host.root()->implicitHeight(), sub->y() + sub->height());
-    const struct {
-      QQuickItem* text;
-      int size;
-      int weight;
-      const char* colour;
-    } fonts[] = {{title, 13, QFont::ExtraBold, "#ffffff"}, {sub, 11, QFont::Normal, "#a3a3a3"}};
-    for (const auto& f : fonts) {
-      const QFont font = f.text->property("font").value<QFont>();
-      EXPECT_EQ(font.pixelSize(), f.size);
-      EXPECT_EQ(font.weight(), f.weight);
-      EXPECT_EQ(h::color_of(f.text), QColor(f.colour));
-      EXPECT_EQ(f.text->property("elide").toInt(), Qt::ElideRight);
-      EXPECT_EQ(f.text->property("lineCount").toInt(), 1);
-    }
+    expect_one_line_texts(
+        {{title, 13, QFont::ExtraBold, "#ffffff"}, {sub, 11, QFont::Normal, "#a3a3a3"}});
   }
   // A long title is elided on screen and whole for accessibility tools.
   host.set("game", QVariantMap{{"title", kLongTitle}, {"price_text", "R$ 19,99"}});
@@ -690,20 +698,8 @@ TEST(StoreReleaseCard, GeometryFontsCoverAndAccessibility) {
     EXPECT_NEAR(h::scene_rect(row).y(), h::scene_rect(genres).bottom() + 3, 1e-9);
     EXPECT_EQ(h::text_of(genres), QString::fromUtf8(c.genres));
     EXPECT_GT(genres->height(), 0);  // an empty genre line keeps its place
-    const struct {
-      QQuickItem* text;
-      int size;
-      int weight;
-      const char* colour;
-    } fonts[] = {{title, 14, QFont::ExtraBold, "#ffffff"}, {genres, 11, QFont::Normal, "#a3a3a3"}};
-    for (const auto& f : fonts) {
-      const QFont font = f.text->property("font").value<QFont>();
-      EXPECT_EQ(font.pixelSize(), f.size);
-      EXPECT_EQ(font.weight(), f.weight);
-      EXPECT_EQ(h::color_of(f.text), QColor(f.colour));
-      EXPECT_EQ(f.text->property("elide").toInt(), Qt::ElideRight);
-      EXPECT_EQ(f.text->property("lineCount").toInt(), 1);
-    }
+    expect_one_line_texts(
+        {{title, 14, QFont::ExtraBold, "#ffffff"}, {genres, 11, QFont::Normal, "#a3a3a3"}});
     EXPECT_TRUE(title->property("truncated").toBool());
     // The row: both parts 6 px down and as tall as the taller of them; the price's pieces end
     // at the row's right edge whatever the platforms.
