@@ -4,6 +4,7 @@
 // devserver's real store state.
 #include "handlers/store/catalog.h"
 
+#include <QImage>
 #include <QSignalSpy>
 #include <chrono>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "app/main_wiring.h"
 #include "core/runtime.h"
 #include "core/store/client.h"
+#include "handlers/images/images.h"
 #include "handlers/store/decorations.h"
 #include "handlers/store/openers.h"
 #include "handlers/store/rows.h"
@@ -504,6 +506,34 @@ TEST(StoreReviewLabel, Cases) {
     ASSERT_TRUE(value) << c.answer;
     EXPECT_EQ(hl::core::store::review_label(*value), c.label) << c.answer;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A picture that arrives for one game is written into that game's rows only, in place.
+TEST_F(StoreInstall, APictureChangesOnlyItsGamesRowsInPlace) {
+  install({row("a"), row("b"), row("c")});
+  auto* games = main.get_store_games();
+  auto* filtered = main.get_store_filtered_games();
+  QSignalSpy changes(games, &QAbstractItemModel::dataChanged);
+  QSignalSpy resets(games, &QAbstractItemModel::modelReset);
+  QSignalSpy removals(games, &QAbstractItemModel::rowsRemoved);
+  QSignalSpy inserts(games, &QAbstractItemModel::rowsInserted);
+  QSignalSpy filtered_resets(filtered, &QAbstractItemModel::modelReset);
+  QImage picture(32, 18, QImage::Format_RGB32);
+  picture.fill(Qt::green);
+  hl::handlers::images::apply_store_picture(main, "b",
+                                            hl::handlers::images::StorePicture::thumbnail, picture);
+  ASSERT_EQ(changes.count(), 1);
+  EXPECT_EQ(changes[0][0].value<QModelIndex>().row(), 1);
+  EXPECT_EQ(changes[0][1].value<QModelIndex>().row(), 1);
+  EXPECT_EQ(resets.count() + removals.count() + inserts.count() + filtered_resets.count(), 0);
+  const int role = games->roleNames().key("thumbnail_image");
+  EXPECT_EQ(games->data(games->index(1, 0), role).value<QImage>().width(), 32);
+  EXPECT_TRUE(games->data(games->index(0, 0), role).value<QImage>().isNull());
+  EXPECT_TRUE(games->data(games->index(2, 0), role).value<QImage>().isNull());
 }
 
 }  // namespace
