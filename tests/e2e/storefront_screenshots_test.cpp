@@ -6,6 +6,7 @@
 #include <QImage>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -750,4 +751,61 @@ TEST_F(Storefront, TheDemoCatalogsPicturesOverTheLocalBackend) {
   EXPECT_GT(h::find_item(first_row, "cover_box_image")->property("source_width").toInt(), 0);
   h::grab(win->window(), "store_demo_pictures_rows");
   runtime.shutdown(std::chrono::seconds(5));
+}
+
+// Opening a game from a row or a release card writes the page's values first (id, ownership,
+// price text and cents, media index 0, sub-page 1) and raises the request last, with them set.
+TEST_F(Storefront, OpeningAGameWritesItsValuesBeforeTheRequest) {
+  auto rows = demo_rows();
+  rows[0].owned = true;
+  install(rows);
+  struct Seen {
+    std::string id, price_text;
+    bool owned;
+    int cents, view_index, subpage;
+  };
+  std::vector<Seen> seen;
+  win->on_open_store_game_from_library([&](const std::string& id) {
+    const auto& s = win->state();
+    seen.push_back({id, s.store_game_price_text().toStdString(), s.store_game_owned(),
+                    s.store_game_price_cents(), s.store_game_view_index(), s.store_subpage()});
+  });
+  const auto open_row = [&] {
+    show_first_row();
+    h::click(h::find_item(item("store_game_row_0"), "store_game_row_area"), {300, 40});
+  };
+  const auto open_release = [&] {
+    auto* list = item("store_home_list");
+    list->setProperty("contentY",
+                      item("store_releases_section")
+                          ->mapToItem(list->property("contentItem").value<QQuickItem*>(), {0, 0})
+                          .y());
+    h::settle(60);
+    h::click(item("release_card_1"));
+  };
+  struct Case {
+    const char* how;
+    std::function<void()> open;
+    Seen expected;
+  } cases[] = {
+      {"row", open_row, {"nebula-drift", "R$ 49,00", true, 4990, 0, 1}},
+      {"release card", open_release, {"pixel-harvest", "GRÁTIS", false, 0, 0, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    win->set_store_subpage(0);
+    win->set_store_game_view_index(3);
+    win->state().set_store_game_owned(!c.expected.owned);
+    h::settle(60);
+    seen.clear();
+    c.open();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].id, c.expected.id);
+    EXPECT_EQ(seen[0].owned, c.expected.owned);
+    EXPECT_EQ(seen[0].price_text, c.expected.price_text);
+    EXPECT_EQ(seen[0].cents, c.expected.cents);
+    EXPECT_EQ(seen[0].view_index, 0);
+    EXPECT_EQ(seen[0].subpage, 1);
+    EXPECT_EQ(win->get_store_game_id(), c.expected.id);
+  }
 }
