@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
-#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -780,3 +779,93 @@ TEST(StoreReleaseCard, HoverFadeLineAndClick) {
     h::click(host.item(over));
   EXPECT_EQ(clicked.count(), 3);
 }
+
+namespace {
+
+// The all-games row at W = 1000: padding 10, cells 14 apart (picture 116, the title column's
+// W − 512, release 170, price 120, star 30), all 66 high at y 10; the separator at y 85; the
+// texts' fonts and colours; the star's tint by state and the hover fill.
+TEST(StoreGameRow, CellsTextsStarAndHover) {
+  const double w = 1000;
+  h::ComponentHost host(QStringLiteral("components/StoreGameRow.qml"),
+                        {{"game", QVariantMap{{"id", "nebula-drift"},
+                                              {"title", "Nebula Drift"},
+                                              {"genres_text", "Aventura · Ação"},
+                                              {"release_date", "2024-09-12"},
+                                              {"price_text", "R$ 49,90"},
+                                              {"price_cents", 4990},
+                                              {"supports_linux", true}}}},
+                        {w, 86});
+  ASSERT_NE(host.root(), nullptr);
+  EXPECT_DOUBLE_EQ(host.root()->height(), 86);
+  const struct {
+    const char* name;
+    QRectF rect;
+  } cells[] = {
+      {"store_game_row_picture", {10, 10, 116, 66}},
+      {"store_game_row_release", {w - 358, 10, 170, 66}},
+      {"store_game_row_star_cell", {w - 40, 10, 30, 66}},
+      {"store_game_row_star_area", {w - 40, 10, 30, 66}},
+      {"store_game_row_star", {w - 40 + 7.5, 10 + 25.5, 15, 15}},
+      {"store_game_row_area", {0, 0, w, 86}},
+  };
+  for (const auto& c : cells) EXPECT_EQ(h::scene_rect(host.item(c.name)), c.rect) << c.name;
+  const auto titles = h::scene_rect(host.item("store_game_row_titles"));
+  EXPECT_DOUBLE_EQ(titles.x(), 140);
+  EXPECT_DOUBLE_EQ(titles.width(), w - 512);
+  EXPECT_NEAR(titles.center().y(), 43, 0.5);  // the block centred in the 66 px cell
+  const auto price = h::scene_rect(host.item("store_game_row_price"));
+  EXPECT_DOUBLE_EQ(price.x(), w - 174);
+  EXPECT_DOUBLE_EQ(price.width(), 120);
+  EXPECT_NEAR(price.center().y(), 43, 0.5);
+  EXPECT_EQ(host.item("store_game_row_picture")->property("corner_radius").toDouble(), 4);
+  EXPECT_EQ(host.item("store_game_row_picture")->property("title_font_size").toDouble(), 11);
+
+  auto* title = host.item("store_game_row_title");
+  auto* genres = host.item("store_game_row_genres");
+  auto* release = host.item("store_game_row_release");
+  expect_one_line_texts({{title, 14, QFont::ExtraBold, "#ffffff"},
+                         {genres, 11, QFont::Normal, "#a3a3a3"},
+                         {release, 11, QFont::Normal, "#a3a3a3"}});
+  EXPECT_EQ(release->property("horizontalAlignment").toInt(), Qt::AlignRight);
+  for (auto* text : {title, genres, release})
+    EXPECT_EQ(h::accessible_role(text), QAccessible::StaticText);
+  EXPECT_EQ(h::accessible_text(title), QStringLiteral("Nebula Drift"));
+  EXPECT_EQ(h::accessible_text(genres), QString::fromUtf8("Aventura · Ação"));
+  EXPECT_EQ(h::accessible_text(release), QStringLiteral("2024-09-12"));
+
+  auto* star = host.item("store_game_row_star");
+  EXPECT_EQ(h::color_of(star), QColor("#6f6f6f"));
+  EXPECT_EQ(h::color_of(host.root()).alpha(), 0);
+  h::hover(host.item("store_game_row_star_area"));
+  EXPECT_EQ(h::color_of(star), QColor("#d9d9d9"));
+  EXPECT_TRUE(h::wait_until([&] { return h::color_of(host.root()) == QColor("#222222"); }));
+  h::hover_away(host.window());
+  EXPECT_TRUE(h::wait_until([&] { return h::color_of(host.root()).alpha() == 0; }));
+  auto game = host.root()->property("game").toMap();
+  game["wishlisted"] = true;
+  host.set("game", game);
+  h::settle();
+  EXPECT_EQ(h::color_of(star), QColor("#f87171"));
+
+  // A star click toggles the wishlist only; a click elsewhere opens the game.
+  QSignalSpy toggles(host.root(), SIGNAL(toggle_wishlist(QString)));
+  QSignalSpy opens(host.root(), SIGNAL(open_game(QVariant)));
+  h::click(host.item("store_game_row_star_area"));
+  ASSERT_EQ(toggles.count(), 1);
+  EXPECT_EQ(toggles[0][0].toString(), QStringLiteral("nebula-drift"));
+  EXPECT_EQ(opens.count(), 0);
+  h::click(host.item("store_game_row_area"), {300, 40});
+  ASSERT_EQ(opens.count(), 1);
+  EXPECT_EQ(opens[0][0].toMap().value("id").toString(), QStringLiteral("nebula-drift"));
+  EXPECT_EQ(toggles.count(), 1);
+
+  // Coming soon without a date reads "Em breve"; with a date, the date.
+  game["coming_soon"] = true;
+  game["release_date"] = "";
+  host.set("game", game);
+  h::settle();
+  EXPECT_EQ(h::text_of(release), QStringLiteral("Em breve"));
+}
+
+}  // namespace
