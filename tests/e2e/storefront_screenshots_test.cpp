@@ -4,9 +4,13 @@
 #include <QAbstractItemModel>
 #include <QFont>
 #include <QImage>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +29,7 @@
 #include "support/temp_dir.h"
 #include "support/ui/animation_clock.h"
 #include "support/ui/harness.h"
+#include "ui/engine.h"
 #include "ui/windows/main_window.h"
 
 namespace hl = halvolauncher;
@@ -809,3 +814,104 @@ TEST_F(Storefront, OpeningAGameWritesItsValuesBeforeTheRequest) {
     EXPECT_EQ(win->get_store_game_id(), c.expected.id);
   }
 }
+
+namespace {
+
+// One sheet of the price tag's variants (compact and large) and the cover box's states
+// (gradient alone, with a title, a long title, a picture, the fallback picture, a rounded and
+// clipped picture), checked for what each shows and kept as one screenshot.
+TEST(StoreWidgetSheet, PriceTagVariantsAndCoverBoxStates) {
+  QQuickWindow window;
+  QQmlComponent component(&ui::engine());
+  component.setData(R"(
+import QtQuick
+import Halvo
+Rectangle {
+    width: 760; height: 330; color: "#121212"
+    Grid {
+        x: 16; y: 16; columns: 4; spacing: 16
+        StorePriceTag { objectName: "tag_free"; width: 160; game: ({ price_cents: 0, price_text: "GRÁTIS" }) }
+        StorePriceTag { objectName: "tag_price"; width: 160; game: ({ price_cents: 4990, price_text: "R$ 49,90" }) }
+        StorePriceTag { objectName: "tag_sale"; width: 160; game: ({ price_cents: 4990, price_text: "R$ 49,90", discount_percent: 20, original_price_text: "R$ 62,40" }) }
+        StorePriceTag { objectName: "tag_soon"; width: 160; game: ({ price_cents: 7990, price_text: "R$ 79,90", coming_soon: true }) }
+        StorePriceTag { objectName: "tag_free_large"; width: 160; large: true; alignment: Qt.AlignLeft; game: ({ price_cents: 0, price_text: "GRÁTIS" }) }
+        StorePriceTag { objectName: "tag_price_large"; width: 160; large: true; alignment: Qt.AlignLeft; game: ({ price_cents: 4990, price_text: "R$ 49,90" }) }
+        StorePriceTag { objectName: "tag_sale_large"; width: 160; large: true; alignment: Qt.AlignLeft; game: ({ price_cents: 4990, price_text: "R$ 49,90", discount_percent: 20, original_price_text: "R$ 62,40" }) }
+        StorePriceTag { objectName: "tag_soon_large"; width: 160; large: true; alignment: Qt.AlignLeft; game: ({ price_cents: 7990, price_text: "R$ 79,90", coming_soon: true }) }
+    }
+    Row {
+        x: 16; y: 200; spacing: 16
+        GameCoverBox { objectName: "box_bare"; width: 100; height: 100 }
+        GameCoverBox { objectName: "box_title"; width: 100; height: 100; title: "Nebula Drift" }
+        GameCoverBox { objectName: "box_long"; width: 100; height: 100; title_font_size: 11; title: "Um título muito longo que quebra em várias linhas dentro da caixa" }
+        GameCoverBox { objectName: "box_picture"; width: 100; height: 100; title: "Nebula Drift" }
+        GameCoverBox { objectName: "box_fallback"; width: 100; height: 100; title: "Nebula Drift" }
+        GameCoverBox { objectName: "box_rounded"; width: 100; height: 100; corner_radius: 12; title: "Nebula Drift" }
+    }
+}
+)",
+                    QUrl(QStringLiteral("qrc:/qt/qml/Halvo/store_widget_sheet.qml")));
+  ASSERT_FALSE(component.isError()) << component.errorString().toStdString();
+  std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(component.create()));
+  ASSERT_NE(root, nullptr) << component.errorString().toStdString();
+  window.resize(760, 330);
+  root->setParentItem(window.contentItem());
+  QImage red(64, 36, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  QImage blue(64, 36, QImage::Format_RGB32);
+  blue.fill(Qt::blue);
+  const auto box = [&](const char* name) { return h::find_item(root.get(), name); };
+  box("box_picture")->setProperty("image", red);
+  box("box_fallback")->setProperty("fallback_image", blue);
+  box("box_rounded")->setProperty("image", red);
+  ASSERT_TRUE(h::show_and_expose(&window));
+  h::settle(60);
+
+  const struct {
+    const char* tag;
+    const char* price;  // "": no price text
+    bool soon, discount;
+  } tags[] = {
+      {"tag_free", "Gratuito", false, false},       {"tag_price", "R$ 49,90", false, false},
+      {"tag_sale", "R$ 49,90", false, true},        {"tag_soon", "", true, false},
+      {"tag_free_large", "Gratuito", false, false}, {"tag_price_large", "R$ 49,90", false, false},
+      {"tag_sale_large", "R$ 49,90", false, true},  {"tag_soon_large", "", true, false}};
+  for (const auto& t : tags) {
+    SCOPED_TRACE(t.tag);
+    auto* tag = box(t.tag);
+    ASSERT_NE(tag, nullptr);
+    EXPECT_EQ(h::find_item(tag, "coming_soon_badge") != nullptr, t.soon);
+    EXPECT_EQ(h::find_item(tag, "discount_badge") != nullptr, t.discount);
+    if (*t.price) {
+      EXPECT_EQ(h::text_of(h::find_item(tag, "price_text")), QString::fromUtf8(t.price));
+    }
+  }
+
+  const QImage shot = h::grab(&window, "store_widget_sheet");
+  const struct {
+    const char* name;
+    bool title_shown;
+    std::optional<QColor> centre;  // the picture shown, if any
+  } boxes[] = {{"box_bare", false, std::nullopt},         {"box_title", true, std::nullopt},
+               {"box_long", true, std::nullopt},          {"box_picture", false, QColor(Qt::red)},
+               {"box_fallback", false, QColor(Qt::blue)}, {"box_rounded", false, QColor(Qt::red)}};
+  for (const auto& b : boxes) {
+    SCOPED_TRACE(b.name);
+    auto* item = box(b.name);
+    auto* title = h::find_item(item, "cover_box_title");
+    EXPECT_EQ(title != nullptr && title->isVisible() && !h::text_of(title).isEmpty(),
+              b.title_shown);
+    EXPECT_EQ(item->property("has_picture").toBool(), b.centre.has_value());
+    const auto r = h::scene_rect(item);
+    if (b.centre) {
+      EXPECT_EQ(h::pixel(shot, r.center()), *b.centre);
+    }
+  }
+  // The rounded box clips its picture at the corners; the square one does not.
+  const auto rounded = h::scene_rect(box("box_rounded"));
+  EXPECT_NE(h::pixel(shot, rounded.topLeft() + QPointF(0.5, 0.5)), QColor(Qt::red));
+  EXPECT_EQ(h::pixel(shot, h::scene_rect(box("box_picture")).topLeft() + QPointF(0.5, 0.5)),
+            QColor(Qt::red));
+}
+
+}  // namespace
