@@ -915,3 +915,129 @@ Rectangle {
 }
 
 }  // namespace
+
+namespace {
+
+// The loading card before any catalog: at the page margin, the margins' width less, 340 high, a
+// #1b1b1b card of radius 10, its opacity 0.55 + 0.35 sin(t × 0.25°) (0.90 at 360 ms, 0.20 at
+// 1080 ms, a period of 1440 ms).
+TEST_F(Storefront, TheLoadingCardsPlaceAndPulse) {
+  const struct {
+    int window;
+    double x, width;
+  } cases[] = {{1000, 24, 952}, {1600, 184, 1232}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.window);
+    resize(c.window, 900);
+    auto* card = item("store_loading_card")->property("item").value<QQuickItem*>();
+    ASSERT_NE(card, nullptr);
+    const auto r = h::scene_rect(card);
+    EXPECT_DOUBLE_EQ(r.x() - h::scene_rect(item("store_home_list")).x(), c.x);
+    EXPECT_DOUBLE_EQ(r.width(), c.width);
+    EXPECT_DOUBLE_EQ(r.height(), 340);
+    auto* fill = h::find_item(card, "store_loading_card_fill");
+    EXPECT_EQ(h::color_of(fill), QColor("#1b1b1b"));
+    EXPECT_DOUBLE_EQ(fill->property("radius").toDouble(), 10);
+  }
+
+  h::AnimationClock clock;
+  win->set_current_page(1);
+  win->set_current_page(0);
+  h::settle();
+  auto* card = item("store_loading_card")->property("item").value<QQuickItem*>();
+  ASSERT_NE(card, nullptr);
+  EXPECT_NEAR(card->opacity(), 0.55, 0.001);
+  const qint64 start = clock.origin_of([&] { return std::abs(card->opacity() - 0.55) > 1e-6; });
+  ASSERT_GE(start, 0);
+  for (const auto& [at, opacity] :
+       std::vector<std::pair<int, double>>{{360, 0.90}, {720, 0.55}, {1080, 0.20}, {1440, 0.55}}) {
+    clock.advance_to(start + at);
+    EXPECT_NEAR(card->opacity(), opacity, 0.005) << at;
+  }
+}
+
+// The title over a banner without a logo: 30 px, weight 900, white, at x 20 of the media and
+// ending 18 px above its bottom, at its natural width even when wider than the banner; absent
+// without a banner or with a logo. The review line in the info panel: "Avaliações: " and the
+// summary, 18 px inside both panel edges, 11 px grey, one elided line, present only with a
+// summary.
+TEST_F(Storefront, TheFeaturedTitleAndReviewLine) {
+  QImage picture(64, 36, QImage::Format_RGB32);
+  picture.fill(QColor("#335577"));
+  auto rows = demo_rows();
+  rows[0].banner_image = picture;
+  install(rows);
+  resize(1280, 900);
+  const auto featured = [&](const std::function<void(ui::StoreGameItem&)>& change) {
+    auto row = rows[0];
+    change(row);
+    win->set_featured_game(ui::row_map(row));
+    h::settle(60);
+  };
+  const auto title = [&] { return item("featured_title")->property("item").value<QQuickItem*>(); };
+
+  featured([](ui::StoreGameItem&) {});
+  auto* text = title();
+  ASSERT_NE(text, nullptr);
+  const auto media = h::scene_rect(item("featured_media"));
+  const double bh = 1232 * 0.62 * 9 / 16;
+  auto r = h::scene_rect(text);
+  EXPECT_DOUBLE_EQ(r.x() - media.x(), 20);
+  EXPECT_NEAR(r.y() - media.y(), bh - r.height() - 18, 0.01);
+  EXPECT_DOUBLE_EQ(r.width(), text->implicitWidth());
+  EXPECT_EQ(h::text_of(text), QStringLiteral("Nebula Drift"));
+  EXPECT_EQ(text->property("font").value<QFont>().pixelSize(), 30);
+  EXPECT_EQ(text->property("font").value<QFont>().weight(), QFont::Black);
+  EXPECT_EQ(h::color_of(text), QColor("#ffffff"));
+  EXPECT_EQ(h::accessible_role(text), QAccessible::StaticText);
+  EXPECT_EQ(h::accessible_text(text), QStringLiteral("Nebula Drift"));
+
+  const QString long_title = QStringLiteral(
+      "Um título tão comprido que passa da largura do banner "
+      "inteiro sem quebrar nem ganhar reticências");
+  featured([&](ui::StoreGameItem& g) { g.title = long_title.toStdString(); });
+  text = title();
+  ASSERT_NE(text, nullptr);
+  EXPECT_GT(text->width(), media.width());
+  EXPECT_EQ(h::text_of(text), long_title);
+  EXPECT_FALSE(text->property("truncated").toBool());
+  EXPECT_EQ(text->property("lineCount").toInt(), 1);
+
+  featured([](ui::StoreGameItem& g) { g.banner_image = QImage(); });
+  EXPECT_EQ(title(), nullptr);
+  featured([&](ui::StoreGameItem& g) { g.logo_image = picture; });
+  EXPECT_EQ(title(), nullptr);
+
+  // The review line.
+  auto* line = item("featured_review_line");
+  featured([](ui::StoreGameItem&) {});
+  EXPECT_FALSE(line->isVisible());
+  const auto panel = h::scene_rect(item("featured_info_panel"));
+  const struct {
+    std::string summary;
+    bool elided;
+  } cases[] = {{"Muito positivas (91% de 12 avaliações)", false},
+               {" ", false},
+               {std::string(300, 'x'), true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.summary);
+    featured([&](ui::StoreGameItem& g) { g.review_summary = c.summary; });
+    EXPECT_TRUE(line->isVisible());
+    const QString shown = QStringLiteral("Avaliações: ") + QString::fromStdString(c.summary);
+    EXPECT_EQ(h::text_of(line), shown);
+    EXPECT_EQ(h::accessible_text(line), shown);
+    EXPECT_EQ(h::accessible_role(line), QAccessible::StaticText);
+    const auto l = h::scene_rect(line);
+    EXPECT_DOUBLE_EQ(l.x() - panel.x(), 18);
+    EXPECT_DOUBLE_EQ(l.width(), panel.width() - 36);
+    EXPECT_EQ(line->property("font").value<QFont>().pixelSize(), 11);
+    EXPECT_EQ(h::color_of(line), QColor("#a3a3a3"));
+    EXPECT_EQ(line->property("lineCount").toInt(), 1);
+    EXPECT_EQ(line->property("truncated").toBool(), c.elided);
+  }
+  featured([](ui::StoreGameItem& g) { g.review_summary.clear(); });
+  EXPECT_FALSE(line->isVisible());
+  h::grab(win->window(), "store_carousel_title_and_review_line");
+}
+
+}  // namespace

@@ -82,18 +82,18 @@ Item {
                         fill_mode: RoundedImageItem.Fit
                     }
                 }
+                // The title at its natural size (never wrapped or elided), ending 18 px above
+                // the banner's bottom edge.
                 Loader {
                     objectName: "featured_title"
                     active: !section.has_logo && section.has_banner
                     x: 20
-                    y: section.media_height - 60
-                    width: section.media_width - 40
+                    y: section.media_height - height - 18
                     sourceComponent: PlainText {
                         text: section.game.title || ""
-                        font.pixelSize: 28
+                        font.pixelSize: 30
                         font.weight: Font.Black
-                        elide: Text.ElideRight
-                        maximumLineCount: 1
+                        wrapMode: Text.NoWrap
                     }
                 }
                 MouseArea {
@@ -173,7 +173,7 @@ Item {
                         objectName: "featured_review_line"
                         visible: (section.game.review_summary || "") !== ""
                         width: parent.width
-                        text: section.game.review_summary || ""
+                        text: "Avaliações: " + (section.game.review_summary || "")
                         color: Theme.idle
                         font.pixelSize: 11
                         elide: Text.ElideRight
