@@ -1041,3 +1041,77 @@ TEST_F(Storefront, TheFeaturedTitleAndReviewLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// The page's derived values for the open game: the media picture (the selected screenshot,
+// else the trailer still when a trailer id is set, else the banner, else screenshot 1), the
+// trailer flag, the requirements platform, and the content and column widths (clamped at 0).
+TEST_F(Storefront, ThePagesDerivedValuesForTheOpenGame) {
+  auto* page = item("store_page_body");
+  ASSERT_NE(page, nullptr);
+  const auto picture = [](int width) {
+    QImage image(width, 9, QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    return image;
+  };
+  // Each picture is told apart by its width.
+  enum : int { kShot1 = 11, kShot2 = 12, kTrailer = 13, kBanner = 14 };
+  const struct {
+    const char* name;
+    int view_index;
+    bool shot2, trailer_id, trailer_image, banner;
+    int shown;
+    bool show_trailer;
+  } cases[] = {
+      {"the selected screenshot", 2, true, true, true, true, kShot2, false},
+      {"a selected slot without a picture", 2, false, true, true, true, kTrailer, false},
+      {"the trailer still on slot 0", 0, true, true, true, true, kTrailer, true},
+      {"a trailer id without its still", 0, true, true, false, true, kBanner, true},
+      {"a still without a trailer id", 0, true, false, true, true, kBanner, false},
+      {"only screenshot 1", 0, false, false, false, false, kShot1, false},
+      {"a view index past the slots", 5, true, false, false, true, kBanner, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui::StoreGameItem g = demo_rows()[0];
+    g.screenshot_1_image = picture(kShot1);
+    if (c.shot2) g.screenshot_2_image = picture(kShot2);
+    if (c.trailer_id) g.trailer_youtube_id = "abcdefghijk";
+    if (c.trailer_image) g.trailer_image = picture(kTrailer);
+    if (c.banner) g.banner_image = picture(kBanner);
+    win->set_store_game(ui::row_map(g));
+    win->set_store_game_view_index(c.view_index);
+    h::settle();
+    EXPECT_EQ(page->property("store_media_image").value<QImage>().width(), c.shown);
+    EXPECT_EQ(page->property("show_trailer").toBool(), c.show_trailer);
+  }
+
+  ui::StoreGameItem g = demo_rows()[0];
+  win->set_store_game(ui::row_map(g));
+  h::settle();
+  EXPECT_EQ(page->property("requirements_platform").toString(), QStringLiteral("linux"));
+  g.windows_min_requirements = {{"Sistema", "Windows 10"}};
+  win->set_store_game(ui::row_map(g));
+  h::settle();
+  EXPECT_EQ(page->property("requirements_platform").toString(), QStringLiteral("windows"));
+
+  const struct {
+    int window;
+    double padding, content;
+  } widths[] = {{1000, 24, 952}, {1280, 24, 1232}, {1600, 184, 1232}};
+  for (const auto& w : widths) {
+    SCOPED_TRACE(w.window);
+    resize(w.window, 700);
+    EXPECT_DOUBLE_EQ(page->property("side_padding").toDouble(), w.padding);
+    EXPECT_DOUBLE_EQ(page->property("content_width").toDouble(), w.content);
+    EXPECT_NEAR(page->property("main_column_width").toDouble(), (w.content - 20) * 0.637, 1e-9);
+    EXPECT_NEAR(page->property("main_column_width").toDouble() +
+                    page->property("side_column_width").toDouble(),
+                w.content - 20, 1e-9);
+  }
+  page->setProperty("window_width", 40);
+  EXPECT_DOUBLE_EQ(page->property("content_width").toDouble(), 0);
+}
+
+}  // namespace
