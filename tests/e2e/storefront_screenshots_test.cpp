@@ -1115,3 +1115,141 @@ TEST_F(Storefront, ThePagesDerivedValuesForTheOpenGame) {
 }
 
 }  // namespace
+
+namespace {
+
+// The featured section at W = 1000: its title, the card, the info panel's texts (18 px inside a
+// 380 px panel), the placeholder title at 28 px while no picture is there, the price tag's
+// variants, "Ver jogo" with its colours, and the two ways to open the game; typing a search
+// removes the section and clearing it brings it back.
+TEST_F(Storefront, TheFeaturedSectionLooksAndOpensItsGame) {
+  auto rows = demo_rows();
+  rows[0].tagline = std::string(40, 'a') + " " + std::string(40, 'b') + " " + std::string(40, 'c') +
+                    " " + std::string(40, 'd') + " " + std::string(40, 'e');
+  install(rows);
+  resize(1048, 900);
+  const auto section = [&] {
+    return item("store_featured_section")->property("item").value<QQuickItem*>();
+  };
+  ASSERT_NE(section(), nullptr);
+  const double hm = 1000 * 0.62 * 9 / 16;
+
+  auto* title = item("featured_section_title");
+  EXPECT_EQ(h::text_of(title), QStringLiteral("DESTAQUES E RECOMENDADOS"));
+  EXPECT_EQ(title->property("font").value<QFont>().pixelSize(), 11);
+  EXPECT_EQ(title->property("font").value<QFont>().weight(), QFont::Black);
+  EXPECT_DOUBLE_EQ(title->property("font").value<QFont>().letterSpacing(), 1.5);
+  EXPECT_EQ(h::color_of(title), QColor("#a3a3a3"));
+  EXPECT_EQ(h::accessible_role(title), QAccessible::StaticText);
+
+  auto* card = item("featured_card");
+  const auto c = h::scene_rect(card);
+  EXPECT_EQ(h::color_of(card), QColor("#1b1b1b"));
+  EXPECT_EQ(h::color_of(card, "border.color"), QColor("#262626"));
+  EXPECT_DOUBLE_EQ(card->property("radius").toDouble(), 10);
+  EXPECT_DOUBLE_EQ(c.width(), 1000);
+  EXPECT_NEAR(c.height(), hm, 0.01);
+  EXPECT_DOUBLE_EQ(c.y() - h::scene_rect(title).bottom(), 10);
+  // One game: no dots, the section is the title line, 10 and the card.
+  EXPECT_NEAR(section()->height(), title->height() + 10 + hm, 0.01);
+
+  const auto panel = h::scene_rect(item("featured_info_panel"));
+  EXPECT_NEAR(panel.width(), 380, 0.01);
+  const struct {
+    const char* name;
+    const char* text;
+    int size, weight;
+    const char* colour;
+  } texts[] = {{"featured_info_title", "Nebula Drift", 20, QFont::Black, "#ffffff"},
+               {"featured_tagline", nullptr, 12, QFont::Normal, "#d9d9d9"},
+               {"featured_genres", "Aventura · Ação", 11, QFont::Normal, "#60a5fa"}};
+  for (const auto& t : texts) {
+    SCOPED_TRACE(t.name);
+    auto* text = item(t.name);
+    const auto r = h::scene_rect(text);
+    EXPECT_NEAR(r.x() - panel.x(), 18, 0.01);
+    EXPECT_NEAR(r.width(), 344, 0.01);
+    if (t.text) {
+      EXPECT_EQ(h::text_of(text), QString::fromUtf8(t.text));
+    }
+    EXPECT_EQ(text->property("font").value<QFont>().pixelSize(), t.size);
+    EXPECT_EQ(text->property("font").value<QFont>().weight(), t.weight);
+    EXPECT_EQ(h::color_of(text), QColor(t.colour));
+    EXPECT_EQ(h::accessible_role(text), QAccessible::StaticText);
+  }
+  EXPECT_LE(item("featured_tagline")->height(), 50);
+  EXPECT_TRUE(item("featured_tagline")->property("truncated").toBool());
+
+  // No picture yet: the cover box's title at 28 px is all the media shows.
+  auto* cover = item("featured_cover");
+  EXPECT_DOUBLE_EQ(cover->property("title_font_size").toDouble(), 28);
+  auto* placeholder = h::find_item(cover, "cover_box_title");
+  ASSERT_NE(placeholder, nullptr);
+  EXPECT_TRUE(placeholder->isVisible());
+  EXPECT_EQ(h::text_of(placeholder), QStringLiteral("Nebula Drift"));
+  EXPECT_EQ(item("featured_title")->property("item").value<QQuickItem*>(), nullptr);
+
+  // The price tag: large, the discount pieces on sale, "EM BREVE" and "Gratuito" by game.
+  EXPECT_NE(h::find_item(section(), "discount_badge"), nullptr);
+  const struct {
+    int row;
+    const char* soon_badge;
+    const char* price;
+  } tags[] = {{2, "EM BREVE", nullptr}, {1, nullptr, "Gratuito"}};
+  for (const auto& t : tags) {
+    SCOPED_TRACE(t.row);
+    win->set_featured_game(ui::row_map(rows[t.row]));
+    h::settle();
+    auto* soon = h::find_item(section(), "coming_soon_badge");
+    EXPECT_EQ(soon != nullptr, t.soon_badge != nullptr);
+    if (t.price) {
+      EXPECT_EQ(h::text_of(h::find_item(section(), "price_text")), QString::fromUtf8(t.price));
+    }
+  }
+  win->set_featured_game(ui::row_map(rows[0]));
+  h::settle();
+
+  // "Ver jogo": 96 x 32 at the panel's inner right edge, #2563eb, #3b82f6 under the pointer.
+  auto* button = item("featured_view_button");
+  const auto b = h::scene_rect(button);
+  EXPECT_EQ(b.size(), QSizeF(96, 32));
+  EXPECT_NEAR(panel.right() - 18 - b.right(), 0, 0.01);
+  EXPECT_NEAR(c.bottom() - 18 - b.bottom(), 0, 0.51);
+  EXPECT_DOUBLE_EQ(button->property("radius").toDouble(), 5);
+  EXPECT_EQ(h::color_of(button), QColor("#2563eb"));
+  auto* label = item("featured_view_label");
+  EXPECT_EQ(h::text_of(label), QStringLiteral("Ver jogo"));
+  EXPECT_EQ(label->property("font").value<QFont>().pixelSize(), 12);
+  EXPECT_EQ(label->property("font").value<QFont>().weight(), QFont::ExtraBold);
+  EXPECT_EQ(h::color_of(label), QColor("#ffffff"));
+  EXPECT_EQ(h::accessible_text(label), QStringLiteral("Ver jogo"));
+  EXPECT_NEAR(h::scene_rect(label).center().x(), b.center().x(), 0.5);
+  EXPECT_NEAR(h::scene_rect(label).center().y(), b.center().y(), 0.5);
+  h::hover(button);
+  EXPECT_TRUE(h::wait_until([&] { return h::color_of(button) == QColor("#3b82f6"); }));
+
+  // The button and the picture both open the featured game (the home is made afresh after
+  // each, so the targets are looked up each time).
+  for (const char* target : {"featured_view_button", "featured_media_area"}) {
+    SCOPED_TRACE(target);
+    win->set_store_subpage(0);
+    h::settle(60);
+    calls.clear();
+    h::click(item(target));
+    EXPECT_EQ(calls, std::vector<std::string>{"open:nebula-drift"});
+    EXPECT_EQ(win->get_store_subpage(), 1);
+  }
+  win->set_store_subpage(0);
+  h::settle(60);
+
+  // A search removes the section; clearing it brings it back with the same game.
+  QMetaObject::invokeMethod(item("store_search"), "set_text", Q_ARG(QVariant, QVariant("neb")));
+  h::settle(60);
+  EXPECT_EQ(section(), nullptr);
+  QMetaObject::invokeMethod(item("store_search"), "set_text", Q_ARG(QVariant, QVariant("")));
+  h::settle(60);
+  ASSERT_NE(section(), nullptr);
+  EXPECT_EQ(h::text_of(item("featured_info_title")), QStringLiteral("Nebula Drift"));
+}
+
+}  // namespace

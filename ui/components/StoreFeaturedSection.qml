@@ -54,6 +54,7 @@ Item {
 
                 GameCoverBox {
                     id: cover
+                    objectName: "featured_cover"
                     readonly property int image_width: banner_probe.source_width
                     anchors.fill: parent
                     ImageProbe { id: banner_probe; source_image: section.game.banner_image }
@@ -211,6 +212,7 @@ Item {
                         hoverColor: Theme.blue
                         onClicked: section.page.open_game(section.game)
                         PlainText {
+                            objectName: "featured_view_label"
                             anchors.centerIn: parent
                             text: "Ver jogo"
                             font.pixelSize: 12
