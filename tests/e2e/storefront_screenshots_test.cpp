@@ -1253,3 +1253,41 @@ TEST_F(Storefront, TheFeaturedSectionLooksAndOpensItsGame) {
 }
 
 }  // namespace
+
+namespace {
+
+// More "EM BREVE" cards than the section holds: they scroll sideways inside the section, which
+// keeps the page's width, so the home itself never scrolls sideways; the last card can be
+// brought into view inside the section.
+TEST_F(Storefront, ManyUpcomingCardsScrollInsideTheirSection) {
+  std::vector<ui::StoreGameItem> rows;
+  for (int i = 0; i < 12; ++i)
+    rows.push_back(
+        game("soon-" + std::to_string(i), "Em breve " + std::to_string(i), {}, 990, true));
+  rows.push_back(game("new-0", "Lançamento", {}, 990));
+  install(rows);
+  auto* home = item("store_home_list");
+  auto* section = item("store_upcoming_section");
+  home->setProperty(
+      "contentY",
+      section->mapToItem(home->property("contentItem").value<QQuickItem*>(), QPointF(0, 0)).y());
+  h::settle(60);
+  auto* list = item("upcoming_list");
+  const auto band = h::scene_rect(section);
+  EXPECT_DOUBLE_EQ(band.width(), 1040 - 48);
+  EXPECT_DOUBLE_EQ(h::scene_rect(list).width(), band.width());
+  EXPECT_DOUBLE_EQ(list->property("contentWidth").toDouble(), 12 * 170 + 11 * 16);
+  EXPECT_LE(home->property("contentWidth").toDouble(), home->width());
+  EXPECT_TRUE(list->clip());
+
+  QMetaObject::invokeMethod(list, "positionViewAtEnd");
+  h::settle(60);
+  auto* last = item("poster_card_11");
+  ASSERT_NE(last, nullptr);
+  const auto r = h::scene_rect(last);
+  EXPECT_NEAR(r.right(), band.right(), 0.5);
+  EXPECT_GE(r.x(), band.x());
+  EXPECT_LE(home->property("contentWidth").toDouble(), home->width());
+}
+
+}  // namespace
