@@ -537,3 +537,44 @@ TEST_F(StoreInstall, APictureChangesOnlyItsGamesRowsInPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+// Decorations belong to one user: another user (or signing out) clears the stars of every row
+// and record and the count at once; the same user keeps them.
+TEST_F(StoreInstall, AnotherUserClearsTheStarsAtOnce) {
+  install({row("a", {}, true), row("b")});
+  main.state().raise_open_store_game("a");
+  store::StoreDecorations d;
+  d.wishlist = {"a", "b"};
+  d.user_id = "u-alice";
+  d.fetched_at = std::chrono::steady_clock::now();
+  store::set_decorations(d);
+  store::redecorate_store_rows(main);
+  auto* games = main.get_store_games();
+  const int role = games->roleNames().key("wishlisted");
+  const auto stars = [&] {
+    std::vector<bool> out;
+    for (int i = 0; i < games->rowCount(); ++i)
+      out.push_back(games->data(games->index(i, 0), role).toBool());
+    out.push_back(main.get_featured_game().value("wishlisted").toBool());
+    out.push_back(main.get_store_game().value("wishlisted").toBool());
+    return out;
+  };
+  EXPECT_EQ(stars(), (std::vector<bool>{true, true, true, true}));
+  EXPECT_EQ(main.get_wishlist_count(), 2);
+  store::sync_decorations_user(main, "u-alice");
+  EXPECT_EQ(stars(), (std::vector<bool>{true, true, true, true}));
+  for (const char* other : {"u-bruno", ""}) {
+    SCOPED_TRACE(other);
+    store::set_decorations(d);
+    store::redecorate_store_rows(main);
+    store::sync_decorations_user(main, other);
+    EXPECT_EQ(stars(), (std::vector<bool>{false, false, false, false}));
+    EXPECT_EQ(main.get_wishlist_count(), 0);
+    EXPECT_FALSE(store::decorations().has_value() && !store::decorations()->wishlist.empty());
+  }
+  store::set_decorations(std::nullopt);
+}
+
+}  // namespace
