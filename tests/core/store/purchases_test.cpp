@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/store/client.h"
 #include "support/devserver.h"
 
 namespace store = halvolauncher::core::store;
@@ -195,4 +196,45 @@ TEST_F(StoreCalls, TheRefreshReadsTheAccountAsTheBackendHasIt) {
   ASSERT_TRUE(me) << me.error().chain();
   EXPECT_EQ(me->wallet_balance_cents, 3000);
   EXPECT_FALSE(store::refresh_after_purchase(server.base_url(), "bad"));
+}
+
+// The wishlist calls put the id into the path as one percent-encoded segment for both methods,
+// refuse a blank id before any request, and say why a refusal failed.
+TEST_F(StoreCalls, WishlistCallsEncodeTheIdAndSayWhyTheyFail) {
+  const auto wishlist_requests = [&] {
+    std::vector<std::string> out;
+    for (const auto& r : server.requests()) {
+      const std::string target = r["target"];
+      if (target.find("/api/users/me/wishlist") != std::string::npos)
+        out.push_back(r["method"].get<std::string>() + " " + target);
+    }
+    return out;
+  };
+  ASSERT_TRUE(store::set_wishlisted(client, token, "pixel-harvest", true));
+  ASSERT_TRUE(store::set_wishlisted(client, token, "pixel-harvest", false));
+  auto refused = store::set_wishlisted(client, token, "a/b?c", true);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message(), "Jogo não encontrado");
+  (void)store::set_wishlisted(client, token, "a/b?c", false);
+  EXPECT_EQ(wishlist_requests(), (std::vector<std::string>{
+                                     "PUT /api/users/me/wishlist/pixel-harvest",
+                                     "DELETE /api/users/me/wishlist/pixel-harvest",
+                                     "PUT /api/users/me/wishlist/a%2Fb%3Fc",
+                                     "DELETE /api/users/me/wishlist/a%2Fb%3Fc",
+                                 }));
+
+  server.clear_requests();
+  for (const char* blank : {"", "  "}) {
+    EXPECT_FALSE(store::set_wishlisted(client, token, blank, true)) << "[" << blank << "]";
+    EXPECT_FALSE(store::set_wishlisted(client, token, blank, false)) << "[" << blank << "]";
+  }
+  EXPECT_TRUE(wishlist_requests().empty());
+
+  auto unsigned_in = store::set_wishlisted(client, "not-a-token", "pixel-harvest", true);
+  ASSERT_FALSE(unsigned_in);
+  EXPECT_FALSE(unsigned_in.error().message().empty());
+  server.add_fault({{"path", "/api/users/me/wishlist/*"}, {"status", 500}, {"times", 1}});
+  auto failed = store::set_wishlisted(client, token, "pixel-harvest", true);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().message(), "Falha na lista de desejos");
 }
