@@ -1,5 +1,6 @@
 // The main window frame loaded offscreen: page switch, title, menu layer and its notices,
 // relays, top bar states, badges, avatar, wallet chip, bottom bar and download pill.
+#include <QFont>
 #include <QIcon>
 #include <QImage>
 #include <QQuickItem>
@@ -636,6 +637,38 @@ TEST_F(MainWindowFrame, TextsAreAccessibleAndPlain) {
   win->set_user_display_name("<b>Ana</b>");
   win->set_logged_in(true);
   EXPECT_EQ(h::accessible_text(item("profile_name")), QStringLiteral("<b>Ana</b>"));
+}
+
+}  // namespace
+
+namespace {
+
+// The wallet chip's look inside the profile button: #22c55e text at 10 px weight 800 on
+// #1b1b1b, a 1 px green border at 27 % and radius 3, 6 px of text inset on both sides.
+TEST_F(MainWindowFrame, WalletChipLooksInsideTheProfileButton) {
+  win->set_logged_in(true);
+  win->set_wallet_balance_cents(12550);
+  win->set_wallet_text("R$ 125,50");
+  h::settle(5);
+  auto* chip = loaded("wallet_chip");
+  ASSERT_NE(chip, nullptr);
+  auto* text = h::find_item(chip, QStringLiteral("wallet_text"));
+  EXPECT_EQ(h::text_of(text), QStringLiteral("R$ 125,50"));
+  EXPECT_EQ(h::color_of(text), QColor("#22c55e"));
+  EXPECT_EQ(text->property("font").value<QFont>().pixelSize(), 10);
+  EXPECT_EQ(text->property("font").value<QFont>().weight(), QFont::ExtraBold);
+  EXPECT_EQ(h::accessible_text(text), QStringLiteral("R$ 125,50"));
+  EXPECT_EQ(h::color_of(chip), QColor("#1b1b1b"));
+  EXPECT_EQ(chip->property("border").value<QObject*>()->property("width").toDouble(), 1);
+  const QColor border = h::color_of(chip, "border.color");
+  EXPECT_EQ(border.rgb(), QColor("#22c55e").rgb());
+  EXPECT_NEAR(border.alphaF(), 0.27, 0.005);
+  EXPECT_DOUBLE_EQ(chip->property("radius").toDouble(), 3);
+  const auto c = h::scene_rect(chip);
+  const auto t = h::scene_rect(text);
+  EXPECT_NEAR(t.x() - c.x(), 6, 0.01);
+  EXPECT_NEAR(c.right() - t.right(), 6, 0.01);
+  EXPECT_TRUE(h::scene_rect(item("profile_button")).contains(c));
 }
 
 }  // namespace
