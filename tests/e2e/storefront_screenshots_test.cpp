@@ -711,6 +711,9 @@ TEST_F(Storefront, TheDemoCatalogsPicturesOverTheLocalBackend) {
   auto settings = hl::handlers::images::default_settings();
   settings.cache_dir = cache.path();
   hl::handlers::images::install(runtime, settings);
+  // The process-wide loader must not outlive this test's runtime: later tests would load with it.
+  const std::unique_ptr<void, void (*)(void*)> uninstall(
+      &runtime, [](void*) { hl::handlers::images::uninstall(); });
   hl::handlers::images::set_api_base(server.base_url());
   auto services = std::make_shared<hl::Services>();
   services->load_store_home_media = hl::handlers::images::load_store_home_media;
@@ -1288,6 +1291,43 @@ TEST_F(Storefront, ManyUpcomingCardsScrollInsideTheirSection) {
   EXPECT_NEAR(r.right(), band.right(), 0.5);
   EXPECT_GE(r.x(), band.x());
   EXPECT_LE(home->property("contentWidth").toDouble(), home->width());
+}
+
+}  // namespace
+
+namespace {
+
+// The home on the devserver's demo catalog (its records as the store builds them, no pictures)
+// at 1040 x 640 and 1600 x 900: the carousel, "EM BREVE", "LANÇAMENTOS" and the all-games rows
+// with their chips.
+TEST_F(Storefront, TheDemoCatalogHomeAtBothSizes) {
+  halvotest::DevServer server;
+  auto games = hl::core::store::fetch_catalog(hl::core::auth::AuthClient(server.base_url()));
+  ASSERT_TRUE(games) << games.error().chain();
+  std::vector<ui::StoreGameItem> rows;
+  for (const auto& g : *games) rows.push_back(store::build_game_page_view(g, {}));
+  install(rows);
+  EXPECT_GT(win->get_featured_count(), 0);
+  EXPECT_GT(win->get_store_upcoming()->rowCount(), 0);
+  EXPECT_GT(win->get_store_releases()->rowCount(), 0);
+  EXPECT_GT(win->get_store_categories()->rowCount(), 0);
+  const struct {
+    int width, height;
+    const char* name;
+  } sizes[] = {{1040, 640, "store_demo_home_1040"}, {1600, 900, "store_demo_home_1600"}};
+  for (const auto& s : sizes) {
+    SCOPED_TRACE(s.name);
+    resize(s.width, s.height);
+    QMetaObject::invokeMethod(item("store_home_list"), "positionViewAtBeginning");
+    h::hover_away(win->window(), {s.width - 40.0, 300});
+    h::settle(60);
+    ASSERT_NE(item("store_featured_section")->property("item").value<QQuickItem*>(), nullptr);
+    h::grab(win->window(), s.name);
+    show_first_row();
+    ASSERT_NE(item("store_game_row_0"), nullptr);
+    ASSERT_NE(item("store_all_categories_chip"), nullptr);
+    h::grab(win->window(), std::string(s.name) + "_rows");
+  }
 }
 
 }  // namespace

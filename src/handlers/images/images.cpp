@@ -166,7 +166,7 @@ void run_job(core::runtime::Runtime& runtime, core::http::Client client, LoadJob
 // never become hundreds of threads and downloads at once.
 void pump_loads() {
   auto& l = loader();
-  while (l.running < kMaxConcurrentLoads && !l.waiting.empty()) {
+  while (l.runtime != nullptr && l.running < kMaxConcurrentLoads && !l.waiting.empty()) {
     LoadJob job = std::move(l.waiting.front());
     l.waiting.pop_front();
     if (!l.client) l.client.emplace(l.settings.client);
@@ -478,6 +478,13 @@ void install(core::runtime::Runtime& runtime, Settings settings) {
                             std::function<void(const QImage&)> done) {
     return load(url, PictureSize{width, height}, std::move(done), local_backend_pictures());
   });
+}
+
+void uninstall() {
+  auto& l = loader();
+  ui::set_picture_loader(nullptr);
+  l.runtime = nullptr;
+  l.waiting.clear();
 }
 
 void set_api_base(std::string_view base) {

@@ -83,6 +83,9 @@ Settings default_settings();
 // UI thread. Gives the loaders (and the views' RemotePicture) their runtime and settings (a second
 // call replaces the settings and keeps the cached pictures). The runtime must outlive every load.
 void install(core::runtime::Runtime& runtime, Settings settings = default_settings());
+// Stops starting loads (those waiting are dropped) and detaches the pictures' loader: for a
+// runtime that ends before the process does.
+void uninstall();
 
 // Stores the API base once per process, every trailing "/" removed; later calls change nothing.
 void set_api_base(std::string_view api_base);
