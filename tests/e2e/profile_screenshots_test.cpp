@@ -22,6 +22,7 @@
 #include "support/temp_dir.h"
 #include "support/temp_home.h"
 #include "support/ui/harness.h"
+#include "support/ui/rows.h"
 #include "ui/friend_item.h"
 #include "ui/inventory_item_view.h"
 #include "ui/profile_rows.h"
@@ -36,12 +37,7 @@ int main(int argc, char** argv) { return h::run_screenshot_tests(argc, argv); }
 
 namespace {
 
-template <class T>
-std::shared_ptr<ui::RowModel<T>> rows(std::vector<T> list) {
-  auto model = std::make_shared<ui::RowModel<T>>();
-  model->set_rows(std::move(list));
-  return model;
-}
+using halvotest::ui::rows;
 
 class ProfileScreens : public ::testing::Test {
  protected:

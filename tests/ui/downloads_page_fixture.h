@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "support/ui/harness.h"
+#include "support/ui/rows.h"
 #include "ui/download_item.h"
 #include "ui/row_model.h"
 #include "ui/windows/main_window.h"
@@ -24,10 +25,8 @@ namespace h = halvotest::ui;
 
 inline QString q(const char* s) { return QString::fromUtf8(s); }
 
-inline std::shared_ptr<QAbstractItemModel> rows_of(std::vector<ui::DownloadItem> rows) {
-  auto model = std::make_shared<ui::RowModel<ui::DownloadItem>>();
-  model->set_rows(std::move(rows));
-  return model;
+inline std::shared_ptr<QAbstractItemModel> rows_of(std::vector<ui::DownloadItem> list) {
+  return h::rows(std::move(list));
 }
 
 class DownloadsPage : public ::testing::Test {

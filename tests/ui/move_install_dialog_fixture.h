@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "support/ui/harness.h"
+#include "support/ui/rows.h"
 #include "ui/library_folder_item.h"
 #include "ui/row_model.h"
 #include "ui/windows/main_window.h"
@@ -25,10 +26,8 @@ namespace h = halvotest::ui;
 
 inline QString q(const char* s) { return QString::fromUtf8(s); }
 
-inline std::shared_ptr<QAbstractItemModel> folders(std::vector<ui::LibraryFolderItem> rows) {
-  auto model = std::make_shared<ui::RowModel<ui::LibraryFolderItem>>();
-  model->set_rows(std::move(rows));
-  return model;
+inline std::shared_ptr<QAbstractItemModel> folders(std::vector<ui::LibraryFolderItem> list) {
+  return h::rows(std::move(list));
 }
 
 inline ui::LibraryFolderItem folder(std::string label, std::string path, std::string free,

@@ -13,6 +13,7 @@
 
 #include "support/ui/animation_clock.h"
 #include "support/ui/harness.h"
+#include "support/ui/rows.h"
 #include "ui/inventory_item_view.h"
 #include "ui/profile_rows.h"
 #include "ui/row_model.h"
@@ -32,12 +33,7 @@ int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
 
 namespace {
 
-template <class T>
-std::shared_ptr<ui::RowModel<T>> rows(std::vector<T> list) {
-  auto model = std::make_shared<ui::RowModel<T>>();
-  model->set_rows(std::move(list));
-  return model;
-}
+using halvotest::ui::rows;
 
 ui::InventoryItemView item_view(int n) {
   ui::InventoryItemView v;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "support/ui/harness.h"
+#include "support/ui/rows.h"
 #include "ui/friend_item.h"
 #include "ui/inventory_item_view.h"
 #include "ui/profile_rows.h"
@@ -29,12 +30,7 @@ int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
 
 namespace {
 
-template <class T>
-std::shared_ptr<ui::RowModel<T>> rows(std::vector<T> list) {
-  auto model = std::make_shared<ui::RowModel<T>>();
-  model->set_rows(std::move(list));
-  return model;
-}
+using halvotest::ui::rows;
 
 ui::ProfileCommentItem comment(std::string id, std::string author, bool can_delete) {
   ui::ProfileCommentItem c;
