@@ -485,6 +485,8 @@ void uninstall() {
   ui::set_picture_loader(nullptr);
   l.runtime = nullptr;
   l.waiting.clear();
+  l.held.clear();
+  l.released.clear();
 }
 
 void set_api_base(std::string_view base) {
