@@ -14,6 +14,7 @@
 #include <utility>
 
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <glib.h>
 #include <netinet/in.h>
@@ -280,6 +281,66 @@ core::Result<std::unique_ptr<UdpSocket>> open_socket(int family, const SockAddr*
 }
 
 // ---------------------------------------------------------------------------------------------
+// libnice, opened with the first agent: a launcher that never joins a peer session never maps it,
+// nor the UPnP, HTTP and XML libraries it brings.
+
+#define HALVO_NICE_FUNCTIONS(X)                                                                   \
+  X(nice_address_copy_to_sockaddr) \
+  X(nice_address_init) \
+  X(nice_address_set_from_string) \
+  X(nice_agent_add_local_address) \
+  X(nice_agent_add_stream) \
+  X(nice_agent_attach_recv) \
+  X(nice_agent_gather_candidates) \
+  X(nice_agent_generate_local_candidate_sdp) \
+  X(nice_agent_get_local_credentials) \
+  X(nice_agent_get_selected_pair) \
+  X(nice_agent_get_selected_socket) \
+  X(nice_agent_new) \
+  X(nice_agent_parse_remote_candidate_sdp) \
+  X(nice_agent_remove_stream) \
+  X(nice_agent_send) \
+  X(nice_agent_set_relay_info) \
+  X(nice_agent_set_remote_candidates) \
+  X(nice_agent_set_remote_credentials) \
+  X(nice_candidate_free)
+
+struct NiceLibrary {
+#define HALVO_NICE_MEMBER(name) decltype(&::name) name = nullptr;
+  HALVO_NICE_FUNCTIONS(HALVO_NICE_MEMBER)
+#undef HALVO_NICE_MEMBER
+};
+
+inline constexpr const char* kNiceLibrary = "libnice.so.10";
+
+// The functions, or why they could not be had; opened once, never closed (agents may outlive
+// any owner).
+const core::Result<const NiceLibrary*>& load_nice() {
+  static const core::Result<const NiceLibrary*> loaded = []() -> core::Result<const NiceLibrary*> {
+    void* handle = ::dlopen(kNiceLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+      const char* why = ::dlerror();
+      return std::unexpected(
+          core::Error("the ICE library cannot be loaded", why != nullptr ? why : kNiceLibrary));
+    }
+    auto* lib = new NiceLibrary;
+#define HALVO_NICE_RESOLVE(name)                                                      \
+  lib->name = reinterpret_cast<decltype(&::name)>(::dlsym(handle, #name));            \
+  if (lib->name == nullptr) {                                                         \
+    delete lib;                                                                       \
+    return std::unexpected(core::Error("the ICE library lacks a function", #name));   \
+  }
+    HALVO_NICE_FUNCTIONS(HALVO_NICE_RESOLVE)
+#undef HALVO_NICE_RESOLVE
+    return lib;
+  }();
+  return loaded;
+}
+
+// Only after load_nice() succeeded (every agent exists because it did).
+const NiceLibrary& nice() { return **load_nice(); }
+
+// ---------------------------------------------------------------------------------------------
 // ICE agents.
 
 class NiceIceAgent final : public Agent {
@@ -294,9 +355,9 @@ class NiceIceAgent final : public Agent {
       direct_socket_ = nullptr;
       direct_.reset();
     }
-    nice_agent_attach_recv(agent_, stream_, 1, loop().context, nullptr, nullptr);
+    nice().nice_agent_attach_recv(agent_, stream_, 1, loop().context, nullptr, nullptr);
     g_signal_handlers_disconnect_by_data(agent_, this);
-    nice_agent_remove_stream(agent_, stream_);
+    nice().nice_agent_remove_stream(agent_, stream_);
     g_object_unref(agent_);
   }
 
@@ -319,7 +380,7 @@ class NiceIceAgent final : public Agent {
                        if (stream == me->stream_ && component == 1) me->refresh_direct();
                      }),
                      this);
-    nice_agent_attach_recv(
+    nice().nice_agent_attach_recv(
         agent_, stream_, 1, loop().context,
         +[](NiceAgent*, guint, guint, guint len, gchar* buf, gpointer self) {
           auto* me = static_cast<NiceIceAgent*>(self);
@@ -333,7 +394,7 @@ class NiceIceAgent final : public Agent {
     gchar* ufrag = nullptr;
     gchar* pwd = nullptr;
     Credentials out;
-    if (nice_agent_get_local_credentials(agent_, stream_, &ufrag, &pwd)) {
+    if (nice().nice_agent_get_local_credentials(agent_, stream_, &ufrag, &pwd)) {
       out.ufrag = ufrag;
       out.pwd = pwd;
     }
@@ -344,7 +405,7 @@ class NiceIceAgent final : public Agent {
 
   core::Result<void> set_remote_credentials(const Credentials& remote) override {
     if (remote.ufrag.empty() || remote.pwd.empty() ||
-        !nice_agent_set_remote_credentials(agent_, stream_, remote.ufrag.c_str(),
+        !nice().nice_agent_set_remote_credentials(agent_, stream_, remote.ufrag.c_str(),
                                            remote.pwd.c_str()))
       return std::unexpected(core::Error("the peer's ICE credentials are refused"));
     return {};
@@ -352,17 +413,17 @@ class NiceIceAgent final : public Agent {
 
   core::Result<void> add_remote_candidate(std::string_view line) override {
     const std::string text(line);
-    NiceCandidate* candidate = nice_agent_parse_remote_candidate_sdp(agent_, stream_, text.c_str());
+    NiceCandidate* candidate = nice().nice_agent_parse_remote_candidate_sdp(agent_, stream_, text.c_str());
     if (candidate == nullptr)
       return std::unexpected(core::Error("the candidate line does not read"));
     if (candidate->component_id != 1) {
-      nice_candidate_free(candidate);
+      nice().nice_candidate_free(candidate);
       return std::unexpected(core::Error("the candidate names another component"));
     }
     GSList* list = g_slist_append(nullptr, candidate);
-    const int added = nice_agent_set_remote_candidates(agent_, stream_, 1, list);
+    const int added = nice().nice_agent_set_remote_candidates(agent_, stream_, 1, list);
     g_slist_free(list);
-    nice_candidate_free(candidate);
+    nice().nice_candidate_free(candidate);
     if (added < 0) return std::unexpected(core::Error("the candidate is refused"));
     return {};
   }
@@ -375,13 +436,13 @@ class NiceIceAgent final : public Agent {
                         reinterpret_cast<const sockaddr*>(&direct_->to),
                         direct_->to_length) == static_cast<ssize_t>(datagram.size());
     }
-    return nice_agent_send(agent_, stream_, 1, static_cast<guint>(datagram.size()),
+    return nice().nice_agent_send(agent_, stream_, 1, static_cast<guint>(datagram.size()),
                            reinterpret_cast<const gchar*>(datagram.data())) ==
            static_cast<gint>(datagram.size());
   }
 
   core::Result<void> gather() {
-    if (!nice_agent_gather_candidates(agent_, stream_))
+    if (!nice().nice_agent_gather_candidates(agent_, stream_))
       return std::unexpected(core::Error("ICE candidate gathering failed to start"));
     return {};
   }
@@ -390,7 +451,7 @@ class NiceIceAgent final : public Agent {
   void new_candidate(NiceCandidate* candidate) {
     if (candidate->stream_id != stream_ || candidate->component_id != 1) return;
     if (relay_only_ && candidate->type != NICE_CANDIDATE_TYPE_RELAYED) return;
-    gchar* line = nice_agent_generate_local_candidate_sdp(agent_, candidate);
+    gchar* line = nice().nice_agent_generate_local_candidate_sdp(agent_, candidate);
     if (line == nullptr) return;
     std::string text(line);
     g_free(line);
@@ -406,15 +467,15 @@ class NiceIceAgent final : public Agent {
     NiceCandidate* remote = nullptr;
     GSocket* socket = nullptr;
     std::optional<DirectPath> path;
-    if (nice_agent_get_selected_pair(agent_, stream_, 1, &local, &remote) && local != nullptr &&
+    if (nice().nice_agent_get_selected_pair(agent_, stream_, 1, &local, &remote) && local != nullptr &&
         remote != nullptr && local->type != NICE_CANDIDATE_TYPE_RELAYED &&
         local->transport == NICE_CANDIDATE_TRANSPORT_UDP &&
         remote->transport == NICE_CANDIDATE_TRANSPORT_UDP) {
-      socket = nice_agent_get_selected_socket(agent_, stream_, 1);
+      socket = nice().nice_agent_get_selected_socket(agent_, stream_, 1);
       if (socket != nullptr) {
         DirectPath p;
         p.fd = g_socket_get_fd(socket);
-        nice_address_copy_to_sockaddr(&remote->addr, reinterpret_cast<sockaddr*>(&p.to));
+        nice().nice_address_copy_to_sockaddr(&remote->addr, reinterpret_cast<sockaddr*>(&p.to));
         p.to_length = p.to.ss_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
         if (p.fd >= 0 && (p.to.ss_family == AF_INET || p.to.ss_family == AF_INET6)) path = p;
       }
@@ -507,7 +568,8 @@ void set_log_sink(std::function<void(bool, std::string_view, std::string_view)> 
 core::Result<std::unique_ptr<Agent>> Agent::create(
     bool controlling, const std::vector<Server>& servers, bool relay_only, Callbacks callbacks,
     const std::vector<std::string>& local_addresses) {
-  NiceAgent* agent = nice_agent_new(loop().context, NICE_COMPATIBILITY_RFC5245);
+  if (const auto& lib = load_nice(); !lib) return std::unexpected(lib.error());
+  NiceAgent* agent = nice().nice_agent_new(loop().context, NICE_COMPATIBILITY_RFC5245);
   if (agent == nullptr) return std::unexpected(core::Error("cannot create an ICE agent"));
   g_object_set(agent, "controlling-mode", controlling ? TRUE : FALSE, "upnp", FALSE, "force-relay",
                relay_only ? TRUE : FALSE, nullptr);
@@ -519,21 +581,21 @@ core::Result<std::unique_ptr<Agent>> Agent::create(
   }
   for (const auto& text : local_addresses) {
     NiceAddress local;
-    nice_address_init(&local);
-    if (!nice_address_set_from_string(&local, text.c_str()) ||
-        !nice_agent_add_local_address(agent, &local)) {
+    nice().nice_address_init(&local);
+    if (!nice().nice_address_set_from_string(&local, text.c_str()) ||
+        !nice().nice_agent_add_local_address(agent, &local)) {
       g_object_unref(agent);
       return std::unexpected(core::Error("the local ICE address is refused", text));
     }
   }
-  const guint stream = nice_agent_add_stream(agent, 1);
+  const guint stream = nice().nice_agent_add_stream(agent, 1);
   if (stream == 0) {
     g_object_unref(agent);
     return std::unexpected(core::Error("cannot add an ICE stream"));
   }
   for (const auto& server : servers) {
     if (server.turn)
-      nice_agent_set_relay_info(agent, stream, 1, server.host.c_str(), server.port,
+      nice().nice_agent_set_relay_info(agent, stream, 1, server.host.c_str(), server.port,
                                 server.username.c_str(), server.credential.c_str(),
                                 NICE_RELAY_TYPE_TURN_UDP);
   }

@@ -69,7 +69,15 @@ void WindowHost::show() {
   // one it makes them at once): the first window shown, until it is destroyed.
   if (engine().incubationController() == nullptr)
     engine().setIncubationController(window_->incubationController());
+  mark_shown();
   window_->show();
+}
+
+void WindowHost::mark_shown() {
+  static constexpr char kShownOnce[] = "shown_once";
+  if (window_->metaObject()->indexOfProperty(kShownOnce) >= 0 &&
+      !window_->property(kShownOnce).toBool())
+    window_->setProperty(kShownOnce, true);
 }
 
 void WindowHost::hide() {
@@ -82,6 +90,7 @@ void WindowHost::restore() {
   if (window_ == nullptr) return;
   if (window_->isVisible() && (window_->windowStates() & Qt::WindowMinimized))
     window_->setWindowStates(window_->windowStates() & ~Qt::WindowMinimized);
+  mark_shown();
   window_->show();
 }
 

@@ -31,8 +31,10 @@ class WindowHost {
   WindowHost& operator=(const WindowHost&) = delete;
 
   // Loads the QML file at url, whose root must be a Window with `required property var state`
-  // (or a typed one); a `window_icon` URL property on the root becomes the window's icon. The
-  // window is not shown. On failure the error carries every QML error
+  // (or a typed one); a `window_icon` URL property on the root becomes the window's icon, and a
+  // `shown_once` bool property is set before the window first shows (QML's own `visible` does
+  // not follow a show from C++), so the window can make its content only then. The window is not
+  // shown. On failure the error carries every QML error
   // ("file:line: message") and no object is left behind.
   core::Status load(const QString& url, QObject* state);
 
@@ -46,6 +48,8 @@ class WindowHost {
   void restore();
 
  private:
+  void mark_shown();
+
   QQuickWindow* window_ = nullptr;
 };
 

@@ -33,12 +33,15 @@ Item {
             hotspot.width = tab_item.width
             hotspot.height = row ? row.height : tab_item.height
         }
-        Component.onCompleted: {
+        // The tab can come after the layer (the window makes its top bar and this layer together).
+        function track() {
             const chain = []
             for (let it = tab_item; it && it !== host; it = it.parent) chain.push(it)
             ancestors = chain
             place()
         }
+        onTab_itemChanged: track()
+        Component.onCompleted: track()
         Instantiator {
             model: dd.ancestors
             delegate: Connections {
