@@ -40,6 +40,31 @@ class MainWindowFrame : public ::testing::Test {
   std::optional<ui::MainWindow> win;
 };
 
+// A window that was never shown holds none of its content (bars, pages, menu layers): a
+// launcher started hidden or signed out keeps none of it. The first show makes it, with the state
+// set meanwhile; hiding keeps it.
+TEST(MainWindowContent, IsMadeWhenTheWindowFirstShowsAndKeptAfter) {
+  auto w = ui::MainWindow::create();
+  ASSERT_TRUE(w.has_value()) << w.error().chain();
+  auto find = [&](const char* name) { return h::find_item(w->window(), QString::fromUtf8(name)); };
+  h::settle();
+  for (auto name : {"top_bar", "bottom_bar", "library_page", "overlay_layer"})
+    EXPECT_EQ(find(name), nullptr) << name;
+  w->set_logged_in(true);
+  w->set_current_page(0);
+  w->show();
+  ASSERT_TRUE(h::show_and_expose(w->window()));
+  ASSERT_NE(find("top_bar"), nullptr);
+  auto* store = find("store_page");
+  ASSERT_NE(store, nullptr);
+  EXPECT_NE(store->property("item").value<QQuickItem*>(), nullptr);
+  EXPECT_NE(find("store_nav"), nullptr);
+  QQuickItem* bar = find("top_bar");
+  w->hide();
+  h::settle();
+  EXPECT_EQ(find("top_bar"), bar);
+}
+
 TEST_F(MainWindowFrame, StartsOnTheLibraryWithNoDialogOrMenu) {
   EXPECT_NE(loaded("library_page"), nullptr);
   for (auto name :
