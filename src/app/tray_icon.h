@@ -24,7 +24,8 @@ namespace halvolauncher::main {
 inline constexpr std::string_view kTrayOpen = "Abrir HalvoLauncher";
 inline constexpr std::string_view kTrayExit = "Sair do HalvoLauncher";
 inline constexpr std::string_view kTrayTooltip = "HalvoLauncher - Halvo Studios";
-inline constexpr const char* kAppIconResource = ":/halvo/halvo_launcher.png";
+// The picture the QML module holds, which the main window also names as its icon.
+inline constexpr const char* kAppIconResource = ":/qt/qml/Halvo/icons/halvo_launcher.png";
 
 inline constexpr std::string_view kTrayDecodeFailed = "Falha ao decodificar imagem para a bandeja";
 inline constexpr std::string_view kTrayImageFailed = "Falha ao criar ícone da bandeja";

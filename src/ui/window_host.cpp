@@ -1,6 +1,7 @@
 #include "ui/window_host.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QIcon>
 #include <QImageReader>
 #include <QPixmap>
@@ -29,8 +30,13 @@ QImage read_picture(const QString& path) {
 }
 
 QIcon picture_icon(const QString& path) {
+  // One decoded copy per picture however many windows show it (the pixels are shared). Never
+  // freed: pixmaps must not outlive the application object, which ends before statics do.
+  static auto* icons = new QHash<QString, QIcon>;
+  if (auto found = icons->constFind(path); found != icons->constEnd()) return *found;
   const QImage image = read_picture(path);
-  return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
+  if (image.isNull()) return QIcon();
+  return *icons->insert(path, QIcon(QPixmap::fromImage(image)));
 }
 
 WindowHost::~WindowHost() { delete window_; }

@@ -20,7 +20,8 @@ namespace halvolauncher::ui {
 // be read. QImage's and QIcon's own file loading probe the picture with every image-format plugin,
 // loading each of them with its libraries.
 QImage read_picture(const QString& path);
-// The icon of such a picture; a null icon when it cannot be read.
+// The icon of such a picture, decoded once per path; a null icon when it cannot be read. UI thread
+// only.
 QIcon picture_icon(const QString& path);
 
 class WindowHost {
