@@ -28,8 +28,6 @@ Item {
             GraphicImage {
                 objectName: "picker_logo"
                 source: Qt.resolvedUrl("../icons/halvo_launcher.png")
-                fillMode: Image.PreserveAspectFit
-                mipmap: true
                 Layout.preferredWidth: 48
                 Layout.minimumWidth: 48
                 Layout.maximumWidth: 48

@@ -1,7 +1,9 @@
 import QtQuick
+import Halvo
 
-// An image exposed to accessibility as a graphic without a name.
-Image {
+// A picture of the application fitted to its box, exposed to accessibility as a graphic without
+// a name.
+PictureItem {
     Accessible.role: Accessible.Graphic
     Accessible.name: ""
 }

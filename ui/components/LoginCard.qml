@@ -41,8 +41,6 @@ ColumnLayout {
         GraphicImage {
             objectName: "login_card_logo"
             source: Qt.resolvedUrl("../icons/halvo_launcher.png")
-            fillMode: Image.PreserveAspectFit
-            mipmap: true
             Layout.preferredWidth: 44
             Layout.minimumWidth: 44
             Layout.maximumWidth: 44

@@ -64,8 +64,6 @@ Rectangle {
                 Layout.minimumWidth: 22
                 Layout.maximumWidth: 22
                 Layout.preferredHeight: 22
-                fillMode: Image.PreserveAspectFit
-                mipmap: true
             }
             PlainText {
                 objectName: "login_product_name"

@@ -68,6 +68,14 @@ core::Result<QImage> decode_within(std::string_view bytes, std::uint32_t width,
 
 namespace {
 
+// "png", "jpeg" or "webp" from the signature at the start of the bytes; empty for anything else.
+QByteArray sniff_format(std::string_view bytes) {
+  if (bytes.starts_with(std::string_view("\x89PNG\r\n\x1a\n", 8))) return "png";
+  if (bytes.starts_with("\xFF\xD8")) return "jpeg";
+  if (bytes.size() >= 12 && bytes.starts_with("RIFF") && bytes.substr(8, 4) == "WEBP") return "webp";
+  return {};
+}
+
 core::Result<QImage> decode_boxed(std::string_view bytes, std::uint32_t width, std::uint32_t height,
                                   BoxRule rule) {
   const auto invalid = [](std::string cause) {
@@ -80,13 +88,13 @@ core::Result<QImage> decode_boxed(std::string_view bytes, std::uint32_t width, s
   buffer.setData(data);
   if (!buffer.open(QIODevice::ReadOnly)) return invalid("cannot read the bytes");
 
-  QImageReader reader;
-  reader.setDecideFormatFromContent(true);
-  reader.setDevice(&buffer);
+  // The format is told by the first bytes, as the handlers themselves tell it: asking the reader
+  // to decide from the content would load every image plugin (and its libraries) to ask each.
+  const QByteArray format = sniff_format(bytes);
+  if (format.isEmpty()) return invalid("formato de imagem desconhecido");
+  QImageReader reader(&buffer, format);
+  reader.setAutoDetectImageFormat(false);
   reader.setAutoTransform(false);
-  const QByteArray format = reader.format();
-  if (format != "png" && format != "jpeg" && format != "webp")
-    return invalid("formato de imagem desconhecido");
   const QSize size = reader.size();
   if (!size.isValid() || size.isEmpty()) return invalid("image size unreadable");
   if (size.width() > limits::kMaxDimension || size.height() > limits::kMaxDimension)

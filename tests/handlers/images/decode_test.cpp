@@ -5,6 +5,8 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
+#include <fstream>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -117,6 +119,40 @@ TEST(RemoteImageDecode, FormatsFromTheContent) {
   auto opaque = remote_image::decode(png(4, 4), 1280);
   ASSERT_TRUE(opaque);
   EXPECT_EQ(opaque->pixelColor(1, 1).alpha(), 255);
+}
+
+namespace {
+
+// The image plugins mapped into this process.
+std::set<std::string> mapped_image_plugins() {
+  std::set<std::string> out;
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);)
+    if (const auto at = line.find("/imageformats/"); at != std::string::npos)
+      out.insert(line.substr(at));
+  return out;
+}
+
+}  // namespace
+
+// The format comes from the bytes' signature: no image plugin is loaded to be asked (PNG needs
+// none, and a refused format is refused before any reading). Run alone, as ctest runs it, the
+// process has loaded no plugin before.
+TEST(RemoteImageDecode, LoadsNoImagePluginToTellTheFormat) {
+  // A 2 x 2 red PNG written by hand: Qt's own writer loads every plugin to find one.
+  const std::string red(
+      "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x02\x00\x00"
+      "\x00\x02\x08\x02\x00\x00\x00\xfd\xd4\x9a\x73\x00\x00\x00\x10\x49\x44\x41\x54\x78\x9c\x63"
+      "\xf8\xcf\xc0\x00\x44\x0c\x10\x0a\x00\x1f\xee\x03\xfd\x8b\x5f\x14\xd4\x00\x00\x00\x00\x49"
+      "\x45\x4e\x44\xae\x42\x60\x82",
+      73);
+  const auto before = mapped_image_plugins();
+  auto decoded = remote_image::decode(red, 64);
+  ASSERT_TRUE(decoded) << decoded.error().chain();
+  EXPECT_EQ(decoded->size(), QSize(2, 2));
+  EXPECT_EQ(decoded->pixelColor(1, 1), QColor(Qt::red));
+  EXPECT_FALSE(remote_image::decode(std::string("GIF89a\x08\x00\x08\x00", 10), 64));
+  EXPECT_EQ(mapped_image_plugins(), before);
 }
 
 TEST(RemoteImageDecode, RefusesWhatIsNotAnAllowedImage) {
