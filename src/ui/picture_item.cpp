@@ -11,32 +11,37 @@ namespace halvolauncher::ui {
 
 PictureItem::PictureItem(QQuickItem* parent) : QQuickPaintedItem(parent) {}
 
+QString PictureItem::path() const {
+  if (source_.scheme() == QLatin1String("qrc")) return QLatin1Char(':') + source_.path();
+  if (source_.isLocalFile()) return source_.toLocalFile();
+  return {};
+}
+
 void PictureItem::set_source(const QUrl& source) {
   if (source == source_) return;
   source_ = source;
-  QString path;
-  if (source.scheme() == QLatin1String("qrc"))
-    path = QLatin1Char(':') + source.path();
-  else if (source.isLocalFile())
-    path = source.toLocalFile();
-  image_ = path.isEmpty() ? QImage() : read_picture(path);
+  const QString file = path();
+  source_size_ = file.isEmpty() ? QSize() : picture_size(file);
   scaled_ = QImage();
   update();
   emit source_changed();
 }
 
 void PictureItem::paint(QPainter* painter) {
-  if (image_.isNull() || width() <= 0 || height() <= 0) return;
-  const qreal s = std::min(width() / image_.width(), height() / image_.height());
-  const QSizeF size(image_.width() * s, image_.height() * s);
+  if (source_size_.isEmpty() || width() <= 0 || height() <= 0) return;
+  const qreal s = std::min(width() / source_size_.width(), height() / source_size_.height());
+  const QSizeF size(source_size_.width() * s, source_size_.height() * s);
   const QRectF target(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), size);
   const qreal dpr = window() != nullptr ? window()->effectiveDevicePixelRatio() : 1.0;
   const QSize pixels(std::max(1, static_cast<int>(std::lround(size.width() * dpr))),
                      std::max(1, static_cast<int>(std::lround(size.height() * dpr))));
-  if (scaled_.size() != pixels)
-    scaled_ = pixels == image_.size()
-                  ? image_
-                  : image_.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  if (scaled_.size() != pixels) {
+    const QImage picture = read_picture(path());
+    scaled_ = picture.isNull() || picture.size() == pixels
+                  ? picture
+                  : picture.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  }
+  if (scaled_.isNull()) return;
   painter->setRenderHint(QPainter::SmoothPixmapTransform);
   painter->drawImage(target, scaled_);
 }

@@ -3,8 +3,9 @@
 // PictureItem: a picture file of the application (a `qrc:` or `file:` URL) drawn to fit the item,
 // keeping its aspect ratio, centred. The file is read by its suffix's reader alone: Qt Quick's
 // Image asks every image plugin which formats it reads, loading them all with their libraries.
-// Drawn from a copy scaled smoothly to the item's pixel size, so small boxes stay sharp without
-// mipmaps. `sourceSize` is the picture's own size (empty when it cannot be read). UI thread only.
+// Only a copy scaled smoothly to the item's pixel size is kept (small boxes stay sharp without
+// mipmaps, and a 22 px logo does not hold a 256 px picture); a new size reads the file again.
+// `sourceSize` is the picture's own size (empty when it cannot be read). UI thread only.
 
 #include <QImage>
 #include <QQuickPaintedItem>
@@ -25,7 +26,7 @@ class PictureItem : public QQuickPaintedItem {
 
   QUrl source() const { return source_; }
   void set_source(const QUrl& source);
-  QSize source_size() const { return image_.size(); }
+  QSize source_size() const { return source_size_; }
 
   void paint(QPainter* painter) override;
 
@@ -33,9 +34,11 @@ class PictureItem : public QQuickPaintedItem {
   void source_changed();
 
  private:
+  QString path() const;
+
   QUrl source_;
-  QImage image_;
-  QImage scaled_;  // image_ at the last drawn pixel size
+  QSize source_size_;
+  QImage scaled_;  // the picture at the last drawn pixel size
 };
 
 }  // namespace halvolauncher::ui

@@ -22,11 +22,27 @@ std::string describe(const QList<QQmlError>& errors) {
 
 }  // namespace
 
-QImage read_picture(const QString& path) {
-  // Without detection by content the reader takes the handler of the named format at once.
-  QImageReader reader(path, QFileInfo(path).suffix().toLower().toLatin1());
+namespace {
+
+// Without detection by content the reader takes the handler of the named format at once.
+void by_suffix(QImageReader& reader, const QString& path) {
+  reader.setFileName(path);
+  reader.setFormat(QFileInfo(path).suffix().toLower().toLatin1());
   reader.setAutoDetectImageFormat(false);
+}
+
+}  // namespace
+
+QImage read_picture(const QString& path) {
+  QImageReader reader;
+  by_suffix(reader, path);
   return reader.read();
+}
+
+QSize picture_size(const QString& path) {
+  QImageReader reader;
+  by_suffix(reader, path);
+  return reader.size();
 }
 
 QIcon picture_icon(const QString& path) {

@@ -5,6 +5,7 @@
 // A host without a loaded window (the facades' create_without_ui) makes every operation a no-op.
 // UI thread only.
 
+#include <QSize>
 #include <QString>
 
 #include "core/error.h"
@@ -20,6 +21,8 @@ namespace halvolauncher::ui {
 // be read. QImage's and QIcon's own file loading probe the picture with every image-format plugin,
 // loading each of them with its libraries.
 QImage read_picture(const QString& path);
+// Its size, read from the header alone; invalid when it cannot be read.
+QSize picture_size(const QString& path);
 // The icon of such a picture, decoded once per path; a null icon when it cannot be read. UI thread
 // only.
 QIcon picture_icon(const QString& path);
