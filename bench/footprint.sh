@@ -3,7 +3,9 @@
 # under one private Xvfb, with the default Qt Quick backend and with QT_QUICK_BACKEND=software.
 # Each program starts with its own HOME and XDG folders (the launcher logs at debug level, which
 # the check of its account state reads); footprint_probe times exec to the map of
-# its window, waits 6 s more and reads VmRSS and Pss from /proc. Scenarios of the launcher:
+# its window, waits 6 s more and reads VmRSS and Pss from /proc. The floor is the reference run
+# with every library the launcher links loaded into it (LD_PRELOAD; none of them initialised):
+# what the libraries alone cost, printed as a ratio with no target. Scenarios of the launcher:
 #   signed_out  no session, the main window on its start page;
 #   signed_in   alice signed in on the local backend, whose store catalog holds 200 games that
 #               she all owns, with the 200 games installed in the library folder.
@@ -81,19 +83,25 @@ launcher_config() {
   python3 bench/footprint_data.py config "$dir/config.json" "$api_url" "$work/games" "${flag[@]}"
 }
 
+# The libraries the launcher links, as LD_PRELOAD takes them (the dynamic loader itself left out).
+launcher_libraries=$(readelf -d "$bin/halvolauncher" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p' |
+  grep -v '^ld-linux' | paste -sd: -)
+
 median() { sort -n | awk '{v[NR]=$1} END {if (NR) print v[int((NR+1)/2)]}'; }
 field() { sed -n "s/^$1=//p"; }
 
 declare -A rss pss anon threads mapped
 status=0
 for backend in default software; do
-  for subject in reference signed_out signed_in; do
+  for subject in reference floor signed_out signed_in; do
     key=${subject}_$backend
     samples=()
     for r in $(seq "$runs"); do
       rm -rf "$work/run/$key" "$work/games"
       if [[ $subject == reference ]]; then
         out=$(measure "$key" "$backend" "$bin/minimal_window")
+      elif [[ $subject == floor ]]; then
+        out=$(measure "$key" "$backend" env LD_PRELOAD="$launcher_libraries" "$bin/minimal_window")
       else
         launcher_config "$subject" "$work/run/$key" || exit 1
         out=$(measure "$key" "$backend" "$bin/halvolauncher")
@@ -127,6 +135,12 @@ for backend in default software; do
 done
 
 echo "== footprint"
+for backend in default software; do
+  [[ -z ${rss[floor_$backend]:-} || -z ${rss[reference_$backend]:-} ]] && continue
+  awk -v a="${rss[floor_$backend]}" -v b="${rss[reference_$backend]}" -v k="$backend" 'BEGIN {
+    printf "footprint_floor_%s: ratio %.2f (the reference with the launcher'"'"'s libraries loaded; no target)\n",
+      k, a / b }'
+done
 for scenario in signed_out signed_in; do
   target=1.3
   [[ $scenario == signed_in ]] && target=1.6
