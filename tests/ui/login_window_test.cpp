@@ -9,6 +9,8 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <QWheelEvent>
+#include <fstream>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -85,6 +87,26 @@ TEST_F(LoginWindowUi, AFramelessFixedWindowWithACard) {
 // The title bar as a screen reader meets it, ahead of the page: an unnamed image, the texts
 // "HALVOLAUNCHER" and "AUTENTICAÇÃO", then the two buttons' icons as unnamed images; no button,
 // no action, no other string property.
+// Its logos (the frame's, the card's and the picker's) are drawn without Qt Quick's Image, which
+// loads every image plugin to list the formats; ctest runs each test in a process of its own.
+TEST_F(LoginWindowUi, ItsLogosShowWithoutLoadingAnyImagePlugin) {
+  with_accounts(kTwo);
+  win->set_show_login_form(true);
+  h::settle();
+  for (auto name : {"login_logo", "login_card_logo"}) {
+    auto* logo = item(name);
+    ASSERT_NE(logo, nullptr) << name;
+    EXPECT_EQ(logo->property("sourceSize").toSize(), QSize(256, 256)) << name;
+  }
+  // The logo's blue square is drawn in its box.
+  const QImage shot = h::grab(win->window());
+  const QColor blue = h::pixel(shot, h::scene_rect(item("login_card_logo")).center() + QPointF(0, 16));
+  EXPECT_GT(blue.blue(), blue.red() + 40) << blue.name().toStdString();
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);)
+    EXPECT_EQ(line.find("/imageformats/"), std::string::npos) << line;
+}
+
 TEST_F(LoginWindowUi, TheTitleBarToAssistiveTechnology) {
   struct Node {
     QAccessible::Role role;
