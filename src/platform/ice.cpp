@@ -284,25 +284,25 @@ core::Result<std::unique_ptr<UdpSocket>> open_socket(int family, const SockAddr*
 // libnice, opened with the first agent: a launcher that never joins a peer session never maps it,
 // nor the UPnP, HTTP and XML libraries it brings.
 
-#define HALVO_NICE_FUNCTIONS(X)                                                                   \
-  X(nice_address_copy_to_sockaddr) \
-  X(nice_address_init) \
-  X(nice_address_set_from_string) \
-  X(nice_agent_add_local_address) \
-  X(nice_agent_add_stream) \
-  X(nice_agent_attach_recv) \
-  X(nice_agent_gather_candidates) \
+#define HALVO_NICE_FUNCTIONS(X)              \
+  X(nice_address_copy_to_sockaddr)           \
+  X(nice_address_init)                       \
+  X(nice_address_set_from_string)            \
+  X(nice_agent_add_local_address)            \
+  X(nice_agent_add_stream)                   \
+  X(nice_agent_attach_recv)                  \
+  X(nice_agent_gather_candidates)            \
   X(nice_agent_generate_local_candidate_sdp) \
-  X(nice_agent_get_local_credentials) \
-  X(nice_agent_get_selected_pair) \
-  X(nice_agent_get_selected_socket) \
-  X(nice_agent_new) \
-  X(nice_agent_parse_remote_candidate_sdp) \
-  X(nice_agent_remove_stream) \
-  X(nice_agent_send) \
-  X(nice_agent_set_relay_info) \
-  X(nice_agent_set_remote_candidates) \
-  X(nice_agent_set_remote_credentials) \
+  X(nice_agent_get_local_credentials)        \
+  X(nice_agent_get_selected_pair)            \
+  X(nice_agent_get_selected_socket)          \
+  X(nice_agent_new)                          \
+  X(nice_agent_parse_remote_candidate_sdp)   \
+  X(nice_agent_remove_stream)                \
+  X(nice_agent_send)                         \
+  X(nice_agent_set_relay_info)               \
+  X(nice_agent_set_remote_candidates)        \
+  X(nice_agent_set_remote_credentials)       \
   X(nice_candidate_free)
 
 struct NiceLibrary {
@@ -324,11 +324,11 @@ const core::Result<const NiceLibrary*>& load_nice() {
           core::Error("the ICE library cannot be loaded", why != nullptr ? why : kNiceLibrary));
     }
     auto* lib = new NiceLibrary;
-#define HALVO_NICE_RESOLVE(name)                                                      \
-  lib->name = reinterpret_cast<decltype(&::name)>(::dlsym(handle, #name));            \
-  if (lib->name == nullptr) {                                                         \
-    delete lib;                                                                       \
-    return std::unexpected(core::Error("the ICE library lacks a function", #name));   \
+#define HALVO_NICE_RESOLVE(name)                                                    \
+  lib->name = reinterpret_cast<decltype(&::name)>(::dlsym(handle, #name));          \
+  if (lib->name == nullptr) {                                                       \
+    delete lib;                                                                     \
+    return std::unexpected(core::Error("the ICE library lacks a function", #name)); \
   }
     HALVO_NICE_FUNCTIONS(HALVO_NICE_RESOLVE)
 #undef HALVO_NICE_RESOLVE
@@ -406,14 +406,15 @@ class NiceIceAgent final : public Agent {
   core::Result<void> set_remote_credentials(const Credentials& remote) override {
     if (remote.ufrag.empty() || remote.pwd.empty() ||
         !nice().nice_agent_set_remote_credentials(agent_, stream_, remote.ufrag.c_str(),
-                                           remote.pwd.c_str()))
+                                                  remote.pwd.c_str()))
       return std::unexpected(core::Error("the peer's ICE credentials are refused"));
     return {};
   }
 
   core::Result<void> add_remote_candidate(std::string_view line) override {
     const std::string text(line);
-    NiceCandidate* candidate = nice().nice_agent_parse_remote_candidate_sdp(agent_, stream_, text.c_str());
+    NiceCandidate* candidate =
+        nice().nice_agent_parse_remote_candidate_sdp(agent_, stream_, text.c_str());
     if (candidate == nullptr)
       return std::unexpected(core::Error("the candidate line does not read"));
     if (candidate->component_id != 1) {
@@ -437,7 +438,7 @@ class NiceIceAgent final : public Agent {
                         direct_->to_length) == static_cast<ssize_t>(datagram.size());
     }
     return nice().nice_agent_send(agent_, stream_, 1, static_cast<guint>(datagram.size()),
-                           reinterpret_cast<const gchar*>(datagram.data())) ==
+                                  reinterpret_cast<const gchar*>(datagram.data())) ==
            static_cast<gint>(datagram.size());
   }
 
@@ -467,8 +468,8 @@ class NiceIceAgent final : public Agent {
     NiceCandidate* remote = nullptr;
     GSocket* socket = nullptr;
     std::optional<DirectPath> path;
-    if (nice().nice_agent_get_selected_pair(agent_, stream_, 1, &local, &remote) && local != nullptr &&
-        remote != nullptr && local->type != NICE_CANDIDATE_TYPE_RELAYED &&
+    if (nice().nice_agent_get_selected_pair(agent_, stream_, 1, &local, &remote) &&
+        local != nullptr && remote != nullptr && local->type != NICE_CANDIDATE_TYPE_RELAYED &&
         local->transport == NICE_CANDIDATE_TRANSPORT_UDP &&
         remote->transport == NICE_CANDIDATE_TRANSPORT_UDP) {
       socket = nice().nice_agent_get_selected_socket(agent_, stream_, 1);
@@ -596,8 +597,8 @@ core::Result<std::unique_ptr<Agent>> Agent::create(
   for (const auto& server : servers) {
     if (server.turn)
       nice().nice_agent_set_relay_info(agent, stream, 1, server.host.c_str(), server.port,
-                                server.username.c_str(), server.credential.c_str(),
-                                NICE_RELAY_TYPE_TURN_UDP);
+                                       server.username.c_str(), server.credential.c_str(),
+                                       NICE_RELAY_TYPE_TURN_UDP);
   }
   auto out = std::make_unique<NiceIceAgent>(agent, stream, relay_only, std::move(callbacks));
   out->connect_signals();

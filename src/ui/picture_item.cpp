@@ -11,16 +11,10 @@ namespace halvolauncher::ui {
 
 PictureItem::PictureItem(QQuickItem* parent) : QQuickPaintedItem(parent) {}
 
-QString PictureItem::path() const {
-  if (source_.scheme() == QLatin1String("qrc")) return QLatin1Char(':') + source_.path();
-  if (source_.isLocalFile()) return source_.toLocalFile();
-  return {};
-}
-
 void PictureItem::set_source(const QUrl& source) {
   if (source == source_) return;
   source_ = source;
-  const QString file = path();
+  const QString file = picture_path(source);
   source_size_ = file.isEmpty() ? QSize() : picture_size(file);
   scaled_ = QImage();
   update();
@@ -36,7 +30,7 @@ void PictureItem::paint(QPainter* painter) {
   const QSize pixels(std::max(1, static_cast<int>(std::lround(size.width() * dpr))),
                      std::max(1, static_cast<int>(std::lround(size.height() * dpr))));
   if (scaled_.size() != pixels) {
-    const QImage picture = read_picture(path());
+    const QImage picture = read_picture(picture_path(source_));
     scaled_ = picture.isNull() || picture.size() == pixels
                   ? picture
                   : picture.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

@@ -11,6 +11,7 @@
 #include <QQuickPaintedItem>
 #include <QSize>
 #include <QUrl>
+
 #include <QtQml/qqmlregistration.h>
 
 namespace halvolauncher::ui {
@@ -34,8 +35,6 @@ class PictureItem : public QQuickPaintedItem {
   void source_changed();
 
  private:
-  QString path() const;
-
   QUrl source_;
   QSize source_size_;
   QImage scaled_;  // the picture at the last drawn pixel size

@@ -33,6 +33,12 @@ void by_suffix(QImageReader& reader, const QString& path) {
 
 }  // namespace
 
+QString picture_path(const QUrl& url) {
+  if (url.scheme() == QLatin1String("qrc")) return QLatin1Char(':') + url.path();
+  if (url.isLocalFile()) return url.toLocalFile();
+  return {};
+}
+
 QImage read_picture(const QString& path) {
   QImageReader reader;
   by_suffix(reader, path);
@@ -77,10 +83,7 @@ core::Status WindowHost::load(const QString& url, QObject* state) {
   QQmlEngine::setObjectOwnership(window, QQmlEngine::CppOwnership);
   // A window names its icon, a picture of the module, in `window_icon`.
   const QUrl icon = window->property("window_icon").toUrl();
-  if (!icon.isEmpty())
-    window->setIcon(picture_icon(icon.scheme() == QLatin1String("qrc")
-                                     ? QLatin1Char(':') + icon.path()
-                                     : icon.toLocalFile()));
+  if (!icon.isEmpty()) window->setIcon(picture_icon(picture_path(icon)));
   window_ = window;
   return {};
 }

@@ -7,6 +7,7 @@
 
 #include <QSize>
 #include <QString>
+#include <QUrl>
 
 #include "core/error.h"
 
@@ -17,6 +18,8 @@ class QQuickWindow;
 
 namespace halvolauncher::ui {
 
+// The file behind a `qrc:` or `file:` URL, as the readers below take it; empty for other URLs.
+QString picture_path(const QUrl& url);
 // A picture file (or resource) decoded in the format its name ends in; a null image when it cannot
 // be read. QImage's and QIcon's own file loading probe the picture with every image-format plugin,
 // loading each of them with its libraries.

@@ -100,7 +100,8 @@ TEST_F(LoginWindowUi, ItsLogosShowWithoutLoadingAnyImagePlugin) {
   }
   // The logo's blue square is drawn in its box.
   const QImage shot = h::grab(win->window());
-  const QColor blue = h::pixel(shot, h::scene_rect(item("login_card_logo")).center() + QPointF(0, 16));
+  const QColor blue =
+      h::pixel(shot, h::scene_rect(item("login_card_logo")).center() + QPointF(0, 16));
   EXPECT_GT(blue.blue(), blue.red() + 40) << blue.name().toStdString();
   std::ifstream maps("/proc/self/maps");
   for (std::string line; std::getline(maps, line);)

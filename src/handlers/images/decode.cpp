@@ -72,7 +72,8 @@ namespace {
 QByteArray sniff_format(std::string_view bytes) {
   if (bytes.starts_with(std::string_view("\x89PNG\r\n\x1a\n", 8))) return "png";
   if (bytes.starts_with("\xFF\xD8")) return "jpeg";
-  if (bytes.size() >= 12 && bytes.starts_with("RIFF") && bytes.substr(8, 4) == "WEBP") return "webp";
+  if (bytes.size() >= 12 && bytes.starts_with("RIFF") && bytes.substr(8, 4) == "WEBP")
+    return "webp";
   return {};
 }
 
