@@ -445,7 +445,24 @@ TEST_F(Storefront, FeaturedCarouselAndReleaseGridGeometry) {
   EXPECT_DOUBLE_EQ(logo.height(), 90);
   EXPECT_NEAR(logo.y() - media.y(), 319.66, 0.01);
   EXPECT_EQ(item("featured_title")->property("item").value<QQuickItem*>(), nullptr);
-  h::grab(win->window(), "store_carousel_logo");
+  const auto image = h::grab(win->window(), "store_carousel_logo");
+  // The 16:9 logo fits the box's height and sits at its left edge.
+  auto* logo_image = item("featured_logo_image");
+  QRectF target;
+  QMetaObject::invokeMethod(logo_image, "target_rect", Q_RETURN_ARG(QRectF, target));
+  EXPECT_DOUBLE_EQ(target.x(), 0);
+  EXPECT_DOUBLE_EQ(target.height(), 90);
+  EXPECT_DOUBLE_EQ(target.width(), 160);
+  // The card's rounded corners show the page behind them, and its border is drawn on every
+  // side, over the picture on the left and the panel on the right.
+  const auto card = h::scene_rect(item("featured_card"));
+  EXPECT_EQ(h::pixel(image, card.topLeft() + QPointF(1, 1)), QColor("#151515"));
+  EXPECT_EQ(h::pixel(image, card.bottomLeft() + QPointF(1, -1)), QColor("#151515"));
+  EXPECT_EQ(h::pixel(image, card.topRight() + QPointF(-1, 1)), QColor("#151515"));
+  EXPECT_EQ(h::pixel(image, card.bottomRight() + QPointF(-1, -1)), QColor("#151515"));
+  EXPECT_EQ(h::pixel(image, QPointF(card.left() + 0.2, card.center().y())), QColor("#262626"));
+  EXPECT_EQ(h::pixel(image, QPointF(card.right() - 0.8, card.center().y())), QColor("#262626"));
+  EXPECT_EQ(h::pixel(image, QPointF(card.left() + 200, card.top() + 0.2)), QColor("#262626"));
 
   // Arrows and dots raise the carousel callbacks; the window's handlers move it.
   h::click(item("featured_next"));
