@@ -192,6 +192,25 @@ TEST_F(StoreInstall, TheSixSecondStepOnlyOnTheShownStoreHome) {
   EXPECT_EQ(main.get_featured_index(), 0);
 }
 
+// The refresh tick steps the carousel of a shown store home at once, then every 6 s: a window
+// shown on it moves well before the first period has passed.
+TEST(StoreRefreshTick, TheFirstStepComesAtOnce) {
+  auto shown = hl::ui::MainWindow::create();
+  ASSERT_TRUE(shown.has_value()) << shown.error().chain();
+  hl::HandlerContext ctx;
+  ctx.app_state = hl::make_app_state({}, {}, hl::core::GameId("x"));
+  store::install_catalog(*shown, ctx, {row("a", {}, true), row("b", {}, true)});
+  shown->set_current_page(0);
+  shown->set_store_subpage(0);
+  shown->show();
+  ASSERT_TRUE(h::show_and_expose(shown->window()));
+  ASSERT_EQ(shown->get_featured_index(), 0);
+  hl::core::runtime::Runtime runtime;
+  const auto tick = store::start_refresh_tick(runtime, shown->as_weak());
+  EXPECT_TRUE(h::wait_until([&] { return shown->get_featured_index() == 1; }, 3000));
+  runtime.shutdown(std::chrono::seconds(2));
+}
+
 TEST_F(StoreInstall, TheGamePageRecordNeverShowsAnotherGame) {
   install({row("a"), row("b")});
   EXPECT_EQ(main.get_store_game().value("id").toString(), "a");  // no page id: the first row
