@@ -399,7 +399,7 @@ TEST_F(StoreBackend, LoadsInstallTheDemoCatalogAndFailuresKeepTheRows) {
   load();
   server.add_fault({{"path", "/api/store/catalog"}, {"trailing", "x"}, {"times", 1}});
   load();
-  h::settle(200);
+  ASSERT_TRUE(h::flush_posts());  // both failures have been handed to the window
   EXPECT_EQ(ids_of(main.get_store_games()), ids);
   EXPECT_EQ(main.get_store_catalog_error(), "");
 
@@ -416,7 +416,7 @@ TEST_F(StoreBackend, OpeningTheStorePageLoadsTheCatalog) {
   ASSERT_TRUE(h::wait_until([&] { return main.get_store_catalog_loaded(); }, 10000));
   EXPECT_EQ(count("GET", "/api/store/catalog"), 1);
   main.state().raise_navigate(1);  // another page loads no catalog
-  h::settle(200);
+  ASSERT_TRUE(h::wait_for_work(*ctx.runtime));
   EXPECT_EQ(count("GET", "/api/store/catalog"), 1);
 }
 
@@ -427,7 +427,8 @@ TEST_F(StoreBackend, AnOlderAnswerNeverReplacesANewerCatalog) {
   ASSERT_TRUE(h::wait_until([&] { return main.get_store_catalog_loaded(); }, 10000));
   server.add_fault({{"path", "/api/store/catalog"}, {"body", "[]"}, {"times", 1}});
   store::load_catalog(ctx, *ctx.backend, {}, main.as_weak(), older);
-  h::settle(300);
+  ASSERT_EQ(count("GET", "/api/store/catalog"), 2);
+  ASSERT_TRUE(h::flush_posts());  // the older answer has reached the window
   EXPECT_GT(main.get_store_games()->rowCount(), 0);
 }
 
