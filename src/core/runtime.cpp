@@ -126,6 +126,11 @@ std::size_t Runtime::blocking_thread_count() const {
   return impl_->blocking.size();
 }
 
+std::size_t Runtime::blocking_work_pending() const {
+  std::lock_guard lock(impl_->mu);
+  return impl_->queue.size() + impl_->running;
+}
+
 bool Runtime::is_shut_down() const {
   std::lock_guard lock(impl_->mu);
   return impl_->stopping;

@@ -81,6 +81,8 @@ class Runtime {
   std::size_t worker_count() const;
   // Threads of the blocking pool right now (running or idle).
   std::size_t blocking_thread_count() const;
+  // Blocking functions queued or running right now (0: the pool has nothing to do).
+  std::size_t blocking_work_pending() const;
 
   // True once shutdown() has begun; spawning then does nothing (the returned futures report
   // std::future_errc::broken_promise).

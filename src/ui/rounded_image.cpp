@@ -38,6 +38,13 @@ void RoundedImageItem::set_fill_mode(FillMode mode) {
   emit fill_mode_changed();
 }
 
+void RoundedImageItem::set_align_left(bool left) {
+  if (left == align_left_) return;
+  align_left_ = left;
+  update();
+  emit fill_mode_changed();
+}
+
 QRectF RoundedImageItem::target_rect() const {
   const QRectF box(0, 0, width(), height());
   if (image_.isNull() || fill_mode_ == Stretch) return box;
@@ -45,8 +52,8 @@ QRectF RoundedImageItem::target_rect() const {
   const qreal sy = box.height() / image_.height();
   const qreal s = fill_mode_ == Cover ? std::max(sx, sy) : std::min(sx, sy);
   const QSizeF size(image_.width() * s, image_.height() * s);
-  return QRectF(QPointF((box.width() - size.width()) / 2, (box.height() - size.height()) / 2),
-                size);
+  const qreal x = align_left_ ? 0 : (box.width() - size.width()) / 2;
+  return QRectF(QPointF(x, (box.height() - size.height()) / 2), size);
 }
 
 void RoundedImageItem::set_tint(const QColor& tint) {

@@ -5,7 +5,8 @@
 // `image` is a decoded picture (the windows' image properties); `radius` the corner radius in
 // logical pixels (`square_bottom`: the top corners only, for a picture atop a rounded card);
 // `fill_mode` Stretch, Cover (scaled keeping the aspect ratio until it covers the item, the
-// overflow cut off, centred) or Fit (scaled to fit inside, centred). An empty image draws nothing.
+// overflow cut off, centred) or Fit (scaled to fit inside, centred); `align_left` puts a picture
+// narrower than the item at its left edge instead of centring it. An empty image draws nothing.
 // QML uses it through components/ClippedImage.qml, which adds the accessible graphic role. UI
 // thread only.
 
@@ -24,6 +25,7 @@ class RoundedImageItem : public QQuickPaintedItem {
   Q_PROPERTY(qreal radius READ radius WRITE set_radius NOTIFY radius_changed)
   Q_PROPERTY(bool square_bottom READ square_bottom WRITE set_square_bottom NOTIFY radius_changed)
   Q_PROPERTY(FillMode fill_mode READ fill_mode WRITE set_fill_mode NOTIFY fill_mode_changed)
+  Q_PROPERTY(bool align_left READ align_left WRITE set_align_left NOTIFY fill_mode_changed)
   // When set, the picture is drawn in this colour (its alpha kept): white icons tinted.
   Q_PROPERTY(QColor tint READ tint WRITE set_tint NOTIFY tint_changed)
   Q_PROPERTY(int source_width READ source_width NOTIFY image_changed)
@@ -43,6 +45,8 @@ class RoundedImageItem : public QQuickPaintedItem {
   void set_square_bottom(bool square);
   FillMode fill_mode() const { return fill_mode_; }
   void set_fill_mode(FillMode mode);
+  bool align_left() const { return align_left_; }
+  void set_align_left(bool left);
   QColor tint() const { return tint_; }
   void set_tint(const QColor& tint);
   int source_width() const { return image_.width(); }
@@ -64,6 +68,7 @@ class RoundedImageItem : public QQuickPaintedItem {
   qreal radius_ = 0;
   bool square_bottom_ = false;
   FillMode fill_mode_ = Cover;
+  bool align_left_ = false;
   QColor tint_;
 };
 

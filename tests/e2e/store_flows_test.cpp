@@ -292,14 +292,26 @@ TEST_F(StoreFlows, RedeemingAKeyAndAGiftCardFollowsInTheLibraryAndTheWallet) {
     item("redeem_code_field")->setProperty("text", QString::fromUtf8(c.typed));
     ASSERT_TRUE(
         wait([&] { return main->state().redeem_code_text() == QString::fromUtf8(c.typed); }));
-    // A click that lands while the dialog is still laying out its last answer's line can miss
-    // the moving button: the button is clicked again until its request reaches the devserver.
-    const int sent = redeem_requests();
+    // The dialog lays out the last answer's line before the button is clicked: the click goes
+    // to where the button stands once its place has stopped changing from one frame to the next.
+    ASSERT_TRUE(wait([&] { return !main->state().redeem_busy(); }));
+    QRectF last;
+    int same = 0;
     ASSERT_TRUE(wait([&] {
-      if (redeem_requests() > sent) return true;
-      if (!main->state().redeem_busy()) h::click(item("redeem_button"));
-      return h::wait_until([&] { return redeem_requests() > sent; }, 2000);
+      for (auto name : {"redeem_error_notice", "redeem_success_notice"}) {
+        auto* notice = item(name);
+        if (notice->property("active").toBool() &&
+            notice->property("item").value<QQuickItem*>() == nullptr)
+          return false;  // the answer's line is still being made
+      }
+      const QRectF now = h::scene_rect(item("redeem_button"));
+      same = now == last ? same + 1 : 0;
+      last = now;
+      return same >= 3;
     }));
+    const int sent = redeem_requests();
+    h::click(item("redeem_button"));
+    ASSERT_TRUE(wait([&] { return redeem_requests() > sent; })) << "one click sends the code";
     // The answer this case waits for: the previous case's success text may still show when the
     // click returns, before the new request has started.
     ASSERT_TRUE(wait([&] {

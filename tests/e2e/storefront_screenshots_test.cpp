@@ -409,7 +409,31 @@ TEST_F(Storefront, AHoveredRowWithAWishlistedStarAndANoMatchSearch) {
   h::settle(150);
   EXPECT_EQ(h::color_of(h::find_item(row, "store_game_row_star")), QColor("#f87171"));
   EXPECT_EQ(h::color_of(row), QColor("#222222"));
-  h::grab(win->window(), "store_row_hovered_wishlisted");
+  {
+    // The first row's hover fill stops at the panel's rounded top corners; the border is drawn
+    // over it; the last row's separator stops at the bottom corners.
+    const auto image = h::grab(win->window(), "store_row_hovered_wishlisted");
+    const auto first = h::scene_rect(row);
+    // The panel lies behind the rows, from the first row's top.
+    EXPECT_DOUBLE_EQ(h::scene_rect(item("store_all_games_panel")).top(), first.top());
+    EXPECT_EQ(h::pixel(image, first.topLeft() + QPointF(1, 1)), QColor("#151515"));
+    EXPECT_EQ(h::pixel(image, first.topRight() + QPointF(-1.8, 1)), QColor("#151515"));
+    EXPECT_EQ(h::pixel(image, QPointF(first.left() + 0.2, first.center().y())), QColor("#262626"));
+    EXPECT_EQ(h::pixel(image, QPointF(first.center().x(), first.top() + 0.2)), QColor("#262626"));
+    EXPECT_EQ(h::pixel(image, QPointF(first.center().x(), first.top() + 5)), QColor("#222222"));
+    const int last = static_cast<int>(rows.size()) - 1;
+    QMetaObject::invokeMethod(item("store_home_list"), "positionViewAtIndex", Q_ARG(int, last),
+                              Q_ARG(int, 2 /* ListView.End */));
+    h::hover_away(win->window());
+    h::settle(150);
+    const auto bottom = h::grab(win->window());
+    const auto end = h::scene_rect(item(("store_game_row_" + std::to_string(last)).c_str()));
+    EXPECT_EQ(h::pixel(bottom, end.bottomLeft() + QPointF(1, -1)), QColor("#151515"));
+    EXPECT_EQ(h::pixel(bottom, end.bottomRight() + QPointF(-1.8, -1)), QColor("#151515"));
+    show_first_row();
+    h::hover(h::find_item(row, "store_game_row_star_area"));
+    h::settle(150);
+  }
 
   QMetaObject::invokeMethod(item("store_search"), "set_text", Q_ARG(QVariant, QVariant("zzz")));
   h::settle(60);
@@ -445,7 +469,24 @@ TEST_F(Storefront, FeaturedCarouselAndReleaseGridGeometry) {
   EXPECT_DOUBLE_EQ(logo.height(), 90);
   EXPECT_NEAR(logo.y() - media.y(), 319.66, 0.01);
   EXPECT_EQ(item("featured_title")->property("item").value<QQuickItem*>(), nullptr);
-  h::grab(win->window(), "store_carousel_logo");
+  const auto image = h::grab(win->window(), "store_carousel_logo");
+  // The 16:9 logo fits the box's height and sits at its left edge.
+  auto* logo_image = item("featured_logo_image");
+  QRectF target;
+  QMetaObject::invokeMethod(logo_image, "target_rect", Q_RETURN_ARG(QRectF, target));
+  EXPECT_DOUBLE_EQ(target.x(), 0);
+  EXPECT_DOUBLE_EQ(target.height(), 90);
+  EXPECT_DOUBLE_EQ(target.width(), 160);
+  // The card's rounded corners show the page behind them, and its border is drawn on every
+  // side, over the picture on the left and the panel on the right.
+  const auto card = h::scene_rect(item("featured_card"));
+  EXPECT_EQ(h::pixel(image, card.topLeft() + QPointF(1, 1)), QColor("#151515"));
+  EXPECT_EQ(h::pixel(image, card.bottomLeft() + QPointF(1, -1)), QColor("#151515"));
+  EXPECT_EQ(h::pixel(image, card.topRight() + QPointF(-1, 1)), QColor("#151515"));
+  EXPECT_EQ(h::pixel(image, card.bottomRight() + QPointF(-1, -1)), QColor("#151515"));
+  EXPECT_EQ(h::pixel(image, QPointF(card.left() + 0.2, card.center().y())), QColor("#262626"));
+  EXPECT_EQ(h::pixel(image, QPointF(card.right() - 0.8, card.center().y())), QColor("#262626"));
+  EXPECT_EQ(h::pixel(image, QPointF(card.left() + 200, card.top() + 0.2)), QColor("#262626"));
 
   // Arrows and dots raise the carousel callbacks; the window's handlers move it.
   h::click(item("featured_next"));

@@ -356,7 +356,7 @@ TEST_F(Wishlist, FeaturedScreenshotGrid) {
   auto featured = game("nebula-drift", "Nebula Drift", 4990, false);
   featured.is_featured = true;
   install({featured});
-  resize(1048, 900);  // content width 1000
+  resize(1280, 900);  // content width 1232: room for both rows of the grid
   EXPECT_EQ(item("featured_screenshots")->property("item").value<QQuickItem*>(), nullptr);
   const double genres_without = h::scene_rect(item("featured_genres")).y();
   const double tagline_bottom = h::scene_rect(item("featured_tagline")).bottom();
@@ -370,7 +370,7 @@ TEST_F(Wishlist, FeaturedScreenshotGrid) {
   ASSERT_NE(grid, nullptr);
   const auto panel = h::scene_rect(item("featured_info_panel"));
   const auto g = h::scene_rect(grid);
-  const double cell_h = (1000 * 0.38 - 42) * 0.5 * 9 / 16;
+  const double cell_h = (1232 * 0.38 - 42) * 0.5 * 9 / 16;
   const double cell_w = (panel.width() - 36 - 6) / 2;
   EXPECT_DOUBLE_EQ(g.x() - panel.x(), 18);
   EXPECT_DOUBLE_EQ(g.width(), panel.width() - 36);
@@ -398,6 +398,31 @@ TEST_F(Wishlist, FeaturedScreenshotGrid) {
     EXPECT_EQ(h::text_of(h::find_item(cell, "cover_box_title")), "") << c.n;
   }
   h::grab(win->window(), "store_featured_screenshots");
+
+  // A card too short for both rows shows the rows that fit, so the genres, the review line and
+  // the action row never overlap: one row at content width 1000 (window 1048) and at the
+  // default and the minimum window, with a review line.
+  record.insert("review_summary", "Muito positivas");
+  win->set_featured_game(record);
+  struct Fit {
+    int window;
+    int rows;
+  } fits[] = {{1048, 1}, {1040, 1}, {980, 1}};
+  for (const auto& f : fits) {
+    resize(f.window, 640);
+    h::settle(30);
+    auto* shown = item("featured_screenshots")->property("item").value<QQuickItem*>();
+    EXPECT_EQ(shown ? shown->property("rows").toInt() : 0, f.rows) << f.window;
+    const auto action = h::scene_rect(item("featured_action_row"));
+    const auto review = h::scene_rect(item("featured_review_line"));
+    EXPECT_LE(h::scene_rect(item("featured_genres")).bottom(), review.top()) << f.window;
+    EXPECT_LE(review.bottom(), action.top()) << f.window;
+    if (shown) {
+      EXPECT_LE(h::scene_rect(shown).bottom(), h::scene_rect(item("featured_genres")).top());
+    }
+  }
+  record.remove("review_summary");
+  resize(1280, 900);
 
   // A game whose first screenshot has not arrived: no grid, the column closes up.
   win->set_featured_game(ui::row_map(featured));

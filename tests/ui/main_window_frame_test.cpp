@@ -209,6 +209,44 @@ TEST_F(MainWindowFrame, NoticeCardAnswersSitSideBySideAtTheRightEdgeAsOnThePopup
   EXPECT_EQ(dismissed, 1);
 }
 
+// A purchase notice (a message that wraps, a detail and two answers with a long accept label):
+// at the default and the minimum window size each text starts below the one before it, the
+// answers below the texts, everything inside the card, and each label inside its button.
+TEST_F(MainWindowFrame, APurchaseNoticeWrapsWithoutOverlapAndItsLabelsFitTheirButtons) {
+  win->set_notice_title("JOGO ADQUIRIDO COM SUCESSO");
+  win->set_notice_message("O jogo foi vinculado à sua conta Halvo Studios!");
+  win->set_notice_detail("Acesse a aba Biblioteca para instalar e jogar.");
+  win->set_notice_icon("G");
+  win->set_notice_has_actions(true);
+  win->set_notice_accept_label("IR PARA BIBLIOTECA");
+  win->set_notice_decline_label("FECHAR");
+  win->set_notice_visible(true);
+  for (const QSize size : {QSize(1040, 640), QSize(980, 580)}) {
+    win->window()->resize(size);
+    ASSERT_TRUE(h::wait_until([&] { return win->window()->size() == size; }));
+    h::settle(5);
+    const QRectF card = h::scene_rect(item("notice_card"));
+    const QRectF title = h::scene_rect(item("notice_title"));
+    const QRectF message = h::scene_rect(item("notice_message"));
+    const QRectF detail = h::scene_rect(item("notice_detail"));
+    const QRectF accept = h::scene_rect(item("notice_accept"));
+    const QRectF decline = h::scene_rect(item("notice_decline"));
+    EXPECT_GT(item("notice_message")->property("lineCount").toInt(), 1) << "the message wraps";
+    EXPECT_LE(title.bottom(), message.top());
+    EXPECT_LE(message.bottom(), detail.top());
+    EXPECT_LE(detail.bottom(), accept.top());
+    EXPECT_TRUE(card.contains(accept) && card.contains(decline) && card.contains(detail));
+    EXPECT_LE(decline.right() + 8, accept.left() + 0.01);
+    for (auto name : {"notice_accept_label", "notice_decline_label"}) {
+      auto* label = item(name);
+      const QRectF button = h::scene_rect(label->parentItem());
+      const QRectF text = h::scene_rect(label);
+      EXPECT_TRUE(button.contains(text)) << name << " at " << size.width();
+      EXPECT_LE(label->property("implicitWidth").toDouble(), button.width()) << name;
+    }
+  }
+}
+
 TEST_F(MainWindowFrame, MenuLayerOpensOneMenuAndRaisesInboxCallbacksOnChange) {
   int announcements = 0, notifications = 0;
   win->on_open_announcements([&] { ++announcements; });

@@ -8,13 +8,15 @@ Item {
     id: grid
     property var game: ({})
     property real content_width: 0
+    // Rows shown (two, or one where the panel has room for one only).
+    property int rows: 2
     readonly property real cell_height: (content_width * 0.38 - 42) * 0.5 * 9 / 16
     readonly property real cell_width: Math.max(0, (width - 6) / 2)
 
-    implicitHeight: 2 * cell_height + 6
+    implicitHeight: rows * cell_height + Math.max(0, rows - 1) * 6
 
     Repeater {
-        model: 4
+        model: grid.rows * 2
         delegate: GameCoverBox {
             required property int index
             objectName: "featured_screenshot_" + (index + 1)

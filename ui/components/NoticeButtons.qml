@@ -3,7 +3,8 @@ import Halvo
 
 // The two answer buttons of a notice, side by side at the right edge: decline on the left,
 // accept on the right. The popup card and the main window's notice card share them; `name`
-// prefixes the object names ("toast" -> "toast_accept", "toast_decline_label").
+// prefixes the object names ("toast" -> "toast_accept", "toast_decline_label"). A button is 75
+// (decline) or 85 (accept) wide, wider when its label needs more, so a long label never spills.
 Item {
     id: row
     property string name: "notice"
@@ -14,16 +15,20 @@ Item {
 
     objectName: name + "_actions"
     height: 26
+    readonly property real decline_width: Math.max(75, Math.ceil(decline_text.implicitWidth) + 16)
+    readonly property real accept_width: Math.max(85, Math.ceil(accept_text.implicitWidth) + 16)
 
     ButtonBase {
         objectName: row.name + "_decline"
-        x: row.width - 85 - 8 - 75; y: 0; width: 75; height: 26
+        x: row.width - row.accept_width - 8 - row.decline_width; y: 0
+        width: row.decline_width; height: 26
         radius: 4
         idleColor: "#222222"
         hoverColor: "#383838"
         fade: 120
         onClicked: row.decline()
         PlainText {
+            id: decline_text
             objectName: row.name + "_decline_label"
             anchors.centerIn: parent
             text: row.decline_label
@@ -34,13 +39,14 @@ Item {
     }
     ButtonBase {
         objectName: row.name + "_accept"
-        x: row.width - 85; y: 0; width: 85; height: 26
+        x: row.width - row.accept_width; y: 0; width: row.accept_width; height: 26
         radius: 4
         idleColor: "#16a34a"
         hoverColor: "#22c55e"
         fade: 120
         onClicked: row.accept()
         PlainText {
+            id: accept_text
             objectName: row.name + "_accept_label"
             anchors.centerIn: parent
             text: row.accept_label

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import Halvo
 
 // The in-window card of the current notice: icon letter, title, message, detail, the two answer
@@ -16,14 +15,15 @@ Rectangle {
 
     MouseArea { anchors.fill: parent }
 
-    RowLayout {
+    // The icon box and the text column side by side; the texts wrap at the column's width, so
+    // the card grows with them and nothing is drawn over anything else.
+    Item {
         id: column
         x: 12; y: 12
         width: card.width - 24
-        spacing: 12
+        readonly property real implicitHeight: Math.max(36, texts.height)
         Rectangle {
-            Layout.preferredWidth: 36; Layout.preferredHeight: 36
-            Layout.alignment: Qt.AlignTop
+            width: 36; height: 36
             radius: 8
             color: Theme.blueDark
             PlainText {
@@ -34,12 +34,14 @@ Rectangle {
                 font.weight: Font.Black
             }
         }
-        ColumnLayout {
-            Layout.fillWidth: true
+        Column {
+            id: texts
+            x: 48
+            width: Math.max(0, column.width - 48)
             spacing: 4
             PlainText {
                 objectName: "notice_title"
-                Layout.fillWidth: true
+                width: texts.width
                 text: card.state.notice_title
                 color: Theme.blueLight
                 font.pixelSize: 11
@@ -48,7 +50,7 @@ Rectangle {
             }
             PlainText {
                 objectName: "notice_message"
-                Layout.fillWidth: true
+                width: texts.width
                 text: card.state.notice_message
                 font.pixelSize: 12
                 font.weight: Font.DemiBold
@@ -56,7 +58,7 @@ Rectangle {
             }
             PlainText {
                 objectName: "notice_detail"
-                Layout.fillWidth: true
+                width: texts.width
                 visible: text !== ""
                 text: card.state.notice_detail
                 color: Theme.idle
@@ -65,10 +67,10 @@ Rectangle {
             }
             Loader {
                 objectName: "notice_actions_slot"
-                Layout.fillWidth: true
+                width: texts.width
                 active: card.state.notice_has_actions
                 visible: active
-                Layout.preferredHeight: active ? 26 : 0
+                height: active ? 26 : 0
                 sourceComponent: NoticeButtons {
                     name: "notice"
                     width: parent ? parent.width : 0

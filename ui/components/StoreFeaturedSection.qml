@@ -74,13 +74,14 @@ Item {
                     objectName: "featured_logo"
                     active: section.has_logo
                     x: 20
-                    y: section.media_height - 110
+                    y: section.media_height - height - 20
                     width: section.media_width * 0.5
-                    height: 90
+                    height: Math.min(section.media_height * 0.3, 90)
                     sourceComponent: ClippedImage {
                         objectName: "featured_logo_image"
                         image: section.game.logo_image
                         fill_mode: RoundedImageItem.Fit
+                        align_left: true
                     }
                 }
                 // The title at its natural size (never wrapped or elided), ending 18 px above
@@ -131,6 +132,7 @@ Item {
                     width: Math.max(0, parent.width - 36)
                     spacing: 10
                     PlainText {
+                        id: info_title
                         objectName: "featured_info_title"
                         width: parent.width
                         text: section.game.title || ""
@@ -140,6 +142,7 @@ Item {
                         maximumLineCount: 1
                     }
                     PlainText {
+                        id: tagline
                         objectName: "featured_tagline"
                         width: parent.width
                         height: Math.min(implicitHeight, 50)
@@ -152,16 +155,26 @@ Item {
                     ImageProbe { id: shot_probe; source_image: section.game.screenshot_1_image }
                     Loader {
                         objectName: "featured_screenshots"
-                        active: shot_probe.source_width > 0
+                        // The grid's rows that fit between the texts and the action row: the card
+                        // keeps its height, so a short card shows one row or none rather than
+                        // drawing the genres, the review line and the prices over each other.
+                        readonly property real room: section.media_height - 36 - 10 - 32
+                            - info_title.height - 10 - tagline.height - 10 - genres.height
+                            - (review_line.visible ? 10 + review_line.height : 0)
+                        readonly property real cell: (section.content_width * 0.38 - 42) * 0.5 * 9 / 16
+                        readonly property int rows: room >= 2 * cell + 6 + 10 ? 2 : room >= cell + 10 ? 1 : 0
+                        active: shot_probe.source_width > 0 && rows > 0
                         visible: active
                         width: parent.width
                         height: item ? item.implicitHeight : 0
                         sourceComponent: FeaturedScreenshotGrid {
+                            rows: parent ? parent.rows : 2
                             game: section.game
                             content_width: section.content_width
                         }
                     }
                     PlainText {
+                        id: genres
                         objectName: "featured_genres"
                         width: parent.width
                         text: section.game.genres_text || ""
@@ -171,6 +184,7 @@ Item {
                         maximumLineCount: 1
                     }
                     PlainText {
+                        id: review_line
                         objectName: "featured_review_line"
                         visible: (section.game.review_summary || "") !== ""
                         width: parent.width
@@ -235,6 +249,14 @@ Item {
                         SvgIcon { objectName: "featured_next_icon"; x: 11; y: 11; width: 14; height: 14; svg: Icons.arrow_right; color: Theme.white }
                     }
                 }
+            }
+
+            // The picture and the panel stop at the card's rounded corners; its border on top.
+            RoundedCut {
+                objectName: "featured_card_cut"
+                anchors.fill: parent
+                radius: card.radius
+                border_color: card.border.color
             }
         }
 

@@ -187,12 +187,26 @@ Item {
             parent: list.contentItem
             z: -1
             x: home.m
-            y: list.headerItem ? list.headerItem.height : 0
+            // The first row's place: the header lies before the content's origin.
+            y: list.originY + (list.headerItem ? list.headerItem.height : 0)
             width: home.all_games_width
             height: home.filtered_count === 0 ? 70 : 86 * home.filtered_count
             color: Theme.hover
             border.width: 1
             border.color: "#262626"
+            radius: 8
+        }
+        // Over the rows: a hovered row's fill and the last separator stop at the rounded corners,
+        // and the border stays drawn on every side.
+        RoundedCut {
+            objectName: "store_all_games_cut"
+            parent: list.contentItem
+            z: 10
+            x: home.m
+            // The first row's place: the header lies before the content's origin.
+            y: list.originY + (list.headerItem ? list.headerItem.height : 0)
+            width: home.all_games_width
+            height: home.filtered_count === 0 ? 70 : 86 * home.filtered_count
             radius: 8
         }
     }

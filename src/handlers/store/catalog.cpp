@@ -310,9 +310,12 @@ void register_catalog_handlers(const ui::MainWindow& main, const HandlerContext&
 
 core::runtime::Timer start_refresh_tick(core::runtime::Runtime& runtime,
                                         ui::Weak<ui::MainWindow> main) {
-  return core::runtime::every(runtime, std::chrono::seconds(6), [main] {
+  auto step = [main] {
     ui::post_to(main, [](const ui::MainWindow& w) { auto_advance_featured(w, !w.is_hidden()); });
-  });
+  };
+  // The first tick at once, then every 6 s.
+  step();
+  return core::runtime::every(runtime, std::chrono::seconds(6), step);
 }
 
 }  // namespace halvolauncher::handlers::store

@@ -76,7 +76,8 @@ void refresh_store_page(const ui::MainWindow& main, const HandlerContext& ctx);
 
 // Registers store_filter_changed, the carousel callbacks, close_store_game and toggle_wishlist.
 void register_catalog_handlers(const ui::MainWindow& main, const HandlerContext& ctx);
-// The carousel's 6-second tick: each tick posts auto_advance_featured; stops with the Timer.
+// The carousel's 6-second tick: the first at once, then every 6 s; each posts
+// auto_advance_featured; stops with the Timer.
 core::runtime::Timer start_refresh_tick(core::runtime::Runtime& runtime,
                                         ui::Weak<ui::MainWindow> main);
 

@@ -192,6 +192,25 @@ TEST_F(StoreInstall, TheSixSecondStepOnlyOnTheShownStoreHome) {
   EXPECT_EQ(main.get_featured_index(), 0);
 }
 
+// The refresh tick steps the carousel of a shown store home at once, then every 6 s: a window
+// shown on it moves well before the first period has passed.
+TEST(StoreRefreshTick, TheFirstStepComesAtOnce) {
+  auto shown = hl::ui::MainWindow::create();
+  ASSERT_TRUE(shown.has_value()) << shown.error().chain();
+  hl::HandlerContext ctx;
+  ctx.app_state = hl::make_app_state({}, {}, hl::core::GameId("x"));
+  store::install_catalog(*shown, ctx, {row("a", {}, true), row("b", {}, true)});
+  shown->set_current_page(0);
+  shown->set_store_subpage(0);
+  shown->show();
+  ASSERT_TRUE(h::show_and_expose(shown->window()));
+  ASSERT_EQ(shown->get_featured_index(), 0);
+  hl::core::runtime::Runtime runtime;
+  const auto tick = store::start_refresh_tick(runtime, shown->as_weak());
+  EXPECT_TRUE(h::wait_until([&] { return shown->get_featured_index() == 1; }, 3000));
+  runtime.shutdown(std::chrono::seconds(2));
+}
+
 TEST_F(StoreInstall, TheGamePageRecordNeverShowsAnotherGame) {
   install({row("a"), row("b")});
   EXPECT_EQ(main.get_store_game().value("id").toString(), "a");  // no page id: the first row
@@ -380,7 +399,7 @@ TEST_F(StoreBackend, LoadsInstallTheDemoCatalogAndFailuresKeepTheRows) {
   load();
   server.add_fault({{"path", "/api/store/catalog"}, {"trailing", "x"}, {"times", 1}});
   load();
-  h::settle(200);
+  ASSERT_TRUE(h::flush_posts());  // both failures have been handed to the window
   EXPECT_EQ(ids_of(main.get_store_games()), ids);
   EXPECT_EQ(main.get_store_catalog_error(), "");
 
@@ -397,7 +416,7 @@ TEST_F(StoreBackend, OpeningTheStorePageLoadsTheCatalog) {
   ASSERT_TRUE(h::wait_until([&] { return main.get_store_catalog_loaded(); }, 10000));
   EXPECT_EQ(count("GET", "/api/store/catalog"), 1);
   main.state().raise_navigate(1);  // another page loads no catalog
-  h::settle(200);
+  ASSERT_TRUE(h::wait_for_work(*ctx.runtime));
   EXPECT_EQ(count("GET", "/api/store/catalog"), 1);
 }
 
@@ -408,7 +427,8 @@ TEST_F(StoreBackend, AnOlderAnswerNeverReplacesANewerCatalog) {
   ASSERT_TRUE(h::wait_until([&] { return main.get_store_catalog_loaded(); }, 10000));
   server.add_fault({{"path", "/api/store/catalog"}, {"body", "[]"}, {"times", 1}});
   store::load_catalog(ctx, *ctx.backend, {}, main.as_weak(), older);
-  h::settle(300);
+  ASSERT_EQ(count("GET", "/api/store/catalog"), 2);
+  ASSERT_TRUE(h::flush_posts());  // the older answer has reached the window
   EXPECT_GT(main.get_store_games()->rowCount(), 0);
 }
 

@@ -230,8 +230,8 @@ TEST_F(Details, AFailedPageLoadSpeaksOnlyForAGameWithoutACatalogRow) {
       EXPECT_FALSE(main.state().notice_has_actions());
       EXPECT_EQ(main.state().store_game().size(), 1) << "the empty record stays";
     } else {
-      // The failure is applied on the UI thread: a later result shows it has run.
-      store::show_store_game_failure(main, ctx, c.id, "x");
+      // The failed load has finished and everything it posted has run.
+      ASSERT_TRUE(settled());
       EXPECT_FALSE(main.state().notice_visible());
       EXPECT_EQ(main.state().store_game().value("title").toString(), "Nebula Drift (catálogo)");
     }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "handlers/store/catalog.h"
 #include "handlers/store/openers.h"
 #include "store_bench.h"
 #include "support/keyring.h"
@@ -166,6 +167,48 @@ TEST_F(Purchases, TheRowsAreRebuiltWithoutHoldingTheStateLock) {
   EXPECT_TRUE(main.state().checkout_done());
 }
 
+// With the launcher's own catalog loader: a catalog reload that fails after a successful
+// acquisition leaves the store rows as they were; the account, the library and the notice still
+// follow the new game.
+TEST_F(Purchases, AFailedCatalogReloadAfterAnAcquisitionKeepsTheRows) {
+  sign_in("carla", "carla123");
+  auto services = std::make_shared<hl::Services>(*ctx.services);
+  services->load_store_catalog =
+      store::startup_catalog_loader(ctx.app_state, runtime.get(), ctx.backend, services);
+  ctx.services = services;
+  store::register_handlers(main, ctx);
+  store::load_catalog(ctx, *ctx.backend, {}, main.as_weak(), store::next_load_number());
+  ASSERT_TRUE(settled());
+  auto* rows = main.get_store_games();
+  const int owned_role = rows->roleNames().key("owned");
+  const int id_role = rows->roleNames().key("id");
+  auto snapshot = [&] {
+    std::vector<std::pair<std::string, bool>> out;
+    for (int i = 0; i < rows->rowCount(); ++i) {
+      const auto index = rows->index(i, 0);
+      out.emplace_back(rows->data(index, id_role).toString().toStdString(),
+                       rows->data(index, owned_role).toBool());
+    }
+    return out;
+  };
+  const auto before = snapshot();
+  ASSERT_NE(std::ranges::find(before, std::pair<std::string, bool>{"pixel-harvest", false}),
+            before.end());
+
+  server.add_fault({{"path", "/api/store/catalog"}, {"status", 500}, {"times", 1}});
+  acquire("pixel-harvest");
+  ASSERT_TRUE(wait([&] { return main.state().checkout_done(); }));
+  ASSERT_TRUE(wait([&] { return requests_to("/api/store/catalog").size() == 2; }));
+  ASSERT_TRUE(settled());
+  EXPECT_EQ(snapshot(), before) << "the failed reload rebuilt nothing";
+  EXPECT_EQ(main.get_store_catalog_error(), "") << "a loaded store shows no load error";
+  const auto owned = config().auth_user->owned_game_ids.value();
+  EXPECT_NE(std::ranges::find(owned, "pixel-harvest"), owned.end());
+  ASSERT_FALSE(library_refreshes.empty());
+  EXPECT_EQ(library_refreshes.back(), owned);
+  EXPECT_EQ(main.state().notice_title().toStdString(), "JOGO ADQUIRIDO COM SUCESSO");
+}
+
 TEST_F(Purchases, AResultForAClosedWindowIsDropped) {
   sign_in("carla", "carla123");
   {
@@ -242,6 +285,7 @@ TEST_F(Purchases, OnlySafeStoreLinksReachTheBrowser) {
 
 TEST_F(Purchases, AWebPurchaseReachesTheAccountAfterTheRefresh) {
   store::spawn_account_refresh(ctx);
+  ASSERT_TRUE(settled());
   EXPECT_TRUE(requests_to("/api/users/me").empty()) << "signed out: nothing is started";
 
   sign_in("carla", "carla123");

@@ -54,6 +54,7 @@ TEST_F(Redeem, TheDialogOpensCleanAndStaysWhileARedemptionRuns) {
   main.state().raise_close_redeem_dialog();
   EXPECT_TRUE(main.state().redeem_dialog_visible()) << "a running redemption keeps it open";
   redeem("GFTCD-R25A2-REAYS");
+  ASSERT_TRUE(settled());
   EXPECT_EQ(error(), "");
   EXPECT_TRUE(requests_to("/api/redeem").empty()) << "a second redemption is ignored";
   main.set_redeem_busy(false);

@@ -74,6 +74,8 @@ class StoreBench {
   static bool wait(const std::function<bool()>& done) {
     return halvotest::ui::wait_until(done, 15000);
   }
+  // The work the handlers spawned has finished and its posts have run.
+  bool settled() { return halvotest::ui::wait_for_work(*runtime, 15000); }
   std::vector<nlohmann::json> requests_to(const std::string& path) const {
     std::vector<nlohmann::json> out;
     for (const auto& r : server.requests())

@@ -8,7 +8,9 @@
 #include <QQmlEngine>
 #include <QQmlProperty>
 #include <QTest>
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include <unistd.h>
 
 #include "ui/engine.h"
+#include "ui/post.h"
 
 namespace halvotest::ui {
 
@@ -206,6 +209,25 @@ QImage grab(QQuickWindow* window, const std::string& save_as) {
     EXPECT_TRUE(image.save(path)) << path.toStdString();
   }
   return image;
+}
+
+bool flush_posts(int timeout_ms) {
+  auto done = std::make_shared<bool>(false);
+  halvolauncher::ui::post([done] { *done = true; });
+  return wait_until([&] { return *done; }, timeout_ms);
+}
+
+bool wait_for_work(halvolauncher::core::runtime::Runtime& runtime, int timeout_ms) {
+  QElapsedTimer clock;
+  clock.start();
+  for (;;) {
+    const int left = std::max<int>(1, timeout_ms - static_cast<int>(clock.elapsed()));
+    if (!wait_until([&] { return runtime.blocking_work_pending() == 0; }, left)) return false;
+    if (!flush_posts(left)) return false;
+    // A posted closure may have spawned more work.
+    if (runtime.blocking_work_pending() == 0) return true;
+    if (clock.elapsed() >= timeout_ms) return false;
+  }
 }
 
 QColor pixel(const QImage& image, QPointF scene_point) {

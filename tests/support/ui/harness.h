@@ -17,6 +17,8 @@
 #include <memory>
 #include <string>
 
+#include "core/runtime.h"
+
 namespace halvotest::ui {
 
 // main() of a UI test program: offscreen platform unless one is chosen, a QApplication, gtest.
@@ -67,6 +69,11 @@ bool show_and_expose(QQuickWindow* window);
 bool wait_until(const std::function<bool()>& done, int timeout_ms = 2000);
 // Lets bindings, loaders and animations settle (events for a short moment).
 void settle(int ms = 30);
+// Runs every closure posted to the UI thread so far (ui::post keeps their order).
+bool flush_posts(int timeout_ms = 5000);
+// Waits until the runtime's blocking pool has nothing queued or running and every closure its
+// work posted has run: the work a handler spawned has finished, so an absence can be checked.
+bool wait_for_work(halvolauncher::core::runtime::Runtime& runtime, int timeout_ms = 10000);
 
 // Pointer input at a point of the item (its centre by default), in the item's coordinates.
 void click(QQuickItem* item, QPointF at = {-1, -1}, Qt::MouseButton button = Qt::LeftButton);
