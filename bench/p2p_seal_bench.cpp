@@ -63,19 +63,21 @@ void RawAesGcm(benchmark::State& state) {
   EVP_CIPHER_CTX_free(dec);
 }
 
+// The session's own path: each direction keeps its output buffer, so no datagram allocates.
 void SealOpen(benchmark::State& state) {
   const auto plain = payload();
+  p2p::Bytes sealed, opened;
+  sealed.reserve(8 + kDatagram + 16);
+  opened.reserve(kDatagram);
   for (auto _ : state) {
     p2p::Sealer sealer(key());
     p2p::Opener opener(key());
     for (std::size_t i = 0; i < kCount; ++i) {
-      auto sealed = sealer.seal(plain);
-      auto opened = sealed ? opener.open(*sealed) : std::unexpected(p2p::OpenFault::forged);
-      if (!opened) {
+      if (!sealer.seal(plain, sealed) || !opener.open(sealed, opened)) {
         state.SkipWithError("a datagram did not open");
         break;
       }
-      benchmark::DoNotOptimize(opened->data());
+      benchmark::DoNotOptimize(opened.data());
     }
   }
 }
@@ -90,5 +92,5 @@ int main(int argc, char** argv) {
   halvobench::print_header(rounds);
   halvobench::print_figure("baseline: raw AES-256-GCM per datagram", f["RawAesGcm"], bytes);
   halvobench::print_figure("sealing plus opening", f["SealOpen"], bytes);
-  return halvobench::report_ratio("p2p_seal", f["RawAesGcm"] / f["SealOpen"], ">=", 0.8, f.failed);
+  return halvobench::report_ratio("p2p_seal", f["RawAesGcm"] / f["SealOpen"], ">=", 0.9, f.failed);
 }

@@ -32,6 +32,7 @@ benches=(
   store_game_apply_bench
   store_game_open_bench
   p2p_relay_bench
+  p2p_seal_bench
   image_bench
 )
 cmake --build --preset "$preset" -j 8 --target contentpack devserver "${benches[@]}"

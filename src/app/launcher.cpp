@@ -218,6 +218,13 @@ int run(int argc, char** argv) {
   services->load_store_home_media = handlers::images::load_store_home_media;
   services->load_model_images = handlers::images::load_model_images;
   services->load_selected_game_images = handlers::images::load_selected_game_images;
+  if (cfg.update_url) {
+    // A configured update server (the local backend of the demo and the tests).
+    auto source = lifecycle::update_source();
+    source.base_url = *cfg.update_url;
+    while (source.base_url.ends_with('/')) source.base_url.pop_back();
+    lifecycle::set_update_source(std::move(source));
+  }
   lifecycle::wire_update_services(*services, *runtime, life, ctx.main_window, ctx.notices);
   auto sdk_server_slot = std::make_shared<Slot<sdk_server::SharedServer>>();
   wire_sdk_services(*services, *runtime, life, ctx.notices, sdk_server_slot,

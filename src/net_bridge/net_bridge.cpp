@@ -92,6 +92,12 @@ std::shared_ptr<core::p2p::Engine> make_engine(const BridgeContext& ctx) {
     if (auto handle = presence_of(ctx))
       core::presence::send_p2p_signal(*handle, to, session, std::move(payload));
   };
+  // A refused join goes out through send_reject, which logs it with the game and sends the
+  // refusal unless the bridge has been shut down.
+  o.refuse_join = [](const std::string& peer, const std::string& game_id,
+                     const std::string& session_id, std::string_view reason) {
+    send_reject(PeerSession{peer, game_id, session_id}, reason);
+  };
   o.hosted_world = []() -> std::optional<core::p2p::HostedWorld> {
     auto hosted = current_hosting();
     if (!hosted) return std::nullopt;

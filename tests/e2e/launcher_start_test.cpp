@@ -110,4 +110,40 @@ TEST(LauncherStart, QuitsWithStatusZeroWhileACallStillWaitsOnTheBackend) {
       << text;
 }
 
+// A configured update server is the one the start-up check asks: the demo and the tests point it
+// at the local backend, so a start reaches no outside host.
+TEST(LauncherStart, TheStartUpUpdateCheckAsksTheConfiguredServer) {
+  halvotest::DevServer server;
+  halvotest::TempDir tmp;
+  const fs::path logs = tmp / "logs";
+  fs::create_directories(tmp / "run");
+  fs::permissions(tmp / "run", fs::perms::owner_all);
+  std::ofstream(tmp / "config.json") << nlohmann::json{
+      {"api_url", server.base_url()},
+      {"update_url", server.base_url() + "/"},
+      {"setup_completed", true}}.dump();
+  const std::vector<std::string> env = {
+      "HALVOLAUNCHER_CONFIG_PATH=" + (tmp / "config.json").string(),
+      "HALVOLAUNCHER_LOGS_DIR=" + logs.string(),
+      "HALVOLAUNCHER_DISABLE_VAULT=1",
+      "HOME=" + (tmp / "home").string(),
+      "XDG_CONFIG_HOME=" + (tmp / "home/.config").string(),
+      "XDG_DATA_HOME=" + (tmp / "home/.local/share").string(),
+      "XDG_RUNTIME_DIR=" + (tmp / "run").string(),
+      "QT_QPA_PLATFORM=offscreen"};
+  const pid_t pid =
+      halvotest::start_program(fs::path(HALVO_BIN_DIR) / "halvolauncher", {}, env, tmp / "out.txt");
+  ASSERT_GT(pid, 0);
+  const bool asked = halvotest::wait_until(
+      [&] {
+        for (const auto& r : server.requests())
+          if (r.value("path", "") == "/launcher/version.json") return true;
+        return false;
+      },
+      30s);
+  kill(pid, SIGTERM);
+  EXPECT_EQ(halvotest::wait_exit(pid, 30s), 0);
+  EXPECT_TRUE(asked) << halvotest::launcher_log_text(logs);
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "support/devserver.h"
+#include "support/log_capture.h"
 #include "support/loopback_udp.h"
 #include "support/notification_sink.h"
 #include "support/ui/harness.h"
@@ -154,6 +155,7 @@ TEST_F(Bridge, OffersForAWorldNotHostedAreRejectedToTheirSender) {
       core::presence::start(runtime_, server_.base_url(), server_.login("bruno", "bruno123"),
                             "online", bruno_sink.handler());
   ASSERT_TRUE(halvotest::eventually([&] { return alice.connected() && bruno.connected(); }));
+  halvotest::LogCapture log;
   init(alice);
   nb::on_game_hosting("pixel-harvest", "127.0.0.1:7777");
   struct Case {
@@ -177,6 +179,18 @@ TEST_F(Bridge, OffersForAWorldNotHostedAreRejectedToTheirSender) {
     EXPECT_EQ(reject->session_id, "s-1");
     EXPECT_EQ(reject->payload, (nlohmann::json{{"type", "reject"}, {"reason", c.reason}}));
   }
+  // Each refusal is logged once, with the game the offer named.
+  const std::string text = log.text();
+  std::size_t lines = 0;
+  for (std::size_t at = text.find("P2P: refusing friend's join request"); at != std::string::npos;
+       at = text.find("P2P: refusing friend's join request", at + 1)) {
+    ++lines;
+    const std::string line = text.substr(at, text.find('\n', at) - at);
+    EXPECT_TRUE(line.find("nebula-drift") != std::string::npos ||
+                line.find("pixel-harvest") != std::string::npos)
+        << line;
+  }
+  EXPECT_EQ(lines, std::size(cases));
 }
 
 TEST_F(Bridge, AHostedWorldRelaysAFriendsDatagramsUntilTheGameSessionEnds) {

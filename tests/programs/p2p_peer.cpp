@@ -3,7 +3,9 @@
 // HALVO_P2P_TOKEN and runs the bridge's session engine:
 //   p2p_peer API_URL SELF_ID host GAME_ID WORLD_ADDRESS   accepts friends into the world
 //   p2p_peer API_URL SELF_ID join FRIEND_ID GAME_ID       joins the friend's world
-// HALVO_P2P_RELAY_ONLY=1 keeps only relayed candidates. Standard output gets "ready" once
+// HALVO_P2P_RELAY_ONLY=1 keeps only relayed candidates, HALVO_P2P_LOCAL_ADDRESS=A makes the
+// agents use only that numeric local address, HALVO_P2P_WORLD_LIMIT=N lets at most N friends
+// into the hosted world. Standard output gets "ready" once
 // presence is up (host), "joined <address>" or "join failed: <reason>" (join), and
 // "sessions <n>" whenever the number of open sessions changes. SIGTERM ends the sessions with
 // "bye" and the process with 0.
@@ -104,6 +106,9 @@ int main(int argc, char** argv) {
   o.run_blocking = [&runtime](std::function<void()> fn) { runtime.spawn_blocking(std::move(fn)); };
   const char* relay_only = std::getenv("HALVO_P2P_RELAY_ONLY");
   o.relay_only = relay_only && std::string(relay_only) == "1";
+  if (const char* local = std::getenv("HALVO_P2P_LOCAL_ADDRESS")) o.local_addresses = {local};
+  if (const char* limit = std::getenv("HALVO_P2P_WORLD_LIMIT"))
+    o.limits.sessions_per_world = static_cast<std::size_t>(std::strtoul(limit, nullptr, 10));
   {
     std::lock_guard lock(engine_mutex);
     engine = core::p2p::Engine::create(std::move(o));

@@ -318,7 +318,17 @@ TEST_F(ProfileScreenUi, CommentsPostDeleteReportAndKeepAFailedDraft) {
   // No answer yet (or a failed post): the draft stays.
   EXPECT_EQ(input->property("text").toString(), QStringLiteral("  olá  "));
   h::click(item("profile_publish_button"));
-  // The list changes after the post: the draft is emptied.
+  // Changes of the list that bring no new comment of the signed-in user keep the draft: another
+  // user's comment arrives, then one is deleted.
+  win->set_profile_comments(
+      rows<ui::ProfileCommentItem>({comment("c4", "bruno", false), comment("c1", "carla", true),
+                                    comment("c2", "bruno", false)}));
+  h::settle();
+  EXPECT_EQ(input->property("text").toString(), QStringLiteral("  olá  "));
+  win->set_profile_comments(rows<ui::ProfileCommentItem>({comment("c4", "bruno", false)}));
+  h::settle();
+  EXPECT_EQ(input->property("text").toString(), QStringLiteral("  olá  "));
+  // The signed-in user's new comment shows up after the post: the draft is emptied.
   win->set_profile_comments(rows<ui::ProfileCommentItem>({comment("c3", "alice", true)}));
   h::settle();
   EXPECT_EQ(input->property("text").toString(), QString());
@@ -363,13 +373,13 @@ TEST_F(ProfileScreenUi, FriendListsRecentGamesAndTheirEmptyTexts) {
   const auto presence = h::find_items(win->window()->contentItem(), "profile_friend_presence");
   const auto initials = h::find_items(win->window()->contentItem(), "profile_friend_initial");
   ASSERT_EQ(names.size(), 4);
-  // Only "in_game" and "online" are told apart: "away" shows as offline, grey border and all.
+  // In game, online and away have their own colour and text; anything else shows as offline.
   const auto boxes = h::find_items(win->window()->contentItem(), "profile_friend_initial_box");
   ASSERT_EQ(boxes.size(), 4);
   const std::tuple<const char*, const char*, const char*, const char*, const char*> expected[] = {
       {"Nome bruno", "Em jogo", "#22c55e", "B", "#22c55e"},
       {"carla", "Online", "#60a5fa", "C", "#3b82f6"},
-      {"Nome davi", "Offline", "#6f6f6f", "U", "#383838"},
+      {"Nome davi", "Ausente", "#f59e0b", "U", "#f59e0b"},
       {"Nome eva", "Offline", "#6f6f6f", "E", "#383838"},
   };
   for (int i = 0; i < 4; ++i) {

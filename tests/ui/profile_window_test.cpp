@@ -3,8 +3,10 @@
 // rows, with their callbacks.
 #include "ui/windows/profile_window.h"
 
+#include <QIcon>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +65,27 @@ class Profile : public ::testing::Test {
   QString text(const char* name) { return h::text_of(item(name)); }
   std::optional<ui::ProfileWindow> win;
 };
+
+// The frameless window carries the product's 256 x 256 icon and 4 px resize handles on its edges;
+// each comment is a card with a 1 px #262626 border and radius 5.
+TEST_F(Profile, IconResizeBorderAndCommentCard) {
+  const QIcon icon = win->window()->icon();
+  ASSERT_FALSE(icon.isNull());
+  EXPECT_EQ(icon.pixmap(QSize(256, 256)).size(), QSize(256, 256));
+  for (auto name : {"resize_left", "resize_right", "resize_top", "resize_bottom"}) {
+    auto* edge = item(name);
+    ASSERT_NE(edge, nullptr) << name;
+    EXPECT_DOUBLE_EQ(std::min(edge->width(), edge->height()), 4) << name;
+  }
+  EXPECT_DOUBLE_EQ(h::scene_rect(item("resize_right")).right(), win->window()->width());
+  win->set_comments(model_of(std::vector{comment("c1", "Boa!")}));
+  h::settle();
+  auto* card = item("comment_row");
+  ASSERT_NE(card, nullptr);
+  EXPECT_DOUBLE_EQ(card->property("radius").toDouble(), 5);
+  EXPECT_EQ(h::color_of(card, "border.color"), QColor("#262626"));
+  EXPECT_EQ(card->property("border").value<QObject*>()->property("width").toInt(), 1);
+}
 
 TEST_F(Profile, FreshWindowShowsTheDefaults) {
   auto* w = win->window();

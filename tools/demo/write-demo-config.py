@@ -4,7 +4,7 @@
 usage: write-demo-config.py CONFIG API_URL GAMES_DIR
 
 Keeps what an earlier run left in CONFIG (a file that cannot be read starts afresh), sets the API
-and content base addresses and the trailer stills' host to API_URL and, for a new configuration,
+and content base addresses, the trailer stills' host and the launcher update server to API_URL and, for a new configuration,
 installs games under GAMES_DIR. The file is replaced through a temporary file, never left half-written.
 """
 import json
@@ -31,6 +31,7 @@ def main() -> None:
     config["api_url"] = api_url
     config["server_url"] = api_url + "/"
     config["trailer_still_url"] = api_url
+    config["update_url"] = api_url
     with open(path + ".tmp", "w", encoding="utf-8") as f:
         json.dump(config, f, indent=2, ensure_ascii=False)
     os.replace(path + ".tmp", path)

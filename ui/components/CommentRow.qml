@@ -17,7 +17,9 @@ Rectangle {
     // with the header's cells or the longest word of the text, which word wrapping cannot break.
     Layout.minimumWidth: 52 + Math.max(header.implicitWidth, longest_word.implicitWidth)
     color: "#1b1b1b"
-    radius: 4
+    radius: 5
+    border.width: 1
+    border.color: "#262626"
 
     // Measures the text's longest word: one word per line, never shown.
     Text {

@@ -13,10 +13,10 @@ ButtonBase {
     property string user_id: ""
     signal open_profile(string user_id)
 
-    // Only "in_game" and "online" are told apart; any other key, "away" too, shows as offline.
-    readonly property color ring: status === "in_game" ? "#22c55e" : status === "online" ? "#3b82f6" : "#383838"
-    readonly property color text_color: status === "in_game" ? "#22c55e" : status === "online" ? "#60a5fa" : "#6f6f6f"
-    readonly property string presence: status === "in_game" ? "Em jogo" : status === "online" ? "Online" : "Offline"
+    // In game, online and away each have their colour and text; any other key shows as offline.
+    readonly property color ring: status === "in_game" ? "#22c55e" : status === "online" ? "#3b82f6" : status === "away" ? "#f59e0b" : "#383838"
+    readonly property color text_color: status === "in_game" ? "#22c55e" : status === "online" ? "#60a5fa" : status === "away" ? "#f59e0b" : "#6f6f6f"
+    readonly property string presence: status === "in_game" ? "Em jogo" : status === "online" ? "Online" : status === "away" ? "Ausente" : "Offline"
 
     implicitHeight: 38
     radius: 5

@@ -65,13 +65,34 @@ Item {
         report_target_id = target_id
     }
 
-    // A draft is kept until the comment it holds shows up: a failed post keeps it.
+    // A draft is kept until the comment it holds shows up: a failed post keeps it, and so does a
+    // change of the list that brings no new comment of the signed-in user (another user's comment,
+    // a deletion).
     property string pending_comment: ""
+    property var comment_ids_at_post: []
+    function comment_ids() {
+        const rows = state.profile_comments
+        const ids = []
+        if (!rows) return ids
+        for (let i = 0; i < rows.rowCount(); ++i) ids.push(rows.get(i).id)
+        return ids
+    }
+    function has_new_own_comment() {
+        const rows = state.profile_comments
+        if (!rows) return false
+        for (let i = 0; i < rows.rowCount(); ++i) {
+            const row = rows.get(i)
+            if (row.author_username === state.user_name && comment_ids_at_post.indexOf(row.id) < 0)
+                return true
+        }
+        return false
+    }
     Connections {
         target: profile_screen.state
         ignoreUnknownSignals: true
         function onProfile_comments_changed() {
-            if (profile_screen.pending_comment !== "" && profile_screen.new_comment_text === profile_screen.pending_comment)
+            if (profile_screen.pending_comment === "" || !profile_screen.has_new_own_comment()) return
+            if (profile_screen.new_comment_text === profile_screen.pending_comment)
                 profile_screen.new_comment_text = ""
             profile_screen.pending_comment = ""
         }
@@ -86,6 +107,7 @@ Item {
     function post_comment() {
         if (new_comment_text === "") return
         pending_comment = new_comment_text
+        comment_ids_at_post = comment_ids()
         post_profile_comment(new_comment_text)
     }
 

@@ -36,6 +36,7 @@ Window {
 
     flags: Qt.Window | Qt.FramelessWindowHint
     title: "Perfil - " + state.display_name
+    readonly property url window_icon: Qt.resolvedUrl("../icons/halvo_launcher.png")
     color: "transparent"
     width: 460
     height: 580
@@ -375,4 +376,6 @@ Window {
             }
         }
     }
+
+    ResizeEdges { edge: 4 }
 }

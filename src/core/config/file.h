@@ -129,6 +129,9 @@ struct LauncherConfig {
   // none: kDefaultTrailerStillUrl. Written only when set. The picture loader's address rule
   // applies to the still as to every picture (plain http only to a loopback local backend).
   std::optional<std::string> trailer_still_url;
+  // The launcher update server's address before "/launcher/version.json"; none: the publisher's.
+  // Written only when set (the demo and the tests point it at the local backend).
+  std::optional<std::string> update_url;
 
   // In memory only: where config::save writes this record when set. Never read nor written.
   std::optional<path> own_save_path;
@@ -159,7 +162,8 @@ struct LauncherConfig {
                j::field("playtime_seconds", &S::playtime_seconds).defaulted(),
                j::field("offline_mode", &S::offline_mode).defaulted(),
                j::field("trailer_watch_url", &S::trailer_watch_url).omit_none(),
-               j::field("trailer_still_url", &S::trailer_still_url).omit_none())
+               j::field("trailer_still_url", &S::trailer_still_url).omit_none(),
+               j::field("update_url", &S::update_url).omit_none())
         .array_min(0);
   }
 };

@@ -162,8 +162,12 @@ struct Engine::Impl : std::enable_shared_from_this<Engine::Impl> {
     platform::ice::post([doomed = std::shared_ptr<Session>(std::move(s))] {});
   }
 
-  void reject(const std::string& peer, const std::string& session_id, std::string_view reason) {
-    kLogger.warn(kRefusingLog, {{"peer", peer}, {"session", session_id}, {"reason", reason}});
+  void reject(const std::string& peer, const std::string& session_id, const std::string& game_id,
+              std::string_view reason) {
+    if (options.refuse_join) return options.refuse_join(peer, game_id, session_id, reason);
+    kLogger.warn(
+        kRefusingLog,
+        {{"peer", peer}, {"game_id", game_id}, {"session", session_id}, {"reason", reason}});
     if (options.send_signal)
       options.send_signal(peer, session_id, write_signal(signal::Reject{std::string(reason)}));
   }
@@ -437,13 +441,15 @@ struct Engine::Impl : std::enable_shared_from_this<Engine::Impl> {
 
   void on_offer(const std::string& from, const std::string& session_id,
                 const signal::Offer& offer) {
-    if (closed) return reject(from, session_id, kNotInitialised);
+    if (closed) return reject(from, session_id, offer.game_id, kNotInitialised);
     const auto world = options.hosted_world ? options.hosted_world() : std::nullopt;
-    if (!world || world->game_id != offer.game_id) return reject(from, session_id, kNotHosting);
+    if (!world || world->game_id != offer.game_id)
+      return reject(from, session_id, offer.game_id, kNotHosting);
     std::size_t in_world = 0;
     for (const auto& [id, other] : sessions)
       if (other->hosting && other->game_id == offer.game_id) ++in_world;
-    if (in_world >= options.limits.sessions_per_world) return reject(from, session_id, kWorldFull);
+    if (in_world >= options.limits.sessions_per_world)
+      return reject(from, session_id, offer.game_id, kWorldFull);
     auto s = std::make_unique<Session>();
     s->id = session_id;
     s->peer = from;
@@ -479,7 +485,7 @@ struct Engine::Impl : std::enable_shared_from_this<Engine::Impl> {
       platform::ice::post([doomed = std::shared_ptr<Session>(std::move(it->second))] {});
       sessions.erase(it);
       count = sessions.size();
-      reject(from, session_id, reason);
+      reject(from, session_id, offer.game_id, reason);
     };
     if (!is_friend) return refuse(kNotAFriend);
     auto key = KeyPair::generate();

@@ -68,6 +68,11 @@ struct EngineOptions {
   std::function<void(const std::string& target_user_id, const std::string& session_id,
                      nlohmann::json payload)>
       send_signal;
+  // Refuses a friend's join (offer) with a reason: when set, it logs and sends the refusal
+  // instead of the engine's own log and send_signal.
+  std::function<void(const std::string& peer_user_id, const std::string& game_id,
+                     const std::string& session_id, std::string_view reason)>
+      refuse_join;
   // The world this user's game hosts, if any.
   std::function<std::optional<HostedWorld>()> hosted_world;
   // Whether the user is an accepted friend (blocking: a backend call); asked for every offer

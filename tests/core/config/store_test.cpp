@@ -341,6 +341,7 @@ TEST_F(ConfigTest, RoundTripThroughTheFile) {
   full.offline_mode = true;
   full.trailer_watch_url = "https://videos.halvo.test/assistir?v=";
   full.trailer_still_url = "https://stills.halvo.test";
+  full.update_url = "http://127.0.0.1:4100";
   for (const LauncherConfig& record : {config::default_config(), full}) {
     fs::path file = home_.path() / "rt/config.json";
     ASSERT_TRUE(config::save_to(*store_.secrets, record, file).has_value());

@@ -19,6 +19,7 @@
 #include "support/loopback_udp.h"
 #include "support/notification_sink.h"
 #include "support/temp_dir.h"
+#include "support/turn_server.h"
 
 using namespace halvolauncher;
 using namespace halvolauncher::core;
@@ -154,55 +155,17 @@ TEST_F(P2p, DatagramsRelayByteExactBothWaysAndStrangersAreDropped) {
   }));
 }
 
-// A port that is free on loopback for both UDP and TCP right now.
-int free_port() {
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    const int udp = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(udp, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::getsockname(udp, reinterpret_cast<sockaddr*>(&a), &len);
-    const int tcp = ::socket(AF_INET, SOCK_STREAM, 0);
-    const bool both = ::bind(tcp, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    ::close(tcp);
-    ::close(udp);
-    if (both) return ntohs(a.sin_port);
-  }
-  return 0;
-}
-
 TEST_F(P2p, RelayOnlySessionsCarryDatagramsThroughTurn) {
-  const std::filesystem::path turnserver = "/usr/bin/turnserver";
-  if (!std::filesystem::exists(turnserver))
-    GTEST_SKIP() << "turnserver is not installed (Debian package coturn)";
-  halvotest::TempDir dir;
-  const std::string port = std::to_string(free_port());
-  const pid_t turn = halvotest::start_program(
-      turnserver,
-      {"-n", "--listening-ip=127.0.0.1", "--relay-ip=127.0.0.1", "--listening-port=" + port,
-       "--lt-cred-mech", "--user=halvo:relay-secret", "--realm=halvo.test", "--no-tls", "--no-dtls",
-       "--no-cli", "--allow-loopback-peers", "--userdb=" + (dir / "turndb").string(),
-       "--pidfile=" + (dir / "turn.pid").string(), "--log-file=stdout", "--simple-log"},
-      {}, dir / "turn.log");
-  ASSERT_GT(turn, 0);
-  ASSERT_TRUE(halvotest::wait_until(
-      [&] {
-        return halvotest::read_file(dir / "turn.log").find("Total General servers") !=
-               std::string::npos;
-      },
-      30s))
-      << halvotest::read_file(dir / "turn.log");
+  if (!halvotest::TurnServer::available()) GTEST_SKIP() << halvotest::TurnServer::skip_reason();
+  halvotest::TurnServer turn;
+  ASSERT_TRUE(turn.running());
 
   // The backend offers the TURN server (its start option); each engine asks the backend with
   // its user's session, and keeps relayed candidates only, from sockets on loopback (where the
   // TURN server listens).
-  const p2p::IceServer server{{"turn:127.0.0.1:" + port}, "halvo", "relay-secret"};
+  const p2p::IceServer server{{turn.url()}, "halvo", "relay-secret"};
   halvotest::DevServerOptions backend_options;
-  backend_options.extra_args = {"--ice-server",
-                                R"({"urls":["turn:127.0.0.1:)" + port +
-                                    R"("],"username":"halvo","credential":"relay-secret"})"};
+  backend_options.extra_args = {"--ice-server", turn.ice_server_json()};
   halvotest::DevServer backend(backend_options);
   http::ClientOptions http_options;
   http_options.base_url = backend.base_url();
@@ -229,7 +192,7 @@ TEST_F(P2p, RelayOnlySessionsCarryDatagramsThroughTurn) {
                                   relayed(p2p::EngineOptions{}, "bruno", "bruno123"));
   wait_connected();
   auto address = bruno_->engine->join(kAliceId, "nebula-drift");
-  ASSERT_TRUE(address) << address.error().chain() << halvotest::read_file(dir / "turn.log");
+  ASSERT_TRUE(address) << address.error().chain() << turn.log();
 
   Udp game(false);
   std::vector<Bytes> sent;
@@ -240,11 +203,11 @@ TEST_F(P2p, RelayOnlySessionsCarryDatagramsThroughTurn) {
   }
   EXPECT_EQ(world.received(), sent);
   EXPECT_EQ(game.received(), sent);
+  EXPECT_EQ(turn.relaying_sessions(), 2) << "both engines relay through the server";
   bruno_->engine->end_all();
   ASSERT_TRUE(halvotest::eventually([&] { return alice_->engine->session_count() == 0; }));
   alice_.reset();
   bruno_.reset();
-  halvotest::terminate_child(turn);
 }
 
 TEST_F(P2p, SignalsOfASessionFromAnotherUserAreDropped) {
