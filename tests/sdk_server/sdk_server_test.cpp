@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <span>
 #include <string>
@@ -12,6 +13,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -58,6 +62,7 @@ class GameLink {
         reader_(make_reader()) {}
 
   bool send_line(const std::string& line) { return stream_->write_all(line + "\n"); }
+  bool send_bytes(std::string_view bytes) { return stream_->write_all(bytes); }
   bool send(const halvo_sdk::ClientMessage& m) {
     auto line = halvo_sdk::write_client_message(m);
     return line && stream_->write_all(*line);
@@ -85,6 +90,15 @@ class GameLink {
   bool closed() {
     std::string line;
     return reader_.next(line) == halvo_sdk::LineStatus::end;
+  }
+  // Reads whatever is left (the last line may be cut short); true when the stream then ends,
+  // or is reset because the server closed it with our lines unread.
+  bool ends() {
+    std::string line;
+    halvo_sdk::LineStatus status;
+    while ((status = reader_.next(line)) == halvo_sdk::LineStatus::line) {
+    }
+    return status == halvo_sdk::LineStatus::end || status == halvo_sdk::LineStatus::read_error;
   }
 
  private:
@@ -374,6 +388,209 @@ TEST_F(SdkServerTest, PresenceEventsReachEveryGameAndFinishedConnectionsLeaveThe
   // A game that disconnects leaves the list, so it no longer keeps notices off the popup.
   { auto gone = std::move(first); }
   EXPECT_TRUE(halvotest::eventually([&] { return state.connection_count() == 1; }));
+}
+
+// ---- limits --------------------------------------------------------------------------------
+
+// A field of /proc/self/status in bytes (the "kB" figures).
+std::size_t status_bytes(std::string_view field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.starts_with(field) && line.size() > field.size() && line[field.size()] == ':')
+      return std::stoull(line.substr(field.size() + 1)) * 1024;
+  ADD_FAILURE() << "no " << field << " in /proc/self/status";
+  return 0;
+}
+
+// The peak resident memory from now on: the kernel's high-water mark, reset.
+void reset_peak_memory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+std::size_t thread_count() {
+  return static_cast<std::size_t>(
+      std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                    std::filesystem::directory_iterator()));
+}
+
+// Room for thousands of sockets at once.
+void raise_descriptor_limit() {
+  rlimit limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+  limit.rlim_cur = limit.rlim_max;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+}
+
+// A bare client socket of the server's endpoint, for connections that never speak the protocol.
+class RawClient {
+ public:
+  explicit RawClient(const std::filesystem::path& path) : fd_(::socket(AF_UNIX, SOCK_STREAM, 0)) {
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
+    connected_ = fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  }
+  RawClient(RawClient&& o) noexcept : fd_(std::exchange(o.fd_, -1)), connected_(o.connected_) {}
+  ~RawClient() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool connected() const { return connected_; }
+  bool write(std::string_view bytes) {
+    return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+           static_cast<ssize_t>(bytes.size());
+  }
+  // The server has closed its end without writing a byte; waits for that (a minute at most).
+  bool closed_silently() {
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, 60'000) != 1) return false;
+    char byte;
+    return ::recv(fd_, &byte, 1, 0) == 0;
+  }
+  // The first line the server writes, without its line feed (a minute at most).
+  std::string read_line() {
+    std::string text;
+    char byte;
+    pollfd p{fd_, POLLIN, 0};
+    while (::poll(&p, 1, 60'000) == 1 && ::recv(fd_, &byte, 1, 0) == 1 && byte != '\n')
+      text += byte;
+    return text;
+  }
+  // Nothing has come from the server yet, the end of the stream included.
+  bool quiet() {
+    pollfd p{fd_, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 0;
+  }
+
+ private:
+  int fd_;
+  bool connected_ = false;
+};
+
+TEST_F(SdkServerTest, GamesThatDoNotReadTheirRepliesAreCutOffAtTheBoundAndOthersStayServed) {
+  start();
+  auto& state = *server_handle_->state;
+  halvotest::LogCapture log;
+  auto reading = welcomed();
+  ASSERT_TRUE(halvotest::eventually([&] { return state.connection_count() == 1; }));
+  ::malloc_trim(0);
+  const std::size_t resident_before = status_bytes("VmRSS");
+  reset_peak_memory();
+
+  // Pings as fast as the socket takes them, nothing read: the pongs pile up on the server until
+  // the bound ends the connection, which the next write finds.
+  auto flood = connect();
+  ASSERT_TRUE(flood.hello());
+  std::string batch;
+  while (batch.size() < 64 * 1024) batch += "{\"type\":\"ping\"}\n";
+  bool cut_off = false;
+  for (std::size_t written = 0; written < 64u * 1024 * 1024; written += batch.size())
+    if (!flood.send_bytes(batch)) {
+      cut_off = true;
+      break;
+    }
+  ASSERT_TRUE(cut_off);
+  EXPECT_TRUE(flood.ends());
+  EXPECT_TRUE(halvotest::eventually([&] { return state.connection_count() == 1; }));
+  const std::size_t peak = status_bytes("VmHWM");
+  ::malloc_trim(0);
+  const std::size_t resident_after = status_bytes("VmRSS");
+  RecordProperty("resident_before_kib", std::to_string(resident_before / 1024));
+  RecordProperty("peak_kib", std::to_string(peak / 1024));
+  RecordProperty("resident_after_kib", std::to_string(resident_after / 1024));
+  // The bound is 4 MiB of queued replies; the rest is slack for sockets and threads.
+  EXPECT_LT(peak, resident_before + 64u * 1024 * 1024);
+  EXPECT_LT(resident_after, resident_before + 32u * 1024 * 1024);
+
+  // A game that reads nothing at all, not even its pushes: only it is dropped, at the push that
+  // passes its bound, and the game that reads gets every push.
+  auto stalled = welcomed();
+  ASSERT_TRUE(halvotest::eventually([&] { return state.connection_count() == 2; }));
+  namespace in = core::presence::incoming;
+  const in::PresenceUpdate update{kBrunoId, "bruno", "in_game", "pixel-harvest",
+                                  std::string(128, 'r')};
+  std::size_t pushes = 0;
+  while (state.connection_count() == 2 && pushes < 200'000) {
+    sdk::forward_presence_event(state, update);
+    ++pushes;
+    auto got = reading.next_as<sm::FriendPresence>();
+    ASSERT_TRUE(got);
+    ASSERT_EQ(got->rich_presence, update.rich_presence);
+  }
+  ASSERT_EQ(state.connection_count(), 1u);
+  EXPECT_TRUE(stalled.ends());
+  ASSERT_TRUE(reading.send(cm::Ping{}));
+  EXPECT_TRUE(reading.next_as<sm::Pong>());
+  EXPECT_EQ(log.count(std::string(sdk::kRepliesUnreadLog)), 2);
+}
+
+TEST_F(SdkServerTest, IdleConnectionsHoldNoThreadAndTheGamesHelloStillGoesThrough) {
+  raise_descriptor_limit();
+  start();
+  const std::size_t threads_before = thread_count();
+  std::vector<RawClient> idle;
+  for (int i = 0; i < 3'000; ++i) {
+    idle.emplace_back(server_handle_->listener->path());
+    ASSERT_TRUE(idle.back().connected()) << i;
+  }
+  // Accepted in order: once the game is welcomed every idle connection has been taken.
+  auto link = welcomed();
+  ASSERT_TRUE(link.send(cm::Ping{}));
+  EXPECT_TRUE(link.next_as<sm::Pong>());
+  const std::size_t threads = thread_count();
+  RecordProperty("threads_before", std::to_string(threads_before));
+  RecordProperty("threads_with_idle_connections", std::to_string(threads));
+  // The game's reader and writer, and a few the runtime may add.
+  EXPECT_LE(threads, threads_before + 16);
+  // Beyond the connections allowed to wait, the oldest were closed.
+  EXPECT_TRUE(idle.front().closed_silently());
+}
+
+TEST_F(SdkServerTest, ConnectionsWithoutAWholeFirstLineAreClosedAtTheDeadline) {
+  const std::string hello = hello_line(1, kToken, kGame);
+  auto ctx = context();
+  ctx.hello_deadline = 200ms;
+  start(std::move(ctx));
+  auto game = welcomed();
+  struct Case {
+    const char* name;
+    std::string sent;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", ""},
+      {"half a hello", hello.substr(0, hello.size() / 2)},
+      {"a hello without its line feed", hello},
+  };
+  std::vector<RawClient> clients;
+  for (const auto& c : cases) {
+    clients.emplace_back(server_handle_->listener->path());
+    ASSERT_TRUE(clients.back().connected());
+    ASSERT_TRUE(clients.back().write(c.sent));
+  }
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_TRUE(clients[i].closed_silently());
+  }
+  // The welcomed game, older than all of them, has no deadline.
+  ASSERT_TRUE(game.send(cm::Ping{}));
+  EXPECT_TRUE(game.next_as<sm::Pong>());
+}
+
+TEST_F(SdkServerTest, ANewConnectionClosesTheOldestWhenTooManyWaitForTheirHello) {
+  auto ctx = context();
+  ctx.max_waiting_hellos = 4;
+  start(std::move(ctx));
+  std::vector<RawClient> clients;
+  for (int i = 0; i < 5; ++i) {
+    clients.emplace_back(server_handle_->listener->path());
+    ASSERT_TRUE(clients.back().connected());
+  }
+  // The fifth's arrival closed the first, and no other.
+  EXPECT_TRUE(clients[0].closed_silently());
+  for (int i = 1; i < 5; ++i) EXPECT_TRUE(clients[i].quiet()) << i;
+  // One that waits is still welcomed when its hello comes.
+  ASSERT_TRUE(clients[4].write(hello_line(1, kToken, kGame) + "\n"));
+  auto reply = halvo_sdk::read_server_message(clients[4].read_line());
+  ASSERT_TRUE(reply);
+  EXPECT_TRUE(std::holds_alternative<sm::Welcome>(*reply));
 }
 
 // ---- requests ------------------------------------------------------------------------------
