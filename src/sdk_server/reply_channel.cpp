@@ -47,7 +47,7 @@ bool ReplySender::send_line(const SharedLine& line) const {
   std::deque<SharedLine> dropped;
   std::function<void()> on_overflow;
   {
-    std::lock_guard lock(state.mutex);
+    std::unique_lock lock(state.mutex);
     if (state.receiver_closed) return false;
     if (!line) return true;
     const std::size_t cost = cost_of(*line);
@@ -55,6 +55,7 @@ bool ReplySender::send_line(const SharedLine& line) const {
       const bool was_empty = state.queue.empty();
       state.queue.push_back(line);
       state.queued_bytes += cost;
+      lock.unlock();
       // The receiver waits only on an empty queue.
       if (was_empty) state.ready.notify_one();
       return true;
@@ -90,17 +91,23 @@ bool ReplySender::overflowed() const {
 
 ReplyReceiver::~ReplyReceiver() { close(); }
 
-std::optional<SharedLine> ReplyReceiver::receive() {
-  if (!state_) return std::nullopt;
+bool ReplyReceiver::receive_some(std::vector<SharedLine>& lines, std::size_t max_bytes) {
+  lines.clear();
+  if (!state_) return false;
   std::unique_lock lock(state_->mutex);
   state_->ready.wait(lock, [&] {
     return !state_->queue.empty() || state_->senders == 0 || state_->receiver_closed;
   });
-  if (state_->queue.empty() || state_->receiver_closed) return std::nullopt;
-  SharedLine line = std::move(state_->queue.front());
-  state_->queue.pop_front();
-  state_->queued_bytes -= cost_of(*line);
-  return line;
+  if (state_->queue.empty() || state_->receiver_closed) return false;
+  std::size_t taken = 0;
+  while (!state_->queue.empty() &&
+         (lines.empty() || taken + state_->queue.front()->size() <= max_bytes)) {
+    taken += state_->queue.front()->size();
+    state_->queued_bytes -= cost_of(*state_->queue.front());
+    lines.push_back(std::move(state_->queue.front()));
+    state_->queue.pop_front();
+  }
+  return true;
 }
 
 void ReplyReceiver::close() {

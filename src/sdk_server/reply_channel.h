@@ -20,8 +20,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
+#include <vector>
 
 #include "halvo_sdk/server_message.h"
 
@@ -88,9 +88,10 @@ class ReplyReceiver {
   ReplyReceiver(ReplyReceiver&&) noexcept = default;
   ReplyReceiver& operator=(ReplyReceiver&&) noexcept = default;
   ~ReplyReceiver();
-  // Waits for the next line; none once every sender is gone and the queue is empty, or once the
-  // channel is closed.
-  std::optional<SharedLine> receive();
+  // Waits for lines, then takes the queued lines in order, as many as fit in `max_bytes` (one at
+  // least); false once every sender is gone and the queue is empty, or once the channel is
+  // closed.
+  bool receive_some(std::vector<SharedLine>& lines, std::size_t max_bytes);
   // Refuses every later send and drops what is queued.
   void close();
 

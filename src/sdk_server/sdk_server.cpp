@@ -472,8 +472,21 @@ void reject(platform::Stream& stream, std::string_view reason) {
 }
 
 void run_writer(const std::shared_ptr<platform::Stream>& stream, ReplyReceiver receiver) {
-  while (auto line = receiver.receive()) {
-    if (!stream->write_all(**line)) break;
+  // What queued while the last write ran goes out in one write, up to 64 KiB.
+  constexpr std::size_t kBatchBytes = 64 * 1024;
+  std::vector<SharedLine> lines;
+  std::string batch;
+  while (receiver.receive_some(lines, kBatchBytes)) {
+    bool written = true;
+    if (lines.size() == 1) {
+      written = static_cast<bool>(stream->write_all(*lines.front()));
+    } else {
+      batch.clear();
+      for (const auto& line : lines) batch += *line;
+      written = static_cast<bool>(stream->write_all(batch));
+    }
+    lines.clear();
+    if (!written) break;
   }
   receiver.close();
 }

@@ -2,10 +2,12 @@
 // real presence connection where presence matters.
 #include "sdk_server/sdk_server.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <span>
 #include <string>
 #include <thread>
@@ -21,6 +23,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "app/sdk_wiring.h"
 #include "core/auth/records.h"
 #include "core/presence/connection.h"
 #include "halvo_sdk/framing.h"
@@ -872,9 +875,90 @@ TEST_F(SdkServerTest, JoinAndStatsRequestsAnswerTheirErrors) {
   ASSERT_TRUE(link.send(cm::JoinFriend{1, "not-a-friend"}));
   EXPECT_EQ(link.next(), std::optional<halvo_sdk::ServerMessage>(
                              sm::Error{1, "este usuário não está na sua lista de amigos"}));
+  // No achievements jobs in this context.
   ASSERT_TRUE(link.send(cm::RequestStats{2}));
-  EXPECT_TRUE(link.next_as<sm::Error>());
+  EXPECT_EQ(link.next(),
+            std::optional<halvo_sdk::ServerMessage>(sm::Error{2, "estatísticas indisponíveis"}));
   net_bridge::shutdown();
+}
+
+TEST_F(SdkServerTest, StatsRequestsReachTheAchievementsJobsAndTheBackendsRecords) {
+  auto ctx = context();
+  main::set_sdk_stats_jobs(ctx, runtime_, nullptr);
+  start(std::move(ctx));
+  auto link = welcomed();
+  // Alice's records of the game on the devserver.
+  ASSERT_TRUE(link.send(cm::RequestStats{1}));
+  EXPECT_EQ(
+      link.next(),
+      std::optional<halvo_sdk::ServerMessage>(sm::Stats{
+          1, {{"flight_hours", 7.5}, {"systems_visited", 12}}, {"first_flight", "star_hopper"}}));
+
+  // One achievement held already, one new, one the game does not define; one stat replaced and
+  // one added. Only the new one is announced, before the batch's answer.
+  server_->clear_requests();
+  ASSERT_TRUE(link.send(cm::StoreStats{
+      2, {"star_hopper", "dying_sun", "no_such"}, {{"systems_visited", 13}, {"supernovas", 1}}}));
+  auto unlocked = link.next_as<sm::AchievementUnlocked>();
+  ASSERT_TRUE(unlocked);
+  EXPECT_EQ(unlocked->achievement.api_name, "dying_sun");
+  EXPECT_EQ(unlocked->achievement.display_name, "Sol Moribundo");
+  EXPECT_EQ(unlocked->achievement.description, "Sobreviva a uma supernova.");
+  EXPECT_TRUE(unlocked->achievement.icon_url.ends_with("dying_sun.png"))
+      << unlocked->achievement.icon_url;
+  EXPECT_EQ(link.next(),
+            std::optional<halvo_sdk::ServerMessage>(sm::StatsStored{2, {unlocked->achievement}}));
+  int stored = 0;
+  for (const auto& r : server_->requests())
+    stored += r.at("method") == "POST" && r.at("path") == std::string("/api/stats/") + kGame;
+  EXPECT_EQ(stored, 1);
+
+  // The backend kept the batch: the next request reads it back.
+  ASSERT_TRUE(link.send(cm::RequestStats{3}));
+  auto after = link.next_as<sm::Stats>();
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->request_id, 3u);
+  EXPECT_EQ(after->stats, (std::map<std::string, double>{
+                              {"flight_hours", 7.5}, {"supernovas", 1}, {"systems_visited", 13}}));
+  auto held = after->achievements;
+  std::sort(held.begin(), held.end());
+  EXPECT_EQ(held, (std::vector<std::string>{"dying_sun", "first_flight", "star_hopper"}));
+
+  // Failures answer the request's id with an Error, and nothing else is queued before it.
+  struct Case {
+    const char* name;
+    halvo_sdk::ClientMessage request;
+    std::optional<nlohmann::json> fault;
+  };
+  std::vector<std::string> too_many(501, "first_flight");
+  const std::vector<Case> cases = {
+      {"backend error on reading", cm::RequestStats{4},
+       nlohmann::json{{"path", std::string("/api/stats/") + kGame}, {"status", 500}, {"times", 1}}},
+      {"backend error on storing", cm::StoreStats{5, {"ghost_pilot"}, {}},
+       nlohmann::json{{"path", std::string("/api/stats/") + kGame}, {"status", 500}, {"times", 1}}},
+      {"more than 500 achievements", cm::StoreStats{6, too_many, {}}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.fault) server_->add_fault(*c.fault);
+    ASSERT_TRUE(link.send(c.request));
+    auto error = link.next_as<sm::Error>();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->request_id, std::visit(
+                                     [](const auto& m) -> std::optional<std::uint64_t> {
+                                       if constexpr (requires { m.request_id; })
+                                         return m.request_id;
+                                       return std::nullopt;
+                                     },
+                                     c.request));
+    EXPECT_FALSE(error->message.empty());
+    server_->clear_faults();
+  }
+  // The refused store unlocked nothing.
+  ASSERT_TRUE(link.send(cm::RequestStats{7}));
+  auto last = link.next_as<sm::Stats>();
+  ASSERT_TRUE(last);
+  EXPECT_EQ(std::count(last->achievements.begin(), last->achievements.end(), "ghost_pilot"), 0);
 }
 
 }  // namespace
