@@ -6,12 +6,16 @@
 // the server must end the connection (not grow without bound), and what it wrote must be the
 // Welcome and then whole server messages, answering only request ids that the game sent.
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <span>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <variant>
 
@@ -113,6 +117,26 @@ std::set<std::uint64_t> sent_request_ids(std::string_view stream) {
   return ids;
 }
 
+std::size_t thread_count() {
+  return static_cast<std::size_t>(
+      std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                    std::filesystem::directory_iterator()));
+}
+
+// The connection's own threads (its writer, the invitation threads) have ended: the end of the
+// stream alone does not say so when the server cut the connection off, and the leak check must
+// not run while they let go of their memory. The blocking pool's threads stay.
+void wait_for_connection_threads(std::size_t threads_before, std::size_t pool_before) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (;;) {
+    const std::size_t pool = world().runtime.blocking_thread_count();
+    const std::size_t grown = pool > pool_before ? pool - pool_before : 0;
+    if (thread_count() <= threads_before + grown) return;
+    check(std::chrono::steady_clock::now() < until);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -134,6 +158,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ::shutdown(fds[0], SHUT_WR);
 
   auto server = world().server(bound);
+  const std::size_t threads_before = thread_count();
+  const std::size_t pool_before = world().runtime.blocking_thread_count();
   sdk::serve_connection(server, platform::Stream(fds[1]));
   sdk::end_game_session(server);
 
@@ -147,6 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     written.append(buffer, static_cast<std::size_t>(n));
   }
   ::close(fds[0]);
+  wait_for_connection_threads(threads_before, pool_before);
 
   const std::set<std::uint64_t> sent = sent_request_ids(requests);
   std::size_t pos = 0;

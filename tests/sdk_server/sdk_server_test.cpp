@@ -219,6 +219,8 @@ std::string hello_line(std::uint32_t protocol, const std::string& token, const s
 TEST_F(SdkServerTest, HandshakeAdmitsOnlyTheRunningGamesSignedInHello) {
   std::string wrong_last = kToken;
   wrong_last.back() = 'b';
+  std::string padded_hello = hello_line(1, kToken, kGame);
+  padded_hello.resize(halvo_sdk::kMaxLineBytes - 1, ' ');
   struct Case {
     const char* name;
     std::string first_line;
@@ -237,6 +239,8 @@ TEST_F(SdkServerTest, HandshakeAdmitsOnlyTheRunningGamesSignedInHello) {
       {"no game running", hello_line(1, kToken, kGame), false, true, "invalid session"},
       {"nobody signed in", hello_line(1, kToken, kGame), true, false, "not logged in"},
       {"valid", hello_line(1, kToken, kGame), true, true, std::nullopt},
+      {"valid, padded with blanks to 65,536 bytes with its line feed", padded_hello, true, true,
+       std::nullopt},
   };
   start();
   const auto config = state_->with([](AppStateData& d) { return d.config; });
