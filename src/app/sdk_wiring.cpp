@@ -17,6 +17,33 @@ std::optional<core::presence::PresenceHandle> core_presence(const PresenceSlot& 
   return std::nullopt;
 }
 
+void set_sdk_stats_jobs(sdk_server::SdkServerContext& ctx, core::runtime::Runtime& runtime,
+                        handlers::window::SharedNoticeBoard notices) {
+  // The achievements jobs block on the backend: they run on the pool and answer through the
+  // connection's reply channel.
+  ctx.request_stats = [&runtime](sdk_server::StatsJob job) {
+    runtime.spawn_blocking([job = std::move(job)] {
+      handlers::achievements::answer_request_stats(
+          core::auth::AuthClient(job.api_url), job.session_token, job.game_id, job.request_id,
+          [reply = job.reply](halvo_sdk::ServerMessage message) {
+            reply.send(std::move(message));
+          });
+    });
+  };
+  ctx.store_stats = [&runtime, notices](sdk_server::StatsJob job) {
+    runtime.spawn_blocking([job = std::move(job), notices] {
+      halvo_sdk::client::StoreStats batch;
+      batch.request_id = job.request_id;
+      batch.achievements = job.achievements;
+      batch.stats = job.stats;
+      handlers::achievements::answer_store_stats(
+          core::auth::AuthClient(job.api_url), job.session_token, job.game_id, batch,
+          [reply = job.reply](halvo_sdk::ServerMessage message) { reply.send(std::move(message)); },
+          notices, job.main);
+    });
+  };
+}
+
 void wire_sdk_services(Services& services, core::runtime::Runtime& runtime,
                        std::shared_ptr<lifecycle::Lifecycle> life,
                        handlers::window::SharedNoticeBoard notices, SdkServerSlot server_slot,
@@ -34,31 +61,7 @@ void wire_sdk_services(Services& services, core::runtime::Runtime& runtime,
       if (life) life->restore(std::nullopt);
     };
     ctx.sync_presence = sync_presence;
-    // The achievements jobs block on the backend: they run on the pool and answer through the
-    // connection's reply channel.
-    ctx.request_stats = [&runtime](sdk_server::StatsJob job) {
-      runtime.spawn_blocking([job = std::move(job)] {
-        handlers::achievements::answer_request_stats(
-            core::auth::AuthClient(job.api_url), job.session_token, job.game_id, job.request_id,
-            [reply = job.reply](halvo_sdk::ServerMessage message) {
-              reply.send(std::move(message));
-            });
-      });
-    };
-    ctx.store_stats = [&runtime, notices](sdk_server::StatsJob job) {
-      runtime.spawn_blocking([job = std::move(job), notices] {
-        halvo_sdk::client::StoreStats batch;
-        batch.request_id = job.request_id;
-        batch.achievements = job.achievements;
-        batch.stats = job.stats;
-        handlers::achievements::answer_store_stats(
-            core::auth::AuthClient(job.api_url), job.session_token, job.game_id, batch,
-            [reply = job.reply](halvo_sdk::ServerMessage message) {
-              reply.send(std::move(message));
-            },
-            notices, job.main);
-      });
-    };
+    set_sdk_stats_jobs(ctx, runtime, notices);
     ctx.on_game_hosting = net_bridge::on_game_hosting;
     ctx.join_friend = net_bridge::join_friend;
     auto server = sdk_server::spawn_thread(std::move(ctx));

@@ -18,6 +18,11 @@ using SdkServerSlot = SharedSlot<sdk_server::SharedServer>;
 // The core handle behind the presence slot (start-up's CorePresence), if it holds one.
 std::optional<core::presence::PresenceHandle> core_presence(const PresenceSlot& slot);
 
+// Hands the context's `request_stats` and `store_stats` to the achievements jobs, each on the
+// runtime's blocking pool, answering through the job's reply sender; unlocks become notices.
+void set_sdk_stats_jobs(sdk_server::SdkServerContext& ctx, core::runtime::Runtime& runtime,
+                        handlers::window::SharedNoticeBoard notices);
+
 // Sets services.start_sdk_server, services.net_bridge_init and the presence routing's entries
 // (forward_presence_event and the bridge's). Their closures hold the runtime,
 // the lifecycle and the notice board; the server lands in `server_slot`. `sync_presence`

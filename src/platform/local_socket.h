@@ -49,6 +49,8 @@ class Listener {
   Listener& operator=(const Listener&) = delete;
 
   bool is_open() const { return fd_.valid(); }
+  // The listening socket, for waiting on it with poll().
+  int native_handle() const { return fd_.get(); }
   const std::filesystem::path& path() const { return path_; }
 
   // Waits for the next client. A client of another user is dropped and reported as an error;

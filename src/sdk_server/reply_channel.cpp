@@ -1,6 +1,26 @@
 #include "sdk_server/reply_channel.h"
 
+#include <utility>
+
+#include "core/logging.h"
+
 namespace halvolauncher::sdk_server {
+
+namespace {
+constexpr core::logging::Logger kLogger{"halvolauncher::sdk_server"};
+
+std::size_t cost_of(const std::string& line) { return line.size() + kQueuedLineOverhead; }
+}  // namespace
+
+SharedLine serialize_line(const halvo_sdk::ServerMessage& message) {
+  auto line = halvo_sdk::write_server_message(message);
+  if (!line) {
+    kLogger.warn("Dropped an SDK message that cannot be written",
+                 {{"error", line.error().chain()}});
+    return nullptr;
+  }
+  return std::make_shared<const std::string>(std::move(*line));
+}
 
 namespace detail {
 
@@ -16,45 +36,97 @@ SenderToken::~SenderToken() {
 
 }  // namespace detail
 
-bool ReplySender::send(halvo_sdk::ServerMessage message) const {
+bool ReplySender::send(const halvo_sdk::ServerMessage& message) const {
+  if (!token_) return false;
+  return send_line(serialize_line(message));
+}
+
+bool ReplySender::send_line(const SharedLine& line) const {
   if (!token_) return false;
   auto& state = *token_->state;
+  std::deque<SharedLine> dropped;
+  std::function<void()> on_overflow;
   {
-    std::lock_guard lock(state.mutex);
+    std::unique_lock lock(state.mutex);
     if (state.receiver_closed) return false;
-    state.queue.push_back(std::move(message));
+    if (!line) return true;
+    const std::size_t cost = cost_of(*line);
+    if (state.queued_bytes == 0 || state.queued_bytes + cost <= state.limit) {
+      const bool was_empty = state.queue.empty();
+      state.queue.push_back(line);
+      state.queued_bytes += cost;
+      lock.unlock();
+      // The receiver waits only on an empty queue.
+      if (was_empty) state.ready.notify_one();
+      return true;
+    }
+    state.receiver_closed = true;
+    state.overflowed = true;
+    state.queued_bytes = 0;
+    dropped.swap(state.queue);
+    on_overflow = std::exchange(state.on_overflow, nullptr);
+    state.ready.notify_all();
   }
-  state.ready.notify_one();
-  return true;
+  // The queue is freed and the connection ended outside the lock.
+  dropped.clear();
+  if (on_overflow) on_overflow();
+  return false;
 }
 
 bool ReplySender::same_channel(const ReplySender& other) const {
   return token_ && other.token_ && token_->state == other.token_->state;
 }
 
+std::size_t ReplySender::queued_bytes() const {
+  if (!token_) return 0;
+  std::lock_guard lock(token_->state->mutex);
+  return token_->state->queued_bytes;
+}
+
+bool ReplySender::overflowed() const {
+  if (!token_) return false;
+  std::lock_guard lock(token_->state->mutex);
+  return token_->state->overflowed;
+}
+
 ReplyReceiver::~ReplyReceiver() { close(); }
 
-std::optional<halvo_sdk::ServerMessage> ReplyReceiver::receive() {
-  if (!state_) return std::nullopt;
+bool ReplyReceiver::receive_some(std::vector<SharedLine>& lines, std::size_t max_bytes) {
+  lines.clear();
+  if (!state_) return false;
   std::unique_lock lock(state_->mutex);
   state_->ready.wait(lock, [&] {
     return !state_->queue.empty() || state_->senders == 0 || state_->receiver_closed;
   });
-  if (state_->queue.empty() || state_->receiver_closed) return std::nullopt;
-  auto message = std::move(state_->queue.front());
-  state_->queue.pop_front();
-  return message;
+  if (state_->queue.empty() || state_->receiver_closed) return false;
+  std::size_t taken = 0;
+  while (!state_->queue.empty() &&
+         (lines.empty() || taken + state_->queue.front()->size() <= max_bytes)) {
+    taken += state_->queue.front()->size();
+    state_->queued_bytes -= cost_of(*state_->queue.front());
+    lines.push_back(std::move(state_->queue.front()));
+    state_->queue.pop_front();
+  }
+  return true;
 }
 
 void ReplyReceiver::close() {
   if (!state_) return;
-  std::lock_guard lock(state_->mutex);
-  state_->receiver_closed = true;
-  state_->queue.clear();
+  std::deque<SharedLine> dropped;
+  std::function<void()> on_overflow;
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->receiver_closed = true;
+    state_->queued_bytes = 0;
+    dropped.swap(state_->queue);
+    on_overflow = std::exchange(state_->on_overflow, nullptr);
+  }
 }
 
-ReplyChannel ReplyChannel::create() {
+ReplyChannel ReplyChannel::create(std::function<void()> on_overflow, std::size_t limit) {
   auto state = std::make_shared<detail::ChannelState>();
+  state->limit = limit;
+  state->on_overflow = std::move(on_overflow);
   return ReplyChannel{ReplySender(std::make_shared<detail::SenderToken>(state)),
                       ReplyReceiver(state)};
 }

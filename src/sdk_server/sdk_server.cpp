@@ -3,11 +3,17 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
+#include <deque>
 #include <span>
 #include <system_error>
 #include <thread>
 #include <type_traits>
 #include <utility>
+
+#include <errno.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 #include "core/auth/calls.h"
 #include "core/auth/client.h"
@@ -332,13 +338,55 @@ struct Dispatcher {
   bool operator()(const cm::Ping&) const { return answer(sm::Pong{}); }
 };
 
-halvo_sdk::LineReader line_reader(const std::shared_ptr<platform::Stream>& stream) {
-  return halvo_sdk::LineReader([stream](std::span<char> buffer) -> std::optional<std::size_t> {
-    auto bytes = stream->read_some(buffer.size());
+// The connection's reader: `prefix` (bytes read while the connection waited for its hello)
+// first, then the stream.
+halvo_sdk::LineReader line_reader(const std::shared_ptr<platform::Stream>& stream,
+                                  std::string prefix = {}) {
+  struct Source {
+    std::shared_ptr<platform::Stream> stream;
+    std::string prefix;
+    std::size_t taken = 0;
+  };
+  auto source = std::make_shared<Source>(Source{stream, std::move(prefix)});
+  return halvo_sdk::LineReader([source](std::span<char> buffer) -> std::optional<std::size_t> {
+    if (source->taken < source->prefix.size()) {
+      const std::size_t n = std::min(buffer.size(), source->prefix.size() - source->taken);
+      std::memcpy(buffer.data(), source->prefix.data() + source->taken, n);
+      source->taken += n;
+      if (source->taken == source->prefix.size()) {
+        std::string().swap(source->prefix);
+        source->taken = 0;
+      }
+      return n;
+    }
+    auto bytes = source->stream->read_some(buffer.size());
     if (!bytes) return std::nullopt;
     std::copy(bytes->begin(), bytes->end(), buffer.begin());
     return bytes->size();
   });
+}
+
+// A connection waiting for its first line on the server's thread.
+struct Waiting {
+  std::shared_ptr<platform::Stream> stream;
+  std::string prefix;
+  std::chrono::steady_clock::time_point deadline;
+};
+
+// Takes what has arrived without blocking; true once the first line can be judged without
+// waiting: its line feed arrived, it is longer than a line may be, or the stream ended or failed.
+bool first_line_ready(Waiting& w) {
+  char buffer[halvo_sdk::kReadBufferBytes];
+  for (;;) {
+    const ssize_t n =
+        ::recv(w.stream->native_handle(), buffer, sizeof buffer, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno != EAGAIN && errno != EWOULDBLOCK;
+    if (n == 0) return true;
+    w.prefix.append(buffer, static_cast<std::size_t>(n));
+    if (std::memchr(buffer, '\n', static_cast<std::size_t>(n)) != nullptr) return true;
+    if (w.prefix.size() > halvo_sdk::kMaxLineBytes) return true;
+  }
 }
 
 }  // namespace
@@ -356,9 +404,12 @@ void SdkServerState::remove_connection(const ReplySender& sender) {
 }
 
 bool SdkServerState::push(const halvo_sdk::ServerMessage& message) {
+  // Written once, shared by every connection's queue.
+  const SharedLine line = serialize_line(message);
   std::lock_guard lock(connections_mutex_);
   if (connections_.empty()) return false;
-  std::erase_if(connections_, [&](const ReplySender& s) { return !s.send(message); });
+  if (!line) return true;
+  std::erase_if(connections_, [&](const ReplySender& s) { return !s.send_line(line); });
   return true;
 }
 
@@ -399,25 +450,6 @@ std::optional<std::shared_ptr<platform::local_socket::Listener>> bind(const SdkS
   return std::make_shared<platform::local_socket::Listener>(std::move(*listener));
 }
 
-void listen(const SharedServer& server) {
-  const auto listener = server->listener;
-  if (!listener) return;
-  while (true) {
-    auto stream = listener->accept();
-    if (!stream) {
-      if (listener->is_shut_down()) return;
-      kLogger.warn("Game SDK connection refused", {{"error", stream.error().chain()}});
-      continue;
-    }
-    auto shared_stream = std::make_shared<platform::Stream>(std::move(*stream));
-    const bool started = start_thread([server, shared_stream]() mutable {
-      platform::set_current_thread_name("sdk-conn");
-      serve_connection(server, std::move(*shared_stream));
-    });
-    if (!started) kLogger.error("Cannot start a game SDK connection thread; closing it");
-  }
-}
-
 SharedServer spawn_thread(SdkServerContext context) {
   auto server = std::make_shared<SdkServer>();
   server->context = std::move(context);
@@ -440,24 +472,33 @@ void reject(platform::Stream& stream, std::string_view reason) {
 }
 
 void run_writer(const std::shared_ptr<platform::Stream>& stream, ReplyReceiver receiver) {
-  while (auto message = receiver.receive()) {
-    auto line = halvo_sdk::write_server_message(*message);
-    if (!line) {
-      kLogger.warn("Dropped an SDK message that cannot be written",
-                   {{"error", line.error().chain()}});
-      continue;
+  // What queued while the last write ran goes out in one write, up to 64 KiB.
+  constexpr std::size_t kBatchBytes = 64 * 1024;
+  std::vector<SharedLine> lines;
+  std::string batch;
+  while (receiver.receive_some(lines, kBatchBytes)) {
+    bool written = true;
+    if (lines.size() == 1) {
+      written = static_cast<bool>(stream->write_all(*lines.front()));
+    } else {
+      batch.clear();
+      for (const auto& line : lines) batch += *line;
+      written = static_cast<bool>(stream->write_all(batch));
     }
-    if (!stream->write_all(*line)) break;
+    lines.clear();
+    if (!written) break;
   }
   receiver.close();
 }
 
-void serve_connection(const SharedServer& server, platform::Stream raw) {
+namespace {
+
+// The hello, its checks and the Welcome; the session when the game was welcomed.
+std::optional<SdkSession> handshake(const SharedServer& server, platform::Stream& stream,
+                                    halvo_sdk::LineReader& reader) {
   const SdkServerContext& ctx = server->context;
-  auto stream = std::make_shared<platform::Stream>(std::move(raw));
-  auto reader = line_reader(stream);
   std::string line;
-  if (reader.next(line) != halvo_sdk::LineStatus::line) return;
+  if (reader.next(line) != halvo_sdk::LineStatus::line) return std::nullopt;
 
   const auto first = halvo_sdk::read_client_message(line);
   struct Captured {
@@ -480,8 +521,8 @@ void serve_connection(const SharedServer& server, platform::Stream raw) {
   });
   const bool signed_in = captured.token.has_value() && captured.user.has_value();
   if (auto refusal = halvo_sdk::hello_refusal(first, captured.running, signed_in)) {
-    reject(*stream, *refusal);
-    return;
+    reject(stream, *refusal);
+    return std::nullopt;
   }
   const auto& hello = std::get<cm::Hello>(*first);
 
@@ -497,10 +538,23 @@ void serve_connection(const SharedServer& server, platform::Stream raw) {
 
   auto welcome =
       halvo_sdk::write_server_message(sm::Welcome{halvo_sdk::kProtocolVersion, session.user});
-  if (!welcome || !stream->write_all(*welcome)) return;
+  if (!welcome || !stream.write_all(*welcome)) return std::nullopt;
   kLogger.info(kConnectedLog, {{"game_id", session.game_id}, {"sdk_version", hello.sdk_version}});
+  return session;
+}
 
-  auto channel = ReplyChannel::create();
+// A welcomed connection to its end: the reply channel and its writer, then the request loop.
+void serve_session(const SharedServer& server, const std::shared_ptr<platform::Stream>& stream,
+                   halvo_sdk::LineReader& reader, SdkSession session) {
+  const SdkServerContext& ctx = server->context;
+  // A game that does not read its replies is cut off at the bound: shutting the socket down
+  // wakes the writer blocked on it and ends the reader's loop.
+  auto channel = ReplyChannel::create(
+      [weak = std::weak_ptr<platform::Stream>(stream), game_id = session.game_id] {
+        kLogger.warn(kRepliesUnreadLog, {{"game_id", game_id}});
+        if (auto s = weak.lock()) s->shutdown();
+      },
+      ctx.max_queued_reply_bytes);
   session.reply = channel.sender;
   server->state->add_connection(channel.sender);
   const bool writer_started =
@@ -516,6 +570,7 @@ void serve_connection(const SharedServer& server, platform::Stream raw) {
   session.friends_client = make_client(ctx, session.api_url, std::nullopt);
   session.chat_client = make_client(ctx, session.api_url, kChatTimeout);
 
+  std::string line;
   while (reader.next(line) == halvo_sdk::LineStatus::line) {
     if (current_ipc_token(ctx.state) != session.ipc_token) break;
     auto message = halvo_sdk::read_client_message(line);
@@ -527,6 +582,109 @@ void serve_connection(const SharedServer& server, platform::Stream raw) {
   }
   kLogger.info(kDisconnectedLog, {{"game_id", session.game_id}});
   server->state->remove_connection(session.reply);
+}
+
+}  // namespace
+
+void serve_connection(const SharedServer& server, platform::Stream raw) {
+  auto stream = std::make_shared<platform::Stream>(std::move(raw));
+  auto reader = line_reader(stream);
+  if (auto session = handshake(server, *stream, reader))
+    serve_session(server, stream, reader, std::move(*session));
+}
+
+namespace {
+
+// The first line has arrived (or cannot come): the hello is answered here, and a welcomed
+// connection goes on on its own thread.
+void admit(const SharedServer& server, Waiting waiting) {
+  auto reader = std::make_shared<halvo_sdk::LineReader>(
+      line_reader(waiting.stream, std::move(waiting.prefix)));
+  auto session = handshake(server, *waiting.stream, *reader);
+  if (!session) return;
+  const bool started = start_thread(
+      [server, stream = waiting.stream, reader, session = std::move(*session)]() mutable {
+        platform::set_current_thread_name("sdk-conn");
+        serve_session(server, stream, *reader, std::move(session));
+      });
+  if (!started) kLogger.error("Cannot start a game SDK connection thread; closing it");
+}
+
+void close_waiting(const Waiting& w, std::string_view why) {
+  kLogger.debug(kNoHelloLog, {{"reason", why}});
+  w.stream->shutdown();
+}
+
+}  // namespace
+
+void listen(const SharedServer& server) {
+  const auto listener = server->listener;
+  if (!listener) return;
+  using Clock = std::chrono::steady_clock;
+  const SdkServerContext& ctx = server->context;
+  const std::size_t max_waiting = std::max<std::size_t>(ctx.max_waiting_hellos, 1);
+  // Oldest first: the front always has the earliest deadline.
+  std::deque<Waiting> waiting;
+  std::vector<pollfd> fds;
+  // After a failed accept (no descriptors left, say) the listener rests for a moment.
+  Clock::time_point resting_until{};
+  while (true) {
+    auto now = Clock::now();
+    while (!waiting.empty() && waiting.front().deadline <= now) {
+      close_waiting(waiting.front(), "deadline");
+      waiting.pop_front();
+    }
+    const bool accepting = now >= resting_until;
+    fds.clear();
+    fds.push_back({accepting ? listener->native_handle() : -1, POLLIN, 0});
+    for (const auto& w : waiting) fds.push_back({w.stream->native_handle(), POLLIN, 0});
+    std::optional<Clock::time_point> wake;
+    if (!waiting.empty()) wake = waiting.front().deadline;
+    if (!accepting) wake = wake ? std::min(*wake, resting_until) : resting_until;
+    int timeout = -1;
+    if (wake) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*wake - now).count();
+      timeout = static_cast<int>(std::clamp<long long>(left, 0, 60'000));
+    }
+    if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) {
+      kLogger.error("Game SDK server cannot wait for connections",
+                    {{"error", platform::errno_text(errno)}});
+      return;
+    }
+
+    // Connections whose first line is in come before new ones.
+    std::deque<Waiting> still;
+    for (std::size_t i = 0; i < waiting.size(); ++i) {
+      if (fds[i + 1].revents == 0 || !first_line_ready(waiting[i]))
+        still.push_back(std::move(waiting[i]));
+      else
+        admit(server, std::move(waiting[i]));
+    }
+    waiting.swap(still);
+
+    if (!accepting || fds[0].revents == 0) continue;
+    auto stream = listener->accept();
+    if (!stream) {
+      if (listener->is_shut_down()) break;
+      kLogger.warn("Game SDK connection refused", {{"error", stream.error().chain()}});
+      resting_until = Clock::now() + std::chrono::milliseconds(50);
+      continue;
+    }
+    Waiting w{std::make_shared<platform::Stream>(std::move(*stream)),
+              {},
+              Clock::now() + ctx.hello_deadline};
+    // A game writes its hello as it connects: often it is in already.
+    if (first_line_ready(w)) {
+      admit(server, std::move(w));
+      continue;
+    }
+    if (waiting.size() >= max_waiting) {
+      close_waiting(waiting.front(), "too many connections waiting");
+      waiting.pop_front();
+    }
+    waiting.push_back(std::move(w));
+  }
+  for (const auto& w : waiting) close_waiting(w, "server stopped");
 }
 
 bool dispatch(const SharedServer& server, const SdkSession& session,

@@ -4,11 +4,14 @@
 // with the IPC token the launcher gave them, and then send requests and receive replies and
 // pushes, one JSON line each (the protocol of sdk/halvo-sdk).
 //
-// Threads: "sdk-server" accepts; each connection has its "sdk-conn" thread (reads, checks,
-// dispatches and runs the blocking friends and chat calls) and one unnamed writer thread, the
-// only writer of the socket after the welcome. Profile, comment, join and stats requests run on
-// the runtime's blocking pool and answer through their own copy of the reply sender.
+// Threads: "sdk-server" accepts, waits for every connection's hello (all of them on that one
+// thread, each with a deadline, a bounded number at once) and answers it; each welcomed
+// connection then has its "sdk-conn" thread (reads, dispatches and runs the blocking friends and
+// chat calls) and one unnamed writer thread, the only writer of the socket after the welcome.
+// Profile, comment, join and stats requests run on the runtime's blocking pool and answer through
+// their own copy of the reply sender.
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -46,6 +49,9 @@ inline constexpr std::string_view kOverlayStartedLog = "Overlay UI host started"
 inline constexpr std::string_view kInviteSentLog = "Sent game invite via SDK";
 inline constexpr std::string_view kWriterFailedLog =
     "Cannot start the writer of a game SDK connection; closing it";
+inline constexpr std::string_view kRepliesUnreadLog =
+    "Closing a game SDK connection that does not read its replies";
+inline constexpr std::string_view kNoHelloLog = "Closed a game SDK connection that sent no hello";
 
 // Texts answered to games.
 inline constexpr std::string_view kInvalidMessage = "invalid message";
@@ -57,6 +63,10 @@ inline constexpr std::string_view kStatsUnavailable = "estatísticas indisponív
 inline constexpr std::size_t kMaxChatCharacters = 2'000;
 inline constexpr std::size_t kMaxRichPresenceCharacters = 128;
 inline constexpr std::size_t kMaxHostingAddressBytes = 64;
+
+// How long a new connection has for its first line, and how many may wait for theirs at once.
+inline constexpr std::chrono::milliseconds kHelloDeadline{5'000};
+inline constexpr std::size_t kMaxWaitingHellos = 64;
 
 // A stats request handed to the achievements jobs; they answer through `reply` themselves.
 struct StatsJob {
@@ -103,6 +113,12 @@ struct SdkServerContext {
   // "--overlay-ui-host".
   std::filesystem::path overlay_program;
   std::vector<std::string> overlay_args;
+  // A connection that has not sent its whole first line by this time is closed.
+  std::chrono::milliseconds hello_deadline = kHelloDeadline;
+  // At most this many connections wait for their hello; a newer one closes the oldest.
+  std::size_t max_waiting_hellos = kMaxWaitingHellos;
+  // The bytes queued for one game; passing it closes that connection.
+  std::size_t max_queued_reply_bytes = kMaxQueuedReplyBytes;
 };
 
 // The running overlay UI host.
@@ -119,8 +135,8 @@ class SdkServerState {
   void add_connection(ReplySender sender);
   // Removes one connection's entry (when its request loop ends).
   void remove_connection(const ReplySender& sender);
-  // Queues a copy on every entry in order, dropping entries whose writer has stopped; false
-  // when no connection was live (nothing queued).
+  // Queues the message's line on every entry in order, dropping entries whose writer has
+  // stopped or whose game does not read; false when no connection was live (nothing queued).
   bool push(const halvo_sdk::ServerMessage& message);
   std::size_t connection_count() const;
   // Empties the list of connections.
@@ -154,20 +170,22 @@ using SharedServer = std::shared_ptr<SdkServer>;
 // Binds the endpoint (logging either outcome); an unusable endpoint gives none.
 std::optional<std::shared_ptr<platform::local_socket::Listener>> bind(const SdkServerContext& ctx);
 
-// Accepts connections until the listener is shut down, one "sdk-conn" thread each.
+// Accepts connections until the listener is shut down and waits for their hellos on the calling
+// thread; each welcomed connection goes on on a "sdk-conn" thread of its own. Connections still
+// waiting are closed when it returns.
 void listen(const SharedServer& server);
 
 // Binds and starts the detached "sdk-server" thread; returns at once. The server is returned
 // even when the endpoint could not be bound (its listener is then empty).
 SharedServer spawn_thread(SdkServerContext context);
 
-// Runs one connection to its end on the calling thread.
+// Runs one connection to its end on the calling thread (the hello included).
 void serve_connection(const SharedServer& server, platform::Stream stream);
 
 // Logs the refusal and writes the Rejected line (write failures ignored).
 void reject(platform::Stream& stream, std::string_view reason);
 
-// The writer thread's body: writes every queued message until the channel or the stream ends.
+// The writer thread's body: writes every queued line until the channel or the stream ends.
 void run_writer(const std::shared_ptr<platform::Stream>& stream, ReplyReceiver receiver);
 
 // Presence routing: turns one presence notification into a push to every connected game.

@@ -2,9 +2,12 @@
 // real presence connection where presence matters.
 #include "sdk_server/sdk_server.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <span>
 #include <string>
 #include <thread>
@@ -12,11 +15,15 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "app/sdk_wiring.h"
 #include "core/auth/records.h"
 #include "core/presence/connection.h"
 #include "halvo_sdk/framing.h"
@@ -58,6 +65,7 @@ class GameLink {
         reader_(make_reader()) {}
 
   bool send_line(const std::string& line) { return stream_->write_all(line + "\n"); }
+  bool send_bytes(std::string_view bytes) { return stream_->write_all(bytes); }
   bool send(const halvo_sdk::ClientMessage& m) {
     auto line = halvo_sdk::write_client_message(m);
     return line && stream_->write_all(*line);
@@ -85,6 +93,15 @@ class GameLink {
   bool closed() {
     std::string line;
     return reader_.next(line) == halvo_sdk::LineStatus::end;
+  }
+  // Reads whatever is left (the last line may be cut short); true when the stream then ends,
+  // or is reset because the server closed it with our lines unread.
+  bool ends() {
+    std::string line;
+    halvo_sdk::LineStatus status;
+    while ((status = reader_.next(line)) == halvo_sdk::LineStatus::line) {
+    }
+    return status == halvo_sdk::LineStatus::end || status == halvo_sdk::LineStatus::read_error;
   }
 
  private:
@@ -202,6 +219,8 @@ std::string hello_line(std::uint32_t protocol, const std::string& token, const s
 TEST_F(SdkServerTest, HandshakeAdmitsOnlyTheRunningGamesSignedInHello) {
   std::string wrong_last = kToken;
   wrong_last.back() = 'b';
+  std::string padded_hello = hello_line(1, kToken, kGame);
+  padded_hello.resize(halvo_sdk::kMaxLineBytes - 1, ' ');
   struct Case {
     const char* name;
     std::string first_line;
@@ -220,6 +239,8 @@ TEST_F(SdkServerTest, HandshakeAdmitsOnlyTheRunningGamesSignedInHello) {
       {"no game running", hello_line(1, kToken, kGame), false, true, "invalid session"},
       {"nobody signed in", hello_line(1, kToken, kGame), true, false, "not logged in"},
       {"valid", hello_line(1, kToken, kGame), true, true, std::nullopt},
+      {"valid, padded with blanks to 65,536 bytes with its line feed", padded_hello, true, true,
+       std::nullopt},
   };
   start();
   const auto config = state_->with([](AppStateData& d) { return d.config; });
@@ -374,6 +395,209 @@ TEST_F(SdkServerTest, PresenceEventsReachEveryGameAndFinishedConnectionsLeaveThe
   // A game that disconnects leaves the list, so it no longer keeps notices off the popup.
   { auto gone = std::move(first); }
   EXPECT_TRUE(halvotest::eventually([&] { return state.connection_count() == 1; }));
+}
+
+// ---- limits --------------------------------------------------------------------------------
+
+// A field of /proc/self/status in bytes (the "kB" figures).
+std::size_t status_bytes(std::string_view field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.starts_with(field) && line.size() > field.size() && line[field.size()] == ':')
+      return std::stoull(line.substr(field.size() + 1)) * 1024;
+  ADD_FAILURE() << "no " << field << " in /proc/self/status";
+  return 0;
+}
+
+// The peak resident memory from now on: the kernel's high-water mark, reset.
+void reset_peak_memory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+std::size_t thread_count() {
+  return static_cast<std::size_t>(
+      std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                    std::filesystem::directory_iterator()));
+}
+
+// Room for thousands of sockets at once.
+void raise_descriptor_limit() {
+  rlimit limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+  limit.rlim_cur = limit.rlim_max;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+}
+
+// A bare client socket of the server's endpoint, for connections that never speak the protocol.
+class RawClient {
+ public:
+  explicit RawClient(const std::filesystem::path& path) : fd_(::socket(AF_UNIX, SOCK_STREAM, 0)) {
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
+    connected_ = fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  }
+  RawClient(RawClient&& o) noexcept : fd_(std::exchange(o.fd_, -1)), connected_(o.connected_) {}
+  ~RawClient() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool connected() const { return connected_; }
+  bool write(std::string_view bytes) {
+    return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+           static_cast<ssize_t>(bytes.size());
+  }
+  // The server has closed its end without writing a byte; waits for that (a minute at most).
+  bool closed_silently() {
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, 60'000) != 1) return false;
+    char byte;
+    return ::recv(fd_, &byte, 1, 0) == 0;
+  }
+  // The first line the server writes, without its line feed (a minute at most).
+  std::string read_line() {
+    std::string text;
+    char byte;
+    pollfd p{fd_, POLLIN, 0};
+    while (::poll(&p, 1, 60'000) == 1 && ::recv(fd_, &byte, 1, 0) == 1 && byte != '\n')
+      text += byte;
+    return text;
+  }
+  // Nothing has come from the server yet, the end of the stream included.
+  bool quiet() {
+    pollfd p{fd_, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 0;
+  }
+
+ private:
+  int fd_;
+  bool connected_ = false;
+};
+
+TEST_F(SdkServerTest, GamesThatDoNotReadTheirRepliesAreCutOffAtTheBoundAndOthersStayServed) {
+  start();
+  auto& state = *server_handle_->state;
+  halvotest::LogCapture log;
+  auto reading = welcomed();
+  ASSERT_TRUE(halvotest::eventually([&] { return state.connection_count() == 1; }));
+  ::malloc_trim(0);
+  const std::size_t resident_before = status_bytes("VmRSS");
+  reset_peak_memory();
+
+  // Pings as fast as the socket takes them, nothing read: the pongs pile up on the server until
+  // the bound ends the connection, which the next write finds.
+  auto flood = connect();
+  ASSERT_TRUE(flood.hello());
+  std::string batch;
+  while (batch.size() < 64 * 1024) batch += "{\"type\":\"ping\"}\n";
+  bool cut_off = false;
+  for (std::size_t written = 0; written < 64u * 1024 * 1024; written += batch.size())
+    if (!flood.send_bytes(batch)) {
+      cut_off = true;
+      break;
+    }
+  ASSERT_TRUE(cut_off);
+  EXPECT_TRUE(flood.ends());
+  EXPECT_TRUE(halvotest::eventually([&] { return state.connection_count() == 1; }));
+  const std::size_t peak = status_bytes("VmHWM");
+  ::malloc_trim(0);
+  const std::size_t resident_after = status_bytes("VmRSS");
+  RecordProperty("resident_before_kib", std::to_string(resident_before / 1024));
+  RecordProperty("peak_kib", std::to_string(peak / 1024));
+  RecordProperty("resident_after_kib", std::to_string(resident_after / 1024));
+  // The bound is 4 MiB of queued replies; the rest is slack for sockets and threads.
+  EXPECT_LT(peak, resident_before + 64u * 1024 * 1024);
+  EXPECT_LT(resident_after, resident_before + 32u * 1024 * 1024);
+
+  // A game that reads nothing at all, not even its pushes: only it is dropped, at the push that
+  // passes its bound, and the game that reads gets every push.
+  auto stalled = welcomed();
+  ASSERT_TRUE(halvotest::eventually([&] { return state.connection_count() == 2; }));
+  namespace in = core::presence::incoming;
+  const in::PresenceUpdate update{kBrunoId, "bruno", "in_game", "pixel-harvest",
+                                  std::string(128, 'r')};
+  std::size_t pushes = 0;
+  while (state.connection_count() == 2 && pushes < 200'000) {
+    sdk::forward_presence_event(state, update);
+    ++pushes;
+    auto got = reading.next_as<sm::FriendPresence>();
+    ASSERT_TRUE(got);
+    ASSERT_EQ(got->rich_presence, update.rich_presence);
+  }
+  ASSERT_EQ(state.connection_count(), 1u);
+  EXPECT_TRUE(stalled.ends());
+  ASSERT_TRUE(reading.send(cm::Ping{}));
+  EXPECT_TRUE(reading.next_as<sm::Pong>());
+  EXPECT_EQ(log.count(std::string(sdk::kRepliesUnreadLog)), 2);
+}
+
+TEST_F(SdkServerTest, IdleConnectionsHoldNoThreadAndTheGamesHelloStillGoesThrough) {
+  raise_descriptor_limit();
+  start();
+  const std::size_t threads_before = thread_count();
+  std::vector<RawClient> idle;
+  for (int i = 0; i < 3'000; ++i) {
+    idle.emplace_back(server_handle_->listener->path());
+    ASSERT_TRUE(idle.back().connected()) << i;
+  }
+  // Accepted in order: once the game is welcomed every idle connection has been taken.
+  auto link = welcomed();
+  ASSERT_TRUE(link.send(cm::Ping{}));
+  EXPECT_TRUE(link.next_as<sm::Pong>());
+  const std::size_t threads = thread_count();
+  RecordProperty("threads_before", std::to_string(threads_before));
+  RecordProperty("threads_with_idle_connections", std::to_string(threads));
+  // The game's reader and writer, and a few the runtime may add.
+  EXPECT_LE(threads, threads_before + 16);
+  // Beyond the connections allowed to wait, the oldest were closed.
+  EXPECT_TRUE(idle.front().closed_silently());
+}
+
+TEST_F(SdkServerTest, ConnectionsWithoutAWholeFirstLineAreClosedAtTheDeadline) {
+  const std::string hello = hello_line(1, kToken, kGame);
+  auto ctx = context();
+  ctx.hello_deadline = 200ms;
+  start(std::move(ctx));
+  auto game = welcomed();
+  struct Case {
+    const char* name;
+    std::string sent;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", ""},
+      {"half a hello", hello.substr(0, hello.size() / 2)},
+      {"a hello without its line feed", hello},
+  };
+  std::vector<RawClient> clients;
+  for (const auto& c : cases) {
+    clients.emplace_back(server_handle_->listener->path());
+    ASSERT_TRUE(clients.back().connected());
+    ASSERT_TRUE(clients.back().write(c.sent));
+  }
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_TRUE(clients[i].closed_silently());
+  }
+  // The welcomed game, older than all of them, has no deadline.
+  ASSERT_TRUE(game.send(cm::Ping{}));
+  EXPECT_TRUE(game.next_as<sm::Pong>());
+}
+
+TEST_F(SdkServerTest, ANewConnectionClosesTheOldestWhenTooManyWaitForTheirHello) {
+  auto ctx = context();
+  ctx.max_waiting_hellos = 4;
+  start(std::move(ctx));
+  std::vector<RawClient> clients;
+  for (int i = 0; i < 5; ++i) {
+    clients.emplace_back(server_handle_->listener->path());
+    ASSERT_TRUE(clients.back().connected());
+  }
+  // The fifth's arrival closed the first, and no other.
+  EXPECT_TRUE(clients[0].closed_silently());
+  for (int i = 1; i < 5; ++i) EXPECT_TRUE(clients[i].quiet()) << i;
+  // One that waits is still welcomed when its hello comes.
+  ASSERT_TRUE(clients[4].write(hello_line(1, kToken, kGame) + "\n"));
+  auto reply = halvo_sdk::read_server_message(clients[4].read_line());
+  ASSERT_TRUE(reply);
+  EXPECT_TRUE(std::holds_alternative<sm::Welcome>(*reply));
 }
 
 // ---- requests ------------------------------------------------------------------------------
@@ -655,9 +879,90 @@ TEST_F(SdkServerTest, JoinAndStatsRequestsAnswerTheirErrors) {
   ASSERT_TRUE(link.send(cm::JoinFriend{1, "not-a-friend"}));
   EXPECT_EQ(link.next(), std::optional<halvo_sdk::ServerMessage>(
                              sm::Error{1, "este usuário não está na sua lista de amigos"}));
+  // No achievements jobs in this context.
   ASSERT_TRUE(link.send(cm::RequestStats{2}));
-  EXPECT_TRUE(link.next_as<sm::Error>());
+  EXPECT_EQ(link.next(),
+            std::optional<halvo_sdk::ServerMessage>(sm::Error{2, "estatísticas indisponíveis"}));
   net_bridge::shutdown();
+}
+
+TEST_F(SdkServerTest, StatsRequestsReachTheAchievementsJobsAndTheBackendsRecords) {
+  auto ctx = context();
+  main::set_sdk_stats_jobs(ctx, runtime_, nullptr);
+  start(std::move(ctx));
+  auto link = welcomed();
+  // Alice's records of the game on the devserver.
+  ASSERT_TRUE(link.send(cm::RequestStats{1}));
+  EXPECT_EQ(
+      link.next(),
+      std::optional<halvo_sdk::ServerMessage>(sm::Stats{
+          1, {{"flight_hours", 7.5}, {"systems_visited", 12}}, {"first_flight", "star_hopper"}}));
+
+  // One achievement held already, one new, one the game does not define; one stat replaced and
+  // one added. Only the new one is announced, before the batch's answer.
+  server_->clear_requests();
+  ASSERT_TRUE(link.send(cm::StoreStats{
+      2, {"star_hopper", "dying_sun", "no_such"}, {{"systems_visited", 13}, {"supernovas", 1}}}));
+  auto unlocked = link.next_as<sm::AchievementUnlocked>();
+  ASSERT_TRUE(unlocked);
+  EXPECT_EQ(unlocked->achievement.api_name, "dying_sun");
+  EXPECT_EQ(unlocked->achievement.display_name, "Sol Moribundo");
+  EXPECT_EQ(unlocked->achievement.description, "Sobreviva a uma supernova.");
+  EXPECT_TRUE(unlocked->achievement.icon_url.ends_with("dying_sun.png"))
+      << unlocked->achievement.icon_url;
+  EXPECT_EQ(link.next(),
+            std::optional<halvo_sdk::ServerMessage>(sm::StatsStored{2, {unlocked->achievement}}));
+  int stored = 0;
+  for (const auto& r : server_->requests())
+    stored += r.at("method") == "POST" && r.at("path") == std::string("/api/stats/") + kGame;
+  EXPECT_EQ(stored, 1);
+
+  // The backend kept the batch: the next request reads it back.
+  ASSERT_TRUE(link.send(cm::RequestStats{3}));
+  auto after = link.next_as<sm::Stats>();
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->request_id, 3u);
+  EXPECT_EQ(after->stats, (std::map<std::string, double>{
+                              {"flight_hours", 7.5}, {"supernovas", 1}, {"systems_visited", 13}}));
+  auto held = after->achievements;
+  std::sort(held.begin(), held.end());
+  EXPECT_EQ(held, (std::vector<std::string>{"dying_sun", "first_flight", "star_hopper"}));
+
+  // Failures answer the request's id with an Error, and nothing else is queued before it.
+  struct Case {
+    const char* name;
+    halvo_sdk::ClientMessage request;
+    std::optional<nlohmann::json> fault;
+  };
+  std::vector<std::string> too_many(501, "first_flight");
+  const std::vector<Case> cases = {
+      {"backend error on reading", cm::RequestStats{4},
+       nlohmann::json{{"path", std::string("/api/stats/") + kGame}, {"status", 500}, {"times", 1}}},
+      {"backend error on storing", cm::StoreStats{5, {"ghost_pilot"}, {}},
+       nlohmann::json{{"path", std::string("/api/stats/") + kGame}, {"status", 500}, {"times", 1}}},
+      {"more than 500 achievements", cm::StoreStats{6, too_many, {}}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.fault) server_->add_fault(*c.fault);
+    ASSERT_TRUE(link.send(c.request));
+    auto error = link.next_as<sm::Error>();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->request_id, std::visit(
+                                     [](const auto& m) -> std::optional<std::uint64_t> {
+                                       if constexpr (requires { m.request_id; })
+                                         return m.request_id;
+                                       return std::nullopt;
+                                     },
+                                     c.request));
+    EXPECT_FALSE(error->message.empty());
+    server_->clear_faults();
+  }
+  // The refused store unlocked nothing.
+  ASSERT_TRUE(link.send(cm::RequestStats{7}));
+  auto last = link.next_as<sm::Stats>();
+  ASSERT_TRUE(last);
+  EXPECT_EQ(std::count(last->achievements.begin(), last->achievements.end(), "ghost_pilot"), 0);
 }
 
 }  // namespace
