@@ -1,6 +1,6 @@
 // The friends window loaded offscreen: size limits, the header's presence table, the conditional
 // blocks (status line, friend code, offline banner, empty state, presence menu), the rows with
-// their presence table and buttons, the double-click rule, the add-friend form, the search
+// their presence table and buttons, the row click, the add-friend form, the search
 // field and every callback with its arguments.
 #include "ui/windows/friends_window.h"
 
@@ -199,7 +199,7 @@ TEST_F(Friends, PresenceMenu) {
   EXPECT_EQ(calls.size(), 1u);
 }
 
-TEST_F(Friends, RowsPresenceButtonsAndDoubleClick) {
+TEST_F(Friends, RowsPresenceButtonsAndRowClick) {
   auto in_game = friend_row("g1", "Gabi", "in_game", "Hospedando um mundo", true, 12);
   in_game.current_game_id = "stonewake";
   in_game.current_game_title = "Stonewake Saga";
@@ -242,15 +242,19 @@ TEST_F(Friends, RowsPresenceButtonsAndDoubleClick) {
   h::click(all("friend_chat_button")[3]);
   EXPECT_EQ(calls, (std::vector<std::string>{"join g1 stonewake", "invite g1 u_g1", "profile o1",
                                              "chat a1"}));
-  // A single click on a row does nothing; a double click opens that friend's chat once.
+  // A click on a row opens that friend's chat; a double click is two clicks. A click on a button
+  // in the row invokes only that button.
   calls.clear();
   auto* area = all("friend_row_area")[2];
   h::click(area, {150, 26});
-  h::settle(400);
-  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(calls, std::vector<std::string>{"chat o1"});
+  calls.clear();
   QTest::mouseDClick(win->window(), Qt::LeftButton, {}, area->mapToScene({150, 26}).toPoint());
   h::settle();
-  EXPECT_EQ(calls, std::vector<std::string>{"chat o1"});
+  EXPECT_EQ(calls, (std::vector<std::string>{"chat o1", "chat o1"}));
+  calls.clear();
+  h::click(all("friend_profile_button")[2]);
+  EXPECT_EQ(calls, std::vector<std::string>{"profile o1"});
   win->set_hosting_world(false);
   h::settle();
   EXPECT_EQ(all("friend_invite_button").size(), 0);
