@@ -436,11 +436,12 @@ TEST_F(Menus, PresenceRowsMarkTheChosenStatus) {
     const char* name;
     const char* key;
     const char* colour;
+    const char* dot;
   };
-  const Row rows[] = {{"presence_online", "online", "#3b82f6"},
-                      {"presence_away", "away", "#f59e0b"},
-                      {"presence_invisible", "invisible", "#a3a3a3"},
-                      {"presence_offline", "offline", "#383838"}};
+  const Row rows[] = {{"presence_online", "online", "#60a5fa", "#3b82f6"},
+                      {"presence_away", "away", "#f59e0b", "#f59e0b"},
+                      {"presence_invisible", "invisible", "#a3a3a3", "#a3a3a3"},
+                      {"presence_offline", "offline", "#6f6f6f", "#383838"}};
   h::click(item("friends_menu_button"));
   for (const char* choice : {"online", "away", "invisible", "offline", "in_game", ""}) {
     win->set_presence_choice(choice);
@@ -454,9 +455,15 @@ TEST_F(Menus, PresenceRowsMarkTheChosenStatus) {
       EXPECT_EQ(text->property("font").value<QFont>().weight(), current ? 700 : 600)
           << choice << " " << r.name;
       EXPECT_DOUBLE_EQ(h::scene_rect(text).x() - h::scene_rect(item(r.name)).x(), 24);
+      // The dot keeps its colour; the current label and mark take the lighter label colour,
+      // hovered or not.
+      EXPECT_EQ(h::color_of(item((std::string(r.name) + "_dot").c_str())), QColor(r.dot));
       if (current) {
         EXPECT_EQ(h::color_of(text), QColor(r.colour)) << r.name;
         EXPECT_EQ(h::color_of(mark), QColor(r.colour)) << r.name;
+        h::hover(item(r.name));
+        EXPECT_EQ(h::color_of(text), QColor(r.colour)) << r.name;
+        h::hover(item("friends_list_entry"));
         EXPECT_DOUBLE_EQ(h::scene_rect(mark).x(),
                          h::scene_rect(text).x() + text->implicitWidth() + 8);
       } else {
