@@ -473,6 +473,37 @@ TEST_F(Menus, PresenceRowsMarkTheChosenStatus) {
   }
 }
 
+// The launcher menu's update entry, by update state and hover: its fill, text colour and weight
+// follow the state live while the menu is open, and the hover never takes the green away.
+TEST_F(Menus, UpdateEntryColoursFollowTheUpdateState) {
+  const struct {
+    bool available;
+    bool hovered;
+    const char* fill;
+    const char* text;
+    int weight;
+  } cases[] = {
+      {false, false, "#00000000", "#d9d9d9", 600},
+      {false, true, "#222222", "#ffffff", 600},
+      {true, false, "#1b1b1b", "#22c55e", 700},
+      {true, true, "#2b2b2b", "#22c55e", 700},
+  };
+  const auto same = [](QColor a, QColor b) { return a.rgba() == b.rgba(); };
+  h::click(item("brand_button"));
+  auto* entry = item("account_update");
+  auto* label = item("account_update_text");
+  ASSERT_NE(entry, nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.available ? "available" : "none") +
+                 (c.hovered ? " hovered" : " idle"));
+    win->set_update_available(c.available);
+    h::hover(c.hovered ? entry : item("account_settings"));
+    EXPECT_TRUE(h::wait_until([&] { return same(h::color_of(entry), QColor(c.fill)); }));
+    EXPECT_EQ(h::color_of(label), QColor(c.text));
+    EXPECT_EQ(label->property("font").value<QFont>().weight(), c.weight);
+  }
+}
+
 TEST_F(Menus, CommunityDropdownInventoryOpensTheProfilePage) {
   int page = -1;
   win->on_navigate([&](int p) { page = p; });
