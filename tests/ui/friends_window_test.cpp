@@ -6,6 +6,7 @@
 
 #include <QAccessible>
 #include <QFont>
+#include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <functional>
@@ -197,6 +198,42 @@ TEST_F(Friends, PresenceMenu) {
   h::settle();
   EXPECT_FALSE(win->get_presence_menu_open());
   EXPECT_EQ(calls.size(), 1u);
+}
+
+// The presence chooser sits at (68, 62), 160 x 130, and casts its shadow on all four sides (no
+// offset), darkening the window just outside its edges and nothing farther away.
+TEST_F(Friends, PresenceMenuCastsItsShadowOnEverySide) {
+  for (const QSize size : {QSize(340, 600), QSize(300, 480)}) {
+    SCOPED_TRACE(size.width());
+    win->window()->resize(size);
+    h::settle();
+    const QImage closed = h::grab(win->window());
+    h::click(item("presence_selector"));
+    ASSERT_TRUE(h::wait_until([&] { return item("StatusMenu") != nullptr; }));
+    h::hover_away(win->window(), {2, 300});
+    h::settle();
+    const QRectF menu = h::scene_rect(item("StatusMenu"));
+    EXPECT_EQ(menu, QRectF(68, 62, 160, 130));
+    EXPECT_EQ(h::scene_rect(item("status_menu_body")), menu);
+    const QImage open = h::grab(win->window(), "friends_window_presence_chooser_shadow");
+    const QPointF c = menu.center();
+    const struct {
+      const char* side;
+      QPointF near, far;
+    } sides[] = {
+        {"top", {c.x(), menu.top() - 2}, {c.x(), menu.top() - 20}},
+        {"bottom", {c.x(), menu.bottom() + 2}, {c.x(), menu.bottom() + 20}},
+        {"left", {menu.left() - 2, c.y()}, {menu.left() - 20, c.y()}},
+        {"right", {menu.right() + 2, c.y()}, {menu.right() + 20, c.y()}},
+    };
+    for (const auto& side : sides) {
+      SCOPED_TRACE(side.side);
+      EXPECT_LT(h::pixel(open, side.near).lightness(), h::pixel(closed, side.near).lightness());
+      EXPECT_EQ(h::pixel(open, side.far), h::pixel(closed, side.far));
+    }
+    h::click(item("StatusMenuBackdrop"), {5, 300});
+    ASSERT_TRUE(h::wait_until([&] { return item("StatusMenu") == nullptr; }));
+  }
 }
 
 TEST_F(Friends, RowsPresenceButtonsAndRowClick) {
