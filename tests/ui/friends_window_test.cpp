@@ -468,6 +468,42 @@ TEST_F(Friends, AddFriendFormAndTitleButtons) {
   EXPECT_EQ(calls, (std::vector<std::string>{"launcher", "minimize", "close", "copy"}));
 }
 
+// The controls of the header and of the two bars, at the default and the minimum size: the
+// copy-code button 10 down and 14 from the right edge, the search field, the add-friend field
+// and its button at the top edge of their bars, each at its fixed size.
+TEST_F(Friends, BarControlsSitAtTheirPlaces) {
+  const struct {
+    const char* control;
+    const char* bar;
+    double y, width, height;  // width 0: not fixed
+  } cases[] = {
+      {"copy_code_button", "user_header", 10, 32, 32},
+      {"search_field", "search_bar", 0, 0, 30},
+      {"add_friend_field", "add_friend_bar", 0, 0, 30},
+      {"add_friend_button", "add_friend_bar", 0, 72, 30},
+  };
+  for (const QSize size : {QSize(340, 600), QSize(300, 480)}) {
+    SCOPED_TRACE(size.width());
+    win->window()->resize(size);
+    h::settle();
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.control);
+      const QRectF r = h::scene_rect(item(c.control));
+      const QRectF bar = h::scene_rect(item(c.bar));
+      EXPECT_DOUBLE_EQ(r.y() - bar.y(), c.y);
+      EXPECT_DOUBLE_EQ(r.height(), c.height);
+      if (c.width > 0) {
+        EXPECT_DOUBLE_EQ(r.width(), c.width);
+      }
+      EXPECT_LE(r.bottom(), bar.bottom());
+    }
+    EXPECT_DOUBLE_EQ(h::scene_rect(item("copy_code_button")).right(),
+                     h::scene_rect(item("user_header")).right() - 14);
+    EXPECT_LT(h::scene_rect(item("add_friend_field")).right(),
+              h::scene_rect(item("add_friend_button")).x());
+  }
+}
+
 TEST_F(Friends, SearchFieldWritesTheSearchText) {
   auto* field = item("search_field");
   ASSERT_NE(field, nullptr);
