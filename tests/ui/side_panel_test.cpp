@@ -776,6 +776,21 @@ TEST_F(SidePanel, RowsShowEachRelationAndPresence) {
     for (const char* name : {"friend_request_actions", "friend_actions"})
       EXPECT_EQ(child(row, name) != nullptr, c.actions && std::string_view(name) == c.actions)
           << c.relation << " " << name;
+    // The actions stand at the row's right end, as high as the row, every button flush with
+    // the row's top.
+    if (c.actions) {
+      const QRectF r = h::scene_rect(row);
+      const QRectF bar = h::scene_rect(child(row, c.actions));
+      EXPECT_EQ(bar.y(), r.y()) << c.relation << c.status;
+      EXPECT_EQ(bar.height(), r.height()) << c.relation << c.status;
+      EXPECT_EQ(bar.right(), r.right() - 12) << c.relation << c.status;
+      const bool incoming = std::string_view(c.actions) == "friend_request_actions";
+      const std::vector<const char*> buttons =
+          incoming ? std::vector<const char*>{"request_accept", "request_decline", "request_block"}
+                   : std::vector<const char*>{"friend_profile_button", "friend_chat_button",
+                                              "friend_remove_button", "friend_block_button"};
+      for (const char* b : buttons) EXPECT_EQ(h::scene_rect(child(row, b)).y(), r.y()) << b;
+    }
     // Only a friend's row opens the conversation.
     h::click(row, {30, 10});
     h::hover_away(win->window());
