@@ -68,7 +68,6 @@ Window {
 
         ColumnLayout {
             anchors.fill: parent
-            anchors.margins: 1
             spacing: 0
 
             Rectangle {
@@ -76,7 +75,7 @@ Window {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 60
                 color: Theme.hover
-                Rectangle { y: 59; width: parent.width; height: 1; color: Theme.pressed }
+                Rectangle { objectName: "chat_header_divider"; y: 59; width: parent.width; height: 1; color: Theme.pressed }
                 WindowDragArea { anchors.fill: parent }
                 Row {
                     x: 14
@@ -262,6 +261,16 @@ Window {
                 }
             }
         }
+    }
+
+    // The frame's border, drawn over the content so that no part of the column covers it.
+    Rectangle {
+        objectName: "chat_frame_border"
+        anchors.fill: parent
+        radius: 10
+        color: "transparent"
+        border.width: 1
+        border.color: Theme.border
     }
 
     ResizeEdges { edge: 4 }
