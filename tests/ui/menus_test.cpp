@@ -61,16 +61,6 @@ class Menus : public ::testing::Test {
     h::hover_away(win->window(), {600, 300});
   }
   int open_menu() { return win->window()->property("open_menu").toInt(); }
-  // The open user menu's width: 200, or its widest entry (label at 29, 8 px after it) plus the
-  // column's 8 px on each side when that is more.
-  double user_menu_width() {
-    double widest = 0;
-    for (const char* e : {"user_profile", "user_switch", "user_sign_out", "user_sign_out_all"}) {
-      auto* label = item((std::string(e) + "_text").c_str());
-      if (label) widest = std::max(widest, 29 + label->implicitWidth() + 8);
-    }
-    return std::max(200.0, std::ceil(widest) + 16);
-  }
   QQuickItem* item(const char* name) {
     return h::find_item(win->window(), QString::fromUtf8(name));
   }
@@ -82,7 +72,7 @@ TEST_F(Menus, EachMenuOpensInItsFixedBox) {
   struct Case {
     const char* opener;
     const char* menu;
-    double x, y, w, h;  // x < 0: from the window's right edge; w 0: as wide as its entries need
+    double x, y, w, h;  // x < 0: from the window's right edge
   };
   const Case cases[] = {
       {"brand_button", "account_menu", 8, 32, 210, 226},
@@ -90,7 +80,7 @@ TEST_F(Menus, EachMenuOpensInItsFixedBox) {
       {"friends_menu_button", "friends_menu", 184, 32, 240, 236},
       {"games_menu_button", "games_menu", 242, 32, 240, 164},
       {"help_menu_button", "help_menu", 298, 32, 220, 236},
-      {"profile_button", "user_menu", -340, 32, 0, 212},
+      {"profile_button", "user_menu", -340, 32, 200, 212},
   };
   for (const int width : {1040, 1400}) {
     win->window()->resize(width, 700);
@@ -101,8 +91,7 @@ TEST_F(Menus, EachMenuOpensInItsFixedBox) {
       ASSERT_NE(menu, nullptr) << c.menu;
       const QRectF r = h::scene_rect(menu);
       const double x = c.x < 0 ? width + c.x : c.x;
-      const double w = c.w > 0 ? c.w : user_menu_width();
-      EXPECT_EQ(r, QRectF(x, c.y, w, c.h)) << c.menu << " at " << width;
+      EXPECT_EQ(r, QRectF(x, c.y, c.w, c.h)) << c.menu << " at " << width;
       h::click(item("menu_layer_area"), {width - 20.0, 680});
       ASSERT_EQ(open_menu(), 0);
     }
@@ -392,9 +381,10 @@ TEST_F(Menus, UserMenuHeaderEntriesAndPresence) {
   EXPECT_TRUE(calls.empty());
 }
 
-// The user menu shows every label whole: each label at its natural width ends at least 8 px
-// inside its row, each row 8 px inside the panel, whose left edge stays at W - 340 and whose
-// right edge stays inside the window; the panel keeps 200 px when every label fits in it.
+// The user menu keeps its fixed 200 x 212 at W - 340 and shows every label whole: each label
+// starts 29 px into its row and its drawn text ends at least 8 px inside the row, each row 8 px
+// inside the panel; a label that fits is drawn at 11 px, one that does not is drawn smaller,
+// never elided.
 TEST_F(Menus, UserMenuLabelsAreNeverCut) {
   const char* entries[] = {"user_profile", "user_switch", "user_sign_out", "user_sign_out_all"};
   for (const int width : {980, 1040, 1600}) {
@@ -405,25 +395,28 @@ TEST_F(Menus, UserMenuLabelsAreNeverCut) {
     auto* menu = item("user_menu");
     ASSERT_NE(menu, nullptr);
     const QRectF panel = h::scene_rect(menu);
-    EXPECT_EQ(panel.topLeft(), QPointF(width - 340, 32));
-    EXPECT_LE(panel.right(), width);
-    EXPECT_GE(panel.width(), 200);
-    double widest = 0;
+    EXPECT_EQ(panel, QRectF(width - 340, 32, 200, 212));
     for (const char* e : entries) {
       SCOPED_TRACE(e);
       const QRectF r = h::scene_rect(item(e));
       auto* label = item((std::string(e) + "_text").c_str());
       const QRectF l = h::scene_rect(label);
-      EXPECT_DOUBLE_EQ(l.width(), label->implicitWidth());
+      const double drawn = label->property("contentWidth").toDouble();
       EXPECT_EQ(label->property("elide").toInt(), Qt::ElideNone);
       EXPECT_DOUBLE_EQ(l.x(), r.x() + 29);
-      EXPECT_LE(l.right(), r.right() - 8);
+      EXPECT_GT(drawn, 0);
+      EXPECT_LE(l.x() + drawn, r.right() - 8);
       EXPECT_DOUBLE_EQ(r.x(), panel.x() + 8);
       EXPECT_DOUBLE_EQ(r.right(), panel.right() - 8);
-      widest = std::max(widest, l.right() + 8 - r.x());
+      const bool fits = label->implicitWidth() <= r.width() - 29 - 8;
+      const int size = label->property("fontInfo").value<QVariantMap>().value("pixelSize").toInt();
+      if (fits) {
+        EXPECT_EQ(size, 11);
+      } else {
+        EXPECT_LT(size, 11);
+        EXPECT_GE(size, 8);
+      }
     }
-    // No wider than the widest entry needs.
-    EXPECT_EQ(panel.width(), std::max(200.0, std::ceil(widest) + 16));
     h::click(item("menu_layer_area"), {40.0, 680});
     ASSERT_EQ(open_menu(), 0);
   }
