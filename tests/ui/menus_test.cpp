@@ -515,6 +515,64 @@ TEST_F(Menus, CommunityDropdownInventoryOpensTheProfilePage) {
 // the tab row's 40 px height) or on its panel, which lies 39 px below the row's top (y 71) at the
 // tab's x, in its fixed size; moving straight down from the tab into the panel keeps it open.
 // The profile group follows its tab as the tab grows with the user's name.
+// A tab that is not the current page fills #1B1B1B while the pointer is over it, although the
+// header dropdowns lie over the tab row, and only then: leaving it for the band below it or its
+// open dropdown (which stays open), for the page, the free area, the row's end or the current
+// tab fades the fill back out. At the default and the minimum size.
+TEST_F(Menus, TabHoverFollowsThePointerUnderTheDropdowns) {
+  const auto same = [](QColor a, QColor b) { return a.rgba() == b.rgba(); };
+  const auto fill_of = [&](const char* tab) { return h::color_of(item(tab)); };
+  const auto dropdown_of = [](std::string_view tab) {
+    return tab == "store_tab"       ? "store_dropdown"
+           : tab == "community_tab" ? "community_dropdown"
+                                    : "profile_dropdown";
+  };
+  for (const QSize size : {QSize(1040, 640), QSize(980, 580)}) {
+    SCOPED_TRACE(size.width());
+    win->window()->resize(size);
+    h::settle();
+    ASSERT_EQ(win->get_current_page(), 1);
+    // A tab under the pointer while the header dropdowns come up (at sign-in) loses its fill
+    // as soon as the pointer leaves it.
+    win->set_logged_in(false);
+    h::settle();
+    h::hover_away(win->window(), h::scene_rect(item("store_tab")).center());
+    EXPECT_TRUE(h::wait_until([&] { return same(fill_of("store_tab"), QColor("#1b1b1b")); }));
+    win->set_logged_in(true);
+    h::settle();
+    h::hover_away(win->window(), {600, 400});
+    EXPECT_TRUE(h::wait_until([&] { return same(fill_of("store_tab"), QColor("#00000000")); }));
+    for (const char* tab : {"store_tab", "community_tab", "profile_tab"}) {
+      SCOPED_TRACE(tab);
+      const QRectF r = h::scene_rect(item(tab));
+      const struct {
+        const char* where;
+        QPointF at;
+      } exits[] = {
+          {"the band below it", {r.center().x(), r.bottom() + 2}},
+          {"its dropdown", {r.center().x(), 90}},
+          {"below the dropdown", {r.center().x(), size.height() - 80.0}},
+          {"the free area", {600, 400}},
+          {"the tab row's end", {size.width() - 10.0, r.center().y()}},
+          {"the current tab", h::scene_rect(item("library_tab")).center()},
+      };
+      for (const auto& e : exits) {
+        SCOPED_TRACE(e.where);
+        h::hover_away(win->window(), r.center());
+        EXPECT_TRUE(h::wait_until([&] { return same(fill_of(tab), QColor("#1b1b1b")); }));
+        h::hover_away(win->window(), e.at);
+        EXPECT_TRUE(h::wait_until([&] { return same(fill_of(tab), QColor("#00000000")); }));
+        if (e.at.y() < 100 && e.at.x() == r.center().x()) {
+          auto* panel = h::find_item(item(dropdown_of(tab)), QStringLiteral("dropdown_panel"));
+          EXPECT_TRUE(panel && panel->isVisible());
+        }
+      }
+    }
+    h::hover_away(win->window(), {600, 400});
+    h::settle();
+  }
+}
+
 TEST_F(Menus, HeaderDropdownsOpenUnderTheirTabs) {
   struct Case {
     const char* tab;
