@@ -153,7 +153,7 @@ TEST_F(Chat, EmptyNoticeAndBubbles) {
 // The window's column at the default and the minimum size: the 60 px header from the window's
 // top with its divider on its last line and the avatar centred in it, the composer on the
 // window's bottom 68 px, the frame's border drawn over both; and the empty notice's three cells
-// 10 apart, centred together in its 180 px.
+// 10 apart, centred together in its 180 px. The window's corners outside the frame stay clear.
 TEST_F(Chat, ColumnHeaderAndEmptyNoticeGeometry) {
   win->set_friend_name("Bruno");
   for (const QSize size : {QSize(440, 540), QSize(380, 480)}) {
@@ -171,6 +171,13 @@ TEST_F(Chat, ColumnHeaderAndEmptyNoticeGeometry) {
     EXPECT_EQ(h::pixel(picture, {W / 2, 1}), QColor("#1b1b1b"));
     EXPECT_EQ(h::pixel(picture, {W / 2, 59}), QColor("#2b2b2b"));
     EXPECT_EQ(h::pixel(picture, {W / 2, H - 1}), QColor("#262626"));
+    // Just inside the window's corners, outside the frame's 10 px rounding, nothing is painted
+    // (the grab shows the cleared window there).
+    const QColor clear = h::pixel(picture, {0, 0});
+    EXPECT_TRUE(clear.alpha() == 0 || clear == QColor(Qt::black)) << clear.name().toStdString();
+    for (const QPointF corner :
+         {QPointF(1, 1), QPointF(W - 2, 1), QPointF(1, H - 2), QPointF(W - 2, H - 2)})
+      EXPECT_EQ(h::pixel(picture, corner), clear) << corner.x() << "," << corner.y();
 
     const QRectF notice = h::scene_rect(item("empty_notice_icon")->parentItem()->parentItem());
     const QRectF icon = h::scene_rect(item("empty_notice_icon"));

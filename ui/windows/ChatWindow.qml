@@ -74,7 +74,10 @@ Window {
                 objectName: "chat_header"
                 Layout.fillWidth: true
                 Layout.preferredHeight: 60
-                color: Theme.hover
+                // Filled with rounded top corners, so the window's corners stay transparent.
+                color: "transparent"
+                Rectangle { anchors.fill: parent; radius: 10; color: Theme.hover }
+                Rectangle { y: 10; width: parent.width; height: parent.height - 10; color: Theme.hover }
                 Rectangle { objectName: "chat_header_divider"; y: 59; width: parent.width; height: 1; color: Theme.pressed }
                 WindowDragArea { anchors.fill: parent }
                 Row {
@@ -211,7 +214,10 @@ Window {
                 objectName: "composer_bar"
                 Layout.fillWidth: true
                 Layout.preferredHeight: 68
-                color: Theme.bar
+                // Filled with rounded bottom corners, like the header at the top.
+                color: "transparent"
+                Rectangle { anchors.fill: parent; radius: 10; color: Theme.bar }
+                Rectangle { width: parent.width; height: parent.height - 10; color: Theme.bar }
                 Rectangle { width: parent.width; height: 1; color: Theme.line }
                 TextField {
                     id: composer
