@@ -6,6 +6,7 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -147,6 +148,48 @@ TEST_F(Chat, EmptyNoticeAndBubbles) {
   win->set_overlay_mode(true);
   h::settle();
   EXPECT_EQ(all("message_report_button").size(), 0);
+}
+
+// The window's column at the default and the minimum size: the 60 px header from the window's
+// top with its divider on its last line and the avatar centred in it, the composer on the
+// window's bottom 68 px, the frame's border drawn over both; and the empty notice's three cells
+// 10 apart, centred together in its 180 px. The window's corners outside the frame stay clear.
+TEST_F(Chat, ColumnHeaderAndEmptyNoticeGeometry) {
+  win->set_friend_name("Bruno");
+  for (const QSize size : {QSize(440, 540), QSize(380, 480)}) {
+    SCOPED_TRACE(size.width());
+    win->window()->resize(size);
+    h::settle();
+    const double W = size.width();
+    const double H = size.height();
+    EXPECT_EQ(h::scene_rect(item("chat_header")), QRectF(0, 0, W, 60));
+    EXPECT_EQ(h::scene_rect(item("chat_header_divider")), QRectF(0, 59, W, 1));
+    EXPECT_EQ(h::scene_rect(item("chat_avatar")), QRectF(14, 11, 38, 38));
+    EXPECT_EQ(h::scene_rect(item("composer_bar")), QRectF(0, H - 68, W, 68));
+    const QImage picture = h::grab(win->window());
+    EXPECT_EQ(h::pixel(picture, {W / 2, 0}), QColor("#262626"));
+    EXPECT_EQ(h::pixel(picture, {W / 2, 1}), QColor("#1b1b1b"));
+    EXPECT_EQ(h::pixel(picture, {W / 2, 59}), QColor("#2b2b2b"));
+    EXPECT_EQ(h::pixel(picture, {W / 2, H - 1}), QColor("#262626"));
+    // Just inside the window's corners, outside the frame's 10 px rounding, nothing is painted
+    // (the grab shows the cleared window there).
+    const QColor clear = h::pixel(picture, {0, 0});
+    EXPECT_TRUE(clear.alpha() == 0 || clear == QColor(Qt::black)) << clear.name().toStdString();
+    for (const QPointF corner :
+         {QPointF(1, 1), QPointF(W - 2, 1), QPointF(1, H - 2), QPointF(W - 2, H - 2)})
+      EXPECT_EQ(h::pixel(picture, corner), clear) << corner.x() << "," << corner.y();
+
+    const QRectF notice = h::scene_rect(item("empty_notice_icon")->parentItem()->parentItem());
+    const QRectF icon = h::scene_rect(item("empty_notice_icon"));
+    const QRectF title = h::scene_rect(item("empty_notice_title"));
+    const QRectF hint = h::scene_rect(item("empty_notice_hint"));
+    EXPECT_DOUBLE_EQ(notice.height(), 180);
+    EXPECT_DOUBLE_EQ(icon.height(), 36);
+    EXPECT_DOUBLE_EQ(title.y() - icon.bottom(), 10);
+    EXPECT_DOUBLE_EQ(hint.y() - title.bottom(), 10);
+    EXPECT_NEAR(icon.y() - notice.y(), notice.bottom() - hint.bottom(), 1);
+    EXPECT_DOUBLE_EQ(icon.center().x(), notice.center().x());
+  }
 }
 
 TEST_F(Chat, ComposerSendsRawTextAfterTypingFalse) {

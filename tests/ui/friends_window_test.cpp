@@ -1,11 +1,12 @@
 // The friends window loaded offscreen: size limits, the header's presence table, the conditional
 // blocks (status line, friend code, offline banner, empty state, presence menu), the rows with
-// their presence table and buttons, the double-click rule, the add-friend form, the search
+// their presence table and buttons, the row click, the add-friend form, the search
 // field and every callback with its arguments.
 #include "ui/windows/friends_window.h"
 
 #include <QAccessible>
 #include <QFont>
+#include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <functional>
@@ -199,7 +200,43 @@ TEST_F(Friends, PresenceMenu) {
   EXPECT_EQ(calls.size(), 1u);
 }
 
-TEST_F(Friends, RowsPresenceButtonsAndDoubleClick) {
+// The presence chooser sits at (68, 62), 160 x 130, and casts its shadow on all four sides (no
+// offset), darkening the window just outside its edges and nothing farther away.
+TEST_F(Friends, PresenceMenuCastsItsShadowOnEverySide) {
+  for (const QSize size : {QSize(340, 600), QSize(300, 480)}) {
+    SCOPED_TRACE(size.width());
+    win->window()->resize(size);
+    h::settle();
+    const QImage closed = h::grab(win->window());
+    h::click(item("presence_selector"));
+    ASSERT_TRUE(h::wait_until([&] { return item("StatusMenu") != nullptr; }));
+    h::hover_away(win->window(), {2, 300});
+    h::settle();
+    const QRectF menu = h::scene_rect(item("StatusMenu"));
+    EXPECT_EQ(menu, QRectF(68, 62, 160, 130));
+    EXPECT_EQ(h::scene_rect(item("status_menu_body")), menu);
+    const QImage open = h::grab(win->window(), "friends_window_presence_chooser_shadow");
+    const QPointF c = menu.center();
+    const struct {
+      const char* side;
+      QPointF near, far;
+    } sides[] = {
+        {"top", {c.x(), menu.top() - 2}, {c.x(), menu.top() - 20}},
+        {"bottom", {c.x(), menu.bottom() + 2}, {c.x(), menu.bottom() + 20}},
+        {"left", {menu.left() - 2, c.y()}, {menu.left() - 20, c.y()}},
+        {"right", {menu.right() + 2, c.y()}, {menu.right() + 20, c.y()}},
+    };
+    for (const auto& side : sides) {
+      SCOPED_TRACE(side.side);
+      EXPECT_LT(h::pixel(open, side.near).lightness(), h::pixel(closed, side.near).lightness());
+      EXPECT_EQ(h::pixel(open, side.far), h::pixel(closed, side.far));
+    }
+    h::click(item("StatusMenuBackdrop"), {5, 300});
+    ASSERT_TRUE(h::wait_until([&] { return item("StatusMenu") == nullptr; }));
+  }
+}
+
+TEST_F(Friends, RowsPresenceButtonsAndRowClick) {
   auto in_game = friend_row("g1", "Gabi", "in_game", "Hospedando um mundo", true, 12);
   in_game.current_game_id = "stonewake";
   in_game.current_game_title = "Stonewake Saga";
@@ -242,15 +279,19 @@ TEST_F(Friends, RowsPresenceButtonsAndDoubleClick) {
   h::click(all("friend_chat_button")[3]);
   EXPECT_EQ(calls, (std::vector<std::string>{"join g1 stonewake", "invite g1 u_g1", "profile o1",
                                              "chat a1"}));
-  // A single click on a row does nothing; a double click opens that friend's chat once.
+  // A click on a row opens that friend's chat; a double click is two clicks. A click on a button
+  // in the row invokes only that button.
   calls.clear();
   auto* area = all("friend_row_area")[2];
   h::click(area, {150, 26});
-  h::settle(400);
-  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(calls, std::vector<std::string>{"chat o1"});
+  calls.clear();
   QTest::mouseDClick(win->window(), Qt::LeftButton, {}, area->mapToScene({150, 26}).toPoint());
   h::settle();
-  EXPECT_EQ(calls, std::vector<std::string>{"chat o1"});
+  EXPECT_EQ(calls, (std::vector<std::string>{"chat o1", "chat o1"}));
+  calls.clear();
+  h::click(all("friend_profile_button")[2]);
+  EXPECT_EQ(calls, std::vector<std::string>{"profile o1"});
   win->set_hosting_world(false);
   h::settle();
   EXPECT_EQ(all("friend_invite_button").size(), 0);
@@ -425,6 +466,42 @@ TEST_F(Friends, AddFriendFormAndTitleButtons) {
     h::click(item(b));
   h::click(item("copy_code_button"));
   EXPECT_EQ(calls, (std::vector<std::string>{"launcher", "minimize", "close", "copy"}));
+}
+
+// The controls of the header and of the two bars, at the default and the minimum size: the
+// copy-code button 10 down and 14 from the right edge, the search field, the add-friend field
+// and its button at the top edge of their bars, each at its fixed size.
+TEST_F(Friends, BarControlsSitAtTheirPlaces) {
+  const struct {
+    const char* control;
+    const char* bar;
+    double y, width, height;  // width 0: not fixed
+  } cases[] = {
+      {"copy_code_button", "user_header", 10, 32, 32},
+      {"search_field", "search_bar", 0, 0, 30},
+      {"add_friend_field", "add_friend_bar", 0, 0, 30},
+      {"add_friend_button", "add_friend_bar", 0, 72, 30},
+  };
+  for (const QSize size : {QSize(340, 600), QSize(300, 480)}) {
+    SCOPED_TRACE(size.width());
+    win->window()->resize(size);
+    h::settle();
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.control);
+      const QRectF r = h::scene_rect(item(c.control));
+      const QRectF bar = h::scene_rect(item(c.bar));
+      EXPECT_DOUBLE_EQ(r.y() - bar.y(), c.y);
+      EXPECT_DOUBLE_EQ(r.height(), c.height);
+      if (c.width > 0) {
+        EXPECT_DOUBLE_EQ(r.width(), c.width);
+      }
+      EXPECT_LE(r.bottom(), bar.bottom());
+    }
+    EXPECT_DOUBLE_EQ(h::scene_rect(item("copy_code_button")).right(),
+                     h::scene_rect(item("user_header")).right() - 14);
+    EXPECT_LT(h::scene_rect(item("add_friend_field")).right(),
+              h::scene_rect(item("add_friend_button")).x());
+  }
 }
 
 TEST_F(Friends, SearchFieldWritesTheSearchText) {

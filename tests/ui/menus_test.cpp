@@ -61,16 +61,6 @@ class Menus : public ::testing::Test {
     h::hover_away(win->window(), {600, 300});
   }
   int open_menu() { return win->window()->property("open_menu").toInt(); }
-  // The open user menu's width: 200, or its widest entry (label at 29, 8 px after it) plus the
-  // column's 8 px on each side when that is more.
-  double user_menu_width() {
-    double widest = 0;
-    for (const char* e : {"user_profile", "user_switch", "user_sign_out", "user_sign_out_all"}) {
-      auto* label = item((std::string(e) + "_text").c_str());
-      if (label) widest = std::max(widest, 29 + label->implicitWidth() + 8);
-    }
-    return std::max(200.0, std::ceil(widest) + 16);
-  }
   QQuickItem* item(const char* name) {
     return h::find_item(win->window(), QString::fromUtf8(name));
   }
@@ -82,7 +72,7 @@ TEST_F(Menus, EachMenuOpensInItsFixedBox) {
   struct Case {
     const char* opener;
     const char* menu;
-    double x, y, w, h;  // x < 0: from the window's right edge; w 0: as wide as its entries need
+    double x, y, w, h;  // x < 0: from the window's right edge
   };
   const Case cases[] = {
       {"brand_button", "account_menu", 8, 32, 210, 226},
@@ -90,7 +80,7 @@ TEST_F(Menus, EachMenuOpensInItsFixedBox) {
       {"friends_menu_button", "friends_menu", 184, 32, 240, 236},
       {"games_menu_button", "games_menu", 242, 32, 240, 164},
       {"help_menu_button", "help_menu", 298, 32, 220, 236},
-      {"profile_button", "user_menu", -340, 32, 0, 212},
+      {"profile_button", "user_menu", -340, 32, 200, 212},
   };
   for (const int width : {1040, 1400}) {
     win->window()->resize(width, 700);
@@ -101,8 +91,7 @@ TEST_F(Menus, EachMenuOpensInItsFixedBox) {
       ASSERT_NE(menu, nullptr) << c.menu;
       const QRectF r = h::scene_rect(menu);
       const double x = c.x < 0 ? width + c.x : c.x;
-      const double w = c.w > 0 ? c.w : user_menu_width();
-      EXPECT_EQ(r, QRectF(x, c.y, w, c.h)) << c.menu << " at " << width;
+      EXPECT_EQ(r, QRectF(x, c.y, c.w, c.h)) << c.menu << " at " << width;
       h::click(item("menu_layer_area"), {width - 20.0, 680});
       ASSERT_EQ(open_menu(), 0);
     }
@@ -392,9 +381,10 @@ TEST_F(Menus, UserMenuHeaderEntriesAndPresence) {
   EXPECT_TRUE(calls.empty());
 }
 
-// The user menu shows every label whole: each label at its natural width ends at least 8 px
-// inside its row, each row 8 px inside the panel, whose left edge stays at W - 340 and whose
-// right edge stays inside the window; the panel keeps 200 px when every label fits in it.
+// The user menu keeps its fixed 200 x 212 at W - 340 and shows every label whole: each label
+// starts 29 px into its row and its drawn text ends at least 8 px inside the row, each row 8 px
+// inside the panel; a label that fits is drawn at 11 px, one that does not is drawn smaller,
+// never elided.
 TEST_F(Menus, UserMenuLabelsAreNeverCut) {
   const char* entries[] = {"user_profile", "user_switch", "user_sign_out", "user_sign_out_all"};
   for (const int width : {980, 1040, 1600}) {
@@ -405,25 +395,28 @@ TEST_F(Menus, UserMenuLabelsAreNeverCut) {
     auto* menu = item("user_menu");
     ASSERT_NE(menu, nullptr);
     const QRectF panel = h::scene_rect(menu);
-    EXPECT_EQ(panel.topLeft(), QPointF(width - 340, 32));
-    EXPECT_LE(panel.right(), width);
-    EXPECT_GE(panel.width(), 200);
-    double widest = 0;
+    EXPECT_EQ(panel, QRectF(width - 340, 32, 200, 212));
     for (const char* e : entries) {
       SCOPED_TRACE(e);
       const QRectF r = h::scene_rect(item(e));
       auto* label = item((std::string(e) + "_text").c_str());
       const QRectF l = h::scene_rect(label);
-      EXPECT_DOUBLE_EQ(l.width(), label->implicitWidth());
+      const double drawn = label->property("contentWidth").toDouble();
       EXPECT_EQ(label->property("elide").toInt(), Qt::ElideNone);
       EXPECT_DOUBLE_EQ(l.x(), r.x() + 29);
-      EXPECT_LE(l.right(), r.right() - 8);
+      EXPECT_GT(drawn, 0);
+      EXPECT_LE(l.x() + drawn, r.right() - 8);
       EXPECT_DOUBLE_EQ(r.x(), panel.x() + 8);
       EXPECT_DOUBLE_EQ(r.right(), panel.right() - 8);
-      widest = std::max(widest, l.right() + 8 - r.x());
+      const bool fits = label->implicitWidth() <= r.width() - 29 - 8;
+      const int size = label->property("fontInfo").value<QVariantMap>().value("pixelSize").toInt();
+      if (fits) {
+        EXPECT_EQ(size, 11);
+      } else {
+        EXPECT_LT(size, 11);
+        EXPECT_GE(size, 8);
+      }
     }
-    // No wider than the widest entry needs.
-    EXPECT_EQ(panel.width(), std::max(200.0, std::ceil(widest) + 16));
     h::click(item("menu_layer_area"), {40.0, 680});
     ASSERT_EQ(open_menu(), 0);
   }
@@ -436,11 +429,12 @@ TEST_F(Menus, PresenceRowsMarkTheChosenStatus) {
     const char* name;
     const char* key;
     const char* colour;
+    const char* dot;
   };
-  const Row rows[] = {{"presence_online", "online", "#3b82f6"},
-                      {"presence_away", "away", "#f59e0b"},
-                      {"presence_invisible", "invisible", "#a3a3a3"},
-                      {"presence_offline", "offline", "#383838"}};
+  const Row rows[] = {{"presence_online", "online", "#60a5fa", "#3b82f6"},
+                      {"presence_away", "away", "#f59e0b", "#f59e0b"},
+                      {"presence_invisible", "invisible", "#a3a3a3", "#a3a3a3"},
+                      {"presence_offline", "offline", "#6f6f6f", "#383838"}};
   h::click(item("friends_menu_button"));
   for (const char* choice : {"online", "away", "invisible", "offline", "in_game", ""}) {
     win->set_presence_choice(choice);
@@ -454,15 +448,52 @@ TEST_F(Menus, PresenceRowsMarkTheChosenStatus) {
       EXPECT_EQ(text->property("font").value<QFont>().weight(), current ? 700 : 600)
           << choice << " " << r.name;
       EXPECT_DOUBLE_EQ(h::scene_rect(text).x() - h::scene_rect(item(r.name)).x(), 24);
+      // The dot keeps its colour; the current label and mark take the lighter label colour,
+      // hovered or not.
+      EXPECT_EQ(h::color_of(item((std::string(r.name) + "_dot").c_str())), QColor(r.dot));
       if (current) {
         EXPECT_EQ(h::color_of(text), QColor(r.colour)) << r.name;
         EXPECT_EQ(h::color_of(mark), QColor(r.colour)) << r.name;
+        h::hover(item(r.name));
+        EXPECT_EQ(h::color_of(text), QColor(r.colour)) << r.name;
+        h::hover(item("friends_list_entry"));
         EXPECT_DOUBLE_EQ(h::scene_rect(mark).x(),
                          h::scene_rect(text).x() + text->implicitWidth() + 8);
       } else {
         EXPECT_EQ(h::color_of(text), QColor("#d9d9d9")) << choice << " " << r.name;
       }
     }
+  }
+}
+
+// The launcher menu's update entry, by update state and hover: its fill, text colour and weight
+// follow the state live while the menu is open, and the hover never takes the green away.
+TEST_F(Menus, UpdateEntryColoursFollowTheUpdateState) {
+  const struct {
+    bool available;
+    bool hovered;
+    const char* fill;
+    const char* text;
+    int weight;
+  } cases[] = {
+      {false, false, "#00000000", "#d9d9d9", 600},
+      {false, true, "#222222", "#ffffff", 600},
+      {true, false, "#1b1b1b", "#22c55e", 700},
+      {true, true, "#2b2b2b", "#22c55e", 700},
+  };
+  const auto same = [](QColor a, QColor b) { return a.rgba() == b.rgba(); };
+  h::click(item("brand_button"));
+  auto* entry = item("account_update");
+  auto* label = item("account_update_text");
+  ASSERT_NE(entry, nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.available ? "available" : "none") +
+                 (c.hovered ? " hovered" : " idle"));
+    win->set_update_available(c.available);
+    h::hover(c.hovered ? entry : item("account_settings"));
+    EXPECT_TRUE(h::wait_until([&] { return same(h::color_of(entry), QColor(c.fill)); }));
+    EXPECT_EQ(h::color_of(label), QColor(c.text));
+    EXPECT_EQ(label->property("font").value<QFont>().weight(), c.weight);
   }
 }
 
@@ -484,6 +515,64 @@ TEST_F(Menus, CommunityDropdownInventoryOpensTheProfilePage) {
 // the tab row's 40 px height) or on its panel, which lies 39 px below the row's top (y 71) at the
 // tab's x, in its fixed size; moving straight down from the tab into the panel keeps it open.
 // The profile group follows its tab as the tab grows with the user's name.
+// A tab that is not the current page fills #1B1B1B while the pointer is over it, although the
+// header dropdowns lie over the tab row, and only then: leaving it for the band below it or its
+// open dropdown (which stays open), for the page, the free area, the row's end or the current
+// tab fades the fill back out. At the default and the minimum size.
+TEST_F(Menus, TabHoverFollowsThePointerUnderTheDropdowns) {
+  const auto same = [](QColor a, QColor b) { return a.rgba() == b.rgba(); };
+  const auto fill_of = [&](const char* tab) { return h::color_of(item(tab)); };
+  const auto dropdown_of = [](std::string_view tab) {
+    return tab == "store_tab"       ? "store_dropdown"
+           : tab == "community_tab" ? "community_dropdown"
+                                    : "profile_dropdown";
+  };
+  for (const QSize size : {QSize(1040, 640), QSize(980, 580)}) {
+    SCOPED_TRACE(size.width());
+    win->window()->resize(size);
+    h::settle();
+    ASSERT_EQ(win->get_current_page(), 1);
+    // A tab under the pointer while the header dropdowns come up (at sign-in) loses its fill
+    // as soon as the pointer leaves it.
+    win->set_logged_in(false);
+    h::settle();
+    h::hover_away(win->window(), h::scene_rect(item("store_tab")).center());
+    EXPECT_TRUE(h::wait_until([&] { return same(fill_of("store_tab"), QColor("#1b1b1b")); }));
+    win->set_logged_in(true);
+    h::settle();
+    h::hover_away(win->window(), {600, 400});
+    EXPECT_TRUE(h::wait_until([&] { return same(fill_of("store_tab"), QColor("#00000000")); }));
+    for (const char* tab : {"store_tab", "community_tab", "profile_tab"}) {
+      SCOPED_TRACE(tab);
+      const QRectF r = h::scene_rect(item(tab));
+      const struct {
+        const char* where;
+        QPointF at;
+      } exits[] = {
+          {"the band below it", {r.center().x(), r.bottom() + 2}},
+          {"its dropdown", {r.center().x(), 90}},
+          {"below the dropdown", {r.center().x(), size.height() - 80.0}},
+          {"the free area", {600, 400}},
+          {"the tab row's end", {size.width() - 10.0, r.center().y()}},
+          {"the current tab", h::scene_rect(item("library_tab")).center()},
+      };
+      for (const auto& e : exits) {
+        SCOPED_TRACE(e.where);
+        h::hover_away(win->window(), r.center());
+        EXPECT_TRUE(h::wait_until([&] { return same(fill_of(tab), QColor("#1b1b1b")); }));
+        h::hover_away(win->window(), e.at);
+        EXPECT_TRUE(h::wait_until([&] { return same(fill_of(tab), QColor("#00000000")); }));
+        if (e.at.y() < 100 && e.at.x() == r.center().x()) {
+          auto* panel = h::find_item(item(dropdown_of(tab)), QStringLiteral("dropdown_panel"));
+          EXPECT_TRUE(panel && panel->isVisible());
+        }
+      }
+    }
+    h::hover_away(win->window(), {600, 400});
+    h::settle();
+  }
+}
+
 TEST_F(Menus, HeaderDropdownsOpenUnderTheirTabs) {
   struct Case {
     const char* tab;

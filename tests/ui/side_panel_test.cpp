@@ -7,6 +7,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QWheelEvent>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -130,31 +131,50 @@ class SidePanel : public ::testing::Test {
       std::make_shared<ui::RowModel<ui::ChatMessageItem>>();
 };
 
-// The card is centred with 24 px margins, 620 wide and never taller than the backdrop allows.
+// The backdrop leaves the page area's top 38 px free; the card is centred in the page area with
+// 24 px margins, 620 wide and never taller than the area allows.
 TEST_F(SidePanel, CardSitsCentredInTheBackdropAndNeverOverflowsIt) {
   struct Case {
     int width, height;
   };
   open();
-  for (const Case c : {Case{1040, 640}, Case{1280, 900}, Case{1600, 1000}}) {
+  for (const Case c : {Case{1040, 640}, Case{980, 580}, Case{1280, 900}, Case{1600, 1000}}) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
     win->window()->resize(c.width, c.height);
     h::settle();
-    auto* backdrop = item("friends_side_panel_body");
-    const QRectF area = h::scene_rect(backdrop);
+    const QRectF area = h::scene_rect(item("page_area"));
+    auto* backdrop = item("panel_backdrop");
+    ASSERT_NE(backdrop, nullptr);
+    const QRectF shade = h::scene_rect(backdrop);
     const QRectF card = h::scene_rect(item("panel_card"));
-    EXPECT_EQ(area, h::scene_rect(item("page_area"))) << c.width;
+    EXPECT_EQ(h::scene_rect(item("friends_side_panel_body")), area);
+    EXPECT_EQ(shade, QRectF(area.x(), area.y() + 38, area.width(), area.height() - 38));
+    EXPECT_EQ(h::scene_rect(item("overlay_backdrop_touch")), shade);
     const double H = area.height();
-    EXPECT_DOUBLE_EQ(card.width(), 620) << c.width;
-    EXPECT_DOUBLE_EQ(card.height(), std::min(620.0, H - 48)) << c.width;
-    EXPECT_DOUBLE_EQ(card.x() - area.x(), 24 + std::max(c.width - 48 - 620, 0) / 2.0) << c.width;
-    EXPECT_DOUBLE_EQ(card.y() - area.y(), 24 + std::max(H - 48 - 620, 0.0) / 2) << c.width;
-    EXPECT_LE(card.bottom(), area.bottom() - 24 + 0.001) << c.width;
+    EXPECT_DOUBLE_EQ(card.width(), 620);
+    EXPECT_DOUBLE_EQ(card.height(), std::min(620.0, H - 48));
+    EXPECT_DOUBLE_EQ(card.x() - area.x(), 24 + std::max(c.width - 48 - 620, 0) / 2.0);
+    EXPECT_DOUBLE_EQ(card.y() - area.y(), 24 + std::max(H - 48 - 620, 0.0) / 2);
+    EXPECT_LE(card.bottom(), area.bottom() - 24 + 0.001);
     EXPECT_EQ(h::color_of(backdrop), QColor("#e50e0e0e"));
+    // The band above the backdrop shows the page undimmed; below it the page is dimmed.
+    const QImage with_panel = h::grab(win->window());
+    win->set_friends_panel_visible(false);
+    ASSERT_TRUE(h::wait_until([&] { return item("panel_card") == nullptr; }));
+    h::settle();
+    const QImage without = h::grab(win->window());
+    for (const double y : {area.y() + 1, area.y() + 20, shade.y() - 1})
+      EXPECT_EQ(h::pixel(with_panel, {area.x() + 5, y}), h::pixel(without, {area.x() + 5, y})) << y;
+    EXPECT_NE(h::pixel(with_panel, {area.x() + 5, shade.y() + 1}),
+              h::pixel(without, {area.x() + 5, shade.y() + 1}));
+    open();
   }
-  // Inside the card nothing happens; the backdrop closes.
+  // Inside the card and in the free band nothing happens; the backdrop closes.
   h::click(item("panel_card_touch"), {300, 300});
+  h::click(item("friends_side_panel_body"), {300, 20});
   h::settle();
   EXPECT_TRUE(calls.empty());
+  EXPECT_NE(item("panel_card"), nullptr);
   h::click(item("overlay_backdrop_touch"), {5, 5});
   EXPECT_EQ(raised(1), std::vector<std::string>{"close"});
   ASSERT_TRUE(h::wait_until([&] { return item("panel_card") == nullptr; }));
@@ -162,6 +182,51 @@ TEST_F(SidePanel, CardSitsCentredInTheBackdropAndNeverOverflowsIt) {
   open(2);
   EXPECT_EQ(item("friends_panel"), nullptr);
   EXPECT_EQ(item("chat_panel"), nullptr);
+}
+
+// The wheel over the backdrop or the card never reaches the page behind; over the free band at
+// the top of the page area it still scrolls the page.
+TEST_F(SidePanel, TheWheelOverThePanelLeavesThePageBehindInPlace) {
+  std::vector<ui::FriendItem> rows;
+  for (int i = 0; i < 24; ++i)
+    rows.push_back(relation("amigo" + std::to_string(i), "accepted", "online"));
+  friends->set_rows(rows);
+  win->set_friends_count(24);
+  win->set_current_page(2);
+  ASSERT_TRUE(h::wait_until([&] { return item("community_scroll") != nullptr; }));
+  auto* page = item("community_scroll");
+  quint64 stamp = 1000;
+  for (const QSize size : {QSize(1040, 640), QSize(980, 580)}) {
+    SCOPED_TRACE(size.width());
+    win->window()->resize(size);
+    h::settle();
+    page->setProperty("contentY", 0);
+    ASSERT_GT(page->property("contentHeight").toDouble(), page->height() + 200);
+    open();
+    const auto wheel_at = [&](QPointF scene) {
+      const QPoint at = scene.toPoint();
+      for (int i = 0; i < 3; ++i) {
+        QWheelEvent wheel(at, win->window()->mapToGlobal(at), {}, {0, -120}, Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        // Flickables tell a wheel's speed from the time between its events.
+        wheel.setTimestamp(stamp += 50);
+        QCoreApplication::sendEvent(win->window(), &wheel);
+      }
+      h::settle();
+    };
+    const QRectF shade = h::scene_rect(item("page_area")).adjusted(0, 38, 0, 0);
+    const QRectF card = h::scene_rect(item("panel_card"));
+    for (const QPointF at : {QPointF(shade.x() + 8, shade.center().y()),
+                             QPointF(shade.right() - 8, shade.bottom() - 8), card.center(),
+                             QPointF(card.x() + 30, card.bottom() - 10)}) {
+      wheel_at(at);
+      EXPECT_EQ(page->property("contentY").toDouble(), 0) << at.x() << ", " << at.y();
+    }
+    wheel_at({shade.x() + 8, shade.y() - 19});
+    EXPECT_TRUE(h::wait_until([&] { return page->property("contentY").toDouble() > 0; }));
+    win->set_friends_panel_visible(false);
+    ASSERT_TRUE(h::wait_until([&] { return item("panel_card") == nullptr; }));
+  }
 }
 
 TEST_F(SidePanel, HeaderBadgesFriendCodeAndCopy) {
@@ -711,6 +776,21 @@ TEST_F(SidePanel, RowsShowEachRelationAndPresence) {
     for (const char* name : {"friend_request_actions", "friend_actions"})
       EXPECT_EQ(child(row, name) != nullptr, c.actions && std::string_view(name) == c.actions)
           << c.relation << " " << name;
+    // The actions stand at the row's right end, as high as the row, every button flush with
+    // the row's top.
+    if (c.actions) {
+      const QRectF r = h::scene_rect(row);
+      const QRectF bar = h::scene_rect(child(row, c.actions));
+      EXPECT_EQ(bar.y(), r.y()) << c.relation << c.status;
+      EXPECT_EQ(bar.height(), r.height()) << c.relation << c.status;
+      EXPECT_EQ(bar.right(), r.right() - 12) << c.relation << c.status;
+      const bool incoming = std::string_view(c.actions) == "friend_request_actions";
+      const std::vector<const char*> buttons =
+          incoming ? std::vector<const char*>{"request_accept", "request_decline", "request_block"}
+                   : std::vector<const char*>{"friend_profile_button", "friend_chat_button",
+                                              "friend_remove_button", "friend_block_button"};
+      for (const char* b : buttons) EXPECT_EQ(h::scene_rect(child(row, b)).y(), r.y()) << b;
+    }
     // Only a friend's row opens the conversation.
     h::click(row, {30, 10});
     h::hover_away(win->window());

@@ -200,36 +200,101 @@ TEST_F(SocialScreens, CommunityPage) {
   shot("social_community_no_friends");
 }
 
+// Each menu and inbox panel in the state it is shot in, with the facts of that state: the
+// entries' texts, the presence shown and its colours, the inbox's loading, empty and filled
+// states; and each header dropdown alone under its hovered tab.
 TEST_F(SocialScreens, MenusAndPanels) {
+  struct Fact {
+    const char* item;
+    const char* property;  // "text" or a colour property
+    const char* value;
+  };
   struct Menu {
     const char* opener;
     std::function<void()> before;
     std::string name;
+    const char* panel;
+    std::vector<Fact> facts;
+    const char* card = nullptr;  // the panel's rows, counted
+    int cards = 0;
+  };
+  const auto user = [](const char* text, const char* text_colour, const char* frame) {
+    return std::vector<Fact>{{"user_menu_name", "text", "Alice Ramos"},
+                             {"user_menu_status", "text", text},
+                             {"user_menu_status", "color", text_colour},
+                             {"user_menu_dot", "color", frame},
+                             {"user_menu_avatar", "border.color", frame}};
   };
   const Menu menus[] = {
-      {"brand_button", [] {}, "social_menu_launcher"},
-      {"brand_button", [&] { win->set_update_available(true); }, "social_menu_launcher_update"},
-      {"view_menu_button", [] {}, "social_menu_view"},
-      {"friends_menu_button", [&] { win->set_presence_choice("away"); }, "social_menu_friends"},
-      {"games_menu_button", [] {}, "social_menu_games"},
-      {"help_menu_button", [] {}, "social_menu_help"},
-      {"profile_button", [&] { win->set_presence_status("online"); }, "social_menu_user_online"},
-      {"profile_button", [&] { win->set_presence_status("in_game"); }, "social_menu_user_in_game"},
+      {"brand_button",
+       [] {},
+       "social_menu_launcher",
+       "account_menu",
+       {{"account_update", "text", "Verificar se há atualizações..."},
+        {"account_update_text", "color", "#d9d9d9"},
+        {"account_presence", "text", "Ficar Offline"}}},
+      {"brand_button",
+       [&] { win->set_update_available(true); },
+       "social_menu_launcher_update",
+       "account_menu",
+       {{"account_update", "text", "Atualizar o HalvoLauncher agora"},
+        {"account_update_text", "color", "#22c55e"}}},
+      {"view_menu_button",
+       [] {},
+       "social_menu_view",
+       "view_menu",
+       {{"view_friends", "text", "Amigos e Conversas"}}},
+      {"friends_menu_button",
+       [&] { win->set_presence_choice("away"); },
+       "social_menu_friends",
+       "friends_menu",
+       {{"friends_list_entry", "text", "Ver Lista de Amigos (4 amigos)"},
+        {"presence_away_text", "color", "#f59e0b"},
+        {"presence_mark", "text", "✓"},
+        {"presence_mark", "color", "#f59e0b"},
+        {"presence_online_text", "color", "#d9d9d9"}}},
+      {"games_menu_button",
+       [] {},
+       "social_menu_games",
+       "games_menu",
+       {{"games_verify", "text", "Verificar Integridade dos Arquivos"}}},
+      {"help_menu_button",
+       [] {},
+       "social_menu_help",
+       "help_menu",
+       {{"help_about", "text", "Sobre o HalvoLauncher"}}},
+      {"profile_button", [&] { win->set_presence_status("online"); }, "social_menu_user_online",
+       "user_menu", user("Disponível", "#60a5fa", "#3b82f6")},
+      {"profile_button", [&] { win->set_presence_status("in_game"); }, "social_menu_user_in_game",
+       "user_menu", user("Em jogo (Ausente)", "#22c55e", "#22c55e")},
       {"profile_button",
        [&] {
          win->set_presence_status("away");
          win->set_presence_choice("away");
        },
-       "social_menu_user_away"},
-      {"profile_button", [&] { win->set_presence_status("offline"); }, "social_menu_user_offline"},
+       "social_menu_user_away", "user_menu", user("Ausente", "#f59e0b", "#f59e0b")},
+      {"profile_button", [&] { win->set_presence_status("offline"); }, "social_menu_user_offline",
+       "user_menu", user("Offline", "#6f6f6f", "#383838")},
       {"profile_button",
        [&] {
          win->set_presence_status("invisible");
          win->set_presence_choice("invisible");
        },
-       "social_menu_user_invisible"},
-      {"announcements_button", [&] { win->set_inbox_loading(true); }, "social_notices_loading"},
-      {"announcements_button", [&] { win->set_inbox_loading(false); }, "social_notices_empty"},
+       "social_menu_user_invisible", "user_menu", user("Invisível", "#6f6f6f", "#383838")},
+      {"announcements_button",
+       [&] { win->set_inbox_loading(true); },
+       "social_notices_loading",
+       "platform_notices",
+       {{"notices_empty", "text", "Carregando..."}},
+       "notice_card",
+       0},
+      {"announcements_button",
+       [&] { win->set_inbox_loading(false); },
+       "social_notices_empty",
+       "platform_notices",
+       {{"notices_empty", "text", "Nenhum aviso no momento."}},
+       "notice_card",
+       0},
       {"announcements_button",
        [&] {
          notices->set_rows(
@@ -240,11 +305,25 @@ TEST_F(SocialScreens, MenusAndPanels) {
               {"Participe do evento de fim de semana.", "", "3", "info", "há 3 dias",
                "Evento da comunidade", false}});
        },
-       "social_notices_rows"},
-      {"notifications_button", [&] { win->set_inbox_loading(true); },
-       "social_notifications_loading"},
-      {"notifications_button", [&] { win->set_inbox_loading(false); },
-       "social_notifications_empty"},
+       "social_notices_rows",
+       "platform_notices",
+       {},
+       "notice_card",
+       3},
+      {"notifications_button",
+       [&] { win->set_inbox_loading(true); },
+       "social_notifications_loading",
+       "notifications_header_panel",
+       {{"notifications_empty", "text", "Carregando..."}},
+       "notification_card",
+       0},
+      {"notifications_button",
+       [&] { win->set_inbox_loading(false); },
+       "social_notifications_empty",
+       "notifications_header_panel",
+       {{"notifications_empty", "text", "Você não tem notificações."}},
+       "notification_card",
+       0},
       {"notifications_button",
        [&] {
          notes->set_rows(
@@ -254,21 +333,65 @@ TEST_F(SocialScreens, MenusAndPanels) {
               {"carla", "Que perfil bonito! Vamos jogar juntas no fim de semana? Me chama lá.", "3",
                "profile_comment", "há 1 hora", "Carla comentou no seu perfil", true}});
        },
-       "social_notifications_rows"},
+       "social_notifications_rows",
+       "notifications_header_panel",
+       {},
+       "notification_card",
+       3},
   };
+  const QRectF window_rect(0, 0, win->window()->width(), win->window()->height());
   for (const auto& m : menus) {
+    SCOPED_TRACE(m.name);
     m.before();
     h::click(item(m.opener));
+    auto* panel = item(m.panel);
+    ASSERT_NE(panel, nullptr);
     shot(m.name);
+    EXPECT_TRUE(window_rect.contains(h::scene_rect(panel)));
+    for (const auto& f : m.facts) {
+      SCOPED_TRACE(std::string(f.item) + " " + f.property);
+      auto* it = h::find_item(panel, QString::fromUtf8(f.item));
+      ASSERT_NE(it, nullptr);
+      EXPECT_TRUE(it->isVisible());
+      if (std::string_view(f.property) == "text")
+        EXPECT_EQ(h::text_of(it), QString::fromUtf8(f.value));
+      else
+        EXPECT_EQ(h::color_of(it, f.property), QColor(f.value));
+    }
+    if (m.card) {
+      int visible = 0;
+      for (auto* c : h::find_items(panel, QString::fromUtf8(m.card))) visible += c->isVisible();
+      EXPECT_EQ(visible, m.cards);
+    }
     h::click(item("menu_layer_area"), {600, 600});
-    h::settle();
+    ASSERT_TRUE(h::wait_until([&] { return item("menu_layer") == nullptr; }));
   }
-  // The four header dropdowns on hover.
-  for (const char* tab : {"store_tab", "library_tab", "community_tab", "profile_tab"}) {
-    h::hover(item(tab));
-    shot(std::string("social_header_dropdown_") + tab);
+  // The four header dropdowns on hover, each alone and under its tab.
+  const struct {
+    const char* tab;
+    const char* dropdown;
+  } dropdowns[] = {{"store_tab", "store_dropdown"},
+                   {"library_tab", "library_dropdown"},
+                   {"community_tab", "community_dropdown"},
+                   {"profile_tab", "profile_dropdown"}};
+  const auto open = [&](const char* dropdown) {
+    auto* p = h::find_item(item(dropdown), QStringLiteral("dropdown_panel"));
+    return p && p->isVisible();
+  };
+  for (const auto& d : dropdowns) {
+    SCOPED_TRACE(d.tab);
+    h::hover(item(d.tab));
+    ASSERT_TRUE(h::wait_until([&] { return open(d.dropdown); }));
+    shot(std::string("social_header_dropdown_") + d.tab);
+    for (const auto& other : dropdowns)
+      EXPECT_EQ(open(other.dropdown), &other == &d) << other.dropdown;
+    const QRectF tab = h::scene_rect(item(d.tab));
+    const QRectF panel =
+        h::scene_rect(h::find_item(item(d.dropdown), QStringLiteral("dropdown_panel")));
+    EXPECT_DOUBLE_EQ(panel.x(), tab.x());
+    EXPECT_GT(panel.y(), tab.bottom());
     h::hover_away(win->window(), {600, 600});
-    h::settle();
+    ASSERT_TRUE(h::wait_until([&] { return !open(d.dropdown); }));
   }
 }
 

@@ -22,6 +22,8 @@ DropdownShell {
         objectName: "account_update"
         text: menu.state.update_available ? "Atualizar o HalvoLauncher agora" : "Verificar se há atualizações..."
         text_color: menu.state.update_available ? Theme.green : Theme.light
+        hover_text_color: menu.state.update_available ? Theme.green : Theme.white
+        text_weight: menu.state.update_available ? Font.Bold : Font.DemiBold
         idleColor: menu.state.update_available ? Theme.hover : "transparent"
         hoverColor: menu.state.update_available ? Theme.pressed : Theme.line
         onTriggered: menu.win.menu_action((s) => s.raise_refresh_library())

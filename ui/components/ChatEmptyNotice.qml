@@ -8,10 +8,12 @@ Item {
     property string friend_name: ""
     implicitHeight: 180
     Column {
+        objectName: "empty_notice_column"
         anchors.verticalCenter: parent.verticalCenter
         width: parent.width
-        spacing: 8
+        spacing: 10
         SvgIcon {
+            objectName: "empty_notice_icon"
             anchors.horizontalCenter: parent.horizontalCenter
             width: 36; height: 36
             svg: Icons.svg('<path d="M21 15a2 2 0 0 1-2 2H7l-4 4V5a2 2 0 0 1 2-2h14a2 2 0 0 1 2 2z"/>')
@@ -27,6 +29,7 @@ Item {
             color: Theme.idle
         }
         PlainText {
+            objectName: "empty_notice_hint"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: "Diga olá para começar a conversar!"

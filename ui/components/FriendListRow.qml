@@ -136,7 +136,7 @@ Rectangle {
         }
     }
 
-    // The actions stand at the row's right end, centred on its height.
+    // The actions stand at the row's right end, as high as the row, their buttons along its top.
     Item {
         id: actions
         objectName: "friend_row_actions"
@@ -148,7 +148,7 @@ Rectangle {
             objectName: "friend_request_actions_slot"
             active: row.incoming
             visible: active
-            y: (row.height - 28) / 2
+            height: row.height
             sourceComponent: FriendRequestActions {
                 objectName: "friend_request_actions"
                 overlay: row.overlay
@@ -161,7 +161,7 @@ Rectangle {
             objectName: "friend_actions_slot"
             active: row.relation === "accepted"
             visible: active
-            y: (row.height - 28) / 2
+            height: row.height
             sourceComponent: FriendActions {
                 objectName: "friend_actions"
                 overlay: row.overlay

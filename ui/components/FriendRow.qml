@@ -2,8 +2,8 @@ import QtQuick
 import Halvo
 
 // One friend of the friends window: avatar with presence ring, name, presence line, and the
-// join / invite buttons, unread badge, profile and chat buttons. A double click on the row opens
-// the chat; a single click does nothing.
+// join / invite buttons, unread badge, profile and chat buttons. A click on the row opens the
+// chat.
 Rectangle {
     id: row
     required property string avatar_letter
@@ -43,7 +43,7 @@ Rectangle {
         anchors.fill: parent
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
-        onDoubleClicked: row.open_chat(row.user_id)
+        onClicked: row.open_chat(row.user_id)
     }
 
     Row {

@@ -13,15 +13,17 @@ DropdownShell {
         id: pe
         property string key
         property color dot
+        // The label and check mark of the current entry; the dot keeps its own colour.
+        property color current_color: dot
         // Inline components do not see this file's ids: the menu comes in as a property.
         property var owner
         readonly property bool current: owner.state.presence_choice === key
         text_x: 24
         text_weight: current ? Font.Bold : Font.DemiBold
-        text_color: current ? dot : Theme.light
-        hover_text_color: current ? dot : Theme.white
+        text_color: current ? current_color : Theme.light
+        hover_text_color: current ? current_color : Theme.white
         onTriggered: owner.win.set_presence(key)
-        Rectangle { x: 8; y: 10; width: 8; height: 8; radius: 4; color: pe.dot }
+        Rectangle { objectName: pe.objectName + "_dot"; x: 8; y: 10; width: 8; height: 8; radius: 4; color: pe.dot }
         Loader {
             objectName: pe.objectName + "_mark_slot"
             active: pe.current
@@ -31,7 +33,7 @@ DropdownShell {
                 height: 28
                 verticalAlignment: Text.AlignVCenter
                 text: "✓"
-                color: pe.dot
+                color: pe.current_color
                 font.pixelSize: 11
                 font.weight: Font.Bold
             }
@@ -47,8 +49,8 @@ DropdownShell {
     MenuEntry { objectName: "friends_send_request"; text: "Enviar Pedido de Amizade"; onTriggered: menu.win.menu_action((s) => s.raise_open_friends_window()) }
     MenuEntry { objectName: "friends_edit_profile"; text: "Editar Nome / Avatar"; onTriggered: menu.win.menu_action((s) => s.raise_navigate(3)) }
     MenuSeparator {}
-    PresenceEntry { objectName: "presence_online"; text: "Disponível"; owner: menu; key: "online"; dot: Theme.blue }
+    PresenceEntry { objectName: "presence_online"; text: "Disponível"; owner: menu; key: "online"; dot: Theme.blue; current_color: Theme.blueLight }
     PresenceEntry { objectName: "presence_away"; text: "Ausente"; owner: menu; key: "away"; dot: Theme.amber }
     PresenceEntry { objectName: "presence_invisible"; text: "Invisível"; owner: menu; key: "invisible"; dot: Theme.idle }
-    PresenceEntry { objectName: "presence_offline"; text: "Offline"; owner: menu; key: "offline"; dot: Theme.borderStrong }
+    PresenceEntry { objectName: "presence_offline"; text: "Offline"; owner: menu; key: "offline"; dot: Theme.borderStrong; current_color: Theme.muted }
 }

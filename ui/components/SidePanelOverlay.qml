@@ -1,13 +1,15 @@
 import QtQuick
 import Halvo
 
-// The friends and chat side panel over the page area: a dimmed backdrop (a click on it closes
-// the panel) and a centred card of at most 620 x 620 holding the friends view
-// (side_panel_view 0) or the conversation (1). It keeps the panel-wide state that outlives a
+// The friends and chat side panel over the page area: a dimmed backdrop below the page's top
+// 38 px band (a click on it closes the panel, and it takes the wheel so the page behind never
+// scrolls) and a card centred in the page area with 24 px margins, at most 620 x 620 and never
+// taller than the area allows, holding the friends view (side_panel_view 0) or the
+// conversation (1). It keeps the panel-wide state that outlives a
 // switch of views (the armed block button, the folded blocked list) and forwards every action
 // of the views to the main window after the click that raised it has returned, since most of
 // them replace or close the view that was clicked.
-Rectangle {
+Item {
     id: host
     required property var win
     readonly property var st: win ? win.state : null
@@ -19,7 +21,9 @@ Rectangle {
     readonly property string chat_friend_initial: st ? st.chat_friend_initial : ""
     readonly property bool hosting_world: st ? st.hosting_world : false
     readonly property int view: st ? st.side_panel_view : 0
-    // Never taller than the backdrop less its 24 px margins.
+    // The band at the top of the page area that the backdrop leaves uncovered.
+    readonly property real band: 38
+    // Never taller than the page area less its 24 px margins.
     readonly property real card_height: Math.max(0, Math.min(620, height - 48))
 
     function later(fn) { Qt.callLater(fn) }
@@ -39,12 +43,20 @@ Rectangle {
     function change_status(status) { later(() => { if (st) st.raise_change_status(status) }) }
     function unblock_user(user_id) { later(() => { if (st) st.raise_unblock_user(user_id) }) }
 
-    color: "#e50e0e0e"
+    Rectangle {
+        id: backdrop
+        objectName: "panel_backdrop"
+        y: host.band
+        width: host.width
+        height: Math.max(0, host.height - host.band)
+        color: "#e50e0e0e"
 
-    MouseArea {
-        objectName: "overlay_backdrop_touch"
-        anchors.fill: parent
-        onClicked: host.close_panel()
+        MouseArea {
+            objectName: "overlay_backdrop_touch"
+            anchors.fill: parent
+            onClicked: host.close_panel()
+            onWheel: (wheel) => wheel.accepted = true
+        }
     }
 
     Rectangle {
@@ -68,6 +80,7 @@ Rectangle {
             MouseArea {
                 objectName: "panel_card_touch"
                 anchors.fill: parent
+                onWheel: (wheel) => wheel.accepted = true
             }
             Loader {
                 objectName: "friends_view_slot"

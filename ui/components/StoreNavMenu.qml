@@ -9,10 +9,12 @@ Item {
     required property var win
     readonly property var state: win.state
 
-    // One tab group: a hotspot over its tab, as wide as the tab and as tall as the tab row, and
-    // under it the panel, 39 px below the group's top so that it overlaps the hotspot by one pixel
-    // and the pointer moves from the tab into the panel without the dropdown closing. The group
-    // follows its tab wherever the top bar lays it out (the profile tab grows with the name).
+    // One tab group: a hotspot as wide as the tab and as tall as the tab row, and under it the
+    // panel, 39 px below the group's top so that it overlaps the hotspot by one pixel and the
+    // pointer moves from the tab into the panel without the dropdown closing. The hotspot is the
+    // tab itself (its own hover, so the tab's hover look follows the pointer) and the two bands
+    // of the row above and below it; nothing of this layer lies over the tab. The group follows
+    // its tab wherever the top bar lays it out (the profile tab grows with the name).
     component Dropdown: Item {
         id: dd
         property int tab
@@ -22,16 +24,22 @@ Item {
         // Inline components do not see this file's ids: reach the layer as the parent.
         readonly property Item host: parent
         readonly property Item tab_item: host ? host.win.top_bar.tab(tab) : null
-        readonly property bool open: hotspotHover.hovered || panelHover.hovered
+        readonly property bool open: (tab_item !== null && tab_item.hovered)
+                                     || aboveHover.hovered || belowHover.hovered || panelHover.hovered
         // The tab and every item above it, whose moves move the tab in the window.
         property var ancestors: []
         function place() {
             if (!tab_item || !host) return
             const row = host.win.top_bar.tab_row
-            dd.x = tab_item.mapToItem(host, 0, 0).x
-            dd.y = row ? row.mapToItem(host, 0, 0).y : tab_item.mapToItem(host, 0, 0).y
-            hotspot.width = tab_item.width
-            hotspot.height = row ? row.height : tab_item.height
+            const at = tab_item.mapToItem(host, 0, 0)
+            dd.x = at.x
+            dd.y = row ? row.mapToItem(host, 0, 0).y : at.y
+            const row_height = row ? row.height : tab_item.height
+            above.width = tab_item.width
+            above.height = Math.max(0, at.y - dd.y)
+            below.y = above.height + tab_item.height
+            below.width = tab_item.width
+            below.height = Math.max(0, row_height - below.y)
         }
         // The tab can come after the layer (the window makes its top bar and this layer together).
         function track() {
@@ -57,9 +65,14 @@ Item {
         height: shell.y + shell.height
 
         Item {
-            id: hotspot
-            objectName: "tab_hotspot"
-            HoverHandler { id: hotspotHover }
+            id: above
+            objectName: "tab_hotspot_above"
+            HoverHandler { id: aboveHover }
+        }
+        Item {
+            id: below
+            objectName: "tab_hotspot_below"
+            HoverHandler { id: belowHover }
         }
         DropdownShell {
             id: shell

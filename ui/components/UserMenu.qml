@@ -19,12 +19,9 @@ DropdownShell {
     readonly property string presence_text: presence_key === "in_game" ? (state.presence_choice === "away" ? "Em jogo (Ausente)" : "Em jogo")
                                           : presence_key === "online" ? "Disponível" : presence_key === "away" ? "Ausente"
                                           : presence_key === "invisible" ? "Invisível" : "Offline"
-    // 200 wide unless an entry needs more: "Sair de todos os dispositivos" is wider than the
-    // 147 px a 184 px row leaves its label, so the panel grows to the widest entry plus the
-    // column's 8 px sides and no label is cut.
-    readonly property real widest_entry: Math.max(profileEntry.implicitWidth, switchEntry.implicitWidth,
-                                                  signOutEntry.implicitWidth, signOutAllEntry.implicitWidth)
-    panel_width: Math.max(200, Math.ceil(widest_entry) + 16)
+    // A fixed 200 x 212; a label wider than the 147 px its row leaves it (with a wide system
+    // font) is drawn smaller rather than cut.
+    panel_width: 200
     panel_height: 212
     column_padding: 8
     column_spacing: 4
@@ -59,9 +56,12 @@ DropdownShell {
             id: label
             objectName: entry.objectName ? entry.objectName + "_text" : ""
             x: 29
+            width: entry.width - 29 - 8
             height: 30
             verticalAlignment: Text.AlignVCenter
             text: entry.text
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 8
             font.pixelSize: 11
             font.weight: Font.DemiBold
             color: entry.hovered ? Theme.white : entry.destructive ? Theme.red : Theme.light

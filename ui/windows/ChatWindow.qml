@@ -68,15 +68,17 @@ Window {
 
         ColumnLayout {
             anchors.fill: parent
-            anchors.margins: 1
             spacing: 0
 
             Rectangle {
                 objectName: "chat_header"
                 Layout.fillWidth: true
                 Layout.preferredHeight: 60
-                color: Theme.hover
-                Rectangle { y: 59; width: parent.width; height: 1; color: Theme.pressed }
+                // Filled with rounded top corners, so the window's corners stay transparent.
+                color: "transparent"
+                Rectangle { anchors.fill: parent; radius: 10; color: Theme.hover }
+                Rectangle { y: 10; width: parent.width; height: parent.height - 10; color: Theme.hover }
+                Rectangle { objectName: "chat_header_divider"; y: 59; width: parent.width; height: 1; color: Theme.pressed }
                 WindowDragArea { anchors.fill: parent }
                 Row {
                     x: 14
@@ -212,7 +214,10 @@ Window {
                 objectName: "composer_bar"
                 Layout.fillWidth: true
                 Layout.preferredHeight: 68
-                color: Theme.bar
+                // Filled with rounded bottom corners, like the header at the top.
+                color: "transparent"
+                Rectangle { anchors.fill: parent; radius: 10; color: Theme.bar }
+                Rectangle { width: parent.width; height: parent.height - 10; color: Theme.bar }
                 Rectangle { width: parent.width; height: 1; color: Theme.line }
                 TextField {
                     id: composer
@@ -262,6 +267,16 @@ Window {
                 }
             }
         }
+    }
+
+    // The frame's border, drawn over the content so that no part of the column covers it.
+    Rectangle {
+        objectName: "chat_frame_border"
+        anchors.fill: parent
+        radius: 10
+        color: "transparent"
+        border.width: 1
+        border.color: Theme.border
     }
 
     ResizeEdges { edge: 4 }

@@ -216,7 +216,7 @@ Window {
                     objectName: "copy_code_button"
                     anchors.right: parent.right
                     anchors.rightMargin: 14
-                    y: 10 + 15
+                    y: 10
                     width: 32; height: 32; radius: 6
                     color: Theme.line
                     border.width: 1
@@ -253,7 +253,7 @@ Window {
                     id: search
                     objectName: "search_field"
                     x: 12 + 14 + 8
-                    y: 7
+                    y: 0
                     width: parent.width - x - 12
                     height: 30
                     placeholder_text: "Buscar amigos..."
@@ -362,7 +362,7 @@ Window {
                     id: add_field
                     objectName: "add_friend_field"
                     x: 10
-                    y: 9
+                    y: 0
                     width: parent.width - 10 - 8 - 72 - 10
                     height: 30
                     placeholder_text: "Nome ou #código do amigo..."
@@ -372,7 +372,7 @@ Window {
                     objectName: "add_friend_button"
                     anchors.right: parent.right
                     anchors.rightMargin: 10
-                    y: 9
+                    y: 0
                     width: 72; height: 30; radius: 4
                     idleColor: Theme.blueDark
                     onClicked: parent.submit()

@@ -2,6 +2,7 @@
 // saved-account picker (its rows, the session check and its two kinds of failure, removal with
 // the token revoked), and the sign-in completion (saved account, selection, presence).
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTimer>
 #include <QWindow>
 
@@ -342,11 +343,29 @@ TEST_F(LoginWindowHandlers, ClosingTheLoginWindowQuitsTheLauncher) {
   context.window->clear();
 }
 
+// With a context, opening makes and shows the window; once the context is cleared (which drops
+// that window), opening and hiding make no window and show nothing.
 TEST_F(LoginWindowHandlers, OpeningWithoutAContextDoesNothing) {
+  const auto visible_windows = [] {
+    int n = 0;
+    for (auto* w : QGuiApplication::topLevelWindows()) n += w->isVisible();
+    return n;
+  };
+  context.window->clear();
+  const int before = visible_windows();
+  auth::set_login_context(context);
+  auth::open_login_window();
+  EXPECT_TRUE(context.window->get().has_value());
+  EXPECT_EQ(visible_windows(), before + 1);
   auth::clear_login_context();
+  EXPECT_FALSE(context.window->get().has_value());
+  EXPECT_EQ(visible_windows(), before);
+
   auth::open_login_window();
   auth::hide_login_window();
   EXPECT_FALSE(auth::login_context().has_value());
+  EXPECT_FALSE(context.window->get().has_value());
+  EXPECT_EQ(visible_windows(), before);
 }
 
 }  // namespace

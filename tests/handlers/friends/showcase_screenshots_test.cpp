@@ -81,12 +81,55 @@ TEST_F(Showcase, EverySocialStateFromTheDemoData) {
 
   main->set_friends_panel_visible(false);
   h::settle();
-  for (const char* opener : {"notifications_button", "announcements_button"}) {
-    h::click(item(opener));
-    h::settle(200);
-    h::grab(main->window(), std::string("showcase_") + opener);
-    h::click(item("menu_layer_area"), {700, 800});
+  // Each inbox panel shows the demo account's three entries, whole inside the window at the
+  // default and the minimum size; a click in the window beside the panel closes it.
+  const struct {
+    const char* opener;
+    const char* panel;
+    const char* card;
+    std::vector<std::string> titles;  // sorted
+  } panels[] = {
+      {"notifications_button",
+       "notifications_header_panel",
+       "notification_card",
+       {"Compra aprovada", "Novo comentário no perfil", "Novo pedido de amizade"}},
+      {"announcements_button",
+       "platform_notices",
+       "notice_card",
+       {"Bem-vindo à HalvoLauncher", "Manutenção programada", "Nebula Drift 1.2"}},
+  };
+  for (const QSize size : {QSize(1040, 640), QSize(980, 580)}) {
+    main->window()->resize(size);
     h::settle();
+    const QRectF window_rect(0, 0, size.width(), size.height());
+    for (const auto& p : panels) {
+      SCOPED_TRACE(std::string(p.opener) + " at " + std::to_string(size.width()));
+      h::click(item(p.opener));
+      ASSERT_TRUE(settle_until([&] { return item(p.panel) != nullptr; }));
+      auto* panel = item(p.panel);
+      ASSERT_TRUE(settle_until(
+          [&] { return h::find_items(panel, QString::fromUtf8(p.card)).size() == 3; }));
+      h::settle(200);
+      h::grab(main->window(),
+              std::string("showcase_") + p.opener + "_" + std::to_string(size.width()));
+      const QRectF box = h::scene_rect(panel);
+      EXPECT_TRUE(window_rect.contains(box))
+          << box.x() << "," << box.y() << " " << box.width() << "x" << box.height();
+      std::vector<std::string> titles;
+      for (auto* card : h::find_items(panel, QString::fromUtf8(p.card))) {
+        auto* title = h::find_item(card, QStringLiteral("inbox_card_title"));
+        ASSERT_NE(title, nullptr);
+        titles.push_back(h::text_of(title).toStdString());
+      }
+      std::sort(titles.begin(), titles.end());
+      EXPECT_EQ(titles, p.titles);
+      const QPointF beside(box.x() > 40 ? 20 : window_rect.width() - 20, window_rect.height() - 20);
+      ASSERT_FALSE(box.contains(beside));
+      h::click(item("menu_layer_area"), beside);
+      ASSERT_TRUE(settle_until([&] { return item("menu_layer") == nullptr; }));
+      EXPECT_EQ(item(p.panel), nullptr);
+      EXPECT_EQ(main->window()->property("open_menu").toInt(), 0);
+    }
   }
 }
 

@@ -2,6 +2,9 @@
 // to the window, the pending slot and the join services (a real installed marker on disk).
 #include "handlers/window/invites.h"
 
+#include <QWindow>
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "core/config/file.h"
@@ -9,6 +12,7 @@
 #include "handlers/window/notices.h"
 #include "support/temp_dir.h"
 #include "support/ui/harness.h"
+#include "ui/windows/friends_window.h"
 #include "ui/windows/main_window.h"
 
 namespace hl = halvolauncher;
@@ -144,15 +148,41 @@ TEST_F(Invites, NotInstalledKeepsTheInvitationAndUnusableAddressesJoinNothing) {
     EXPECT_TRUE(window::is_usable_connect_text(invite(connect))) << connect;
 }
 
+// A reply to a chat notice brings the friends window back, from minimised or from hidden, and
+// leaves the side panel, its conversation and a pending invitation alone.
 TEST_F(Invites, ChatReplyRestoresTheFriendsWindowWhenThereIsOne) {
-  ctx.friends->friends_window = ui::FriendsWindow::create_without_ui();
+  auto created = ui::FriendsWindow::create();
+  ASSERT_TRUE(created.has_value()) << created.error().chain();
+  ctx.friends->friends_window = std::move(*created);
+  const auto& friends_window = *ctx.friends->friends_window;
+  friends_window.show();
+  QWindow* shown = friends_window.window();
+  ASSERT_NE(shown, nullptr);
+  ASSERT_TRUE(h::show_and_expose(friends_window.window()));
+  ctx.friends->reply_friend_id = "ana";
   ctx.pending_invite_slot->set(invite("p2p"));
-  window::show_notification(*ctx.notices, *main, "Ana", "oi", "", window::NoticeKind::chat, "A",
-                            true, "RESPONDER", "FECHAR");
-  window::accept_game_invite(ctx.main_window, ctx);
-  EXPECT_FALSE(main->get_friends_panel_visible());
-  EXPECT_FALSE(main->get_notice_visible());
-  EXPECT_TRUE(ctx.pending_invite_slot->has_value());
+  const struct {
+    const char* from;
+    std::function<void()> leave;
+  } cases[] = {
+      {"minimised", [&] { shown->setWindowStates(Qt::WindowMinimized); }},
+      {"hidden", [&] { friends_window.hide(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.from);
+    c.leave();
+    ASSERT_TRUE(h::wait_until(
+        [&] { return !shown->isVisible() || (shown->windowStates() & Qt::WindowMinimized); }));
+    window::show_notification(*ctx.notices, *main, "Ana", "oi", "", window::NoticeKind::chat, "A",
+                              true, "RESPONDER", "FECHAR");
+    window::accept_game_invite(ctx.main_window, ctx);
+    EXPECT_TRUE(h::wait_until(
+        [&] { return shown->isVisible() && !(shown->windowStates() & Qt::WindowMinimized); }));
+    EXPECT_FALSE(main->get_notice_visible());
+    EXPECT_FALSE(main->get_friends_panel_visible());
+    EXPECT_EQ(main->get_side_panel_view(), 0);
+    EXPECT_TRUE(ctx.pending_invite_slot->has_value());
+  }
 }
 
 TEST_F(Invites, DismissForgetsTheInvitation) {
