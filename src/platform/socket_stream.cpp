@@ -1,10 +1,14 @@
 #include "platform/socket_stream.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <utility>
 
 #include <errno.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -68,6 +72,48 @@ core::Result<std::string> Stream::read_some(std::size_t cap) {
     if (err == EAGAIN || err == EWOULDBLOCK) return core::fail("receive timed out");
     return core::fail("receive failed", errno_text(err));
   }
+  return out;
+}
+
+Stream::Available Stream::read_available(std::size_t cap) {
+  Available got;
+  if (!fd_.valid()) {
+    got.ended = true;
+    return got;
+  }
+  if (!buffer_.empty()) {
+    got.bytes = buffer_.substr(0, cap);
+    buffer_.erase(0, got.bytes.size());
+    return got;
+  }
+  got.bytes.resize(cap);
+  ssize_t n;
+  do {
+    n = ::recv(fd_.get(), got.bytes.data(), cap, MSG_DONTWAIT | MSG_NOSIGNAL);
+  } while (n < 0 && errno == EINTR);
+  const int err = n < 0 ? errno : 0;
+  got.bytes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  got.ended = n == 0 || (n < 0 && err != EAGAIN && err != EWOULDBLOCK);
+  return got;
+}
+
+core::Result<Readable> wait_readable(int listener_handle, const std::vector<const Stream*>& streams,
+                                     std::optional<std::chrono::milliseconds> timeout) {
+  std::vector<pollfd> fds;
+  fds.reserve(streams.size() + 1);
+  fds.push_back({listener_handle, POLLIN, 0});
+  for (const Stream* s : streams) fds.push_back({s ? s->native_handle() : -1, POLLIN, 0});
+  const int wait_ms =
+      timeout ? static_cast<int>(std::clamp<long long>(timeout->count(), 0, INT32_MAX)) : -1;
+  Readable out;
+  out.streams.assign(streams.size(), false);
+  if (::poll(fds.data(), fds.size(), wait_ms) < 0) {
+    if (errno == EINTR) return out;
+    return core::fail("cannot wait for the sockets", errno_text(errno));
+  }
+  out.listener = fds[0].fd >= 0 && fds[0].revents != 0;
+  for (std::size_t i = 0; i < streams.size(); ++i)
+    out.streams[i] = fds[i + 1].fd >= 0 && fds[i + 1].revents != 0;
   return out;
 }
 

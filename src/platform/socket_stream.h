@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/error.h"
 #include "platform/unique_fd.h"
@@ -45,6 +46,15 @@ class Stream {
   // failure is an error; the stream should then be closed.
   core::Result<std::optional<std::string>> read_line(std::size_t cap);
 
+  // What has arrived, at most `cap` bytes, without waiting (buffered bytes of an earlier
+  // read_line come first): empty when nothing has; `ended` once the peer has closed its side or
+  // the stream failed.
+  struct Available {
+    std::string bytes;
+    bool ended = false;
+  };
+  Available read_available(std::size_t cap);
+
   // Writes every byte (retrying short writes).
   core::Status write_all(std::string_view data);
 
@@ -58,5 +68,15 @@ class Stream {
   UniqueFd fd_;
   std::string buffer_;  // bytes read past the last line handed out
 };
+
+// Which of these are readable: a listening socket with a connection to accept, a stream with
+// bytes or its end to read. Waits up to `timeout` (none: until one is); an interrupted wait
+// reports nothing readable. Null entries and a null listener are never readable.
+struct Readable {
+  bool listener = false;
+  std::vector<bool> streams;
+};
+core::Result<Readable> wait_readable(int listener_handle, const std::vector<const Stream*>& streams,
+                                     std::optional<std::chrono::milliseconds> timeout);
 
 }  // namespace halvolauncher::platform

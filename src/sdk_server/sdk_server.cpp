@@ -11,10 +11,6 @@
 #include <type_traits>
 #include <utility>
 
-#include <errno.h>
-#include <poll.h>
-#include <sys/socket.h>
-
 #include "core/auth/calls.h"
 #include "core/auth/client.h"
 #include "core/chat.h"
@@ -376,15 +372,12 @@ struct Waiting {
 // Takes what has arrived without blocking; true once the first line can be judged without
 // waiting: its line feed arrived, it is longer than a line may be, or the stream ended or failed.
 bool first_line_ready(Waiting& w) {
-  char buffer[halvo_sdk::kReadBufferBytes];
   for (;;) {
-    const ssize_t n =
-        ::recv(w.stream->native_handle(), buffer, sizeof buffer, MSG_DONTWAIT | MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno != EAGAIN && errno != EWOULDBLOCK;
-    if (n == 0) return true;
-    w.prefix.append(buffer, static_cast<std::size_t>(n));
-    if (std::memchr(buffer, '\n', static_cast<std::size_t>(n)) != nullptr) return true;
+    auto got = w.stream->read_available(halvo_sdk::kReadBufferBytes);
+    if (got.ended) return true;
+    if (got.bytes.empty()) return false;
+    w.prefix += got.bytes;
+    if (got.bytes.find('\n') != std::string::npos) return true;
     if (w.prefix.size() > halvo_sdk::kMaxLineBytes) return true;
   }
 }
@@ -625,7 +618,6 @@ void listen(const SharedServer& server) {
   const std::size_t max_waiting = std::max<std::size_t>(ctx.max_waiting_hellos, 1);
   // Oldest first: the front always has the earliest deadline.
   std::deque<Waiting> waiting;
-  std::vector<pollfd> fds;
   // After a failed accept (no descriptors left, say) the listener rests for a moment.
   Clock::time_point resting_until{};
   while (true) {
@@ -635,34 +627,36 @@ void listen(const SharedServer& server) {
       waiting.pop_front();
     }
     const bool accepting = now >= resting_until;
-    fds.clear();
-    fds.push_back({accepting ? listener->native_handle() : -1, POLLIN, 0});
-    for (const auto& w : waiting) fds.push_back({w.stream->native_handle(), POLLIN, 0});
+    std::vector<const platform::Stream*> streams;
+    streams.reserve(waiting.size());
+    for (const auto& w : waiting) streams.push_back(w.stream.get());
     std::optional<Clock::time_point> wake;
     if (!waiting.empty()) wake = waiting.front().deadline;
     if (!accepting) wake = wake ? std::min(*wake, resting_until) : resting_until;
-    int timeout = -1;
-    if (wake) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*wake - now).count();
-      timeout = static_cast<int>(std::clamp<long long>(left, 0, 60'000));
-    }
-    if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) {
+    std::optional<std::chrono::milliseconds> timeout;
+    if (wake)
+      timeout = std::clamp<std::chrono::milliseconds>(
+          std::chrono::ceil<std::chrono::milliseconds>(*wake - now), std::chrono::milliseconds(0),
+          std::chrono::milliseconds(60'000));
+    auto ready =
+        platform::wait_readable(accepting ? listener->native_handle() : -1, streams, timeout);
+    if (!ready) {
       kLogger.error("Game SDK server cannot wait for connections",
-                    {{"error", platform::errno_text(errno)}});
+                    {{"error", ready.error().chain()}});
       return;
     }
 
     // Connections whose first line is in come before new ones.
     std::deque<Waiting> still;
     for (std::size_t i = 0; i < waiting.size(); ++i) {
-      if (fds[i + 1].revents == 0 || !first_line_ready(waiting[i]))
+      if (!ready->streams[i] || !first_line_ready(waiting[i]))
         still.push_back(std::move(waiting[i]));
       else
         admit(server, std::move(waiting[i]));
     }
     waiting.swap(still);
 
-    if (!accepting || fds[0].revents == 0) continue;
+    if (!accepting || !ready->listener) continue;
     auto stream = listener->accept();
     if (!stream) {
       if (listener->is_shut_down()) break;
