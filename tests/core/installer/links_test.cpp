@@ -37,7 +37,8 @@ content_crypto::ContentKey sealed_key() {
   return k;
 }
 
-// Everything below a folder: each entry's kind and, for files, its bytes; links by their target.
+// Everything below a folder: each entry's kind and, for files, their bytes (by size and hash);
+// links by their target.
 std::map<std::string, std::string> snapshot(const fs::path& dir) {
   std::map<std::string, std::string> out;
   std::error_code ec;
@@ -49,7 +50,8 @@ std::map<std::string, std::string> snapshot(const fs::path& dir) {
     else if (fs::is_directory(st))
       out[rel] = "folder";
     else
-      out[rel] = "file " + read_file(it->path());
+      out[rel] = "file of " + std::to_string(fs::file_size(it->path())) + " bytes, hash " +
+                 std::to_string(std::hash<std::string>{}(read_file(it->path())));
   }
   return out;
 }
@@ -330,15 +332,17 @@ TEST(LinkCases, NothingIsWrittenThroughALinkAndARefusalNamesIt) {
     EXPECT_EQ(snapshot(p.outside), before) << "something was written outside";
     EXPECT_FALSE(fs::exists(fs::symlink_status(p.outside / "not-yet")));
     if (c.refusal) {
-      ASSERT_FALSE(result.has_value());
-      EXPECT_EQ(result.error().message(), c.refusal(p)) << result.error().chain();
+      EXPECT_FALSE(result.has_value()) << "ended done";
+      if (!result) {
+        EXPECT_EQ(result.error().message(), c.refusal(p)) << result.error().chain();
+      }
       if (c.flow == Flow::install || c.flow == Flow::install_sealed) {
         // Not installed: no marker, and what was downloaded stays in staging.
         EXPECT_FALSE(fs::exists(fs::symlink_status(p.game / ".halvolauncher_installed.json")));
       }
       if (c.flow == Flow::move) release.expect_installed(p.game);  // the source is untouched
     } else {
-      ASSERT_TRUE(result.has_value()) << result.error().chain();
+      EXPECT_TRUE(result.has_value()) << result.error().chain();
       if (c.flow == Flow::move) {
         release.expect_installed(p.dest);
         EXPECT_FALSE(fs::exists(p.game));
