@@ -96,7 +96,7 @@ Status copy_game_tree(const fs::path& source, const fs::path& dest, bool* comple
   if (auto copied = copy_tree(source, dest); !copied) return copied;
   if (complete != nullptr) *complete = true;
   fs::remove_all(source, ec);
-  if (ec) return os_error(std::string(kRemoveOldFolderFailedText) + source.string(), ec);
+  if (ec) return fail(std::string(kRemoveOldFolderFailedText) + source.string(), ec.message());
   return {};
 }
 
