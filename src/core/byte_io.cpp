@@ -5,13 +5,19 @@
 #include <cstring>
 #include <system_error>
 
+#include "platform/no_follow.h"
+#include "platform/os_error.h"
+
 namespace halvolauncher::core::byte_io {
 
 namespace fs = std::filesystem;
 
-Error os_error(const std::string& what) {
-  int e = errno;
-  return Error(what, std::generic_category().message(e));
+Error os_error(const std::string& what) { return platform::os_error(what, errno); }
+
+Error explained(std::string what, const Error& lower) {
+  Error e(std::move(what) + ": " + lower.message());
+  for (const auto& c : lower.causes()) e.caused_by(c);
+  return e;
 }
 
 Result<std::size_t> ByteReader::read_full(std::uint8_t* dst, std::size_t n) {
@@ -31,6 +37,15 @@ Result<std::unique_ptr<FileReader>> FileReader::open(const fs::path& path) {
   if (!f) return std::unexpected(os_error("Não foi possível abrir " + path.string()));
   std::setvbuf(f, nullptr, _IONBF, 0);
   return std::unique_ptr<FileReader>(new FileReader(f));
+}
+
+Result<std::unique_ptr<FileReader>> FileReader::open_beneath(const fs::path& root,
+                                                             const fs::path& rel) {
+  auto f =
+      platform::no_follow::open_stream_beneath(root, rel, platform::no_follow::StreamMode::read);
+  if (!f) return std::unexpected(std::move(f.error()));
+  std::setvbuf(*f, nullptr, _IONBF, 0);
+  return std::unique_ptr<FileReader>(new FileReader(*f));
 }
 
 FileReader::~FileReader() { std::fclose(f_); }
@@ -108,6 +123,20 @@ Result<std::unique_ptr<FileWriter>> FileWriter::open(const fs::path& path, OpenM
       new FileWriter(f, path, std::max<std::size_t>(buffer_size, 1)));
 }
 
+Result<std::unique_ptr<FileWriter>> FileWriter::open_beneath(const fs::path& root,
+                                                             const fs::path& rel, OpenMode mode,
+                                                             std::size_t buffer_size) {
+  using platform::no_follow::StreamMode;
+  const StreamMode m = mode == OpenMode::Truncate ? StreamMode::truncate
+                       : mode == OpenMode::Append ? StreamMode::append
+                                                  : StreamMode::read_write;
+  auto f = platform::no_follow::open_stream_beneath(root, rel, m);
+  if (!f) return std::unexpected(std::move(f.error()));
+  std::setvbuf(*f, nullptr, _IONBF, 0);
+  return std::unique_ptr<FileWriter>(
+      new FileWriter(*f, root / rel, std::max<std::size_t>(buffer_size, 1)));
+}
+
 FileWriter::~FileWriter() {
   if (f_) std::fclose(f_);
 }
@@ -152,11 +181,8 @@ Status FileWriter::write_at(std::uint64_t offset, std::span<const std::uint8_t> 
 Status FileWriter::truncate(std::uint64_t length) {
   if (auto s = flush(); !s) return s;
   if (std::fflush(f_) != 0) return std::unexpected(os_error("Erro ao gravar " + path_.string()));
-  std::error_code ec;
-  fs::resize_file(path_, length, ec);
-  if (ec)
-    return std::unexpected(Error("Erro ao ajustar o tamanho de " + path_.string(), ec.message()));
-  return {};
+  // The open file itself: its name is not looked up again (it may have become a link).
+  return platform::no_follow::truncate_stream(f_, length, path_.string());
 }
 
 Status FileWriter::close() {

@@ -26,14 +26,22 @@ class ByteReader {
   Result<std::size_t> read_full(std::uint8_t* dst, std::size_t n);
 };
 
-// The OS error of the last failed call (errno), as an Error whose message names the failing step.
+// The OS error of the last failed call (errno), as an Error whose message names the failing step
+// and its cause ("Espaço insuficiente em disco" for a full disk, else the system's text).
 Error os_error(const std::string& what);
+// A new sentence over a lower file error that keeps the lower sentence readable: `what` + ": " +
+// the lower message, with the lower causes (a full disk stays named in what the user reads).
+Error explained(std::string what, const Error& lower);
 
 // A file opened for reading; reads go straight to the file in large pieces (the callers
 // hand over buffers of 64 KiB to several MiB).
 class FileReader final : public ByteReader {
  public:
   static Result<std::unique_ptr<FileReader>> open(const std::filesystem::path& path);
+  // The file root/rel, following no link below `root` nor `root` itself (a link there is
+  // refused, naming it).
+  static Result<std::unique_ptr<FileReader>> open_beneath(const std::filesystem::path& root,
+                                                          const std::filesystem::path& rel);
   ~FileReader() override;
   Result<std::size_t> read(std::uint8_t* dst, std::size_t n) override;
   Status seek(std::uint64_t offset);
@@ -93,6 +101,12 @@ class FileWriter final : public ByteWriter {
  public:
   static Result<std::unique_ptr<FileWriter>> open(const std::filesystem::path& path, OpenMode mode,
                                                   std::size_t buffer_size = 1 << 20);
+  // The file root/rel (its folders must exist), following no link below `root` nor `root`
+  // itself: a link there is refused, naming it, and never written through.
+  static Result<std::unique_ptr<FileWriter>> open_beneath(const std::filesystem::path& root,
+                                                          const std::filesystem::path& rel,
+                                                          OpenMode mode,
+                                                          std::size_t buffer_size = 1 << 20);
   ~FileWriter() override;
   Status write(const std::uint8_t* src, std::size_t n) override;
   Status flush();

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/os_error.h"
 #include "platform/socket_stream.h"
 
 namespace halvolauncher::platform::atomic_file {
@@ -17,13 +18,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A failed write's cause in the user's words (a full disk named as such), the system's text
+// after it in the chain.
+core::Error write_cause(int err) {
+  const std::error_code ec(err, std::generic_category());
+  core::Error e(failure_reason(ec));
+  if (e.message() != ec.message()) e.caused_by(ec.message());
+  return e;
+}
+
 core::Status write_fd(int fd, const void* data, std::size_t size) {
   auto* p = static_cast<const char*>(data);
   while (size > 0) {
     ssize_t n = ::write(fd, p, size);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return core::fail(errno_text(errno));
+      return std::unexpected(write_cause(errno));
     }
     p += n;
     size -= static_cast<std::size_t>(n);
@@ -53,7 +63,7 @@ core::Status replace_in(const UniqueFd& folder, const std::string& name, const s
     return fail_with(ok.error());
   if (::fchmod(file.get(), static_cast<mode_t>(mode & 07777)) != 0 || ::fsync(file.get()) != 0 ||
       file.close() != 0)
-    return fail_with(core::Error(errno_text(errno)));
+    return fail_with(write_cause(errno));
   if (options.before_rename) options.before_rename();
   if (::renameat(folder.get(), temp.c_str(), folder.get(), name.c_str()) != 0)
     return fail_with(core::Error("cannot move " + temp + " onto " + name, errno_text(errno)));
@@ -106,7 +116,7 @@ core::Status ExclusiveFile::set_mode(unsigned mode) {
 
 core::Status ExclusiveFile::sync() {
   if (!fd_.valid()) return core::fail("file closed");
-  if (::fsync(fd_.get()) != 0) return core::fail(errno_text(errno));
+  if (::fsync(fd_.get()) != 0) return std::unexpected(write_cause(errno));
   return {};
 }
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <fcntl.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/atomic_file.h"
+#include "platform/os_error.h"
 #include "platform/unique_fd.h"
 
 namespace halvolauncher::platform::no_follow {
@@ -122,6 +124,298 @@ bool is_executable(const path& file) {
 bool exists_no_follow(const path& file) {
   struct stat st {};
   return ::lstat(file.c_str(), &st) == 0;
+}
+
+}  // namespace halvolauncher::platform::no_follow
+
+namespace halvolauncher::platform::no_follow {
+namespace {
+
+// `root` without a trailing separator, so that opening it never follows a final link.
+path plain_root(const path& root) {
+  path r = root.empty() ? path(".") : root;
+  while (!r.has_filename() && r.has_parent_path() && r != r.root_path()) r = r.parent_path();
+  return r;
+}
+
+path shown(const path& root, const std::vector<std::string>& parts, std::size_t n) {
+  path p = root;
+  for (std::size_t i = 0; i < n; ++i) p /= parts[i];
+  return p;
+}
+
+std::string link_target(int dir, const char* name) {
+  char buf[4096];
+  ssize_t n = ::readlinkat(dir, name, buf, sizeof buf);
+  return n < 0 ? std::string("?") : std::string(buf, static_cast<std::size_t>(n));
+}
+
+// The refusal of the link `name` in `dir`, which is root/parts[0..n).
+core::Error link_refused(const path& root, const std::vector<std::string>& parts, std::size_t n,
+                         int dir, const char* name) {
+  std::string rel;
+  for (std::size_t i = 0; i < n; ++i) rel += (i ? "/" : "") + parts[i];
+  if (n == 0) rel = root.string();
+  return core::Error("Link simbólico recusado: " + shown(root, parts, n).string(),
+                     rel + " is a symbolic link to " + link_target(dir, name));
+}
+
+bool is_link_at(int dir, const char* name) {
+  struct stat st {};
+  return ::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Opens root/parts[0..n) as a folder, following nothing below the folders above root. Missing
+// folders are created when `create`; otherwise a missing one gives an empty descriptor.
+core::Result<UniqueFd> walk(const path& given_root, const std::vector<std::string>& parts,
+                            std::size_t n, bool create) {
+  const path root = plain_root(given_root);
+  UniqueFd dir(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!dir.valid()) {
+    int err = errno;
+    if (is_link_at(AT_FDCWD, root.c_str()))
+      return std::unexpected(link_refused(root, parts, 0, AT_FDCWD, root.c_str()));
+    if (err == ENOENT && !create) return UniqueFd();
+    return std::unexpected(
+        platform::os_error("Não foi possível abrir a pasta " + root.string(), err));
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    const char* name = parts[i].c_str();
+    if (parts[i] == "..")
+      return core::fail("Caminho inválido: " + shown(root, parts, i + 1).string());
+    const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    UniqueFd next(::openat(dir.get(), name, flags));
+    if (!next.valid() && errno == ENOENT && create) {
+      if (::mkdirat(dir.get(), name, 0755) != 0 && errno != EEXIST)
+        return std::unexpected(platform::os_error(
+            "Não foi possível criar a pasta " + shown(root, parts, i + 1).string(), errno));
+      next = UniqueFd(::openat(dir.get(), name, flags));
+    }
+    if (!next.valid()) {
+      int err = errno;
+      if (is_link_at(dir.get(), name))
+        return std::unexpected(link_refused(root, parts, i + 1, dir.get(), name));
+      if (err == ENOENT && !create) return UniqueFd();
+      return std::unexpected(platform::os_error(
+          "Não foi possível abrir a pasta " + shown(root, parts, i + 1).string(), err));
+    }
+    dir = std::move(next);
+  }
+  return dir;
+}
+
+// The folder of the file root/parts, which must exist.
+core::Result<UniqueFd> file_folder(const path& root, const std::vector<std::string>& parts) {
+  if (parts.empty()) return core::fail("Caminho vazio em " + root.string());
+  auto dir = walk(root, parts, parts.size() - 1, false);
+  if (dir && !dir->valid())
+    return std::unexpected(platform::os_error(
+        "Não foi possível abrir a pasta " + shown(root, parts, parts.size() - 1).string(), ENOENT));
+  return dir;
+}
+
+core::Status write_all(int fd, const char* p, std::size_t size, const std::string& what) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, p, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(platform::os_error(what, errno));
+    }
+    p += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+}  // namespace
+
+core::Result<Entry> entry_beneath(const path& given_root, const path& rel) {
+  const path root = plain_root(given_root);
+  auto parts = components(rel);
+  int dir_fd = AT_FDCWD;
+  UniqueFd dir;
+  std::string name = root.string();
+  if (!parts.empty()) {
+    auto opened = walk(root, parts, parts.size() - 1, false);
+    if (!opened) return std::unexpected(std::move(opened.error()));
+    if (!opened->valid()) return Entry{};
+    dir = std::move(*opened);
+    dir_fd = dir.get();
+    name = parts.back();
+  }
+  struct stat st {};
+  if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return Entry{};
+    return std::unexpected(platform::os_error(
+        "Não foi possível examinar " + shown(root, parts, parts.size()).string(), errno));
+  }
+  Entry e;
+  e.kind = S_ISLNK(st.st_mode)   ? EntryKind::link
+           : S_ISDIR(st.st_mode) ? EntryKind::folder
+           : S_ISREG(st.st_mode) ? EntryKind::file
+                                 : EntryKind::other;
+  if (e.kind == EntryKind::file) e.size = static_cast<std::uint64_t>(st.st_size);
+  return e;
+}
+
+core::Status no_link_at(const path& given_root, const path& rel) {
+  const path root = plain_root(given_root);
+  auto parts = components(rel);
+  auto dir = walk(root, parts, parts.empty() ? 0 : parts.size() - 1, false);
+  if (!dir) return std::unexpected(std::move(dir.error()));
+  if (parts.empty() || !dir->valid()) return {};
+  if (is_link_at(dir->get(), parts.back().c_str()))
+    return std::unexpected(
+        link_refused(root, parts, parts.size(), dir->get(), parts.back().c_str()));
+  return {};
+}
+
+core::Status make_folders_beneath(const path& root, const path& rel) {
+  auto parts = components(rel);
+  auto dir = walk(root, parts, parts.size(), true);
+  if (!dir) return std::unexpected(std::move(dir.error()));
+  return {};
+}
+
+core::Result<std::FILE*> open_stream_beneath(const path& given_root, const path& rel,
+                                             StreamMode mode) {
+  const path root = plain_root(given_root);
+  auto parts = components(rel);
+  auto dir = file_folder(root, parts);
+  if (!dir) return std::unexpected(std::move(dir.error()));
+  const std::string& name = parts.back();
+  const std::string full = shown(root, parts, parts.size()).string();
+  const std::string what = mode == StreamMode::read
+                               ? "Não foi possível abrir " + full
+                               : "Não foi possível abrir " + full + " para gravação";
+  struct stat st {};
+  const bool present = ::fstatat(dir->get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  if (present && S_ISLNK(st.st_mode))
+    return std::unexpected(link_refused(root, parts, parts.size(), dir->get(), name.c_str()));
+  if (present && S_ISDIR(st.st_mode)) return core::fail("Uma pasta ocupa o lugar de " + full);
+  int flags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+  const char* stdio_mode = "rb";
+  switch (mode) {
+    case StreamMode::read:
+      flags |= O_RDONLY;
+      break;
+    case StreamMode::truncate:
+      // A new file: the old one may have other names, which must keep their bytes.
+      if (present && ::unlinkat(dir->get(), name.c_str(), 0) != 0 && errno != ENOENT)
+        return std::unexpected(platform::os_error(what, errno));
+      flags |= O_WRONLY | O_CREAT | O_EXCL;
+      stdio_mode = "wb";
+      break;
+    case StreamMode::append:
+      flags |= O_WRONLY | O_CREAT | O_APPEND;
+      stdio_mode = "ab";
+      break;
+    case StreamMode::read_write:
+      flags |= O_RDWR | O_CREAT;
+      stdio_mode = "r+b";
+      break;
+  }
+  UniqueFd fd(::openat(dir->get(), name.c_str(), flags, 0666));
+  if (!fd.valid()) {
+    int err = errno;
+    if (is_link_at(dir->get(), name.c_str()))
+      return std::unexpected(link_refused(root, parts, parts.size(), dir->get(), name.c_str()));
+    return std::unexpected(platform::os_error(what, err));
+  }
+  if (::fstat(fd.get(), &st) != 0) return std::unexpected(platform::os_error(what, errno));
+  if (!S_ISREG(st.st_mode)) return core::fail("Não é um arquivo comum: " + full);
+  if (mode != StreamMode::read && st.st_nlink > 1)
+    return core::fail("Arquivo com outros nomes recusado: " + full);
+  int fl = ::fcntl(fd.get(), F_GETFL);
+  if (fl < 0 || ::fcntl(fd.get(), F_SETFL, fl & ~O_NONBLOCK) != 0)
+    return std::unexpected(platform::os_error(what, errno));
+  std::FILE* f = ::fdopen(fd.get(), stdio_mode);
+  if (!f) return std::unexpected(platform::os_error(what, errno));
+  (void)fd.release();
+  return f;
+}
+
+core::Result<bool> rename_beneath(const path& from_root, const path& from_rel, const path& to_root,
+                                  const path& to_rel, const std::string& what) {
+  auto fp = components(from_rel), tp = components(to_rel);
+  auto from = file_folder(from_root, fp);
+  if (!from) return std::unexpected(std::move(from.error()));
+  auto to = file_folder(to_root, tp);
+  if (!to) return std::unexpected(std::move(to.error()));
+  struct stat st {};
+  if (::fstatat(from->get(), fp.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return std::unexpected(platform::os_error(what, errno));
+  if (S_ISLNK(st.st_mode))
+    return std::unexpected(
+        link_refused(plain_root(from_root), fp, fp.size(), from->get(), fp.back().c_str()));
+  if (!S_ISREG(st.st_mode))
+    return core::fail("Não é um arquivo comum: " +
+                      shown(plain_root(from_root), fp, fp.size()).string());
+  if (::fstatat(to->get(), tp.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+    return core::fail("Uma pasta ocupa o lugar de " +
+                      shown(plain_root(to_root), tp, tp.size()).string());
+  if (::renameat(from->get(), fp.back().c_str(), to->get(), tp.back().c_str()) != 0) {
+    if (errno == EXDEV) return false;
+    return std::unexpected(platform::os_error(what, errno));
+  }
+  return true;
+}
+
+core::Status copy_beneath(const path& from_root, const path& from_rel, const path& to_root,
+                          const path& to_rel, const std::string& what) {
+  auto in = open_stream_beneath(from_root, from_rel, StreamMode::read);
+  if (!in) return std::unexpected(std::move(in.error()));
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> src(*in, &std::fclose);
+  auto tp = components(to_rel);
+  auto to = file_folder(to_root, tp);
+  if (!to) return std::unexpected(std::move(to.error()));
+  const char* name = tp.back().c_str();
+  struct stat st {};
+  if (::fstatat(to->get(), name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (S_ISLNK(st.st_mode))
+      return std::unexpected(link_refused(plain_root(to_root), tp, tp.size(), to->get(), name));
+    if (S_ISDIR(st.st_mode))
+      return core::fail("Uma pasta ocupa o lugar de " +
+                        shown(plain_root(to_root), tp, tp.size()).string());
+    if (::unlinkat(to->get(), name, 0) != 0 && errno != ENOENT)
+      return std::unexpected(platform::os_error(what, errno));
+  }
+  if (::fstat(::fileno(src.get()), &st) != 0)
+    return std::unexpected(platform::os_error(what, errno));
+  UniqueFd out(::openat(to->get(), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        st.st_mode & 07777));
+  if (!out.valid()) {
+    int err = errno;
+    if (is_link_at(to->get(), name))
+      return std::unexpected(link_refused(plain_root(to_root), tp, tp.size(), to->get(), name));
+    return std::unexpected(platform::os_error(what, err));
+  }
+  auto dropped = [&](core::Error e) -> core::Status {
+    out.reset();
+    (void)::unlinkat(to->get(), name, 0);
+    return std::unexpected(std::move(e));
+  };
+  std::vector<char> buf(1 << 20);
+  const int src_fd = ::fileno(src.get());
+  for (;;) {
+    ssize_t n = ::read(src_fd, buf.data(), buf.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return dropped(platform::os_error(what, errno));
+    }
+    if (n == 0) break;
+    if (auto w = write_all(out.get(), buf.data(), static_cast<std::size_t>(n), what); !w)
+      return dropped(std::move(w.error()));
+  }
+  if (::fchmod(out.get(), st.st_mode & 07777) != 0 || out.close() != 0)
+    return dropped(platform::os_error(what, errno));
+  return {};
+}
+
+core::Status truncate_stream(std::FILE* stream, std::uint64_t length, const std::string& shown) {
+  if (::ftruncate(::fileno(stream), static_cast<off_t>(length)) != 0)
+    return std::unexpected(platform::os_error("Erro ao ajustar o tamanho de " + shown, errno));
+  return {};
 }
 
 }  // namespace halvolauncher::platform::no_follow

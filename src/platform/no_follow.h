@@ -6,6 +6,8 @@
 // folder on another disk). `rel` is relative, made of plain names (no "..").
 // Blocking; any thread. Errors carry the system's text.
 
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -38,5 +40,52 @@ bool is_executable(const path& file);
 
 // Whether anything (a file, folder or link) exists at the path, without following a final link.
 bool exists_no_follow(const path& file);
+
+// ---- Files beneath a folder the launcher owns (a game folder, a staging folder) ----
+// Here `root` itself must not be a symbolic link either (the folders above it may be), and no
+// component of `rel` is ever followed: a link there, dangling or not, is refused with an error
+// that names it ("Link simbólico recusado: " + the link's path, the link's target in the chain).
+// Failed system calls give platform::os_error texts (the step, then the cause).
+
+enum class EntryKind { missing, file, folder, link, other };
+struct Entry {
+  EntryKind kind = EntryKind::missing;
+  std::uint64_t size = 0;  // of a regular file
+};
+
+// What is at root/rel itself (a link there is reported as a link, not refused). A link or a
+// non-folder on the way is refused; a missing folder on the way gives `missing`.
+core::Result<Entry> entry_beneath(const path& root, const path& rel);
+
+// Refuses root/rel when it, a folder on the way or root itself is a link (dangling or not); a
+// missing component ends the check.
+core::Status no_link_at(const path& root, const path& rel);
+
+// Creates the folder root/rel with its missing parents (root must exist).
+core::Status make_folders_beneath(const path& root, const path& rel);
+
+enum class StreamMode { read, truncate, append, read_write };
+// Opens the regular file root/rel as an unbuffered stdio stream; the folders on the way must
+// exist. `truncate` starts a new file (whatever was at the name is replaced: a file with other
+// names too is never written through); `append` and `read_write` create a missing file and
+// refuse one that has other names. The caller closes the stream.
+core::Result<std::FILE*> open_stream_beneath(const path& root, const path& rel, StreamMode mode);
+
+// Renames the regular file from_root/from_rel to to_root/to_rel, whose folder must exist. A file
+// at the target is replaced, a link there is replaced itself (never followed), a folder there
+// is an error. False: the two places are on different file systems (nothing was done).
+// `what` opens the error of a failed rename.
+core::Result<bool> rename_beneath(const path& from_root, const path& from_rel, const path& to_root,
+                                  const path& to_rel, const std::string& what);
+
+// Copies the regular file from_root/from_rel to to_root/to_rel (a new file replacing whatever
+// file was there, with the source's permission bits); a link at the target is refused. `what`
+// opens the error of a failed read or write; a partial copy is removed.
+core::Status copy_beneath(const path& from_root, const path& from_rel, const path& to_root,
+                          const path& to_rel, const std::string& what);
+
+// Cuts or extends the file of an open stream (flushed by the caller) to `length`; `shown` names
+// the file in the error.
+core::Status truncate_stream(std::FILE* stream, std::uint64_t length, const std::string& shown);
 
 }  // namespace halvolauncher::platform::no_follow

@@ -2,50 +2,72 @@
 
 #include <system_error>
 
+#include "platform/no_follow.h"
+#include "platform/os_error.h"
+
 namespace halvolauncher::core::config {
 namespace {
 
 namespace fs = std::filesystem;
+namespace nf = platform::no_follow;
 
 bool same_path(const fs::path& a, const fs::path& b) {
   return a.lexically_normal() == b.lexically_normal();
 }
 
 Status os_error(std::string message, const std::error_code& ec) {
-  return fail(std::move(message), ec.message());
+  return std::unexpected(platform::os_error(std::move(message), ec));
 }
 
+// The destination must be missing or an empty folder that is not a link: a folder with things in
+// it could hold links the copy would write through, and a merge with left-overs is no move.
+Status check_destination(const fs::path& dest) {
+  std::error_code ec;
+  auto st = fs::symlink_status(dest, ec);
+  if (ec || !fs::exists(st)) return {};
+  if (fs::is_symlink(st)) {
+    auto to = fs::read_symlink(dest, ec);
+    return fail("Link simbólico recusado: " + dest.string(),
+                dest.string() + " is a symbolic link to " + (ec ? std::string("?") : to.string()));
+  }
+  if (!fs::is_directory(st) || !fs::is_empty(dest, ec) || ec)
+    return fail(std::string(kDestinationNotEmptyText) + dest.string());
+  return {};
+}
+
+// Copies below `dest`, a fresh folder, following no link on either side: links of the source
+// are skipped, and every target is made beneath `dest` without following one.
 Status copy_tree(const fs::path& source, const fs::path& dest) {
   std::error_code ec;
-  fs::create_directories(dest, ec);
-  if (ec) return os_error("Falha ao criar diretório de destino " + dest.string(), ec);
+  if (!fs::create_directory(dest, ec) && ec)
+    return os_error("Falha ao criar diretório de destino " + dest.string(), ec);
+  if (auto s = nf::no_link_at(dest, ""); !s) return s;
   fs::recursive_directory_iterator it(source, fs::directory_options::none, ec);
-  if (ec) return os_error("Erro ao iterar arquivos para mover", ec);
+  if (ec) return fail("Erro ao iterar arquivos para mover", ec.message());
   for (; it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    if (ec) return os_error("Erro ao iterar arquivos para mover", ec);
+    if (ec) return fail("Erro ao iterar arquivos para mover", ec.message());
     const fs::path from = it->path();
     const fs::path rel = from.lexically_relative(source);
     if (rel.empty() || *rel.begin() == "..") return fail("Erro ao calcular caminho relativo");
     const fs::path to = dest / rel;
     const fs::file_status st = it->symlink_status(ec);
-    if (ec) return os_error("Erro ao iterar arquivos para mover", ec);
+    if (ec) return fail("Erro ao iterar arquivos para mover", ec.message());
     if (fs::is_symlink(st)) {
       // A link to a folder is never walked into.
       it.disable_recursion_pending();
       continue;
     }
     if (fs::is_directory(st)) {
-      fs::create_directories(to, ec);
-      if (ec) return os_error("Falha ao criar diretório de destino " + to.string(), ec);
+      if (auto made = nf::make_folders_beneath(dest, rel); !made) return made;
     } else if (fs::is_regular_file(st)) {
-      fs::create_directories(to.parent_path(), ec);
-      if (ec)
-        return os_error("Falha ao criar diretório de destino " + to.parent_path().string(), ec);
-      fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-      if (ec) return os_error("Falha ao copiar " + from.string() + " para " + to.string(), ec);
+      if (auto made = nf::make_folders_beneath(dest, rel.parent_path()); !made) return made;
+      if (auto copied = nf::copy_beneath(
+              source, rel, dest, rel, "Falha ao copiar " + from.string() + " para " + to.string());
+          !copied)
+        return copied;
     }
   }
-  if (ec) return os_error("Erro ao iterar arquivos para mover", ec);
+  if (ec) return fail("Erro ao iterar arquivos para mover", ec.message());
   return {};
 }
 
@@ -65,6 +87,7 @@ Status copy_game_tree(const fs::path& source, const fs::path& dest, bool* comple
     fs::create_directories(dest.parent_path(), ec);
     if (ec) return os_error("Falha ao criar diretório pai " + dest.parent_path().string(), ec);
   }
+  if (auto s = check_destination(dest); !s) return s;
   fs::rename(source, dest, ec);
   if (!ec) {
     if (complete != nullptr) *complete = true;
@@ -73,7 +96,7 @@ Status copy_game_tree(const fs::path& source, const fs::path& dest, bool* comple
   if (auto copied = copy_tree(source, dest); !copied) return copied;
   if (complete != nullptr) *complete = true;
   fs::remove_all(source, ec);
-  if (ec) return os_error(std::string(kRemoveOldFolderFailedText) + source.string(), ec);
+  if (ec) return fail(std::string(kRemoveOldFolderFailedText) + source.string(), ec.message());
   return {};
 }
 

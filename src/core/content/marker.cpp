@@ -1,7 +1,6 @@
 #include "core/content/marker.h"
 
 #include "core/byte_io.h"
-#include "core/content/paths.h"
 #include "core/content/records.h"
 #include "core/content_crypto/digest.h"
 #include "core/logging.h"
@@ -16,14 +15,14 @@ constexpr logging::Logger kLog{"halvolauncher::core::content"};
 void write_installed_marker(const std::filesystem::path& game, std::string_view version) {
   auto text = write_installed_marker_text(InstalledMarker{std::string(version)});
   if (!text) return;
-  // A marker name that is a link leading out of the game folder is not written through.
-  auto place = safe_join(game, kInstalledMarkerName);
-  if (!place) {
-    kLog.warn("Installed marker not written", {{"error", place.error().chain()}});
+  // Opened without following links: a link at the marker's name (dangling or not) or a game
+  // folder that is itself a link is refused, never written through.
+  auto out =
+      byte_io::FileWriter::open_beneath(game, kInstalledMarkerName, byte_io::OpenMode::Truncate, 1);
+  if (!out) {
+    kLog.warn("Installed marker not written", {{"error", out.error().chain()}});
     return;
   }
-  auto out = byte_io::FileWriter::open(*place, byte_io::OpenMode::Truncate, 1);
-  if (!out) return;
   (void)(*out)->write(reinterpret_cast<const std::uint8_t*>(text->data()), text->size());
   (void)(*out)->close();
 }

@@ -1,6 +1,5 @@
 #include "core/content/paths.h"
 
-#include <algorithm>
 #include <system_error>
 
 namespace halvolauncher::core::content {
@@ -34,40 +33,27 @@ Result<std::string> normalise_relative_path(std::string_view text) {
   return p;
 }
 
-namespace {
-
-// Why `rel` below `base` leads out of it: the first symbolic link on the way and where it points.
-std::string escape_cause(const fs::path& base, const std::string& rel) {
-  fs::path at = base;
-  for (const auto& part : fs::path(rel)) {
-    at /= part;
-    std::error_code ec;
-    if (fs::is_symlink(fs::symlink_status(at, ec))) {
-      auto target = fs::read_symlink(at, ec);
-      return "leads outside " + base.string() + ": " +
-             at.lexically_relative(base).generic_string() + " is a symbolic link to " +
-             (ec ? std::string("?") : target.string());
-    }
-  }
-  return "leads outside " + base.string();
-}
-
-}  // namespace
-
 Result<fs::path> safe_join(const fs::path& base, std::string_view rel) {
   auto norm = normalise_relative_path(rel);
   if (!norm) return std::unexpected(norm.error());
   fs::path joined = base / fs::path(*norm);
-  // Links already inside the base folder must not lead out of it.
-  std::error_code ec;
-  fs::path real_base = fs::weakly_canonical(base, ec);
-  if (ec) return joined;
-  fs::path real = fs::weakly_canonical(joined, ec);
-  if (ec) return joined;
-  auto rb = real_base.lexically_normal(), rj = real.lexically_normal();
-  auto [mismatch, _] = std::mismatch(rb.begin(), rb.end(), rj.begin(), rj.end());
-  if (mismatch != rb.end() && !mismatch->empty())
-    return fail("Caminho inválido no manifesto: " + std::string(rel), escape_cause(base, *norm));
+  // No component below the base may be a link, wherever it points and whether or not its
+  // target exists: the writers never follow one, so a path through one is refused here.
+  fs::path at = base;
+  fs::path inside;
+  for (const auto& part : fs::path(*norm)) {
+    at /= part;
+    inside /= part;
+    std::error_code ec;
+    auto st = fs::symlink_status(at, ec);
+    if (ec || !fs::exists(st)) break;  // nothing below a missing component exists either
+    if (fs::is_symlink(st)) {
+      auto target = fs::read_symlink(at, ec);
+      return fail("Link simbólico recusado: " + at.string(),
+                  inside.generic_string() + " is a symbolic link to " +
+                      (ec ? std::string("?") : target.string()));
+    }
+  }
   return joined;
 }
 

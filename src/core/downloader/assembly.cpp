@@ -13,6 +13,8 @@
 #include "core/downloader/engine.h"
 #include "core/downloader/transfer.h"
 #include "core/encoding.h"
+#include "platform/no_follow.h"
+#include "platform/os_error.h"
 
 namespace halvolauncher::core::downloader {
 
@@ -185,17 +187,22 @@ class OrderedFetcher {
 Status assemble_file(EngineState& st, const PlannedFile& f) {
   const auto& file = f.file;
   const auto& a = std::get<file_action::Assemble>(f.action);
+  namespace nf = platform::no_follow;
   std::error_code ec;
-  auto existing = fs::file_size(f.dest, ec);
-  if (!ec && existing == file.size) {
+  const FilePlace dest = planned_place(f);
+  if (auto s = refuse_links(f); !s) return s;
+  auto existing = nf::entry_beneath(dest.root, dest.rel);
+  if (!existing) return std::unexpected(existing.error());
+  if (existing->kind == nf::EntryKind::file && existing->size == file.size) {
     auto d = content::file_sha256_hex(f.dest);
     if (d && content_crypto::digest_text_equal(d->sha256, file.sha256)) return {};
   }
-  fs::create_directories(f.dest.parent_path(), ec);
-  if (ec) return fail("Falha ao criar diretório " + f.dest.parent_path().string(), ec.message());
-  fs::path part = f.dest;
-  part += ".asm.part";
-  auto out = byte_io::FileWriter::open(part, byte_io::OpenMode::Truncate, 1 << 20);
+  if (auto made = make_parent_folders(dest); !made)
+    return fail(byte_io::explained("Falha ao criar diretório " + f.dest.parent_path().string(),
+                                   made.error()));
+  const FilePlace part = dest.with_suffix(".asm.part");
+  auto out =
+      byte_io::FileWriter::open_beneath(part.root, part.rel, byte_io::OpenMode::Truncate, 1 << 20);
   if (!out) return std::unexpected(out.error());
   content_crypto::Sha256 sha;
   job::Throttle throttle(std::chrono::milliseconds(100));
@@ -217,7 +224,7 @@ Status assemble_file(EngineState& st, const PlannedFile& f) {
       if (r->data.size() != c.size ||
           !content_crypto::digest_text_equal(r->data_sha256, c.sha256)) {
         out->reset();
-        fs::remove(part, ec);
+        fs::remove(part.full(), ec);
         return fail("Falha de integridade no bloco " + c.sha256 + " de " + file.path);
       }
       if (auto s = (*out)->write(r->data.data(), r->data.size()); !s) return s;
@@ -237,14 +244,19 @@ Status assemble_file(EngineState& st, const PlannedFile& f) {
   st.report(job::JobPhase::downloading, file.path, rate, rate, true);
   if (auto s = (*out)->close(); !s) return s;
   std::string digest = encoding::to_hex(sha.finish());
-  auto length = fs::file_size(part, ec);
-  if (ec) return fail("Falha ao ler o tamanho de " + part.string(), ec.message());
-  if (length != file.size || !content_crypto::digest_text_equal(digest, file.sha256)) {
-    fs::remove(part, ec);
+  auto length = nf::entry_beneath(part.root, part.rel);
+  if (!length || length->kind != nf::EntryKind::file)
+    return fail("Falha ao ler o tamanho de " + part.full().string(),
+                length ? Error("not a regular file") : length.error());
+  if (length->size != file.size || !content_crypto::digest_text_equal(digest, file.sha256)) {
+    fs::remove(part.full(), ec);
     return fail("Falha na verificação do arquivo montado: " + file.path);
   }
-  fs::rename(part, f.dest, ec);
-  if (ec) return fail("Falha ao renomear " + part.string(), ec.message());
+  const std::string what = "Falha ao renomear " + part.full().string();
+  auto renamed = nf::rename_beneath(part.root, part.rel, dest.root, dest.rel, what);
+  if (!renamed) return std::unexpected(renamed.error());
+  if (!*renamed)
+    return fail(platform::os_error(what, std::make_error_code(std::errc::cross_device_link)));
   return {};
 }
 

@@ -287,7 +287,7 @@ class ReadAhead final : public byte_io::ByteReader {
 
 Result<content::FileDigest> decode_stream(std::unique_ptr<byte_io::ByteReader> input,
                                           std::uint64_t length,
-                                          const std::optional<fs::path>& target,
+                                          const std::optional<FilePlace>& target,
                                           const std::optional<content_crypto::ContentKey>& key,
                                           std::string_view object_name, bool zstd,
                                           std::uint64_t max_size, runtime::Runtime* pipeline) {
@@ -303,10 +303,10 @@ Result<content::FileDigest> decode_stream(std::unique_ptr<byte_io::ByteReader> i
   if (target) {
     // Pipelined blocks are written as they are, without a second buffer.
     const std::size_t buffered = pipeline ? 0 : 1 << 20;
-    auto w = byte_io::FileWriter::open(
-        *target, byte_io::OpenMode::Truncate,
+    auto w = byte_io::FileWriter::open_beneath(
+        target->root, target->rel, byte_io::OpenMode::Truncate,
         static_cast<std::size_t>(std::min<std::uint64_t>(buffered, past_limit)));
-    if (!w) return fail("Falha ao criar " + target->string(), w.error());
+    if (!w) return fail(byte_io::explained("Falha ao criar " + target->full().string(), w.error()));
     file = std::move(*w);
   }
   std::unique_ptr<DecodedOutput> out;
@@ -325,9 +325,11 @@ Result<content::FileDigest> decode_stream(std::unique_ptr<byte_io::ByteReader> i
   }
   const char* what =
       zstd ? "Erro durante a descompressão Zstandard (.zst)" : "Erro ao descriptografar conteúdo";
+  // Errors of the output (a write that failed, a full disk) are the output's own: they name the
+  // file and the cause. Only the input's errors are the decoder's.
   for (;;) {
     auto block = out->next();
-    if (!block) return fail(what, block.error());
+    if (!block) return std::unexpected(block.error());
     auto n = z ? z->read(block->data(), block->size()) : input->read(block->data(), block->size());
     if (!n) return fail(what, n.error());
     if (*n == 0) break;
@@ -335,16 +337,17 @@ Result<content::FileDigest> decode_stream(std::unique_ptr<byte_io::ByteReader> i
       return fail(what, Error("output exceeds the declared size of " + std::to_string(max_size) +
                               " bytes"));
     produced += *n;
-    if (auto s = out->commit(*n); !s) return fail(what, s.error());
+    if (auto s = out->commit(*n); !s) return std::unexpected(s.error());
   }
   return out->finish();
 }
 
-Status decode_whole_file(const fs::path& source, const fs::path& target,
+Status decode_whole_file(const FilePlace& source, const FilePlace& target,
                          const std::optional<content_crypto::ContentKey>& key,
                          std::string_view object_name, bool zstd, std::uint64_t max_size) {
-  auto file = byte_io::FileReader::open(source);
-  if (!file) return fail("Falha ao abrir " + source.string(), file.error());
+  auto file = byte_io::FileReader::open_beneath(source.root, source.rel);
+  if (!file)
+    return fail(byte_io::explained("Falha ao abrir " + source.full().string(), file.error()));
   auto length = (*file)->size();
   if (!length) return std::unexpected(length.error());
   auto r = decode_stream(std::move(*file), *length, target, key, object_name, zstd, max_size);

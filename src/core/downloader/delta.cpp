@@ -33,14 +33,17 @@ Status patch_file(DeltaPatcher& patcher, const job::JobControl& control,
   const std::uint64_t n = patch.missing_chunks.size();
   if (n == 0) return {};
   std::error_code ec;
-  fs::create_directories(planned.dest.parent_path(), ec);
-  if (ec)
-    return fail("Falha ao criar diretório " + planned.dest.parent_path().string(), ec.message());
+  const FilePlace dest = downloader::planned_place(planned);
+  if (auto s = downloader::refuse_links(planned); !s) return s;
+  if (auto made = downloader::make_parent_folders(dest); !made)
+    return fail(byte_io::explained(
+        "Falha ao criar diretório " + planned.dest.parent_path().string(), made.error()));
   auto start = Clock::now();
-  auto out = byte_io::FileWriter::open(planned.dest, byte_io::OpenMode::ReadWrite, 1);
+  auto out =
+      byte_io::FileWriter::open_beneath(dest.root, dest.rel, byte_io::OpenMode::ReadWrite, 1);
   if (!out)
-    return fail("Falha ao abrir arquivo alvo para gravação delta: " + planned.dest.string(),
-                out.error());
+    return fail(byte_io::explained(
+        "Falha ao abrir arquivo alvo para gravação delta: " + planned.dest.string(), out.error()));
 
   auto stopped = [&]() -> std::optional<Error> {
     if (!control.stop_requested()) return std::nullopt;

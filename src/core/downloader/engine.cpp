@@ -18,6 +18,8 @@
 #include "core/downloader/transfer.h"
 #include "core/header_value.h"
 #include "core/logging.h"
+#include "platform/no_follow.h"
+#include "platform/os_error.h"
 #include "version.h"
 
 namespace halvolauncher::core::downloader {
@@ -95,25 +97,64 @@ Result<http::Headers> bearer_headers(std::string_view token) {
 
 Result<std::vector<PlannedFile>> stage_plan(std::vector<PlannedFile> plan, const fs::path& staging,
                                             const fs::path& game) {
+  namespace nf = platform::no_follow;
+  if (!plan.empty()) {
+    std::error_code ec;
+    fs::create_directories(staging, ec);  // a link in its place is refused below
+  }
   for (auto& p : plan) {
     auto in_staging = content::safe_join(staging, p.file.path);
     if (!in_staging) return std::unexpected(in_staging.error());
+    const fs::path rel = in_staging->lexically_relative(staging);
     if (std::holds_alternative<file_action::Patch>(p.action)) {
+      // The installed copy that will be patched, copied without following a link on either side.
       auto in_game = content::safe_join(game, p.file.path);
-      std::error_code ec;
-      if (in_game && !fs::exists(*in_staging, ec) && fs::exists(*in_game, ec)) {
-        fs::create_directories(in_staging->parent_path(), ec);
-        if (!ec && !fs::copy_file(*in_game, *in_staging, fs::copy_options::overwrite_existing, ec))
-          ec = std::make_error_code(std::errc::io_error);
-        if (ec) {
-          fs::remove(*in_staging, ec);
-          return fail("Falha ao copiar " + in_game->string() + " para o staging", ec.message());
-        }
+      auto staged = nf::entry_beneath(staging, rel);
+      if (!staged) return std::unexpected(staged.error());
+      auto installed = in_game ? nf::entry_beneath(game, rel) : Result<nf::Entry>(nf::Entry{});
+      if (!installed) return std::unexpected(installed.error());
+      if (staged->kind == nf::EntryKind::missing && installed->kind == nf::EntryKind::file) {
+        if (auto made = nf::make_folders_beneath(staging, rel.parent_path()); !made)
+          return std::unexpected(made.error());
+        if (auto copied =
+                nf::copy_beneath(game, rel, staging, rel,
+                                 "Falha ao copiar " + in_game->string() + " para o staging");
+            !copied)
+          return std::unexpected(copied.error());
       }
     }
     p.dest = *in_staging;
+    p.root = staging;
   }
   return plan;
+}
+
+FilePlace planned_place(const PlannedFile& p) {
+  if (!p.root.empty()) {
+    fs::path rel = p.dest.lexically_relative(p.root);
+    if (!rel.empty() && *rel.begin() != ".." && rel != ".") return FilePlace(p.root, rel);
+  }
+  // No folder given: the nearest existing folder above the file.
+  fs::path root = p.dest.parent_path();
+  std::error_code ec;
+  while (root.has_relative_path() && !fs::exists(fs::symlink_status(root, ec)))
+    root = root.parent_path();
+  if (root.empty()) root = ".";
+  return FilePlace(root, p.dest.lexically_relative(root));
+}
+
+Status refuse_links(const PlannedFile& planned) {
+  const FilePlace dest = planned_place(planned);
+  if (auto s = platform::no_follow::no_link_at(dest.root, dest.rel); !s) return s;
+  for (auto suffix : kEngineSuffixes) {
+    const FilePlace temp = dest.with_suffix(suffix);
+    if (auto s = platform::no_follow::no_link_at(temp.root, temp.rel); !s) return s;
+  }
+  return {};
+}
+
+Status make_parent_folders(const FilePlace& place) {
+  return platform::no_follow::make_folders_beneath(place.root, place.rel.parent_path());
 }
 
 std::vector<std::string> object_paths(const PlannedFile& p) {
@@ -193,10 +234,11 @@ namespace {
 
 // Moves bytes [from, end) of the file to its start and cuts it: an answer 200 to a Range request
 // carries the whole object, written after the bytes that were kept for resuming.
-Status drop_prefix(const fs::path& path, std::uint64_t from) {
-  auto in = byte_io::FileReader::open(path);
+Status drop_prefix(const FilePlace& path, std::uint64_t from) {
+  auto in = byte_io::FileReader::open_beneath(path.root, path.rel);
   if (!in) return std::unexpected(in.error());
-  auto out = byte_io::FileWriter::open(path, byte_io::OpenMode::ReadWrite, 1);
+  auto out =
+      byte_io::FileWriter::open_beneath(path.root, path.rel, byte_io::OpenMode::ReadWrite, 1);
   if (!out) return std::unexpected(out.error());
   std::vector<std::uint8_t> buf(1 << 20);
   if (auto s = (*in)->seek(from); !s) return s;
@@ -216,12 +258,12 @@ Status drop_prefix(const fs::path& path, std::uint64_t from) {
 // there), each piece also fed to the streaming check when there is one. A 200 answer to a Range
 // request carries the whole object: the kept prefix is dropped and the check is ended unfinished
 // (the caller decodes the file afterwards).
-Status transfer_raw(EngineState& st, const PlannedFile& f, const fs::path& raw, BodyCheck* check,
+Status transfer_raw(EngineState& st, const PlannedFile& f, const FilePlace& raw, BodyCheck* check,
                     std::uint64_t offset) {
   const std::uint64_t size = content::transfer_size(f.file);
   const std::string remote = content::remote_object_path(f.file);
-  auto out = byte_io::FileWriter::open(
-      raw, offset != 0 ? byte_io::OpenMode::Append : byte_io::OpenMode::Truncate,
+  auto out = byte_io::FileWriter::open_beneath(
+      raw.root, raw.rel, offset != 0 ? byte_io::OpenMode::Append : byte_io::OpenMode::Truncate,
       static_cast<std::size_t>(std::clamp<std::uint64_t>(size, 4096, 262144)));
   if (!out) return std::unexpected(out.error());
 
@@ -284,39 +326,48 @@ Status transfer_raw(EngineState& st, const PlannedFile& f, const fs::path& raw, 
 }
 
 // Creates the destination's parent folders; true when the destination already holds the file.
+// Nothing on the way is followed: a link there, or at the destination, is refused.
 Result<bool> prepare_destination(const PlannedFile& f) {
-  std::error_code ec;
-  fs::create_directories(f.dest.parent_path(), ec);
-  if (ec)
-    return fail("Falha ao criar diretório pai: " + f.dest.parent_path().string(), ec.message());
-  auto size_now = fs::file_size(f.dest, ec);
-  if (ec || size_now != f.file.size) return false;
+  const FilePlace dest = planned_place(f);
+  if (auto made = make_parent_folders(dest); !made)
+    return fail(byte_io::explained("Falha ao criar diretório pai: " + f.dest.parent_path().string(),
+                                   made.error()));
+  if (auto s = refuse_links(f); !s) return std::unexpected(s.error());
+  auto there = platform::no_follow::entry_beneath(dest.root, dest.rel);
+  if (!there) return std::unexpected(there.error());
+  if (there->kind != platform::no_follow::EntryKind::file || there->size != f.file.size)
+    return false;
   auto d = content::file_sha256_hex(f.dest);  // a failure to hash counts as a mismatch
   return d && content_crypto::digest_text_equal(d->sha256, f.file.sha256);
 }
 
 // The finished output becomes the destination when its digest matches; otherwise it is removed.
-Status take_final_name(const PlannedFile& f, const fs::path& output, const std::string& digest) {
+// The rename happens in the destination's folder, opened without following links.
+Status take_final_name(const PlannedFile& f, const FilePlace& output, const std::string& digest) {
   std::error_code ec;
   if (!content_crypto::digest_text_equal(digest, f.file.sha256)) {
-    fs::remove(output, ec);
+    fs::remove(output.full(), ec);
     return fail("Falha na verificação de hash do arquivo: " + f.file.path +
                 "\nEsperado: " + f.file.sha256 + "\nObtido: " + digest);
   }
-  fs::rename(output, f.dest, ec);
-  if (ec)
-    return fail("Falha ao renomear " + output.string() + " para " + f.dest.string(), ec.message());
+  const FilePlace dest = planned_place(f);
+  const std::string what =
+      "Falha ao renomear " + output.full().string() + " para " + f.dest.string();
+  auto renamed =
+      platform::no_follow::rename_beneath(output.root, output.rel, dest.root, dest.rel, what);
+  if (!renamed) return std::unexpected(renamed.error());
+  if (!*renamed)
+    return fail(platform::os_error(what, std::make_error_code(std::errc::cross_device_link)));
   return {};
 }
 
 // The raw download file of a whole-file object: ".dl.part" with a content key, else ".zst.part"
 // for a compressed object, else ".part".
-fs::path raw_file(const EngineState& st, const PlannedFile& f) {
-  fs::path raw = f.dest;
-  raw += st.source.content_key                                         ? ".dl.part"
-         : content::ends_with_zst(content::remote_object_path(f.file)) ? ".zst.part"
-                                                                       : ".part";
-  return raw;
+FilePlace raw_file(const EngineState& st, const PlannedFile& f) {
+  return planned_place(f).with_suffix(st.source.content_key ? ".dl.part"
+                                      : content::ends_with_zst(content::remote_object_path(f.file))
+                                          ? ".zst.part"
+                                          : ".part");
 }
 
 Status whole_file(EngineState& st, const PlannedFile& f) {
@@ -333,9 +384,8 @@ Status whole_file(EngineState& st, const PlannedFile& f) {
 
   const bool compressed = content::ends_with_zst(remote);
   const bool key = st.source.content_key.has_value();
-  const fs::path raw = raw_file(st, f);
-  fs::path output = f.dest;
-  output += ".part";
+  const FilePlace raw = raw_file(st, f);
+  const FilePlace output = planned_place(f).with_suffix(".part");
 
   const bool decode = compressed || key;
   // The encrypted reader needs the object's length up front: without encrypted_size the object
@@ -345,13 +395,15 @@ Status whole_file(EngineState& st, const PlannedFile& f) {
   const std::uint64_t size = content::transfer_size(file);
   const bool streaming = (!key || file.encrypted_size.has_value()) && size >= (4u << 20);
   std::uint64_t offset = 0;
-  auto existing = fs::file_size(raw, ec);
-  if (!ec && existing < size) offset = existing;
+  auto existing = platform::no_follow::entry_beneath(raw.root, raw.rel);
+  if (!existing) return std::unexpected(existing.error());
+  if (existing->kind == platform::no_follow::EntryKind::file && existing->size < size)
+    offset = existing->size;
   std::unique_ptr<BodyCheck> check;
   if (streaming)
     check = std::make_unique<BodyCheck>(
         st.downloader.runtime,
-        BodyCheck::Setup{raw, offset, decode ? std::optional<fs::path>(output) : std::nullopt,
+        BodyCheck::Setup{raw, offset, decode ? std::optional<FilePlace>(output) : std::nullopt,
                          st.source.content_key, remote, compressed, file.size, size});
   if (auto s = transfer_raw(st, f, raw, check.get(), offset); !s) return s;
   bool tail_ok = check && check->finish(true).has_value();
@@ -368,10 +420,10 @@ Status whole_file(EngineState& st, const PlannedFile& f) {
               decode_whole_file(raw, output, st.source.content_key, remote, compressed, file.size);
           !s)
         return s;
-      digest = content::file_sha256_hex(output);
+      digest = content::file_sha256_hex(output.full());
       if (!digest) return std::unexpected(digest.error());
     }
-    fs::remove(raw, ec);
+    fs::remove(raw.full(), ec);
     double secs =
         tail_ok ? check->seconds() : std::chrono::duration<double>(Clock::now() - start).count();
     st.report(job::JobPhase::decompressing, file.path, 0,
@@ -379,7 +431,7 @@ Status whole_file(EngineState& st, const PlannedFile& f) {
   }
   auto hash_start = Clock::now();
   if (!decode) {
-    digest = tail_ok ? check->finish(true) : content::file_sha256_hex(output);
+    digest = tail_ok ? check->finish(true) : content::file_sha256_hex(output.full());
     if (!digest) return std::unexpected(digest.error());
   }
   // The check ran while the bytes were written: its throughput is that of the step.
@@ -407,9 +459,11 @@ bool small_whole_file(const PlannedFile& f) {
 Status small_whole_file_in_memory(EngineState& st, const PlannedFile& f) {
   const auto& file = f.file;
   const std::string remote = content::remote_object_path(file);
-  const fs::path raw = raw_file(st, f);
-  std::error_code ec;
-  if (fs::exists(raw, ec)) return whole_file(st, f);
+  const FilePlace raw = raw_file(st, f);
+  if (auto s = refuse_links(f); !s) return s;
+  auto held = platform::no_follow::entry_beneath(raw.root, raw.rel);
+  if (!held) return std::unexpected(held.error());
+  if (held->kind != platform::no_follow::EntryKind::missing) return whole_file(st, f);
   auto in_place = prepare_destination(f);
   if (!in_place) return std::unexpected(in_place.error());
   if (*in_place) {
@@ -449,7 +503,8 @@ Status small_whole_file_in_memory(EngineState& st, const PlannedFile& f) {
   const bool whole_body = r && r->success() && r->body;
   if (auto why = whole_body ? std::nullopt : st.stop_requested()) {
     if (!body.empty() && body.size() < size && r && r->success())
-      if (auto out = byte_io::FileWriter::open(raw, byte_io::OpenMode::Truncate, 1))
+      if (auto out =
+              byte_io::FileWriter::open_beneath(raw.root, raw.rel, byte_io::OpenMode::Truncate, 1))
         if ((*out)->write(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()))
           (void)(*out)->close();
     return give_up(*why);
@@ -468,8 +523,7 @@ Status small_whole_file_in_memory(EngineState& st, const PlannedFile& f) {
   const bool decode = compressed || st.source.content_key;
   if (decode) st.report(job::JobPhase::decompressing, file.path, 0, 0, false);
   auto start = Clock::now();
-  fs::path output = f.dest;
-  output += ".part";
+  const FilePlace output = planned_place(f).with_suffix(".part");
   auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(body.data()), body.size());
   auto digest = decode_stream(std::make_unique<byte_io::MemoryReader>(bytes), body.size(), output,
                               st.source.content_key, remote, compressed, file.size);
@@ -509,6 +563,7 @@ Status patch_file(EngineState& st, const PlannedFile& f, const file_action::Patc
 
 Status run_file(EngineState& st, const PlannedFile& f) {
   if (auto why = st.stop_requested()) return std::unexpected(*why);
+  if (auto s = refuse_links(f); !s) return s;
   if (auto* patch = std::get_if<file_action::Patch>(&f.action)) return patch_file(st, f, *patch);
   if (std::holds_alternative<file_action::Assemble>(f.action)) return assemble_file(st, f);
   if (small_whole_file(f)) return small_whole_file_in_memory(st, f);

@@ -25,6 +25,7 @@
 
 #include "core/content_api.h"
 #include "core/content_crypto/hce1.h"
+#include "core/downloader/decode.h"
 #include "core/downloader/plan.h"
 #include "core/error.h"
 #include "core/http.h"
@@ -155,6 +156,17 @@ Result<std::vector<std::uint8_t>> decode_fetched_chunk(
 Result<FetchedChunk> fetch_chunk(const content::FileChunk& chunk,
                                  const std::optional<LocalRange>& local, Downloader& downloader,
                                  const job::JobControl& control, const DownloadSource& source);
+
+// Where a planned file is written: `dest` beneath the plan's folder (see PlannedFile::root).
+FilePlace planned_place(const PlannedFile& planned);
+// The engine's temporary names beside a destination: raw downloads, decoded output, assembly.
+inline constexpr std::string_view kEngineSuffixes[] = {".dl.part", ".zst.part", ".part",
+                                                       ".asm.part"};
+// Refuses a planned file whose destination or a temporary name beside it is a link (or lies
+// through one): it would be written through, or renamed into place instead of the file.
+Status refuse_links(const PlannedFile& planned);
+// Creates the destination's folders beneath the plan's folder, following no link.
+Status make_parent_folders(const FilePlace& place);
 
 // The chunk assembly of one Assemble file.
 Status assemble_file(EngineState& state, const PlannedFile& planned);

@@ -39,6 +39,10 @@ struct PlannedFile {
   content::ManifestFile file;
   std::filesystem::path dest;  // the game folder's file; the staging folder's after stage_plan
   FileAction action;
+  // The folder `dest` lies in (the game folder; the staging folder after stage_plan): nothing
+  // below it, nor the folder itself, is followed when the file is written. Empty: the nearest
+  // existing folder above `dest`.
+  std::filesystem::path root{};
 };
 
 // Bytes the file costs to bring in: bytes_to_fetch of Patch and Assemble, else its transfer size.

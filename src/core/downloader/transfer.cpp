@@ -110,11 +110,11 @@ void BodyCheck::run() {
   Result<content::FileDigest> r = fail("not run");
   std::unique_ptr<byte_io::FileReader> held;
   if (setup_.prefix > 0) {
-    auto file = byte_io::FileReader::open(setup_.held);
+    auto file = byte_io::FileReader::open_beneath(setup_.held.root, setup_.held.rel);
     if (file)
       held = std::move(*file);
     else
-      r = fail("Falha ao abrir " + setup_.held.string(), file.error());
+      r = fail("Falha ao abrir " + setup_.held.full().string(), file.error());
   }
   if (setup_.prefix == 0 || held)
     r = decode_stream(std::make_unique<Reader>(*this, std::move(held)), setup_.object_length,

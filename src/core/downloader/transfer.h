@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/content/hashing.h"
+#include "core/downloader/decode.h"
 #include "core/downloader/engine.h"
 
 namespace halvolauncher::core::downloader {
@@ -66,9 +67,9 @@ void wait_for_workers(std::condition_variable& cv, std::unique_lock<std::mutex>&
 class BodyCheck {
  public:
   struct Setup {
-    std::filesystem::path held;
+    FilePlace held;
     std::uint64_t prefix = 0;
-    std::optional<std::filesystem::path> output;
+    std::optional<FilePlace> output;
     std::optional<content_crypto::ContentKey> key;
     std::string object_name;
     bool zstd = false;

@@ -8,6 +8,8 @@
 #include "core/logging.h"
 #include "core/text.h"
 #include "platform/keys.h"
+#include "platform/no_follow.h"
+#include "platform/os_error.h"
 
 namespace halvolauncher::core::installer {
 
@@ -78,11 +80,16 @@ void make_executable(const fs::path& file) {
 
 Status commit_staging(const fs::path& staging, const fs::path& game,
                       const content::GameManifest& manifest) {
+  namespace nf = platform::no_follow;
   std::error_code ec;
   (void)fs::symlink_status(staging, ec);
   if (ec) return {};
+  // Neither folder may be a link itself, and nothing below them is followed: a link found on
+  // the way is refused with its path, never renamed into place nor written through.
+  if (auto s = nf::no_link_at(staging, ""); !s) return s;
+  if (auto s = nf::no_link_at(game, ""); !s) return s;
   fs::create_directories(game, ec);
-  if (ec) return fail("Falha ao criar diretório do jogo " + game.string(), ec.message());
+  if (ec) return fail(platform::os_error("Falha ao criar diretório do jogo " + game.string(), ec));
 
   auto listed = manifest_paths(manifest);
   const std::string exec = path_key(platform_exec(manifest));
@@ -99,31 +106,35 @@ Status commit_staging(const fs::path& staging, const fs::path& game,
     fs::path rel = src.lexically_relative(staging);
     if (rel.empty() || *rel.begin() == "..")
       return fail("Erro ao calcular caminho relativo no staging");
-    // The game folder may hold links (made by the user or the game): a target whose way leads
-    // out of the folder through one is refused, never written through.
+    // The game folder may hold links (made by the user or the game): a target whose way passes
+    // through one is refused, never written through.
     auto joined = content::safe_join(game, relative_text(rel));
     if (!joined) return std::unexpected(joined.error());
     const fs::path target = std::move(*joined);
     auto st = it->symlink_status(ec);
     if (ec) return fail("Erro ao iterar arquivos do staging para commit", ec.message());
-    if (fs::is_symlink(st)) continue;
+    if (fs::is_symlink(st)) {
+      // The engine writes no links: one in staging was put there to be taken for a file.
+      auto to = fs::read_symlink(src, ec);
+      return fail(
+          "Link simbólico recusado: " + src.string(),
+          rel.generic_string() + " is a symbolic link to " + (ec ? std::string("?") : to.string()));
+    }
     if (fs::is_directory(st)) {
-      fs::create_directories(target, ec);
-      if (ec) return fail("Falha ao criar diretório " + target.string(), ec.message());
+      if (auto made = nf::make_folders_beneath(game, rel); !made) return made;
       continue;
     }
     if (!fs::is_regular_file(st)) continue;
     if (temporary.contains(relative_text(rel)))
       continue;  // an unfinished download stays in staging
-    fs::create_directories(target.parent_path(), ec);
-    if (ec) return fail("Falha ao criar diretório " + target.parent_path().string(), ec.message());
-    fs::rename(src, target, ec);
-    if (ec) {
-      fs::copy_file(src, target, fs::copy_options::overwrite_existing, ec);
-      if (ec)
-        return fail(
-            "Falha ao mover arquivo do staging " + src.string() + " para " + target.string(),
-            ec.message());
+    if (auto made = nf::make_folders_beneath(game, rel.parent_path()); !made) return made;
+    const std::string what =
+        "Falha ao mover arquivo do staging " + src.string() + " para " + target.string();
+    auto renamed = nf::rename_beneath(staging, rel, game, rel, what);
+    if (!renamed) return std::unexpected(renamed.error());
+    if (!*renamed) {
+      // Another file system: copied, then the staged file is dropped.
+      if (auto copied = nf::copy_beneath(staging, rel, game, rel, what); !copied) return copied;
       fs::remove(src, ec);
     }
     if (!exec.empty() && relative_text(rel) == exec) make_executable(target);
@@ -131,6 +142,16 @@ Status commit_staging(const fs::path& staging, const fs::path& game,
   // A failed step of the walk ends it as if it were complete: without this check the staging
   // folder, with the files not yet moved, would be deleted and the commit reported done.
   if (ec) return fail("Erro ao iterar arquivos do staging para commit", ec.message());
+  // Every file of the release is now a file in the game folder; one that is not (it never
+  // reached it) fails the commit, which keeps the staging folder for the next attempt.
+  for (const auto& f : manifest.files) {
+    auto place = content::safe_join(game, f.path);
+    if (!place) return std::unexpected(place.error());
+    auto there = nf::entry_beneath(game, place->lexically_relative(game));
+    if (!there) return std::unexpected(there.error());
+    if (there->kind != nf::EntryKind::file)
+      return fail(std::string(kNotInGameFolderText) + place->string());
+  }
   fs::remove_all(staging, ec);
   return {};
 }
@@ -146,8 +167,13 @@ Status remove_staging(const fs::path& staging) {
 
 std::uint64_t prune_orphans(const fs::path& game, const content::GameManifest& manifest) {
   std::error_code ec;
-  (void)fs::status(game, ec);
+  auto folder = fs::symlink_status(game, ec);
   if (ec) return 0;
+  // A game folder that is itself a link is not walked: its files are somewhere else.
+  if (fs::is_symlink(folder)) {
+    kLog.warn("Orphaned files not pruned: the game folder is a symbolic link", {{"path", game}});
+    return 0;
+  }
   auto listed = manifest_paths(manifest);
   std::vector<fs::path> doomed;
   fs::recursive_directory_iterator it(game, fs::directory_options::skip_permission_denied, ec), end;
@@ -173,6 +199,7 @@ std::uint64_t prune_orphans(const fs::path& game, const content::GameManifest& m
 
 void remove_empty_dirs(const fs::path& dir) {
   std::error_code ec;
+  if (fs::is_symlink(fs::symlink_status(dir, ec))) return;
   fs::directory_iterator it(dir, ec), end;
   for (; !ec && it != end; it.increment(ec)) {
     std::error_code sec;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "core/content/records.h"
 #include "core/error.h"
@@ -16,9 +17,14 @@ namespace halvolauncher::core::installer {
 // The engine's temporary names beside a planned destination.
 inline constexpr const char* kTempSuffixes[] = {".dl.part", ".zst.part", ".part", ".asm.part"};
 
-// Moves every staged file of `staging` into `game` (rename, or copy where a rename fails), then
+inline constexpr std::string_view kNotInGameFolderText = "Arquivo não chegou à pasta do jogo: ";
+
+// Moves every staged file of `staging` into `game` (rename, or copy across file systems), then
 // deletes the staging folder. Skips only the engine's own temporary files of the manifest's files.
-// No staging folder: success, nothing done.
+// No staging folder: success, nothing done. Nothing is followed: either folder being a link, a
+// link in staging, or a link on the way in the game folder fails the commit naming the link.
+// A manifest file that is not a regular file in `game` afterwards fails it with
+// kNotInGameFolderText + its path; the staging folder stays after a failure.
 Status commit_staging(const std::filesystem::path& staging, const std::filesystem::path& game,
                       const content::GameManifest& manifest);
 

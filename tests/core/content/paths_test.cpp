@@ -59,6 +59,24 @@ TEST(PathSafety, JoinStaysInsideThroughLinks) {
   EXPECT_EQ(*ok, dir / "game/data/a.bin");
   EXPECT_FALSE(safe_join(dir / "game", "escape/a.bin").has_value());
   EXPECT_FALSE(safe_join(dir / "game", "../outside/a.bin").has_value());
+  // Any link below the base is refused, wherever it points and whether its target exists: a
+  // dangling one (its target would be created by a writer) and one that stays inside.
+  fs::create_symlink(dir / "outside/not-yet", dir / "game/dangling.json");
+  fs::create_directory_symlink(dir / "game/data", dir / "game/inside");
+  struct Case {
+    const char* rel;
+    const char* link;
+  } refused[] = {
+      {"escape/a.bin", "escape"}, {"dangling.json", "dangling.json"}, {"inside/a.bin", "inside"}};
+  for (const auto& c : refused) {
+    auto r = safe_join(dir / "game", c.rel);
+    ASSERT_FALSE(r.has_value()) << c.rel;
+    EXPECT_EQ(r.error().message(), "Link simbólico recusado: " + (dir / "game" / c.link).string());
+    EXPECT_NE(r.error().chain().find(std::string(c.link) + " is a symbolic link to "),
+              std::string::npos)
+        << r.error().chain();
+  }
+  EXPECT_FALSE(fs::exists(dir / "outside/not-yet"));
   // A base folder that is itself reached through a link is fine.
   fs::create_directory_symlink(dir / "game", dir / "link-to-game");
   EXPECT_TRUE(safe_join(dir / "link-to-game", "data/a.bin").has_value());

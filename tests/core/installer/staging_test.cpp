@@ -35,6 +35,9 @@ TEST(Commit, MovesStagedFilesAndSkipsOnlyTheEnginesTemporaries) {
   write_file(s / "extra/patch.part", "not one of ours");
   write_file(s / ".part", "odd name");
   write_file(g / "data/a.bin", "old a");
+  // Files already in place from an earlier attempt (every listed file must be there at the end).
+  write_file(g / "data/b.bin", "old b");
+  write_file(g / "c.bin", "old c");
   ASSERT_TRUE(installer::commit_staging(s, g, m).has_value());
   EXPECT_EQ(read_file(g / "data/a.bin"), "new a");
   EXPECT_FALSE(fs::exists(g / "data/b.bin.asm.part"));
@@ -55,6 +58,7 @@ TEST(Commit, TheGameExecutableBecomesExecutable) {
     write_file(s / p, "bytes");
     fs::permissions(s / p, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   }
+  write_file(g / "private.bin", "installed before");
   ASSERT_TRUE(installer::commit_staging(s, g, m).has_value());
   const auto x = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
   EXPECT_EQ(fs::status(g / "bin/game").permissions() & x,
@@ -167,17 +171,36 @@ TEST(GameFolderLinks, NothingIsWrittenThroughALinkThatLeadsOut) {
   }
 }
 
-TEST(GameFolderLinks, ALinkThatStaysInsideIsFollowedAndAMarkerLinkOutIsNotWritten) {
+// Even a link that stays inside the game folder is not followed: the writers never follow a
+// link, so the commit refuses the path through it; a marker link out is not written through.
+TEST(GameFolderLinks, ALinkThatStaysInsideIsRefusedAndAMarkerLinkOutIsNotWritten) {
   halvotest::TempDir dir;
   auto s = dir / "downloading/g", g = dir / "games/g", outside = dir / "outside";
   fs::create_directories(g / "real");
   fs::create_symlink(g / "real", g / "data");
   write_file(s / "data/config.ini", "ours");
-  ASSERT_TRUE(installer::commit_staging(s, g, manifest_of({"data/config.ini"})).has_value());
-  EXPECT_EQ(read_file(g / "real/config.ini"), "ours");
+  auto committed = installer::commit_staging(s, g, manifest_of({"data/config.ini"}));
+  ASSERT_FALSE(committed.has_value());
+  EXPECT_EQ(committed.error().message(), "Link simbólico recusado: " + (g / "data").string());
+  EXPECT_FALSE(fs::exists(g / "real/config.ini"));
+  EXPECT_EQ(read_file(s / "data/config.ini"), "ours");
 
   write_file(outside / "marker.json", "theirs");
   fs::create_symlink(outside / "marker.json", g / ".halvolauncher_installed.json");
   content::write_installed_marker(g, "2.0.0");
   EXPECT_EQ(read_file(outside / "marker.json"), "theirs");
+}
+
+// A commit that leaves a file of the release outside the game folder is no finished install.
+TEST(Commit, AListedFileThatNeverReachedTheGameFolderFailsTheCommit) {
+  halvotest::TempDir dir;
+  auto s = dir / "downloading/g", g = dir / "games/g";
+  write_file(s / "a.bin", "a");
+  write_file(s / "b.bin.part", "unfinished");
+  auto committed = installer::commit_staging(s, g, manifest_of({"a.bin", "b.bin"}));
+  ASSERT_FALSE(committed.has_value());
+  EXPECT_EQ(committed.error().message(),
+            std::string(installer::kNotInGameFolderText) + (g / "b.bin").string());
+  EXPECT_EQ(read_file(g / "a.bin"), "a");
+  EXPECT_TRUE(fs::exists(s / "b.bin.part"));  // the staging folder stays for the next attempt
 }

@@ -160,15 +160,27 @@ TEST_F(LibraryMove, RefusedMovesTouchNothing) {
   }
 }
 
-TEST_F(LibraryMove, TheTreeCopyWritesIntoAnExistingFolderAndReportsAMissingSource) {
+// A destination with things in it is refused before anything moves (it may hold links that
+// the copy would write through, and left-overs are no part of the game); an empty one is taken.
+TEST_F(LibraryMove, TheTreeCopyRefusesAFolderWithThingsInItAndReportsAMissingSource) {
   make_game(first / "jogo");
   halvotest::write_file(second / "jogo/bin/game", "old");
   halvotest::write_file(second / "jogo/extra.txt", "kept");
-  bool complete = false;
+  bool complete = true;
+  auto refused = core::config::copy_game_tree(first / "jogo", second / "jogo", &complete);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message(),
+            std::string(core::config::kDestinationNotEmptyText) + (second / "jogo").string());
+  EXPECT_FALSE(complete);
+  expect_game_at(first / "jogo");
+  EXPECT_EQ(halvotest::read_file(second / "jogo/bin/game"), "old");
+  EXPECT_EQ(halvotest::read_file(second / "jogo/extra.txt"), "kept");
+
+  fs::remove_all(second / "jogo");
+  fs::create_directories(second / "jogo");
   ASSERT_TRUE(core::config::copy_game_tree(first / "jogo", second / "jogo", &complete));
   EXPECT_TRUE(complete);
   expect_game_at(second / "jogo");
-  EXPECT_EQ(halvotest::read_file(second / "jogo/extra.txt"), "kept");
   EXPECT_FALSE(fs::exists(first / "jogo"));
 
   auto missing = core::config::copy_game_tree(first / "jogo", second / "novo", &complete);

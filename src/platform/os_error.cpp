@@ -1,0 +1,25 @@
+#include "platform/os_error.h"
+
+#include <cerrno>
+
+namespace halvolauncher::platform {
+
+std::string failure_reason(const std::error_code& ec) {
+  if (ec == std::errc::no_space_on_device || ec.value() == EDQUOT)
+    return "Espaço insuficiente em disco";
+  return ec.message();
+}
+
+core::Error os_error(std::string what, const std::error_code& ec) {
+  std::string reason = failure_reason(ec);
+  std::string system = ec.message();
+  core::Error e(std::move(what) + ": " + reason);
+  if (reason != system) e.caused_by(std::move(system));
+  return e;
+}
+
+core::Error os_error(std::string what, int err) {
+  return os_error(std::move(what), std::error_code(err, std::generic_category()));
+}
+
+}  // namespace halvolauncher::platform

@@ -1,0 +1,179 @@
+// Links planted where the real launcher binary writes, driven through its main window against
+// the local backend: a dangling link under a staging file's temporary name stops the install
+// ("Download interrompido", the link named) with nothing written outside and the game not
+// marked installed; once it is gone the install resumes and finishes.
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <signal.h>
+
+#include "support/child.h"
+#include "support/game_server.h"
+#include "support/temp_dir.h"
+#include "support/window_driver.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char* kGame = "links-run";
+
+std::string noise_text(std::size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string s(n, ' ');
+  for (auto& c : s) c = static_cast<char>('a' + rng() % 26);
+  return s;
+}
+
+// Everything below a folder: each entry's kind, file sizes and link targets.
+std::map<std::string, std::string> snapshot(const fs::path& dir) {
+  std::map<std::string, std::string> out;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    auto rel = it->path().lexically_relative(dir).generic_string();
+    auto st = it->symlink_status();
+    out[rel] = fs::is_symlink(st)     ? "link " + fs::read_symlink(it->path()).string()
+               : fs::is_directory(st) ? "folder"
+                                      : "file " + halvotest::read_file(it->path());
+  }
+  return out;
+}
+
+class LauncherLinks : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = new halvotest::GameServer({{kGame, "Links Run", false, std::nullopt, {}}}, {"alice"});
+    server_->pack(
+        kGame, "1.0.0",
+        {{"galaxy.pak", noise_text(200'000, 1)}, {"data/sectors.dat", noise_text(900, 2)}});
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  void TearDown() override {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      EXPECT_EQ(halvotest::wait_exit(pid_, 30s), 0) << halvotest::read_file(tmp / "out.txt");
+    }
+  }
+
+  void start() {
+    const auto& server = server_->server();
+    fs::create_directories(tmp / "run");
+    fs::permissions(tmp / "run", fs::perms::owner_all);
+    fs::create_directories(library);
+    fs::create_directories(library2);
+    const std::string token = server.login("alice", "alice123");
+    auto me = server.call("GET", "/api/users/me", "", {"Authorization: Bearer " + token});
+    ASSERT_EQ(me.status, 200) << me.body;
+    auto body = nlohmann::json::parse(me.body);
+    nlohmann::json user = body.contains("user") ? body["user"] : body;
+    // The library lists this game alone, selected.
+    user["owned_game_ids"] = {kGame};
+    nlohmann::json config = {
+        {"api_url", server.base_url()},
+        {"server_url", server.base_url()},
+        {"setup_completed", true},
+        {"auth_token", token},
+        {"auth_user", user},
+        {"selected_game_id", kGame},
+        {"install_dir", library.string()},
+        {"library_folders",
+         {{{"path", library.string()}, {"label", "Biblioteca"}, {"is_default", true}},
+          {{"path", library2.string()}, {"label", "Disco B"}, {"is_default", false}}}}};
+    std::ofstream(tmp / "config.json") << config.dump(2);
+    std::vector<std::string> env = {"HALVOLAUNCHER_CONFIG_PATH=" + (tmp / "config.json").string(),
+                                    "HALVOLAUNCHER_LOGS_DIR=" + logs.string(),
+                                    "HALVOLAUNCHER_DISABLE_VAULT=1",
+                                    "HALVOLAUNCHER_TEST_ENV=1",
+                                    "HOME=" + (tmp / "home").string(),
+                                    "XDG_CONFIG_HOME=" + (tmp / "home/.config").string(),
+                                    "XDG_DATA_HOME=" + (tmp / "home/.local/share").string(),
+                                    "XDG_RUNTIME_DIR=" + (tmp / "run").string(),
+                                    "QT_QPA_PLATFORM=offscreen",
+                                    "SPDLOG_LEVEL=debug"};
+    for (auto& e : driver.env()) env.push_back(e);
+    pid_ = halvotest::start_program(fs::path(HALVO_BIN_DIR) / "halvolauncher", {}, env,
+                                    tmp / "out.txt");
+    ASSERT_TRUE(driver.wait_shown("library_tab")) << log_text();
+    ASSERT_TRUE(driver.click("library_tab")) << driver.last_error();
+  }
+  std::string log_text() const {
+    return halvotest::launcher_log_text(logs) + halvotest::read_file(tmp / "out.txt");
+  }
+  std::string describe() {
+    std::string d = "focus: " + driver.focus();
+    for (const char* item : {"library_status_title", "library_status_line", "library_action_label",
+                             "library_row_0/library_row_title"})
+      d += std::string("\n") + item + ": " + driver.text(item).value_or("(not shown)");
+    return d + "\nlast driver error: " + driver.last_error() + "\n" + log_text();
+  }
+  bool wait_text(const std::string& item, const std::function<bool(const std::string&)>& ok,
+                 std::chrono::milliseconds limit = 60s) {
+    return halvotest::wait_until([&] { return ok(driver.text(item).value_or("")); }, limit);
+  }
+  void press(const std::string& item) {
+    ASSERT_TRUE(driver.wait_shown(item)) << item << "\n" << describe();
+    ASSERT_TRUE(driver.scroll_to(item)) << driver.last_error();
+    ASSERT_TRUE(driver.click(item)) << driver.last_error();
+  }
+
+  static halvotest::GameServer* server_;
+  halvotest::TempDir tmp;
+  fs::path logs = tmp / "logs";
+  fs::path library = tmp / "Biblioteca";
+  fs::path library2 = tmp / "Disco B";
+  fs::path outside = tmp / "outside";
+  halvotest::WindowDriver driver{tmp / "driver"};
+  pid_t pid_ = 0;
+};
+halvotest::GameServer* LauncherLinks::server_ = nullptr;
+
+}  // namespace
+
+TEST_F(LauncherLinks, TheInstallRefusesALinkInStagingAndWritesNothingOutside) {
+  const fs::path game = library / kGame;
+  const fs::path staged_part = library / "downloading" / kGame / "galaxy.pak.part";
+  fs::create_directories(outside / "dir");
+  halvotest::write_file(outside / "victim", "theirs");
+  fs::create_directories(staged_part.parent_path());
+  fs::create_symlink(outside / "not-yet", staged_part);
+  const auto before = snapshot(outside);
+
+  ASSERT_NO_FATAL_FAILURE(start());
+  ASSERT_TRUE(wait_text("library_row_0/library_row_title", [](const std::string& t) {
+    return t == "Links Run";
+  })) << describe();
+  // The staging folder holds an entry already (the link): the download is offered as a resume.
+  ASSERT_TRUE(wait_text("library_action_label", [](const std::string& t) {
+    return t.starts_with("RETOMAR");
+  })) << describe();
+
+  // The install: refused at the link, which the status line names.
+  press("library_action_button");
+  ASSERT_TRUE(wait_text("library_status_title", [](const std::string& t) {
+    return t == "Download interrompido";
+  })) << describe();
+  EXPECT_EQ(driver.text("library_status_line").value_or(""),
+            "Link simbólico recusado: " + staged_part.string())
+      << describe();
+  EXPECT_EQ(snapshot(outside), before);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(game / ".halvolauncher_installed.json")));
+
+  // Without the link the install resumes and finishes.
+  fs::remove(staged_part);
+  press("library_action_button");
+  ASSERT_TRUE(wait_text("library_status_title", [](const std::string& t) {
+    return t == "Jogo atualizado com sucesso!";
+  })) << describe();
+  EXPECT_TRUE(fs::exists(game / ".halvolauncher_installed.json"));
+}
