@@ -18,6 +18,8 @@ Rectangle {
     property real content_minimum_height: 0
     default property alias content: cardClip.flickableData
     readonly property alias card: card
+    // Tab and Shift+Tab in a field of the card stay among the card's fields.
+    readonly property bool focus_fence: true
     signal backdrop_clicked()
 
     readonly property real available_height: area_height - 38 - 24 - 24
