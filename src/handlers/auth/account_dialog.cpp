@@ -56,10 +56,7 @@ void start_in_app_session(const LoginContext& context, calls::AuthResponse answe
   if (!saved) save_error = saved.error().chain();
   ui::post_to(weak, [ctx, config, save_error](const ui::MainWindow& w) {
     apply_account_state(w, config, true);
-    if (ctx.services->refresh_library_view) {
-      std::lock_guard lock(ctx.app_state->mutex);
-      ctx.services->refresh_library_view(w, ctx.app_state->data);
-    }
+    refresh_library_for_session(ctx, w);
     w.set_account_dialog_busy(false);
     w.set_account_dialog_visible(false);
     if (save_error) {

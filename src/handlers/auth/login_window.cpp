@@ -315,15 +315,22 @@ void complete_sign_in(const LoginContext& context, const std::string& token,
     spawn_blocking(ctx, [services, api_url, weak] { services->friends_sync(api_url, weak); });
 }
 
+void refresh_library_for_session(const HandlerContext& ctx, const ui::MainWindow& main) {
+  if (ctx.services->refresh_library_view) {
+    // A copy: the window is written without the AppState lock.
+    const AppStateData data = ctx.app_state->with([](AppStateData& d) { return d; });
+    ctx.services->refresh_library_view(main, data);
+  }
+  if (ctx.services->reload_catalog) ctx.services->reload_catalog(ctx.app_state, ctx.main_window);
+}
+
 void activate_user_session(const LoginContext& context,
                            const core::config::LauncherConfig& config) {
   const auto& ctx = context.handlers;
   if (auto main = ctx.main_window.upgrade()) {
     main->set_logged_in(true);
     apply_account_state(*main, config, true);
-    std::lock_guard lock(ctx.app_state->mutex);
-    if (ctx.services->refresh_library_view)
-      ctx.services->refresh_library_view(*main, ctx.app_state->data);
+    refresh_library_for_session(ctx, *main);
     main->restore_window();
     if (main->window() != nullptr && main->is_hidden())
       kLogger.error(

@@ -9,7 +9,11 @@
 
 #include "auth_test_support.h"
 #include "core/auth/calls.h"
+#include "core/content/catalog.h"
+#include "handlers/auth/account_dialog.h"
+#include "handlers/library/callbacks.h"
 #include "lifecycle/lifecycle.h"
+#include "platform/keys.h"
 #include "support/keyring.h"
 #include "ui/row_model.h"
 
@@ -340,6 +344,67 @@ TEST_F(LoginWindowHandlers, ClosingTheLoginWindowQuitsTheLauncher) {
   EXPECT_EQ(QCoreApplication::exec(), 0);
   EXPECT_TRUE(lifecycle->shutdown_requested());
   context.window->clear();
+}
+
+// Every way into a session (the login form, the account dialog, a switch to a saved account)
+// rebuilds the library for that account and checks its selected game with the new session's
+// token. The catalog address answers nothing, so the catalog held stays and the check follows.
+TEST_F(LoginWindowHandlers, EverySignInChecksTheSelectedGameWithItsSession) {
+  auto catalog = hl::core::content::parse_catalog(R"({"games":[
+      {"id":"nebula-drift","name":"Nebula Drift","description":"","platforms":{"windows":{"manifest":"n.json"},"linux":{"manifest":"n.json"}}},
+      {"id":"pixel-harvest","name":"Pixel Harvest","description":"","platforms":{"windows":{"manifest":"p.json"},"linux":{"manifest":"p.json"}}}]})");
+  ASSERT_TRUE(catalog.has_value()) << catalog.error().chain();
+  context.handlers.app_state->with([&](hl::AppStateData& d) {
+    d.catalog = *catalog;
+    d.config.server_url = "http://127.0.0.1:1";
+    d.config.install_dir = home.root() / "games";
+    d.config.library_folders = {{home.root() / "games", "Biblioteca", true}};
+    return 0;
+  });
+  auto services = std::make_shared<hl::Services>();
+  hl::main::wire_presence_service(*services, *runtime);
+  context.handlers.services = services;
+  hl::handlers::library::install_services(*services, context.handlers);
+  auth::register_account_handlers(main, context);
+
+  // The check of the selected game reached the backend with the token now signed in.
+  const auto checked_with_session = [&] {
+    const auto cfg = config();
+    if (!cfg.auth_token) return false;
+    const std::string path =
+        "/api/content/" + cfg.selected_game_id + "/" + hl::platform::keys::kContent + "/manifest";
+    for (const auto& r : requests_to(path))
+      if (r["headers"].value("authorization", "") == "Bearer " + *cfg.auth_token) return true;
+    return false;
+  };
+  const struct {
+    const char* how;
+    std::function<void()> sign_in;
+    std::string user;
+    int games;
+  } ways[] = {
+      {"login form", [&] { auth::login(context, "alice", "alice123"); }, "alice", 2},
+      {"account dialog", [&] { main.state().raise_login("bruno", "bruno123"); }, "bruno", 1},
+      {"switch to a saved account",
+       [&] {
+         for (const auto& a : config().saved_accounts)
+           if (a.user.username == "alice") auth::select_saved_account(context, a.user.id);
+       },
+       "alice", 2},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.how);
+    auth::sign_out(context, auth::SignOut::switch_account);
+    server.clear_requests();
+    way.sign_in();
+    ASSERT_TRUE(wait([&] {
+      return main.state().logged_in() && config().auth_user &&
+             config().auth_user->username == way.user;
+    }));
+    EXPECT_TRUE(wait(checked_with_session));
+    EXPECT_TRUE(wait([&] { return main.state().library_game_count() == way.games; }));
+    EXPECT_NE(main.state().game_status_title().toStdString(), "Nenhum jogo na biblioteca");
+  }
 }
 
 TEST_F(LoginWindowHandlers, OpeningWithoutAContextDoesNothing) {
