@@ -55,7 +55,7 @@ void start_in_app_session(const LoginContext& context, calls::AuthResponse answe
   std::optional<std::string> save_error;
   if (!saved) save_error = saved.error().chain();
   ui::post_to(weak, [ctx, config, save_error](const ui::MainWindow& w) {
-    apply_account_state(w, config, true);
+    apply_account(ctx, w, config, true);
     refresh_library_for_session(ctx, w);
     w.set_account_dialog_busy(false);
     w.set_account_dialog_visible(false);
@@ -170,7 +170,7 @@ void sign_out(const LoginContext& context, SignOut kind) {
     clear_inventory(*main);
     main->set_account_dialog_visible(false);
     main->set_logged_in(false);
-    apply_account_state(*main, config, false);
+    apply_account(ctx, *main, config, false);
     ui::post_after(kWindowSwapDelay, [weak = ctx.main_window] {
       if (auto w = weak.upgrade()) w->hide();
     });

@@ -329,7 +329,7 @@ void activate_user_session(const LoginContext& context,
   const auto& ctx = context.handlers;
   if (auto main = ctx.main_window.upgrade()) {
     main->set_logged_in(true);
-    apply_account_state(*main, config, true);
+    apply_account(ctx, *main, config, true);
     refresh_library_for_session(ctx, *main);
     main->restore_window();
     if (main->window() != nullptr && main->is_hidden())

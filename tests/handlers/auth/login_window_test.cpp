@@ -7,11 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include "app/social_wiring.h"
 #include "auth_test_support.h"
 #include "core/auth/calls.h"
 #include "core/content/catalog.h"
 #include "handlers/auth/account_dialog.h"
+#include "handlers/inventory/inventory.h"
 #include "handlers/library/callbacks.h"
+#include "handlers/store/catalog.h"
 #include "lifecycle/lifecycle.h"
 #include "platform/keys.h"
 #include "support/keyring.h"
@@ -95,6 +98,51 @@ TEST_F(LoginWindowHandlers, ASignInCompletesIntoTheMainWindow) {
   // Presence runs for the new session.
   EXPECT_TRUE(context.handlers.presence_slot->has_value());
   EXPECT_TRUE(wait([&] { return presence().contains(cfg.auth_user->id); }));
+}
+
+// With the loads wired as start-up wires them, a sign-in fetches the account's store catalog,
+// inventory, friends and (unless in offline mode) inbox, each with the new session's token.
+TEST_F(LoginWindowHandlers, ASignInStartsTheAccountsLoads) {
+  auto services = std::make_shared<hl::Services>();
+  context.handlers.services = services;
+  hl::main::wire_social_services(*services, context.handlers, *runtime);
+  services->load_store_catalog = hl::handlers::store::startup_catalog_loader(
+      context.handlers.app_state, runtime.get(), context.handlers.backend, services);
+  auto inventory = std::make_shared<hl::handlers::inventory::InventoryState>();
+  services->load_inventory = [inventory](const hl::BackendClient& client, const std::string& token,
+                                         hl::ui::Weak<hl::ui::MainWindow> to) {
+    hl::handlers::inventory::load_into_window(hl::core::auth::AuthClient(client.base_url), token,
+                                              inventory, std::move(to));
+  };
+  const struct {
+    bool offline;
+    std::vector<std::string> authorised;  // each fetched with the session's token
+    std::vector<std::string> not_fetched;
+  } cases[] = {
+      {false, {"/api/inventory/me", "/api/friends", "/api/notifications"}, {}},
+      {true, {"/api/inventory/me", "/api/friends"}, {"/api/notifications"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.offline);
+    // The previous session ends first: its presence connection's status sync, which sets
+    // offline mode, must not land after this case has set it.
+    if (auto user = config().auth_user) {
+      auth::sign_out(context, auth::SignOut::switch_account);
+      ASSERT_TRUE(wait([&] { return !presence().contains(user->id); }));
+      finish_work_of([] {});
+    }
+    context.handlers.app_state->with(
+        [&](hl::AppStateData& d) { return d.config.offline_mode = c.offline; });
+    server.clear_requests();
+    finish_work_of([&] { sign_in("alice", "alice123"); });
+    const std::string bearer = "Bearer " + *config().auth_token;
+    EXPECT_TRUE(wait([&] { return !requests_to("/api/store/catalog").empty(); }));
+    for (const auto& path : c.authorised) {
+      ASSERT_TRUE(wait([&] { return !requests_to(path).empty(); })) << path;
+      EXPECT_EQ(requests_to(path)[0]["headers"].value("authorization", ""), bearer) << path;
+    }
+    for (const auto& path : c.not_fetched) EXPECT_TRUE(requests_to(path).empty()) << path;
+  }
 }
 
 TEST_F(LoginWindowHandlers, SignUpSendsTheInviteCodeOnlyWhenGiven) {
@@ -226,11 +274,11 @@ TEST_F(LoginWindowHandlers, WhileBusyARowClickDoesNothing) {
   const std::string id = config().auth_user->id;
   server.clear_requests();
   login.set_busy(true);
-  auth::select_saved_account(context, id);
+  finish_work_of([&] { auth::select_saved_account(context, id); });
   EXPECT_TRUE(requests_to("/api/users/me").empty());
   // An unknown id changes nothing either.
   login.set_busy(false);
-  auth::select_saved_account(context, "no-such-user");
+  finish_work_of([&] { auth::select_saved_account(context, "no-such-user"); });
   EXPECT_FALSE(login.get_busy());
   EXPECT_TRUE(requests_to("/api/users/me").empty());
 }
@@ -292,10 +340,8 @@ TEST_F(LoginWindowHandlers, AnAccountWithoutATokenIsRemovedWithoutARequest) {
     return 0;
   });
   server.clear_requests();
-  auth::remove_saved_account(context, "u-empty");
+  finish_work_of([&] { auth::remove_saved_account(context, "u-empty"); });
   EXPECT_TRUE(config().saved_accounts.empty());
-  // A later request proves the removal sent nothing before it.
-  server.call("GET", "/api/store/catalog");
   EXPECT_TRUE(requests_to("/api/auth/logout").empty());
 }
 

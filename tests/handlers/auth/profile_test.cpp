@@ -122,10 +122,8 @@ TEST_F(ProfileHandlers, CommentsArePostedAndDeleted) {
   ASSERT_TRUE(wait_notice("Comentário não publicado"));
   EXPECT_EQ(main.state().notice_message().toStdString(), "Sem permissão");
   server.clear_requests();
-  auth::delete_profile_comment(context.handlers, fill, "no-such-comment");
-  ASSERT_TRUE(wait([&] { return !requests_to("/api/users/comments/no-such-comment").empty(); }));
-  server.call("GET", "/api/store/catalog");
-  halvotest::ui::settle(100);
+  finish_work_of([&] { auth::delete_profile_comment(context.handlers, fill, "no-such-comment"); });
+  EXPECT_EQ(requests_to("/api/users/comments/no-such-comment").size(), 1u);
   EXPECT_EQ(filled.size(), 2u);
 }
 
@@ -185,9 +183,8 @@ TEST_F(ProfileHandlers, Reports) {
   });
   server.clear_requests();
   main.set_notice_visible(false);
-  auth::spawn_signed_in_request(context.handlers, std::nullopt, "user", "u", "r");
-  server.call("GET", "/api/store/catalog");
-  halvotest::ui::settle(100);
+  finish_work_of(
+      [&] { auth::spawn_signed_in_request(context.handlers, std::nullopt, "user", "u", "r"); });
   EXPECT_TRUE(requests_to("/api/reports").empty());
   EXPECT_FALSE(main.get_notice_visible());
 }
