@@ -207,12 +207,22 @@ void check_saved_account_session(const LoginContext& context, const std::string&
   SessionCheck check = check_session(calls::AuthClient(api_url), token);
   ui::post([context, token, serial, check = std::move(check)] {
     if (*context.check_serial != serial) return;
+    const auto& ctx = context.handlers;
+    // An account removed while its check ran stays removed: the result is dropped.
+    const bool still_saved = ctx.app_state->with([&](AppStateData& d) {
+      return std::ranges::any_of(d.config.saved_accounts,
+                                 [&](const auto& account) { return account.token == token; });
+    });
+    if (!still_saved) {
+      kLogger.info("Saved-account session check dropped: the account was removed");
+      if (auto w = weak_window(context).upgrade()) w->set_busy(false);
+      return;
+    }
     if (check.verdict == SessionVerdict::valid) {
       complete_sign_in(context, token, *check.user);
       return;
     }
     // The picked account is no longer the active session; it stays saved with its token.
-    const auto& ctx = context.handlers;
     auto config = ctx.app_state->with([](AppStateData& d) {
       d.config.auth_token.reset();
       d.config.auth_user.reset();

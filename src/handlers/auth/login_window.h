@@ -88,7 +88,8 @@ void remove_saved_account(const LoginContext& context, const std::string& id);
 // The saved-account check (blocking pool): the backend's user for the saved token. Valid: posts
 // complete_sign_in. Refused (401, 403): posts the expired reset. Any other failure: posts the
 // picker back with the failure's own sentence. Either failure ends the active session (the
-// saved account keeps its token). A result of a check that is no longer the latest is dropped.
+// saved account keeps its token). A result of a check that is no longer the latest, or of an
+// account removed meanwhile, is dropped (the window only leaves busy).
 void check_saved_account_session(const LoginContext& context, const std::string& token,
                                  unsigned serial);
 // The login form after a refused saved session: busy false, form shown, tab 0, the expired text.

@@ -331,6 +331,37 @@ TEST_F(LoginWindowHandlers, RemovingASavedAccountRevokesItsToken) {
   EXPECT_FALSE(login.state().has_saved_accounts());
 }
 
+// The account picked is removed while the backend still holds its session check: the check's
+// answer, valid or refused, does not bring the account back nor sign in with its revoked token.
+TEST_F(LoginWindowHandlers, AnAccountRemovedWhileItsCheckRunsStaysRemoved) {
+  for (bool revoked : {false, true}) {
+    SCOPED_TRACE(revoked);
+    sign_in("alice", "alice123");
+    const std::string id = config().auth_user->id;
+    const std::string token = *config().auth_token;
+    auth::sign_out(context, auth::SignOut::switch_account);
+    if (revoked) server.call("POST", "/api/auth/logout", "", {"Authorization: Bearer " + token});
+    // The check's answer waits on the backend until the removal has been made.
+    server.add_fault({{"path", "/api/users/me"}, {"latency_ms", 1500}, {"times", 1}});
+    server.clear_requests();
+    finish_work_of([&] {
+      auth::select_saved_account(context, id);
+      ASSERT_TRUE(wait([&] { return !requests_to("/api/users/me").empty(); }));
+      auth::remove_saved_account(context, id);
+    });
+    EXPECT_FALSE(login.get_busy());
+    const auto cfg = config();
+    EXPECT_TRUE(cfg.saved_accounts.empty());
+    EXPECT_FALSE(cfg.auth_token.has_value());
+    EXPECT_FALSE(cfg.auth_user.has_value());
+    EXPECT_FALSE(main.state().logged_in());
+    EXPECT_FALSE(context.handlers.presence_slot->has_value());
+    EXPECT_EQ(error(), "");
+    EXPECT_TRUE(rows().empty());
+    server.clear_faults();
+  }
+}
+
 TEST_F(LoginWindowHandlers, AnAccountWithoutATokenIsRemovedWithoutARequest) {
   context.handlers.app_state->with([](hl::AppStateData& d) {
     hl::core::config::SavedAccount account;
