@@ -39,7 +39,8 @@ Rectangle {
     Item {
         objectName: "modal_card_frame"
         x: 24
-        y: 24 + Math.max(0, frame.available_height - frame.card_height) / 2
+        // On whole pixels: a 1 px divider at a half pixel is not drawn.
+        y: Math.round(24 + Math.max(0, frame.available_height - frame.card_height) / 2)
         width: Math.max(0, frame.width - 48)
         height: frame.card_height
 
