@@ -64,6 +64,7 @@ TEST_F(AccountDialogUi, TheFrameCoversThePageAreaAndCentresTheCard) {
   EXPECT_DOUBLE_EQ(h::scene_rect(item("account_dialog_close")).width(), 28);
   // Under the header, the 1 px #222222 divider across the column, 16 px from the header above
   // and from the tabs below; it is drawn.
+  ASSERT_NE(item("account_dialog_divider"), nullptr);
   const QRectF header = h::scene_rect(item("account_dialog_header"));
   const QRectF divider = h::scene_rect(item("account_dialog_divider"));
   EXPECT_DOUBLE_EQ(divider.height(), 1);
