@@ -147,8 +147,7 @@ TEST_F(LoginWindowUi, TheTitleBarToAssistiveTechnology) {
   for (const auto& n : nodes) EXPECT_NE(n.role, QAccessible::Button) << n.name.toStdString();
   // The close icon's default action, asked for anyway, does not close the window.
   const QRectF icon = h::scene_rect(item("login_close_icon"));
-  EXPECT_EQ(nodes[4].at->rect().center(),
-            win->window()->mapToGlobal(icon.center().toPoint()));
+  EXPECT_EQ(nodes[4].at->rect().center(), win->window()->mapToGlobal(icon.center().toPoint()));
   int closes = 0;
   win->on_close([&] { ++closes; });
   auto* actions = nodes[4].at->actionInterface();
