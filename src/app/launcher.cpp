@@ -229,22 +229,19 @@ int run(int argc, char** argv) {
   auto sdk_server_slot = std::make_shared<Slot<sdk_server::SharedServer>>();
   wire_sdk_services(*services, *runtime, life, ctx.notices, sdk_server_slot,
                     [c = &ctx] { handlers::window::sync_effective_presence(*c); });
-  services->apply_account_state = [inbox_ctx = ctx](const ui::MainWindow& main,
-                                                    const core::config::LauncherConfig& config,
-                                                    bool signed_in) {
-    handlers::auth::apply_account_state(main, config, signed_in);
-    if (!signed_in) handlers::inbox::clear_all(inbox_ctx, main);
-  };
+  // The inventory: one shared list for the loads, the claim and the selection.
+  auto inventory = std::make_shared<handlers::inventory::InventoryState>();
+  handlers::auth::wire_account_state_service(*services, ctx, inventory);
   // The store: catalog loads at start-up and on session activation; the wishlist decorations
   // follow the signed-in user.
   services->load_store_catalog = handlers::store::startup_catalog_loader(
       state, runtime.get(), ctx.backend, std::weak_ptr<const Services>(services));
   services->apply_account_state = [apply = services->apply_account_state](
                                       const ui::MainWindow& main,
-                                      const core::config::LauncherConfig& config, bool signed_in) {
-    apply(main, config, signed_in);
-    handlers::store::sync_decorations_user(
-        main, signed_in && config.auth_user ? config.auth_user->id : std::string());
+                                      const core::config::LauncherConfig& config, bool online) {
+    apply(main, config, online);
+    handlers::store::sync_decorations_user(main,
+                                           config.auth_user ? config.auth_user->id : std::string());
   };
   services->open_login_window = [] { handlers::auth::open_login_window(); };
   services->hide_login_window = [] { handlers::auth::hide_login_window(); };
@@ -264,8 +261,6 @@ int run(int argc, char** argv) {
   services->reload_achievements = [c = &ctx](const SharedAppState&, ui::Weak<ui::MainWindow>) {
     handlers::achievements::reload_for_selected_game(*c);
   };
-  // The inventory: one shared list for the loads, the claim and the selection.
-  auto inventory = std::make_shared<handlers::inventory::InventoryState>();
   services->load_inventory = [inventory](const BackendClient& client, const std::string& token,
                                          ui::Weak<ui::MainWindow> main) {
     handlers::inventory::load_into_window(core::auth::AuthClient(client.base_url), token, inventory,

@@ -182,8 +182,10 @@ TEST_F(Shell, OnePresenceDrivesTheAvatarFrameAndBothMenus) {
     cfg.auth_user.emplace();
     cfg.offline_mode = c.offline_mode;
     cfg.persona_status = c.stored;
-    main->set_presence_status("in_game");
-    main->set_presence_choice("in_game");
+    // A value none of the cases shows, so each write is seen ("in_game" shown while a game
+    // runs is kept by design).
+    main->set_presence_status("");
+    main->set_presence_choice("");
     hl::handlers::auth::apply_account_state(*main, cfg, c.signed_in);
     EXPECT_EQ(main->get_presence_status(), c.shown) << c.stored << " " << c.signed_in;
     EXPECT_EQ(main->get_presence_choice(), c.shown) << c.stored << " " << c.signed_in;

@@ -62,6 +62,19 @@ TEST_F(AccountDialogUi, TheFrameCoversThePageAreaAndCentresTheCard) {
   EXPECT_LE(card.height(), available + 0.5);
   EXPECT_DOUBLE_EQ(item("modal_card")->property("radius").toDouble(), 10);
   EXPECT_DOUBLE_EQ(h::scene_rect(item("account_dialog_close")).width(), 28);
+  // Under the header, the 1 px #222222 divider across the column, 16 px from the header above
+  // and from the tabs below; it is drawn.
+  ASSERT_NE(item("account_dialog_divider"), nullptr);
+  const QRectF header = h::scene_rect(item("account_dialog_header"));
+  const QRectF divider = h::scene_rect(item("account_dialog_divider"));
+  EXPECT_DOUBLE_EQ(divider.height(), 1);
+  EXPECT_DOUBLE_EQ(divider.left(), card.left() + 24);
+  EXPECT_DOUBLE_EQ(divider.width(), 392);
+  EXPECT_DOUBLE_EQ(divider.top(), header.bottom() + 16);
+  EXPECT_DOUBLE_EQ(h::scene_rect(item("account_dialog_tabs")).top(), divider.bottom() + 16);
+  const QImage shot = h::grab(win->window());
+  EXPECT_EQ(h::pixel(shot, QPointF(divider.center().x(), divider.top())), QColor("#222222"));
+  EXPECT_EQ(h::pixel(shot, divider.center() - QPointF(0, 3)), QColor("#151515"));
   EXPECT_DOUBLE_EQ(item("account_dialog_close")->property("radius").toDouble(), 4);
 
   // A short window: the card takes the space left, no less than its minimum.
@@ -69,7 +82,7 @@ TEST_F(AccountDialogUi, TheFrameCoversThePageAreaAndCentresTheCard) {
   h::settle(100);
   const QRectF short_clip = h::scene_rect(item("page_clip"));
   const QRectF short_card = h::scene_rect(item("modal_card"));
-  EXPECT_NEAR(short_card.height(), std::max(76.0, short_clip.height() - 38 - 48), 0.5);
+  EXPECT_NEAR(short_card.height(), std::max(93.0, short_clip.height() - 38 - 48), 0.5);
 
   int closes = 0;
   win->on_close_account_dialog([&] { ++closes; });

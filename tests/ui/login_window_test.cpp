@@ -146,11 +146,15 @@ TEST_F(LoginWindowUi, TheTitleBarToAssistiveTechnology) {
   }
   for (const auto& n : nodes) EXPECT_NE(n.role, QAccessible::Button) << n.name.toStdString();
   // The close icon's default action, asked for anyway, does not close the window.
+  const QRectF icon = h::scene_rect(item("login_close_icon"));
+  EXPECT_EQ(nodes[4].at->rect().center(), win->window()->mapToGlobal(icon.center().toPoint()));
   int closes = 0;
   win->on_close([&] { ++closes; });
-  if (auto* actions = nodes[4].at->actionInterface())
-    actions->doAction(QAccessibleActionInterface::pressAction());
-  h::settle();
+  auto* actions = nodes[4].at->actionInterface();
+  ASSERT_NE(actions, nullptr);
+  actions->doAction(QAccessibleActionInterface::pressAction());
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
   EXPECT_EQ(closes, 0);
 }
 
@@ -383,6 +387,37 @@ TEST_F(LoginWindowUi, TheFormsSubmitAsTypedAndNotWhileBusy) {
   win->set_form_tab(1);
   h::settle();
   EXPECT_EQ(item("invite_code_field")->property("text").toString(), QStringLiteral("AB-12"));
+}
+
+// A typed password does not outlive the window's hiding: shown again (after a sign-out), both
+// forms offer an empty password field and the eye toggle has nothing to reveal; the other texts
+// stay.
+TEST_F(LoginWindowUi, AHiddenWindowKeepsNoPassword) {
+  win->set_show_login_form(true);
+  const struct {
+    int tab;
+    const char* kept;
+    const char* password;
+  } forms[] = {{0, "username_field", "password_field"},
+               {1, "signup_username_field", "signup_password_field"}};
+  for (const auto& f : forms) {
+    SCOPED_TRACE(f.password);
+    win->set_form_tab(f.tab);
+    h::settle();
+    h::click(item(f.kept));
+    for (char c : std::string("alice")) QTest::keyClick(win->window(), c);
+    h::click(item(f.password));
+    for (char c : std::string("alice123")) QTest::keyClick(win->window(), c);
+    ASSERT_EQ(item(f.password)->property("text").toString(), QStringLiteral("alice123"));
+    win->hide();
+    h::settle();
+    win->restore_window();
+    ASSERT_TRUE(h::show_and_expose(win->window()));
+    EXPECT_EQ(item(f.password)->property("text").toString(), QString());
+    EXPECT_EQ(item(f.kept)->property("text").toString(), QStringLiteral("alice"));
+    h::click(item(f.password));
+    EXPECT_EQ(h::find_item(item(f.password), QStringLiteral("text_field_toggle")), nullptr);
+  }
 }
 
 TEST_F(LoginWindowUi, PasswordFieldsNeverReportTheirText) {

@@ -3,7 +3,7 @@ import QtQuick.Layouts
 import Halvo
 
 // The main window's account dialog on the modal frame: a 440 px card with the "H" badge, the
-// title of the mode and the close button, then, signed out, the tabs with the sign-in form
+// title of the mode and the close button, a 1 px divider, then, signed out, the tabs with the sign-in form
 // (mode 0) or the create-account form (mode 1), and signed in, the account view. A backdrop
 // click, the close button and "Fechar" raise close, also while busy.
 ModalFrame {
@@ -30,7 +30,7 @@ ModalFrame {
     card_width: 440
     card_radius: 10
     content_height: column.implicitHeight + 48
-    content_minimum_height: 28 + 48
+    content_minimum_height: 28 + 16 + 1 + 48
     onBackdrop_clicked: dialog.close()
 
     ColumnLayout {
@@ -77,6 +77,15 @@ ModalFrame {
                 Layout.preferredHeight: 28
                 onClicked: dialog.close()
             }
+        }
+
+        Rectangle {
+            objectName: "account_dialog_divider"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 1
+            Layout.minimumHeight: 1
+            Layout.maximumHeight: 1
+            color: "#222222"
         }
 
         Loader {

@@ -3,7 +3,8 @@ import Halvo
 
 // The compact single-line text box of the dark theme. `edited` follows every user change;
 // set_text() replaces the text and raises `edited`; select_range() selects between two UTF-8
-// byte offsets. Accessibility reaches both through the box's text-input node.
+// byte offsets. Tab and Shift+Tab move the focus along the window's fields in tree order.
+// Accessibility reaches both through the box's text-input node.
 Rectangle {
     id: box
     property alias text: input.text
@@ -39,6 +40,7 @@ Rectangle {
             selectionColor: Theme.blueSelection
             selectByMouse: true
             clip: true
+            activeFocusOnTab: true
             onTextEdited: box.edited()
             Accessible.ignored: true
         }

@@ -110,7 +110,14 @@ ColumnLayout {
         sourceComponent: ErrorBox { objectName: "error_box"; text: card.error_message }
     }
 
+    // Empties the password field of the form shown; the other texts stay.
+    function clear_passwords() {
+        if (loginSlot.item) loginSlot.item.clear_password()
+        if (signupSlot.item) signupSlot.item.clear_password()
+    }
+
     Loader {
+        id: loginSlot
         objectName: "login_form_slot"
         active: card.login_mode
         visible: active
@@ -124,6 +131,7 @@ ColumnLayout {
     }
 
     Loader {
+        id: signupSlot
         objectName: "signup_form_slot"
         active: card.signup_mode
         visible: active

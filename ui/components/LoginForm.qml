@@ -13,6 +13,10 @@ ColumnLayout {
         if (!form.busy) form.submit(usernameField.text, passwordField.text)
     }
 
+    function clear_password() {
+        passwordField.text = ""
+    }
+
     spacing: 12
 
     ColumnLayout {

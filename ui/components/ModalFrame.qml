@@ -18,6 +18,8 @@ Rectangle {
     property real content_minimum_height: 0
     default property alias content: cardClip.flickableData
     readonly property alias card: card
+    // Tab and Shift+Tab in a field of the card stay among the card's fields.
+    readonly property bool focus_fence: true
     signal backdrop_clicked()
 
     readonly property real available_height: area_height - 38 - 24 - 24
@@ -37,7 +39,8 @@ Rectangle {
     Item {
         objectName: "modal_card_frame"
         x: 24
-        y: 24 + Math.max(0, frame.available_height - frame.card_height) / 2
+        // On whole pixels: a 1 px divider at a half pixel is not drawn.
+        y: Math.round(24 + Math.max(0, frame.available_height - frame.card_height) / 2)
         width: Math.max(0, frame.width - 48)
         height: frame.card_height
 

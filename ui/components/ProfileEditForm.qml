@@ -7,6 +7,8 @@ import Halvo
 Item {
     id: form
     property var screen
+    // Tab and Shift+Tab in a field of the card stay among the card's fields.
+    readonly property bool focus_fence: true
 
     Rectangle {
         objectName: "profile_edit_backdrop"

@@ -15,6 +15,10 @@ ColumnLayout {
         if (!form.busy) form.submit(usernameField.text, emailField.text, passwordField.text)
     }
 
+    function clear_password() {
+        passwordField.text = ""
+    }
+
     spacing: 10
 
     ColumnLayout {

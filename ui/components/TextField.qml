@@ -11,7 +11,9 @@ import Halvo
 // editing menu, loaded on first use. set_text() replaces the text as an edit; select_range()
 // selects between two UTF-8 byte offsets. Accessibility reaches both through the field's
 // text-input node, which reports the placeholder as its name and the text as its value (never
-// the text of a password field).
+// the text of a password field). Tab and Shift+Tab move the focus to the next or previous field
+// in tree order; inside an item that declares `focus_fence` (a modal dialog) the order wraps
+// around that item's fields and never reaches the fields behind it.
 Rectangle {
     id: field
     property alias text: input.text
@@ -42,6 +44,24 @@ Rectangle {
         input.select(node.character_index(start), node.character_index(end))
     }
 
+    function inside(item, root) {
+        for (let p = item; p; p = p.parent)
+            if (p === root) return true
+        return false
+    }
+
+    // The next field of the focus chain in the given direction, kept inside the enclosing fence.
+    function move_focus(forward) {
+        let fence = null
+        for (let p = field.parent; p && !fence; p = p.parent)
+            if (p.focus_fence === true) fence = p
+        let next = input.nextItemInFocusChain(forward)
+        for (let hops = 0; fence && next && next !== input && !field.inside(next, fence) && hops < 1000; ++hops)
+            next = next.nextItemInFocusChain(forward)
+        if (next && next !== input)
+            next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+    }
+
     Item {
         anchors.fill: parent
         clip: true
@@ -59,6 +79,7 @@ Rectangle {
             selectByMouse: true
             persistentSelection: menu.item !== null && menu.item.opened
             clip: true
+            activeFocusOnTab: true
             onActiveFocusChanged: if (!activeFocus) field.password_shown = false
             onTextEdited: field.edited(text)
             onAccepted: if (!readOnly) field.accepted(text)
@@ -66,6 +87,10 @@ Rectangle {
             Keys.onPressed: (event) => {
                 if (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier)) {
                     menu.open_at(input.cursorRectangle.x, input.height)
+                    event.accepted = true
+                } else if ((event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab)
+                           && !(event.modifiers & (Qt.ControlModifier | Qt.AltModifier))) {
+                    field.move_focus(event.key === Qt.Key_Tab && !(event.modifiers & Qt.ShiftModifier))
                     event.accepted = true
                 }
             }

@@ -20,6 +20,9 @@ Window {
     minimumHeight: 570
     maximumHeight: 570
 
+    // A password typed before never outlives the window's hiding (a sign-in, a sign-out).
+    onVisibleChanged: if (loginPage.item) loginPage.item.clear_passwords()
+
     // The window manager's close ends the program, as the close button does.
     onClosing: (close) => {
         close.accepted = false
@@ -59,10 +62,13 @@ Window {
         }
 
         Loader {
+            id: loginPage
             objectName: "login_page"
             anchors.fill: parent
             active: !root.picker_shown
             sourceComponent: Item {
+                function clear_passwords() { card.clear_passwords() }
+
                 Flickable {
                     id: page_scroll
                     objectName: "login_page_scroll"

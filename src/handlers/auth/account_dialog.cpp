@@ -55,11 +55,8 @@ void start_in_app_session(const LoginContext& context, calls::AuthResponse answe
   std::optional<std::string> save_error;
   if (!saved) save_error = saved.error().chain();
   ui::post_to(weak, [ctx, config, save_error](const ui::MainWindow& w) {
-    apply_account_state(w, config, true);
-    if (ctx.services->refresh_library_view) {
-      std::lock_guard lock(ctx.app_state->mutex);
-      ctx.services->refresh_library_view(w, ctx.app_state->data);
-    }
+    apply_account(ctx, w, config, true);
+    refresh_library_for_session(ctx, w);
     w.set_account_dialog_busy(false);
     w.set_account_dialog_visible(false);
     if (save_error) {
@@ -173,7 +170,7 @@ void sign_out(const LoginContext& context, SignOut kind) {
     clear_inventory(*main);
     main->set_account_dialog_visible(false);
     main->set_logged_in(false);
-    apply_account_state(*main, config, false);
+    apply_account(ctx, *main, config, false);
     ui::post_after(kWindowSwapDelay, [weak = ctx.main_window] {
       if (auto w = weak.upgrade()) w->hide();
     });

@@ -6,6 +6,7 @@
 #include "core/logging.h"
 #include "core/text.h"
 #include "handlers/images/images.h"
+#include "handlers/inbox/inbox.h"
 
 namespace halvolauncher::handlers::auth {
 namespace {
@@ -68,6 +69,9 @@ void apply_account_state(const ui::MainWindow& main, const core::config::Launche
                  ? std::string("online")
                  : config.persona_status;
   const int account_id = user->account_id.value_or(0);
+  // While a game runs the presence sync shows "in_game"; the saved choice stays the menu's only.
+  const std::string shown =
+      status != "offline" && main.get_presence_status() == "in_game" ? "in_game" : status;
 
   main.set_logged_in(true);
   main.set_user_name(user->username);
@@ -78,7 +82,7 @@ void apply_account_state(const ui::MainWindow& main, const core::config::Launche
   main.set_user_avatar(QImage());
   images::load_avatar_image(user->avatar_url.value_or(""), main.as_weak());
   // The avatar frame, the user menu and the status menu show one presence value.
-  main.set_presence_status(status);
+  main.set_presence_status(shown);
   main.set_presence_choice(status);
   const int cents = user->wallet_balance_cents.value_or(0);
   main.set_wallet_balance_cents(cents);
@@ -90,7 +94,7 @@ void apply_account_state(const ui::MainWindow& main, const core::config::Launche
   main.set_profile_display_name(display);
   main.set_profile_email(user->email);
   main.set_profile_initial(initial);
-  main.set_profile_status(status);
+  main.set_profile_status(shown);
   main.set_profile_bio(user->bio.value_or(""));
   main.set_profile_country(user->country ? *user->country : std::string(kDefaultCountry));
   main.set_profile_account_id(account_id);
@@ -104,6 +108,33 @@ void clear_inventory(const ui::MainWindow& main) {
   main.set_selected_inventory_index(-1);
   main.set_selected_inventory_item(QVariantMap());
   main.set_inventory_item_selected(false);
+}
+
+void wire_account_state_service(Services& services, const HandlerContext& ctx,
+                                inventory::SharedInventory inventory) {
+  HandlerContext inbox_ctx = ctx;
+  // The services hold this entry: a copy of them here would keep them alive forever.
+  inbox_ctx.services = std::make_shared<Services>();
+  services.apply_account_state = [inbox_ctx, inventory = std::move(inventory)](
+                                     const ui::MainWindow& main,
+                                     const core::config::LauncherConfig& config, bool online) {
+    apply_account_state(main, config, online);
+    if (config.auth_user) return;
+    inbox::clear_all(inbox_ctx, main);
+    if (inventory) {
+      std::lock_guard lock(inventory->mutex);
+      inventory->items.clear();
+    }
+    clear_inventory(main);
+  };
+}
+
+void apply_account(const HandlerContext& ctx, const ui::MainWindow& main,
+                   const core::config::LauncherConfig& config, bool online) {
+  if (ctx.services && ctx.services->apply_account_state)
+    ctx.services->apply_account_state(main, config, online);
+  else
+    apply_account_state(main, config, online);
 }
 
 }  // namespace halvolauncher::handlers::auth

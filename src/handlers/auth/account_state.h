@@ -4,13 +4,16 @@
 // presence, wallet) and the player's own profile page, written from a configuration copy taken
 // under the AppState lock. UI thread only; keeps no state.
 
+#include "app/handler_context.h"
 #include "core/config/file.h"
+#include "handlers/inventory/inventory.h"
 #include "ui/windows/main_window.h"
 
 namespace halvolauncher::handlers::auth {
 
 // Signed in when the configuration holds `auth_user`. The presence shown is "offline" when
-// signed out, in offline mode or when `online` is false; otherwise the stored persona status.
+// signed out, in offline mode or when `online` is false; otherwise the stored persona status,
+// except that an "in_game" shown while a game runs stays (the status menu gets the choice).
 // Signed out, the previous account's top bar and profile page are emptied.
 void apply_account_state(const ui::MainWindow& main, const core::config::LauncherConfig& config,
                          bool online);
@@ -22,5 +25,15 @@ std::string display_name_of(const std::optional<std::string>& display_name,
 
 // Empties the inventory grid and its selection (the sign-out family).
 void clear_inventory(const ui::MainWindow& main);
+
+// Sets services.apply_account_state: apply_account_state, and for a signed-out configuration
+// (no `auth_user`) also the previous account's inbox (its store, panels and badges) and the
+// shared inventory list with its grid emptied. `ctx` gives the inbox store; its services are
+// not kept.
+void wire_account_state_service(Services& services, const HandlerContext& ctx,
+                                inventory::SharedInventory inventory);
+// apply_account_state through the start-up's service when it is wired, else directly.
+void apply_account(const HandlerContext& ctx, const ui::MainWindow& main,
+                   const core::config::LauncherConfig& config, bool online);
 
 }  // namespace halvolauncher::handlers::auth

@@ -207,12 +207,22 @@ void check_saved_account_session(const LoginContext& context, const std::string&
   SessionCheck check = check_session(calls::AuthClient(api_url), token);
   ui::post([context, token, serial, check = std::move(check)] {
     if (*context.check_serial != serial) return;
+    const auto& ctx = context.handlers;
+    // An account removed while its check ran stays removed: the result is dropped.
+    const bool still_saved = ctx.app_state->with([&](AppStateData& d) {
+      return std::ranges::any_of(d.config.saved_accounts,
+                                 [&](const auto& account) { return account.token == token; });
+    });
+    if (!still_saved) {
+      kLogger.info("Saved-account session check dropped: the account was removed");
+      if (auto w = weak_window(context).upgrade()) w->set_busy(false);
+      return;
+    }
     if (check.verdict == SessionVerdict::valid) {
       complete_sign_in(context, token, *check.user);
       return;
     }
     // The picked account is no longer the active session; it stays saved with its token.
-    const auto& ctx = context.handlers;
     auto config = ctx.app_state->with([](AppStateData& d) {
       d.config.auth_token.reset();
       d.config.auth_user.reset();
@@ -315,15 +325,22 @@ void complete_sign_in(const LoginContext& context, const std::string& token,
     spawn_blocking(ctx, [services, api_url, weak] { services->friends_sync(api_url, weak); });
 }
 
+void refresh_library_for_session(const HandlerContext& ctx, const ui::MainWindow& main) {
+  if (ctx.services->refresh_library_view) {
+    // A copy: the window is written without the AppState lock.
+    const AppStateData data = ctx.app_state->with([](AppStateData& d) { return d; });
+    ctx.services->refresh_library_view(main, data);
+  }
+  if (ctx.services->reload_catalog) ctx.services->reload_catalog(ctx.app_state, ctx.main_window);
+}
+
 void activate_user_session(const LoginContext& context,
                            const core::config::LauncherConfig& config) {
   const auto& ctx = context.handlers;
   if (auto main = ctx.main_window.upgrade()) {
     main->set_logged_in(true);
-    apply_account_state(*main, config, true);
-    std::lock_guard lock(ctx.app_state->mutex);
-    if (ctx.services->refresh_library_view)
-      ctx.services->refresh_library_view(*main, ctx.app_state->data);
+    apply_account(ctx, *main, config, true);
+    refresh_library_for_session(ctx, *main);
     main->restore_window();
     if (main->window() != nullptr && main->is_hidden())
       kLogger.error(

@@ -88,7 +88,8 @@ void remove_saved_account(const LoginContext& context, const std::string& id);
 // The saved-account check (blocking pool): the backend's user for the saved token. Valid: posts
 // complete_sign_in. Refused (401, 403): posts the expired reset. Any other failure: posts the
 // picker back with the failure's own sentence. Either failure ends the active session (the
-// saved account keeps its token). A result of a check that is no longer the latest is dropped.
+// saved account keeps its token). A result of a check that is no longer the latest, or of an
+// account removed meanwhile, is dropped (the window only leaves busy).
 void check_saved_account_session(const LoginContext& context, const std::string& token,
                                  unsigned serial);
 // The login form after a refused saved session: busy false, form shown, tab 0, the expired text.
@@ -105,6 +106,9 @@ void start_session_presence(const HandlerContext& ctx, const core::config::Launc
 
 void complete_sign_in(const LoginContext& context, const std::string& token,
                       const core::auth::AuthUserInfo& user);
+// The library of a fresh session: the view rebuilt for the account, then the catalog reloaded,
+// after which the selected game's status check runs with the session's token.
+void refresh_library_for_session(const HandlerContext& ctx, const ui::MainWindow& main);
 // The main window signed in and shown, then the login window hidden 60 ms later.
 void activate_user_session(const LoginContext& context, const core::config::LauncherConfig& config);
 

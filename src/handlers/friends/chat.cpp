@@ -7,11 +7,11 @@
 
 #include "core/logging.h"
 #include "core/text.h"
+#include "handlers/auth/profile.h"
 #include "handlers/friends/rows.h"
 #include "handlers/friends/state.h"
 #include "handlers/friends/sync.h"
 #include "handlers/friends/toasts.h"
-#include "handlers/window/report.h"
 #include "ui/post.h"
 #include "ui/window_buttons.h"
 
@@ -368,19 +368,8 @@ void window_typing(const HandlerContext& ctx, const ui::ChatWindow& window, bool
 
 void report_window_message(const HandlerContext& ctx, const std::string& message_id,
                            const std::string& reason) {
-  const auto sess = session(ctx);
-  if (!sess.token || ctx.runtime == nullptr) {
-    kLogger.warn("Chat message report not sent: not signed in");
-    return;
-  }
-  (void)ctx.runtime->spawn_blocking(
-      [api_url = sess.api_url, token = *sess.token, message_id, reason] {
-        auto sent = window::submit_report(api_url, token, "chat_message", message_id, reason);
-        if (sent)
-          kLogger.info("Chat message reported", {{"message_id", message_id}, {"reason", reason}});
-        else
-          kLogger.warn("Chat message report failed: " + sent.error().chain());
-      });
+  // The outcome is a notice on the main window; nothing is sent while signed out.
+  auth::spawn_signed_in_request(ctx, std::nullopt, "chat_message", message_id, reason);
 }
 
 void deliver_direct_message(const HandlerContext& ctx,

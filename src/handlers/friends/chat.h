@@ -55,7 +55,8 @@ void send_panel_message(const HandlerContext& ctx, const std::string& friend_id,
 void send_window_message(const HandlerContext& ctx, const ui::ChatWindow& window,
                          const std::string& text);
 void window_typing(const HandlerContext& ctx, const ui::ChatWindow& window, bool typing);
-// The report of a chat message; the outcome is logged.
+// The report of a chat message, sent as the signed-in user; the outcome shows as a notice on
+// the main window.
 void report_window_message(const HandlerContext& ctx, const std::string& message_id,
                            const std::string& reason);
 

@@ -3,9 +3,14 @@
 // out, sign out everywhere, switch account) handing over to the login window.
 #include "handlers/auth/account_dialog.h"
 
+#include <QWindow>
+#include <chrono>
+
 #include <gtest/gtest.h>
 
 #include "auth_test_support.h"
+#include "handlers/auth/account_state.h"
+#include "handlers/inbox/inbox.h"
 #include "support/keyring.h"
 
 namespace hl = halvolauncher;
@@ -131,7 +136,16 @@ TEST_F(AccountHandlers, AFailedSaveAfterAnInAppSignInIsReported) {
   EXPECT_EQ(config().auth_user->username, "alice");
 }
 
+// With the windows on screen and the account state service wired as start-up wires it: each
+// sign-out kind ends the session, revokes what it should, empties the previous account's
+// window state, inbox and shared inventory list, and swaps the windows (the login window shown
+// at once, the main window hidden afterwards).
 TEST_F(AccountHandlers, TheSignOutFamily) {
+  use_real_windows();
+  auto inventory = std::make_shared<hl::handlers::inventory::InventoryState>();
+  auto services = std::make_shared<hl::Services>(*context.handlers.services);
+  auth::wire_account_state_service(*services, context.handlers, inventory);
+  context.handlers.services = services;
   struct Case {
     auth::SignOut kind;
     bool saved_kept;
@@ -142,7 +156,9 @@ TEST_F(AccountHandlers, TheSignOutFamily) {
       {auth::SignOut::switch_account, true, ""},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.revocation);
     sign_in("alice", "alice123");
+    ASSERT_TRUE(wait([&] { return login.is_hidden() && !main.is_hidden(); }));
     const auto before = config();
     const std::string token = *before.auth_token;
     const std::string id = before.auth_user->id;
@@ -152,9 +168,25 @@ TEST_F(AccountHandlers, TheSignOutFamily) {
     main.set_selected_inventory_index(1);
     main.set_profile_playtime_text("2 h");
     main.set_account_dialog_visible(true);
+    {
+      std::lock_guard lock(inventory->mutex);
+      hl::core::inventory::InventoryItem item;
+      item.id = "inv-1";
+      inventory->items.push_back(item);
+    }
+    hl::core::inbox::NotificationItem note;
+    note.id = "n-1";
+    note.kind = "purchase";
+    note.title = "Compra";
+    hl::handlers::inbox::push_notification(context.handlers, note);
+    ASSERT_TRUE(wait([&] { return main.state().notifications_unread() == 1; }));
+    std::optional<bool> login_shown_when_main_hid;
+    auto watch = QObject::connect(main.window(), &QWindow::visibleChanged, [&](bool visible) {
+      if (!visible && !login_shown_when_main_hid) login_shown_when_main_hid = !login.is_hidden();
+    });
     server.clear_requests();
 
-    auth::sign_out(context, c.kind);
+    finish_work_of([&] { auth::sign_out(context, c.kind); });
     const auto cfg = config();
     EXPECT_FALSE(cfg.auth_token.has_value());
     EXPECT_FALSE(cfg.auth_user.has_value());
@@ -167,26 +199,37 @@ TEST_F(AccountHandlers, TheSignOutFamily) {
     EXPECT_EQ(main.state().profile_playtime_text().toStdString(), "");
     EXPECT_FALSE(context.handlers.presence_slot->has_value());
     EXPECT_TRUE(wait([&] { return !presence().contains(id); }));
-    // The login window is refilled from the accounts as they now are.
+    // The previous account's inbox and inventory are gone with it.
+    EXPECT_EQ(main.state().notifications_unread(), 0);
+    EXPECT_TRUE(
+        context.handlers.inbox->notification_rows(std::chrono::system_clock::now()).empty());
+    EXPECT_TRUE([&] {
+      std::lock_guard lock(inventory->mutex);
+      return inventory->items.empty();
+    }());
+    // The login window is on screen, refilled from the accounts as they now are; the main
+    // window goes only after it.
+    EXPECT_FALSE(login.is_hidden());
     EXPECT_EQ(login.state().has_saved_accounts(), c.saved_kept);
     EXPECT_EQ(login.state().show_login_form(), !c.saved_kept);
+    EXPECT_TRUE(wait([&] { return main.is_hidden(); }));
+    EXPECT_EQ(login_shown_when_main_hid, std::optional<bool>(true));
+    QObject::disconnect(watch);
     if (c.revocation.empty()) {
-      server.call("GET", "/api/store/catalog");
       EXPECT_TRUE(requests_to("/api/auth/logout").empty());
       EXPECT_TRUE(requests_to("/api/auth/logout-all").empty());
       EXPECT_EQ(server.call("GET", "/api/users/me", "", {"Authorization: Bearer " + token}).status,
                 200);
     } else {
-      ASSERT_TRUE(wait([&] { return !requests_to(c.revocation).empty(); }));
-      EXPECT_EQ(requests_to(c.revocation)[0]["headers"].value("authorization", ""),
-                "Bearer " + token);
-      EXPECT_TRUE(wait([&] {
-        return server.call("GET", "/api/users/me", "", {"Authorization: Bearer " + token}).status ==
-               401;
-      }));
+      const auto sent = requests_to(c.revocation);
+      ASSERT_EQ(sent.size(), 1u);
+      EXPECT_EQ(sent[0]["headers"].value("authorization", ""), "Bearer " + token);
+      EXPECT_EQ(server.call("GET", "/api/users/me", "", {"Authorization: Bearer " + token}).status,
+                401);
     }
     main.invoke_open_account_dialog();
     EXPECT_EQ(main.state().account_dialog_mode(), 0);
+    main.set_account_dialog_visible(false);
     // Clear the saved account that a switch kept, for the next case.
     for (const auto& account : config().saved_accounts)
       auth::remove_saved_account(context, account.user.id);
@@ -196,9 +239,8 @@ TEST_F(AccountHandlers, TheSignOutFamily) {
 TEST_F(AccountHandlers, SigningOutWithoutAUserMakesNoServerCall) {
   context.handlers.app_state->with([](hl::AppStateData& d) { return d.config.auth_token = "t"; });
   server.clear_requests();
-  auth::sign_out(context, auth::SignOut::this_device);
+  finish_work_of([&] { auth::sign_out(context, auth::SignOut::this_device); });
   EXPECT_FALSE(config().auth_token.has_value());
-  server.call("GET", "/api/store/catalog");
   EXPECT_TRUE(requests_to("/api/auth/logout").empty());
 }
 

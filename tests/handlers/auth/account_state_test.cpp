@@ -108,6 +108,38 @@ TEST(AccountState, WalletCountryAccountIdAndPresence) {
   }
 }
 
+// A refresh of the account while a game runs (the profile page opening, a purchase during
+// play) keeps the "in_game" that the presence sync shows; the status menu gets the saved choice.
+TEST(AccountState, AnInGameStatusOutlivesARefreshWhileOnline) {
+  struct Case {
+    std::string shown_before;
+    bool offline_mode;
+    bool online;
+    std::string persona;
+    std::string shown;   // presence_status and profile_status after
+    std::string choice;  // presence_choice after
+  } cases[] = {
+      {"in_game", false, true, "away", "in_game", "away"},
+      {"in_game", false, true, "online", "in_game", "online"},
+      {"in_game", true, true, "online", "offline", "offline"},
+      {"in_game", false, false, "online", "offline", "offline"},
+      {"online", false, true, "away", "away", "away"},
+      {"away", false, true, "online", "online", "online"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown_before + " -> " + c.shown);
+    auto main = hl::ui::MainWindow::create_without_ui();
+    main.set_presence_status(c.shown_before);
+    auto cfg = signed_in_config();
+    cfg.offline_mode = c.offline_mode;
+    cfg.persona_status = c.persona;
+    auth::apply_account_state(main, cfg, c.online);
+    EXPECT_EQ(str(main.state().presence_status()), c.shown);
+    EXPECT_EQ(str(main.state().profile_status()), c.shown);
+    EXPECT_EQ(str(main.state().presence_choice()), c.choice);
+  }
+}
+
 TEST(AccountState, SigningOutEmptiesThePreviousAccount) {
   auto main = hl::ui::MainWindow::create_without_ui();
   auto cfg = signed_in_config();

@@ -20,6 +20,7 @@
 #include "support/temp_dir.h"
 #include "support/temp_home.h"
 #include "support/ui/harness.h"
+#include "ui/post.h"
 #include "ui/windows/login_window.h"
 #include "ui/windows/main_window.h"
 
@@ -45,7 +46,38 @@ class AuthBench {
   }
   ~AuthBench() {
     context.window->clear();
+    serial->shutdown(std::chrono::seconds(5));
     runtime->shutdown(std::chrono::seconds(5));
+  }
+
+  // Runs `act` with the handlers' blocking work on a pool of one thread, then waits until that
+  // work and what it posted to the UI thread have finished (a few rounds, for work started by
+  // work): an absence checked afterwards holds.
+  void finish_work_of(const std::function<void()>& act) {
+    auto* shared = context.handlers.runtime;
+    context.handlers.runtime = serial.get();
+    act();
+    context.handlers.runtime = shared;
+    for (int round = 0; round < 3; ++round) {
+      serial->spawn_blocking([] {}).wait();  // one thread: every earlier job has ended
+      auto ran = std::make_shared<bool>(false);
+      hl::ui::post([ran] { *ran = true; });
+      ASSERT_TRUE(wait([&] { return *ran; }));
+    }
+  }
+
+  // The two windows with their QML, shown as the launcher shows them (the login window is
+  // created by its first showing).
+  void use_real_windows() {
+    auto real = hl::ui::MainWindow::create();
+    ASSERT_TRUE(real.has_value()) << real.error().chain();
+    main = *real;
+    context.handlers.main_window = main.as_weak();
+    context.window->clear();
+    hl::handlers::auth::show_login_window(context);
+    auto shown = context.window->get();
+    ASSERT_TRUE(shown.has_value());
+    login = *shown;
   }
 
   std::filesystem::path config_file() const { return home.root() / "config.json"; }
@@ -76,6 +108,8 @@ class AuthBench {
   DevServer server;
   std::unique_ptr<hl::core::runtime::Runtime> runtime =
       std::make_unique<hl::core::runtime::Runtime>();
+  std::unique_ptr<hl::core::runtime::Runtime> serial = std::make_unique<hl::core::runtime::Runtime>(
+      hl::core::runtime::Options{.worker_threads = 1, .max_blocking_threads = 1});
   hl::ui::MainWindow main = hl::ui::MainWindow::create_without_ui();
   hl::ui::LoginWindow login = hl::ui::LoginWindow::create_without_ui();
   hl::handlers::auth::LoginContext context;

@@ -8,9 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include "app/social_wiring.h"
 #include "auth_test_support.h"
 #include "core/auth/calls.h"
+#include "core/content/catalog.h"
+#include "handlers/auth/account_dialog.h"
+#include "handlers/inventory/inventory.h"
+#include "handlers/library/callbacks.h"
+#include "handlers/store/catalog.h"
 #include "lifecycle/lifecycle.h"
+#include "platform/keys.h"
 #include "support/keyring.h"
 #include "ui/row_model.h"
 
@@ -92,6 +99,51 @@ TEST_F(LoginWindowHandlers, ASignInCompletesIntoTheMainWindow) {
   // Presence runs for the new session.
   EXPECT_TRUE(context.handlers.presence_slot->has_value());
   EXPECT_TRUE(wait([&] { return presence().contains(cfg.auth_user->id); }));
+}
+
+// With the loads wired as start-up wires them, a sign-in fetches the account's store catalog,
+// inventory, friends and (unless in offline mode) inbox, each with the new session's token.
+TEST_F(LoginWindowHandlers, ASignInStartsTheAccountsLoads) {
+  auto services = std::make_shared<hl::Services>();
+  context.handlers.services = services;
+  hl::main::wire_social_services(*services, context.handlers, *runtime);
+  services->load_store_catalog = hl::handlers::store::startup_catalog_loader(
+      context.handlers.app_state, runtime.get(), context.handlers.backend, services);
+  auto inventory = std::make_shared<hl::handlers::inventory::InventoryState>();
+  services->load_inventory = [inventory](const hl::BackendClient& client, const std::string& token,
+                                         hl::ui::Weak<hl::ui::MainWindow> to) {
+    hl::handlers::inventory::load_into_window(hl::core::auth::AuthClient(client.base_url), token,
+                                              inventory, std::move(to));
+  };
+  const struct {
+    bool offline;
+    std::vector<std::string> authorised;  // each fetched with the session's token
+    std::vector<std::string> not_fetched;
+  } cases[] = {
+      {false, {"/api/inventory/me", "/api/friends", "/api/notifications"}, {}},
+      {true, {"/api/inventory/me", "/api/friends"}, {"/api/notifications"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.offline);
+    // The previous session ends first: its presence connection's status sync, which sets
+    // offline mode, must not land after this case has set it.
+    if (auto user = config().auth_user) {
+      auth::sign_out(context, auth::SignOut::switch_account);
+      ASSERT_TRUE(wait([&] { return !presence().contains(user->id); }));
+      finish_work_of([] {});
+    }
+    context.handlers.app_state->with(
+        [&](hl::AppStateData& d) { return d.config.offline_mode = c.offline; });
+    server.clear_requests();
+    finish_work_of([&] { sign_in("alice", "alice123"); });
+    const std::string bearer = "Bearer " + *config().auth_token;
+    EXPECT_TRUE(wait([&] { return !requests_to("/api/store/catalog").empty(); }));
+    for (const auto& path : c.authorised) {
+      ASSERT_TRUE(wait([&] { return !requests_to(path).empty(); })) << path;
+      EXPECT_EQ(requests_to(path)[0]["headers"].value("authorization", ""), bearer) << path;
+    }
+    for (const auto& path : c.not_fetched) EXPECT_TRUE(requests_to(path).empty()) << path;
+  }
 }
 
 TEST_F(LoginWindowHandlers, SignUpSendsTheInviteCodeOnlyWhenGiven) {
@@ -223,11 +275,11 @@ TEST_F(LoginWindowHandlers, WhileBusyARowClickDoesNothing) {
   const std::string id = config().auth_user->id;
   server.clear_requests();
   login.set_busy(true);
-  auth::select_saved_account(context, id);
+  finish_work_of([&] { auth::select_saved_account(context, id); });
   EXPECT_TRUE(requests_to("/api/users/me").empty());
   // An unknown id changes nothing either.
   login.set_busy(false);
-  auth::select_saved_account(context, "no-such-user");
+  finish_work_of([&] { auth::select_saved_account(context, "no-such-user"); });
   EXPECT_FALSE(login.get_busy());
   EXPECT_TRUE(requests_to("/api/users/me").empty());
 }
@@ -280,6 +332,37 @@ TEST_F(LoginWindowHandlers, RemovingASavedAccountRevokesItsToken) {
   EXPECT_FALSE(login.state().has_saved_accounts());
 }
 
+// The account picked is removed while the backend still holds its session check: the check's
+// answer, valid or refused, does not bring the account back nor sign in with its revoked token.
+TEST_F(LoginWindowHandlers, AnAccountRemovedWhileItsCheckRunsStaysRemoved) {
+  for (bool revoked : {false, true}) {
+    SCOPED_TRACE(revoked);
+    sign_in("alice", "alice123");
+    const std::string id = config().auth_user->id;
+    const std::string token = *config().auth_token;
+    auth::sign_out(context, auth::SignOut::switch_account);
+    if (revoked) server.call("POST", "/api/auth/logout", "", {"Authorization: Bearer " + token});
+    // The check's answer waits on the backend until the removal has been made.
+    server.add_fault({{"path", "/api/users/me"}, {"latency_ms", 1500}, {"times", 1}});
+    server.clear_requests();
+    finish_work_of([&] {
+      auth::select_saved_account(context, id);
+      ASSERT_TRUE(wait([&] { return !requests_to("/api/users/me").empty(); }));
+      auth::remove_saved_account(context, id);
+    });
+    EXPECT_FALSE(login.get_busy());
+    const auto cfg = config();
+    EXPECT_TRUE(cfg.saved_accounts.empty());
+    EXPECT_FALSE(cfg.auth_token.has_value());
+    EXPECT_FALSE(cfg.auth_user.has_value());
+    EXPECT_FALSE(main.state().logged_in());
+    EXPECT_FALSE(context.handlers.presence_slot->has_value());
+    EXPECT_EQ(error(), "");
+    EXPECT_TRUE(rows().empty());
+    server.clear_faults();
+  }
+}
+
 TEST_F(LoginWindowHandlers, AnAccountWithoutATokenIsRemovedWithoutARequest) {
   context.handlers.app_state->with([](hl::AppStateData& d) {
     hl::core::config::SavedAccount account;
@@ -289,10 +372,8 @@ TEST_F(LoginWindowHandlers, AnAccountWithoutATokenIsRemovedWithoutARequest) {
     return 0;
   });
   server.clear_requests();
-  auth::remove_saved_account(context, "u-empty");
+  finish_work_of([&] { auth::remove_saved_account(context, "u-empty"); });
   EXPECT_TRUE(config().saved_accounts.empty());
-  // A later request proves the removal sent nothing before it.
-  server.call("GET", "/api/store/catalog");
   EXPECT_TRUE(requests_to("/api/auth/logout").empty());
 }
 
@@ -341,6 +422,67 @@ TEST_F(LoginWindowHandlers, ClosingTheLoginWindowQuitsTheLauncher) {
   EXPECT_EQ(QCoreApplication::exec(), 0);
   EXPECT_TRUE(lifecycle->shutdown_requested());
   context.window->clear();
+}
+
+// Every way into a session (the login form, the account dialog, a switch to a saved account)
+// rebuilds the library for that account and checks its selected game with the new session's
+// token. The catalog address answers nothing, so the catalog held stays and the check follows.
+TEST_F(LoginWindowHandlers, EverySignInChecksTheSelectedGameWithItsSession) {
+  auto catalog = hl::core::content::parse_catalog(R"({"games":[
+      {"id":"nebula-drift","name":"Nebula Drift","description":"","platforms":{"windows":{"manifest":"n.json"},"linux":{"manifest":"n.json"}}},
+      {"id":"pixel-harvest","name":"Pixel Harvest","description":"","platforms":{"windows":{"manifest":"p.json"},"linux":{"manifest":"p.json"}}}]})");
+  ASSERT_TRUE(catalog.has_value()) << catalog.error().chain();
+  context.handlers.app_state->with([&](hl::AppStateData& d) {
+    d.catalog = *catalog;
+    d.config.server_url = "http://127.0.0.1:1";
+    d.config.install_dir = home.root() / "games";
+    d.config.library_folders = {{home.root() / "games", "Biblioteca", true}};
+    return 0;
+  });
+  auto services = std::make_shared<hl::Services>();
+  hl::main::wire_presence_service(*services, *runtime);
+  context.handlers.services = services;
+  hl::handlers::library::install_services(*services, context.handlers);
+  auth::register_account_handlers(main, context);
+
+  // The check of the selected game reached the backend with the token now signed in.
+  const auto checked_with_session = [&] {
+    const auto cfg = config();
+    if (!cfg.auth_token) return false;
+    const std::string path =
+        "/api/content/" + cfg.selected_game_id + "/" + hl::platform::keys::kContent + "/manifest";
+    for (const auto& r : requests_to(path))
+      if (r["headers"].value("authorization", "") == "Bearer " + *cfg.auth_token) return true;
+    return false;
+  };
+  const struct {
+    const char* how;
+    std::function<void()> sign_in;
+    std::string user;
+    int games;
+  } ways[] = {
+      {"login form", [&] { auth::login(context, "alice", "alice123"); }, "alice", 2},
+      {"account dialog", [&] { main.state().raise_login("bruno", "bruno123"); }, "bruno", 1},
+      {"switch to a saved account",
+       [&] {
+         for (const auto& a : config().saved_accounts)
+           if (a.user.username == "alice") auth::select_saved_account(context, a.user.id);
+       },
+       "alice", 2},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.how);
+    auth::sign_out(context, auth::SignOut::switch_account);
+    server.clear_requests();
+    way.sign_in();
+    ASSERT_TRUE(wait([&] {
+      return main.state().logged_in() && config().auth_user &&
+             config().auth_user->username == way.user;
+    }));
+    EXPECT_TRUE(wait(checked_with_session));
+    EXPECT_TRUE(wait([&] { return main.state().library_game_count() == way.games; }));
+    EXPECT_NE(main.state().game_status_title().toStdString(), "Nenhum jogo na biblioteca");
+  }
 }
 
 // With a context, opening makes and shows the window; once the context is cleared (which drops

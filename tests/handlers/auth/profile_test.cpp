@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "auth_test_support.h"
+#include "handlers/friends/chat.h"
 #include "support/keyring.h"
 
 namespace hl = halvolauncher;
@@ -121,10 +122,8 @@ TEST_F(ProfileHandlers, CommentsArePostedAndDeleted) {
   ASSERT_TRUE(wait_notice("Comentário não publicado"));
   EXPECT_EQ(main.state().notice_message().toStdString(), "Sem permissão");
   server.clear_requests();
-  auth::delete_profile_comment(context.handlers, fill, "no-such-comment");
-  ASSERT_TRUE(wait([&] { return !requests_to("/api/users/comments/no-such-comment").empty(); }));
-  server.call("GET", "/api/store/catalog");
-  halvotest::ui::settle(100);
+  finish_work_of([&] { auth::delete_profile_comment(context.handlers, fill, "no-such-comment"); });
+  EXPECT_EQ(requests_to("/api/users/comments/no-such-comment").size(), 1u);
   EXPECT_EQ(filled.size(), 2u);
 }
 
@@ -139,9 +138,13 @@ TEST_F(ProfileHandlers, Reports) {
       {Setup::none, false, "DENÚNCIA ENVIADA", "Obrigado. A moderação da Halvo vai analisar."},
       {Setup::none, true, "DENÚNCIA ENVIADA", "Obrigado. A moderação da Halvo vai analisar."},
       {Setup::refused_with_text, false, "DENÚNCIA", "Motivo inválido"},
+      {Setup::refused_with_text, true, "DENÚNCIA", "Motivo inválido"},
       {Setup::refused_empty, false, "DENÚNCIA", "Falha ao enviar a denúncia"},
       {Setup::unreachable, false, "DENÚNCIA", "Não foi possível enviar a denúncia"},
   };
+  // The chat window's report action, as the launcher wires it.
+  auto chat = hl::ui::ChatWindow::create_without_ui();
+  hl::handlers::friends::register_chat_window(context.handlers, chat);
   sign_in("alice", "alice123");
   for (const auto& c : cases) {
     server.clear_faults();
@@ -158,7 +161,7 @@ TEST_F(ProfileHandlers, Reports) {
       server.add_fault({{"path", "/api/reports"}, {"status", 400}, {"body", ""}});
     const std::string kind = c.from_chat ? "chat_message" : "user";
     if (c.from_chat)
-      auth::spawn_signed_in_request(context.handlers, std::nullopt, kind, "m/1", "spam");
+      chat.state().raise_report_message("m/1", "spam");
     else
       main.state().raise_report_profile(QString::fromStdString(kind), "u/2", "ofensa");
     ASSERT_TRUE(wait_notice(c.title)) << c.message;
@@ -180,9 +183,8 @@ TEST_F(ProfileHandlers, Reports) {
   });
   server.clear_requests();
   main.set_notice_visible(false);
-  auth::spawn_signed_in_request(context.handlers, std::nullopt, "user", "u", "r");
-  server.call("GET", "/api/store/catalog");
-  halvotest::ui::settle(100);
+  finish_work_of(
+      [&] { auth::spawn_signed_in_request(context.handlers, std::nullopt, "user", "u", "r"); });
   EXPECT_TRUE(requests_to("/api/reports").empty());
   EXPECT_FALSE(main.get_notice_visible());
 }

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QObject>
 #include <QUrl>
+#include <future>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include "support/temp_dir.h"
 #include "support/temp_home.h"
 #include "support/ui/harness.h"
+#include "ui/post.h"
 #include "ui/row_model.h"
 #include "ui/system_info_row.h"
 #include "ui/windows/main_window.h"
@@ -166,6 +168,45 @@ TEST_F(InfoWindows, SystemReportCollectedSavedAndCopied) {
   EXPECT_TRUE(w->get_busy());
   EXPECT_EQ(w->get_status_text(), "");
   ASSERT_TRUE(h::wait_until([&] { return !w->get_busy(); }, 10000));
+}
+
+// Two collections in a row: the first one's result, arriving while the second still runs, is
+// dropped (the window stays busy and never shows it); the second one's is shown. One blocking
+// thread and a gate between the two make the order certain.
+TEST_F(InfoWindows, AStaleSystemReportIsDropped) {
+  core::runtime::Runtime one{
+      core::runtime::Options{.worker_threads = 1, .max_blocking_threads = 1}};
+  auto serial_ctx = ctx;
+  serial_ctx.runtime = &one;
+  info::show_system_info_window(ctx);
+  auto w = info::system_info_window();
+  ASSERT_TRUE(w);
+  ASSERT_TRUE(h::wait_until([&] { return !w->get_busy(); }, 10000));
+  const auto use_folder = [&](const std::string& name) {
+    ctx.app_state->with([&](hl::AppStateData& d) {
+      return d.config.library_folders = {{tmp.path() / name, name, true}};
+    });
+  };
+  use_folder("Antiga");
+  info::refresh_system_info(*w, serial_ctx);
+  std::promise<void> gate;
+  auto first_done = one.spawn_blocking([] {});  // after the first collection
+  auto held = one.spawn_blocking([&] { gate.get_future().wait(); });
+  use_folder("Nova");
+  info::refresh_system_info(*w, serial_ctx);
+  first_done.wait();
+  // The first result's post has run once a later post has.
+  bool flushed = false;
+  hl::ui::post([&] { flushed = true; });
+  ASSERT_TRUE(h::wait_until([&] { return flushed; }, 10000));
+  EXPECT_TRUE(w->get_busy());
+  EXPECT_EQ(w->get_report_text().find("Antiga"), std::string::npos);
+  gate.set_value();
+  ASSERT_TRUE(h::wait_until([&] { return !w->get_busy(); }, 10000));
+  EXPECT_NE(w->get_report_text().find((tmp.path() / "Nova").string()), std::string::npos);
+  EXPECT_EQ(w->get_report_text().find("Antiga"), std::string::npos);
+  held.wait();
+  one.shutdown(5s);
 }
 
 }  // namespace
