@@ -171,11 +171,13 @@ TEST_F(P2p, DatagramsRelayByteExactBothWaysAndStrangersAreDropped) {
 // on afterwards.
 TEST_F(P2p, TamperedAndReplayedDatagramsOfALiveSessionAreDropped) {
   using Relay = halvotest::UdpRelay;
-  Relay relay;
-  auto through = [&relay](Relay::Side side) {
-    return [&relay, side](nlohmann::json payload) -> std::optional<nlohmann::json> {
+  // Shared with the engines' signal senders, which may outlive the test's body.
+  const auto shared_relay = std::make_shared<Relay>();
+  Relay& relay = *shared_relay;
+  auto through = [shared_relay](Relay::Side side) {
+    return [shared_relay, side](nlohmann::json payload) -> std::optional<nlohmann::json> {
       if (payload.value("type", "") != "candidate") return payload;
-      auto line = relay.rewrite(side, payload.value("candidate", ""));
+      auto line = shared_relay->rewrite(side, payload.value("candidate", ""));
       if (!line) return std::nullopt;
       payload["candidate"] = *line;
       return payload;
