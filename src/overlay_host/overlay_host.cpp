@@ -584,7 +584,10 @@ class Host : public std::enable_shared_from_this<Host> {
   }
 
   void set_status_line(const std::string& text) {
-    if (auto w = friends_window()) w->set_status_message(text);
+    auto w = friends_window();
+    if (!w) return;
+    w->set_status_message(text);
+    kLogger.info(std::string(kStatusLineLog) + text);
   }
 
   const halvo_sdk::SdkFriend* find_friend(const std::string& user_id) const {

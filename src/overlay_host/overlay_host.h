@@ -38,6 +38,8 @@ inline constexpr std::string_view kLinkClosedLog = "Overlay link closed by the g
 inline constexpr std::string_view kSdkRejectedLog =
     "Overlay UI host ends: the launcher refused its hello";
 inline constexpr std::string_view kTerminatedLog = "Overlay UI host ends on a termination request";
+// Each status line the friends window shows, with its text after it.
+inline constexpr std::string_view kStatusLineLog = "Overlay status line: ";
 
 // One message of the overlay link: none at the link's clean end; an error for a message that
 // breaks the link's rules (a frame's header read by halvo_sdk::read_frame_header).

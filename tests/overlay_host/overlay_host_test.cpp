@@ -668,6 +668,68 @@ TEST_F(OverlayHostTest, TheFriendsListOpensChatAndProfileWindowsFedFromTheLaunch
   EXPECT_EQ(host_exit(), 0);
 }
 
+// How often `text` occurs in `log`.
+std::size_t occurrences(const std::string& log, const std::string& text) {
+  std::size_t n = 0;
+  for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size()))
+    ++n;
+  return n;
+}
+
+// Joining, choosing a presence, sending a friend request and copying the friend code belong to
+// the launcher's window: in the overlay each one shows the same status line, which opens above
+// the list (the host logs every status line it shows).
+TEST_F(OverlayHostTest, LauncherWindowActionsShowTheUseTheLauncherStatusLine) {
+  GameEnd game = opened_host(1.0);
+  ASSERT_TRUE(game.picture_until(1, [&](const QImage& p) {
+    return p.pixel(kAvatarBorder) != p.pixel(kAvatarBorder.x(), kEmptyListY);
+  })) << game.error();
+  auto click = [&](double x, double y) {
+    return game.send(ov::Pointer{1, "down", x, y, "left", 0}) &&
+           game.send(ov::Pointer{1, "up", x, y, "left", 0});
+  };
+  auto type = [&](const std::string& text) {
+    for (char c : text)
+      if (!game.send(ov::Key{1, "down", 0, std::string(1, c), 0}) ||
+          !game.send(ov::Key{1, "up", 0, std::string(1, c), 0}))
+        return false;
+    return game.send(ov::Key{1, "down", Qt::Key_Return, "\r", 0}) &&
+           game.send(ov::Key{1, "up", Qt::Key_Return, "\r", 0});
+  };
+  // Where the status line opens, between the search field and the list.
+  const QRect status_line(12, 166, 316, kStatusLineHeight - 4);
+  struct Case {
+    const char* name;
+    std::function<bool()> act;
+  } cases[] = {
+      // The first, while no status line moves the rows down.
+      {"Entrar on a hosting friend's row", [&] { return click(kJoinButtonX, kFirstRowButtonsY); }},
+      {"a friend request from the add-friend bar",
+       [&] { return click(100, 575) && type("carla"); }},
+      {"the friend code's copy button", [&] { return click(309, 79); }},
+      {"a presence from the status menu", [&] { return click(100, 70) && click(148, 112); }},
+  };
+  const std::string shown = std::string(oh::kStatusLineLog) + std::string(oh::kUseLauncherText);
+  std::size_t done = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QImage before = game.picture(1).copy();
+    ASSERT_TRUE(c.act());
+    ++done;
+    ASSERT_TRUE(
+        halvotest::wait_until([&] { return occurrences(host_log(), shown) == done; }, kLong))
+        << host_log();
+    if (done == 1) {
+      ASSERT_TRUE(game.picture_until(1, [&](const QImage& p) {
+        return differs(p, before, status_line);
+      })) << game.error();
+      save_artifact(game.picture(1), "overlay_friends_window_use_launcher");
+    }
+  }
+  game.close();
+  EXPECT_EQ(host_exit(), 0);
+}
+
 // Carla, the second row, has a profile long enough to scroll; every wheel burst over its comment
 // list moves the list again (the host's input events carry their times, which a wheel scroll's
 // speed is read from).

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "core/http.h"
+#include "core/p2p/seal.h"
 #include "core/presence/connection.h"
 #include "support/child.h"
 #include "support/devserver.h"
@@ -20,6 +21,7 @@
 #include "support/notification_sink.h"
 #include "support/temp_dir.h"
 #include "support/turn_server.h"
+#include "support/udp_relay.h"
 
 using namespace halvolauncher;
 using namespace halvolauncher::core;
@@ -38,9 +40,11 @@ using Udp = halvotest::LoopbackUdp;
 using halvotest::on_ice_loop;
 
 // One signed-in user: a presence connection whose "p2p_signal" notifications go to the engine.
+// Each signal the engine sends goes through `forward` on its way out (nullopt: not sent).
 struct User {
+  using Forward = std::function<std::optional<nlohmann::json>(nlohmann::json)>;
   User(halvotest::DevServer& server, runtime::Runtime& rt, const char* name, const char* password,
-       std::string id, p2p::EngineOptions options)
+       std::string id, p2p::EngineOptions options, Forward forward = {})
       : id(std::move(id)) {
     const std::string token = server.login(name, password);
     auto target = std::make_shared<std::shared_ptr<p2p::Engine>>();
@@ -50,9 +54,14 @@ struct User {
             if (*target) (*target)->handle_signal(s->from_user_id, s->session_id, s->payload);
         });
     options.self_user_id = this->id;
-    options.send_signal = [handle = *presence, sent = sent_sessions](const std::string& to,
-                                                                     const std::string& session,
-                                                                     nlohmann::json payload) {
+    options.send_signal = [handle = *presence, sent = sent_sessions, forward](
+                              const std::string& to, const std::string& session,
+                              nlohmann::json payload) {
+      if (forward) {
+        auto out = forward(std::move(payload));
+        if (!out) return;
+        payload = std::move(*out);
+      }
       {
         std::lock_guard lock(sent->mutex);
         if (sent->ids.empty() || sent->ids.back() != session) sent->ids.push_back(session);
@@ -153,6 +162,123 @@ TEST_F(P2p, DatagramsRelayByteExactBothWaysAndStrangersAreDropped) {
   ASSERT_TRUE(halvotest::eventually([&] {
     return alice_->engine->session_count() == 0 && bruno_->engine->session_count() == 0;
   }));
+}
+
+// A relay of the test's own sits between the two agents (each side's host candidate is
+// rewritten to a stand-in on the relay as its signal goes out), and changes, repeats and sends
+// again sealed datagrams of a live session, both ways. Each side drops what is not authentic or
+// is a repeat, the world and the game get every datagram exactly once, and the session carries
+// on afterwards.
+TEST_F(P2p, TamperedAndReplayedDatagramsOfALiveSessionAreDropped) {
+  using Relay = halvotest::UdpRelay;
+  // Shared with the engines' signal senders, which may outlive the test's body.
+  const auto shared_relay = std::make_shared<Relay>();
+  Relay& relay = *shared_relay;
+  auto through = [shared_relay](Relay::Side side) {
+    return [shared_relay, side](nlohmann::json payload) -> std::optional<nlohmann::json> {
+      if (payload.value("type", "") != "candidate") return payload;
+      auto line = shared_relay->rewrite(side, payload.value("candidate", ""));
+      if (!line) return std::nullopt;
+      payload["candidate"] = *line;
+      return payload;
+    };
+  };
+  Udp world(true);
+  auto hosting = host_options(p2p::HostedWorld{"nebula-drift", world.address()});
+  hosting.local_addresses = {"127.0.0.1"};
+  p2p::EngineOptions joining;
+  joining.local_addresses = {"127.0.0.1"};
+  alice_ = std::make_unique<User>(server_, runtime_, "alice", "alice123", kAliceId, hosting,
+                                  through(Relay::Side::a));
+  bruno_ = std::make_unique<User>(server_, runtime_, "bruno", "bruno123", kBrunoId, joining,
+                                  through(Relay::Side::b));
+  wait_connected();
+  auto address = bruno_->engine->join(kAliceId, "nebula-drift");
+  ASSERT_TRUE(address) << address.error().chain();
+  EXPECT_GT(relay.stun_count(), 0u) << "the checks went through the relay";
+
+  Udp game(false);
+  std::vector<Bytes> sent;
+  std::uint64_t unauthentic = 0, replayed = 0;
+  // Both sides have dropped what they were expected to, and the game has every echo back.
+  auto settled = [&] {
+    const auto a = alice_->engine->drops(), b = bruno_->engine->drops();
+    return a.unauthentic == unauthentic && b.unauthentic == unauthentic && a.replayed == replayed &&
+           b.replayed == replayed && game.count() == sent.size();
+  };
+  auto drops_text = [&] {
+    const auto a = alice_->engine->drops(), b = bruno_->engine->drops();
+    return "host " + std::to_string(a.unauthentic) + "/" + std::to_string(a.replayed) +
+           ", joiner " + std::to_string(b.unauthentic) + "/" + std::to_string(b.replayed) +
+           ", world " + std::to_string(world.count()) + ", game " + std::to_string(game.count());
+  };
+  // One datagram from the game, echoed by the world; `fault` applies to it in both directions.
+  auto round_trip = [&](std::optional<Relay::Fault> fault) {
+    if (fault) {
+      relay.on_next_data(Relay::Side::a, *fault);
+      relay.on_next_data(Relay::Side::b, *fault);
+    }
+    sent.push_back(pattern(100 + sent.size(), static_cast<std::uint8_t>(sent.size())));
+    game.send(sent.back(), *address);
+    return halvotest::eventually(settled);
+  };
+  ASSERT_TRUE(round_trip(std::nullopt)) << drops_text();
+
+  auto flip = [](std::ptrdiff_t at) {
+    return [at](Bytes& d) { d[at < 0 ? d.size() + at : std::size_t(at)] ^= 0x80; };
+  };
+  struct Case {
+    const char* name;
+    Relay::Fault fault;
+    int unauthentic, replayed;
+  } cases[] = {
+      // A counter far ahead that must not move the window: the real one still opens.
+      {"counter's first byte changed", {flip(0)}, 1, 0},
+      {"first ciphertext byte changed", {flip(p2p::kCounterBytes)}, 1, 0},
+      {"last tag byte changed", {flip(-1)}, 1, 0},
+      {"cut by one byte", {[](Bytes& d) { d.pop_back(); }}, 1, 0},
+      {"cut below a counter and a tag", {[](Bytes& d) { d.resize(p2p::kSealOverhead - 1); }}, 1, 0},
+      {"sent twice", {{}, 1}, 0, 1},
+      {"sent three times", {{}, 2}, 0, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    unauthentic += c.unauthentic;
+    replayed += c.replayed;
+    ASSERT_TRUE(round_trip(c.fault)) << drops_text();
+  }
+  // Every drop is counted and every datagram came once: nothing more went to the world or the
+  // game.
+  EXPECT_EQ(world.received(), sent);
+  EXPECT_EQ(game.received(), sent);
+
+  // The first datagram of each side sent again later, inside the window and once the window
+  // has moved past it.
+  auto resend_first = [&](std::size_t n) {
+    ++replayed;
+    ASSERT_TRUE(relay.resend(Relay::Side::a, n));
+    ASSERT_TRUE(relay.resend(Relay::Side::b, n));
+    ASSERT_TRUE(halvotest::eventually(settled)) << drops_text();
+  };
+  resend_first(0);
+  // Past the last 1,024 counters, in bursts that the loopback buffers hold.
+  while (sent.size() < p2p::kReplayWindow + 8) {
+    for (int i = 0; i < 64; ++i) {
+      sent.push_back(pattern(40, static_cast<std::uint8_t>(sent.size())));
+      game.send(sent.back(), *address);
+    }
+    ASSERT_TRUE(halvotest::eventually(settled)) << drops_text();
+  }
+  resend_first(1);
+
+  // The session stays up and carries on.
+  ASSERT_TRUE(round_trip(std::nullopt)) << drops_text();
+  EXPECT_EQ(world.received(), sent);
+  EXPECT_EQ(game.received(), sent);
+  EXPECT_EQ(alice_->engine->session_count(), 1u);
+  EXPECT_EQ(bruno_->engine->session_count(), 1u);
+  EXPECT_EQ(relay.data_count(Relay::Side::b), sent.size()) << "every datagram took the relay";
+  EXPECT_EQ(relay.data_count(Relay::Side::a), sent.size());
 }
 
 TEST_F(P2p, RelayOnlySessionsCarryDatagramsThroughTurn) {
