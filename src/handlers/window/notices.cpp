@@ -86,6 +86,9 @@ struct NoticeGate::State {
   std::chrono::milliseconds interval;
   std::mutex mutex;
   std::map<std::string, Key, std::less<>> keys;
+  // Arrival order of the notices, and that of the newest one shown.
+  std::uint64_t arrived = 0;
+  std::uint64_t shown = 0;
   core::logging::RepeatLimiter replaced{kLogger, core::logging::Level::debug};
 };
 
@@ -103,6 +106,7 @@ void NoticeGate::post(std::string_view key, std::function<void()> show) const {
     if (it == s->keys.end()) it = s->keys.emplace(std::string(key), Key{}).first;
     Key& k = it->second;
     k.pending = std::move(show);
+    k.pending_order = ++s->arrived;
     const auto now = std::chrono::steady_clock::now();
     // A post that never ran (dropped while no event loop ran) does not hold the key for good.
     replaced = k.scheduled && now - k.scheduled_at < kLostPost;
@@ -121,14 +125,23 @@ void NoticeGate::post(std::string_view key, std::function<void()> show) const {
   }
   ui::post_after(delay, [s, name = std::string(key)] {
     std::function<void()> fn;
+    bool dropped = false;
     {
       std::lock_guard lock(s->mutex);
       auto& k = s->keys.at(name);
       fn.swap(k.pending);
       k.scheduled = false;
       k.last = std::chrono::steady_clock::now();
+      dropped = fn && k.pending_order < s->shown;
+      if (dropped)
+        ++k.coalesced;
+      else if (fn)
+        s->shown = k.pending_order;
     }
-    if (fn) fn();
+    if (dropped)
+      s->replaced.log("Dropped a notice older than the one shown", {{"kind", name}});
+    else if (fn)
+      fn();
   });
 }
 

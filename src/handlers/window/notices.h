@@ -64,8 +64,9 @@ using SharedNoticeBoard = std::shared_ptr<NoticeBoard>;
 
 // Notices that the server can push in floods, posted to the UI thread from any thread: per key
 // (the kind of event), at most one post per interval. A notice that comes while one of its key
-// waits for its turn replaces it, so the latest one shows; the replaced ones are counted (and
-// logged at debug, once per repeat interval, with their number).
+// waits for its turn replaces it, so the latest one shows; one whose turn comes after a newer
+// notice of another key has shown is dropped, as it would cover that one. The replaced and
+// dropped ones are counted (and logged at debug, once per repeat interval, with their number).
 class NoticeGate {
  public:
   static constexpr std::chrono::milliseconds kInterval{250};
@@ -74,12 +75,13 @@ class NoticeGate {
 
   // Queues `show` to run on the UI thread, now or at the end of its key's interval.
   void post(std::string_view key, std::function<void()> show) const;
-  // How many notices of the key were replaced before they showed.
+  // How many notices of the key were replaced or dropped instead of showing.
   std::uint64_t coalesced(std::string_view key) const;
 
  private:
   struct Key {
     std::function<void()> pending;
+    std::uint64_t pending_order = 0;
     bool scheduled = false;
     std::chrono::steady_clock::time_point scheduled_at{};
     std::chrono::steady_clock::time_point last{};
