@@ -22,8 +22,10 @@ declare -A max_len=(
   [sdk_line_fuzz]=70000
   [zstd_fuzz]=8192
   [manifest_paths_fuzz]=4096
+  [presence_routing_fuzz]=8192
 )
-all=(json_records_fuzz hce1_fuzz sdk_line_fuzz zstd_fuzz manifest_paths_fuzz)
+all=(json_records_fuzz hce1_fuzz sdk_line_fuzz zstd_fuzz manifest_paths_fuzz
+  presence_routing_fuzz)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
 for t in "${targets[@]}"; do
