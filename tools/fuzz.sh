@@ -23,8 +23,10 @@ declare -A max_len=(
   [zstd_fuzz]=8192
   [manifest_paths_fuzz]=4096
   [sdk_request_fuzz]=16384
+  [presence_routing_fuzz]=8192
 )
-all=(json_records_fuzz hce1_fuzz sdk_line_fuzz zstd_fuzz manifest_paths_fuzz sdk_request_fuzz)
+all=(json_records_fuzz hce1_fuzz sdk_line_fuzz zstd_fuzz manifest_paths_fuzz sdk_request_fuzz
+  presence_routing_fuzz)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
 for t in "${targets[@]}"; do

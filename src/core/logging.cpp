@@ -481,14 +481,30 @@ std::string redact_text(std::string_view text) {
 
 // --- Writing ---------------------------------------------------------------------------------
 
-std::string render(std::string_view target, std::string_view message, Fields fields) {
+namespace {
+
+std::string render_range(std::string_view target, std::string_view message, const Field* first,
+                         const Field* last) {
   std::string out;
-  out.reserve(target.size() + message.size() + 16 * fields.size() + 2);
+  out.reserve(target.size() + message.size() + 16 * static_cast<std::size_t>(last - first) + 2);
   out.append(target);
   out.append(": ");
   append_message(out, redact_text(message));
-  for (const auto& f : fields) append_field(out, f);
+  for (const Field* f = first; f != last; ++f) append_field(out, *f);
   return out;
+}
+
+void write_line(Level level, const std::string& line) {
+  auto logger = g_logger.load(std::memory_order_acquire);
+  if (!logger) return;
+  logger->log(spdlog::source_loc{}, to_spdlog(level),
+              spdlog::string_view_t(line.data(), line.size()));
+}
+
+}  // namespace
+
+std::string render(std::string_view target, std::string_view message, Fields fields) {
+  return render_range(target, message, fields.begin(), fields.end());
 }
 
 bool enabled(std::string_view target, Level level) {
@@ -498,11 +514,75 @@ bool enabled(std::string_view target, Level level) {
 
 void write(std::string_view target, Level level, std::string_view message, Fields fields) {
   if (level == Level::off) return;
-  auto logger = g_logger.load(std::memory_order_acquire);
-  if (!logger) return;
-  const std::string line = render(target, message, fields);
-  logger->log(spdlog::source_loc{}, to_spdlog(level),
-              spdlog::string_view_t(line.data(), line.size()));
+  if (!g_logger.load(std::memory_order_acquire)) return;
+  write_line(level, render(target, message, fields));
+}
+
+// --- Repeated messages -----------------------------------------------------------------------
+
+void RepeatLimiter::log(std::string_view message, Fields fields) {
+  if (!logger_.enabled(level_)) return;
+  std::string key = render(logger_.target(), message, fields);
+  const auto now = std::chrono::steady_clock::now();
+  std::vector<Entry> forgotten;
+  std::optional<Entry> counted_line;
+  unsigned long long count = 1;
+  {
+    std::lock_guard lock(mutex_);
+    if (auto it = entries_.find(key); it != entries_.end()) {
+      Entry& e = it->second;
+      if (now - e.written < interval_) {
+        ++e.counted;
+        return;
+      }
+      count = e.counted + 1;
+      e.counted = 0;
+      e.written = now;
+      if (count > 1) counted_line = e;
+    } else {
+      if (entries_.size() >= kMaxKeys) {
+        for (auto& [k, e] : entries_)
+          if (e.counted > 0) forgotten.push_back(std::move(e));
+        entries_.clear();
+      }
+      Entry e{std::string(message), {}, now, 0};
+      for (const auto& f : fields) {
+        Field::Value v = f.value();
+        if (const auto* view = std::get_if<std::string_view>(&v)) v = std::string(*view);
+        e.fields.emplace_back(std::string(f.key()), std::move(v));
+      }
+      entries_.emplace(std::move(key), std::move(e));
+    }
+  }
+  for (const auto& e : forgotten) write_counted(e, e.counted);
+  if (counted_line)
+    write_counted(*counted_line, count);
+  else
+    logger_.log(level_, message, fields);
+}
+
+void RepeatLimiter::flush() {
+  std::vector<Entry> open;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& [k, e] : entries_)
+      if (e.counted > 0) {
+        open.push_back(e);
+        e.counted = 0;
+        e.written = std::chrono::steady_clock::now();
+      }
+  }
+  for (const auto& e : open) write_counted(e, e.counted);
+}
+
+void RepeatLimiter::write_counted(const Entry& e, unsigned long long count) const {
+  if (!logger_.enabled(level_)) return;
+  std::vector<Field> fields;
+  fields.reserve(e.fields.size() + 1);
+  for (const auto& [k, v] : e.fields) fields.emplace_back(k, v);
+  fields.emplace_back("count", count);
+  write_line(level_, render_range(logger_.target(), e.message, fields.data(),
+                                  fields.data() + fields.size()));
 }
 
 Guard& Guard::operator=(Guard&& other) noexcept {

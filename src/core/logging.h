@@ -24,6 +24,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <source_location>
 #include <string>
@@ -94,6 +96,7 @@ class Field {
 
   template <class T>
   Field(std::string_view key, const T& value) : key_(key), value_(to_value(value)) {}
+  Field(std::string_view key, Value value) : key_(key), value_(std::move(value)) {}
 
   std::string_view key() const { return key_; }
   const Value& value() const { return value_; }
@@ -210,6 +213,45 @@ class Logger {
 
  private:
   std::string_view target_;
+};
+
+// A message that bad input can repeat at a high rate (a flood from the network): the first
+// occurrence of a message with its fields is written at once; identical ones (same message and
+// field values) within `interval` of the last line written for it are only counted, and the next
+// one after the interval writes one line with the field `count`, the occurrences it stands for
+// (itself included). The count still open is written by flush() and on destruction, so the
+// lines' counts (1 where absent) add up to every occurrence. At most kMaxKeys distinct lines are
+// tracked; one more flushes and forgets them. Any thread.
+class RepeatLimiter {
+ public:
+  static constexpr std::chrono::seconds kInterval{10};
+  static constexpr std::size_t kMaxKeys = 64;
+
+  RepeatLimiter(Logger logger, Level level,
+                std::chrono::steady_clock::duration interval = kInterval)
+      : logger_(logger), level_(level), interval_(interval) {}
+  ~RepeatLimiter() { flush(); }
+  RepeatLimiter(const RepeatLimiter&) = delete;
+  RepeatLimiter& operator=(const RepeatLimiter&) = delete;
+
+  void log(std::string_view message, Fields fields = {});
+  // Writes the counts still open.
+  void flush();
+
+ private:
+  struct Entry {
+    std::string message;
+    std::vector<std::pair<std::string, Field::Value>> fields;
+    std::chrono::steady_clock::time_point written;
+    unsigned long long counted = 0;
+  };
+  void write_counted(const Entry& e, unsigned long long count) const;
+
+  Logger logger_;
+  Level level_;
+  std::chrono::steady_clock::duration interval_;
+  std::mutex mutex_;
+  std::map<std::string, Entry, std::less<>> entries_;
 };
 
 namespace detail {

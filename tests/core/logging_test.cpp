@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <regex>
 #include <set>
@@ -554,3 +555,59 @@ TEST_F(Crash, FatalSignalsWriteOneLineToFileAndStderrAndStillKill) {
 }
 
 }  // namespace
+
+// A repeated message: identical lines within the interval are counted, not written; the next
+// line after the interval and the flush carry the count, so the counts add up to every
+// occurrence. Different field values are different lines; secrets stay redacted in the counted
+// lines too; a filtered level counts nothing.
+TEST_F(LogRun, RepeatedMessagesAreWrittenOncePerIntervalWithTheirCount) {
+  constexpr logging::Logger kOwn{"halvolauncher::handlers::auth"};
+  const auto count_of = [](const std::string& line) -> long {
+    static const std::regex kCount(" count=([0-9]+)$");
+    std::smatch m;
+    return std::regex_search(line, m, kCount) ? std::stol(m[1]) : 1;
+  };
+  {
+    auto guard = logging::init();
+    {
+      // Never past the interval: one line per distinct message, the rest written on destruction.
+      logging::RepeatLimiter limiter(kOwn, Level::warn, std::chrono::hours(1));
+      for (int i = 0; i < 1000; ++i) limiter.log("Ignored", {{"reason", "direct message"}});
+      for (int i = 0; i < 10; ++i) limiter.log("Ignored", {{"reason", "typing"}});
+      limiter.log("Ignored", {{"reason", "typing"}, {"token", "s3cr3t"}});
+      logging::RepeatLimiter hidden(kOwn, Level::trace, std::chrono::hours(1));
+      for (int i = 0; i < 5; ++i) hidden.log("Hidden");
+    }
+    {
+      // A zero interval writes every occurrence as it comes.
+      logging::RepeatLimiter every(kOwn, Level::warn, std::chrono::seconds(0));
+      for (int i = 0; i < 3; ++i) every.log("Every time");
+    }
+    {
+      // More distinct lines than are tracked: the counts still add up.
+      logging::RepeatLimiter many(kOwn, Level::warn, std::chrono::hours(1));
+      for (int round = 0; round < 2; ++round)
+        for (std::size_t i = 0; i < logging::RepeatLimiter::kMaxKeys + 6; ++i)
+          many.log("Many", {{"key", static_cast<unsigned long long>(i)}});
+    }
+  }
+  std::map<std::string, long> total;
+  std::map<std::string, int> lines;
+  for (const auto& line : lines_of(log_text())) {
+    for (const char* key :
+         {"reason=\"direct message\"", "reason=\"typing\"", "Hidden", "Every time", "Many"})
+      if (contains(line, key)) {
+        total[key] += count_of(line);
+        ++lines[key];
+      }
+    EXPECT_FALSE(contains(line, "s3cr3t")) << line;
+  }
+  EXPECT_EQ(total["reason=\"direct message\""], 1000);
+  EXPECT_EQ(lines["reason=\"direct message\""], 2);
+  EXPECT_EQ(total["reason=\"typing\""], 11);  // 10 + 1 with a token, each counted on its own
+  EXPECT_EQ(lines["reason=\"typing\""], 3);
+  EXPECT_EQ(lines["Hidden"], 0);
+  EXPECT_EQ(lines["Every time"], 3);
+  EXPECT_EQ(total["Every time"], 3);
+  EXPECT_EQ(total["Many"], 2 * static_cast<long>(logging::RepeatLimiter::kMaxKeys + 6));
+}

@@ -239,15 +239,20 @@ TEST_F(InboxPanels, NotificationsByKindAndWhereTheirClicksLead) {
     EXPECT_EQ(raised(c.expected.size()), c.expected) << c.card;
     EXPECT_EQ(open_menu(), 0) << c.card;
   }
-  // No actor: nothing opens.
+  // No actor: the click only closes the panel.
+  win->set_current_page(1);
   win->window()->setProperty("open_menu", 7);
   h::settle();
   cards = h::find_items(item("notifications_header_panel"), "notification_card");
   h::click(cards[4]);
-  h::settle(50);
+  EXPECT_TRUE(h::wait_until([&] { return open_menu() == 0; }));
+  EXPECT_TRUE(h::wait_until([&] { return item("notifications_header_panel") == nullptr; }));
   EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(win->get_current_page(), 1);
 
   // "Limpar todas" empties the list and the panel stays open.
+  win->window()->setProperty("open_menu", 7);
+  h::settle();
   auto* clear = item("notifications_clear");
   ASSERT_NE(clear, nullptr);
   EXPECT_EQ(h::text_of(clear), QStringLiteral("Limpar todas"));
@@ -256,6 +261,90 @@ TEST_F(InboxPanels, NotificationsByKindAndWhereTheirClicksLead) {
   EXPECT_EQ(open_menu(), 7);
   EXPECT_NE(item("notifications_empty"), nullptr);
   EXPECT_EQ(item("notifications_clear"), nullptr);
+}
+
+// The notifications panel's column at the default and the minimum window size: padding 10 at the
+// top and bottom, spacing 8, every cell at x 10 and 300 wide; the header as tall as its title, or
+// 20 with "Limpar todas", a 20 px button at the right edge (its label plus 6 on each side) whose
+// fill turns #222222 under the pointer; a card of a general kind without an actor only closes
+// the panel.
+TEST_F(InboxPanels, NotificationsPanelColumnClearButtonAndTheNoActorCard) {
+  const QSize sizes[] = {{1040, 640},
+                         {win->window()->minimumWidth(), win->window()->minimumHeight()}};
+  for (const auto size : sizes) {
+    SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    win->window()->resize(size);
+    ASSERT_TRUE(h::wait_until([&] { return win->window()->size() == size; }));
+    for (const int rows_count : {0, 1, 30}) {
+      SCOPED_TRACE(rows_count);
+      std::vector<ui::NotificationEntry> rows;
+      for (int i = 0; i < rows_count; ++i)
+        rows.push_back({"", "corpo", std::to_string(i), "mention", "agora",
+                        "Aviso " + std::to_string(i), false});
+      notes->set_rows(rows);
+      h::hover_away(win->window(), {20, 300});
+      h::click(item("notifications_button"));
+      ASSERT_TRUE(h::wait_until([&] { return item("notifications_header_panel") != nullptr; }));
+      h::settle();
+      auto* panel = item("notifications_header_panel");
+      const auto box = h::scene_rect(panel);
+      EXPECT_LE(box.right(), size.width());
+      EXPECT_LE(box.bottom(), size.height());
+      auto* title = item("notifications_header");
+      const auto head = h::scene_rect(item("notifications_header_row"));
+      const auto sep = h::scene_rect(item("notifications_separator"));
+      const auto block =
+          h::scene_rect(item(rows_count == 0 ? "notifications_empty" : "notifications_list"));
+      EXPECT_DOUBLE_EQ(head.top(), box.top() + 10);
+      EXPECT_DOUBLE_EQ(head.height(),
+                       std::max(title->implicitHeight(), rows_count > 0 ? 20.0 : 0.0));
+      EXPECT_DOUBLE_EQ(sep.top(), head.bottom() + 8);
+      EXPECT_DOUBLE_EQ(sep.height(), 1);
+      EXPECT_DOUBLE_EQ(block.top(), sep.bottom() + 8);
+      for (const auto& r : {head, sep, block}) {
+        EXPECT_DOUBLE_EQ(r.left(), box.left() + 10);
+        EXPECT_DOUBLE_EQ(r.width(), 300);
+      }
+      if (rows_count == 30) {
+        EXPECT_DOUBLE_EQ(box.height(), 420);
+        EXPECT_LE(block.bottom(), box.bottom() - 10);
+      } else {
+        EXPECT_DOUBLE_EQ(box.bottom(), block.bottom() + 10);
+      }
+      if (rows_count == 0) {
+        EXPECT_EQ(item("notifications_clear_button"), nullptr);
+      } else {
+        auto* button = item("notifications_clear_button");
+        ASSERT_NE(button, nullptr);
+        auto* label = item("notifications_clear");
+        const auto b = h::scene_rect(button);
+        EXPECT_DOUBLE_EQ(b.height(), 20);
+        // The layout puts the button on whole pixels.
+        EXPECT_NEAR(b.width(), label->implicitWidth() + 12, 1.0);
+        EXPECT_DOUBLE_EQ(b.right(), head.right());
+        EXPECT_DOUBLE_EQ(b.top(), head.top());
+        EXPECT_LE(label->implicitWidth(), label->width());
+        EXPECT_EQ(h::color_of(button).alpha(), 0);
+        EXPECT_EQ(h::color_of(label), QColor("#60a5fa"));
+        h::hover(button);
+        EXPECT_TRUE(h::wait_until([&] { return h::color_of(button) == QColor("#222222"); }))
+            << h::color_of(button).name(QColor::HexArgb).toStdString();
+        EXPECT_EQ(h::color_of(label), QColor("#60a5fa"));
+        h::hover_away(win->window(), {20, 300});
+        EXPECT_TRUE(h::wait_until([&] { return h::color_of(button).alpha() == 0; }));
+        EXPECT_LE(h::scene_rect(title).right(), b.left());
+
+        // The first card is of a general kind without an actor: its click closes the panel.
+        auto cards = h::find_items(panel, "notification_card");
+        ASSERT_FALSE(cards.empty());
+        h::click(cards[0]);
+        EXPECT_TRUE(h::wait_until([&] { return open_menu() == 0; }));
+        EXPECT_TRUE(calls.empty());
+      }
+      win->window()->setProperty("open_menu", 0);
+      ASSERT_TRUE(h::wait_until([&] { return item("notifications_header_panel") == nullptr; }));
+    }
+  }
 }
 
 }  // namespace

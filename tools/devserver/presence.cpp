@@ -9,6 +9,8 @@
 //   POST /__devserver/presence/drop     {user_id?} closes the sockets (of one user, or all)
 //   POST /__devserver/announce          {title, body?, level?, game_id?} stores and pushes to all
 //   POST /__devserver/notify            {user_id, kind, title, body?, actor_username?}
+//   POST /__devserver/presence/flood    {user_id, frame, count} pushes the frame (any object)
+//                                       count times to the user's sockets
 
 #include "credentials.h"
 #include "modules.h"
@@ -171,6 +173,22 @@ void install_presence(Context& ctx) {
     for (const auto& [id, peer] : social(state).sockets)
       if (!only || *only == id)
         if (auto p = peer.lock()) p->close();
+    return empty_response(204);
+  });
+
+  ctx.router.add("POST", "/__devserver/presence/flood", [&state](Request& req) {
+    auto body = json_object_body(req);
+    auto user_id = body ? string_member(*body, "user_id") : std::nullopt;
+    if (!user_id || !body->contains("frame") || !(*body)["frame"].is_object() ||
+        !body->contains("count") || !(*body)["count"].is_number_unsigned())
+      return error_response(400, "Informe user_id, frame e count");
+    const std::string text = (*body)["frame"].dump();
+    const auto count = (*body)["count"].get<std::uint64_t>();
+    std::lock_guard lock(state.mutex);
+    auto [first, last] = social(state).sockets.equal_range(*user_id);
+    for (auto it = first; it != last; ++it)
+      if (auto peer = it->second.lock())
+        for (std::uint64_t i = 0; i < count; ++i) peer->send_text(text);
     return empty_response(204);
   });
 

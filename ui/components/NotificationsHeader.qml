@@ -3,8 +3,9 @@ import QtQuick.Layouts
 import Halvo
 
 // The notifications panel: "Notificações" with "Limpar todas" while there are rows, then the
-// notifications as cards or the empty text. A card acts on its kind: friend requests open the
-// friends window, purchases the library, others the actor's profile. At most 420 high.
+// notifications as cards or the empty text. Every card click closes the panel; then its kind
+// acts: friend requests open the friends window, purchases the library, others the actor's
+// profile (none without an actor). At most 420 high; the list scrolls within.
 DropdownShell {
     id: panel
     required property var win
@@ -14,36 +15,59 @@ DropdownShell {
     function activate(kind, actor) {
         if (kind === "friend_request") panel.win.menu_action((s) => s.raise_open_friends_window())
         else if (kind === "purchase") panel.win.menu_action((s) => s.raise_navigate(1))
-        // The backend resolves "@name"; an empty actor opens nothing.
+        // The backend resolves "@name".
         else if (actor !== "") panel.win.open_profile("@" + actor)
+        else panel.win.menu_action((s) => {})
     }
 
+    // Padding 10 and spacing 8 around the header, the separator and the block; the header is as
+    // tall as its title, or 20 with the button.
     panel_width: 320
+    column_padding: 10
+    column_spacing: 8
     panel_height: Math.min(420, column_height)
-    readonly property real column_height: 12 + 28 + 2 + 1 + 2 + (count === 0 ? 48 : (listSlot.item ? listSlot.item.contentHeight : 0))
+    readonly property real header_height: Math.max(title.implicitHeight, panel.count > 0 ? 20 : 0)
+    readonly property real column_height: 20 + header_height + 8 + 1 + 8
+                                          + (count === 0 ? 48 : (listSlot.item ? listSlot.item.contentHeight : 0))
 
     RowLayout {
-        Layout.fillWidth: true
-        Layout.preferredHeight: 28
-        Layout.leftMargin: 4
-        Layout.rightMargin: 4
+        objectName: "notifications_header_row"
+        Layout.preferredWidth: 300
+        Layout.preferredHeight: panel.header_height
+        spacing: 0
         PlainText {
+            id: title
             objectName: "notifications_header"
             Layout.fillWidth: true
+            Layout.fillHeight: true
             text: "Notificações"
             font.pixelSize: 12
             font.weight: Font.ExtraBold
         }
         Loader {
             objectName: "notifications_clear_slot"
+            Layout.preferredHeight: 20
             active: panel.count > 0
             visible: active
-            sourceComponent: PlainText {
-                objectName: "notifications_clear"
-                text: "Limpar todas"
-                color: clearArea.containsMouse ? Theme.white : "#60a5fa"
-                font.pixelSize: 10
-                font.weight: Font.DemiBold
+            sourceComponent: Rectangle {
+                objectName: "notifications_clear_button"
+                implicitWidth: clearLabel.implicitWidth + 12
+                implicitHeight: 20
+                radius: 3
+                color: clearArea.containsMouse ? "#222222" : "transparent"
+                Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
+                PlainText {
+                    id: clearLabel
+                    objectName: "notifications_clear"
+                    x: 6
+                    width: parent.width - 12
+                    height: 20
+                    verticalAlignment: Text.AlignVCenter
+                    text: "Limpar todas"
+                    color: "#60a5fa"
+                    font.pixelSize: 10
+                    font.weight: Font.DemiBold
+                }
                 MouseArea {
                     id: clearArea
                     anchors.fill: parent
@@ -55,10 +79,10 @@ DropdownShell {
             }
         }
     }
-    MenuSeparator {}
+    MenuSeparator { objectName: "notifications_separator" }
     Loader {
         objectName: "notifications_empty_slot"
-        Layout.fillWidth: true
+        Layout.preferredWidth: 300
         Layout.preferredHeight: 48
         active: panel.count === 0
         visible: active
@@ -74,9 +98,7 @@ DropdownShell {
     Loader {
         id: listSlot
         objectName: "notifications_list_slot"
-        Layout.fillWidth: true
-        Layout.leftMargin: 4
-        Layout.rightMargin: 4
+        Layout.preferredWidth: 300
         Layout.preferredHeight: item ? Math.min(item.contentHeight, 420 - (panel.column_height - item.contentHeight)) : 0
         active: panel.count > 0
         visible: active

@@ -96,9 +96,22 @@ class RowBatch {
   bool scheduled_ = false;
 };
 
+// What one handler keeps between notifications: the presence rows waiting for the next frame, the
+// toasts coalesced per kind, and the ignore logs counted per reason.
+struct Routing {
+  explicit Routing(const HandlerContext& ctx) : rows(std::make_shared<RowBatch>(ctx)) {}
+  std::shared_ptr<RowBatch> rows;
+  window::NoticeGate toasts;
+  core::logging::RepeatLimiter ignored{kLogger, core::logging::Level::warn};
+  core::logging::RepeatLimiter ignored_early{kLogger, core::logging::Level::debug};
+};
+
+// A toast of one kind of event: at most one post per interval, the latest shows.
 template <class F>
-void post_main(const HandlerContext& ctx, F&& fn) {
-  ui::post_to(ctx.main_window, std::forward<F>(fn));
+void post_toast(const HandlerContext& ctx, Routing& routing, std::string_view kind, F&& fn) {
+  routing.toasts.post(kind, [weak = ctx.main_window, fn = std::forward<F>(fn)]() mutable {
+    if (auto w = weak.upgrade()) fn(*w);
+  });
 }
 
 void own_status_sync(const HandlerContext& ctx, const std::string& status) {
@@ -117,7 +130,7 @@ void own_status_sync(const HandlerContext& ctx, const std::string& status) {
   });
 }
 
-void route_presence(const HandlerContext& ctx, const std::shared_ptr<RowBatch>& batch,
+void route_presence(const HandlerContext& ctx, Routing& routing,
                     const incoming::PresenceUpdate& u) {
   const auto [own_id, own_name] = ctx.app_state->with([](AppStateData& d) {
     return d.config.auth_user ? std::pair{d.config.auth_user->id, d.config.auth_user->username}
@@ -134,16 +147,15 @@ void route_presence(const HandlerContext& ctx, const std::shared_ptr<RowBatch>& 
     std::optional<std::string> game;
     if (u.current_game_id)
       game = friends::game_title(friends::game_titles(*ctx.app_state), *u.current_game_id);
-    post_main(ctx, [ctx, u, game](const ui::MainWindow& main) {
+    post_toast(ctx, routing, "friend playing", [ctx, u, game](const ui::MainWindow& main) {
       friends::show_friend_playing_toast(*ctx.notices, main, u.username, game, u.rich_presence);
     });
   }
   if (!previous) return;
-  batch->add(u.user_id, {u.status, u.current_game_id, u.rich_presence}, batch);
+  routing.rows->add(u.user_id, {u.status, u.current_game_id, u.rich_presence}, routing.rows);
 }
 
-void route(const HandlerContext& ctx, const std::shared_ptr<RowBatch>& batch,
-           const WsServerNotification& n) {
+void route(const HandlerContext& ctx, Routing& routing, const WsServerNotification& n) {
   std::visit(
       [&](const auto& m) {
         using T = std::decay_t<decltype(m)>;
@@ -151,17 +163,17 @@ void route(const HandlerContext& ctx, const std::shared_ptr<RowBatch>& batch,
           ctx.pending_invite_slot->set(PendingInvite{core::UserId(m.from_user_id), m.from_username,
                                                      core::GameId(m.game_id), m.game_name,
                                                      m.connect_string});
-          post_main(ctx, [ctx, m](const ui::MainWindow& main) {
+          post_toast(ctx, routing, "game invite", [ctx, m](const ui::MainWindow& main) {
             friends::show_game_invite_toast(*ctx.notices, main, m);
           });
         } else if constexpr (std::is_same_v<T, incoming::PresenceUpdate>) {
-          route_presence(ctx, batch, m);
+          route_presence(ctx, routing, m);
         } else if constexpr (std::is_same_v<T, incoming::FriendRequestReceived>) {
-          post_main(ctx, [ctx, m](const ui::MainWindow& main) {
+          post_toast(ctx, routing, "friend request", [ctx, m](const ui::MainWindow& main) {
             friends::show_friend_request_toast(*ctx.notices, main, m);
           });
         } else if constexpr (std::is_same_v<T, incoming::FriendRequestAccepted>) {
-          post_main(ctx, [ctx, m](const ui::MainWindow& main) {
+          post_toast(ctx, routing, "friend accepted", [ctx, m](const ui::MainWindow& main) {
             friends::show_friend_accepted_toast(*ctx.notices, main, m);
           });
         } else if constexpr (std::is_same_v<T, incoming::DirectMessage>) {
@@ -173,21 +185,23 @@ void route(const HandlerContext& ctx, const std::shared_ptr<RowBatch>& batch,
         } else if constexpr (std::is_same_v<T, incoming::UserTyping>) {
           ui::post([ctx, m] { friends::show_peer_typing(ctx, m.sender_id, m.is_typing); });
         } else if constexpr (std::is_same_v<T, incoming::Notification>) {
-          post_main(ctx, [ctx, item = m.notification](const ui::MainWindow& main) {
-            friends::show_notification_toast(*ctx.notices, main, item);
-          });
+          post_toast(ctx, routing, "notification",
+                     [ctx, item = m.notification](const ui::MainWindow& main) {
+                       friends::show_notification_toast(*ctx.notices, main, item);
+                     });
           // A purchase finished in the web shop: the wallet and the owned games change.
           if (m.notification.kind == "purchase" && ctx.services &&
               ctx.services->spawn_account_refresh)
             ctx.services->spawn_account_refresh();
           inbox::push_notification(ctx, m.notification);
         } else if constexpr (std::is_same_v<T, incoming::Announcement>) {
-          post_main(ctx, [ctx, item = m.announcement](const ui::MainWindow& main) {
-            friends::show_announcement_toast(*ctx.notices, main, item);
-          });
+          post_toast(ctx, routing, "announcement",
+                     [ctx, item = m.announcement](const ui::MainWindow& main) {
+                       friends::show_announcement_toast(*ctx.notices, main, item);
+                     });
           inbox::push_announcement(ctx, m.announcement);
         } else if constexpr (std::is_same_v<T, incoming::Error>) {
-          post_main(ctx, [ctx, text = m.message](const ui::MainWindow& main) {
+          post_toast(ctx, routing, "error", [ctx, text = m.message](const ui::MainWindow& main) {
             friends::show_platform_error_toast(*ctx.notices, main, text);
           });
         }
@@ -195,16 +209,18 @@ void route(const HandlerContext& ctx, const std::shared_ptr<RowBatch>& batch,
       n);
 }
 
-void handle(const HandlerContext& ctx, const std::shared_ptr<RowBatch>& batch,
-            WsServerNotification n) {
+void handle(const HandlerContext& ctx, Routing& routing, WsServerNotification n) {
   const std::string own_id = ctx.app_state->with(
       [](AppStateData& d) { return d.config.auth_user ? d.config.auth_user->id : std::string(); });
   if (auto ignored = filter_notification(n, own_id, *ctx.friends)) {
+    // A flood of them writes one line per reason and interval, with its count.
     if (ctx.friends->snapshot_loaded())
-      kLogger.warn("Ignored platform notification from a non-friend", {{"reason", *ignored}});
+      routing.ignored.log("Ignored platform notification from a non-friend",
+                          {{"reason", *ignored}});
     else
-      kLogger.debug("Ignored platform notification received before the friends list loaded",
-                    {{"reason", *ignored}});
+      routing.ignored_early.log(
+          "Ignored platform notification received before the friends list loaded",
+          {{"reason", *ignored}});
     return;
   }
   if (std::holds_alternative<incoming::FriendRequestReceived>(n) ||
@@ -213,7 +229,7 @@ void handle(const HandlerContext& ctx, const std::shared_ptr<RowBatch>& batch,
   const auto& services = *ctx.services;
   if (services.forward_presence_event) services.forward_presence_event(n);
   if (services.net_bridge_handle_signal) services.net_bridge_handle_signal(n);
-  route(ctx, batch, n);
+  route(ctx, routing, n);
 }
 
 }  // namespace
@@ -253,8 +269,8 @@ std::optional<std::string> filter_notification(const WsServerNotification& n,
 }
 
 core::presence::Handler make_presence_handler(const HandlerContext& ctx) {
-  auto batch = std::make_shared<RowBatch>(ctx);
-  return [ctx, batch](WsServerNotification n) { handle(ctx, batch, std::move(n)); };
+  auto routing = std::make_shared<Routing>(ctx);
+  return [ctx, routing](WsServerNotification n) { handle(ctx, *routing, std::move(n)); };
 }
 
 }  // namespace halvolauncher::handlers::auth

@@ -5,7 +5,9 @@
 // task. It filters out what does not come from an accepted friend, lets the connected games and
 // the bridge see the rest, and routes it into the friend snapshot, the inbox, the pending
 // invitation, the windows and the toasts. It never touches a window itself: window changes are
-// posted to the UI thread, presence rows coalesced per friend between frames. Log target
+// posted to the UI thread, presence rows coalesced per friend between frames and toasts per kind
+// of event (window::NoticeGate), so a flood of pushes reaches the UI thread a few times a second;
+// the ignore logs are written once per reason and interval with their count. Log target
 // "halvolauncher::handlers::auth".
 
 #include <optional>

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <utility>
 
+#include "core/logging.h"
 #include "platform/qt/user_attention.h"
 
 namespace halvolauncher::handlers::window {
@@ -24,6 +25,8 @@ void fill_main_notice(const MainWindow& main, std::string_view title, std::strin
   main.set_notice_time_left(1.0f);
   main.set_notice_visible(true);
 }
+
+constexpr core::logging::Logger kLogger{"halvolauncher::handlers::window"};
 
 constexpr std::pair<NoticeKind, std::string_view> kKindTags[] = {
     {NoticeKind::info, "info"},       {NoticeKind::success, "success"},
@@ -74,6 +77,78 @@ std::size_t NoticeBoard::sdk_connections() const {
     probe = probe_;
   }
   return probe ? probe() : 0;
+}
+
+// Far longer than any interval: a post still waiting after this was dropped.
+constexpr std::chrono::seconds kLostPost{10};
+
+struct NoticeGate::State {
+  std::chrono::milliseconds interval;
+  std::mutex mutex;
+  std::map<std::string, Key, std::less<>> keys;
+  // Arrival order of the notices, and that of the newest one shown.
+  std::uint64_t arrived = 0;
+  std::uint64_t shown = 0;
+  core::logging::RepeatLimiter replaced{kLogger, core::logging::Level::debug};
+};
+
+NoticeGate::NoticeGate(std::chrono::milliseconds interval) : state_(std::make_shared<State>()) {
+  state_->interval = interval;
+}
+
+void NoticeGate::post(std::string_view key, std::function<void()> show) const {
+  auto s = state_;
+  std::chrono::milliseconds delay{0};
+  bool replaced = false;
+  {
+    std::lock_guard lock(s->mutex);
+    auto it = s->keys.find(key);
+    if (it == s->keys.end()) it = s->keys.emplace(std::string(key), Key{}).first;
+    Key& k = it->second;
+    k.pending = std::move(show);
+    k.pending_order = ++s->arrived;
+    const auto now = std::chrono::steady_clock::now();
+    // A post that never ran (dropped while no event loop ran) does not hold the key for good.
+    replaced = k.scheduled && now - k.scheduled_at < kLostPost;
+    if (replaced) {
+      ++k.coalesced;
+    } else {
+      k.scheduled = true;
+      k.scheduled_at = now;
+      if (now - k.last < s->interval)
+        delay = std::chrono::ceil<std::chrono::milliseconds>(s->interval - (now - k.last));
+    }
+  }
+  if (replaced) {
+    s->replaced.log("Coalesced a notice into the next one of its kind", {{"kind", key}});
+    return;
+  }
+  ui::post_after(delay, [s, name = std::string(key)] {
+    std::function<void()> fn;
+    bool dropped = false;
+    {
+      std::lock_guard lock(s->mutex);
+      auto& k = s->keys.at(name);
+      fn.swap(k.pending);
+      k.scheduled = false;
+      k.last = std::chrono::steady_clock::now();
+      dropped = fn && k.pending_order < s->shown;
+      if (dropped)
+        ++k.coalesced;
+      else if (fn)
+        s->shown = k.pending_order;
+    }
+    if (dropped)
+      s->replaced.log("Dropped a notice older than the one shown", {{"kind", name}});
+    else if (fn)
+      fn();
+  });
+}
+
+std::uint64_t NoticeGate::coalesced(std::string_view key) const {
+  std::lock_guard lock(state_->mutex);
+  auto it = state_->keys.find(key);
+  return it == state_->keys.end() ? 0 : it->second.coalesced;
 }
 
 void show_notification(const NoticeBoard& board, const MainWindow& main, std::string_view title,

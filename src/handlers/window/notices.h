@@ -7,11 +7,15 @@
 //
 // Texts are shown as plain text. UI thread only, except NoticeBoard::set_sdk_connection_probe.
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/app_state.h"
@@ -57,6 +61,35 @@ class NoticeBoard {
   std::function<std::size_t()> probe_;
 };
 using SharedNoticeBoard = std::shared_ptr<NoticeBoard>;
+
+// Notices that the server can push in floods, posted to the UI thread from any thread: per key
+// (the kind of event), at most one post per interval. A notice that comes while one of its key
+// waits for its turn replaces it, so the latest one shows; one whose turn comes after a newer
+// notice of another key has shown is dropped, as it would cover that one. The replaced and
+// dropped ones are counted (and logged at debug, once per repeat interval, with their number).
+class NoticeGate {
+ public:
+  static constexpr std::chrono::milliseconds kInterval{250};
+
+  explicit NoticeGate(std::chrono::milliseconds interval = kInterval);
+
+  // Queues `show` to run on the UI thread, now or at the end of its key's interval.
+  void post(std::string_view key, std::function<void()> show) const;
+  // How many notices of the key were replaced or dropped instead of showing.
+  std::uint64_t coalesced(std::string_view key) const;
+
+ private:
+  struct Key {
+    std::function<void()> pending;
+    std::uint64_t pending_order = 0;
+    bool scheduled = false;
+    std::chrono::steady_clock::time_point scheduled_at{};
+    std::chrono::steady_clock::time_point last{};
+    std::uint64_t coalesced = 0;
+  };
+  struct State;
+  std::shared_ptr<State> state_;
+};
 
 void show_notification(const NoticeBoard& board, const MainWindow& main, std::string_view title,
                        std::string_view message, std::string_view detail, NoticeKind kind,

@@ -3,7 +3,10 @@
 // the batch limits and the error texts that reach the game.
 #include "handlers/achievements/stats_jobs.h"
 
+#include <QObject>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +75,15 @@ TEST_F(StatsJobs, AReadAnswersStats) {
 
 TEST_F(StatsJobs, AStoreAnnouncesEachUnlockBeforeTheStoredAnswer) {
   halvotest::LogCapture logs;
+  // Every notice the main window shows, in order.
+  std::vector<std::string> shown;
+  QObject::connect(&main.state(), &hl::ui::MainWindowState::notice_message_changed, [&] {
+    shown.push_back(main.state().notice_title().toStdString() + "|" +
+                    main.state().notice_message().toStdString());
+  });
+  std::vector<std::string> details;
+  QObject::connect(&main.state(), &hl::ui::MainWindowState::notice_detail_changed,
+                   [&] { details.push_back(main.state().notice_detail().toStdString()); });
   store({"ghost_pilot", "first_flight", "dying_sun"}, {{"systems_visited", 20}});
   const auto got = taken();
   ASSERT_EQ(got.size(), 3u);
@@ -89,11 +101,13 @@ TEST_F(StatsJobs, AStoreAnnouncesEachUnlockBeforeTheStoredAnswer) {
             (std::vector<halvo_sdk::SdkAchievement>{a->achievement, b->achievement}));
   EXPECT_EQ(logs.count("Conquistas desbloqueadas"), 1);
 
-  // One notice each, in order: the last one shows.
-  ASSERT_TRUE(halvotest::ui::wait_until(
-      [&] { return main.state().notice_message().toStdString() == "Sol Moribundo"; }));
-  EXPECT_EQ(main.state().notice_title().toStdString(), ach::kUnlockNoticeTitle);
-  EXPECT_EQ(main.state().notice_detail().toStdString(), "Sobreviva a uma supernova.");
+  // One notice each, in order, with its own title, name and description; the last one stays.
+  ASSERT_TRUE(halvotest::ui::wait_until([&] { return shown.size() >= 2; }));
+  const std::string title(ach::kUnlockNoticeTitle);
+  EXPECT_EQ(shown,
+            (std::vector<std::string>{title + "|Piloto Fantasma", title + "|Sol Moribundo"}));
+  EXPECT_EQ(details, (std::vector<std::string>{"Termine a campanha sem ser atingido.",
+                                               "Sobreviva a uma supernova."}));
   EXPECT_EQ(main.get_notice_kind(), "system");
 
   // Stored again: nothing new, only the stored answer with an empty list.
