@@ -33,6 +33,7 @@ benches=(
   store_game_open_bench
   p2p_relay_bench
   image_bench
+  api_answer_memory_bench
 )
 cmake --build --preset "$preset" -j 8 --target contentpack devserver "${benches[@]}"
 bin=build/$preset/bin

@@ -89,9 +89,12 @@ Result<community::FullProfileData> fetch_profile(const AuthClient& client,
                                                  std::string_view user_id) {
   auto segment = encoding::id_segment(user_id);
   if (!segment) return fail(std::string(texts::fetch_profile.connection), segment.error());
-  Call call{"GET", "/api/users/profile" + *segment,
-            token ? std::optional<std::string>(std::string(*token)) : std::nullopt, std::nullopt,
-            std::nullopt};
+  Call call{"GET",
+            "/api/users/profile" + *segment,
+            token ? std::optional<std::string>(std::string(*token)) : std::nullopt,
+            std::nullopt,
+            std::nullopt,
+            kProfileMaxBytes};
   auto sent = client.send(call, texts::fetch_profile.connection);
   if (!sent) return std::unexpected(sent.error());
   return read_answer<community::FullProfileData>(*sent, texts::fetch_profile);
@@ -130,7 +133,8 @@ Result<community::FullProfileData> save_profile(const AuthClient& client, std::s
             {"bio", text_or_null(bio)},
             {"country", text_or_null(country)},
             {"avatar_url", text_or_null(avatar_url)}};
-  Call call{"PUT", "/api/users/profile", std::string(token), std::move(body), std::nullopt};
+  Call call{"PUT",           "/api/users/profile", std::string(token),
+            std::move(body), std::nullopt,         kProfileMaxBytes};
   auto sent = client.send(call, texts::save_profile.connection);
   if (!sent) return std::unexpected(sent.error());
   return read_answer<community::FullProfileData>(*sent, texts::save_profile);
