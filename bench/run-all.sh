@@ -36,6 +36,7 @@ benches=(
   p2p_seal_bench
   image_bench
   sdk_push_bench
+  api_answer_memory_bench
 )
 cmake --build --preset "$preset" -j 8 --target contentpack devserver "${benches[@]}"
 bin=build/$preset/bin

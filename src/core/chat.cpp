@@ -40,6 +40,7 @@ Result<std::vector<ChatMessageDto>> load_history(const http::Client& client, std
   if (!path) return fail(path.error());
   http::Request req;
   req.url = *path;
+  req.max_body_bytes = kHistoryMaxBytes;
   return call<std::vector<ChatMessageDto>>(client, token, std::move(req), kLoadConnectText,
                                            kLoadFailedPrefix);
 }
@@ -51,6 +52,7 @@ Result<ChatMessageDto> send_message(const http::Client& client, std::string_view
   http::Request req;
   req.method = "POST";
   req.url = *path;
+  req.max_body_bytes = kMessageMaxBytes;
   req.headers.set("content-type", "application/json");
   req.body = nlohmann::json{{"content", content}}.dump(-1, ' ', false,
                                                        nlohmann::json::error_handler_t::replace);
@@ -61,6 +63,7 @@ Result<std::vector<UnreadChatCountDto>> load_unread_counts(const http::Client& c
                                                            std::string_view token) {
   http::Request req;
   req.url = "/api/chat/unread";
+  req.max_body_bytes = kUnreadMaxBytes;
   return call<std::vector<UnreadChatCountDto>>(client, token, std::move(req), kLoadConnectText,
                                                kLoadFailedPrefix);
 }

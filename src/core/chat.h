@@ -21,6 +21,12 @@
 
 namespace halvolauncher::core::chat {
 
+// Answer caps: a conversation's history (messages of a few hundred bytes to a few KiB), one sent
+// message, and the unread counts (one small entry per friend).
+inline constexpr std::uint64_t kHistoryMaxBytes = 8ull << 20;
+inline constexpr std::uint64_t kMessageMaxBytes = 256ull << 10;
+inline constexpr std::uint64_t kUnreadMaxBytes = 1ull << 20;
+
 // One message of a conversation's history: the live direct message (its fields from that
 // record's table) and whether the player sent it, which the history tells and the live
 // message does not. On the wire "is_me" stands between "content" and "created_at".

@@ -48,12 +48,16 @@ Result<http::Response> get_json(const ContentApiClient& client, std::string_view
   http::Request req;
   req.url = client.base_url() + std::string(path);
   req.bearer(client.token());
+  req.max_body_bytes = kApiAnswerMaxBytes;
   return client.http().send(std::move(req));
 }
 
-Result<std::optional<std::string>> fetch_bytes(const ContentApiClient& client,
-                                               std::string_view url) {
-  auto r = client.http().get(url);
+Result<std::optional<std::string>> fetch_bytes(const ContentApiClient& client, std::string_view url,
+                                               std::uint64_t max_bytes) {
+  http::Request req;
+  req.url = std::string(url);
+  req.max_body_bytes = max_bytes;
+  auto r = client.http().send(std::move(req));
   if (!r) return std::unexpected(r.error());
   if (r->success()) {
     if (!r->body) return std::unexpected(r->body.error());
@@ -83,6 +87,7 @@ Result<BranchInfo> check_branch_code(const ContentApiClient& client, std::string
   req.method = "POST";
   req.url = client.base_url() + *base + "/branches/check";
   req.bearer(client.token());
+  req.max_body_bytes = kApiAnswerMaxBytes;
   req.headers.set("Content-Type", "application/json");
   req.body = nlohmann::json{{"password", std::string(code)}}.dump();
   auto r = client.http().send(std::move(req));
@@ -138,6 +143,7 @@ Result<std::string> UrlSigner::sign(const std::string& path) {
   req.method = "POST";
   req.url = client_.base_url() + *base + "/urls";
   req.bearer(client_.token());
+  req.max_body_bytes = kSignedUrlsMaxBytes;
   req.headers.set("Content-Type", "application/json");
   req.body = body.dump();
   ++requests_;
@@ -209,15 +215,16 @@ Result<content::GameManifest> fetch_verified_manifest(const ContentApiClient& cl
   }
   auto located = get_json(client, path);
   if (!located) return fail(std::string(kManifestUnavailable), located.error());
-  if (!located->success() || !located->body)
+  if (!located->success())
     return fail(std::string(kManifestUnavailable) + " (HTTP " + http::status_text(located->status) +
                 ")");
+  if (!located->body) return fail(std::string(kManifestUnavailable), located->body.error());
   auto urls = json::read<ManifestUrls>(*located->body);
   if (!urls) return fail(std::string(kManifestUnavailable), urls.error());
-  auto bytes = fetch_bytes(client, urls->manifest_url);
+  auto bytes = fetch_bytes(client, urls->manifest_url, kManifestMaxBytes);
   if (!bytes) return fail(std::string(kManifestUnavailable), bytes.error());
   if (!*bytes) return fail(std::string(kManifestUnavailable) + ": manifest.json");
-  auto signature = fetch_bytes(client, urls->signature_url);
+  auto signature = fetch_bytes(client, urls->signature_url, kSignatureMaxBytes);
   if (!signature) return fail(std::string(kManifestUnavailable), signature.error());
   return content::parse_verified_manifest(game_id, request.platform, **bytes, *signature);
 }
@@ -230,11 +237,11 @@ Result<ResolvedManifest> public_manifest(const ContentApiClient& client, const s
                                          const std::string& platform,
                                          const std::optional<std::string>& public_url) {
   if (!public_url) return fail(std::string(kManifestUnavailable));
-  auto bytes = fetch_bytes(client, *public_url);
+  auto bytes = fetch_bytes(client, *public_url, kManifestMaxBytes);
   if (!bytes) return std::unexpected(bytes.error());
   if (!*bytes) return fail("Manifesto do jogo não encontrado");
   // A missing or unreachable signature is refused by the acceptance below.
-  auto signature = fetch_bytes(client, *public_url + ".sig");
+  auto signature = fetch_bytes(client, *public_url + ".sig", kSignatureMaxBytes);
   std::optional<std::string> sig = signature ? *signature : std::nullopt;
   auto manifest = content::parse_verified_manifest(game_id, platform, **bytes, sig);
   if (!manifest) return std::unexpected(manifest.error());
@@ -283,10 +290,10 @@ Result<ResolvedManifest> resolve_manifest(const ContentApiClient& client,
   if (!located->body) return fail(kInvalid, located->body.error());
   auto urls = json::read<ManifestUrls>(*located->body);
   if (!urls) return fail(kInvalid, urls.error());
-  auto bytes = fetch_bytes(client, urls->manifest_url);
+  auto bytes = fetch_bytes(client, urls->manifest_url, kManifestMaxBytes);
   if (!bytes) return std::unexpected(bytes.error());
   if (!*bytes) return fail("Manifesto não encontrado no armazenamento protegido");
-  auto signature = fetch_bytes(client, urls->signature_url);
+  auto signature = fetch_bytes(client, urls->signature_url, kSignatureMaxBytes);
   if (!signature) return std::unexpected(signature.error());
   auto manifest = content::parse_verified_manifest(game_id, request.platform, **bytes, *signature);
   if (!manifest) return std::unexpected(manifest.error());

@@ -85,14 +85,25 @@ class ContentApiClient {
 
 // The failure texts of list_branches and of a signing request; an empty or blank game id or
 // platform key is refused with them (encoding::kEmptyIdText as the cause) before any request.
+// Answer caps. The content API answers small records (manifest locations, keys, branches); a
+// signing answer holds up to 1,000 signed addresses of at most a few KiB; a manifest lists every
+// file and chunk of a game (about 250 bytes a chunk: 64 MiB covers some 250,000 chunks, a
+// game of over 200 GiB); a signature is a few hundred bytes.
+inline constexpr std::uint64_t kApiAnswerMaxBytes = 1ull << 20;
+inline constexpr std::uint64_t kSignedUrlsMaxBytes = 8ull << 20;
+inline constexpr std::uint64_t kManifestMaxBytes = 64ull << 20;
+inline constexpr std::uint64_t kSignatureMaxBytes = 64ull << 10;
+
 inline constexpr std::string_view kListBranchesFailed = "Falha ao listar betas";
 inline constexpr std::string_view kSignFailed = "Falha ao autorizar download";
 
-// Authorised GET of base_url + path; the response whatever its status.
+// Authorised GET of base_url + path; the response whatever its status. A body longer than
+// kApiAnswerMaxBytes is a body error.
 Result<http::Response> get_json(const ContentApiClient& client, std::string_view path);
-// Plain GET of a full URL: the body on 2xx, none on 403/404, an error otherwise.
-Result<std::optional<std::string>> fetch_bytes(const ContentApiClient& client,
-                                               std::string_view url);
+// Plain GET of a full URL: the body on 2xx (at most `max_bytes`, else an error), none on 403/404,
+// an error otherwise.
+Result<std::optional<std::string>> fetch_bytes(const ContentApiClient& client, std::string_view url,
+                                               std::uint64_t max_bytes = kManifestMaxBytes);
 Result<std::vector<BranchInfo>> list_branches(const ContentApiClient& client,
                                               std::string_view game_id);
 // POST /api/content/<game>/branches/check {"password": code}: the branch the code unlocks.

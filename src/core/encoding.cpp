@@ -119,6 +119,10 @@ std::string encode_path_segment(std::string_view id) {
 Result<std::string> id_segment(std::string_view id) {
   std::string encoded = encode_path_segment(id);
   if (encoded.empty()) return fail(std::string(kEmptyIdText), "empty id in a request path");
+  // "." and ".." are dot segments: URL normalisation removes them, and the request would go to
+  // the parent path instead.
+  if (encoded == "." || encoded == "..")
+    return fail(std::string(kEmptyIdText), "dot segment id in a request path");
   return "/" + encoded;
 }
 

@@ -34,7 +34,8 @@ std::string encode_path_segment(std::string_view id);
 inline constexpr std::string_view kEmptyIdText = "Identificador inválido";
 
 // "/" followed by the id encoded as one segment; an error (kEmptyIdText) for an id that is empty
-// or blank.
+// or blank, or that is "." or ".." once trimmed (a dot segment would leave the call's path).
+// Every id that goes into a request path goes through here.
 Result<std::string> id_segment(std::string_view id);
 
 }  // namespace halvolauncher::core::encoding

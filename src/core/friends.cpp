@@ -9,10 +9,12 @@ namespace halvolauncher::core::friends {
 namespace {
 
 http::Request make_request(std::string method, std::string path, std::string_view token,
-                           std::optional<nlohmann::json> body = std::nullopt) {
+                           std::optional<nlohmann::json> body = std::nullopt,
+                           std::uint64_t max_body_bytes = kActionAnswerMaxBytes) {
   http::Request req;
   req.method = std::move(method);
   req.url = std::move(path);
+  req.max_body_bytes = max_body_bytes;
   req.bearer(token);
   if (body) {
     req.headers.set("content-type", "application/json");
@@ -59,7 +61,8 @@ Result<std::string> read_action_response(const http::Response& response,
 }
 
 Result<std::vector<FriendEntry>> fetch_friends(const http::Client& client, std::string_view token) {
-  auto response = client.send(make_request("GET", "/api/friends", token));
+  auto response =
+      client.send(make_request("GET", "/api/friends", token, std::nullopt, kFriendsListMaxBytes));
   if (!response) return fail(std::string(kListConnectText), response.error());
   if (!response->success()) {
     const ApiMessageResponse body = read_message_body(*response);
@@ -116,7 +119,8 @@ Result<std::string> set_blocked(const http::Client& client, std::string_view tok
 }
 
 std::vector<BlockedUser> fetch_blocked_users(const http::Client& client, std::string_view token) {
-  auto response = client.send(make_request("GET", "/api/friends/blocked", token));
+  auto response = client.send(
+      make_request("GET", "/api/friends/blocked", token, std::nullopt, kBlockedListMaxBytes));
   if (!response || !response->success() || !response->body) return {};
   auto list = json::read<std::vector<BlockedUser>>(*response->body);
   return list ? *list : std::vector<BlockedUser>{};

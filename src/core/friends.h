@@ -22,6 +22,12 @@
 
 namespace halvolauncher::core::friends {
 
+// Answer caps: a friend entry is about 400 bytes (4 MiB: some 10,000 friends), a blocked entry
+// about 200; an action answers one message.
+inline constexpr std::uint64_t kFriendsListMaxBytes = 4ull << 20;
+inline constexpr std::uint64_t kBlockedListMaxBytes = 1ull << 20;
+inline constexpr std::uint64_t kActionAnswerMaxBytes = 64ull << 10;
+
 // One entry of the friend list: the user with presence (the profile's friend record, its fields
 // from that record's table) inside the friendship's id, status and date. On the wire the user's
 // keys stand between "friendship_id" and "friendship_status".

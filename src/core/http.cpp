@@ -131,8 +131,13 @@ struct Transfer {
   }
 };
 
-std::string too_large(std::uint64_t cap) {
-  return "response body exceeds the limit of " + std::to_string(cap) + " bytes";
+// The largest body reserved whole before it arrives (address space, not memory).
+constexpr std::uint64_t kReserveWholeBody = 256ull << 20;
+
+std::string too_large(std::uint64_t cap, std::optional<std::uint64_t> announced = {}) {
+  std::string text = "response body";
+  if (announced) text += " of " + std::to_string(*announced) + " bytes";
+  return text + " exceeds the limit of " + std::to_string(cap) + " bytes";
 }
 
 size_t on_header(char* data, size_t size, size_t n, void* user) {
@@ -160,7 +165,7 @@ size_t on_header(char* data, size_t size, size_t n, void* user) {
         if (ec == std::errc() && p == cl->data() + cl->size()) {
           t.expected = v;
           if (!t.redirect && !t.head && v > t.cap) {
-            t.own_error = too_large(t.cap);
+            t.own_error = too_large(t.cap, v);
             return 0;
           }
         }
@@ -200,6 +205,13 @@ size_t on_body(char* data, size_t size, size_t n, void* user) {
       return 0;
     }
   } else {
+    // The first piece reserves the whole body: the announced length, else the cap when it is
+    // one a body may really reach. Pages count only once written, while growing by doubling
+    // would hold the old and the new copy at once: a body near its cap would cost twice it.
+    if (t.body.empty()) {
+      const std::uint64_t whole = t.expected ? std::min(*t.expected, t.cap) : t.cap;
+      if (whole <= kReserveWholeBody) t.body.reserve(static_cast<std::size_t>(whole));
+    }
     t.body.append(chunk);
   }
   return chunk.size();

@@ -98,6 +98,11 @@ struct Request {
 
 inline constexpr std::uint64_t kMaxErrorBody = 1 << 20;
 
+// The body cap of a client that sets none. Bodies are held in memory and most are parsed, which
+// multiplies them several times over, so a call that reads more (a catalog, a manifest, a
+// file) sets its own cap, sized to its records.
+inline constexpr std::uint64_t kDefaultMaxBodyBytes = 4ull << 20;
+
 struct Response {
   int status = 0;
   Headers headers;
@@ -126,7 +131,7 @@ struct ClientOptions {
   // loopback.
   bool loopback = false;
   int max_redirects = 5;
-  std::uint64_t max_body_bytes = 256ull << 20;
+  std::uint64_t max_body_bytes = kDefaultMaxBodyBytes;
 };
 
 class Client {

@@ -6,15 +6,17 @@ namespace halvolauncher::core::inventory {
 
 Result<std::vector<InventoryItem>> fetch_inventory(const auth::AuthClient& client,
                                                    std::string_view token) {
-  auth::Call call{"GET", "/api/inventory/me", std::string(token), std::nullopt, std::nullopt};
+  auth::Call call{"GET",        "/api/inventory/me", std::string(token),
+                  std::nullopt, std::nullopt,        kInventoryMaxBytes};
   auto sent = client.send(call, texts::fetch.connection);
   if (!sent) return std::unexpected(sent.error());
   return auth::read_answer<std::vector<InventoryItem>>(*sent, texts::fetch);
 }
 
 Result<ClaimResponse> claim_founder_pack(const auth::AuthClient& client, std::string_view token) {
-  auth::Call call{"POST", "/api/inventory/claim-starter", std::string(token), std::nullopt,
-                  std::nullopt};
+  auth::Call call{
+      "POST",        "/api/inventory/claim-starter", std::string(token), std::nullopt, std::nullopt,
+      kClaimMaxBytes};
   auto sent = client.send(call, texts::claim.connection);
   if (!sent) return std::unexpected(sent.error());
   return auth::read_answer<ClaimResponse>(*sent, texts::claim);

@@ -16,6 +16,10 @@
 
 namespace halvolauncher::core::inventory {
 
+// Answer caps: an item is about 500 bytes (8 MiB: some 16,000 items); a claim answers a few.
+inline constexpr std::uint64_t kInventoryMaxBytes = 8ull << 20;
+inline constexpr std::uint64_t kClaimMaxBytes = 1ull << 20;
+
 // One item the user owns.
 struct InventoryItem {
   std::string id;

@@ -32,7 +32,8 @@ Result<GameAchievements> fetch_game_achievements(const auth::AuthClient& client,
                                                  std::string_view token, std::string_view game_id) {
   auto path = game_path("/api/apps", game_id, "/achievements");
   if (!path) return std::unexpected(path.error());
-  auth::Call call{"GET", *path, std::string(token), std::nullopt, std::nullopt};
+  auth::Call call{"GET",        *path,        std::string(token),
+                  std::nullopt, std::nullopt, kAchievementsMaxBytes};
   return answer_of<GameAchievements>(client.send(call, texts::kNoConnection), texts::achievements);
 }
 
@@ -40,7 +41,7 @@ Result<PlayerStats> fetch_player_stats(const auth::AuthClient& client, std::stri
                                        std::string_view game_id) {
   auto path = game_path("/api/stats", game_id, "");
   if (!path) return std::unexpected(path.error());
-  auth::Call call{"GET", *path, std::string(token), std::nullopt, std::nullopt};
+  auth::Call call{"GET", *path, std::string(token), std::nullopt, std::nullopt, kStatsMaxBytes};
   return answer_of<PlayerStats>(client.send(call, texts::kNoConnection), texts::stats);
 }
 
@@ -57,9 +58,12 @@ Result<std::vector<UnlockedAchievement>> store_stats(const auth::AuthClient& cli
   for (const auto& name : achievements) names.push_back(name);
   nlohmann::json values = nlohmann::json::object();
   for (const auto& [name, value] : stats) values[name] = value;
-  auth::Call call{"POST", *path, std::string(token),
+  auth::Call call{"POST",
+                  *path,
+                  std::string(token),
                   nlohmann::json{{"achievements", std::move(names)}, {"stats", std::move(values)}},
-                  std::nullopt};
+                  std::nullopt,
+                  kStatsMaxBytes};
   auto stored = answer_of<Stored>(client.send(call, texts::kNoConnection), texts::stats);
   if (!stored) return std::unexpected(stored.error());
   return std::move(stored->unlocked);

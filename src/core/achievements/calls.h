@@ -5,6 +5,7 @@
 // whose sentence is one of the texts below, or the backend's own `error` text. Blocking: call
 // from the blocking pool. Nothing is logged or retried.
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -16,6 +17,11 @@
 #include "core/http.h"
 
 namespace halvolauncher::core::achievements {
+
+// Answer caps: a game's achievement definitions (about 400 bytes each: 4 MiB holds some 10,000),
+// and a player's stats and unlocks.
+inline constexpr std::uint64_t kAchievementsMaxBytes = 4ull << 20;
+inline constexpr std::uint64_t kStatsMaxBytes = 1ull << 20;
 
 namespace texts {
 inline constexpr std::string_view kNoConnection = "Sem conexão com a API";

@@ -87,9 +87,14 @@ Result<AuthUserInfo> fetch_me(const AuthClient& client, std::string_view token) 
 Result<community::FullProfileData> fetch_profile(const AuthClient& client,
                                                  std::optional<std::string_view> token,
                                                  std::string_view user_id) {
-  Call call{"GET", "/api/users/profile/" + encoding::encode_path_segment(user_id),
-            token ? std::optional<std::string>(std::string(*token)) : std::nullopt, std::nullopt,
-            std::nullopt};
+  auto segment = encoding::id_segment(user_id);
+  if (!segment) return fail(std::string(texts::fetch_profile.connection), segment.error());
+  Call call{"GET",
+            "/api/users/profile" + *segment,
+            token ? std::optional<std::string>(std::string(*token)) : std::nullopt,
+            std::nullopt,
+            std::nullopt,
+            kProfileMaxBytes};
   auto sent = client.send(call, texts::fetch_profile.connection);
   if (!sent) return std::unexpected(sent.error());
   return read_answer<community::FullProfileData>(*sent, texts::fetch_profile);
@@ -99,8 +104,10 @@ Result<community::FullProfileComment> post_profile_comment(const AuthClient& cli
                                                            std::string_view token,
                                                            std::string_view user_id,
                                                            std::string_view content) {
-  Call call{"POST", "/api/users/" + encoding::encode_path_segment(user_id) + "/comments",
-            std::string(token), Json{{"content", std::string(content)}}, std::nullopt};
+  auto segment = encoding::id_segment(user_id);
+  if (!segment) return fail(std::string(texts::post_comment.connection), segment.error());
+  Call call{"POST", "/api/users" + *segment + "/comments", std::string(token),
+            Json{{"content", std::string(content)}}, std::nullopt};
   auto sent = client.send(call, texts::post_comment.connection);
   if (!sent) return std::unexpected(sent.error());
   return read_answer<community::FullProfileComment>(*sent, texts::post_comment);
@@ -108,8 +115,10 @@ Result<community::FullProfileComment> post_profile_comment(const AuthClient& cli
 
 Status delete_profile_comment(const AuthClient& client, std::string_view token,
                               std::string_view comment_id) {
-  Call call{"DELETE", "/api/users/comments/" + encoding::encode_path_segment(comment_id),
-            std::string(token), std::nullopt, std::nullopt};
+  auto segment = encoding::id_segment(comment_id);
+  if (!segment) return fail(std::string(texts::delete_comment.connection), segment.error());
+  Call call{"DELETE", "/api/users/comments" + *segment, std::string(token), std::nullopt,
+            std::nullopt};
   auto sent = client.send(call, texts::delete_comment.connection);
   if (!sent) return std::unexpected(sent.error());
   return read_empty_answer(*sent, texts::delete_comment);
@@ -124,7 +133,8 @@ Result<community::FullProfileData> save_profile(const AuthClient& client, std::s
             {"bio", text_or_null(bio)},
             {"country", text_or_null(country)},
             {"avatar_url", text_or_null(avatar_url)}};
-  Call call{"PUT", "/api/users/profile", std::string(token), std::move(body), std::nullopt};
+  Call call{"PUT",           "/api/users/profile", std::string(token),
+            std::move(body), std::nullopt,         kProfileMaxBytes};
   auto sent = client.send(call, texts::save_profile.connection);
   if (!sent) return std::unexpected(sent.error());
   return read_answer<community::FullProfileData>(*sent, texts::save_profile);

@@ -5,6 +5,7 @@
 // backend's own `error` text where the call reads error bodies. Nothing is logged or retried.
 // Blocking: call from the blocking pool.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,12 @@
 #include "core/community/profile.h"
 
 namespace halvolauncher::core::auth {
+
+// Answer caps. Sign-in, registration, the session and a comment answer one account-sized record
+// (a user with its owned game ids: a few hundred bytes plus about 40 per game); a profile page
+// carries the user's friends, comments and games.
+inline constexpr std::uint64_t kAccountAnswerMaxBytes = kRecordMaxBytes;
+inline constexpr std::uint64_t kProfileMaxBytes = 4ull << 20;
 
 // The sentences of each call: connection, invalid answer, fallback prefix and suffix.
 namespace texts {

@@ -47,6 +47,7 @@ Result<http::Response> AuthClient::send(const Call& call, std::string_view conne
   http::Request request;
   request.method = call.method;
   request.url = base_url_ + call.path;
+  request.max_body_bytes = call.max_body_bytes;
   // The HTTP client refuses a token holding a control character and a bearer header over
   // plain http to anything but loopback; both fail here with the connection sentence.
   if (call.token) request.bearer(*call.token);

@@ -14,6 +14,7 @@
 // Thread safety: a plain value; use it from one task. Calls block their thread (blocking pool).
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -27,6 +28,10 @@
 namespace halvolauncher::core::auth {
 
 inline constexpr std::chrono::milliseconds kRequestTimeout{35'000};
+// The answer cap of a call that reads one small record (an account, a comment, a purchase, a
+// code) and of a call that sets none: such records are a few KiB, so 1 MiB leaves a wide margin
+// while the JSON reader's copy of a refused or hostile answer stays small.
+inline constexpr std::uint64_t kRecordMaxBytes = 1ull << 20;
 
 struct ClientSettings {
   std::chrono::milliseconds timeout = kRequestTimeout;  // total, connection to end of body
@@ -51,6 +56,7 @@ struct Call {
   std::optional<std::string> token;     // sent as bearer when given
   std::optional<nlohmann::json> body;   // sent as a JSON object (keys in ascending byte order)
   std::optional<std::string> raw_body;  // sent as application/octet-stream
+  std::uint64_t max_body_bytes = kRecordMaxBytes;  // a longer answer is a body error
 };
 
 class AuthClient {

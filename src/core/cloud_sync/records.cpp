@@ -53,10 +53,12 @@ CloudClient::CloudClient(std::string_view base_url, std::string token, http::Cli
       token_(std::move(token)),
       http_(make_client(base_url_, std::move(options))) {}
 
-std::string CloudClient::url(std::string_view game_id, std::string_view action) const {
+Result<std::string> CloudClient::url(std::string_view game_id, std::string_view action) const {
   // The game id goes in as one path segment: a plain id is unchanged, anything that could
-  // change the path ("/", "?", "..") is percent-encoded.
-  std::string out = base_url_ + "/api/cloud/" + encoding::encode_path_segment(game_id);
+  // change the path ("/", "?") is percent-encoded, and an empty id, "." or ".." is refused.
+  auto segment = encoding::id_segment(game_id);
+  if (!segment) return std::unexpected(segment.error());
+  std::string out = base_url_ + "/api/cloud" + *segment;
   if (!action.empty()) out += "/" + std::string(action);
   return out;
 }
@@ -65,7 +67,9 @@ Result<http::Response> CloudClient::post_action(std::string_view game_id, std::s
                                                 std::string json_body) const {
   http::Request request;
   request.method = "POST";
-  request.url = url(game_id, action);
+  auto address = url(game_id, action);
+  if (!address) return std::unexpected(address.error());
+  request.url = std::move(*address);
   request.bearer(token_);
   request.headers.set("content-type", "application/json");
   request.body = std::move(json_body);
@@ -86,7 +90,9 @@ Error status_error(const http::Response& response) {
 Result<std::optional<CloudStatus>> fetch_status(const CloudClient& client,
                                                 std::string_view game_id) {
   http::Request request;
-  request.url = client.url(game_id);
+  auto address = client.url(game_id);
+  if (!address) return std::unexpected(address.error());
+  request.url = std::move(*address);
   request.bearer(client.token());
   auto response = client.http().send(std::move(request));
   if (!response) return std::unexpected(std::move(response.error()));

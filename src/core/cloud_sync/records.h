@@ -113,8 +113,9 @@ class CloudClient {
   const std::string& token() const { return token_; }
   const http::Client& http() const { return http_; }
 
-  // <base>/api/cloud/<game id as one path segment>[/<action>].
-  std::string url(std::string_view game_id, std::string_view action = {}) const;
+  // <base>/api/cloud/<game id as one path segment>[/<action>]; an error for an id that is not
+  // one segment (encoding::id_segment).
+  Result<std::string> url(std::string_view game_id, std::string_view action = {}) const;
   // A POST with the bearer header and a JSON body to one of the action URLs.
   Result<http::Response> post_action(std::string_view game_id, std::string_view action,
                                      std::string json_body) const;

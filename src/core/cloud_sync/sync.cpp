@@ -46,7 +46,11 @@ Status copy_to_backup(const LocalFile& file, const fs::path& target) {
 }
 
 Result<std::string> fetch_signed(const CloudClient& client, const std::string& url) {
-  auto response = client.http().get(url);
+  http::Request request;
+  request.url = url;
+  // A save file, held whole in memory but never parsed.
+  request.max_body_bytes = kSaveFileMaxBytes;
+  auto response = client.http().send(std::move(request));
   if (!response) return std::unexpected(std::move(response.error()));
   if (response->status >= 400 && response->status <= 599)
     return fail("HTTP " + http::status_text(response->status));

@@ -8,6 +8,7 @@
 // the file name); a stop through the job control is checked before each file and ends the run
 // there, like an error, with its ending in the outcome.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -22,6 +23,9 @@
 namespace halvolauncher::core::cloud_sync {
 
 inline constexpr std::string_view kTempExtension = "halvo-cloud-tmp";
+// The largest save file downloaded: it is held whole in memory (never parsed) before it is
+// written.
+inline constexpr std::uint64_t kSaveFileMaxBytes = 256ull << 20;
 inline constexpr std::string_view kCorruptDownload = "Save corrompido no download: ";
 inline constexpr std::string_view kChangedDuringSync = "O arquivo mudou durante a sincronização: ";
 inline constexpr std::string_view kReading = "lendo ";

@@ -21,10 +21,12 @@ Result<T> decode(const http::Response& response, std::string_view invalid_text) 
   return value;
 }
 
-http::Request request(std::string method, std::string path) {
+http::Request request(std::string method, std::string path,
+                      std::uint64_t max_body_bytes = kAckMaxBytes) {
   http::Request req;
   req.method = std::move(method);
   req.url = std::move(path);
+  req.max_body_bytes = max_body_bytes;
   return req;
 }
 
@@ -42,7 +44,7 @@ Result<http::Response> read_api_response(http::Response response, std::string_vi
 
 Result<Page<NotificationItem>> fetch_notifications(const http::Client& client,
                                                    std::string_view token) {
-  auto response = send_checked(client, token, request("GET", "/api/notifications"),
+  auto response = send_checked(client, token, request("GET", "/api/notifications", kPageMaxBytes),
                                kFetchNotificationsConnect, "carregar notificações");
   if (!response) return fail(response.error());
   return decode<Page<NotificationItem>>(*response, kFetchNotificationsInvalid);
@@ -67,7 +69,7 @@ Status clear_notifications(const http::Client& client, std::string_view token) {
 
 Result<Page<AnnouncementItem>> fetch_announcements(const http::Client& client,
                                                    std::string_view token) {
-  auto response = send_checked(client, token, request("GET", "/api/announcements"),
+  auto response = send_checked(client, token, request("GET", "/api/announcements", kPageMaxBytes),
                                kFetchAnnouncementsConnect, "carregar avisos");
   if (!response) return fail(response.error());
   return decode<Page<AnnouncementItem>>(*response, kFetchAnnouncementsInvalid);

@@ -6,6 +6,7 @@
 //
 // `client` is the signed-in user's backend client (base URL without a trailing "/").
 
+#include <cstdint>
 #include <string_view>
 
 #include "core/error.h"
@@ -13,6 +14,11 @@
 #include "core/inbox/records.h"
 
 namespace halvolauncher::core::inbox {
+
+// Answer caps: one page of notifications or announcements (entries of a few hundred bytes), and
+// the small answer of a read or clear.
+inline constexpr std::uint64_t kPageMaxBytes = 4ull << 20;
+inline constexpr std::uint64_t kAckMaxBytes = 64ull << 10;
 
 inline constexpr std::string_view kFetchNotificationsConnect =
     "Não foi possível carregar as notificações";

@@ -12,9 +12,10 @@ namespace {
 
 // A transfer that ended before a status: the sentence over the client's failure.
 Result<http::Response> get(const auth::AuthClient& client, std::string path,
-                           std::string_view connection) {
+                           std::string_view connection, std::uint64_t max_body_bytes) {
   auth::Call call;
   call.path = std::move(path);
+  call.max_body_bytes = max_body_bytes;
   return client.send(call, connection);
 }
 
@@ -31,7 +32,7 @@ std::optional<std::int64_t> integer_member(const json::Value& object, std::strin
 }  // namespace
 
 Result<std::vector<StoreGame>> fetch_catalog(const auth::AuthClient& client) {
-  auto response = get(client, "/api/store/catalog", kCatalogConnectionText);
+  auto response = get(client, "/api/store/catalog", kCatalogConnectionText, kCatalogMaxBytes);
   if (!response) return std::unexpected(response.error());
   if (!response->success())
     return fail("Erro ao carregar catálogo da loja: HTTP " + http::status_text(response->status));
@@ -44,8 +45,8 @@ Result<std::vector<StoreGame>> fetch_catalog(const auth::AuthClient& client) {
 Result<StoreGame> fetch_game_details(const auth::AuthClient& client, std::string_view game_id) {
   auto segment = encoding::id_segment(game_id);
   if (!segment) return std::unexpected(segment.error());
-  auto response =
-      get(client, "/api/store/game" + *segment, "Não foi possível carregar detalhes do jogo");
+  auto response = get(client, "/api/store/game" + *segment,
+                      "Não foi possível carregar detalhes do jogo", kGameDetailsMaxBytes);
   if (!response) return std::unexpected(response.error());
   if (!response->success())
     return fail("Erro ao obter detalhes do jogo: HTTP " + http::status_text(response->status));
@@ -86,6 +87,7 @@ Result<std::vector<std::string>> fetch_wishlist(const auth::AuthClient& client,
   auth::Call call;
   call.path = "/api/users/me/wishlist";
   call.token = std::string(token);
+  call.max_body_bytes = kWishlistMaxBytes;
   auto response = client.send(call, kWishlistFailureText);
   if (!response) return std::unexpected(response.error());
   if (!response->success()) return fail(http::status_text(response->status));
@@ -101,7 +103,7 @@ Result<std::vector<std::string>> fetch_wishlist(const auth::AuthClient& client,
 Result<json::Value> fetch_reviews(const auth::AuthClient& client, std::string_view game_id) {
   auto segment = encoding::id_segment(game_id);
   if (!segment) return std::unexpected(segment.error());
-  auto response = get(client, "/api/store/game" + *segment + "/reviews", "");
+  auto response = get(client, "/api/store/game" + *segment + "/reviews", "", kReviewsMaxBytes);
   if (!response) return std::unexpected(response.error());
   if (!response->success()) return fail(http::status_text(response->status));
   if (!response->body) return std::unexpected(response->body.error());

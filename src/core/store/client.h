@@ -4,6 +4,7 @@
 // (bearer) and the review summaries. Each call blocks its thread (blocking pool); errors carry
 // the Portuguese sentence the store shows or drops, with the lower failure as cause.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,15 @@ inline constexpr std::string_view kCatalogConnectionText =
     "Não foi possível conectar à loja Halvo Studios";
 inline constexpr std::string_view kCatalogInvalidText = "Resposta inválida da loja";
 inline constexpr std::string_view kWishlistFailureText = "Falha na lista de desejos";
+
+// Answer caps. A catalog game is 1 to 5 KiB (16 MiB: some 3,000 games with long descriptions,
+// 12,000 short ones); one game's details add its page (description blocks, requirements,
+// languages); a wishlist entry is about 30 bytes; a reviews answer is its summary and a page of
+// reviews.
+inline constexpr std::uint64_t kCatalogMaxBytes = 16ull << 20;
+inline constexpr std::uint64_t kGameDetailsMaxBytes = 4ull << 20;
+inline constexpr std::uint64_t kWishlistMaxBytes = 1ull << 20;
+inline constexpr std::uint64_t kReviewsMaxBytes = 1ull << 20;
 
 // GET "/api/store/catalog" without Authorization.
 Result<std::vector<StoreGame>> fetch_catalog(const auth::AuthClient& client);

@@ -232,7 +232,7 @@ TEST_F(StoreCalls, WishlistCallsEncodeTheIdAndSayWhyTheyFail) {
 
   auto unsigned_in = store::set_wishlisted(client, "not-a-token", "pixel-harvest", true);
   ASSERT_FALSE(unsigned_in);
-  EXPECT_FALSE(unsigned_in.error().message().empty());
+  EXPECT_EQ(unsigned_in.error().message(), "Sessão inválida ou expirada");  // the backend's text
   server.add_fault({{"path", "/api/users/me/wishlist/*"}, {"status", 500}, {"times", 1}});
   auto failed = store::set_wishlisted(client, token, "pixel-harvest", true);
   ASSERT_FALSE(failed);
