@@ -63,6 +63,11 @@ inline constexpr PictureSize kCarouselMediaBox{764, 430};
 inline constexpr PictureSize kCarouselLogoBox{382, 90};
 inline constexpr PictureSize kCarouselShotBox{214, 120};
 
+// The decoder memory of a picture drawn at `size`: pictures drawn at most kThumbnailWidth px
+// each way (thumbnails, covers, icons, avatars, the store home's frames) get the small budget
+// (core::remote_image::kSmallPictureDecodeBytes), larger ones the decoder's whole limit.
+std::uint64_t decode_budget(PictureSize size);
+
 // Loads downloading or decoding at once; later loads wait their turn in request order.
 inline constexpr std::size_t kMaxConcurrentLoads = 8;
 
