@@ -2,8 +2,9 @@
 
 // PNG files written by hand for the picture tests: Qt's own writer holds the whole picture (a
 // quarter of a GiB at 8,000 x 8,000) and never interlaces.
-//   flat_png      a picture of one colour of any size, in a few MiB of memory and about
-//                 1.3 MiB of file at 8,000 x 8,000 (a deflate stream of runs written directly);
+//   flat_png      a picture of one colour of any size, interlaced or not, in a few MiB of memory
+//                 and about 1.3 MiB of file at 8,000 x 8,000 (a deflate stream of runs written
+//                 directly);
 //   interlaced_png  any small picture, Adam7-interlaced, 8-bit RGBA.
 
 #include <QByteArray>
@@ -118,27 +119,39 @@ class FixedDeflate {
   std::uint32_t a_ = 1, b_ = 0;
 };
 
-// One colour (alpha 255 writes RGB, else RGBA), not interlaced: the first row filtered "Sub",
-// the others "Up", so that every byte after the first pixel is 0.
-inline std::string flat_png(std::uint32_t w, std::uint32_t h, QColor colour) {
+// One colour (alpha 255 writes RGB, else RGBA), interlaced (Adam7) or not: the first row of
+// each pass filtered "Sub", the others "Up", so that every byte after its first pixel is 0.
+inline std::string flat_png(std::uint32_t w, std::uint32_t h, QColor colour,
+                            bool interlaced = false) {
   const bool alpha = colour.alpha() != 255;
   const std::uint64_t channels = alpha ? 4 : 3;
   FixedDeflate z;
-  z.literal(1);
-  for (int v : {colour.red(), colour.green(), colour.blue()})
-    z.literal(static_cast<unsigned char>(v));
-  if (alpha) z.literal(static_cast<unsigned char>(colour.alpha()));
-  const std::uint64_t rest = (w - 1) * channels;
-  if (rest > 0) {
-    z.literal(0);
-    z.zeros_after_zero(rest - 1);
+  const auto pass = [&](std::uint64_t pw, std::uint64_t ph) {
+    if (pw == 0 || ph == 0) return;
+    z.literal(1);
+    for (int v : {colour.red(), colour.green(), colour.blue()})
+      z.literal(static_cast<unsigned char>(v));
+    if (alpha) z.literal(static_cast<unsigned char>(colour.alpha()));
+    if (pw > 1) {
+      z.literal(0);
+      z.zeros_after_zero((pw - 1) * channels - 1);
+    }
+    for (std::uint64_t y = 1; y < ph; ++y) {
+      z.literal(2);
+      z.literal(0);
+      z.zeros_after_zero(pw * channels - 1);
+    }
+  };
+  if (!interlaced) {
+    pass(w, h);
+  } else {
+    constexpr std::uint32_t passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                            {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    for (const auto& p : passes)
+      pass(w > p[0] ? (w - p[0] + p[2] - 1) / p[2] : 0,
+           h > p[1] ? (h - p[1] + p[3] - 1) / p[3] : 0);
   }
-  for (std::uint32_t y = 1; y < h; ++y) {
-    z.literal(2);
-    z.literal(0);
-    z.zeros_after_zero(w * channels - 1);
-  }
-  std::string out = head(w, h, alpha ? 6 : 2, false);
+  std::string out = head(w, h, alpha ? 6 : 2, interlaced);
   put_chunk(out, "IDAT", z.finish());
   put_chunk(out, "IEND", "");
   return out;
