@@ -22,8 +22,9 @@ declare -A max_len=(
   [sdk_line_fuzz]=70000
   [zstd_fuzz]=8192
   [manifest_paths_fuzz]=4096
+  [picture_header_fuzz]=4096
 )
-all=(json_records_fuzz hce1_fuzz sdk_line_fuzz zstd_fuzz manifest_paths_fuzz)
+all=(json_records_fuzz hce1_fuzz sdk_line_fuzz zstd_fuzz manifest_paths_fuzz picture_header_fuzz)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
 for t in "${targets[@]}"; do
