@@ -197,11 +197,18 @@ Result<PictureHeader> png_header(std::string_view b) {
   if (h.width == 0 || h.height == 0 || h.width > 0x7fffffffu || h.height > 0x7fffffffu)
     return bad_header("PNG size out of range");
   const auto depth = static_cast<unsigned char>(b[24]);
+  const auto colour = static_cast<unsigned char>(b[25]);
   const auto interlace = static_cast<unsigned char>(b[28]);
   if (interlace > 1) return bad_header("PNG interlace method unknown");
-  // Interlaced pictures are read whole, and 16-bit ones into 8 bytes a pixel.
-  h.scaled_read = interlace == 0 && depth <= 8;
-  if (!h.scaled_read) h.whole_bytes = std::uint64_t{h.width} * h.height * (depth == 16 ? 8 : 4);
+  // 8-bit colour (RGB, grey with alpha, RGBA) is read as 32-bit rows scaled as they come; the
+  // rest is read whole: interlaced pictures at 4 bytes a pixel, 16-bit ones at 8, grey and
+  // palette pictures (read as 8-bit grey or indexed) at 1.
+  const bool grey_or_palette = colour == 0 || colour == 3;
+  h.scaled_read = interlace == 0 && depth <= 8 && !grey_or_palette;
+  if (!h.scaled_read) {
+    const std::uint64_t pixel_bytes = depth == 16 ? 8 : grey_or_palette ? 1 : 4;
+    h.whole_bytes = std::uint64_t{h.width} * h.height * pixel_bytes;
+  }
   return h;
 }
 
@@ -333,7 +340,8 @@ Result<DecodePlan> plan_decode(std::string_view bytes, std::uint32_t width, std:
   const std::uint64_t result = out_w * out_h * 4;
   plan.bytes = header->whole_bytes + 2 * result;
   if (header->format == PictureFormat::jpeg) {
-    plan.bytes += std::min(w, out_w + w / 8 + 1) * std::min(h, out_h + h / 8 + 1) * 4;
+    // Its pixels and their conversion to 32 bits (grey, CMYK).
+    plan.bytes += std::min(w, out_w + w / 8 + 1) * std::min(h, out_h + h / 8 + 1) * 8;
   } else if (header->scaled_read) {
     plan.bytes += w * 16;
   }

@@ -369,10 +369,10 @@ std::string le24(std::uint32_t v) { return le16(v & 0xffff) + static_cast<char>(
 
 // A PNG signature and IHDR (no pixel data: the header check reads nothing else).
 std::string png_head(std::uint32_t w, std::uint32_t h, int depth = 8, int interlace = 0,
-                     std::uint32_t ihdr_length = 13) {
+                     std::uint32_t ihdr_length = 13, int colour = 2) {
   return std::string("\x89PNG\r\n\x1a\n", 8) + be32(ihdr_length) + "IHDR" + be32(w) + be32(h) +
-         static_cast<char>(depth) + '\x02' + '\0' + '\0' + static_cast<char>(interlace) +
-         std::string(4, '\0');
+         static_cast<char>(depth) + static_cast<char>(colour) + '\0' + '\0' +
+         static_cast<char>(interlace) + std::string(4, '\0');
 }
 
 // SOI, an APP0 segment, then a frame header of `marker` with the components' sampling factors
@@ -427,10 +427,14 @@ TEST(RemoteImageHeader, PlansTheDecodeFromTheHeader) {
       {"PNG interlaced, small", png_head(8000, 8000, 8, 1), small, 0, 0, 0, 0},
       {"PNG interlaced", png_head(8000, 8000, 8, 1), whole, 256, 256, 8000ull * 8000 * 4, whole},
       {"PNG 16-bit", png_head(8000, 8000, 16), whole, 0, 0, 0, 0},
+      {"PNG grey", png_head(8000, 8000, 8, 0, 13, 0), small, 256, 256, 8000ull * 8000, small},
+      {"PNG palette", png_head(8000, 8000, 8, 0, 13, 3), small, 256, 256, 8000ull * 8000, small},
+      {"PNG grey with alpha", png_head(8000, 8000, 8, 0, 13, 4), small, 256, 256, 256 * 256 * 8,
+       1 * MiB},
       {"PNG 16-bit 2000 x 2000", png_head(2000, 2000, 16), whole, 256, 256, 2000ull * 2000 * 8,
        40 * MiB},
       {"JPEG 8000 x 6000", jpeg_head(0xC0, 8000, 6000, yuv420), small, 256, 192, 256 * 192 * 8,
-       8 * MiB},
+       12 * MiB},
       {"JPEG progressive, small", jpeg_head(0xC2, 8000, 8000, yuv420), small, 0, 0, 0, 0},
       {"JPEG progressive 4:2:0", jpeg_head(0xC2, 8000, 8000, yuv420), whole, 256, 256,
        8000ull * 8000 * 3, whole},

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <semaphore>
 #include <thread>
+#include <vector>
 
 namespace halvolauncher::handlers::remote_image {
 
@@ -105,6 +106,68 @@ QByteArray reader_format(limits::PictureFormat format) {
   return {};
 }
 
+// Scales a picture read whole down to `drawn` (not larger either way) by averaging the source
+// pixels that fall on each drawn pixel (alpha-weighted), one source row at a time: beside the
+// picture only one converted row and one row of sums are held, whatever the picture's format
+// (Qt's smooth scaling would first convert the whole picture to 32 bits a pixel).
+QImage scale_by_rows(const QImage& source, QSize drawn) {
+  const auto w = static_cast<std::uint64_t>(source.width());
+  const auto h = static_cast<std::uint64_t>(source.height());
+  const auto ow = static_cast<std::uint64_t>(drawn.width());
+  const auto oh = static_cast<std::uint64_t>(drawn.height());
+  QImage out(drawn, QImage::Format_RGBA8888);
+  if (out.isNull()) return out;
+  std::vector<std::uint32_t> column(w);     // the drawn column of each source column
+  std::vector<std::uint64_t> width_of(ow);  // source columns per drawn column
+  for (std::uint64_t x = 0; x < w; ++x) {
+    column[x] = static_cast<std::uint32_t>(x * ow / w);
+    ++width_of[column[x]];
+  }
+  std::vector<std::uint64_t> sums(ow * 4);  // premultiplied A, R, G, B per drawn column
+  std::uint64_t rows = 0;
+  const auto flush_row = [&](std::uint64_t oy) {
+    auto* line = out.scanLine(static_cast<int>(oy));
+    for (std::uint64_t ox = 0; ox < ow; ++ox) {
+      const std::uint64_t n = width_of[ox] * rows;
+      const std::uint64_t* s = &sums[ox * 4];
+      const std::uint64_t a = (s[0] + n / 2) / n;
+      for (int c = 0; c < 3; ++c) {
+        // Un-premultiplied: the colour sum over the alpha sum.
+        line[ox * 4 + c] = static_cast<uchar>(
+            s[0] == 0 ? 0 : std::min<std::uint64_t>(255, (s[c + 1] * 255 + s[0] / 2) / s[0]));
+      }
+      line[ox * 4 + 3] = static_cast<uchar>(a);
+    }
+    std::fill(sums.begin(), sums.end(), 0);
+    rows = 0;
+  };
+  std::uint64_t oy = 0;
+  for (std::uint64_t y = 0; y < h; ++y) {
+    if (y * oh / h != oy) {
+      flush_row(oy);
+      oy = y * oh / h;
+    }
+    QImage row(source.constScanLine(static_cast<int>(y)), source.width(), 1, source.bytesPerLine(),
+               source.format());
+    if (source.format() == QImage::Format_Indexed8 || source.format() == QImage::Format_Mono ||
+        source.format() == QImage::Format_MonoLSB)
+      row.setColorTable(source.colorTable());
+    row = row.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (row.isNull()) return QImage();
+    const auto* px = reinterpret_cast<const QRgb*>(row.constScanLine(0));
+    for (std::uint64_t x = 0; x < w; ++x) {
+      std::uint64_t* s = &sums[column[x] * 4];
+      s[0] += static_cast<std::uint64_t>(qAlpha(px[x]));
+      s[1] += static_cast<std::uint64_t>(qRed(px[x]));
+      s[2] += static_cast<std::uint64_t>(qGreen(px[x]));
+      s[3] += static_cast<std::uint64_t>(qBlue(px[x]));
+    }
+    ++rows;
+  }
+  flush_row(oy);
+  return out;
+}
+
 core::Result<QImage> decode_planned(std::string_view bytes, const limits::DecodePlan& plan) {
   const auto invalid = [](std::string cause) {
     return core::fail(limits::texts::invalid, std::move(cause));
@@ -124,7 +187,7 @@ core::Result<QImage> decode_planned(std::string_view bytes, const limits::Decode
   if (reader.size() != source) return invalid("image size unreadable");
   const QSize drawn(static_cast<int>(plan.width), static_cast<int>(plan.height));
   // Only a reader that scales while it reads is given the drawn size: the others would read
-  // the whole picture and then scale it through a premultiplied copy of the whole picture.
+  // the whole picture and then scale it through a 32-bit copy of the whole picture.
   if (plan.header.scaled_read && drawn != source) reader.setScaledSize(drawn);
   // The allocation limit is process-wide in Qt; every decode sets the same value.
   QImageReader::setAllocationLimit(limits::kDecoderMemoryMiB);
@@ -133,14 +196,7 @@ core::Result<QImage> decode_planned(std::string_view bytes, const limits::Decode
   SlotGuard slot;
   QImage image;
   if (!reader.read(&image) || image.isNull()) return invalid(reader.errorString().toStdString());
-  if (image.size() != drawn) {
-    // Smooth scaling works on premultiplied pixels: converted in place, not copied.
-    if (image.hasAlphaChannel()) {
-      image.convertTo(image.depth() == 64 ? QImage::Format_RGBA64_Premultiplied
-                                          : QImage::Format_ARGB32_Premultiplied);
-    }
-    image = image.scaled(drawn, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  }
+  if (image.size() != drawn) image = scale_by_rows(image, drawn);
   image = image.convertToFormat(QImage::Format_RGBA8888);
   if (image.isNull()) return invalid("out of memory while converting the image");
   return image;

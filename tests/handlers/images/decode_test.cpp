@@ -184,6 +184,13 @@ TEST(RemoteImageDecode, RefusesWhatIsNotAnAllowedImage) {
 TEST(RemoteImageDecode, LargePicturesAtTheDrawnSizeWithinTheirBudget) {
   const std::string flat = halvotest::png::flat_png(8000, 8000, QColor(40, 90, 160));
   const std::string flat_alpha = halvotest::png::flat_png(8000, 6000, QColor(200, 30, 10, 128));
+  using halvotest::png::Flat;
+  const std::string grey =
+      halvotest::png::flat_png(8000, 8000, QColor(77, 0, 0), false, Flat::grey);
+  const std::string palette =
+      halvotest::png::flat_png(8000, 8000, QColor(20, 200, 120, 64), false, Flat::palette);
+  const std::string interlaced =
+      halvotest::png::flat_png(6000, 4000, QColor(250, 240, 10, 200), true);
   QImage photo(4096, 3072, QImage::Format_RGB32);
   photo.fill(QColor(10, 120, 60));
   const std::string jpeg = encode(photo, "jpeg");
@@ -204,6 +211,15 @@ TEST(RemoteImageDecode, LargePicturesAtTheDrawnSizeWithinTheirBudget) {
       {"8000 x 8000 PNG", flat, small, {256, 256}, QColor(40, 90, 160)},
       {"8000 x 6000 PNG with alpha", flat_alpha, small, {256, 192}, QColor(200, 30, 10, 128)},
       {"4096 x 3072 JPEG", jpeg, small, {256, 192}, QColor(10, 120, 60)},
+      // Read whole at 1 byte a pixel, scaled row by row.
+      {"8000 x 8000 grey PNG", grey, small, {256, 256}, QColor(77, 77, 77)},
+      {"8000 x 8000 palette PNG with alpha", palette, whole, {256, 256}, QColor(20, 200, 120, 64)},
+      {"6000 x 4000 interlaced PNG, read whole", interlaced, small, {}, {}},
+      {"6000 x 4000 interlaced PNG, read whole",
+       interlaced,
+       whole,
+       {256, 170},
+       QColor(250, 240, 10, 200)},
       {"4200 x 4200 WebP, read whole", webp, small, {}, {}},
       {"4200 x 4200 WebP, read whole", webp, whole, {256, 256}, QColor(90, 10, 200)},
   };

@@ -2,9 +2,9 @@
 
 // PNG files written by hand for the picture tests: Qt's own writer holds the whole picture (a
 // quarter of a GiB at 8,000 x 8,000) and never interlaces.
-//   flat_png      a picture of one colour of any size, interlaced or not, in a few MiB of memory
-//                 and about 1.3 MiB of file at 8,000 x 8,000 (a deflate stream of runs written
-//                 directly);
+//   flat_png      a picture of one colour of any size (RGB, RGBA, grey or palette), interlaced
+//                 or not, in a few MiB of memory and about 1.3 MiB of file at 8,000 x 8,000 (a
+//                 deflate stream of runs written directly);
 //   interlaced_png  any small picture, Adam7-interlaced, 8-bit RGBA.
 
 #include <QByteArray>
@@ -119,19 +119,44 @@ class FixedDeflate {
   std::uint32_t a_ = 1, b_ = 0;
 };
 
-// One colour (alpha 255 writes RGB, else RGBA), interlaced (Adam7) or not: the first row of
-// each pass filtered "Sub", the others "Up", so that every byte after its first pixel is 0.
+// How a flat picture is stored: RGB or RGBA (by the colour's alpha), 8-bit grey, or a palette.
+enum class Flat { colour, grey, palette };
+
+// One colour, interlaced (Adam7) or not: the first row of each pass filtered "Sub", the others
+// "Up", so that every byte after its first pixel is 0. Grey takes the colour's red; a palette
+// holds the colour (and its alpha) as its only entry.
 inline std::string flat_png(std::uint32_t w, std::uint32_t h, QColor colour,
-                            bool interlaced = false) {
+                            bool interlaced = false, Flat kind = Flat::colour) {
   const bool alpha = colour.alpha() != 255;
-  const std::uint64_t channels = alpha ? 4 : 3;
+  std::string pixel;
+  int colour_type = 0;
+  std::string extra;
+  switch (kind) {
+    case Flat::colour:
+      pixel = {static_cast<char>(colour.red()), static_cast<char>(colour.green()),
+               static_cast<char>(colour.blue())};
+      if (alpha) pixel += static_cast<char>(colour.alpha());
+      colour_type = alpha ? 6 : 2;
+      break;
+    case Flat::grey:
+      pixel = {static_cast<char>(colour.red())};
+      colour_type = 0;
+      break;
+    case Flat::palette:
+      pixel = {'\0'};
+      colour_type = 3;
+      put_chunk(extra, "PLTE",
+                std::string{static_cast<char>(colour.red()), static_cast<char>(colour.green()),
+                            static_cast<char>(colour.blue())});
+      if (alpha) put_chunk(extra, "tRNS", std::string(1, static_cast<char>(colour.alpha())));
+      break;
+  }
+  const std::uint64_t channels = pixel.size();
   FixedDeflate z;
   const auto pass = [&](std::uint64_t pw, std::uint64_t ph) {
     if (pw == 0 || ph == 0) return;
     z.literal(1);
-    for (int v : {colour.red(), colour.green(), colour.blue()})
-      z.literal(static_cast<unsigned char>(v));
-    if (alpha) z.literal(static_cast<unsigned char>(colour.alpha()));
+    for (char v : pixel) z.literal(static_cast<unsigned char>(v));
     if (pw > 1) {
       z.literal(0);
       z.zeros_after_zero((pw - 1) * channels - 1);
@@ -151,7 +176,8 @@ inline std::string flat_png(std::uint32_t w, std::uint32_t h, QColor colour,
       pass(w > p[0] ? (w - p[0] + p[2] - 1) / p[2] : 0,
            h > p[1] ? (h - p[1] + p[3] - 1) / p[3] : 0);
   }
-  std::string out = head(w, h, alpha ? 6 : 2, interlaced);
+  std::string out = head(w, h, colour_type, interlaced);
+  out += extra;
   put_chunk(out, "IDAT", z.finish());
   put_chunk(out, "IEND", "");
   return out;
