@@ -5,10 +5,11 @@
 //
 // Every loader runs on the UI thread: it forms the key "<width>|<url>", shows a picture of the
 // memory cache at once, or queues a waiter on the key and, for a new key, starts one load on the
-// runtime's blocking pool (download through the disk cache, decode at the width); the result
-// comes back to the UI thread, where the cache keeps it and each waiter shows it. Failures are
-// logged at debug level and show nothing. Late pictures are dropped by the waiters' own checks
-// (profile avatar: the profile shown; library art: the selected game).
+// runtime's blocking pool (download through the disk cache, decode at the drawn size within the
+// decoder budget of its use, decode_budget); the result comes back to the UI thread, where the
+// cache keeps it and each waiter shows it. Failures are logged at debug level and show nothing.
+// Late pictures are dropped by the waiters' own checks (profile avatar: the profile shown; library
+// art: the selected game).
 //
 // Nothing loads until install() has given the loaders a runtime; start-up calls it once.
 
