@@ -219,8 +219,8 @@ bool is_frame_marker(unsigned m) {
 Result<PictureHeader> jpeg_header(std::string_view b) {
   std::size_t at = 2;
   while (true) {
-    if (at >= b.size() || static_cast<unsigned char>(b[at]) != 0xFF)
-      return bad_header("JPEG marker expected");
+    // Stray bytes before a marker are skipped, as the decoder skips them.
+    while (at < b.size() && static_cast<unsigned char>(b[at]) != 0xFF) ++at;
     while (at < b.size() && static_cast<unsigned char>(b[at]) == 0xFF) ++at;
     if (at >= b.size()) return bad_header("JPEG cut short");
     const unsigned marker = static_cast<unsigned char>(b[at++]);

@@ -494,6 +494,7 @@ TEST(RemoteImageHeader, RefusesDamagedHeaders) {
       {"JPEG sampling 0", jpeg_head(0xC0, 64, 64, {0x10})},
       {"JPEG 5 components", jpeg_head(0xC0, 64, 64, {0x11, 0x11, 0x11, 0x11, 0x11})},
       {"JPEG without markers", std::string("\xFF\xD8\x00\x00", 4)},
+      {"JPEG of stray bytes", std::string("\xFF\xD8\x00\x00\xFF", 5)},
       {"WebP VP8 without start code", webp_head("VP8 ", std::string(10, '\0'))},
       {"WebP VP8 size 0", webp_head("VP8 ", vp8(0, 10))},
       {"WebP VP8L signature", webp_head("VP8L", "\x2e" + vp8l(4, 4).substr(1))},
@@ -518,6 +519,9 @@ TEST(RemoteImageHeader, RefusesDamagedHeaders) {
        true},
       {jpeg_head(0xC2, 640, 480, {0x22, 0x11, 0x11}), remote_image::PictureFormat::jpeg, 640, 480,
        false},
+      // Stray bytes before a marker are skipped.
+      {"\xFF\xD8\x00\x17" + jpeg_head(0xC0, 32, 16, {0x11}).substr(2),
+       remote_image::PictureFormat::jpeg, 32, 16, true},
       {webp_head("VP8 ", vp8(16383, 2)), remote_image::PictureFormat::webp, 16383, 2, false},
       {webp_head("VP8L", vp8l(16384, 16384)), remote_image::PictureFormat::webp, 16384, 16384,
        false},
