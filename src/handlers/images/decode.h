@@ -27,10 +27,9 @@
 
 namespace halvolauncher::handlers::remote_image {
 
-// The memory all decodes in flight may hold together: one picture at the decoder's own limit
-// and room for small ones beside it.
-inline constexpr std::uint64_t kInFlightDecodeBytes =
-    core::remote_image::kMaxDecodeBytes + (std::uint64_t{64} << 20);
+// The memory all decodes in flight may hold together: the decoder's limit for one picture, so
+// that a flood of pictures costs no more than the largest one may.
+inline constexpr std::uint64_t kInFlightDecodeBytes = core::remote_image::kMaxDecodeBytes;
 
 core::Result<QImage> decode(std::string_view bytes, std::uint32_t width);
 core::Result<QImage> decode(std::string_view bytes, std::uint32_t width, std::uint32_t height,
