@@ -51,6 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint32_t w = header->width, h = header->height;
   check(w <= ri::kMaxDimension && h <= ri::kMaxDimension);
   check(plan->bytes <= std::min(budget, ri::kMaxDecodeBytes));
+  check(!plan->read_at_drawn_size || header->scaled_read);
+  check(!(plan->read_at_drawn_size && plan->scale_by_rows));
   check(plan->bytes >= std::uint64_t{plan->width} * plan->height * 4);
   // Never enlarged, never empty.
   check(plan->width >= 1 && plan->height >= 1 && plan->width <= w && plan->height <= h);

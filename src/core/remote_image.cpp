@@ -335,15 +335,25 @@ Result<DecodePlan> plan_decode(std::string_view bytes, std::uint32_t width, std:
                                     " px is above " + std::to_string(kMaxDimension) + " px");
   const auto [out_w, out_h] = drawn_size(w, h, width, height, rule);
   DecodePlan plan{*header, static_cast<std::uint32_t>(out_w), static_cast<std::uint32_t>(out_h)};
-  // The result and its RGBA copy; a JPEG scaled in its DCT first comes out at the next eighth at
-  // or above the drawn size; the rows of a scaled PNG.
+  const bool scaled = out_w != w || out_h != h;
+  const std::uint64_t pixels_32 = w * h * 4;
+  const bool small = pixels_32 <= kSmallWholeBytes;
+  plan.read_at_drawn_size =
+      header->scaled_read && scaled && (header->format == PictureFormat::jpeg || !small);
+  plan.scale_by_rows = !plan.read_at_drawn_size && scaled && !small;
+  // The result and its RGBA copy, and what the reader holds: a JPEG scaled in its DCT first
+  // comes out at the next eighth at or above the drawn size (its pixels, and their conversion
+  // to 32 bits for grey or CMYK); a PNG scaled as read holds rows; a picture read whole holds
+  // it, and for smooth scaling a 32-bit copy of it.
   const std::uint64_t result = out_w * out_h * 4;
   plan.bytes = header->whole_bytes + 2 * result;
-  if (header->format == PictureFormat::jpeg) {
-    // Its pixels and their conversion to 32 bits (grey, CMYK).
+  if (plan.read_at_drawn_size && header->format == PictureFormat::jpeg) {
     plan.bytes += std::min(w, out_w + w / 8 + 1) * std::min(h, out_h + h / 8 + 1) * 8;
-  } else if (header->scaled_read) {
+  } else if (plan.read_at_drawn_size) {
     plan.bytes += w * 16;
+  } else {
+    if (header->whole_bytes == 0) plan.bytes += pixels_32;  // read whole as 32-bit
+    if (scaled && !plan.scale_by_rows) plan.bytes += pixels_32;
   }
   const std::uint64_t allowed = std::min(max_bytes, kMaxDecodeBytes);
   if (plan.bytes > allowed)

@@ -73,10 +73,20 @@ struct DecodePlan {
   PictureHeader header;
   std::uint32_t width = 0;  // the drawn size the decode produces
   std::uint32_t height = 0;
+  // The reader is given the drawn size (header.scaled_read, and the picture is not small: PNG's
+  // rows scaled as read cost more time than reading a small picture whole and scaling it).
+  bool read_at_drawn_size = false;
+  // A picture read whole and larger than drawn is scaled row by row (the picture is large), not
+  // by Qt's smooth scaling, which first makes a 32-bit copy of the whole picture.
+  bool scale_by_rows = false;
   // The most memory the decode holds at once: the reader's buffers and the result with its
   // conversion to RGBA.
   std::uint64_t bytes = 0;
 };
+
+// Pictures of at most this many bytes at 4 a pixel (2,048 x 1,024) are read whole and scaled
+// smoothly: quicker than scaling while reading, and small whatever the reader does.
+inline constexpr std::uint64_t kSmallWholeBytes = std::uint64_t{8} << 20;
 
 // The picture header check: reads the header, refuses a picture above kMaxDimension either way
 // and a decode that would hold more than `max_bytes` (at most kMaxDecodeBytes are ever allowed),

@@ -423,7 +423,8 @@ TEST(RemoteImageHeader, PlansTheDecodeFromTheHeader) {
     std::uint64_t at_least, at_most;
   } cases[] = {
       {"PNG 8000 x 8000", png_head(8000, 8000), small, 256, 256, 256 * 256 * 8, 1 * MiB},
-      {"PNG 8192 x 100", png_head(8192, 100), small, 256, 3, 256 * 3 * 8, 1 * MiB},
+      // Small enough to be read whole and scaled smoothly.
+      {"PNG 8192 x 100", png_head(8192, 100), small, 256, 3, 8192 * 100 * 8, 8 * MiB},
       {"PNG interlaced, small", png_head(8000, 8000, 8, 1), small, 0, 0, 0, 0},
       {"PNG interlaced", png_head(8000, 8000, 8, 1), whole, 256, 256, 8000ull * 8000 * 4, whole},
       {"PNG 16-bit", png_head(8000, 8000, 16), whole, 0, 0, 0, 0},
@@ -440,7 +441,7 @@ TEST(RemoteImageHeader, PlansTheDecodeFromTheHeader) {
        8000ull * 8000 * 3, whole},
       {"JPEG progressive 4:4:4", jpeg_head(0xC2, 8000, 8000, yuv444), whole, 0, 0, 0, 0},
       {"WebP VP8 600 x 400", webp_head("VP8 ", vp8(600, 400)), small, 256, 170, 600 * 400 * 4,
-       2 * MiB},
+       4 * MiB},
       {"WebP VP8L 5000 x 4000, small", webp_head("VP8L", vp8l(5000, 4000)), small, 0, 0, 0, 0},
       {"WebP VP8L 5000 x 4000", webp_head("VP8L", vp8l(5000, 4000)), whole, 256, 204,
        5000ull * 4000 * 4, 80 * MiB},

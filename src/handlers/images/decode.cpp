@@ -185,9 +185,9 @@ core::Result<QImage> decode_planned(std::string_view bytes, const limits::Decode
   const QSize source(static_cast<int>(plan.header.width), static_cast<int>(plan.header.height));
   if (reader.size() != source) return invalid("image size unreadable");
   const QSize drawn(static_cast<int>(plan.width), static_cast<int>(plan.height));
-  // Only a reader that scales while it reads is given the drawn size: the others would read
-  // the whole picture and then scale it through a 32-bit copy of the whole picture.
-  if (plan.header.scaled_read && drawn != source) reader.setScaledSize(drawn);
+  // Only a reader that scales while it reads is given the drawn size, and only for a large
+  // picture: the others would read the whole picture and then scale it through a 32-bit copy.
+  if (plan.read_at_drawn_size) reader.setScaledSize(drawn);
   // The allocation limit is process-wide in Qt; every decode sets the same value.
   QImageReader::setAllocationLimit(limits::kDecoderMemoryMiB);
 
@@ -195,7 +195,11 @@ core::Result<QImage> decode_planned(std::string_view bytes, const limits::Decode
   SlotGuard slot;
   QImage image;
   if (!reader.read(&image) || image.isNull()) return invalid(reader.errorString().toStdString());
-  if (image.size() != drawn) image = scale_by_rows(image, drawn);
+  if (image.size() != drawn) {
+    image = plan.scale_by_rows
+                ? scale_by_rows(image, drawn)
+                : image.scaled(drawn, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  }
   image = image.convertToFormat(QImage::Format_RGBA8888);
   if (image.isNull()) return invalid("out of memory while converting the image");
   return image;
