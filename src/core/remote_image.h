@@ -84,9 +84,9 @@ struct DecodePlan {
   std::uint64_t bytes = 0;
 };
 
-// Pictures of at most this many bytes at 4 a pixel (2,048 x 1,024) are read whole and scaled
+// Pictures of at most this many bytes at 4 a pixel (512 x 512) are read whole and scaled
 // smoothly: quicker than scaling while reading, and small whatever the reader does.
-inline constexpr std::uint64_t kSmallWholeBytes = std::uint64_t{8} << 20;
+inline constexpr std::uint64_t kSmallWholeBytes = std::uint64_t{1} << 20;
 
 // The picture header check: reads the header, refuses a picture above kMaxDimension either way
 // and a decode that would hold more than `max_bytes` (at most kMaxDecodeBytes are ever allowed),

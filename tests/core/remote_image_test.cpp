@@ -423,8 +423,9 @@ TEST(RemoteImageHeader, PlansTheDecodeFromTheHeader) {
     std::uint64_t at_least, at_most;
   } cases[] = {
       {"PNG 8000 x 8000", png_head(8000, 8000), small, 256, 256, 256 * 256 * 8, 1 * MiB},
+      {"PNG 8192 x 100", png_head(8192, 100), small, 256, 3, 256 * 3 * 8, 1 * MiB},
       // Small enough to be read whole and scaled smoothly.
-      {"PNG 8192 x 100", png_head(8192, 100), small, 256, 3, 8192 * 100 * 8, 8 * MiB},
+      {"PNG 400 x 300", png_head(400, 300), small, 256, 192, 400 * 300 * 8, 2 * MiB},
       {"PNG interlaced, small", png_head(8000, 8000, 8, 1), small, 0, 0, 0, 0},
       {"PNG interlaced", png_head(8000, 8000, 8, 1), whole, 256, 256, 8000ull * 8000 * 4, whole},
       {"PNG 16-bit", png_head(8000, 8000, 16), whole, 0, 0, 0, 0},
