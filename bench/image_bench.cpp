@@ -2,13 +2,18 @@
 // the longest UI event-loop stall while pictures decode on the blocking pool, and the memory of
 // a 400-game catalog's pictures loaded from the devserver into a main window.
 //   image_bench   prints "apply N=250 ...", "apply N=500 ...", "decode stall ...", "memory ...",
-//                 one ratio per target, then "image_bench: ratio <worst> (target <= 1.00)"
+//                 "flood ...", one ratio per target, then "image_bench: ratio <worst> (target
+//                 <= 1.00)"
+// The floods (36 store thumbnails, then one avatar, each served as a valid 8,000 x 8,000 PNG)
+// run in a child process each (image_bench --flood store|avatar <data folder>), so that the
+// peak resident memory they print is theirs alone; image_bench --floods runs only them.
 #include <QApplication>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QImage>
+#include <QProcess>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -255,12 +260,109 @@ MemoryFigures memory_run(int games, std::span<const images::StorePicture> kinds,
           growth_mib / (bound_mib + 96)};
 }
 
+// The process's peak resident memory (VmHWM) in MiB.
+double peak_resident_mib() {
+  std::ifstream in("/proc/self/status");
+  std::string key;
+  while (in >> key) {
+    if (key == "VmHWM:") {
+      long kb = 0;
+      in >> kb;
+      return static_cast<double>(kb) / 1024.0;
+    }
+    in.ignore(1 << 12, '\n');
+  }
+  return 0;
+}
+
+constexpr int kFloodPictures = 36;
+constexpr int kFloodSide = 8000;
+
+// Child process: loads the flood's pictures from the devserver over `data` and prints its peak
+// resident memory.
+int flood_child(const std::string& kind, const std::filesystem::path& data) {
+  halvotest::DevServer server(
+      halvotest::DevServerOptions{.data_dir = data, .tls = true, .extra_args = {}});
+  halvolauncher::core::runtime::Runtime runtime;
+  halvotest::TempDir cache;
+  auto settings = images::default_settings();
+  settings.client.ca_file = server.ca_file();
+  settings.cache_dir = cache.path();
+  images::install(runtime, settings);
+  images::set_api_base(server.base_url());
+  auto main = ui::MainWindow::create_without_ui();
+  const double before = peak_resident_mib();
+  int shown = 0;
+  QSize size;
+  if (kind == "store") {
+    std::vector<ui::StoreGameItem> items(kFloodPictures);
+    for (int i = 0; i < kFloodPictures; ++i) {
+      auto& it = items[static_cast<std::size_t>(i)];
+      it.id = "game-" + std::to_string(i);
+      it.thumbnail_url = server.base_url() + "/images/huge.png?g=" + std::to_string(i);
+    }
+    auto store = std::make_shared<ui::RowModel<ui::StoreGameItem>>();
+    store->set_rows(items);
+    main.set_store_games(store);
+    images::load_store_home_media(main, items, {});
+    while (images::memory_cache().pending_count() > 0)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    for (const auto& row : store->rows()) {
+      if (row.thumbnail_image.isNull()) continue;
+      ++shown;
+      size = row.thumbnail_image.size();
+    }
+  } else {
+    images::load_avatar_image(server.base_url() + "/api/avatars/huge.png", main.as_weak());
+    QElapsedTimer waited;
+    waited.start();
+    while (images::memory_cache().pending_count() > 0 && waited.elapsed() < 600000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    const QImage avatar = main.state().user_avatar();
+    shown = avatar.isNull() ? 0 : 1;
+    size = avatar.size();
+  }
+  runtime.shutdown(std::chrono::seconds(5));
+  std::printf("flood %s: %d shown at %d x %d, peak resident %.1f MiB (%.1f MiB before)\n",
+              kind.c_str(), shown, size.width(), size.height(), peak_resident_mib(), before);
+  return 0;
+}
+
+// Runs one flood in a child process; its peak resident memory in MiB (0 when it failed).
+double flood_run(const char* kind, const std::filesystem::path& data) {
+  QProcess child;
+  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  child.start(QCoreApplication::applicationFilePath(),
+              {"--flood", kind, QString::fromStdString(data.string())});
+  child.waitForFinished(-1);
+  const QString out = QString::fromUtf8(child.readAllStandardOutput());
+  std::printf("%s", out.toUtf8().constData());
+  const int at = out.indexOf("peak resident ");
+  if (child.exitCode() != 0 || at < 0) return 0;
+  return out.mid(at + 14).section(' ', 0, 0).toDouble();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM",
           qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
   QApplication app(argc, argv);
+  if (argc == 4 && std::string(argv[1]) == "--flood") return flood_child(argv[2], argv[3]);
+  halvotest::TempDir flood_data;
+  std::filesystem::copy(halvotest::demo_data_dir(), flood_data.path(),
+                        std::filesystem::copy_options::recursive);
+  {
+    QImage huge(kFloodSide, kFloodSide, QImage::Format_RGB32);
+    huge.fill(QColor(40, 90, 160));
+    std::filesystem::create_directories(flood_data.path() / "images");
+    huge.save(QString::fromStdString((flood_data.path() / "images" / "huge.png").string()), "png");
+    huge.save(QString::fromStdString((flood_data.path() / "avatars" / "huge.png").string()), "png");
+  }
+  malloc_trim(0);
+  const double store_flood_mib = flood_run("store", flood_data.path());
+  const double avatar_flood_mib = flood_run("avatar", flood_data.path());
+  if (argc == 2 && std::string(argv[1]) == "--floods") return 0;
   const ApplyFigures small = apply_run(250);
   const ApplyFigures large = apply_run(500);
   const double stall_ms = decode_stall_run(200);
@@ -280,6 +382,10 @@ int main(int argc, char** argv) {
       {"picture table / bound (every picture)", all_memory.table_ratio},
       {"resident growth / (bound + 96 MiB) (thumbnail and icon)", grid_memory.resident_ratio},
       {"resident growth / (bound + 96 MiB) (every picture)", all_memory.resident_ratio},
+      {"peak resident, 36 pictures of 8000 x 8000 / 512 MiB",
+       store_flood_mib > 0 ? store_flood_mib / 512.0 : 99.0},
+      {"peak resident, an avatar of 8000 x 8000 / 256 MiB",
+       avatar_flood_mib > 0 ? avatar_flood_mib / 256.0 : 99.0},
   };
   double worst = 0;
   for (const auto& r : ratios) {

@@ -24,9 +24,10 @@ declare -A max_len=(
   [manifest_paths_fuzz]=4096
   [sdk_request_fuzz]=16384
   [presence_routing_fuzz]=8192
+  [picture_header_fuzz]=4096
 )
 all=(json_records_fuzz hce1_fuzz sdk_line_fuzz zstd_fuzz manifest_paths_fuzz sdk_request_fuzz
-  presence_routing_fuzz)
+  presence_routing_fuzz picture_header_fuzz)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
 for t in "${targets[@]}"; do

@@ -359,3 +359,182 @@ TEST(RemoteImagePrune, SkipsAnOldestFileThatCannotBeDeleted) {
   EXPECT_FALSE(fs::exists(files[2]));
   EXPECT_TRUE(fs::exists(files[3]));
 }
+
+namespace {
+
+std::string be16(unsigned v) { return {static_cast<char>(v >> 8), static_cast<char>(v & 0xff)}; }
+std::string be32(std::uint32_t v) { return be16(v >> 16) + be16(v & 0xffff); }
+std::string le16(unsigned v) { return {static_cast<char>(v & 0xff), static_cast<char>(v >> 8)}; }
+std::string le24(std::uint32_t v) { return le16(v & 0xffff) + static_cast<char>(v >> 16); }
+
+// A PNG signature and IHDR (no pixel data: the header check reads nothing else).
+std::string png_head(std::uint32_t w, std::uint32_t h, int depth = 8, int interlace = 0,
+                     std::uint32_t ihdr_length = 13, int colour = 2) {
+  return std::string("\x89PNG\r\n\x1a\n", 8) + be32(ihdr_length) + "IHDR" + be32(w) + be32(h) +
+         static_cast<char>(depth) + static_cast<char>(colour) + '\0' + '\0' +
+         static_cast<char>(interlace) + std::string(4, '\0');
+}
+
+// SOI, an APP0 segment, then a frame header of `marker` with the components' sampling factors
+// (H << 4 | V), then a scan header.
+std::string jpeg_head(unsigned marker, unsigned w, unsigned h, std::vector<unsigned> sampling) {
+  std::string out =
+      "\xFF\xD8\xFF\xE0" + be16(16) + std::string("JFIF\0\x01\x01\0\0\x01\0\x01\0\0", 14);
+  std::string frame = "\x08" + be16(h) + be16(w) + static_cast<char>(sampling.size());
+  for (std::size_t i = 0; i < sampling.size(); ++i)
+    frame += std::string{static_cast<char>(i + 1), static_cast<char>(sampling[i]), '\0'};
+  out += "\xFF\xFF" + std::string(1, static_cast<char>(marker)) +
+         be16(static_cast<unsigned>(frame.size() + 2)) + frame;
+  return out + "\xFF\xDA" + be16(8) + std::string(6, '\0');
+}
+
+std::string webp_head(std::string_view chunk, std::string payload) {
+  payload.resize(std::max<std::size_t>(payload.size(), 10), '\0');
+  return "RIFF" + std::string(4, '\0') + "WEBP" + std::string(chunk) + std::string(4, '\0') +
+         payload;
+}
+std::string vp8(unsigned w, unsigned h) {
+  return std::string("\x10\x02\x00\x9d\x01\x2a", 6) + le16(w) + le16(h);
+}
+std::string vp8l(unsigned w, unsigned h) {
+  const std::uint32_t bits = (w - 1) | (h - 1) << 14;
+  return "\x2f" + le16(bits & 0xffff) + le16(bits >> 16);
+}
+std::string vp8x(unsigned w, unsigned h) {
+  return std::string(4, '\0') + le24(w - 1) + le24(h - 1);
+}
+
+constexpr std::uint64_t MiB = 1 << 20;
+
+}  // namespace
+
+// The header check plans each decode from the format's own header: the drawn size, and the
+// memory that format's reader holds (little for rows or DCT scaled as read, the whole picture
+// for what is read whole), refused above the budget of the picture's use.
+TEST(RemoteImageHeader, PlansTheDecodeFromTheHeader) {
+  const std::uint64_t small = remote_image::kSmallPictureDecodeBytes;
+  const std::uint64_t whole = remote_image::kMaxDecodeBytes;
+  const std::vector<unsigned> yuv420{0x22, 0x11, 0x11}, yuv444{0x11, 0x11, 0x11};
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::uint64_t budget;
+    std::uint32_t out_w, out_h;  // 0: refused
+    std::uint64_t at_least, at_most;
+  } cases[] = {
+      {"PNG 8000 x 8000", png_head(8000, 8000), small, 256, 256, 256 * 256 * 8, 1 * MiB},
+      {"PNG 8192 x 100", png_head(8192, 100), small, 256, 3, 256 * 3 * 8, 1 * MiB},
+      // Small enough to be read whole and scaled smoothly.
+      {"PNG 400 x 300", png_head(400, 300), small, 256, 192, 400 * 300 * 8, 2 * MiB},
+      {"PNG interlaced, small", png_head(8000, 8000, 8, 1), small, 0, 0, 0, 0},
+      {"PNG interlaced", png_head(8000, 8000, 8, 1), whole, 256, 256, 8000ull * 8000 * 4, whole},
+      {"PNG 16-bit", png_head(8000, 8000, 16), whole, 0, 0, 0, 0},
+      {"PNG grey", png_head(8000, 8000, 8, 0, 13, 0), small, 256, 256, 8000ull * 8000, small},
+      {"PNG palette", png_head(8000, 8000, 8, 0, 13, 3), small, 256, 256, 8000ull * 8000, small},
+      {"PNG grey with alpha", png_head(8000, 8000, 8, 0, 13, 4), small, 256, 256, 256 * 256 * 8,
+       1 * MiB},
+      {"PNG 16-bit 2000 x 2000", png_head(2000, 2000, 16), whole, 256, 256, 2000ull * 2000 * 8,
+       40 * MiB},
+      {"JPEG 8000 x 6000", jpeg_head(0xC0, 8000, 6000, yuv420), small, 256, 192, 256 * 192 * 8,
+       12 * MiB},
+      {"JPEG progressive, small", jpeg_head(0xC2, 8000, 8000, yuv420), small, 0, 0, 0, 0},
+      {"JPEG progressive 4:2:0", jpeg_head(0xC2, 8000, 8000, yuv420), whole, 256, 256,
+       8000ull * 8000 * 3, whole},
+      {"JPEG progressive 4:4:4", jpeg_head(0xC2, 8000, 8000, yuv444), whole, 0, 0, 0, 0},
+      {"WebP VP8 600 x 400", webp_head("VP8 ", vp8(600, 400)), small, 256, 170, 600 * 400 * 4,
+       4 * MiB},
+      {"WebP VP8L 5000 x 4000, small", webp_head("VP8L", vp8l(5000, 4000)), small, 0, 0, 0, 0},
+      {"WebP VP8L 5000 x 4000", webp_head("VP8L", vp8l(5000, 4000)), whole, 256, 204,
+       5000ull * 4000 * 4, 80 * MiB},
+      {"WebP VP8X 8000 x 8000", webp_head("VP8X", vp8x(8000, 8000)), whole, 256, 256,
+       8000ull * 8000 * 4, whole},
+      {"WebP VP8X 8193 x 1", webp_head("VP8X", vp8x(8193, 1)), whole, 0, 0, 0, 0},
+      {"PNG 8193 x 10", png_head(8193, 10), whole, 0, 0, 0, 0},
+      {"JPEG 10 x 8193", jpeg_head(0xC0, 10, 8193, yuv444), whole, 0, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto plan = remote_image::plan_decode(c.bytes, 256, 0, remote_image::BoxRule::cover, c.budget);
+    if (c.out_w == 0) {
+      ASSERT_FALSE(plan);
+      EXPECT_EQ(plan.error().message(), remote_image::texts::invalid);
+      EXPECT_FALSE(plan.error().causes().empty());
+      continue;
+    }
+    ASSERT_TRUE(plan) << plan.error().chain();
+    EXPECT_EQ(plan->width, c.out_w);
+    EXPECT_EQ(plan->height, c.out_h);
+    EXPECT_GE(plan->bytes, c.at_least);
+    EXPECT_LE(plan->bytes, c.at_most);
+  }
+  // A budget above the decoder's own limit does not lift it.
+  EXPECT_FALSE(remote_image::plan_decode(jpeg_head(0xC2, 8000, 8000, yuv444), 256, 0,
+                                         remote_image::BoxRule::cover, 4 * whole));
+}
+
+TEST(RemoteImageHeader, RefusesDamagedHeaders) {
+  const std::string png = png_head(64, 64);
+  std::string bad_interlace = png;
+  bad_interlace[28] = 2;
+  const std::vector<unsigned> one{0x11};
+  std::string no_frame = jpeg_head(0xC0, 64, 64, one);
+  no_frame = no_frame.substr(0, 20) + "\xFF\xDA" + be16(8) + std::string(6, '\0');
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"empty", ""},
+      {"GIF", "GIF89a\x08\x00\x08\x00"},
+      {"PNG cut in its IHDR", png.substr(0, 24)},
+      {"PNG IHDR of another length", png_head(64, 64, 8, 0, 12)},
+      {"PNG width 0", png_head(0, 64)},
+      {"PNG height above 2^31", png_head(64, 0x80000000u)},
+      {"PNG interlace method 2", bad_interlace},
+      {"JPEG scan before a frame header", no_frame},
+      {"JPEG segment past the end", jpeg_head(0xC0, 64, 64, one).substr(0, 30)},
+      {"JPEG height 0", jpeg_head(0xC0, 64, 0, one)},
+      {"JPEG sampling 0", jpeg_head(0xC0, 64, 64, {0x10})},
+      {"JPEG 5 components", jpeg_head(0xC0, 64, 64, {0x11, 0x11, 0x11, 0x11, 0x11})},
+      {"JPEG without markers", std::string("\xFF\xD8\x00\x00", 4)},
+      {"JPEG of stray bytes", std::string("\xFF\xD8\x00\x00\xFF", 5)},
+      {"WebP VP8 without start code", webp_head("VP8 ", std::string(10, '\0'))},
+      {"WebP VP8 size 0", webp_head("VP8 ", vp8(0, 10))},
+      {"WebP VP8L signature", webp_head("VP8L", "\x2e" + vp8l(4, 4).substr(1))},
+      {"WebP unknown chunk", webp_head("ALPH", vp8x(4, 4))},
+      {"WebP cut short", webp_head("VP8X", vp8x(4, 4)).substr(0, 26)},
+  };
+  for (const auto& c : cases) {
+    auto header = remote_image::read_picture_header(c.bytes);
+    ASSERT_FALSE(header) << c.name;
+    EXPECT_EQ(header.error().message(), remote_image::texts::invalid) << c.name;
+    EXPECT_FALSE(header.error().causes().empty()) << c.name;
+  }
+  // The formats and sizes read from sound headers.
+  const struct {
+    std::string bytes;
+    remote_image::PictureFormat format;
+    std::uint32_t w, h;
+    bool scaled_read;
+  } sound[] = {
+      {png, remote_image::PictureFormat::png, 64, 64, true},
+      {jpeg_head(0xC0, 640, 480, {0x22, 0x11, 0x11}), remote_image::PictureFormat::jpeg, 640, 480,
+       true},
+      {jpeg_head(0xC2, 640, 480, {0x22, 0x11, 0x11}), remote_image::PictureFormat::jpeg, 640, 480,
+       false},
+      // Stray bytes before a marker are skipped.
+      {"\xFF\xD8\x00\x17" + jpeg_head(0xC0, 32, 16, {0x11}).substr(2),
+       remote_image::PictureFormat::jpeg, 32, 16, true},
+      {webp_head("VP8 ", vp8(16383, 2)), remote_image::PictureFormat::webp, 16383, 2, false},
+      {webp_head("VP8L", vp8l(16384, 16384)), remote_image::PictureFormat::webp, 16384, 16384,
+       false},
+      {webp_head("VP8X", vp8x(1 << 24, 3)), remote_image::PictureFormat::webp, 1 << 24, 3, false},
+  };
+  for (const auto& c : sound) {
+    auto header = remote_image::read_picture_header(c.bytes);
+    ASSERT_TRUE(header) << header.error().chain();
+    EXPECT_EQ(header->format, c.format);
+    EXPECT_EQ(header->width, c.w);
+    EXPECT_EQ(header->height, c.h);
+    EXPECT_EQ(header->scaled_read, c.scaled_read);
+  }
+}

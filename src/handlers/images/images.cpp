@@ -138,28 +138,29 @@ void pump_loads();
 // waiting load starts.
 void run_job(core::runtime::Runtime& runtime, core::http::Client client, LoadJob job,
              core_image::FetchOptions options) {
-  runtime.spawn_blocking(
-      [client = std::move(client), job = std::move(job), options = std::move(options)] {
-        std::optional<QImage> image;
-        auto fetched = core_image::fetch(client, job.url, options);
-        if (fetched) {
-          // Icons fill square slots: a tall one is fitted into the square, not only to the width.
-          const bool icon = job.size.height == 0 && job.size.width == kIconWidth;
-          auto decoded = icon ? remote_image::decode_within(*fetched, kIconWidth, kIconWidth)
-                              : remote_image::decode(*fetched, job.size.width, job.size.height);
-          if (decoded)
-            image = std::move(*decoded);
-          else
-            kLogger.debug("Image not loaded: " + decoded.error().chain(), {{"url", job.url}});
-        } else {
-          kLogger.debug("Image not loaded: " + fetched.error().chain(), {{"url", job.url}});
-        }
-        ui::post([key = job.key, image = std::move(image)]() mutable {
-          --loader().running;
-          finish_image_load(key, std::move(image));
-          pump_loads();
-        });
-      });
+  runtime.spawn_blocking([client = std::move(client), job = std::move(job),
+                          options = std::move(options)] {
+    std::optional<QImage> image;
+    auto fetched = core_image::fetch(client, job.url, options);
+    if (fetched) {
+      // Icons fill square slots: a tall one is fitted into the square, not only to the width.
+      const bool icon = job.size.height == 0 && job.size.width == kIconWidth;
+      const std::uint64_t budget = decode_budget(job.size);
+      auto decoded = icon ? remote_image::decode_within(*fetched, kIconWidth, kIconWidth, budget)
+                          : remote_image::decode(*fetched, job.size.width, job.size.height, budget);
+      if (decoded)
+        image = std::move(*decoded);
+      else
+        kLogger.debug("Image not loaded: " + decoded.error().chain(), {{"url", job.url}});
+    } else {
+      kLogger.debug("Image not loaded: " + fetched.error().chain(), {{"url", job.url}});
+    }
+    ui::post([key = job.key, image = std::move(image)]() mutable {
+      --loader().running;
+      finish_image_load(key, std::move(image));
+      pump_loads();
+    });
+  });
 }
 
 // Starts waiting loads while fewer than kMaxConcurrentLoads run, so a whole catalog's pictures
@@ -534,6 +535,11 @@ bool load(const std::string& url, PictureSize size, Waiter waiter, bool allow_lo
 }
 
 double device_pixel_ratio() { return ui::device_pixel_ratio(); }
+
+std::uint64_t decode_budget(PictureSize size) {
+  return std::max(size.width, size.height) <= kThumbnailWidth ? core_image::kSmallPictureDecodeBytes
+                                                              : core_image::kMaxDecodeBytes;
+}
 
 void finish_image_load(const std::string& key, std::optional<QImage> image) {
   loader().cache.complete(key, std::move(image));

@@ -5,10 +5,11 @@
 //
 // Every loader runs on the UI thread: it forms the key "<width>|<url>", shows a picture of the
 // memory cache at once, or queues a waiter on the key and, for a new key, starts one load on the
-// runtime's blocking pool (download through the disk cache, decode at the width); the result
-// comes back to the UI thread, where the cache keeps it and each waiter shows it. Failures are
-// logged at debug level and show nothing. Late pictures are dropped by the waiters' own checks
-// (profile avatar: the profile shown; library art: the selected game).
+// runtime's blocking pool (download through the disk cache, decode at the drawn size within the
+// decoder budget of its use, decode_budget); the result comes back to the UI thread, where the
+// cache keeps it and each waiter shows it. Failures are logged at debug level and show nothing.
+// Late pictures are dropped by the waiters' own checks (profile avatar: the profile shown; library
+// art: the selected game).
 //
 // Nothing loads until install() has given the loaders a runtime; start-up calls it once.
 
@@ -62,6 +63,11 @@ inline constexpr PictureSize kPosterBox{180, 255};
 inline constexpr PictureSize kCarouselMediaBox{764, 430};
 inline constexpr PictureSize kCarouselLogoBox{382, 90};
 inline constexpr PictureSize kCarouselShotBox{214, 120};
+
+// The decoder memory of a picture drawn at `size`: pictures drawn at most kThumbnailWidth px
+// each way (thumbnails, covers, icons, avatars, the store home's frames) get the small budget
+// (core::remote_image::kSmallPictureDecodeBytes), larger ones the decoder's whole limit.
+std::uint64_t decode_budget(PictureSize size);
 
 // Loads downloading or decoding at once; later loads wait their turn in request order.
 inline constexpr std::size_t kMaxConcurrentLoads = 8;

@@ -12,10 +12,12 @@
 #include <gtest/gtest.h>
 
 #include "core/remote_image.h"
+#include "png_files.h"
 #include "support/ui/harness.h"
 
 namespace remote_image = halvolauncher::handlers::remote_image;
 namespace texts = halvolauncher::core::remote_image::texts;
+namespace core_image = halvolauncher::core::remote_image;
 
 int main(int argc, char** argv) { return halvotest::ui::run_ui_tests(argc, argv); }
 
@@ -175,4 +177,97 @@ TEST(RemoteImageDecode, RefusesWhatIsNotAnAllowedImage) {
     EXPECT_FALSE(r.error().causes().empty()) << c.name;
   }
   EXPECT_TRUE(remote_image::decode(png(8192, 10), 256));
+}
+
+// Pictures far larger than drawn: each reader is given what it can decode at the drawn size, and
+// the pictures that must be read whole count whole against the budget of their use.
+TEST(RemoteImageDecode, LargePicturesAtTheDrawnSizeWithinTheirBudget) {
+  const std::string flat = halvotest::png::flat_png(8000, 8000, QColor(40, 90, 160));
+  const std::string flat_alpha = halvotest::png::flat_png(8000, 6000, QColor(200, 30, 10, 128));
+  using halvotest::png::Flat;
+  const std::string grey =
+      halvotest::png::flat_png(8000, 8000, QColor(77, 0, 0), false, Flat::grey);
+  const std::string palette =
+      halvotest::png::flat_png(8000, 8000, QColor(20, 200, 120, 64), false, Flat::palette);
+  const std::string interlaced =
+      halvotest::png::flat_png(6000, 4000, QColor(250, 240, 10, 200), true);
+  QImage photo(4096, 3072, QImage::Format_RGB32);
+  photo.fill(QColor(10, 120, 60));
+  const std::string jpeg = encode(photo, "jpeg");
+  QImage wide(4200, 4200, QImage::Format_RGB32);
+  wide.fill(QColor(90, 10, 200));
+  const std::string webp = encode(wide, "webp");
+  wide = QImage();
+  photo = QImage();
+  const std::uint64_t small = core_image::kSmallPictureDecodeBytes;
+  const std::uint64_t whole = core_image::kMaxDecodeBytes;
+  const struct {
+    const char* name;
+    const std::string& bytes;
+    std::uint64_t budget;
+    QSize drawn;  // empty: refused
+    QColor colour;
+  } cases[] = {
+      {"8000 x 8000 PNG", flat, small, {256, 256}, QColor(40, 90, 160)},
+      {"8000 x 6000 PNG with alpha", flat_alpha, small, {256, 192}, QColor(200, 30, 10, 128)},
+      {"4096 x 3072 JPEG", jpeg, small, {256, 192}, QColor(10, 120, 60)},
+      // Read whole at 1 byte a pixel, scaled row by row.
+      {"8000 x 8000 grey PNG", grey, small, {256, 256}, QColor(77, 77, 77)},
+      {"8000 x 8000 palette PNG with alpha", palette, whole, {256, 256}, QColor(20, 200, 120, 64)},
+      {"6000 x 4000 interlaced PNG, read whole", interlaced, small, {}, {}},
+      {"6000 x 4000 interlaced PNG, read whole",
+       interlaced,
+       whole,
+       {256, 170},
+       QColor(250, 240, 10, 200)},
+      {"4200 x 4200 WebP, read whole", webp, small, {}, {}},
+      {"4200 x 4200 WebP, read whole", webp, whole, {256, 256}, QColor(90, 10, 200)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " within " + std::to_string(c.budget >> 20) + " MiB");
+    auto r = remote_image::decode(c.bytes, 256, 0, c.budget);
+    if (c.drawn.isEmpty()) {
+      ASSERT_FALSE(r);
+      EXPECT_EQ(r.error().message(), texts::invalid);
+      EXPECT_NE(r.error().chain().find("MiB allowed"), std::string::npos) << r.error().chain();
+      continue;
+    }
+    ASSERT_TRUE(r) << r.error().chain();
+    EXPECT_EQ(r->size(), c.drawn);
+    EXPECT_EQ(r->format(), QImage::Format_RGBA8888);
+    const QColor centre = r->pixelColor(r->width() / 2, r->height() / 2);
+    EXPECT_NEAR(centre.red(), c.colour.red(), 3);
+    EXPECT_NEAR(centre.green(), c.colour.green(), 3);
+    EXPECT_NEAR(centre.blue(), c.colour.blue(), 3);
+    EXPECT_EQ(centre.alpha(), c.colour.alpha());
+  }
+  EXPECT_EQ(remote_image::decode_bytes_in_flight(), 0u);
+}
+
+// Interlaced PNGs are read whole and then scaled; a half-transparent picture keeps its colour
+// (not premultiplied) and its edges.
+TEST(RemoteImageDecode, InterlacedPicturesScaledAfterTheRead) {
+  QImage image(300, 200, QImage::Format_ARGB32);
+  image.fill(QColor(250, 100, 20, 128));
+  for (int y = 0; y < 200; ++y)
+    for (int x = 150; x < 300; ++x) image.setPixelColor(x, y, QColor(0, 0, 255));
+  const std::string bytes = halvotest::png::interlaced_png(image);
+  auto header = core_image::read_picture_header(bytes);
+  ASSERT_TRUE(header) << header.error().chain();
+  EXPECT_FALSE(header->scaled_read);
+  for (const auto& [width, drawn] : {std::pair{100u, QSize(100, 66)}, {300u, QSize(300, 200)}}) {
+    auto r = remote_image::decode(bytes, width);
+    ASSERT_TRUE(r) << r.error().chain();
+    EXPECT_EQ(r->size(), drawn);
+    const QColor left = r->pixelColor(r->width() / 8, r->height() / 2);
+    EXPECT_EQ(left.alpha(), 128);
+    EXPECT_NEAR(left.red(), 250, 3);
+    EXPECT_NEAR(left.green(), 100, 3);
+    EXPECT_NEAR(left.blue(), 20, 3);
+    EXPECT_EQ(r->pixelColor(r->width() - 2, r->height() / 2), QColor(0, 0, 255));
+  }
+  // Within the small budget only while the whole picture fits it.
+  const std::string big = halvotest::png::interlaced_png(QImage(4200, 4200, QImage::Format_RGB32));
+  EXPECT_FALSE(remote_image::decode(big, 256, 0, core_image::kSmallPictureDecodeBytes));
+  EXPECT_TRUE(remote_image::decode(big, 256, 0, core_image::kMaxDecodeBytes));
 }

@@ -19,6 +19,8 @@
 
 #include "core/remote_image.h"
 #include "core/runtime.h"
+#include "handlers/images/decode.h"
+#include "png_files.h"
 #include "support/devserver.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
@@ -45,6 +47,8 @@ void write_png(const fs::path& file, int w, int h, QColor colour = Qt::blue) {
   ASSERT_TRUE(image.save(QString::fromStdString(file.string()), "png"));
 }
 
+const QColor kHugeColour(30, 160, 90);
+
 class Images : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -60,6 +64,12 @@ class Images : public ::testing::Test {
       write_png(dir / ("v" + std::to_string(i) + ".png"), 700, 350);
     }
     write_png(dir / "tall.png", 500, 1500);
+    // Valid pictures far above what any view draws, each about 1 MiB of file.
+    halvotest::write_file(dir / "huge.png", halvotest::png::flat_png(8000, 8000, kHugeColour));
+    halvotest::write_file(data_->path() / "avatars" / "huge.png",
+                          halvotest::png::flat_png(8000, 8000, kHugeColour));
+    halvotest::write_file(dir / "huge_interlaced.png",
+                          halvotest::png::flat_png(6000, 6000, kHugeColour, true));
     write_png(dir / "vi" / "abcdefghijk.jpg", 1280, 720);  // PNG bytes: the format is the content's
     server_ = new halvotest::DevServer(
         halvotest::DevServerOptions{.data_dir = data_->path(), .tls = true, .extra_args = {}});
@@ -612,3 +622,64 @@ TEST_F(Images, AListViewScrolledOverReleasedRowsShowsTheirPicturesAgain) {
 }
 
 }  // namespace
+
+// A flood of valid 8,000 x 8,000 pictures from the backend: every one shows at the size its view
+// draws, and the decodes in flight never hold more than their bound together.
+TEST_F(Images, HugePicturesShowAtTheirDrawnSize) {
+  namespace decode = halvolauncher::handlers::remote_image;
+  decode::reset_peak_decode_bytes();
+  auto main = ui::MainWindow::create_without_ui();
+  std::vector<ui::StoreGameItem> items;
+  for (int i = 0; i < 36; ++i) {
+    auto item = store_item("huge-" + std::to_string(i));
+    item.thumbnail_url = url("huge.png?g=" + std::to_string(i));
+    items.push_back(item);
+  }
+  auto store = std::make_shared<ui::RowModel<ui::StoreGameItem>>();
+  store->set_rows(items);
+  main.set_store_games(store);
+  images::load_store_home_media(main, items, {});
+  images::load_avatar_image(server_->base_url() + "/api/avatars/huge.png", main.as_weak());
+  ASSERT_TRUE(wait_until(
+      [&] {
+        if (main.state().user_avatar().isNull()) return false;
+        return std::all_of(store->rows().begin(), store->rows().end(),
+                           [](const auto& row) { return !row.thumbnail_image.isNull(); });
+      },
+      60000));
+  // A square picture covering the row's frame: its longer side, both ways.
+  const auto box = images::home_picture_size(items[0], images::StorePicture::thumbnail, false,
+                                             images::device_pixel_ratio());
+  const int side = static_cast<int>(std::max(box.width, box.height));
+  for (const auto& row : store->rows()) {
+    EXPECT_EQ(row.thumbnail_image.size(), QSize(side, side)) << row.id;
+    EXPECT_EQ(row.thumbnail_image.pixelColor(side / 2, side / 2), kHugeColour) << row.id;
+  }
+  EXPECT_EQ(main.state().user_avatar().size(), QSize(256, 256));
+  EXPECT_EQ(main.state().user_avatar().pixelColor(128, 128), kHugeColour);
+  // Read at their drawn size, 36 pictures at once hold far less than one whole picture.
+  EXPECT_GT(decode::peak_decode_bytes_in_flight(), 0u);
+  EXPECT_LT(decode::peak_decode_bytes_in_flight(), 8000ull * 8000 * 4);
+  EXPECT_EQ(decode::decode_bytes_in_flight(), 0u);
+}
+
+// Pictures that must be read whole (interlaced) wait for memory: however many loads run, the
+// decodes in flight hold at most their bound together, and every picture still arrives.
+TEST_F(Images, DecodesInFlightStayWithinTheirMemoryBound) {
+  namespace decode = halvolauncher::handlers::remote_image;
+  decode::reset_peak_decode_bytes();
+  std::vector<QImage> shown;
+  constexpr int kLoads = 5;
+  for (int i = 0; i < kLoads; ++i)
+    ASSERT_TRUE(images::load(url("huge_interlaced.png?n=" + std::to_string(i)),
+                             images::kBannerWidth,
+                             [&](const QImage& image) { shown.push_back(image); }));
+  ASSERT_TRUE(wait_until([&] { return shown.size() == kLoads; }, 120000));
+  for (const auto& image : shown) {
+    EXPECT_EQ(image.size(), QSize(1280, 1280));
+    EXPECT_EQ(image.pixelColor(640, 640), kHugeColour);
+  }
+  EXPECT_GE(decode::peak_decode_bytes_in_flight(), 6000ull * 6000 * 4);
+  EXPECT_LE(decode::peak_decode_bytes_in_flight(), decode::kInFlightDecodeBytes);
+  EXPECT_EQ(decode::decode_bytes_in_flight(), 0u);
+}
