@@ -43,8 +43,11 @@ void StoreGameFields::set_source(const QVariantMap& source) {
   for (auto it = base.constBegin(); it != base.constEnd(); ++it)
     put(it.key(), source.value(it.key(), *it));
   const std::string id = source.value("id").toString().toStdString();
-  put("web_page_url", QString::fromStdString(link_settings().web_shop_origin + "/jogo/" +
-                                             core::encoding::encode_path_segment(id)));
+  // An id that cannot stand as one path segment ("", ".", "..") gets no page address.
+  const auto segment = core::encoding::id_segment(id);
+  put("web_page_url",
+      segment ? QString::fromStdString(link_settings().web_shop_origin + "/jogo/" + *segment)
+              : QString());
   // The row builder keeps only well-formed trailer ids, so the id goes in as it is.
   const QString trailer = source.value("trailer_youtube_id").toString();
   put("trailer_watch_url", trailer.isEmpty()

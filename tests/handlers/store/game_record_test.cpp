@@ -186,6 +186,11 @@ TEST(StoreGameFields, DerivedAddresses) {
   EXPECT_EQ(fields->property("web_page_url").toString(),
             "https://loja.halvo.games/jogo/a%20b%2F..%2Fc%3Fd%23e");
   EXPECT_EQ(fields->property("trailer_watch_url").toString(), "");
+  // A dot segment would name the shop's root or the page above: no address at all.
+  for (const char* id : {"..", ".", ""}) {
+    view.set_source(QVariantMap{{"id", id}});
+    EXPECT_EQ(fields->property("web_page_url").toString(), "") << id;
+  }
   view.set_source(record_of("game_page_sparse.json"));
   EXPECT_EQ(fields->property("trailer_watch_url").toString(), "");
   EXPECT_EQ(fields->property("web_page_url").toString(),
