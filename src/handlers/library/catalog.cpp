@@ -50,6 +50,12 @@ void reload_achievements(const Library& lib) {
   });
 }
 
+// A status check reaches the panel and the state while its game is selected and not
+// downloading.
+bool shows_check(const AppStateData& d, const core::GameId& game_id) {
+  return d.selected_game_id == game_id && !d.download_tasks.contains(game_id.str());
+}
+
 // What one status check works with, copied under the lock.
 struct CheckInput {
   core::GameId game_id;
@@ -83,26 +89,47 @@ void run_check(const SharedLibrary& lib, CheckInput in) {
   }
   content::GameManifest& manifest = resolved->manifest;
   const std::string name = core::text::is_blank(in.name) ? manifest.game_name : in.name;
+  // A download of the game that started while the manifest was fetched keeps the panel and
+  // the state: the check goes on only to its end, where it stores nothing.
   const bool still_selected = lib->state->with([&](AppStateData& d) {
-    if (d.selected_game_id != in.game_id) return false;
+    if (!shows_check(d, in.game_id)) return false;
     d.action_state = ActionState::resolving;
     return true;
   });
   if (still_selected)
-    ui::post_to(lib->main, [name, version = manifest.version](const ui::MainWindow& w) {
-      show_checking_local_files(w, name, version);
+    ui::post_to(lib->main, [lib, game_id = in.game_id, name,
+                            version = manifest.version](const ui::MainWindow& w) {
+      if (lib->state->with([&](AppStateData& d) { return shows_check(d, game_id); }))
+        show_checking_local_files(w, name, version);
     });
 
   auto progress = [lib, game_id = in.game_id](const core::job::JobProgress& p) {
     ui::post_to(lib->main, [lib, game_id, file = p.detail.file_name, done = p.done,
                             total = p.total](const ui::MainWindow& w) {
-      const bool selected =
-          lib->state->with([&](AppStateData& d) { return d.selected_game_id == game_id; });
-      if (selected) show_verify_progress(w, file, done, total);
+      if (lib->state->with([&](AppStateData& d) { return shows_check(d, game_id); }))
+        show_verify_progress(w, file, done, total);
     });
   };
   downloader::VerifyReport report =
       downloader::verify_local_files(manifest, in.game_dir, in.deep, progress);
+  // A refused pass (a manifest path that leads out of the game folder through a link) is a
+  // failed check: nothing of it is stored, and its error is what the panel shows.
+  if (report.error || report.end != core::job::JobEnd::done) {
+    const std::string chain =
+        report.error ? report.error->chain() : std::string("A verificação foi interrompida");
+    kLogger.warn("Local file verification refused: " + chain, {{"game_id", id}});
+    lib->state->with([&](AppStateData& d) {
+      done_verifying(d);
+      // No download starts from an earlier plan of a folder that leads elsewhere.
+      if (d.checked_game_id == in.game_id && !d.download_tasks.contains(id)) {
+        d.checked_game_id = core::GameId();
+        d.selected_manifest.reset();
+        d.pending_files.clear();
+      }
+    });
+    ui::post([lib, game_id = in.game_id, chain] { report_check_failure(lib, game_id, chain); });
+    return;
+  }
 
   std::lock_guard lock(lib->state->mutex);
   AppStateData& d = lib->state->data;
@@ -262,7 +289,7 @@ void refresh_selected_game(const SharedLibrary& lib, bool deep) {
 void report_check_failure(const SharedLibrary& lib, const core::GameId& game_id,
                           const std::string& message) {
   const bool selected = lib->state->with([&](AppStateData& d) {
-    if (d.selected_game_id != game_id) return false;
+    if (!shows_check(d, game_id)) return false;
     d.action_state = ActionState::failed;
     return true;
   });

@@ -1,10 +1,13 @@
 #include "handlers/library/download.h"
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <numeric>
+#include <system_error>
 
 #include "core/config/library.h"
 #include "core/content/marker.h"
@@ -25,6 +28,29 @@ std::string format_time_left(std::uint64_t s) {
   if (s < 60) return std::to_string(s) + "s restantes";
   if (s < 3600) return std::to_string(s / 60) + "m " + std::to_string(s % 60) + "s";
   return std::to_string(s / 3600) + "h " + std::to_string((s % 3600) / 60) + "m";
+}
+
+std::string failure_text(const core::Error& error) {
+  // The system's reasons a write fails with, as std::error_code words them.
+  static const std::array<std::pair<int, const char*>, 2> kDiskFull{
+      {{ENOSPC, "Espaço insuficiente em disco"}, {EDQUOT, "Espaço insuficiente em disco"}}};
+  static const std::array<int, 5> kWriteReasons{EROFS, EACCES, EPERM, EIO, EFBIG};
+  const std::string& text = error.message();
+  auto with = [&](const std::string& cause) {
+    return text.find(cause) != std::string::npos ? text : text + ": " + cause;
+  };
+  for (const auto& cause : error.causes()) {
+    for (const auto& [code, words] : kDiskFull)
+      if (cause.find(std::generic_category().message(code)) != std::string::npos ||
+          cause.find(words) != std::string::npos)
+        return with(words);
+  }
+  for (const auto& cause : error.causes())
+    for (int code : kWriteReasons)
+      if (const std::string reason = std::generic_category().message(code);
+          cause.find(reason) != std::string::npos)
+        return with(reason);
+  return text;
 }
 
 std::uint64_t raise_peak(std::atomic<std::uint64_t>& peak, std::uint64_t rate) {
@@ -290,7 +316,7 @@ void run_task(const SharedLibrary& lib, Task t) {
           !committed) {
         kLogger.error("Failed to commit staging directory to game dir: " +
                       committed.error().chain());
-        error = committed.error().message();
+        error = downloads::failure_text(committed.error());
         set_state(ActionState::paused);
       } else {
         if (auto pruned = core::installer::prune_orphans(t.game_dir, t.manifest); pruned > 0)
@@ -312,8 +338,9 @@ void run_task(const SharedLibrary& lib, Task t) {
       set_state(ActionState::can_install);
       if (current) d.active_download.reset();
     } else {
-      error = result.error ? result.error->message() : std::string();
-      kLogger.error("Game download failed: " + error);
+      error = result.error ? downloads::failure_text(*result.error) : std::string();
+      kLogger.error("Game download failed: " +
+                    (result.error ? result.error->chain() : std::string()));
       set_state(ActionState::paused);
     }
     const bool figures = d.shown_download_serial == serial;

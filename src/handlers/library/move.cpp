@@ -6,6 +6,7 @@
 #include "core/config/move.h"
 #include "core/logging.h"
 #include "handlers/game_settings/maintenance.h"
+#include "handlers/library/download.h"
 #include "handlers/library/play.h"
 #include "handlers/window/notices.h"
 
@@ -88,8 +89,9 @@ void show_move_result(const HandlerContext& ctx, const std::filesystem::path& de
   }
   using window::NoticeKind;
   if (error)
-    window::show_notification(*ctx.notices, *w, "Falha ao Mover Jogo", error->message(), "",
-                              NoticeKind::error, window::kLauncherIcon);
+    window::show_notification(*ctx.notices, *w, "Falha ao Mover Jogo",
+                              downloads::failure_text(*error), "", NoticeKind::error,
+                              window::kLauncherIcon);
   else
     window::show_notification(*ctx.notices, *w, "Jogo Movido com Sucesso",
                               "Instalação transferida para " + destination.string(), "",

@@ -6,10 +6,16 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QUrl>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <random>
+#include <system_error>
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 
 #include "app/app_state.h"
 #include "app/handler_context.h"
@@ -56,6 +62,35 @@ std::string noise_text(std::size_t n, unsigned seed) {
 }
 
 std::string str(const QString& s) { return s.toStdString(); }
+
+// A tmpfs of `bytes` at `dir` (needs the right to mount).
+bool mount_small_tmpfs(const fs::path& dir, std::size_t bytes) {
+  const std::string options = "size=" + std::to_string(bytes);
+  return ::mount("tmpfs", dir.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+// Files this process writes stop at `bytes` while it lives: a write past it fails with EFBIG
+// (the signal the kernel would send is ignored meanwhile).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit lower = saved_;
+    lower.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &lower);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*previous_)(int) = SIG_DFL;
+};
 
 class LibraryContent : public ::testing::Test {
  protected:
@@ -541,6 +576,129 @@ TEST_F(LibraryContent, OneDownloadAtATimeKeyedByItsOwnGame) {
   EXPECT_EQ(core::content::read_installed_version(game_dir(kOpen)), "1.0.0");
   EXPECT_EQ(str(main.state().download_time_left()), "Concluído");
   ctx.app_state->with([](hl::AppStateData& d) { EXPECT_FALSE(d.active_download.has_value()); });
+}
+
+TEST_F(LibraryContent, AVerificationRefusedByALinkOutIsAFailedCheck) {
+  // A folder outside the library holding a corrupted copy of the game's data.
+  halvotest::TempDir outside;
+  halvotest::write_file(outside.path() / "world.dat", "corrupted");
+  struct Case {
+    const char* what;
+    bool installed_first;
+  } cases[] = {{"an installed game whose data folder became a link", true},
+               {"a game never installed that holds only the link", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(library_dir);
+    wire(config());
+    if (c.installed_first) {
+      install_selected();
+      fs::remove_all(game_dir(kLocked) / "data");
+    } else {
+      ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
+      fs::create_directories(game_dir(kLocked));
+    }
+    fs::create_directory_symlink(outside.path(), game_dir(kLocked) / "data");
+    halvotest::LogCapture log;
+    main.invoke_recheck_selected_game();
+    ASSERT_TRUE(wait_for([&] { return title() == "Falha na conexão com o servidor"; })) << panel();
+    // The message names the refused path and where its link leads.
+    EXPECT_NE(message().find("data/world.dat"), std::string::npos) << message();
+    EXPECT_NE(message().find(outside.path().string()), std::string::npos) << message();
+    EXPECT_EQ(label(), "TENTAR NOVAMENTE");
+    EXPECT_EQ(action(), hl::ActionState::failed);
+    EXPECT_EQ(log.count("Local file verification refused"), 1) << log.text();
+    // Nothing of the refused pass is kept, and the file behind the link is untouched.
+    ctx.app_state->with([](hl::AppStateData& d) { EXPECT_TRUE(d.pending_files.empty()); });
+    EXPECT_EQ(halvotest::read_file(outside.path() / "world.dat"), "corrupted");
+    fs::remove(game_dir(kLocked) / "data");
+  }
+}
+
+TEST_F(LibraryContent, AStatusCheckUnderWayLeavesADownloadThatStartedMeanwhile) {
+  const std::string manifest_path = std::string("/api/content/") + kLocked + "/linux/manifest";
+  struct Case {
+    const char* what;
+    json answer;  // the late answer of the running check's manifest request
+  } cases[] = {{"a check that fails", {{"status", 401}}},
+               {"a check that succeeds", json::object()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    server().clear_faults();
+    server().add_fault({{"path", std::string("/store/") + kLocked + "/*"}, {"stall_after", 2000}});
+    wire(config());
+    ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
+    json late = c.answer;
+    late["path"] = manifest_path + "*";
+    late["latency_ms"] = 1500;
+    late["times"] = 1;
+    server().add_fault(late);
+    server().clear_requests();
+    // A deep verification runs; meanwhile the context menu's "Instalar Jogo" starts the
+    // download from the plan the first check left.
+    main.state().raise_recheck_selected_game();
+    ASSERT_TRUE(wait_for([&] { return requests_to(manifest_path) == 1; }));
+    main.invoke_play_game();
+    ASSERT_EQ(action(), hl::ActionState::downloading);
+    ASSERT_TRUE(wait_for([&] { return requests_to(std::string("/store/") + kLocked) > 0; }));
+    ASSERT_TRUE(wait_for([&] {
+      return ctx.app_state->with([](hl::AppStateData& d) { return d.verifying_games.empty(); });
+    }));
+    h::settle(100);
+    EXPECT_EQ(label(), "PAUSAR");
+    EXPECT_NE(title(), "Falha na conexão com o servidor");
+    EXPECT_NE(title(), "Verificando arquivos locais...");
+    EXPECT_EQ(action(), hl::ActionState::downloading);
+    // "PAUSAR" pauses the download.
+    main.invoke_play_game();
+    EXPECT_EQ(title(), "Download pausado");
+    ASSERT_TRUE(wait_for([&] { return !task_running(kLocked); }));
+    EXPECT_EQ(action(), hl::ActionState::paused);
+    main.state().raise_cancel_download();
+    ASSERT_TRUE(wait_for([&] { return message() == "Arquivos temporários excluídos do disco."; }));
+  }
+}
+
+TEST_F(LibraryContent, AWriteFailureNamesItsCause) {
+  struct Case {
+    const char* what;
+    std::string cause;
+  } cases[] = {{"a full disk", "Espaço insuficiente em disco"},
+               {"a file size limit", "File too large"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<halvotest::TempDir> mount_point;
+    std::optional<FileSizeLimit> limit;
+    if (c.cause == "Espaço insuficiente em disco") {
+      // A small real file system of its own: the 600 KB file does not fit.
+      mount_point.emplace();
+      if (!mount_small_tmpfs(mount_point->path(), 256 * 1024)) {
+        ADD_FAILURE() << "cannot mount a small file system here: " << std::strerror(errno);
+        continue;
+      }
+    }
+    const fs::path dir = mount_point ? mount_point->path() / "library" : library_dir / "limited";
+    auto cfg = config();
+    cfg.install_dir = dir;
+    cfg.library_folders = {{dir, "Biblioteca", true}};
+    wire(cfg);
+    ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
+    if (!mount_point) limit.emplace(256 * 1024);
+    halvotest::LogCapture log;
+    main.invoke_play_game();
+    ASSERT_TRUE(wait_for([&] { return title() == "Download interrompido"; })) << panel();
+    limit.reset();
+    EXPECT_NE(message().find(c.cause), std::string::npos) << message();
+    EXPECT_NE(str(main.state().download_status_message()).find(c.cause), std::string::npos);
+    // The log line carries the whole chain, the system's words included.
+    const std::string reason = c.cause == "Espaço insuficiente em disco"
+                                   ? std::generic_category().message(ENOSPC)
+                                   : c.cause;
+    EXPECT_NE(log.text().find("Game download failed: "), std::string::npos) << log.text();
+    EXPECT_NE(log.text().find(reason), std::string::npos) << log.text();
+    ASSERT_TRUE(wait_for([&] { return !task_running(kLocked); }));
+    if (mount_point) ::umount2(mount_point->path().c_str(), MNT_DETACH);
+  }
 }
 
 TEST_F(LibraryContent, RefreshReloadsTheCatalogOrOffersTheFoundLauncherUpdate) {
