@@ -11,6 +11,7 @@
 #include "core/content/zstd.h"
 #include "core/content_crypto/digest.h"
 #include "core/downloader/engine.h"
+#include "core/downloader/resume.h"
 #include "core/downloader/transfer.h"
 #include "core/encoding.h"
 
@@ -195,13 +196,26 @@ Status assemble_file(EngineState& st, const PlannedFile& f) {
   if (ec) return fail("Falha ao criar diretório " + f.dest.parent_path().string(), ec.message());
   fs::path part = f.dest;
   part += ".asm.part";
-  auto out = byte_io::FileWriter::open(part, byte_io::OpenMode::Truncate, 1 << 20);
-  if (!out) return std::unexpected(out.error());
   content_crypto::Sha256 sha;
-  job::Throttle throttle(std::chrono::milliseconds(100));
-  const std::vector<content::FileChunk> chunks =
+  const std::vector<content::FileChunk> all =
       file.chunks ? *file.chunks : std::vector<content::FileChunk>{};
-  {
+  // An earlier attempt's leading chunks stay in the file (checked by their hashes); the rest is
+  // fetched after them.
+  const ChunkPrefix kept = verified_chunk_prefix(part, all, &sha);
+  if (kept.count > 0) {
+    fs::resize_file(part, kept.length, ec);
+    if (ec) return fail("Falha ao retomar " + part.string(), ec.message());
+    for (std::size_t i = 0; i < kept.count; ++i)
+      if (!a.local_chunks || !a.local_chunks->contains(all[i].sha256))
+        st.bytes_done += content::transfer_size(all[i]);
+  }
+  auto out = byte_io::FileWriter::open(
+      part, kept.count > 0 ? byte_io::OpenMode::Append : byte_io::OpenMode::Truncate, 1 << 20);
+  if (!out) return std::unexpected(out.error());
+  job::Throttle throttle(std::chrono::milliseconds(100));
+  const std::vector<content::FileChunk> chunks(
+      all.begin() + static_cast<std::ptrdiff_t>(kept.count), all.end());
+  if (!chunks.empty()) {
     OrderedFetcher fetcher(chunks, a, st.downloader, st.control, st.source);
     for (std::size_t i = 0; i < chunks.size(); ++i) {
       auto r = fetcher.next();

@@ -8,6 +8,7 @@
 #include "core/config/store.h"
 #include "core/content/catalog.h"
 #include "core/content_api.h"
+#include "core/downloader/resume.h"
 #include "core/downloader/verify.h"
 #include "core/installer/staging.h"
 #include "core/logging.h"
@@ -131,6 +132,15 @@ void run_check(const SharedLibrary& lib, CheckInput in) {
     return;
   }
 
+  // What an earlier attempt left in staging is not fetched again: the offer names what remains.
+  const bool staged = !report.planned.empty() && has_entries(in.staging_dir);
+  const bool installed = has_entries(in.game_dir);
+  std::uint64_t remaining = report.bytes_to_fetch;
+  if (staged)
+    for (const auto& planned : report.planned)
+      remaining -= std::min(remaining, downloader::staged_bytes(planned, in.staging_dir,
+                                                                manifest.encryption.has_value()));
+
   std::lock_guard lock(lib->state->mutex);
   AppStateData& d = lib->state->data;
   done_verifying(d);
@@ -141,9 +151,8 @@ void run_check(const SharedLibrary& lib, CheckInput in) {
   d.checked_game_id = in.game_id;
   d.manifest_from_content_api = resolved->from_content_api;
   if (!report.planned.empty()) {
-    const PendingAction action =
-        pending_action(has_entries(in.staging_dir), has_entries(in.game_dir));
-    const std::string size = core::text::format_size(report.bytes_to_fetch);
+    const PendingAction action = pending_action(staged, installed);
+    const std::string size = core::text::format_size(remaining);
     const std::string label = pending_label(action, size);
     const bool paused = action == PendingAction::resume;
     d.action_state = paused ? ActionState::paused : ActionState::can_install;

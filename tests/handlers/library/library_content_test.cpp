@@ -10,7 +10,9 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <random>
+#include <set>
 #include <system_error>
 
 #include <gtest/gtest.h>
@@ -23,7 +25,10 @@
 #include "core/config/library.h"
 #include "core/config/store.h"
 #include "core/content/marker.h"
+#include "core/content_crypto/digest.h"
+#include "core/downloader/plan.h"
 #include "core/runtime.h"
+#include "core/text.h"
 #include "game_session/process.h"
 #include "handlers/library/callbacks.h"
 #include "handlers/library/catalog.h"
@@ -53,6 +58,7 @@ namespace {
 constexpr const char* kLocked = "vault-run";     // protected, encrypted and compressed
 constexpr const char* kOpen = "open-fields";     // public, plain
 constexpr const char* kWindows = "window-only";  // no linux entry
+constexpr const char* kLarge = "long-road";      // protected, one file of many chunks
 
 std::string noise_text(std::size_t n, unsigned seed) {
   std::mt19937 rng(seed);
@@ -98,7 +104,8 @@ class LibraryContent : public ::testing::Test {
     server_ = new halvotest::GameServer(
         {{kLocked, "Cofre", false, std::nullopt, {}},
          {kOpen, "Campos Abertos", true, std::nullopt, {}},
-         {kWindows, "Só Windows", false, std::vector<std::string>{"windows"}, {}}});
+         {kWindows, "Só Windows", false, std::vector<std::string>{"windows"}, {}},
+         {kLarge, "Estrada Longa", false, std::nullopt, {}}});
     pack_first_releases();
   }
   static void TearDownTestSuite() {
@@ -113,6 +120,11 @@ class LibraryContent : public ::testing::Test {
                   {{"bin/game", "@test_game"}, {"data/fields.dat", noise_text(300'000, 2)}},
                   "bin/game");
     server_->pack(kWindows, "1.0.0", {{"bin/game", "@test_game"}}, "bin/game");
+    server_->pack(kLarge, "1.0.0",
+                  {{"bin/game", "@test_game"},
+                   {"data/road.dat", noise_text(9'000'000, 4)},
+                   {"data/small.txt", "a small file"}},
+                  "bin/game");
   }
   const halvotest::DevServer& server() const { return server_->server(); }
 
@@ -699,6 +711,111 @@ TEST_F(LibraryContent, AWriteFailureNamesItsCause) {
     ASSERT_TRUE(wait_for([&] { return !task_running(kLocked); }));
     if (mount_point) ::umount2(mount_point->path().c_str(), MNT_DETACH);
   }
+}
+
+// The leading chunks of `chunks` that `file` holds, by their hashes.
+std::size_t chunks_held(const fs::path& file, const std::vector<core::content::FileChunk>& chunks) {
+  const std::string bytes = halvotest::read_file(file);
+  std::size_t at = 0;
+  std::size_t n = 0;
+  for (const auto& c : chunks) {
+    if (at + c.size > bytes.size()) break;
+    const std::string_view piece(bytes.data() + at, c.size);
+    if (core::content_crypto::sha256_hex(core::content_crypto::as_bytes(piece)) != c.sha256) break;
+    at += c.size;
+    ++n;
+  }
+  return n;
+}
+
+TEST_F(LibraryContent, ARestartResumesWhatStagingHoldsFetchingEachObjectOnce) {
+  wire(config({kLarge}), kLarge);
+  ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
+  std::vector<core::downloader::PlannedFile> plan;
+  ctx.app_state->with([&](hl::AppStateData& d) { plan = d.pending_files; });
+  std::vector<core::content::FileChunk> chunks;
+  std::uint64_t to_fetch = 0;
+  for (const auto& f : plan) {
+    to_fetch += core::downloader::bytes_to_transfer(f);
+    if (f.file.path == "data/road.dat" && f.file.chunks) chunks = *f.file.chunks;
+  }
+  ASSERT_GE(chunks.size(), 6u);
+  const std::string store = std::string("/store/") + kLarge + "/";
+  // The fifth chunk's object stalls: the ones before it reach the assembled file.
+  server().add_fault({{"path", store + *chunks[4].chunk_url}, {"stall_after", 100}});
+  main.invoke_play_game();
+  const fs::path part = staging(kLarge) / "data/road.dat.asm.part";
+  ASSERT_TRUE(wait_for([&] {
+    std::error_code ec;
+    return requests_to(store + *chunks[4].chunk_url) > 0 && fs::file_size(part, ec) > 0 &&
+           fs::exists(staging(kLarge) / "data/small.txt", ec);
+  })) << panel();
+  // What the disk holds now is what a killed launcher leaves.
+  halvotest::TempDir snapshot;
+  fs::copy(staging(kLarge), snapshot.path() / "staged", fs::copy_options::recursive);
+  main.state().raise_cancel_download();
+  ASSERT_TRUE(wait_for([&] { return !task_running(kLarge); }));
+  server().clear_faults();
+  fs::create_directories(staging(kLarge).parent_path());
+  fs::copy(snapshot.path() / "staged", staging(kLarge), fs::copy_options::recursive);
+  // Staged: the finished files whole, an assembled file's leading chunks.
+  std::uint64_t staged_bytes = 0;
+  std::set<std::string> staged_objects;
+  std::size_t held = 0;
+  for (const auto& f : plan) {
+    const fs::path at = staging(kLarge) / f.file.path;
+    if (fs::exists(at)) {
+      staged_bytes += core::downloader::bytes_to_transfer(f);
+      if (f.file.chunks)
+        for (const auto& c : *f.file.chunks) staged_objects.insert(store + *c.chunk_url);
+      continue;
+    }
+    if (!f.file.chunks) continue;
+    fs::path asm_part = at;
+    asm_part += ".asm.part";
+    const std::size_t n = chunks_held(asm_part, *f.file.chunks);
+    if (f.file.path == "data/road.dat") held = n;
+    for (std::size_t i = 0; i < n; ++i) {
+      staged_bytes += core::content::transfer_size((*f.file.chunks)[i]);
+      staged_objects.insert(store + *(*f.file.chunks)[i].chunk_url);
+    }
+  }
+  ASSERT_GE(held, 1u);
+
+  // A new launcher over the same folders: the check finds what staging holds.
+  ui::MainWindow fresh = ui::MainWindow::create_without_ui();
+  hl::HandlerContext again;
+  again.app_state = hl::make_app_state(config({kLarge}), {}, core::GameId(kLarge));
+  again.main_window = fresh.as_weak();
+  again.runtime = &runtime;
+  again.config_store = core::config::store_from_environment();
+  auto again_services = std::make_shared<hl::Services>();
+  again.services = again_services;
+  library::install_services(*again_services, again);
+  library::register_callbacks(fresh, again, hl::main::make_session_host(again));
+  server().clear_requests();
+  again_services->reload_catalog(again.app_state, again.main_window);
+  auto fresh_label = [&] { return str(fresh.state().game_action_label()); };
+  ASSERT_TRUE(wait_for([&] { return fresh_label().rfind("RETOMAR (", 0) == 0; })) << fresh_label();
+  EXPECT_EQ(fresh_label(), "RETOMAR (" + core::text::format_size(to_fetch - staged_bytes) + ")");
+  EXPECT_EQ(again.app_state->with([](hl::AppStateData& d) { return d.action_state; }),
+            hl::ActionState::paused);
+
+  fresh.invoke_play_game();
+  ASSERT_TRUE(wait_for([&] {
+    return str(fresh.state().game_status_title()) == "Jogo atualizado com sucesso!";
+  })) << str(fresh.state().game_status_title())
+      << " " << str(fresh.state().game_status_message());
+  EXPECT_EQ(halvotest::read_file(game_dir(kLarge) / "data/road.dat"), noise_text(9'000'000, 4));
+  // Each object at most once; the chunks staging held and the finished file not at all.
+  std::map<std::string, int> fetched;
+  for (const auto& r : server().requests())
+    if (const std::string path = r["path"]; path.rfind(store, 0) == 0) ++fetched[path];
+  for (const auto& [path, n] : fetched) EXPECT_EQ(n, 1) << path;
+  for (const auto& object : staged_objects) EXPECT_EQ(fetched.count(object), 0u) << object;
+  again.app_state->with([](hl::AppStateData& d) {
+    if (d.active_download) d.active_download->control.cancel();
+  });
 }
 
 TEST_F(LibraryContent, RefreshReloadsTheCatalogOrOffersTheFoundLauncherUpdate) {
