@@ -359,9 +359,10 @@ void run_task(const SharedLibrary& lib, Task t) {
   }
 }
 
-// The texts of a start; the panel's only while the game is selected.
+// The texts of a start; the panel's only while the game is selected. The figures start over:
+// nothing of the previous download stays on them.
 void show_start(const ui::MainWindow& w, const std::string& game_id, const std::string& name,
-                bool panel) {
+                std::uint64_t total, bool panel) {
   const std::string title = "Iniciando download...";
   const std::string message = "Preparando arquivos no staging...";
   if (panel) {
@@ -377,6 +378,12 @@ void show_start(const ui::MainWindow& w, const std::string& game_id, const std::
   w.set_download_game_id(game_id);
   w.set_download_game_name(name);
   w.set_download_network_rate("0 B/s");
+  w.set_download_disk_rate("0 B/s");
+  w.set_download_peak_rate("0 B/s");
+  w.set_download_progress(0);
+  w.set_download_bytes_done("0 B");
+  w.set_download_bytes_total(core::text::format_size(total));
+  w.set_download_time_left("");
   w.set_download_status_text(title);
   w.set_download_status_message(message);
 }
@@ -468,7 +475,9 @@ void start_download(const SharedLibrary& lib, const std::string& game) {
     return true;
   });
   if (!started) return;
-  if (auto w = lib->main.upgrade()) show_start(*w, t.game_id.str(), t.name, panel);
+  std::uint64_t total = 0;
+  for (const auto& planned : t.plan) total += downloader::bytes_to_transfer(planned);
+  if (auto w = lib->main.upgrade()) show_start(*w, t.game_id.str(), t.name, total, panel);
   (void)lib->runtime->spawn_blocking(
       [lib, t = std::move(t)]() mutable { run_task(lib, std::move(t)); });
 }

@@ -561,10 +561,13 @@ TEST_F(LibraryContent, OneDownloadAtATimeKeyedByItsOwnGame) {
   EXPECT_EQ(str(main.state().download_game_name()), "Cofre");
   EXPECT_TRUE(task_running(kLocked));
 
-  // Selecting A again shows its running download, not a new check.
+  // Selecting A again shows its running download at once, not a new check.
   main.invoke_select_game(kLocked);
   EXPECT_EQ(label(), "PAUSAR");
   EXPECT_EQ(action(), hl::ActionState::downloading);
+  EXPECT_EQ(title(), str(main.state().download_status_text()));
+  EXPECT_EQ(message(), str(main.state().download_status_message()));
+  EXPECT_EQ(title().find(" arquivos pendentes para download"), std::string::npos) << title();
 
   // Pause from the downloads page acts on A whichever game is selected.
   main.invoke_select_game(kOpen);
@@ -816,6 +819,35 @@ TEST_F(LibraryContent, ARestartResumesWhatStagingHoldsFetchingEachObjectOnce) {
   again.app_state->with([](hl::AppStateData& d) {
     if (d.active_download) d.active_download->control.cancel();
   });
+}
+
+TEST_F(LibraryContent, ANewDownloadStartsWithItsOwnFigures) {
+  server().add_fault(
+      {{"path", std::string("/api/content/") + kOpen + "/linux/manifest"}, {"status", 404}});
+  server().add_fault({{"path", std::string("/store/") + kLocked + "/*"}, {"stall_after", 0}});
+  wire(config(), kOpen);
+  install_selected();
+  ASSERT_EQ(str(main.state().download_time_left()), "Concluído");
+  ASSERT_NE(str(main.state().download_bytes_done()), "0 B");
+
+  main.invoke_select_game(kLocked);
+  ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
+  std::uint64_t total = 0;
+  ctx.app_state->with([&](hl::AppStateData& d) {
+    for (const auto& f : d.pending_files) total += core::downloader::bytes_to_transfer(f);
+  });
+  main.invoke_play_game();
+  const auto& s = main.state();
+  EXPECT_EQ(s.download_progress(), 0.0f);
+  EXPECT_EQ(str(s.download_bytes_done()), "0 B");
+  EXPECT_EQ(str(s.download_bytes_total()), core::text::format_size(total));
+  EXPECT_EQ(str(s.download_network_rate()), "0 B/s");
+  EXPECT_EQ(str(s.download_disk_rate()), "0 B/s");
+  EXPECT_EQ(str(s.download_peak_rate()), "0 B/s");
+  EXPECT_EQ(str(s.download_time_left()), "");
+  EXPECT_EQ(str(s.download_status_text()), "Iniciando download...");
+  EXPECT_EQ(str(s.download_game_name()), "Cofre");
+  EXPECT_TRUE(s.download_active());
 }
 
 TEST_F(LibraryContent, RefreshReloadsTheCatalogOrOffersTheFoundLauncherUpdate) {
