@@ -449,6 +449,21 @@ void refresh_block_reasons(const AppStateData& data) {
     entry->window.set_blocked_reason(maintenance_block_reason(data, id));
 }
 
+void refresh_block_reasons(const SharedAppState& state) {
+  auto& windows = open_windows();
+  if (windows.empty() || !state) return;
+  std::vector<std::pair<std::shared_ptr<WindowEntry>, std::string>> reasons;
+  state->with([&](AppStateData& d) {
+    for (const auto& [id, entry] : windows)
+      reasons.emplace_back(entry, maintenance_block_reason(d, id));
+  });
+  for (const auto& [entry, reason] : reasons) entry->window.set_blocked_reason(reason);
+}
+
+void post_block_reasons(const SharedAppState& state) {
+  ui::post([state] { refresh_block_reasons(state); });
+}
+
 void register_main_window_callbacks(const ui::MainWindow& main, const HandlerContext& ctx,
                                     core::http::ClientOptions http) {
   main.on_open_game_properties([ctx, http](const std::string& game_id) {

@@ -45,6 +45,11 @@ std::optional<ui::GameSettingsWindow> game_settings_window(const std::string& ga
 
 // Recomputes every open window's blocked_reason from the shared state (held by the caller).
 void refresh_block_reasons(const AppStateData& data);
+// The same from the shared state, which it locks only to read the reasons (UI thread).
+void refresh_block_reasons(const SharedAppState& state);
+// Posts that to the UI thread (any thread): after a download, a game, a verification or a move
+// of a game started or ended.
+void post_block_reasons(const SharedAppState& state);
 
 // MainWindow::on_open_game_properties.
 void register_main_window_callbacks(const ui::MainWindow& main, const HandlerContext& ctx,

@@ -13,6 +13,7 @@
 #include "core/installer/staging.h"
 #include "core/logging.h"
 #include "core/text.h"
+#include "handlers/game_settings/properties.h"
 #include "handlers/library/download.h"
 #include "handlers/library/play.h"
 #include "handlers/library/view.h"
@@ -74,7 +75,9 @@ struct CheckInput {
 void run_check(const SharedLibrary& lib, CheckInput in) {
   const std::string& id = in.game_id.str();
   auto done_verifying = [&](AppStateData& d) {
-    if (in.deep) d.verifying_games.erase(id);
+    if (!in.deep) return;
+    d.verifying_games.erase(id);
+    game_settings::post_block_reasons(lib->state);
   };
   content_api::ContentApiClient client(in.api_url, in.token, lib->http);
   auto [branch, code] = beta_access(*lib->config_store.secrets, id, in.settings);
@@ -289,6 +292,7 @@ void refresh_selected_game(const SharedLibrary& lib, bool deep) {
     case Next::check:
       break;
   }
+  if (deep) game_settings::refresh_block_reasons(lib->state);
   if (auto w = lib->main.upgrade()) show_checking_updates(*w, deep);
   if (lib->runtime == nullptr) return;
   (void)lib->runtime->spawn_blocking(

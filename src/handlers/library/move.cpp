@@ -6,6 +6,7 @@
 #include "core/config/move.h"
 #include "core/logging.h"
 #include "handlers/game_settings/maintenance.h"
+#include "handlers/game_settings/properties.h"
 #include "handlers/library/download.h"
 #include "handlers/library/play.h"
 #include "handlers/window/notices.h"
@@ -54,6 +55,7 @@ core::Status move_game_install(const HandlerContext& ctx, std::string_view game_
       return core::Error(std::string(kNotInstalledAtSourceText));
     source = std::move(*dir);
     d.moving_games.insert(id);
+    game_settings::post_block_reasons(ctx.app_state);
     return std::nullopt;
   });
   if (refused) return std::unexpected(*refused);
@@ -63,6 +65,7 @@ core::Status move_game_install(const HandlerContext& ctx, std::string_view game_
   auto config =
       ctx.app_state->with([&](AppStateData& d) -> std::optional<core::config::LauncherConfig> {
         d.moving_games.erase(id);
+        game_settings::post_block_reasons(ctx.app_state);
         if (!complete) return std::nullopt;
         d.config.game_locations[id] = library;
         return d.config;

@@ -30,6 +30,8 @@
 #include "core/runtime.h"
 #include "core/text.h"
 #include "game_session/process.h"
+#include "handlers/game_settings/maintenance.h"
+#include "handlers/game_settings/properties.h"
 #include "handlers/library/callbacks.h"
 #include "handlers/library/catalog.h"
 #include "support/game_server.h"
@@ -46,6 +48,7 @@ namespace ui = halvolauncher::ui;
 namespace core = halvolauncher::core;
 namespace library = halvolauncher::handlers::library;
 namespace downloads = halvolauncher::handlers::downloads;
+namespace gset = halvolauncher::handlers::game_settings;
 namespace h = halvotest::ui;
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -848,6 +851,52 @@ TEST_F(LibraryContent, ANewDownloadStartsWithItsOwnFigures) {
   EXPECT_EQ(str(s.download_status_text()), "Iniciando download...");
   EXPECT_EQ(str(s.download_game_name()), "Cofre");
   EXPECT_TRUE(s.download_active());
+}
+
+TEST_F(LibraryContent, ThePropertiesWindowFollowsTheGamesWork) {
+  wire(config());
+  ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
+  gset::show_game_settings_window(kLocked, ctx);
+  auto window = gset::game_settings_window(kLocked);
+  ASSERT_TRUE(window.has_value());
+  const hl::ui::GameSettingsWindow w = *window;
+  std::vector<std::string> seen;
+  QObject::connect(&w.state(), &hl::ui::GameSettingsWindowState::blocked_reason_changed,
+                   [&] { seen.push_back(w.state().blocked_reason().toStdString()); });
+  auto reason = [&] { return w.state().blocked_reason().toStdString(); };
+  const std::string wait(gset::kWaitForWorkText);
+  const std::string close(gset::kCloseGameText);
+  EXPECT_EQ(reason(), "");
+
+  // A download: blocked from its start to its end.
+  server().add_fault({{"path", std::string("/store/") + kLocked + "/*"}, {"stall_after", 2000}});
+  main.invoke_play_game();
+  EXPECT_EQ(reason(), wait);
+  main.state().raise_toggle_download_pause();
+  ASSERT_TRUE(wait_for([&] { return !task_running(kLocked); }));
+  EXPECT_TRUE(wait_for([&] { return reason().empty(); })) << reason();
+  server().clear_faults();
+  main.state().raise_toggle_download_pause();
+  EXPECT_EQ(reason(), wait);
+  ASSERT_TRUE(wait_for([&] { return title() == "Jogo atualizado com sucesso!"; })) << panel();
+  EXPECT_TRUE(wait_for([&] { return reason().empty(); })) << reason();
+
+  // A verification: blocked while it runs.
+  server().add_fault({{"path", std::string("/api/content/") + kLocked + "/linux/manifest*"},
+                      {"latency_ms", 500},
+                      {"times", 1}});
+  main.invoke_recheck_selected_game();
+  EXPECT_EQ(reason(), wait);
+  ASSERT_TRUE(wait_for([&] { return title() == "Todos os arquivos atualizados!"; })) << panel();
+  EXPECT_TRUE(wait_for([&] { return reason().empty(); })) << reason();
+
+  // A game session: blocked from the launch to the exit.
+  seen.clear();
+  main.invoke_play_game();
+  ASSERT_TRUE(wait_for([&] { return title() == "Pronto para jogar"; }, 60000)) << panel();
+  EXPECT_TRUE(wait_for([&] { return reason().empty(); })) << reason();
+  EXPECT_NE(std::ranges::find(seen, close), seen.end());
+  w.hide();
 }
 
 TEST_F(LibraryContent, RefreshReloadsTheCatalogOrOffersTheFoundLauncherUpdate) {
