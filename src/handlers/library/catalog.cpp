@@ -79,11 +79,8 @@ void run_check(const SharedLibrary& lib, CheckInput in) {
     d.verifying_games.erase(id);
     game_settings::post_block_reasons(lib->state);
   };
-  content_api::ContentApiClient client(in.api_url, in.token, lib->http);
-  auto [branch, code] = beta_access(*lib->config_store.secrets, id, in.settings);
-  content_api::ManifestRequest request{in.game_id, std::string(platform::keys::kContent),
-                                       branch.value_or(std::string()), code};
-  auto resolved = content_api::resolve_manifest(client, request, in.public_url);
+  auto resolved = resolve_game_manifest(*lib->config_store.secrets, lib->http, in.api_url, in.token,
+                                        in.game_id, in.settings, in.public_url);
   if (!resolved) {
     const std::string chain = resolved.error().chain();
     kLogger.warn("Failed to obtain verified manifest: " + chain, {{"game_id", id}});
@@ -238,6 +235,18 @@ std::pair<std::optional<std::string>, std::optional<std::string>> beta_access(
   std::optional<std::string> code = secrets.get_extra("beta:" + std::string(game_id));
   if (!code && !settings.branch_code_fallback.empty()) code = settings.branch_code_fallback;
   return {settings.branch, std::move(code)};
+}
+
+core::Result<content_api::ResolvedManifest> resolve_game_manifest(
+    core::secrets::Secrets& secrets, const core::http::ClientOptions& http,
+    const std::string& api_url, const std::string& token, const core::GameId& game_id,
+    const core::config::GameLaunchSettings& settings,
+    const std::optional<std::string>& public_url) {
+  content_api::ContentApiClient client(api_url, token, http);
+  auto [branch, code] = beta_access(secrets, game_id.str(), settings);
+  content_api::ManifestRequest request{game_id, std::string(platform::keys::kContent),
+                                       branch.value_or(std::string()), std::move(code)};
+  return content_api::resolve_manifest(client, request, public_url);
 }
 
 void refresh_selected_game(const SharedLibrary& lib, bool deep) {

@@ -338,6 +338,20 @@ TEST_F(LibraryContent, APlainPublicReleaseInstallsThroughThePublicFallback) {
   EXPECT_EQ(requests_to(std::string("/api/content/") + kOpen + "/keys/"), 0);
   EXPECT_EQ(requests_to(std::string("/api/content/") + kOpen + "/linux/urls"), 0);
   EXPECT_GE(requests_to(std::string("/content/") + kOpen + "/default/"), 1);
+
+  // Without the check's manifest, "JOGAR" fetches it the check's way: the public one here.
+  ctx.app_state->with([](hl::AppStateData& d) {
+    d.selected_manifest.reset();
+    d.checked_game_id = core::GameId();
+  });
+  server().clear_requests();
+  main.invoke_play_game();
+  const fs::path log = hl::game_session::game_log_path(kOpen);
+  ASSERT_TRUE(wait_for(
+      [&] { return halvotest::read_file(log).find("stderr line") != std::string::npos; }, 60000))
+      << panel();
+  ASSERT_TRUE(wait_for([&] { return title() == "Pronto para jogar"; }, 60000)) << panel();
+  EXPECT_GE(requests_to(std::string("/content/") + kOpen + "/default/"), 1);
 }
 
 TEST_F(LibraryContent, KeyFailuresInterruptTheDownloadAndKeepTheGameUninstalled) {
