@@ -23,6 +23,7 @@
 #include "handlers/library/catalog.h"
 #include "handlers/window/main_menu.h"
 #include "platform/keys.h"
+#include "platform/process.h"
 #include "ui/post.h"
 #include "ui/row_model.h"
 
@@ -129,7 +130,11 @@ void save_properties(WindowEntry& e, const std::string& text, bool show_console)
   kLogger.info("Game properties saved",
                {{"game_id", e.game_id}, {"show_console", show_console ? "true" : "false"}});
   w.set_launch_options_error("");
-  w.set_status_message(kSavedText);
+  // The console option copies the game's output to the launcher's own terminal: say so when
+  // there is none to see it.
+  w.set_status_message(show_console && !platform::process::OutputFile::stdout_is_terminal()
+                           ? kSavedWithoutTerminalText
+                           : kSavedText);
 }
 
 // The block reason of the window's game now; an empty text when nothing blocks. A refusal

@@ -20,6 +20,9 @@
 namespace halvolauncher::handlers::game_settings {
 
 inline constexpr std::string_view kSavedText = "Configurações salvas.";
+// The same with the console option on while no terminal shows the launcher's output.
+inline constexpr std::string_view kSavedWithoutTerminalText =
+    "Configurações salvas. Sem um terminal aberto, a saída do jogo fica só no log abaixo.";
 inline constexpr std::string_view kInvalidOptionsPrefix = "Opções inválidas: ";
 inline constexpr std::string_view kSaveFailedPrefix = "Não foi possível salvar: ";
 inline constexpr std::string_view kMeasuringText = "Calculando...";

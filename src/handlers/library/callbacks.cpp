@@ -162,12 +162,19 @@ void uninstall_game(const SharedLibrary& lib) {
 }
 
 void verify_selected_game(const SharedLibrary& lib) {
-  const bool allowed = lib->state->with([](AppStateData& d) {
+  std::string refused;
+  const bool allowed = lib->state->with([&](AppStateData& d) {
     const std::string id = d.selected_game_id.str();
-    if (id.empty() || !game_settings::library_block_reason(d, id).empty()) return false;
-    return d.action_state != ActionState::downloading && d.action_state != ActionState::running;
+    if (id.empty()) return false;
+    refused = game_settings::library_block_reason(d, id);
+    if (refused.empty() &&
+        (d.action_state == ActionState::downloading || d.action_state == ActionState::running))
+      refused = game_settings::kWaitForWorkText;
+    return refused.empty();
   });
-  if (allowed) refresh_selected_game(lib, true);
+  if (allowed) return refresh_selected_game(lib, true);
+  // A refusal says why in the panel's status line.
+  if (auto w = lib->main.upgrade(); w && !refused.empty()) w->set_game_status_message(refused);
 }
 
 void refresh_library(const SharedLibrary& lib, const SharedSlot<LauncherUpdateInfo>& pending) {

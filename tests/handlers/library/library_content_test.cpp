@@ -30,6 +30,7 @@
 #include "core/runtime.h"
 #include "core/text.h"
 #include "game_session/process.h"
+#include "game_session/running_game.h"
 #include "handlers/game_settings/maintenance.h"
 #include "handlers/game_settings/properties.h"
 #include "handlers/library/callbacks.h"
@@ -954,8 +955,19 @@ TEST_F(LibraryContent, AFailedCommitKeepsTheStagingFolderAndWritesNoMarker) {
 TEST_F(LibraryContent, VerifyAndUninstallWaitWhileTheGameIsMoved) {
   wire(config());
   install_selected();
-  ctx.app_state->with([](hl::AppStateData& d) { d.moving_games.insert(kLocked); });
+  // "Verificar Integridade" refused says why in the status line.
+  ctx.app_state->with([](hl::AppStateData& d) {
+    d.running_game = hl::game_session::RunningGame{core::GameId(kLocked), "token"};
+  });
   main.invoke_recheck_selected_game();
+  EXPECT_EQ(message(), gset::kCloseGameText);
+  EXPECT_EQ(title(), "Jogo atualizado com sucesso!");
+  ctx.app_state->with([](hl::AppStateData& d) {
+    d.running_game.reset();
+    d.moving_games.insert(kLocked);
+  });
+  main.invoke_recheck_selected_game();
+  EXPECT_EQ(message(), gset::kWaitForWorkText);
   main.state().raise_uninstall_game();
   EXPECT_FALSE(removing());
   EXPECT_EQ(title(), "Jogo atualizado com sucesso!");
