@@ -276,25 +276,34 @@ TEST_F(LibraryContent, TheStatusCheckShowsWhatTheBackendAnswers) {
   struct Case {
     const char* what;
     std::string game;
-    json fault;  // null: none
-    std::string panel;
+    json fault;         // null: none
+    std::string panel;  // empty: the offer of the plan the check stored
+    bool enabled;
+    hl::ActionState state;
   } cases[] = {
       {"a game without a linux entry", kWindows, nullptr,
        "Versão não disponível|O jogo Só Windows ainda não possui versão para linux.|"
-       "INDISPONÍVEL (linux)"},
+       "INDISPONÍVEL (linux)",
+       false, hl::ActionState::unavailable},
       {"an expired session",
        kLocked,
        {{"path", std::string("/api/content/") + kLocked + "/linux/manifest"}, {"status", 401}},
        "Falha na conexão com o servidor|Sessão expirada. Faça login novamente para baixar seus "
-       "jogos.|TENTAR NOVAMENTE"},
+       "jogos.|TENTAR NOVAMENTE",
+       true,
+       hl::ActionState::failed},
       {"a game not owned",
        kLocked,
        {{"path", std::string("/api/content/") + kLocked + "/linux/manifest"}, {"status", 403}},
-       "Falha na conexão com o servidor|Você não possui este jogo|TENTAR NOVAMENTE"},
+       "Falha na conexão com o servidor|Você não possui este jogo|TENTAR NOVAMENTE",
+       true,
+       hl::ActionState::failed},
       {"no protected copy: the public manifest",
        kLocked,
        {{"path", std::string("/api/content/") + kLocked + "/linux/manifest"}, {"status", 404}},
-       ""},
+       "",
+       true,
+       hl::ActionState::can_install},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -315,17 +324,33 @@ TEST_F(LibraryContent, TheStatusCheckShowsWhatTheBackendAnswers) {
              str(fresh.state().game_status_message()) + "|" +
              str(fresh.state().game_action_label());
     };
-    if (!c.panel.empty()) {
-      EXPECT_TRUE(wait_for([&] { return shown() == c.panel; })) << shown();
-      EXPECT_FALSE(fresh.state().game_action_enabled() && c.game == kWindows);
-      continue;
-    }
-    // The public fallback reads the public manifest: it is signed, so the check goes on.
-    EXPECT_TRUE(wait_for([&] {
-      return str(fresh.state().game_action_label()).rfind("INSTALAR (", 0) == 0;
+    auto state = [&] {
+      return one.app_state->with([](hl::AppStateData& d) { return d.action_state; });
+    };
+    // The state is stored first, then the panel that shows it.
+    ASSERT_TRUE(wait_for([&] {
+      return state() == c.state && str(fresh.state().game_action_label()) != "VERIFICANDO" &&
+             str(fresh.state().game_status_title()) != "Verificando arquivos locais...";
     })) << shown();
-    EXPECT_FALSE(
-        one.app_state->with([](hl::AppStateData& d) { return d.manifest_from_content_api; }));
+    std::string expected = c.panel;
+    if (expected.empty()) {
+      // The public fallback reads the public manifest: it is signed, so the check goes on and
+      // offers the whole plan it stored.
+      std::size_t count = 0;
+      std::uint64_t bytes = 0;
+      one.app_state->with([&](hl::AppStateData& d) {
+        EXPECT_FALSE(d.manifest_from_content_api);
+        count = d.pending_files.size();
+        for (const auto& f : d.pending_files) bytes += core::downloader::bytes_to_transfer(f);
+      });
+      const std::string size = core::text::format_size(bytes);
+      expected = std::to_string(count) +
+                 " arquivos pendentes para download|Tamanho total do "
+                 "download: " +
+                 size + "|INSTALAR (" + size + ")";
+    }
+    EXPECT_EQ(shown(), expected);
+    EXPECT_EQ(fresh.state().game_action_enabled(), c.enabled);
   }
 }
 
