@@ -411,7 +411,6 @@ void show_download_running(const ui::MainWindow& main) {
   // The panel takes the download's last texts at once, not at its next progress record.
   const auto& st = main.state();
   if (st.download_game_id() == st.selected_game_id()) {
-    main.set_verify_active(true);
     main.set_game_status_title(st.download_status_text().toStdString());
     main.set_game_status_message(st.download_status_message().toStdString());
   }
