@@ -18,6 +18,7 @@
 #include "core/json.h"
 #include "core/logging.h"
 #include "core/text.h"
+#include "core/write_failure.h"
 #include "handlers/game_settings/properties.h"
 #include "handlers/library/play.h"
 #include "handlers/library/view.h"
@@ -32,26 +33,10 @@ std::string format_time_left(std::uint64_t s) {
 }
 
 std::string failure_text(const core::Error& error) {
-  // The system's reasons a write fails with, as std::error_code words them.
-  static const std::array<std::pair<int, const char*>, 2> kDiskFull{
-      {{ENOSPC, "Espaço insuficiente em disco"}, {EDQUOT, "Espaço insuficiente em disco"}}};
-  static const std::array<int, 5> kWriteReasons{EROFS, EACCES, EPERM, EIO, EFBIG};
   const std::string& text = error.message();
-  auto with = [&](const std::string& cause) {
-    return text.find(cause) != std::string::npos ? text : text + ": " + cause;
-  };
-  for (const auto& cause : error.causes()) {
-    for (const auto& [code, words] : kDiskFull)
-      if (cause.find(std::generic_category().message(code)) != std::string::npos ||
-          cause.find(words) != std::string::npos)
-        return with(words);
-  }
-  for (const auto& cause : error.causes())
-    for (int code : kWriteReasons)
-      if (const std::string reason = std::generic_category().message(code);
-          cause.find(reason) != std::string::npos)
-        return with(reason);
-  return text;
+  auto reason = core::write_failure_reason(error);
+  if (!reason || text.find(*reason) != std::string::npos) return text;
+  return text + ": " + *reason;
 }
 
 std::uint64_t raise_peak(std::atomic<std::uint64_t>& peak, std::uint64_t rate) {
