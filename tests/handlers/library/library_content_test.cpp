@@ -871,7 +871,7 @@ TEST_F(LibraryContent, ANewDownloadStartsWithItsOwnFigures) {
   wire(config(), kOpen);
   install_selected();
   ASSERT_EQ(str(main.state().download_time_left()), "Concluído");
-  ASSERT_NE(str(main.state().download_bytes_done()), "0 B");
+  ASSERT_EQ(str(main.state().download_status_text()), "Jogo atualizado com sucesso!");
 
   main.invoke_select_game(kLocked);
   ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
