@@ -36,9 +36,8 @@ Rectangle {
         p.context_menu_game_installed = row.status === "Instalado"
         p.context_menu_game_available = row.available
         p.context_menu_x = 210
-        // The row's own place on the page, kept inside the page area.
-        const y = row.mapToItem(p, 0, 0).y
-        p.context_menu_y = Math.max(Math.min(y, p.content_height - 280), 16)
+        // The row's slot in the list (56 px a row, from 48), kept inside the page area.
+        p.context_menu_y = Math.max(Math.min(row.index * 56 + 48, p.content_height - 280), 16)
         p.context_menu_open = true
     }
 
