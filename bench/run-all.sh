@@ -22,6 +22,7 @@ benches=(
   side_panel_presence_bench
   chat_open_bench
   presence_handler_bench
+  setup_wizard_hide_bench
   store_home_memory_bench
   update_progress_bench
   achievement_icons_bench
