@@ -607,4 +607,147 @@ TEST_F(GameSettingsWindowTest, Screenshots) {
   }
 }
 
+// Each captured state, with the facts of what the picture shows: the texts, their colours, and
+// the page's cells stacked top to bottom inside the page area, none over another.
+TEST_F(GameSettingsWindowTest, CapturedStatesStackTheirCellsInTheirColours) {
+  auto expect_stacked = [&](const std::vector<const char*>& cells) {
+    const QRectF page = rect("game_settings_content");
+    double bottom = page.top();
+    for (const char* name : cells) {
+      QQuickItem* found = item(name);
+      ASSERT_NE(found, nullptr) << name;
+      EXPECT_TRUE(found->isVisible()) << name;
+      const QRectF r = h::scene_rect(found);
+      EXPECT_GT(r.height(), 0) << name;
+      EXPECT_GE(r.top(), bottom) << name << " overlaps the cell above it";
+      EXPECT_TRUE(page.contains(r)) << name << " leaves the page area";
+      bottom = r.bottom();
+    }
+  };
+  auto expect_status = [&](const std::string& text) {
+    expect_texts({{"game_settings_status", text}});
+    EXPECT_EQ(h::color_of(item("game_settings_status")), QColor("#22c55e"));
+  };
+  auto card_selected = [&](int index) {
+    const auto cards = h::find_items(item("betas_tab"), "beta_row");
+    return index < cards.size() && h::color_of(cards[index], "border.color") == QColor("#3b82f6");
+  };
+
+  w->set_launch_options("-a \"sem fim");
+  w->set_log_path("/home/jogador/.local/share/halvolauncher/logs/games/estrela/game.log");
+  w->set_launch_options_error("Opções inválidas: aspas duplas sem fechamento");
+  h::settle(200);
+  h::grab(w->window(), "game_settings_general_error");
+  expect_texts(
+      {{"launch_options_error", "Opções inválidas: aspas duplas sem fechamento"},
+       {"log_path_text", "/home/jogador/.local/share/halvolauncher/logs/games/estrela/game.log"}});
+  EXPECT_EQ(h::color_of(item("launch_options_error")), QColor("#f87171"));
+  EXPECT_EQ(item("console_tick"), nullptr);
+  expect_status("");
+  expect_stacked({"general_options_heading", "launch_options_input", "launch_options_help",
+                  "launch_options_error", "general_divider", "general_console_heading",
+                  "console_row", "console_help", "log_row"});
+
+  w->set_launch_options("-windowed");
+  w->set_launch_options_error("");
+  w->set_show_console(true);
+  w->set_status_message("Configurações salvas.");
+  h::settle(200);
+  h::grab(w->window(), "game_settings_general_saved");
+  EXPECT_EQ(item("launch_options_error"), nullptr);
+  ASSERT_NE(item("console_tick"), nullptr);
+  EXPECT_TRUE(item("console_tick")->isVisible());
+  expect_status("Configurações salvas.");
+  expect_stacked({"general_options_heading", "launch_options_input", "launch_options_help",
+                  "general_divider", "general_console_heading", "console_row", "console_help",
+                  "log_row"});
+
+  w->set_status_message("");
+  w->set_current_tab(1);
+  h::settle(200);
+  h::grab(w->window(), "game_settings_files_not_installed");
+  expect_status("");
+  EXPECT_EQ(item("general_tab"), nullptr);
+  EXPECT_FALSE(item("install_info")->isVisible());
+  EXPECT_FALSE(item("blocked_notice")->isVisible());
+  expect_stacked({"files_heading", "not_installed_notice"});
+
+  w->set_is_installed(true);
+  w->set_install_path("/home/jogador/Jogos/HalvoLauncher/estrela");
+  w->set_install_size_text("1.2 GB");
+  w->set_installed_version("v1.2.0");
+  w->set_free_space_text("50.0 GB livres de 500.0 GB");
+  h::settle(200);
+  h::grab(w->window(), "game_settings_files_installed");
+  {
+    const auto values = h::find_items(item("install_info"), "info_value");
+    ASSERT_EQ(values.size(), 4);
+    const char* want[] = {"/home/jogador/Jogos/HalvoLauncher/estrela", "1.2 GB", "v1.2.0",
+                          "50.0 GB livres de 500.0 GB"};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(h::text_of(values[i]).toStdString(), want[i]) << i;
+  }
+  EXPECT_FALSE(item("not_installed_notice")->isVisible());
+  EXPECT_FALSE(item("blocked_notice")->isVisible());
+  expect_stacked({"files_heading", "install_info", "browse_row", "maintenance_divider",
+                  "maintenance_heading", "verify_row", "move_row"});
+
+  w->set_blocked_reason("Feche o jogo para verificar ou mover os arquivos.");
+  h::settle(200);
+  h::grab(w->window(), "game_settings_files_blocked");
+  expect_texts({{"blocked_notice", "Feche o jogo para verificar ou mover os arquivos."}});
+  EXPECT_EQ(h::color_of(item("blocked_notice")), QColor("#f59e0b"));
+  expect_stacked({"files_heading", "install_info", "browse_row", "maintenance_divider",
+                  "maintenance_heading", "verify_row", "move_row", "blocked_notice"});
+
+  w->set_blocked_reason("");
+  w->set_current_tab(2);
+  set_betas({{"", "Versão pública (recomendada)", "default"},
+             {"v1.1.0 — Testes abertos", "aberta · beta", "aberta"}});
+  h::settle(200);
+  h::grab(w->window(), "game_settings_betas");
+  {
+    const auto titles = h::find_items(item("betas_tab"), "option_title");
+    ASSERT_EQ(titles.size(), 2);
+    EXPECT_EQ(h::text_of(titles[0]).toStdString(), "Versão pública (recomendada)");
+    EXPECT_EQ(h::text_of(titles[1]).toStdString(), "aberta · beta");
+  }
+  EXPECT_TRUE(card_selected(0));
+  EXPECT_FALSE(card_selected(1));
+  EXPECT_FALSE(item("betas_message")->isVisible());
+  expect_texts({{"use_version_button_label", "Versão atual"}});
+  EXPECT_FALSE(item("use_version_button")->isEnabled());
+  expect_stacked({"betas_version_heading", "betas_description", "betas_divider",
+                  "betas_private_heading", "beta_code_row", "use_version_row"});
+
+  set_betas({{"", "Versão pública (recomendada)", "default"},
+             {"v1.1.0 — Testes abertos", "aberta · beta", "aberta"},
+             {"v2.0.0 — Só com código", "fechada · beta privada", "fechada"}});
+  w->set_selected_branch("fechada");
+  w->set_betas_message("Código aceito: beta \"fechada\" liberada. Clique em Usar esta versão.");
+  h::settle(200);
+  h::grab(w->window(), "game_settings_betas_accepted");
+  EXPECT_EQ(h::find_items(item("betas_tab"), "beta_row").size(), 3);
+  EXPECT_FALSE(card_selected(0));
+  EXPECT_TRUE(card_selected(2));
+  expect_texts(
+      {{"betas_message", "Código aceito: beta \"fechada\" liberada. Clique em Usar esta versão."},
+       {"use_version_button_label", "Usar esta versão"}});
+  EXPECT_EQ(h::color_of(item("betas_message")), QColor("#d9d9d9"));
+  EXPECT_TRUE(item("use_version_button")->isEnabled());
+  expect_stacked({"betas_version_heading", "betas_description", "betas_divider",
+                  "betas_private_heading", "beta_code_row", "betas_message", "use_version_row"});
+
+  w->set_beta_code("outro-codigo");
+  w->set_betas_busy(true);
+  w->set_betas_message("");
+  h::settle(200);
+  h::grab(w->window(), "game_settings_betas_busy");
+  EXPECT_EQ(h::text_of(h::find_item(item("beta_code_input"), "input_box_input")).toStdString(),
+            "outro-codigo");
+  EXPECT_FALSE(item("check_code_button")->isEnabled());
+  EXPECT_FALSE(item("use_version_button")->isEnabled());
+  EXPECT_FALSE(item("betas_message")->isVisible());
+  EXPECT_TRUE(card_selected(2));
+}
+
 }  // namespace

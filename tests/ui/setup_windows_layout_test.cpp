@@ -4,10 +4,14 @@
 // assistive technology is offered (texts, images and the three text fields, never a button).
 #include <QAccessible>
 #include <QAccessibleTextInterface>
+#include <QDir>
+#include <QImage>
 #include <QQmlContext>
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -1188,6 +1192,129 @@ TEST(WizardLayout, StepRowsSizeHintsAndCells) {
 // The buttons' background changes fade over 120 ms in the settings rows and sections, the
 // system-information bar and the about window, and over 150 ms in the footers of the settings
 // window and the wizard.
+// The window's pixels with their alpha. The offscreen screen's backing store is opaque, so the
+// window is grabbed over a black and over a white background: a pixel that nothing paints shows
+// the background in both, and a pixel's coverage is the part of the background that shows.
+QImage grab_with_alpha(QQuickWindow* window, const std::string& save_as) {
+  const QColor background = window->color();
+  window->setColor(Qt::black);
+  const QImage on_black = h::grab(window).convertToFormat(QImage::Format_ARGB32);
+  window->setColor(Qt::white);
+  const QImage on_white = h::grab(window).convertToFormat(QImage::Format_ARGB32);
+  window->setColor(background);
+  QImage image(on_black.size(), QImage::Format_ARGB32);
+  image.setDevicePixelRatio(on_black.devicePixelRatio());
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb b = on_black.pixel(x, y);
+      const QRgb w = on_white.pixel(x, y);
+      const int shown = std::max({qRed(w) - qRed(b), qGreen(w) - qGreen(b), qBlue(w) - qBlue(b)});
+      const int alpha = std::clamp(255 - shown, 0, 255);
+      auto channel = [&](int c) { return alpha == 0 ? 0 : std::min(255, c * 255 / alpha); };
+      image.setPixel(x, y, qRgba(channel(qRed(b)), channel(qGreen(b)), channel(qBlue(b)), alpha));
+    }
+  if (!save_as.empty()) {
+    QDir().mkpath(QStringLiteral(HALVO_ARTIFACTS_DIR));
+    image.save(QStringLiteral(HALVO_ARTIFACTS_DIR "/") + QString::fromStdString(save_as) +
+               QStringLiteral(".png"));
+  }
+  return image;
+}
+
+// The rounded frame as drawn: every pixel lying clearly outside a corner arc (its centre more
+// than 1.5 px beyond the arc) is fully transparent, and the straight part of each of the four
+// edges is the 1 px border colour along its whole length, also where a title bar, a side panel
+// or a footer reaches the edge.
+void expect_rounded_frame(QQuickWindow* window, const std::string& label) {
+  const QImage image = grab_with_alpha(window, "frame_" + label);
+  ASSERT_FALSE(image.isNull()) << label;
+  const double dpr = image.devicePixelRatio();
+  const int width = image.width();
+  const int height = image.height();
+  const double r = 12 * dpr;
+  std::vector<std::string> faults;
+  auto fault = [&](int x, int y, const char* what) {
+    if (faults.size() < 8) {
+      const QColor c = image.pixelColor(x, y);
+      faults.push_back(std::string(what) + " at " + std::to_string(x) + "," + std::to_string(y) +
+                       ": " + c.name(QColor::HexArgb).toStdString());
+    }
+  };
+  const struct {
+    double cx, cy;
+    int x0, y0;
+  } corners[] = {{r, r, 0, 0},
+                 {width - r, r, width - int(r), 0},
+                 {r, height - r, 0, height - int(r)},
+                 {width - r, height - r, width - int(r), height - int(r)}};
+  for (const auto& c : corners)
+    for (int y = c.y0; y < c.y0 + int(r); ++y)
+      for (int x = c.x0; x < c.x0 + int(r); ++x)
+        if (std::hypot(x + 0.5 - c.cx, y + 0.5 - c.cy) > r + 1.5 * dpr &&
+            qAlpha(image.pixel(x, y)) != 0)
+          fault(x, y, "painted outside the arc");
+  const QColor border(0x38, 0x38, 0x38);
+  auto is_border = [&](int x, int y) { return image.pixelColor(x, y) == border; };
+  const int edge = int(std::ceil(r)) + 1;
+  for (int x = edge; x < width - edge; ++x) {
+    if (!is_border(x, 0)) fault(x, 0, "top edge");
+    if (!is_border(x, height - 1)) fault(x, height - 1, "bottom edge");
+  }
+  for (int y = edge; y < height - edge; ++y) {
+    if (!is_border(0, y)) fault(0, y, "left edge");
+    if (!is_border(width - 1, y)) fault(width - 1, y, "right edge");
+  }
+  std::string all;
+  for (const auto& f : faults) all += "\n  " + f;
+  EXPECT_TRUE(faults.empty()) << label << all;
+}
+
+// Each frameless window at its size (the only one each allows, so default and minimum), in the
+// states that change what reaches the frame's edges.
+TEST(Frames, RoundedCornersClearAndBorderWholeOverTheContent) {
+  {
+    auto w = shown<ui::SettingsWindow>();
+    auto model = std::make_shared<ui::RowModel<ui::LibraryFolderItem>>();
+    model->set_rows(two_folders());
+    w.set_library_folders(model);
+    expect_rounded_frame(w.window(), "settings");
+    w.hide();
+  }
+  {
+    auto w = shown<ui::SystemInfoWindow>();
+    expect_rounded_frame(w.window(), "system_info_busy");
+    auto rows = std::make_shared<ui::RowModel<ui::SystemInfoRow>>();
+    rows->set_rows({{"SISTEMA OPERACIONAL", "", true}, {"Linux", "Debian GNU/Linux 12", false}});
+    w.set_rows(rows);
+    w.set_busy(false);
+    expect_rounded_frame(w.window(), "system_info_rows");
+    w.hide();
+  }
+  {
+    auto w = shown<ui::AboutWindow>();
+    expect_rounded_frame(w.window(), "about");
+    w.set_update_available(true);
+    expect_rounded_frame(w.window(), "about_update");
+    w.hide();
+  }
+  {
+    auto w = shown<ui::SetupWizardWindow>();
+    for (int step = 1; step <= 4; ++step) {
+      w.set_current_step(step);
+      expect_rounded_frame(w.window(), "wizard_step_" + std::to_string(step));
+    }
+    w.hide();
+  }
+  {
+    auto w = shown<ui::GameSettingsWindow>();
+    for (int tab = 0; tab <= 2; ++tab) {
+      w.set_current_tab(tab);
+      expect_rounded_frame(w.window(), "game_settings_tab_" + std::to_string(tab));
+    }
+    w.hide();
+  }
+}
+
 TEST(ButtonFades, PerWindow) {
   auto settings = shown<ui::SettingsWindow>();
   auto model = std::make_shared<ui::RowModel<ui::LibraryFolderItem>>();

@@ -24,6 +24,12 @@ Rectangle {
     color: Theme.hover
     onClose_clicked: if (forward_close) close()
 
+    // Given the window's corner radius, the bar keeps only its top corners round.
+    CornerSquares {
+        round_top_left: true
+        round_top_right: true
+    }
+
     WindowDragArea {
         objectName: "title_drag_area"
         anchors.fill: parent

@@ -34,6 +34,7 @@ Window {
         WindowTitleBar {
             id: title_bar
             objectName: "about_title_bar"
+            radius: 12
             fade: 100
             Layout.fillWidth: true
             Layout.preferredHeight: 56
@@ -157,9 +158,14 @@ Window {
         }
         Rectangle {
             objectName: "about_footer_bar"
+            radius: 12
             Layout.fillWidth: true
             Layout.preferredHeight: 60
             color: Theme.bar
+            CornerSquares {
+                round_bottom_left: true
+                round_bottom_right: true
+            }
         RowLayout {
             objectName: "about_footer"
             anchors.fill: parent
@@ -204,15 +210,24 @@ Window {
         }
 
         // The accent strip along the top edge, over the title bar.
+        // Held off the rounded corners, where its ends would paint outside the frame's arcs.
+        Item {
+            x: 12; width: parent.width - 24; height: 2
+            clip: true
         Rectangle {
             objectName: "about_accent_strip"
-            width: parent.width; height: 2
+            x: -12; width: parent.width + 24; height: 2
             gradient: Gradient {
                 orientation: Gradient.Horizontal
                 GradientStop { position: 0; color: "transparent" }
                 GradientStop { position: 0.5; color: Theme.blue }
                 GradientStop { position: 1; color: "transparent" }
             }
+        }
+        }
+
+        WindowFrameBorder {
+            objectName: "about_frame_border"
         }
     }
 }

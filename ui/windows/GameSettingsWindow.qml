@@ -80,6 +80,7 @@ Window {
 
             WindowTitleBar {
                 objectName: "game_settings_title_bar"
+                radius: 12
                 Layout.fillWidth: true
                 Layout.preferredHeight: 56
                 Layout.minimumHeight: 56
@@ -187,11 +188,16 @@ Window {
             }
             Rectangle {
                 objectName: "game_settings_footer"
+                radius: 12
                 Layout.fillWidth: true
                 Layout.preferredHeight: 60
                 Layout.minimumHeight: 60
                 Layout.maximumHeight: 60
                 color: "#151515"
+                CornerSquares {
+                    round_bottom_left: true
+                    round_bottom_right: true
+                }
                 RowLayout {
                     anchors.fill: parent
                     anchors.leftMargin: 20
@@ -226,15 +232,24 @@ Window {
         }
 
         // The accent line along the top edge, over the title bar.
+        // Held off the rounded corners, where its ends would paint outside the frame's arcs.
+        Item {
+            x: 12; width: parent.width - 24; height: 2
+            clip: true
         Rectangle {
             objectName: "game_settings_accent"
-            x: 0; y: 0; width: parent.width; height: 2
+            x: -12; width: parent.width + 24; height: 2
             gradient: Gradient {
                 orientation: Gradient.Horizontal
                 GradientStop { position: 0; color: "#00000000" }
                 GradientStop { position: 0.5; color: "#3b82f6" }
                 GradientStop { position: 1; color: "#00000000" }
             }
+        }
+        }
+
+        WindowFrameBorder {
+            objectName: "game_settings_panel_border"
         }
     }
 }

@@ -85,15 +85,20 @@ Window {
         clip: true
 
         // The accent strip along the top edge; the opaque title bar is drawn over it.
+        // Held off the rounded corners, where its ends would paint outside the frame's arcs.
+        Item {
+            x: 12; width: parent.width - 24; height: 2
+            clip: true
         Rectangle {
             objectName: "settings_accent_strip"
-            width: parent.width; height: 2
+            x: -12; width: parent.width + 24; height: 2
             gradient: Gradient {
                 orientation: Gradient.Horizontal
                 GradientStop { position: 0; color: "transparent" }
                 GradientStop { position: 0.5; color: Theme.blue }
                 GradientStop { position: 1; color: "transparent" }
             }
+        }
         }
 
         ColumnLayout {
@@ -103,6 +108,7 @@ Window {
         WindowTitleBar {
             id: title_bar
             objectName: "settings_title_bar"
+            radius: 12
             fade: 100
             Layout.fillWidth: true
             Layout.preferredHeight: 56
@@ -408,9 +414,14 @@ Window {
         Rectangle {
             id: footer
             objectName: "settings_footer"
+            radius: 12
             Layout.fillWidth: true
             Layout.preferredHeight: 56
             color: Theme.bar
+            CornerSquares {
+                round_bottom_left: true
+                round_bottom_right: true
+            }
             DialogButton {
                 objectName: "settings_open_wizard"
                 x: 20
@@ -443,6 +454,10 @@ Window {
                 }
             }
         }
+        }
+
+        WindowFrameBorder {
+            objectName: "settings_frame_border"
         }
     }
 }

@@ -133,8 +133,13 @@ Window {
         Rectangle {
             id: side
             objectName: "wizard_side_panel"
+            radius: 12
             width: 210; height: parent.height
             color: "#151515"
+            CornerSquares {
+                round_top_left: true
+                round_bottom_left: true
+            }
             WindowDragArea { anchors.fill: parent }
             ColumnLayout {
                 objectName: "wizard_side_column"
@@ -504,10 +509,14 @@ Window {
         Rectangle {
             id: footer
             objectName: "wizard_footer"
+            radius: 12
             anchors.left: side.right; anchors.leftMargin: 1; anchors.right: parent.right
             anchors.bottom: parent.bottom
             height: 64
             color: Theme.bar
+            CornerSquares {
+                round_bottom_right: true
+            }
             RowLayout {
                 anchors.left: parent.left; anchors.leftMargin: 28
                 anchors.right: parent.right; anchors.rightMargin: 20
@@ -568,6 +577,10 @@ Window {
                     onClicked: root.state.raise_finish(root.state.launch_automatically)
                 }
             }
+        }
+
+        WindowFrameBorder {
+            objectName: "wizard_frame_border"
         }
     }
 }

@@ -34,6 +34,7 @@ Window {
 
             WindowTitleBar {
                 objectName: "system_info_title_bar"
+                radius: 12
                 fade: 100
                 Layout.fillWidth: true
                 Layout.preferredHeight: 56
@@ -155,9 +156,14 @@ Window {
             }
             Rectangle {
                 objectName: "system_info_bottom_bar"
+                radius: 12
                 Layout.fillWidth: true
                 Layout.preferredHeight: 60
                 color: Theme.bar
+                CornerSquares {
+                    round_bottom_left: true
+                    round_bottom_right: true
+                }
 
                 // The copy buffer: a read-only text input that holds the report text.
                 Item {
@@ -227,15 +233,24 @@ Window {
         }
 
         // The accent strip along the top edge, over the title bar.
+        // Held off the rounded corners, where its ends would paint outside the frame's arcs.
+        Item {
+            x: 12; width: parent.width - 24; height: 2
+            clip: true
         Rectangle {
             objectName: "system_info_accent_strip"
-            width: parent.width; height: 2
+            x: -12; width: parent.width + 24; height: 2
             gradient: Gradient {
                 orientation: Gradient.Horizontal
                 GradientStop { position: 0; color: "transparent" }
                 GradientStop { position: 0.5; color: Theme.blue }
                 GradientStop { position: 1; color: "transparent" }
             }
+        }
+        }
+
+        WindowFrameBorder {
+            objectName: "system_info_frame_border"
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "handlers/settings/setup_wizard.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QQuickWindow>
 #include <QTimer>
 #include <filesystem>
@@ -29,6 +30,8 @@ struct WizardState {
   bool first_start = false;
   // The context of the latest opening: the window's callbacks act with it.
   HandlerContext ctx;
+  // Hides the wizard after the launcher's next window is shown; owned by the application.
+  QPointer<QTimer> hide_timer;
 };
 WizardState& wizard() {
   static auto* s = new WizardState;
@@ -112,6 +115,24 @@ void hide_wizard() {
   if (auto& w = wizard().window) w->hide();
 }
 
+// One precise single-shot timer: finishing twice restarts it rather than queueing two hides.
+QTimer* hide_timer() {
+  auto& s = wizard();
+  if (!s.hide_timer) {
+    auto* app = QCoreApplication::instance();
+    if (app == nullptr) return nullptr;
+    s.hide_timer = new QTimer(app);
+    s.hide_timer->setSingleShot(true);
+    s.hide_timer->setTimerType(Qt::PreciseTimer);
+    s.hide_timer->setInterval(kWizardHideDelayMs);
+    QObject::connect(s.hide_timer, &QTimer::timeout, [] {
+      hide_wizard();
+      kLogger.info("SetupWizardWindow hidden safely");
+    });
+  }
+  return s.hide_timer;
+}
+
 }  // namespace
 
 void show_setup_wizard(const HandlerContext& ctx, bool first_start) {
@@ -151,6 +172,8 @@ void show_setup_wizard(const HandlerContext& ctx, bool first_start) {
   w.set_launcher_install_dir(
       core::text::decode_utf8_lossy(installer::installed_bin_dir().native()));
   w.set_current_step(1);
+  // A hide still pending from the last "Concluir" must not take the wizard shown again.
+  if (s.hide_timer) s.hide_timer->stop();
   w.restore_window();
   w.show();
   kLogger.info("SetupWizardWindow shown", {{"first_start", first_start}});
@@ -213,10 +236,9 @@ void finish_setup(const HandlerContext& ctx, bool launch) {
     else
       kLogger.info("MainWindow shown successfully");
   }
-  QTimer::singleShot(kWizardHideDelayMs, QCoreApplication::instance(), [] {
-    hide_wizard();
-    kLogger.info("SetupWizardWindow hidden safely");
-  });
+  if (wizard().window) {
+    if (auto* timer = hide_timer()) timer->start();
+  }
   if (services && services->reload_catalog)
     services->reload_catalog(ctx.app_state, ctx.main_window);
 }
@@ -237,5 +259,7 @@ void cancel_setup(const HandlerContext& ctx) {
 }
 
 std::optional<ui::SetupWizardWindow> setup_wizard_window() { return wizard().window; }
+
+const QTimer* setup_wizard_hide_timer() { return wizard().hide_timer; }
 
 }  // namespace halvolauncher::handlers::settings

@@ -16,6 +16,8 @@
 #include "app/handler_context.h"
 #include "ui/windows/setup_wizard_window.h"
 
+class QTimer;
+
 namespace halvolauncher::handlers::settings {
 
 inline constexpr std::string_view kWizardPickerTitle =
@@ -39,5 +41,7 @@ void cancel_setup(const HandlerContext& ctx);
 
 // The wizard in the slot, if created (for tests).
 std::optional<ui::SetupWizardWindow> setup_wizard_window();
+// The timer that hides the wizard after "Concluir", once created (for tests).
+const QTimer* setup_wizard_hide_timer();
 
 }  // namespace halvolauncher::handlers::settings

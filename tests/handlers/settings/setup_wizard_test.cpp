@@ -4,6 +4,8 @@
 // and from a running launcher.
 #include "handlers/settings/setup_wizard.h"
 
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include "core/config/library.h"
@@ -202,6 +204,45 @@ TEST_F(Wizard, FinishAndCancel) {
                 1);
     }
   }
+}
+
+// "Concluir" with launch shows the next window first and only then starts one precise 80 ms
+// single-shot timer that hides the wizard; the wizard shown again before it fires stays shown.
+TEST_F(Wizard, ConcluirSchedulesTheHideAfterTheNextWindowIsShown) {
+  std::vector<bool> timer_running_at_show;
+  services->open_login_window = [&] {
+    ++login_windows;
+    const QTimer* timer = settings::setup_wizard_hide_timer();
+    timer_running_at_show.push_back(timer != nullptr && timer->isActive());
+  };
+  settings::show_setup_wizard(ctx, false);
+  auto w = wizard();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    halvotest::LogCapture log;
+    settings::show_setup_wizard(ctx, false);
+    settings::finish_setup(ctx, true);
+    const QTimer* timer = settings::setup_wizard_hide_timer();
+    ASSERT_NE(timer, nullptr);
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_TRUE(timer->isSingleShot());
+    EXPECT_EQ(timer->interval(), 80);
+    EXPECT_EQ(timer->timerType(), Qt::PreciseTimer);
+    EXPECT_FALSE(w.is_hidden());
+    ASSERT_TRUE(h::wait_until([&] { return w.is_hidden(); }));
+    EXPECT_EQ(log.count("SetupWizardWindow hidden safely"), 1);
+  }
+  EXPECT_EQ(timer_running_at_show, (std::vector<bool>{false, false}));
+
+  settings::show_setup_wizard(ctx, false);
+  settings::finish_setup(ctx, true);
+  settings::show_setup_wizard(ctx, false);
+  const QTimer* timer = settings::setup_wizard_hide_timer();
+  ASSERT_NE(timer, nullptr);
+  EXPECT_FALSE(timer->isActive());
+  ASSERT_TRUE(h::flush_posts());
+  EXPECT_FALSE(w.is_hidden());
+  EXPECT_EQ(w.get_current_step(), 1);
 }
 
 }  // namespace
