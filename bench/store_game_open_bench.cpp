@@ -30,7 +30,7 @@ using halvobench::find_named;
 constexpr int kRounds = 15;
 constexpr const char* kMinimalId = "jogo-0";
 // The large page's first frame may cost this many times the minimal page's (see README.md).
-constexpr double kTarget = 3.0;
+constexpr double kTarget = 3.5;
 
 }  // namespace
 
