@@ -1,12 +1,12 @@
 // Opening the store game page on the large game's catalog row in the offscreen main window (basic
 // render loop): from the opener (id, sub-page, the catalog row copied into `store_game`) until
-// the first frame with the catalog data is drawn, best of the rounds; the page is made afresh
-// each round, from the wishlist sub-page (the store home is not what is measured).
+// the first frame with the catalog data is drawn, against the same page opened on a minimal
+// catalog row (id, title, price) of the same catalog. The two alternate round by round, each run
+// pinned to one CPU and counting the UI thread's CPU time; the page is made afresh each run, from
+// the wishlist sub-page (the store home is not what is measured). The ratio is large / minimal.
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -28,6 +28,9 @@ namespace {
 using halvobench::find_named;
 
 constexpr int kRounds = 15;
+constexpr const char* kMinimalId = "jogo-0";
+// The large page's first frame may cost this many times the minimal page's (see README.md).
+constexpr double kTarget = 3.5;
 
 }  // namespace
 
@@ -49,35 +52,46 @@ int main(int argc, char** argv) {
   std::vector<hl::ui::StoreGameItem> rows;
   rows.push_back(store::build_game_page_view(sgp::large_game(), {}));
   for (int i = 0; i < 50; ++i) rows.push_back(sgp::small_row(i));
+  const QString minimal_title = QString::fromStdString(rows[1].title);
   store::install_catalog(main, ctx, std::move(rows));
 
-  const QString title = QString::fromStdString(sgp::large_game().title);
-  double best = 1e18;
+  const QString large_title = QString::fromStdString(sgp::large_game().title);
   std::size_t first_frame_delegates = 0;
   std::size_t shown_delegates = 0;
   bool failed = false;
-  for (int r = 0; r < kRounds; ++r) {
-    main.set_store_subpage(2);
-    main.set_store_game(QVariantMap{});
-    for (int i = 0; i < 2; ++i) sgp::frame(window);
-    const auto t0 = std::chrono::steady_clock::now();
-    store::open_store_game(main, ctx, sgp::kLargeId);
-    sgp::frame(window);
-    const auto t1 = std::chrono::steady_clock::now();
-    best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count());
-    QQuickItem* heading = find_named(window->contentItem(), "store_game_title");
-    if (heading == nullptr || heading->property("text").toString() != title) {
-      std::fprintf(stderr, "round %d: the first frame does not show the game's title\n", r);
-      failed = true;
-    }
-    first_frame_delegates = sgp::delegates(window).size();
-    sgp::finish_loading(window);
-    shown_delegates = sgp::delegates(window).size();
-  }
-
-  std::printf(
-      "large game: %zu repeater delegates in the first frame, %zu once loaded, rounds: %d\n",
-      first_frame_delegates, shown_delegates, kRounds);
-  std::printf("open: %.2f ms (target <= 30 ms)\n", best);
-  return halvobench::report_ratio("store_game_open_bench", best / 30.0, "<=", 1.0, failed);
+  // One run: the page made afresh on `id`, the opener and its first frame timed, then the title
+  // that frame shows checked and the page's lists made.
+  auto open = [&](const char* id, const QString& title, bool large) {
+    return [&, id, title, large](benchmark::State& state) {
+      main.set_store_subpage(2);
+      main.set_store_game(QVariantMap{});
+      for (int i = 0; i < 2; ++i) sgp::frame(window);
+      for (auto _ : state) {
+        store::open_store_game(main, ctx, id);
+        sgp::frame(window);
+      }
+      QQuickItem* heading = find_named(window->contentItem(), "store_game_title");
+      if (heading == nullptr || heading->property("text").toString() != title) {
+        std::fprintf(stderr, "%s: the first frame does not show the game's title\n", id);
+        failed = true;
+      }
+      if (large) first_frame_delegates = sgp::delegates(window).size();
+      sgp::finish_loading(window);
+      if (large) shown_delegates = sgp::delegates(window).size();
+    };
+  };
+  const std::vector<halvobench::Contender> contenders = {
+      {"open_large", open(sgp::kLargeId, large_title, true)},
+      {"open_minimal", open(kMinimalId, minimal_title, false)},
+  };
+  const int rounds = halvobench::rounds_or(kRounds);
+  const auto figures = halvobench::run_rounds(argc, argv, contenders, rounds);
+  halvobench::print_header(rounds);
+  std::printf("large game: %zu repeater delegates in the first frame, %zu once loaded\n",
+              first_frame_delegates, shown_delegates);
+  std::printf("open, large game:   %.2f ms\n", figures["open_large"] * 1e3);
+  std::printf("open, minimal game: %.2f ms\n", figures["open_minimal"] * 1e3);
+  return halvobench::report_ratio("store_game_open_bench",
+                                  figures["open_large"] / figures["open_minimal"], "<=", kTarget,
+                                  failed || figures.failed);
 }

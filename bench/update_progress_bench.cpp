@@ -1,20 +1,30 @@
 // A 256 MiB launcher update streamed from the devserver over TLS on loopback into the updater
 // window (the real QML window, offscreen): how many progress updates the window receives
-// against (elapsed ms / 40) + 2, and the UI thread's CPU time over the download against 2 % of
-// the download's duration. The download runs on the blocking pool; the window only takes the
-// posted progress lines.
+// against (elapsed ms / 40) + 2, and the UI thread's CPU time over the download against a
+// reference run right after each round: a bare window of the same size with the same number of
+// items, taking the same number of progress lines (a status text and a bar's width) spread evenly
+// over the same time. The download runs on the blocking pool; the window only takes the posted
+// progress lines.
 //   update_progress_bench   prints "run k: N updates in T ms (allowed M), UI thread X ms of Y ms
-//                           (Z %)" per round, the UI time counted from the window's first frame;
-//                           the ratio is the worse of N / M and Z / 2 % (best round), target <= 1
+//                           (Z %), reference R ms (S %)" per round, the UI time counted from each
+//                           window's first frame; the ratio is the best round's share over the
+//                           best reference share, target <= kTarget; more updates than allowed
+//                           fail the run
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -44,6 +54,8 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr std::uintmax_t kPackageSize = 256ull << 20;
+// The updater window's UI-thread share may be this many times the bare window's (see README.md).
+constexpr double kTarget = 4.0;
 
 double thread_cpu_ms() {
   timespec t{};
@@ -66,8 +78,67 @@ struct Figures {
   double ui_ms = 0;
   double elapsed_ms = 0;   // from the start of the update to its end
   double measured_ms = 0;  // from the window's first frame to the end
+  int items = 0;           // the updater window's items at the end
   bool ok = false;
 };
+
+int count_items(const QQuickItem* item) {
+  int n = 1;
+  for (const QQuickItem* child : item->childItems()) n += count_items(child);
+  return n;
+}
+
+// The reference: a bare window of the updater's size holding `items` items, of which a text and
+// a bar take `updates` progress lines spread evenly over `duration_ms` from its first frame. The
+// UI thread's CPU time over that time, in ms.
+double reference_ui_ms(int items, long updates, double duration_ms) {
+  const int fill = std::max(1, items - 4);  // the root, the repeater, the text and the bar
+  const QByteArray qml = QByteArray(R"(import QtQuick
+Window {
+    width: 520; height: 330; color: "#161616"; visible: true
+    property string status: ""
+    property real progress: 0
+    Repeater {
+        model: )") + QByteArray::number(fill) +
+                         R"(
+        Rectangle { x: (index % 20) * 26; y: Math.floor(index / 20) * 20; width: 24; height: 18; color: "#262626" }
+    }
+    Text { y: 200; width: 472; horizontalAlignment: Text.AlignHCenter; text: status; color: "#a3a3a3" }
+    Rectangle { y: 260; height: 8; width: 472 * progress; color: "#3b82f6" }
+}
+)";
+  QQmlEngine engine;
+  QQmlComponent component(&engine);
+  component.setData(qml, QUrl());
+  std::unique_ptr<QObject> object(component.create());
+  auto* window = qobject_cast<QQuickWindow*>(object.get());
+  if (window == nullptr) {
+    std::fprintf(stderr, "reference window: %s\n", component.errorString().toUtf8().constData());
+    return 0;
+  }
+  QEventLoop loop;
+  double cpu_before = -1;
+  QTimer tick;
+  long sent = 0;
+  const int interval = static_cast<int>(duration_ms / static_cast<double>(std::max(1L, updates)));
+  QObject::connect(&tick, &QTimer::timeout, window, [&] {
+    if (sent == updates) return loop.quit();
+    ++sent;
+    const double progress = static_cast<double>(sent) / static_cast<double>(updates);
+    window->setProperty("progress", progress);
+    window->setProperty(
+        "status",
+        QString("Baixando atualização: %1 MB de 256 MB").arg(static_cast<int>(progress * 256)));
+  });
+  QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
+    if (cpu_before >= 0) return;
+    cpu_before = thread_cpu_ms();
+    tick.start(std::max(1, interval));
+  });
+  QTimer::singleShot(static_cast<int>(duration_ms) + 10'000, &loop, &QEventLoop::quit);
+  loop.exec();
+  return cpu_before >= 0 ? thread_cpu_ms() - cpu_before : 0;
+}
 
 Figures run_once(halvotest::DevServer& server, const fs::path& dir) {
   Figures f;
@@ -142,6 +213,7 @@ Figures run_once(halvotest::DevServer& server, const fs::path& dir) {
   f.measured_ms = static_cast<double>(ended - measured_from);
   f.elapsed_ms = static_cast<double>(ended);
   f.allowed = f.elapsed_ms / 40 + 2;
+  f.items = count_items(window->window()->contentItem());
   f.ok = done && window->get_progress() >= 1.0f;
   if (!f.ok)
     std::fprintf(stderr, "the update did not finish: failed=%d %s\n", window->get_failed(),
@@ -176,17 +248,30 @@ int main(int argc, char** argv) {
   if (const char* v = std::getenv("HALVO_BENCH_ROUNDS"); v && *v)
     rounds = std::max(1, std::atoi(v));
   double best = 1e9;
+  double best_reference = 1e9;
   bool failed = false;
   for (int r = 1; r <= rounds; ++r) {
     const Figures f = run_once(server, dir.path());
     failed = failed || !f.ok;
     const double share = f.measured_ms > 0 ? f.ui_ms / f.measured_ms : 1;
+    const double reference_ms = reference_ui_ms(f.items, f.updates, f.measured_ms);
+    const double reference_share = f.measured_ms > 0 ? reference_ms / f.measured_ms : 1;
     std::printf(
         "run %d: %ld updates in %.0f ms (allowed %.0f), UI thread %.1f ms of %.0f ms "
-        "(%.2f %%)\n",
-        r, f.updates, f.elapsed_ms, f.allowed, f.ui_ms, f.measured_ms, share * 100);
-    if (f.ok)
-      best = std::min(best, std::max(static_cast<double>(f.updates) / f.allowed, share / 0.02));
+        "(%.2f %%), reference %d items: %.1f ms (%.2f %%)\n",
+        r, f.updates, f.elapsed_ms, f.allowed, f.ui_ms, f.measured_ms, share * 100, f.items,
+        reference_ms, reference_share * 100);
+    if (static_cast<double>(f.updates) > f.allowed) {
+      std::printf("run %d: more progress updates than allowed\n", r);
+      failed = true;
+    }
+    if (reference_ms <= 0) failed = true;
+    if (f.ok) {
+      best = std::min(best, share);
+      best_reference = std::min(best_reference, reference_share);
+    }
   }
-  return halvobench::report_ratio("update_progress", best, "<=", 1.0, failed);
+  std::printf("UI thread share: updater window %.2f %%, bare window %.2f %%\n", best * 100,
+              best_reference * 100);
+  return halvobench::report_ratio("update_progress", best / best_reference, "<=", kTarget, failed);
 }
