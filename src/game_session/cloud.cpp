@@ -2,12 +2,19 @@
 
 #include "core/cloud_sync/sync.h"
 #include "core/logging.h"
+#include "core/write_failure.h"
 
 namespace halvolauncher::game_session {
 
 namespace {
 constexpr core::logging::Logger kLog{"halvolauncher::game_session"};
+
+// A notice's detail led by the reason a write failed, when that is why the sync failed.
+std::string with_reason(const core::Error& error, std::string_view detail) {
+  auto reason = core::write_failure_reason(error);
+  return reason ? *reason + ". " + std::string(detail) : std::string(detail);
 }
+}  // namespace
 
 void post_cloud_notice(const SessionHost& host, std::string_view title, std::string_view message,
                        std::string_view detail) {
@@ -25,7 +32,8 @@ void download_cloud_saves(const Host& host, const CloudContext& cloud, const std
   auto result = core::cloud_sync::download_saves(client, cloud.user_id, game_id, install_dir);
   if (!result) {
     kLog.warn("Cloud save download failed: " + result.error().chain(), {{"game_id", game_id}});
-    post_cloud_notice(*host, kCloudNoticeTitle, kDownloadFailedMessage, kDownloadFailedDetail);
+    post_cloud_notice(*host, kCloudNoticeTitle, kDownloadFailedMessage,
+                      with_reason(result.error(), kDownloadFailedDetail));
     return;
   }
   if (!*result) return;  // no cloud saves for this game
@@ -51,7 +59,8 @@ void upload_cloud_saves(const Host& host, const CloudContext& cloud, const std::
   auto result = core::cloud_sync::upload_saves(client, cloud.user_id, game_id, install_dir);
   if (!result) {
     kLog.warn("Cloud save upload failed: " + result.error().chain(), {{"game_id", game_id}});
-    post_cloud_notice(*host, kCloudNoticeTitle, kUploadFailedMessage, kUploadFailedDetail);
+    post_cloud_notice(*host, kCloudNoticeTitle, kUploadFailedMessage,
+                      with_reason(result.error(), kUploadFailedDetail));
     return;
   }
   if (!*result) return;

@@ -64,6 +64,8 @@ void copy_output(UniqueFd pipe, UniqueFd file, UniqueFd out) {
 
 }  // namespace
 
+bool OutputFile::stdout_is_terminal() { return ::isatty(STDOUT_FILENO) == 1; }
+
 core::Result<OutputFile> OutputFile::create_copied_to_stdout(const std::filesystem::path& file) {
   auto log = create(file);
   if (!log) return std::unexpected(log.error());

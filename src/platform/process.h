@@ -35,6 +35,8 @@ class OutputFile {
   // child writes into a pipe that a launcher thread copies to both until every writer has closed
   // it (the child and its own children have ended). The file is complete once that thread ends.
   static core::Result<OutputFile> create_copied_to_stdout(const std::filesystem::path& file);
+  // True when the launcher's standard output is a terminal, where that copy can be seen.
+  static bool stdout_is_terminal();
 
  private:
   explicit OutputFile(int fd) : fd_(fd) {}

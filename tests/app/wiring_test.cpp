@@ -19,6 +19,7 @@
 #include "core/runtime.h"
 #include "game_session/process.h"
 #include "game_session/session.h"
+#include "handlers/library/callbacks.h"
 #include "handlers/library/play.h"
 #include "handlers/store/catalog.h"
 #include "lifecycle/lifecycle.h"
@@ -179,7 +180,9 @@ class Play : public Wired {
       });
       to_window(p);
     };
-    library::register_play_callback(*main, ctx, host);
+    // The library's own handlers, in the state the status check leaves an installed game in.
+    library::register_callbacks(*main, ctx, host);
+    ctx.app_state->with([](hl::AppStateData& d) { d.action_state = hl::ActionState::ready; });
   }
   // The window shows what was posted last.
   std::string window_panel() const {
@@ -316,9 +319,10 @@ TEST_F(Play, AManifestThatCannotBeFetchedEndsAtTheStartFailurePanel) {
   wire(cfg);
   main->invoke_play_game();
   ASSERT_TRUE(wait_for([&] { return window_panel().starts_with("Erro"); }));
+  // The status check's own answer to a refused session.
   EXPECT_EQ(window_panel(),
-            "Erro ao abrir jogo|Não foi possível obter o manifesto do jogo (HTTP 401 "
-            "Unauthorized)|JOGAR|on");
+            "Erro ao abrir jogo|Sessão expirada. Faça login novamente para baixar seus "
+            "jogos.|JOGAR|on");
   EXPECT_TRUE(panels.empty());  // the session never started
   EXPECT_EQ(log->count("Failed to launch game: "), 1);
   ctx.app_state->with([](hl::AppStateData& d) {

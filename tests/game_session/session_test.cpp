@@ -3,12 +3,15 @@
 // reported, and its cloud saves synced before and after play.
 #include "game_session/session.h"
 
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <regex>
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 #include "core/runtime.h"
 #include "support/child.h"
@@ -386,6 +389,35 @@ TEST_F(GameSession, CloudSavesAroundPlay) {
   EXPECT_EQ(log->count("Cloud saves synced (down)"), 1);
   EXPECT_EQ(log->count("downloaded=1"), 1);
   EXPECT_EQ(log->count("Cloud saves synced (up)"), 1);
+}
+
+TEST_F(GameSession, ACloudSaveThatDoesNotFitNamesTheFullDisk) {
+  sign_in();
+  auto rules = json::array({{{"os", "all"}, {"root", "gamedir"}, {"path", "saves"}}});
+  server_->call("POST", "/__devserver/cloud/rules",
+                json{{"game_id", game}, {"rules", rules}}.dump());
+  ASSERT_EQ(server_
+                ->call("POST", "/__devserver/cloud/files",
+                       json{{"user", "alice"},
+                            {"game_id", game},
+                            {"path", "0/big.sav"},
+                            {"content", std::string(200'000, 's')}}
+                           .dump())
+                .status,
+            204);
+  // The saves folder is a small file system of its own.
+  fs::create_directories(install / "saves");
+  ASSERT_EQ(::mount("tmpfs", (install / "saves").c_str(), "tmpfs", 0, "size=65536"), 0)
+      << std::strerror(errno);
+  play_and_wait();
+  ::umount2((install / "saves").c_str(), MNT_DETACH);
+  EXPECT_TRUE(app->ended());
+  std::lock_guard lock(app->mu);
+  EXPECT_NE(std::find(app->notices.begin(), app->notices.end(),
+                      "SAVES NA NUVEM|Não foi possível baixar seus saves da nuvem.|Espaço "
+                      "insuficiente em disco. O jogo vai abrir com os saves deste computador."),
+            app->notices.end())
+      << testing::PrintToString(app->notices);
 }
 
 TEST_F(GameSession, FailedCloudDownloadStillPlays) {

@@ -162,6 +162,23 @@ TEST_F(DemoContent, CatalogHoldsTheDemoUsersGamesWithSignedManifests) {
     EXPECT_GE(total, 2u << 20);
     EXPECT_GE(chunked, 1u);
   }
+
+  // Every store game has a library entry under its store title; one without a release has no
+  // version for any system, and its manifest is not found.
+  ASSERT_EQ(catalog->games.size(), store.size());
+  for (const auto& game : store) {
+    SCOPED_TRACE(game["id"].get<std::string>());
+    auto entry =
+        std::ranges::find_if(catalog->games, [&](const auto& g) { return g.id == game["id"]; });
+    ASSERT_NE(entry, catalog->games.end());
+    EXPECT_EQ(entry->name, game["title"]);
+    if (std::ranges::find(owned, entry->id) != owned.end()) continue;
+    EXPECT_TRUE(entry->platforms.empty());
+    EXPECT_FALSE(content::has_platform_entry(*entry));
+    auto answer = content_api::get_json(client, "/api/content/" + entry->id + "/linux/manifest");
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->status, 404);
+  }
 }
 
 TEST_F(DemoContent, DemoGameInstallsVerifiesAndRuns) {

@@ -2,6 +2,7 @@
 // state's layout, the queue and completed rows, and screenshots of the page's states.
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -146,13 +147,62 @@ TEST_F(DownloadsPage, QueueAndCompletedRowsFollowTheirCountsAndModels) {
   EXPECT_EQ(page(), nullptr);
 }
 
+// Each captured state shows its own facts: the texts of both cards, the pause button's label and
+// the bar's share and colour.
 TEST_F(DownloadsPage, Screenshots) {
-  set_downloading();
-  h::settle();
-  h::grab(win->window(), "downloads_page_downloading");
-  set_paused();
-  h::settle();
-  h::grab(win->window(), "downloads_page_paused");
+  struct Case {
+    const char* shot;
+    std::function<void()> apply;
+    std::vector<std::pair<const char*, const char*>> texts;
+    const char* fill_colour;
+  } cases[] = {
+      {"downloads_page_downloading",
+       [&] { set_downloading(); },
+       {{"download_stats_state", "Download e instalação em andamento"},
+        {"download_pause_label", "PAUSAR DOWNLOAD"},
+        {"download_stat_network_value", "3.2 MB/s"},
+        {"peak_rate_note", "• Pico: 4.1 MB/s"},
+        {"download_stat_disk_value", "5.0 MB/s"},
+        {"download_stat_progress_value", "84.0 MB de 200.0 MB"},
+        {"download_stat_time_value", "36s restantes"},
+        {"current_download_title", "Cofre"},
+        {"current_download_status", "Baixando arquivos..."},
+        {"current_download_message", "Arquivo 12 de 40"},
+        {"current_download_percent", "42% concluído"},
+        {"current_download_bytes", "84.0 MB / 200.0 MB • 36s restantes"},
+        {"current_download_cancel_label", "CANCELAR"}},
+       "#1d4ed8"},
+      {"downloads_page_paused",
+       [&] { set_paused(); },
+       {{"download_stats_state", "Download pausado"},
+        {"download_pause_label", "RETOMAR DOWNLOAD"},
+        {"download_stat_network_value", "0 B/s"},
+        {"peak_rate_note", "• Pico: 4.1 MB/s"},
+        {"download_stat_disk_value", "0 B/s"},
+        {"download_stat_progress_value", "84.0 MB de 200.0 MB"},
+        {"download_stat_time_value", "Pausado"},
+        {"current_download_title", "Cofre"},
+        {"current_download_status", "Download pausado"},
+        {"current_download_message", "Pausado pelo usuário. Clique em RETOMAR para continuar."},
+        {"current_download_percent", "42% concluído"},
+        {"current_download_bytes", "84.0 MB / 200.0 MB • Pausado"},
+        {"current_download_cancel_label", "CANCELAR"}},
+       "#f59e0b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shot);
+    c.apply();
+    h::settle();
+    EXPECT_EQ(find("downloads_empty_state"), nullptr);
+    EXPECT_EQ(text("download_stats_title"), "GERENCIADOR DE DOWNLOADS");
+    for (const auto& [name, expected] : c.texts) EXPECT_EQ(text(name), q(expected)) << name;
+    auto* fill = find("current_download_fill");
+    auto* track = find("current_download_track");
+    ASSERT_TRUE(fill && track);
+    EXPECT_NEAR(fill->width(), track->width() * 0.42, 0.5);
+    EXPECT_EQ(h::color_of(fill).name(), c.fill_colour);
+    h::grab(win->window(), c.shot);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -447,52 +448,163 @@ TEST_F(GameSettingsWindowTest, VersionCardTitlesStayWholeOnOneLine) {
   h::grab(w->window(), "game_settings_betas_long_title");
 }
 
+// Each captured state, with the facts it shows: its page, texts, the console tick, the notices
+// present, the beta cards and which one is chosen, and whether the beta buttons act.
 TEST_F(GameSettingsWindowTest, Screenshots) {
-  w->set_launch_options("-a \"sem fim");
-  w->set_log_path("/home/jogador/.local/share/halvolauncher/logs/games/estrela/game.log");
-  w->set_launch_options_error("Opções inválidas: aspas duplas sem fechamento");
-  h::settle(200);
-  h::grab(w->window(), "game_settings_general_error");
-  w->set_launch_options("-windowed");
-  w->set_launch_options_error("");
-  w->set_show_console(true);
-  w->set_status_message("Configurações salvas.");
-  h::settle(200);
-  h::grab(w->window(), "game_settings_general_saved");
-
-  w->set_status_message("");
-  w->set_current_tab(1);
-  h::settle(200);
-  h::grab(w->window(), "game_settings_files_not_installed");
-  w->set_is_installed(true);
-  w->set_install_path("/home/jogador/Jogos/HalvoLauncher/estrela");
-  w->set_install_size_text("1.2 GB");
-  w->set_installed_version("v1.2.0");
-  w->set_free_space_text("50.0 GB livres de 500.0 GB");
-  h::settle(200);
-  h::grab(w->window(), "game_settings_files_installed");
-  w->set_blocked_reason("Feche o jogo para verificar ou mover os arquivos.");
-  h::settle(200);
-  h::grab(w->window(), "game_settings_files_blocked");
-
-  w->set_blocked_reason("");
-  w->set_current_tab(2);
-  set_betas({{"", "Versão pública (recomendada)", "default"},
-             {"v1.1.0 — Testes abertos", "aberta · beta", "aberta"}});
-  h::settle(200);
-  h::grab(w->window(), "game_settings_betas");
-  set_betas({{"", "Versão pública (recomendada)", "default"},
-             {"v1.1.0 — Testes abertos", "aberta · beta", "aberta"},
-             {"v2.0.0 — Só com código", "fechada · beta privada", "fechada"}});
-  w->set_selected_branch("fechada");
-  w->set_betas_message("Código aceito: beta \"fechada\" liberada. Clique em Usar esta versão.");
-  h::settle(200);
-  h::grab(w->window(), "game_settings_betas_accepted");
-  w->set_beta_code("outro-codigo");
-  w->set_betas_busy(true);
-  w->set_betas_message("");
-  h::settle(200);
-  h::grab(w->window(), "game_settings_betas_busy");
+  std::vector<std::string> calls;
+  w->on_check_beta_code([&](const std::string& code) { calls.push_back("check " + code); });
+  w->on_select_version([&](const std::string& b) { calls.push_back("use " + b); });
+  struct Case {
+    const char* shot;
+    std::function<void()> apply;
+    const char* page;
+    std::vector<Text> texts;
+    std::vector<const char*> visible, hidden;
+    bool console = false;
+    std::vector<std::string> cards = {};  // the beta cards' titles
+    int chosen = -1;                      // the selected card
+    bool buttons_act = false;             // "Verificar código" and "Usar esta versão" act
+  } cases[] = {
+      {"game_settings_general_error",
+       [&] {
+         w->set_launch_options("-a \"sem fim");
+         w->set_log_path("/home/jogador/.local/share/halvolauncher/logs/games/estrela/game.log");
+         w->set_launch_options_error("Opções inválidas: aspas duplas sem fechamento");
+       },
+       "general_tab",
+       {{"launch_options_error", "Opções inválidas: aspas duplas sem fechamento"},
+        {"log_path_text", "/home/jogador/.local/share/halvolauncher/logs/games/estrela/game.log"}},
+       {"launch_options_error"},
+       {},
+       false},
+      {"game_settings_general_saved",
+       [&] {
+         w->set_launch_options("-windowed");
+         w->set_launch_options_error("");
+         w->set_show_console(true);
+         w->set_status_message("Configurações salvas.");
+       },
+       "general_tab",
+       {{"game_settings_status", "Configurações salvas."}},
+       {"game_settings_status"},
+       {},
+       true},
+      {"game_settings_files_not_installed",
+       [&] {
+         w->set_status_message("");
+         w->set_current_tab(1);
+       },
+       "files_tab",
+       {{"not_installed_notice",
+         "Este jogo não está instalado. Instale-o pela Biblioteca para ver e gerenciar os "
+         "arquivos."}},
+       {"not_installed_notice"},
+       {"install_info", "verify_row", "move_row", "blocked_notice"},
+       true},
+      {"game_settings_files_installed",
+       [&] {
+         w->set_is_installed(true);
+         w->set_install_path("/home/jogador/Jogos/HalvoLauncher/estrela");
+         w->set_install_size_text("1.2 GB");
+         w->set_installed_version("v1.2.0");
+         w->set_free_space_text("50.0 GB livres de 500.0 GB");
+       },
+       "files_tab",
+       {{"verify_row_button_label", "Verificar"}, {"move_row_button_label", "Mover..."}},
+       {"install_info", "verify_row", "move_row"},
+       {"not_installed_notice", "blocked_notice"},
+       true},
+      {"game_settings_files_blocked",
+       [&] { w->set_blocked_reason("Feche o jogo para verificar ou mover os arquivos."); },
+       "files_tab",
+       {{"blocked_notice", "Feche o jogo para verificar ou mover os arquivos."}},
+       {"blocked_notice", "install_info"},
+       {"not_installed_notice"},
+       true},
+      {"game_settings_betas",
+       [&] {
+         w->set_blocked_reason("");
+         w->set_current_tab(2);
+         set_betas({{"", "Versão pública (recomendada)", "default"},
+                    {"v1.1.0 — Testes abertos", "aberta · beta", "aberta"}});
+       },
+       "betas_tab",
+       {{"use_version_button_label", "Versão atual"}},
+       {},
+       {"betas_message"},
+       true,
+       {"Versão pública (recomendada)", "aberta · beta"},
+       0,
+       false},
+      {"game_settings_betas_accepted",
+       [&] {
+         set_betas({{"", "Versão pública (recomendada)", "default"},
+                    {"v1.1.0 — Testes abertos", "aberta · beta", "aberta"},
+                    {"v2.0.0 — Só com código", "fechada · beta privada", "fechada"}});
+         w->set_selected_branch("fechada");
+         w->set_beta_code("chave");
+         w->set_betas_message(
+             "Código aceito: beta \"fechada\" liberada. Clique em Usar esta versão.");
+       },
+       "betas_tab",
+       {{"betas_message", "Código aceito: beta \"fechada\" liberada. Clique em Usar esta versão."},
+        {"use_version_button_label", "Usar esta versão"}},
+       {"betas_message"},
+       {},
+       true,
+       {"Versão pública (recomendada)", "aberta · beta", "fechada · beta privada"},
+       2,
+       true},
+      {"game_settings_betas_busy",
+       [&] {
+         w->set_beta_code("outro-codigo");
+         w->set_betas_busy(true);
+         w->set_betas_message("");
+       },
+       "betas_tab",
+       {{"use_version_button_label", "Usar esta versão"}},
+       {},
+       {"betas_message"},
+       true,
+       {"Versão pública (recomendada)", "aberta · beta", "fechada · beta privada"},
+       2,
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shot);
+    c.apply();
+    h::settle(200);
+    for (const char* page : {"general_tab", "files_tab", "betas_tab"})
+      EXPECT_EQ(item(page) != nullptr && item(page)->isVisible(), std::string(page) == c.page)
+          << page;
+    expect_texts(c.texts);
+    for (const char* name : c.visible) {
+      ASSERT_NE(item(name), nullptr) << name;
+      EXPECT_TRUE(item(name)->isVisible()) << name;
+    }
+    for (const char* name : c.hidden)
+      EXPECT_TRUE(item(name) == nullptr || !item(name)->isVisible()) << name;
+    EXPECT_EQ(w->state().show_console(), c.console);
+    if (std::string(c.page) == "general_tab") {
+      EXPECT_EQ(item("console_tick") != nullptr, c.console);
+    }
+    if (!c.cards.empty()) {
+      const auto cards = h::find_items(item("betas_tab"), "beta_row");
+      ASSERT_EQ(static_cast<std::size_t>(cards.size()), c.cards.size());
+      for (std::size_t k = 0; k < c.cards.size(); ++k) {
+        QQuickItem* card = cards[static_cast<qsizetype>(k)];
+        EXPECT_EQ(h::text_of(h::find_item(card, "option_title")).toStdString(), c.cards[k]);
+        EXPECT_EQ(card->property("selected").toBool(), static_cast<int>(k) == c.chosen) << k;
+      }
+      calls.clear();
+      h::click(item("check_code_button"));
+      h::click(item("use_version_button"));
+      const std::vector<std::string> acted = {"check " + w->state().beta_code().toStdString(),
+                                              "use " + w->get_selected_branch()};
+      EXPECT_EQ(calls, c.buttons_act ? acted : std::vector<std::string>{});
+    }
+    h::grab(w->window(), c.shot);
+  }
 }
 
 }  // namespace

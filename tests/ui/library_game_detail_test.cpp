@@ -200,8 +200,11 @@ TEST_F(LibraryGameDetailUi, EachStateShowsItsTextsColoursAndSlots) {
          w.set_download_active(true);
          w.set_download_game_id("nebula");
          w.set_download_progress(0.4f);
-         w.set_game_status_title("Baixando arquivos...");
-         w.set_game_status_message("40% concluído");
+         // The download's own texts reach the panel when the game is selected again.
+         w.set_game_status_title("Outro jogo");
+         w.set_game_status_message("");
+         w.set_download_status_text("Baixando arquivos...");
+         w.set_download_status_message("40% concluído");
          lib::show_download_running(w);
        },
        "Baixando arquivos...", "40% concluído", "PAUSAR", QColor("#EF4444"), QColor("#FFFFFF"),
@@ -309,10 +312,19 @@ TEST_F(LibraryGameDetailUi, ProgressAndCancelFollowOnlyTheSelectedGame) {
   EXPECT_EQ(find("library_cancel_button"), nullptr);
   EXPECT_EQ(text("library_status_title"), "Verificando arquivos: 3/4");
   EXPECT_NEAR(rect("library_progress_fill").width(), (1100 - 48) * 0.75, 0.5);
+  // Another game's download figures do not move the verification's bar.
+  main.set_download_progress(0.1f);
+  h::settle();
+  EXPECT_NEAR(rect("library_progress_fill").width(), (1100 - 48) * 0.75, 0.5);
   // A fraction out of range is drawn within the track.
-  main.set_download_progress(1.7f);
+  main.set_verify_progress(1.7f);
   h::settle();
   EXPECT_NEAR(rect("library_progress_fill").width(), 1100 - 48, 0.5);
+  // The selected game's own download shows the download's figure.
+  main.set_download_game_id("nebula");
+  main.set_download_paused(true);
+  h::settle();
+  EXPECT_NEAR(rect("library_progress_fill").width(), (1100 - 48) * 0.1, 0.5);
 }
 
 // The action button's colours by kind, compared exactly, with and without the pointer.

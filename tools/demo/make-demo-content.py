@@ -137,6 +137,16 @@ def build(data_dir, bin_dir):
             catalog.append({"id": game["id"], "name": game["name"], "description": game["description"],
                             "release": release.as_posix(), "public": False, "key_version": KEY_VERSION,
                             "content_key_file": "content/keys/content-v1.key"})
+    # Every other store game has a library entry without a release: bought or redeemed, it is
+    # listed in the library with no version for this system.
+    built = {entry["id"] for entry in catalog}
+    store = json.loads((DEMO_DATA / "store/catalog.json").read_text(encoding="utf-8"))
+    for game in store:
+        if game["id"] in built:
+            continue
+        catalog.append({"id": game["id"], "name": game["title"],
+                        "description": game.get("tagline", ""), "release": "",
+                        "platforms": []})
     (content / "games.json").write_text(json.dumps(catalog, indent=2, ensure_ascii=False) + "\n",
                                         encoding="utf-8")
 

@@ -241,7 +241,8 @@ void load(ContentArea& area, const fs::path& data) {
     game.description = seed.description;
     game.is_public = seed.is_public;
     game.key_version = seed.key_version;
-    game.release = resolve(data, seed.release);
+    // An empty release: the game is listed without any version.
+    if (!seed.release.empty()) game.release = resolve(data, seed.release);
     if (seed.platforms) game.platforms = *seed.platforms;
     if (seed.content_key_file) {
       std::ifstream in(resolve(data, *seed.content_key_file));
@@ -261,7 +262,7 @@ void load(ContentArea& area, const fs::path& data) {
 }
 
 const fs::path* release_of(const ContentGame& g, const std::string& branch) {
-  if (branch.empty() || branch == "default") return &g.release;
+  if (branch.empty() || branch == "default") return g.release.empty() ? nullptr : &g.release;
   for (const auto& b : g.branches)
     if (b.name == branch) return &b.release;
   return nullptr;
@@ -296,7 +297,8 @@ void install_content(Context& ctx) {
     return with_game(state, req, [&](ContentArea&, const ContentGame& g) {
       std::string branch = query_value(req.query, "branch");
       if (branch.empty()) branch = "default";
-      if (!release_of(g, branch)) return error_response(404, "Beta não encontrado");
+      if (!release_of(g, branch))
+        return error_response(404, branch == "default" ? kGameNotFound : "Beta não encontrado");
       for (const auto& b : g.branches)
         if (b.name == branch && b.password && *b.password != query_value(req.query, "password"))
           return error_response(403, "Código de acesso inválido");

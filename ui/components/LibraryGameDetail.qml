@@ -674,7 +674,10 @@ Item {
                 height: 8
                 sourceComponent: LibraryProgressBar {
                     objectName: "library_progress_bar"
-                    progress: detail.st ? detail.st.download_progress : 0
+                    // The game's own download, else its verification.
+                    progress: !detail.st ? 0
+                              : detail.own_download ? detail.st.download_progress
+                              : detail.st.verify_progress
                 }
             }
             // The footer row takes the height under the progress bar (8 px and 8 px spacing

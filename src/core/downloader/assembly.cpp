@@ -11,6 +11,7 @@
 #include "core/content/zstd.h"
 #include "core/content_crypto/digest.h"
 #include "core/downloader/engine.h"
+#include "core/downloader/resume.h"
 #include "core/downloader/transfer.h"
 #include "core/encoding.h"
 #include "platform/no_follow.h"
@@ -201,14 +202,28 @@ Status assemble_file(EngineState& st, const PlannedFile& f) {
     return fail(byte_io::explained("Falha ao criar diretório " + f.dest.parent_path().string(),
                                    made.error()));
   const FilePlace part = dest.with_suffix(".asm.part");
-  auto out =
-      byte_io::FileWriter::open_beneath(part.root, part.rel, byte_io::OpenMode::Truncate, 1 << 20);
-  if (!out) return std::unexpected(out.error());
   content_crypto::Sha256 sha;
-  job::Throttle throttle(std::chrono::milliseconds(100));
-  const std::vector<content::FileChunk> chunks =
+  const std::vector<content::FileChunk> all =
       file.chunks ? *file.chunks : std::vector<content::FileChunk>{};
-  {
+  // An earlier attempt's leading chunks stay in the file (checked by their hashes); the rest is
+  // fetched after them.
+  // (The temporary names were checked for links before any work on this file.)
+  const ChunkPrefix kept = verified_chunk_prefix(part.full(), all, &sha);
+  auto out = byte_io::FileWriter::open_beneath(
+      part.root, part.rel, kept.count > 0 ? byte_io::OpenMode::Append : byte_io::OpenMode::Truncate,
+      1 << 20);
+  if (!out) return std::unexpected(out.error());
+  if (kept.count > 0) {
+    if (auto cut = (*out)->truncate(kept.length); !cut)
+      return fail("Falha ao retomar " + part.full().string(), cut.error());
+    for (std::size_t i = 0; i < kept.count; ++i)
+      if (!a.local_chunks || !a.local_chunks->contains(all[i].sha256))
+        st.bytes_done += content::transfer_size(all[i]);
+  }
+  job::Throttle throttle(std::chrono::milliseconds(100));
+  const std::vector<content::FileChunk> chunks(
+      all.begin() + static_cast<std::ptrdiff_t>(kept.count), all.end());
+  if (!chunks.empty()) {
     OrderedFetcher fetcher(chunks, a, st.downloader, st.control, st.source);
     for (std::size_t i = 0; i < chunks.size(); ++i) {
       auto r = fetcher.next();

@@ -23,6 +23,7 @@
 #include "handlers/library/catalog.h"
 #include "handlers/window/main_menu.h"
 #include "platform/keys.h"
+#include "platform/process.h"
 #include "ui/post.h"
 #include "ui/row_model.h"
 
@@ -129,7 +130,11 @@ void save_properties(WindowEntry& e, const std::string& text, bool show_console)
   kLogger.info("Game properties saved",
                {{"game_id", e.game_id}, {"show_console", show_console ? "true" : "false"}});
   w.set_launch_options_error("");
-  w.set_status_message(kSavedText);
+  // The console option copies the game's output to the launcher's own terminal: say so when
+  // there is none to see it.
+  w.set_status_message(show_console && !platform::process::OutputFile::stdout_is_terminal()
+                           ? kSavedWithoutTerminalText
+                           : kSavedText);
 }
 
 // The block reason of the window's game now; an empty text when nothing blocks. A refusal
@@ -447,6 +452,21 @@ std::optional<ui::GameSettingsWindow> game_settings_window(const std::string& ga
 void refresh_block_reasons(const AppStateData& data) {
   for (const auto& [id, entry] : open_windows())
     entry->window.set_blocked_reason(maintenance_block_reason(data, id));
+}
+
+void refresh_block_reasons(const SharedAppState& state) {
+  auto& windows = open_windows();
+  if (windows.empty() || !state) return;
+  std::vector<std::pair<std::shared_ptr<WindowEntry>, std::string>> reasons;
+  state->with([&](AppStateData& d) {
+    for (const auto& [id, entry] : windows)
+      reasons.emplace_back(entry, maintenance_block_reason(d, id));
+  });
+  for (const auto& [entry, reason] : reasons) entry->window.set_blocked_reason(reason);
+}
+
+void post_block_reasons(const SharedAppState& state) {
+  ui::post([state] { refresh_block_reasons(state); });
 }
 
 void register_main_window_callbacks(const ui::MainWindow& main, const HandlerContext& ctx,

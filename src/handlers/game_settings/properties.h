@@ -20,6 +20,9 @@
 namespace halvolauncher::handlers::game_settings {
 
 inline constexpr std::string_view kSavedText = "Configurações salvas.";
+// The same with the console option on while no terminal shows the launcher's output.
+inline constexpr std::string_view kSavedWithoutTerminalText =
+    "Configurações salvas. Sem um terminal aberto, a saída do jogo fica só no log abaixo.";
 inline constexpr std::string_view kInvalidOptionsPrefix = "Opções inválidas: ";
 inline constexpr std::string_view kSaveFailedPrefix = "Não foi possível salvar: ";
 inline constexpr std::string_view kMeasuringText = "Calculando...";
@@ -45,6 +48,11 @@ std::optional<ui::GameSettingsWindow> game_settings_window(const std::string& ga
 
 // Recomputes every open window's blocked_reason from the shared state (held by the caller).
 void refresh_block_reasons(const AppStateData& data);
+// The same from the shared state, which it locks only to read the reasons (UI thread).
+void refresh_block_reasons(const SharedAppState& state);
+// Posts that to the UI thread (any thread): after a download, a game, a verification or a move
+// of a game started or ended.
+void post_block_reasons(const SharedAppState& state);
 
 // MainWindow::on_open_game_properties.
 void register_main_window_callbacks(const ui::MainWindow& main, const HandlerContext& ctx,

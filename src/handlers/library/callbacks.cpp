@@ -162,12 +162,19 @@ void uninstall_game(const SharedLibrary& lib) {
 }
 
 void verify_selected_game(const SharedLibrary& lib) {
-  const bool allowed = lib->state->with([](AppStateData& d) {
+  std::string refused;
+  const bool allowed = lib->state->with([&](AppStateData& d) {
     const std::string id = d.selected_game_id.str();
-    if (id.empty() || !game_settings::library_block_reason(d, id).empty()) return false;
-    return d.action_state != ActionState::downloading && d.action_state != ActionState::running;
+    if (id.empty()) return false;
+    refused = game_settings::library_block_reason(d, id);
+    if (refused.empty() &&
+        (d.action_state == ActionState::downloading || d.action_state == ActionState::running))
+      refused = game_settings::kWaitForWorkText;
+    return refused.empty();
   });
-  if (allowed) refresh_selected_game(lib, true);
+  if (allowed) return refresh_selected_game(lib, true);
+  // A refusal says why in the panel's status line.
+  if (auto w = lib->main.upgrade(); w && !refused.empty()) w->set_game_status_message(refused);
 }
 
 void refresh_library(const SharedLibrary& lib, const SharedSlot<LauncherUpdateInfo>& pending) {
@@ -189,6 +196,12 @@ void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx,
     // The session ends off the UI thread; the library's work runs on it.
     host->refresh_selected_game = [lib] { ui::post([lib] { refresh_selected_game(lib, false); }); };
     host->reload_achievements = [lib] { ui::post([lib] { reload_achievements(lib); }); };
+    // A game that starts or exits changes what its properties window allows.
+    host->with_state = [inner = host->with_state, state = lib->state](
+                           const std::function<void(game_session::SessionFields&)>& fn) {
+      if (inner) inner(fn);
+      game_settings::post_block_reasons(state);
+    };
   }
   main.on_select_game([lib](const std::string& id) { select_game(lib, id); });
   main.on_play_game([lib, ctx, host = std::move(host), http] { play_game(lib, ctx, host, http); });

@@ -8,10 +8,12 @@
 #include "core/config/store.h"
 #include "core/content/catalog.h"
 #include "core/content_api.h"
+#include "core/downloader/resume.h"
 #include "core/downloader/verify.h"
 #include "core/installer/staging.h"
 #include "core/logging.h"
 #include "core/text.h"
+#include "handlers/game_settings/properties.h"
 #include "handlers/library/download.h"
 #include "handlers/library/play.h"
 #include "handlers/library/view.h"
@@ -50,6 +52,12 @@ void reload_achievements(const Library& lib) {
   });
 }
 
+// A status check reaches the panel and the state while its game is selected and not
+// downloading.
+bool shows_check(const AppStateData& d, const core::GameId& game_id) {
+  return d.selected_game_id == game_id && !d.download_tasks.contains(game_id.str());
+}
+
 // What one status check works with, copied under the lock.
 struct CheckInput {
   core::GameId game_id;
@@ -67,13 +75,12 @@ struct CheckInput {
 void run_check(const SharedLibrary& lib, CheckInput in) {
   const std::string& id = in.game_id.str();
   auto done_verifying = [&](AppStateData& d) {
-    if (in.deep) d.verifying_games.erase(id);
+    if (!in.deep) return;
+    d.verifying_games.erase(id);
+    game_settings::post_block_reasons(lib->state);
   };
-  content_api::ContentApiClient client(in.api_url, in.token, lib->http);
-  auto [branch, code] = beta_access(*lib->config_store.secrets, id, in.settings);
-  content_api::ManifestRequest request{in.game_id, std::string(platform::keys::kContent),
-                                       branch.value_or(std::string()), code};
-  auto resolved = content_api::resolve_manifest(client, request, in.public_url);
+  auto resolved = resolve_game_manifest(*lib->config_store.secrets, lib->http, in.api_url, in.token,
+                                        in.game_id, in.settings, in.public_url);
   if (!resolved) {
     const std::string chain = resolved.error().chain();
     kLogger.warn("Failed to obtain verified manifest: " + chain, {{"game_id", id}});
@@ -83,26 +90,56 @@ void run_check(const SharedLibrary& lib, CheckInput in) {
   }
   content::GameManifest& manifest = resolved->manifest;
   const std::string name = core::text::is_blank(in.name) ? manifest.game_name : in.name;
+  // A download of the game that started while the manifest was fetched keeps the panel and
+  // the state: the check goes on only to its end, where it stores nothing.
   const bool still_selected = lib->state->with([&](AppStateData& d) {
-    if (d.selected_game_id != in.game_id) return false;
+    if (!shows_check(d, in.game_id)) return false;
     d.action_state = ActionState::resolving;
     return true;
   });
   if (still_selected)
-    ui::post_to(lib->main, [name, version = manifest.version](const ui::MainWindow& w) {
-      show_checking_local_files(w, name, version);
+    ui::post_to(lib->main, [lib, game_id = in.game_id, name,
+                            version = manifest.version](const ui::MainWindow& w) {
+      if (lib->state->with([&](AppStateData& d) { return shows_check(d, game_id); }))
+        show_checking_local_files(w, name, version);
     });
 
   auto progress = [lib, game_id = in.game_id](const core::job::JobProgress& p) {
     ui::post_to(lib->main, [lib, game_id, file = p.detail.file_name, done = p.done,
                             total = p.total](const ui::MainWindow& w) {
-      const bool selected =
-          lib->state->with([&](AppStateData& d) { return d.selected_game_id == game_id; });
-      if (selected) show_verify_progress(w, file, done, total);
+      if (lib->state->with([&](AppStateData& d) { return shows_check(d, game_id); }))
+        show_verify_progress(w, file, done, total);
     });
   };
   downloader::VerifyReport report =
       downloader::verify_local_files(manifest, in.game_dir, in.deep, progress);
+  // A refused pass (a manifest path that leads out of the game folder through a link) is a
+  // failed check: nothing of it is stored, and its error is what the panel shows.
+  if (report.error || report.end != core::job::JobEnd::done) {
+    const std::string chain =
+        report.error ? report.error->chain() : std::string("A verificação foi interrompida");
+    kLogger.warn("Local file verification refused: " + chain, {{"game_id", id}});
+    lib->state->with([&](AppStateData& d) {
+      done_verifying(d);
+      // No download starts from an earlier plan of a folder that leads elsewhere.
+      if (d.checked_game_id == in.game_id && !d.download_tasks.contains(id)) {
+        d.checked_game_id = core::GameId();
+        d.selected_manifest.reset();
+        d.pending_files.clear();
+      }
+    });
+    ui::post([lib, game_id = in.game_id, chain] { report_check_failure(lib, game_id, chain); });
+    return;
+  }
+
+  // What an earlier attempt left in staging is not fetched again: the offer names what remains.
+  const bool staged = !report.planned.empty() && has_entries(in.staging_dir);
+  const bool installed = has_entries(in.game_dir);
+  std::uint64_t remaining = report.bytes_to_fetch;
+  if (staged)
+    for (const auto& planned : report.planned)
+      remaining -= std::min(remaining, downloader::staged_bytes(planned, in.staging_dir,
+                                                                manifest.encryption.has_value()));
 
   std::lock_guard lock(lib->state->mutex);
   AppStateData& d = lib->state->data;
@@ -114,9 +151,8 @@ void run_check(const SharedLibrary& lib, CheckInput in) {
   d.checked_game_id = in.game_id;
   d.manifest_from_content_api = resolved->from_content_api;
   if (!report.planned.empty()) {
-    const PendingAction action =
-        pending_action(has_entries(in.staging_dir), has_entries(in.game_dir));
-    const std::string size = core::text::format_size(report.bytes_to_fetch);
+    const PendingAction action = pending_action(staged, installed);
+    const std::string size = core::text::format_size(remaining);
     const std::string label = pending_label(action, size);
     const bool paused = action == PendingAction::resume;
     d.action_state = paused ? ActionState::paused : ActionState::can_install;
@@ -201,6 +237,18 @@ std::pair<std::optional<std::string>, std::optional<std::string>> beta_access(
   return {settings.branch, std::move(code)};
 }
 
+core::Result<content_api::ResolvedManifest> resolve_game_manifest(
+    core::secrets::Secrets& secrets, const core::http::ClientOptions& http,
+    const std::string& api_url, const std::string& token, const core::GameId& game_id,
+    const core::config::GameLaunchSettings& settings,
+    const std::optional<std::string>& public_url) {
+  content_api::ContentApiClient client(api_url, token, http);
+  auto [branch, code] = beta_access(secrets, game_id.str(), settings);
+  content_api::ManifestRequest request{game_id, std::string(platform::keys::kContent),
+                                       branch.value_or(std::string()), std::move(code)};
+  return content_api::resolve_manifest(client, request, public_url);
+}
+
 void refresh_selected_game(const SharedLibrary& lib, bool deep) {
   enum class Next { nothing, download_running, unavailable, failed, check };
   CheckInput in;
@@ -253,6 +301,7 @@ void refresh_selected_game(const SharedLibrary& lib, bool deep) {
     case Next::check:
       break;
   }
+  if (deep) game_settings::refresh_block_reasons(lib->state);
   if (auto w = lib->main.upgrade()) show_checking_updates(*w, deep);
   if (lib->runtime == nullptr) return;
   (void)lib->runtime->spawn_blocking(
@@ -262,7 +311,7 @@ void refresh_selected_game(const SharedLibrary& lib, bool deep) {
 void report_check_failure(const SharedLibrary& lib, const core::GameId& game_id,
                           const std::string& message) {
   const bool selected = lib->state->with([&](AppStateData& d) {
-    if (d.selected_game_id != game_id) return false;
+    if (!shows_check(d, game_id)) return false;
     d.action_state = ActionState::failed;
     return true;
   });

@@ -14,6 +14,7 @@
 
 #include "app/handler_context.h"
 #include "core/config/file.h"
+#include "core/content_api.h"
 #include "core/http.h"
 #include "core/secrets.h"
 
@@ -55,6 +56,14 @@ std::pair<std::optional<std::string>, std::optional<std::string>> beta_access(
 // fetch). Nothing for a signed-out user, a game not owned or not in the catalog. The check of a
 // game whose download runs only shows that download.
 void refresh_selected_game(const SharedLibrary& lib, bool deep);
+
+// The one manifest path of the status check and the play action: the game's signed manifest for
+// this platform from the content API on the chosen branch (with its access code), else, for the
+// public version, the public manifest of the catalog entry. Blocking.
+core::Result<core::content_api::ResolvedManifest> resolve_game_manifest(
+    core::secrets::Secrets& secrets, const core::http::ClientOptions& http,
+    const std::string& api_url, const std::string& token, const core::GameId& game_id,
+    const core::config::GameLaunchSettings& settings, const std::optional<std::string>& public_url);
 
 // A failed check: CheckFailed and "Falha na conexão com o servidor" with the message.
 void report_check_failure(const SharedLibrary& lib, const core::GameId& game_id,

@@ -1,10 +1,13 @@
 #include "handlers/library/download.h"
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <numeric>
+#include <system_error>
 
 #include "core/config/library.h"
 #include "core/content/marker.h"
@@ -15,6 +18,8 @@
 #include "core/json.h"
 #include "core/logging.h"
 #include "core/text.h"
+#include "core/write_failure.h"
+#include "handlers/game_settings/properties.h"
 #include "handlers/library/play.h"
 #include "handlers/library/view.h"
 #include "platform/keys.h"
@@ -25,6 +30,13 @@ std::string format_time_left(std::uint64_t s) {
   if (s < 60) return std::to_string(s) + "s restantes";
   if (s < 3600) return std::to_string(s / 60) + "m " + std::to_string(s % 60) + "s";
   return std::to_string(s / 3600) + "h " + std::to_string((s % 3600) / 60) + "m";
+}
+
+std::string failure_text(const core::Error& error) {
+  const std::string& text = error.message();
+  auto reason = core::write_failure_reason(error);
+  if (!reason || text.find(*reason) != std::string::npos) return text;
+  return text + ": " + *reason;
 }
 
 std::uint64_t raise_peak(std::atomic<std::uint64_t>& peak, std::uint64_t rate) {
@@ -290,7 +302,7 @@ void run_task(const SharedLibrary& lib, Task t) {
           !committed) {
         kLogger.error("Failed to commit staging directory to game dir: " +
                       committed.error().chain());
-        error = committed.error().message();
+        error = downloads::failure_text(committed.error());
         set_state(ActionState::paused);
       } else {
         if (auto pruned = core::installer::prune_orphans(t.game_dir, t.manifest); pruned > 0)
@@ -312,13 +324,15 @@ void run_task(const SharedLibrary& lib, Task t) {
       set_state(ActionState::can_install);
       if (current) d.active_download.reset();
     } else {
-      error = result.error ? result.error->message() : std::string();
-      kLogger.error("Game download failed: " + error);
+      error = result.error ? downloads::failure_text(*result.error) : std::string();
+      kLogger.error("Game download failed: " +
+                    (result.error ? result.error->chain() : std::string()));
       set_state(ActionState::paused);
     }
     const bool figures = d.shown_download_serial == serial;
     ui::post([lib, ended, outcome, error, selected, figures] {
       ended->store(true);
+      game_settings::refresh_block_reasons(lib->state);
       auto w = lib->main.upgrade();
       if (!w) return;
       if (outcome == Outcome::finished && selected) {
@@ -332,9 +346,10 @@ void run_task(const SharedLibrary& lib, Task t) {
   }
 }
 
-// The texts of a start; the panel's only while the game is selected.
+// The texts of a start; the panel's only while the game is selected. The figures start over:
+// nothing of the previous download stays on them.
 void show_start(const ui::MainWindow& w, const std::string& game_id, const std::string& name,
-                bool panel) {
+                std::uint64_t total, bool panel) {
   const std::string title = "Iniciando download...";
   const std::string message = "Preparando arquivos no staging...";
   if (panel) {
@@ -350,6 +365,12 @@ void show_start(const ui::MainWindow& w, const std::string& game_id, const std::
   w.set_download_game_id(game_id);
   w.set_download_game_name(name);
   w.set_download_network_rate("0 B/s");
+  w.set_download_disk_rate("0 B/s");
+  w.set_download_peak_rate("0 B/s");
+  w.set_download_progress(0);
+  w.set_download_bytes_done("0 B");
+  w.set_download_bytes_total(core::text::format_size(total));
+  w.set_download_time_left("");
   w.set_download_status_text(title);
   w.set_download_status_message(message);
 }
@@ -441,7 +462,10 @@ void start_download(const SharedLibrary& lib, const std::string& game) {
     return true;
   });
   if (!started) return;
-  if (auto w = lib->main.upgrade()) show_start(*w, t.game_id.str(), t.name, panel);
+  game_settings::refresh_block_reasons(lib->state);
+  std::uint64_t total = 0;
+  for (const auto& planned : t.plan) total += downloader::bytes_to_transfer(planned);
+  if (auto w = lib->main.upgrade()) show_start(*w, t.game_id.str(), t.name, total, panel);
   (void)lib->runtime->spawn_blocking(
       [lib, t = std::move(t)]() mutable { run_task(lib, std::move(t)); });
 }

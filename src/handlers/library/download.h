@@ -15,10 +15,16 @@
 #include <memory>
 #include <string>
 
+#include "core/error.h"
 #include "core/job.h"
 #include "handlers/library/catalog.h"
 
 namespace halvolauncher::handlers::downloads {
+
+// The user's text of a failure: its sentence, followed by the cause when the chain holds a
+// reason a write fails for ("Espaço insuficiente em disco" for a full disk, else the system's
+// own words for a read-only, refused, faulty or too-large write).
+std::string failure_text(const core::Error& error);
 
 // "s" + "s restantes" below a minute, "m " + "s" below an hour, else "h " + "m".
 std::string format_time_left(std::uint64_t seconds);

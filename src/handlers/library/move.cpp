@@ -6,6 +6,8 @@
 #include "core/config/move.h"
 #include "core/logging.h"
 #include "handlers/game_settings/maintenance.h"
+#include "handlers/game_settings/properties.h"
+#include "handlers/library/download.h"
 #include "handlers/library/play.h"
 #include "handlers/window/notices.h"
 
@@ -53,6 +55,7 @@ core::Status move_game_install(const HandlerContext& ctx, std::string_view game_
       return core::Error(std::string(kNotInstalledAtSourceText));
     source = std::move(*dir);
     d.moving_games.insert(id);
+    game_settings::post_block_reasons(ctx.app_state);
     return std::nullopt;
   });
   if (refused) return std::unexpected(*refused);
@@ -62,6 +65,7 @@ core::Status move_game_install(const HandlerContext& ctx, std::string_view game_
   auto config =
       ctx.app_state->with([&](AppStateData& d) -> std::optional<core::config::LauncherConfig> {
         d.moving_games.erase(id);
+        game_settings::post_block_reasons(ctx.app_state);
         if (!complete) return std::nullopt;
         d.config.game_locations[id] = library;
         return d.config;
@@ -88,8 +92,9 @@ void show_move_result(const HandlerContext& ctx, const std::filesystem::path& de
   }
   using window::NoticeKind;
   if (error)
-    window::show_notification(*ctx.notices, *w, "Falha ao Mover Jogo", error->message(), "",
-                              NoticeKind::error, window::kLauncherIcon);
+    window::show_notification(*ctx.notices, *w, "Falha ao Mover Jogo",
+                              downloads::failure_text(*error), "", NoticeKind::error,
+                              window::kLauncherIcon);
   else
     window::show_notification(*ctx.notices, *w, "Jogo Movido com Sucesso",
                               "Instalação transferida para " + destination.string(), "",

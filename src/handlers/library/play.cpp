@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/config/library.h"
+#include "core/content/catalog.h"
 #include "core/content/marker.h"
 #include "core/content_api.h"
 #include "core/logging.h"
@@ -54,29 +55,24 @@ std::optional<PlayTarget> play_target(const AppStateData& d) {
   if (entry != d.catalog.games.end()) {
     t.title = entry->name;
     t.app_id = entry->app_id && *entry->app_id > 0 ? static_cast<std::uint64_t>(*entry->app_id) : 0;
+    t.public_url = content::platform_manifest_url(*entry, d.config.server_url);
   }
   // The last status check's manifest, when it was of this game.
   if (d.checked_game_id == t.game_id) t.manifest = d.selected_manifest;
   t.api_url = d.config.api_url;
   t.token = d.config.auth_token.value_or(std::string());
-  if (auto s = d.config.game_settings.find(t.game_id.str()); s != d.config.game_settings.end()) {
-    t.branch = s->second.branch;
-    if (!s->second.branch_code_fallback.empty()) t.branch_code = s->second.branch_code_fallback;
-  }
+  if (auto s = d.config.game_settings.find(t.game_id.str()); s != d.config.game_settings.end())
+    t.settings = s->second;
   return t;
 }
 
 core::Result<content::GameManifest> fetch_game_manifest(const PlayTarget& target,
                                                         core::secrets::Secrets& secrets,
                                                         const core::http::ClientOptions& options) {
-  core::config::GameLaunchSettings settings;
-  settings.branch = target.branch;
-  settings.branch_code_fallback = target.branch_code.value_or(std::string());
-  auto [branch, code] = beta_access(secrets, target.game_id.str(), settings);
-  core::content_api::ManifestRequest request{target.game_id, platform::keys::kContent,
-                                             branch.value_or(std::string()), std::move(code)};
-  core::content_api::ContentApiClient client(target.api_url, target.token, options);
-  return core::content_api::fetch_verified_manifest(client, request);
+  auto resolved = resolve_game_manifest(secrets, options, target.api_url, target.token,
+                                        target.game_id, target.settings, target.public_url);
+  if (!resolved) return std::unexpected(resolved.error());
+  return std::move(resolved->manifest);
 }
 
 void play_selected_game(const HandlerContext& ctx, const gs::Host& host,
@@ -113,13 +109,6 @@ void play_selected_game(const HandlerContext& ctx, const gs::Host& host,
       });
       if (still_selected) launch(target, *manifest, host);
     });
-  });
-}
-
-void register_play_callback(const ui::MainWindow& main, const HandlerContext& ctx, gs::Host host,
-                            core::http::ClientOptions options) {
-  main.on_play_game([ctx, host = std::move(host), options = std::move(options)] {
-    play_selected_game(ctx, host, options);
   });
 }
 

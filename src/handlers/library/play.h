@@ -3,8 +3,8 @@
 // The library's play action ("JOGAR", MainWindow::on_play_game): starts the selected game when
 // it is installed in its library folder (its installed marker is present). The executable is
 // the `exec_linux` of the selected game's manifest: the one the library's manifest check stored
-// in the AppState, else the game's signed manifest fetched through the content API (and then
-// stored there). Nothing happens while the game is launching or running, or while its download
+// in the AppState, else the game's signed manifest fetched the way that check fetches it (and
+// then stored there). Nothing happens while the game is launching or running, or while its download
 // runs.
 
 #include <filesystem>
@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/handler_context.h"
+#include "core/config/file.h"
 #include "core/content/records.h"
 #include "core/error.h"
 #include "core/http.h"
@@ -30,18 +31,19 @@ struct PlayTarget {
   std::uint64_t app_id = 0;
   std::filesystem::path install_dir;
   std::optional<core::content::GameManifest> manifest;
-  // For fetching the manifest: the backend, the session token and the game's branch.
+  // For fetching the manifest as the status check does: the backend, the session token, the
+  // game's settings (its branch) and the catalog's public manifest.
   std::string api_url;
   std::string token;
-  std::string branch;
-  std::optional<std::string> branch_code;
+  core::config::GameLaunchSettings settings;
+  std::optional<std::string> public_url;
 };
 
 // Under the AppState lock: the selected game's target, or none when nothing can be played now
 // (no selection, a game launching or running, a download under way, no install folder).
 std::optional<PlayTarget> play_target(const AppStateData& data);
 
-// The game's verified manifest for this platform from the content API. Blocking.
+// The game's verified manifest for this platform, by the status check's path. Blocking.
 core::Result<core::content::GameManifest> fetch_game_manifest(
     const PlayTarget& target, core::secrets::Secrets& secrets,
     const core::http::ClientOptions& options = {});
@@ -49,9 +51,5 @@ core::Result<core::content::GameManifest> fetch_game_manifest(
 // UI thread: the handler of the play callback.
 void play_selected_game(const HandlerContext& ctx, const game_session::Host& host,
                         const core::http::ClientOptions& options = {});
-
-// UI thread, at start-up: registers the play callback of the main window.
-void register_play_callback(const ui::MainWindow& main, const HandlerContext& ctx,
-                            game_session::Host host, core::http::ClientOptions options = {});
 
 }  // namespace halvolauncher::handlers::library

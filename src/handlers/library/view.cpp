@@ -400,13 +400,20 @@ void show_verify_progress(const ui::MainWindow& main, const std::string& file, s
                           std::uint64_t total) {
   main.set_verify_active(true);
   const float fraction = total == 0 ? 0.0f : static_cast<float>(done) / static_cast<float>(total);
-  main.set_download_progress(std::clamp(fraction, 0.0f, 1.0f));
+  // Its own figure: the launcher's download (of this or another game) keeps download_progress.
+  main.set_verify_progress(std::clamp(fraction, 0.0f, 1.0f));
   main.set_game_status_title("Verificando arquivos: " + std::to_string(done) + "/" +
                              std::to_string(total));
   main.set_game_status_message(file);
 }
 
 void show_download_running(const ui::MainWindow& main) {
+  // The panel takes the download's last texts at once, not at its next progress record.
+  const auto& st = main.state();
+  if (st.download_game_id() == st.selected_game_id()) {
+    main.set_game_status_title(st.download_status_text().toStdString());
+    main.set_game_status_message(st.download_status_message().toStdString());
+  }
   main.set_game_action_label("PAUSAR");
   main.set_game_action_kind("cancel");
   main.set_game_action_enabled(true);

@@ -14,7 +14,10 @@
 #include <fstream>
 #include <future>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <unistd.h>
 
 #include "app/app_state.h"
 #include "core/config/library.h"
@@ -66,6 +69,38 @@ core::content::GameEntry catalog_game(const std::string& id, const std::string& 
   g.platforms["linux"] = {"/content/" + id + "/manifest.json"};
   return g;
 }
+
+// The process's standard output goes to a new terminal (a pseudo-terminal) or to /dev/null
+// while this lives.
+class StdoutTo {
+ public:
+  explicit StdoutTo(bool terminal) {
+    std::fflush(stdout);
+    saved_ = ::dup(STDOUT_FILENO);
+    int target = -1;
+    if (terminal) {
+      int controller = -1;
+      if (::openpty(&controller, &target, nullptr, nullptr, nullptr) == 0) controller_ = controller;
+    } else {
+      target = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    }
+    EXPECT_GE(target, 0);
+    ::dup2(target, STDOUT_FILENO);
+    ::close(target);
+  }
+  ~StdoutTo() {
+    std::fflush(stdout);
+    ::dup2(saved_, STDOUT_FILENO);
+    ::close(saved_);
+    if (controller_ >= 0) ::close(controller_);
+  }
+  StdoutTo(const StdoutTo&) = delete;
+  StdoutTo& operator=(const StdoutTo&) = delete;
+
+ private:
+  int saved_ = -1;
+  int controller_ = -1;
+};
 
 class Properties : public ::testing::Test {
  protected:
@@ -232,6 +267,7 @@ TEST_F(Properties, SavingStoresTheTrimmedOptionsAndRemovesAnEntryLeftAtItsDefaul
     bool console;
     std::optional<core::config::GameLaunchSettings> after;
     std::string error, status;
+    bool terminal = true;  // the launcher's standard output is a terminal
   } cases[] = {
       {std::nullopt, "  -windowed  ", false,
        core::config::GameLaunchSettings{"-windowed", false, "", ""}, "", "Configurações salvas."},
@@ -239,6 +275,10 @@ TEST_F(Properties, SavingStoresTheTrimmedOptionsAndRemovesAnEntryLeftAtItsDefaul
        "Configurações salvas."},
       {std::nullopt, "   ", true, core::config::GameLaunchSettings{"", true, "", ""}, "",
        "Configurações salvas."},
+      // The console option with no terminal to show the output says where it goes.
+      {std::nullopt, "", true, core::config::GameLaunchSettings{"", true, "", ""}, "",
+       std::string(gset::kSavedWithoutTerminalText), false},
+      {std::nullopt, "", false, std::nullopt, "", "Configurações salvas.", false},
       // The branch and its fallback code are kept.
       {core::config::GameLaunchSettings{"-x", false, "fechada", "fallback"}, "", false,
        core::config::GameLaunchSettings{"", false, "fechada", "fallback"}, "",
@@ -257,7 +297,10 @@ TEST_F(Properties, SavingStoresTheTrimmedOptionsAndRemovesAnEntryLeftAtItsDefaul
       return core::config::save(ctx.config_store, d.config);
     });
     w.set_status_message("antes");
-    w.invoke_save(c.text, c.console);
+    {
+      StdoutTo out(c.terminal);
+      w.invoke_save(c.text, c.console);
+    }
     EXPECT_EQ(w.state().launch_options_error().toStdString(), c.error);
     EXPECT_EQ(w.state().status_message().toStdString(), c.status);
     const auto stored = saved().game_settings;
@@ -270,7 +313,7 @@ TEST_F(Properties, SavingStoresTheTrimmedOptionsAndRemovesAnEntryLeftAtItsDefaul
       EXPECT_EQ(got.branch_code_fallback, c.after->branch_code_fallback);
     }
   }
-  EXPECT_EQ(log.count("Game properties saved"), 4);
+  EXPECT_EQ(log.count("Game properties saved"), 6);
 
   // The file cannot be written (its path is a folder): the error, and the footer emptied.
   fs::create_directories(home.root() / "blocked");

@@ -6,10 +6,18 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QUrl>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <random>
+#include <set>
+#include <system_error>
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 
 #include "app/app_state.h"
 #include "app/handler_context.h"
@@ -17,8 +25,14 @@
 #include "core/config/library.h"
 #include "core/config/store.h"
 #include "core/content/marker.h"
+#include "core/content_crypto/digest.h"
+#include "core/downloader/plan.h"
 #include "core/runtime.h"
+#include "core/text.h"
 #include "game_session/process.h"
+#include "game_session/running_game.h"
+#include "handlers/game_settings/maintenance.h"
+#include "handlers/game_settings/properties.h"
 #include "handlers/library/callbacks.h"
 #include "handlers/library/catalog.h"
 #include "support/game_server.h"
@@ -35,6 +49,7 @@ namespace ui = halvolauncher::ui;
 namespace core = halvolauncher::core;
 namespace library = halvolauncher::handlers::library;
 namespace downloads = halvolauncher::handlers::downloads;
+namespace gset = halvolauncher::handlers::game_settings;
 namespace h = halvotest::ui;
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -47,6 +62,7 @@ namespace {
 constexpr const char* kLocked = "vault-run";     // protected, encrypted and compressed
 constexpr const char* kOpen = "open-fields";     // public, plain
 constexpr const char* kWindows = "window-only";  // no linux entry
+constexpr const char* kLarge = "long-road";      // protected, one file of many chunks
 
 std::string noise_text(std::size_t n, unsigned seed) {
   std::mt19937 rng(seed);
@@ -57,13 +73,43 @@ std::string noise_text(std::size_t n, unsigned seed) {
 
 std::string str(const QString& s) { return s.toStdString(); }
 
+// A tmpfs of `bytes` at `dir` (needs the right to mount).
+bool mount_small_tmpfs(const fs::path& dir, std::size_t bytes) {
+  const std::string options = "size=" + std::to_string(bytes);
+  return ::mount("tmpfs", dir.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+// Files this process writes stop at `bytes` while it lives: a write past it fails with EFBIG
+// (the signal the kernel would send is ignored meanwhile).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit lower = saved_;
+    lower.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &lower);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*previous_)(int) = SIG_DFL;
+};
+
 class LibraryContent : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     server_ = new halvotest::GameServer(
         {{kLocked, "Cofre", false, std::nullopt, {}},
          {kOpen, "Campos Abertos", true, std::nullopt, {}},
-         {kWindows, "Só Windows", false, std::vector<std::string>{"windows"}, {}}});
+         {kWindows, "Só Windows", false, std::vector<std::string>{"windows"}, {}},
+         {kLarge, "Estrada Longa", false, std::nullopt, {}}});
     pack_first_releases();
   }
   static void TearDownTestSuite() {
@@ -78,6 +124,11 @@ class LibraryContent : public ::testing::Test {
                   {{"bin/game", "@test_game"}, {"data/fields.dat", noise_text(300'000, 2)}},
                   "bin/game");
     server_->pack(kWindows, "1.0.0", {{"bin/game", "@test_game"}}, "bin/game");
+    server_->pack(kLarge, "1.0.0",
+                  {{"bin/game", "@test_game"},
+                   {"data/road.dat", noise_text(9'000'000, 4)},
+                   {"data/small.txt", "a small file"}},
+                  "bin/game");
   }
   const halvotest::DevServer& server() const { return server_->server(); }
 
@@ -225,25 +276,34 @@ TEST_F(LibraryContent, TheStatusCheckShowsWhatTheBackendAnswers) {
   struct Case {
     const char* what;
     std::string game;
-    json fault;  // null: none
-    std::string panel;
+    json fault;         // null: none
+    std::string panel;  // empty: the offer of the plan the check stored
+    bool enabled;
+    hl::ActionState state;
   } cases[] = {
       {"a game without a linux entry", kWindows, nullptr,
        "Versão não disponível|O jogo Só Windows ainda não possui versão para linux.|"
-       "INDISPONÍVEL (linux)"},
+       "INDISPONÍVEL (linux)",
+       false, hl::ActionState::unavailable},
       {"an expired session",
        kLocked,
        {{"path", std::string("/api/content/") + kLocked + "/linux/manifest"}, {"status", 401}},
        "Falha na conexão com o servidor|Sessão expirada. Faça login novamente para baixar seus "
-       "jogos.|TENTAR NOVAMENTE"},
+       "jogos.|TENTAR NOVAMENTE",
+       true,
+       hl::ActionState::failed},
       {"a game not owned",
        kLocked,
        {{"path", std::string("/api/content/") + kLocked + "/linux/manifest"}, {"status", 403}},
-       "Falha na conexão com o servidor|Você não possui este jogo|TENTAR NOVAMENTE"},
+       "Falha na conexão com o servidor|Você não possui este jogo|TENTAR NOVAMENTE",
+       true,
+       hl::ActionState::failed},
       {"no protected copy: the public manifest",
        kLocked,
        {{"path", std::string("/api/content/") + kLocked + "/linux/manifest"}, {"status", 404}},
-       ""},
+       "",
+       true,
+       hl::ActionState::can_install},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -264,17 +324,33 @@ TEST_F(LibraryContent, TheStatusCheckShowsWhatTheBackendAnswers) {
              str(fresh.state().game_status_message()) + "|" +
              str(fresh.state().game_action_label());
     };
-    if (!c.panel.empty()) {
-      EXPECT_TRUE(wait_for([&] { return shown() == c.panel; })) << shown();
-      EXPECT_FALSE(fresh.state().game_action_enabled() && c.game == kWindows);
-      continue;
-    }
-    // The public fallback reads the public manifest: it is signed, so the check goes on.
-    EXPECT_TRUE(wait_for([&] {
-      return str(fresh.state().game_action_label()).rfind("INSTALAR (", 0) == 0;
+    auto state = [&] {
+      return one.app_state->with([](hl::AppStateData& d) { return d.action_state; });
+    };
+    // The state is stored first, then the panel that shows it.
+    ASSERT_TRUE(wait_for([&] {
+      return state() == c.state && str(fresh.state().game_action_label()) != "VERIFICANDO" &&
+             str(fresh.state().game_status_title()) != "Verificando arquivos locais...";
     })) << shown();
-    EXPECT_FALSE(
-        one.app_state->with([](hl::AppStateData& d) { return d.manifest_from_content_api; }));
+    std::string expected = c.panel;
+    if (expected.empty()) {
+      // The public fallback reads the public manifest: it is signed, so the check goes on and
+      // offers the whole plan it stored.
+      std::size_t count = 0;
+      std::uint64_t bytes = 0;
+      one.app_state->with([&](hl::AppStateData& d) {
+        EXPECT_FALSE(d.manifest_from_content_api);
+        count = d.pending_files.size();
+        for (const auto& f : d.pending_files) bytes += core::downloader::bytes_to_transfer(f);
+      });
+      const std::string size = core::text::format_size(bytes);
+      expected = std::to_string(count) +
+                 " arquivos pendentes para download|Tamanho total do "
+                 "download: " +
+                 size + "|INSTALAR (" + size + ")";
+    }
+    EXPECT_EQ(shown(), expected);
+    EXPECT_EQ(fresh.state().game_action_enabled(), c.enabled);
   }
 }
 
@@ -287,6 +363,20 @@ TEST_F(LibraryContent, APlainPublicReleaseInstallsThroughThePublicFallback) {
   EXPECT_EQ(halvotest::read_file(game_dir(kOpen) / "data/fields.dat"), noise_text(300'000, 2));
   EXPECT_EQ(requests_to(std::string("/api/content/") + kOpen + "/keys/"), 0);
   EXPECT_EQ(requests_to(std::string("/api/content/") + kOpen + "/linux/urls"), 0);
+  EXPECT_GE(requests_to(std::string("/content/") + kOpen + "/default/"), 1);
+
+  // Without the check's manifest, "JOGAR" fetches it the check's way: the public one here.
+  ctx.app_state->with([](hl::AppStateData& d) {
+    d.selected_manifest.reset();
+    d.checked_game_id = core::GameId();
+  });
+  server().clear_requests();
+  main.invoke_play_game();
+  const fs::path log = hl::game_session::game_log_path(kOpen);
+  ASSERT_TRUE(wait_for(
+      [&] { return halvotest::read_file(log).find("stderr line") != std::string::npos; }, 60000))
+      << panel();
+  ASSERT_TRUE(wait_for([&] { return title() == "Pronto para jogar"; }, 60000)) << panel();
   EXPECT_GE(requests_to(std::string("/content/") + kOpen + "/default/"), 1);
 }
 
@@ -514,10 +604,13 @@ TEST_F(LibraryContent, OneDownloadAtATimeKeyedByItsOwnGame) {
   EXPECT_EQ(str(main.state().download_game_name()), "Cofre");
   EXPECT_TRUE(task_running(kLocked));
 
-  // Selecting A again shows its running download, not a new check.
+  // Selecting A again shows its running download at once, not a new check.
   main.invoke_select_game(kLocked);
   EXPECT_EQ(label(), "PAUSAR");
   EXPECT_EQ(action(), hl::ActionState::downloading);
+  EXPECT_EQ(title(), str(main.state().download_status_text()));
+  EXPECT_EQ(message(), str(main.state().download_status_message()));
+  EXPECT_EQ(title().find(" arquivos pendentes para download"), std::string::npos) << title();
 
   // Pause from the downloads page acts on A whichever game is selected.
   main.invoke_select_game(kOpen);
@@ -541,6 +634,309 @@ TEST_F(LibraryContent, OneDownloadAtATimeKeyedByItsOwnGame) {
   EXPECT_EQ(core::content::read_installed_version(game_dir(kOpen)), "1.0.0");
   EXPECT_EQ(str(main.state().download_time_left()), "Concluído");
   ctx.app_state->with([](hl::AppStateData& d) { EXPECT_FALSE(d.active_download.has_value()); });
+}
+
+TEST_F(LibraryContent, AVerificationRefusedByALinkOutIsAFailedCheck) {
+  // A folder outside the library holding a corrupted copy of the game's data.
+  halvotest::TempDir outside;
+  halvotest::write_file(outside.path() / "world.dat", "corrupted");
+  struct Case {
+    const char* what;
+    bool installed_first;
+  } cases[] = {{"an installed game whose data folder became a link", true},
+               {"a game never installed that holds only the link", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(library_dir);
+    wire(config());
+    if (c.installed_first) {
+      install_selected();
+      fs::remove_all(game_dir(kLocked) / "data");
+    } else {
+      ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
+      fs::create_directories(game_dir(kLocked));
+    }
+    fs::create_directory_symlink(outside.path(), game_dir(kLocked) / "data");
+    halvotest::LogCapture log;
+    main.invoke_recheck_selected_game();
+    ASSERT_TRUE(wait_for([&] { return title() == "Falha na conexão com o servidor"; })) << panel();
+    // The message names the refused path and where its link leads.
+    EXPECT_NE(message().find("data/world.dat"), std::string::npos) << message();
+    EXPECT_NE(message().find(outside.path().string()), std::string::npos) << message();
+    EXPECT_EQ(label(), "TENTAR NOVAMENTE");
+    EXPECT_EQ(action(), hl::ActionState::failed);
+    EXPECT_EQ(log.count("Local file verification refused"), 1) << log.text();
+    // Nothing of the refused pass is kept, and the file behind the link is untouched.
+    ctx.app_state->with([](hl::AppStateData& d) { EXPECT_TRUE(d.pending_files.empty()); });
+    EXPECT_EQ(halvotest::read_file(outside.path() / "world.dat"), "corrupted");
+    fs::remove(game_dir(kLocked) / "data");
+  }
+}
+
+TEST_F(LibraryContent, AStatusCheckUnderWayLeavesADownloadThatStartedMeanwhile) {
+  const std::string manifest_path = std::string("/api/content/") + kLocked + "/linux/manifest";
+  struct Case {
+    const char* what;
+    json answer;  // the late answer of the running check's manifest request
+  } cases[] = {{"a check that fails", {{"status", 401}}},
+               {"a check that succeeds", json::object()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    server().clear_faults();
+    server().add_fault({{"path", std::string("/store/") + kLocked + "/*"}, {"stall_after", 2000}});
+    wire(config());
+    ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
+    json late = c.answer;
+    late["path"] = manifest_path + "*";
+    late["latency_ms"] = 1500;
+    late["times"] = 1;
+    server().add_fault(late);
+    server().clear_requests();
+    // A deep verification runs; meanwhile the context menu's "Instalar Jogo" starts the
+    // download from the plan the first check left.
+    main.state().raise_recheck_selected_game();
+    ASSERT_TRUE(wait_for([&] { return requests_to(manifest_path) == 1; }));
+    main.invoke_play_game();
+    ASSERT_EQ(action(), hl::ActionState::downloading);
+    ASSERT_TRUE(wait_for([&] { return requests_to(std::string("/store/") + kLocked) > 0; }));
+    ASSERT_TRUE(wait_for([&] {
+      return ctx.app_state->with([](hl::AppStateData& d) { return d.verifying_games.empty(); });
+    }));
+    h::settle(100);
+    EXPECT_EQ(label(), "PAUSAR");
+    EXPECT_NE(title(), "Falha na conexão com o servidor");
+    EXPECT_NE(title(), "Verificando arquivos locais...");
+    EXPECT_EQ(action(), hl::ActionState::downloading);
+    // "PAUSAR" pauses the download.
+    main.invoke_play_game();
+    EXPECT_EQ(title(), "Download pausado");
+    ASSERT_TRUE(wait_for([&] { return !task_running(kLocked); }));
+    EXPECT_EQ(action(), hl::ActionState::paused);
+    main.state().raise_cancel_download();
+    ASSERT_TRUE(wait_for([&] { return message() == "Arquivos temporários excluídos do disco."; }));
+  }
+}
+
+TEST_F(LibraryContent, AWriteFailureNamesItsCause) {
+  struct Case {
+    const char* what;
+    std::string cause;
+  } cases[] = {{"a full disk", "Espaço insuficiente em disco"},
+               {"a file size limit", "File too large"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<halvotest::TempDir> mount_point;
+    std::optional<FileSizeLimit> limit;
+    if (c.cause == "Espaço insuficiente em disco") {
+      // A small real file system of its own: the 600 KB file does not fit.
+      mount_point.emplace();
+      if (!mount_small_tmpfs(mount_point->path(), 256 * 1024)) {
+        ADD_FAILURE() << "cannot mount a small file system here: " << std::strerror(errno);
+        continue;
+      }
+    }
+    const fs::path dir = mount_point ? mount_point->path() / "library" : library_dir / "limited";
+    auto cfg = config();
+    cfg.install_dir = dir;
+    cfg.library_folders = {{dir, "Biblioteca", true}};
+    wire(cfg);
+    ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
+    if (!mount_point) limit.emplace(256 * 1024);
+    halvotest::LogCapture log;
+    main.invoke_play_game();
+    ASSERT_TRUE(wait_for([&] { return title() == "Download interrompido"; })) << panel();
+    limit.reset();
+    EXPECT_NE(message().find(c.cause), std::string::npos) << message();
+    EXPECT_NE(str(main.state().download_status_message()).find(c.cause), std::string::npos);
+    // The log line carries the whole chain, the system's words included.
+    const std::string reason = c.cause == "Espaço insuficiente em disco"
+                                   ? std::generic_category().message(ENOSPC)
+                                   : c.cause;
+    EXPECT_NE(log.text().find("Game download failed: "), std::string::npos) << log.text();
+    EXPECT_NE(log.text().find(reason), std::string::npos) << log.text();
+    ASSERT_TRUE(wait_for([&] { return !task_running(kLocked); }));
+    if (mount_point) ::umount2(mount_point->path().c_str(), MNT_DETACH);
+  }
+}
+
+// The leading chunks of `chunks` that `file` holds, by their hashes.
+std::size_t chunks_held(const fs::path& file, const std::vector<core::content::FileChunk>& chunks) {
+  const std::string bytes = halvotest::read_file(file);
+  std::size_t at = 0;
+  std::size_t n = 0;
+  for (const auto& c : chunks) {
+    if (at + c.size > bytes.size()) break;
+    const std::string_view piece(bytes.data() + at, c.size);
+    if (core::content_crypto::sha256_hex(core::content_crypto::as_bytes(piece)) != c.sha256) break;
+    at += c.size;
+    ++n;
+  }
+  return n;
+}
+
+TEST_F(LibraryContent, ARestartResumesWhatStagingHoldsFetchingEachObjectOnce) {
+  wire(config({kLarge}), kLarge);
+  ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
+  std::vector<core::downloader::PlannedFile> plan;
+  ctx.app_state->with([&](hl::AppStateData& d) { plan = d.pending_files; });
+  std::vector<core::content::FileChunk> chunks;
+  std::uint64_t to_fetch = 0;
+  for (const auto& f : plan) {
+    to_fetch += core::downloader::bytes_to_transfer(f);
+    if (f.file.path == "data/road.dat" && f.file.chunks) chunks = *f.file.chunks;
+  }
+  ASSERT_GE(chunks.size(), 6u);
+  const std::string store = std::string("/store/") + kLarge + "/";
+  // The fifth chunk's object stalls: the ones before it reach the assembled file.
+  server().add_fault({{"path", store + *chunks[4].chunk_url}, {"stall_after", 100}});
+  main.invoke_play_game();
+  const fs::path part = staging(kLarge) / "data/road.dat.asm.part";
+  ASSERT_TRUE(wait_for([&] {
+    std::error_code ec;
+    return requests_to(store + *chunks[4].chunk_url) > 0 && fs::file_size(part, ec) > 0 &&
+           fs::exists(staging(kLarge) / "data/small.txt", ec);
+  })) << panel();
+  // What the disk holds now is what a killed launcher leaves.
+  halvotest::TempDir snapshot;
+  fs::copy(staging(kLarge), snapshot.path() / "staged", fs::copy_options::recursive);
+  main.state().raise_cancel_download();
+  ASSERT_TRUE(wait_for([&] { return !task_running(kLarge); }));
+  server().clear_faults();
+  fs::create_directories(staging(kLarge).parent_path());
+  fs::copy(snapshot.path() / "staged", staging(kLarge), fs::copy_options::recursive);
+  // Staged: the finished files whole, an assembled file's leading chunks.
+  std::uint64_t staged_bytes = 0;
+  std::set<std::string> staged_objects;
+  std::size_t held = 0;
+  for (const auto& f : plan) {
+    const fs::path at = staging(kLarge) / f.file.path;
+    if (fs::exists(at)) {
+      staged_bytes += core::downloader::bytes_to_transfer(f);
+      if (f.file.chunks)
+        for (const auto& c : *f.file.chunks) staged_objects.insert(store + *c.chunk_url);
+      continue;
+    }
+    if (!f.file.chunks) continue;
+    fs::path asm_part = at;
+    asm_part += ".asm.part";
+    const std::size_t n = chunks_held(asm_part, *f.file.chunks);
+    if (f.file.path == "data/road.dat") held = n;
+    for (std::size_t i = 0; i < n; ++i) {
+      staged_bytes += core::content::transfer_size((*f.file.chunks)[i]);
+      staged_objects.insert(store + *(*f.file.chunks)[i].chunk_url);
+    }
+  }
+  ASSERT_GE(held, 1u);
+
+  // A new launcher over the same folders: the check finds what staging holds.
+  ui::MainWindow fresh = ui::MainWindow::create_without_ui();
+  hl::HandlerContext again;
+  again.app_state = hl::make_app_state(config({kLarge}), {}, core::GameId(kLarge));
+  again.main_window = fresh.as_weak();
+  again.runtime = &runtime;
+  again.config_store = core::config::store_from_environment();
+  auto again_services = std::make_shared<hl::Services>();
+  again.services = again_services;
+  library::install_services(*again_services, again);
+  library::register_callbacks(fresh, again, hl::main::make_session_host(again));
+  server().clear_requests();
+  again_services->reload_catalog(again.app_state, again.main_window);
+  auto fresh_label = [&] { return str(fresh.state().game_action_label()); };
+  ASSERT_TRUE(wait_for([&] { return fresh_label().rfind("RETOMAR (", 0) == 0; })) << fresh_label();
+  EXPECT_EQ(fresh_label(), "RETOMAR (" + core::text::format_size(to_fetch - staged_bytes) + ")");
+  EXPECT_EQ(again.app_state->with([](hl::AppStateData& d) { return d.action_state; }),
+            hl::ActionState::paused);
+
+  fresh.invoke_play_game();
+  ASSERT_TRUE(wait_for([&] {
+    return str(fresh.state().game_status_title()) == "Jogo atualizado com sucesso!";
+  })) << str(fresh.state().game_status_title())
+      << " " << str(fresh.state().game_status_message());
+  EXPECT_EQ(halvotest::read_file(game_dir(kLarge) / "data/road.dat"), noise_text(9'000'000, 4));
+  // Each object at most once; the chunks staging held and the finished file not at all.
+  std::map<std::string, int> fetched;
+  for (const auto& r : server().requests())
+    if (const std::string path = r["path"]; path.rfind(store, 0) == 0) ++fetched[path];
+  for (const auto& [path, n] : fetched) EXPECT_EQ(n, 1) << path;
+  for (const auto& object : staged_objects) EXPECT_EQ(fetched.count(object), 0u) << object;
+  again.app_state->with([](hl::AppStateData& d) {
+    if (d.active_download) d.active_download->control.cancel();
+  });
+}
+
+TEST_F(LibraryContent, ANewDownloadStartsWithItsOwnFigures) {
+  server().add_fault(
+      {{"path", std::string("/api/content/") + kOpen + "/linux/manifest"}, {"status", 404}});
+  server().add_fault({{"path", std::string("/store/") + kLocked + "/*"}, {"stall_after", 0}});
+  wire(config(), kOpen);
+  install_selected();
+  ASSERT_EQ(str(main.state().download_time_left()), "Concluído");
+  ASSERT_NE(str(main.state().download_bytes_done()), "0 B");
+
+  main.invoke_select_game(kLocked);
+  ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
+  std::uint64_t total = 0;
+  ctx.app_state->with([&](hl::AppStateData& d) {
+    for (const auto& f : d.pending_files) total += core::downloader::bytes_to_transfer(f);
+  });
+  main.invoke_play_game();
+  const auto& s = main.state();
+  EXPECT_EQ(s.download_progress(), 0.0f);
+  EXPECT_EQ(str(s.download_bytes_done()), "0 B");
+  EXPECT_EQ(str(s.download_bytes_total()), core::text::format_size(total));
+  EXPECT_EQ(str(s.download_network_rate()), "0 B/s");
+  EXPECT_EQ(str(s.download_disk_rate()), "0 B/s");
+  EXPECT_EQ(str(s.download_peak_rate()), "0 B/s");
+  EXPECT_EQ(str(s.download_time_left()), "");
+  EXPECT_EQ(str(s.download_status_text()), "Iniciando download...");
+  EXPECT_EQ(str(s.download_game_name()), "Cofre");
+  EXPECT_TRUE(s.download_active());
+}
+
+TEST_F(LibraryContent, ThePropertiesWindowFollowsTheGamesWork) {
+  wire(config());
+  ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
+  gset::show_game_settings_window(kLocked, ctx);
+  auto window = gset::game_settings_window(kLocked);
+  ASSERT_TRUE(window.has_value());
+  const hl::ui::GameSettingsWindow w = *window;
+  std::vector<std::string> seen;
+  QObject::connect(&w.state(), &hl::ui::GameSettingsWindowState::blocked_reason_changed,
+                   [&] { seen.push_back(w.state().blocked_reason().toStdString()); });
+  auto reason = [&] { return w.state().blocked_reason().toStdString(); };
+  const std::string wait(gset::kWaitForWorkText);
+  const std::string close(gset::kCloseGameText);
+  EXPECT_EQ(reason(), "");
+
+  // A download: blocked from its start to its end.
+  server().add_fault({{"path", std::string("/store/") + kLocked + "/*"}, {"stall_after", 2000}});
+  main.invoke_play_game();
+  EXPECT_EQ(reason(), wait);
+  main.state().raise_toggle_download_pause();
+  ASSERT_TRUE(wait_for([&] { return !task_running(kLocked); }));
+  EXPECT_TRUE(wait_for([&] { return reason().empty(); })) << reason();
+  server().clear_faults();
+  main.state().raise_toggle_download_pause();
+  EXPECT_EQ(reason(), wait);
+  ASSERT_TRUE(wait_for([&] { return title() == "Jogo atualizado com sucesso!"; })) << panel();
+  EXPECT_TRUE(wait_for([&] { return reason().empty(); })) << reason();
+
+  // A verification: blocked while it runs.
+  server().add_fault({{"path", std::string("/api/content/") + kLocked + "/linux/manifest*"},
+                      {"latency_ms", 500},
+                      {"times", 1}});
+  main.invoke_recheck_selected_game();
+  EXPECT_EQ(reason(), wait);
+  ASSERT_TRUE(wait_for([&] { return title() == "Todos os arquivos atualizados!"; })) << panel();
+  EXPECT_TRUE(wait_for([&] { return reason().empty(); })) << reason();
+
+  // A game session: blocked from the launch to the exit.
+  seen.clear();
+  main.invoke_play_game();
+  ASSERT_TRUE(wait_for([&] { return title() == "Pronto para jogar"; }, 60000)) << panel();
+  EXPECT_TRUE(wait_for([&] { return reason().empty(); })) << reason();
+  EXPECT_NE(std::ranges::find(seen, close), seen.end());
+  w.hide();
 }
 
 TEST_F(LibraryContent, RefreshReloadsTheCatalogOrOffersTheFoundLauncherUpdate) {
@@ -584,8 +980,19 @@ TEST_F(LibraryContent, AFailedCommitKeepsTheStagingFolderAndWritesNoMarker) {
 TEST_F(LibraryContent, VerifyAndUninstallWaitWhileTheGameIsMoved) {
   wire(config());
   install_selected();
-  ctx.app_state->with([](hl::AppStateData& d) { d.moving_games.insert(kLocked); });
+  // "Verificar Integridade" refused says why in the status line.
+  ctx.app_state->with([](hl::AppStateData& d) {
+    d.running_game = hl::game_session::RunningGame{core::GameId(kLocked), "token"};
+  });
   main.invoke_recheck_selected_game();
+  EXPECT_EQ(message(), gset::kCloseGameText);
+  EXPECT_EQ(title(), "Jogo atualizado com sucesso!");
+  ctx.app_state->with([](hl::AppStateData& d) {
+    d.running_game.reset();
+    d.moving_games.insert(kLocked);
+  });
+  main.invoke_recheck_selected_game();
+  EXPECT_EQ(message(), gset::kWaitForWorkText);
   main.state().raise_uninstall_game();
   EXPECT_FALSE(removing());
   EXPECT_EQ(title(), "Jogo atualizado com sucesso!");

@@ -1,8 +1,10 @@
 // Moving a game between library folders on real folders: a rename within one volume, a copy
 // across volumes (a tmpfs folder and a disk folder) that skips links, the recorded location and
 // the saved configuration, the refusals, and the outcome shown in the main window.
+#include <cerrno>
 #include <filesystem>
 #include <random>
+#include <system_error>
 
 #include <gtest/gtest.h>
 
@@ -215,7 +217,9 @@ TEST_F(LibraryMove, AnOldFolderThatCannotBeDeletedFailsTheMoveAfterTheCopy) {
   settings::show_move_result(ctx, second, moved.error());
   EXPECT_EQ(str(main.state().notice_kind()), "error");
   EXPECT_EQ(str(main.state().notice_title()), "Falha ao Mover Jogo");
-  EXPECT_EQ(str(main.state().notice_message()), moved.error().message());
+  // The notice names the system's reason the folder stays.
+  EXPECT_EQ(str(main.state().notice_message()),
+            moved.error().message() + ": " + std::generic_category().message(EPERM));
 }
 
 TEST_F(LibraryMove, TheResultClosesTheDialogAndShowsTheOutcome) {
@@ -234,7 +238,11 @@ TEST_F(LibraryMove, TheResultClosesTheDialogAndShowsTheOutcome) {
   } cases[] = {
       {std::nullopt, "success", "Jogo Movido com Sucesso",
        "Instalação transferida para " + second.string()},
-      {core::Error("Falha ao copiar a para b", "No space left on device"), "error",
+      {core::Error("Falha ao copiar a para b", std::generic_category().message(ENOSPC)), "error",
+       "Falha ao Mover Jogo", "Falha ao copiar a para b: Espaço insuficiente em disco"},
+      {core::Error("Falha ao copiar a para b", "Read-only file system"), "error",
+       "Falha ao Mover Jogo", "Falha ao copiar a para b: Read-only file system"},
+      {core::Error("Falha ao copiar a para b", "a cause that is no write failure"), "error",
        "Falha ao Mover Jogo", "Falha ao copiar a para b"},
   };
   for (const auto& c : cases) {
@@ -249,8 +257,8 @@ TEST_F(LibraryMove, TheResultClosesTheDialogAndShowsTheOutcome) {
     EXPECT_EQ(str(s.notice_message()), c.message);
     EXPECT_EQ(str(s.notice_icon()), "H");
   }
-  EXPECT_EQ(refreshed, 2);
-  EXPECT_EQ(folders_refreshed, 2);
+  EXPECT_EQ(refreshed, 4);
+  EXPECT_EQ(folders_refreshed, 4);
 }
 
 }  // namespace

@@ -388,6 +388,7 @@ std::vector<std::string> snapshot(const hl::ui::MainWindow& main) {
           "active=" + b(s.download_active()),
           "paused=" + b(s.download_paused()),
           "progress=" + std::to_string(s.download_progress()),
+          "verify_progress=" + std::to_string(s.verify_progress()),
           "net=" + str(s.download_network_rate()),
           "disk=" + str(s.download_disk_rate()),
           "peak=" + str(s.download_peak_rate()),
@@ -412,6 +413,7 @@ void fill(const hl::ui::MainWindow& w) {
   w.set_download_active(true);
   w.set_download_paused(false);
   w.set_download_progress(0.25f);
+  w.set_verify_progress(0.75f);
   w.set_download_network_rate("R");
   w.set_download_disk_rate("D");
   w.set_download_peak_rate("P");
@@ -471,7 +473,7 @@ TEST_F(LibraryView, EachStatusUpdateWritesExactlyItsProperties) {
         "kind=download", "verify=0"}},
       {"verify progress",
        [](W w) { library::show_verify_progress(w, "bin/game", 3, 10); },
-       {"title=Verificando arquivos: 3/10", "message=bin/game", "progress=0.300000"}},
+       {"title=Verificando arquivos: 3/10", "message=bin/game", "verify_progress=0.300000"}},
       {"finished",
        [](W w) { library::show_outcome(w, O::finished, "", true, true); },
        {"title=Jogo atualizado com sucesso!", "message=Tudo pronto para jogar", "label=JOGAR",

@@ -1,0 +1,36 @@
+#pragma once
+
+// What an earlier attempt (paused, failed, or ended with the process) left in the staging folder:
+// finished files, raw download files of whole-file objects, and the leading chunks of an
+// assembled file. Blocking (reads and hashes files).
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "core/content/records.h"
+#include "core/content_crypto/digest.h"
+#include "core/downloader/plan.h"
+
+namespace halvolauncher::core::downloader {
+
+// The leading chunks of `chunks` that the regular file `part` holds in order, each checked by its
+// hash; `whole`, when given, is fed the bytes of the chunks kept. A link or a missing file holds
+// none.
+struct ChunkPrefix {
+  std::size_t count = 0;
+  std::uint64_t length = 0;
+};
+ChunkPrefix verified_chunk_prefix(const std::filesystem::path& part,
+                                  const std::vector<content::FileChunk>& chunks,
+                                  content_crypto::Sha256* whole = nullptr);
+
+// The bytes of `planned`'s transfer cost that the staging folder already holds: all of them for
+// a finished file of the right size, the raw download file's length for a whole-file object, the
+// fetched leading chunks for an assembled file. `encrypted`: the release's objects are encrypted
+// (the raw download file is then ".dl.part").
+std::uint64_t staged_bytes(const PlannedFile& planned, const std::filesystem::path& staging,
+                           bool encrypted);
+
+}  // namespace halvolauncher::core::downloader
