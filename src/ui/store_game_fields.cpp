@@ -46,7 +46,7 @@ void StoreGameFields::set_source(const QVariantMap& source) {
   // An id that cannot stand as one path segment ("", ".", "..") gets no page address.
   const auto segment = core::encoding::id_segment(id);
   put("web_page_url",
-      segment ? QString::fromStdString(link_settings().web_shop_origin + "/jogo/" + *segment)
+      segment ? QString::fromStdString(link_settings().web_shop_origin + "/jogo" + *segment)
               : QString());
   // The row builder keeps only well-formed trailer ids, so the id goes in as it is.
   const QString trailer = source.value("trailer_youtube_id").toString();

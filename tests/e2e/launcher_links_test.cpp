@@ -36,20 +36,6 @@ std::string noise_text(std::size_t n, unsigned seed) {
   return s;
 }
 
-// Everything below a folder: each entry's kind, file sizes and link targets.
-std::map<std::string, std::string> snapshot(const fs::path& dir) {
-  std::map<std::string, std::string> out;
-  std::error_code ec;
-  for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    auto rel = it->path().lexically_relative(dir).generic_string();
-    auto st = it->symlink_status();
-    out[rel] = fs::is_symlink(st)     ? "link " + fs::read_symlink(it->path()).string()
-               : fs::is_directory(st) ? "folder"
-                                      : "file " + halvotest::read_file(it->path());
-  }
-  return out;
-}
-
 class LauncherLinks : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -188,7 +174,7 @@ TEST_F(LauncherLinks, TheInstallRefusesALinkInStagingAndWritesNothingOutside) {
   halvotest::write_file(outside / "victim", "theirs");
   fs::create_directories(staged_part.parent_path());
   fs::create_symlink(outside / "not-yet", staged_part);
-  const auto before = snapshot(outside);
+  const auto before = halvotest::tree_snapshot(outside);
 
   ASSERT_NO_FATAL_FAILURE(start());
   ASSERT_TRUE(wait_text("library_row_0/library_row_title", [](const std::string& t) {
@@ -207,7 +193,7 @@ TEST_F(LauncherLinks, TheInstallRefusesALinkInStagingAndWritesNothingOutside) {
   EXPECT_EQ(driver.text("library_status_line").value_or(""),
             "Link simbólico recusado: " + staged_part.string())
       << describe();
-  EXPECT_EQ(snapshot(outside), before);
+  EXPECT_EQ(halvotest::tree_snapshot(outside), before);
   EXPECT_FALSE(fs::exists(fs::symlink_status(game / ".halvolauncher_installed.json")));
 
   // Without the link the install resumes and finishes.
@@ -236,7 +222,7 @@ TEST_F(LauncherLinks, VerifyingADataFolderThatLinksOutFailsAndTouchesNothingOuts
   for (const std::string& content : {sectors, std::string("corrupted") + sectors.substr(9)}) {
     SCOPED_TRACE(content == sectors ? "intact copy" : "corrupted copy");
     halvotest::write_file(outside / "copy/sectors.dat", content);
-    const auto before = snapshot(outside);
+    const auto before = halvotest::tree_snapshot(outside);
     // Each refused check logs its refusal: a new line is this check's outcome (a check that
     // passes shows "Todos os arquivos atualizados!", which the refusal check below reports).
     const std::size_t refusals = count_log("Local file verification refused");
@@ -249,7 +235,7 @@ TEST_F(LauncherLinks, VerifyingADataFolderThatLinksOutFailsAndTouchesNothingOuts
         60s))
         << describe();
     ASSERT_NO_FATAL_FAILURE(expect_refusal_naming(game / "data"));
-    EXPECT_EQ(snapshot(outside), before);
+    EXPECT_EQ(halvotest::tree_snapshot(outside), before);
     EXPECT_TRUE(fs::is_symlink(game / "data"));
   }
 }
@@ -260,14 +246,14 @@ TEST_F(LauncherLinks, AGameFolderHoldingOnlyALinkOutIsNeverReadyToPlay) {
   halvotest::write_file(outside / "copy/sectors.dat", noise_text(900, 2));
   fs::create_directories(game);
   fs::create_directory_symlink(outside / "copy", game / "data");
-  const auto before = snapshot(outside);
+  const auto before = halvotest::tree_snapshot(outside);
 
   ASSERT_NO_FATAL_FAILURE(start());
   ASSERT_TRUE(wait_text("library_row_0/library_row_title", [](const std::string& t) {
     return t == "Links Run";
   })) << describe();
   ASSERT_NO_FATAL_FAILURE(expect_refusal_naming(game / "data"));
-  EXPECT_EQ(snapshot(outside), before);
+  EXPECT_EQ(halvotest::tree_snapshot(outside), before);
   EXPECT_FALSE(fs::exists(fs::symlink_status(game / ".halvolauncher_installed.json")));
 }
 
@@ -276,7 +262,7 @@ TEST_F(LauncherLinks, AMoveOntoADestinationThatLinksOutIsRefused) {
   const fs::path target = library2 / kGame;
   ASSERT_NO_FATAL_FAILURE(start());
   ASSERT_NO_FATAL_FAILURE(install());
-  const auto installed = snapshot(game);
+  const auto installed = halvotest::tree_snapshot(game);
 
   // Planted once the game is installed in the first folder (the first folder holding a game's
   // folder is where the launcher looks for it).
@@ -306,7 +292,7 @@ TEST_F(LauncherLinks, AMoveOntoADestinationThatLinksOutIsRefused) {
     fs::remove_all(target);
     fs::remove_all(outside);
     c.plant();
-    const auto before = snapshot(outside);
+    const auto before = halvotest::tree_snapshot(outside);
     const std::size_t failures = count_log("Failed to move a game");
 
     press("library_action_move");
@@ -325,8 +311,8 @@ TEST_F(LauncherLinks, AMoveOntoADestinationThatLinksOutIsRefused) {
     })) << describe();
     EXPECT_TRUE(wait_text("notice_message", [&](const std::string& t) { return t == c.reason; }))
         << driver.text("notice_message").value_or("(not shown)");
-    EXPECT_EQ(snapshot(outside), before);
-    EXPECT_EQ(snapshot(game), installed);
+    EXPECT_EQ(halvotest::tree_snapshot(outside), before);
+    EXPECT_EQ(halvotest::tree_snapshot(game), installed);
     const auto config = saved_config();
     ASSERT_FALSE(config.is_discarded());
     const auto locations = config.value("game_locations", nlohmann::json::object());

@@ -1,6 +1,7 @@
 #include "support/temp_dir.h"
 
 #include <cstdlib>
+#include <functional>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -70,6 +71,36 @@ ScopedEnv::~ScopedEnv() {
     ::setenv(name_.c_str(), old_.c_str(), 1);
   else
     ::unsetenv(name_.c_str());
+}
+
+ShmDir::ShmDir() {
+  std::random_device rd;
+  path_ = std::filesystem::path("/dev/shm") /
+          ("halvo-test-" + std::to_string(rd()) + std::to_string(rd()));
+  std::filesystem::create_directories(path_);
+}
+
+ShmDir::~ShmDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::map<std::string, std::string> tree_snapshot(const std::filesystem::path& dir) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> out;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    auto rel = it->path().lexically_relative(dir).generic_string();
+    auto st = it->symlink_status();
+    if (fs::is_symlink(st))
+      out[rel] = "link " + fs::read_symlink(it->path()).string();
+    else if (fs::is_directory(st))
+      out[rel] = "folder";
+    else
+      out[rel] = "file of " + std::to_string(fs::file_size(it->path())) + " bytes, hash " +
+                 std::to_string(std::hash<std::string>{}(read_file(it->path())));
+  }
+  return out;
 }
 
 }  // namespace halvotest

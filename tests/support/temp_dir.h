@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 namespace halvotest {
@@ -19,6 +20,25 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// A fresh folder on the tmpfs of /dev/shm, another file system than the temporary folder's (for
+// moves and copies across volumes), removed with everything in it on destruction.
+class ShmDir {
+ public:
+  ShmDir();
+  ~ShmDir();
+  ShmDir(const ShmDir&) = delete;
+  ShmDir& operator=(const ShmDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Everything below a folder, by path relative to it: "folder", "link <target>" or, for a file,
+// its size and a hash of its bytes. Two snapshots are equal when nothing below changed.
+std::map<std::string, std::string> tree_snapshot(const std::filesystem::path& dir);
 
 // Reads a whole file; empty when it cannot be read.
 std::string read_file(const std::filesystem::path& p);

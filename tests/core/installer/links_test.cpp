@@ -37,43 +37,6 @@ content_crypto::ContentKey sealed_key() {
   return k;
 }
 
-// Everything below a folder: each entry's kind and, for files, their bytes (by size and hash);
-// links by their target.
-std::map<std::string, std::string> snapshot(const fs::path& dir) {
-  std::map<std::string, std::string> out;
-  std::error_code ec;
-  for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    auto rel = it->path().lexically_relative(dir).generic_string();
-    auto st = it->symlink_status();
-    if (fs::is_symlink(st))
-      out[rel] = "link " + fs::read_symlink(it->path()).string();
-    else if (fs::is_directory(st))
-      out[rel] = "folder";
-    else
-      out[rel] = "file of " + std::to_string(fs::file_size(it->path())) + " bytes, hash " +
-                 std::to_string(std::hash<std::string>{}(read_file(it->path())));
-  }
-  return out;
-}
-
-// A folder on the tmpfs of /dev/shm: another file system than the temporary folder.
-class ShmDir {
- public:
-  ShmDir() {
-    std::random_device rd;
-    path_ = fs::path("/dev/shm") / ("halvo-links-" + std::to_string(rd()) + std::to_string(rd()));
-    fs::create_directories(path_);
-  }
-  ~ShmDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
 // A release of three files (a plain object, a compressed object, a chunked file) served plainly,
 // and a sealed release (encrypted whole-file objects) of the first two.
 struct Release {
@@ -159,7 +122,7 @@ struct Places {
 
 TEST(LinkCases, NothingIsWrittenThroughALinkAndARefusalNamesIt) {
   Release release;
-  ShmDir shm;
+  halvotest::ShmDir shm;
   const auto link = [](const fs::path& target, const fs::path& at) {
     fs::create_directories(at.parent_path());
     fs::create_symlink(target, at);
@@ -313,7 +276,7 @@ TEST(LinkCases, NothingIsWrittenThroughALinkAndARefusalNamesIt) {
       ASSERT_TRUE(first.has_value()) << first.error().chain();
     }
     c.plant(p);
-    const auto before = snapshot(p.outside);
+    const auto before = halvotest::tree_snapshot(p.outside);
 
     Status result;
     switch (c.flow) {
@@ -329,7 +292,7 @@ TEST(LinkCases, NothingIsWrittenThroughALinkAndARefusalNamesIt) {
         break;
     }
 
-    EXPECT_EQ(snapshot(p.outside), before) << "something was written outside";
+    EXPECT_EQ(halvotest::tree_snapshot(p.outside), before) << "something was written outside";
     EXPECT_FALSE(fs::exists(fs::symlink_status(p.outside / "not-yet")));
     if (c.refusal) {
       EXPECT_FALSE(result.has_value()) << "ended done";

@@ -660,8 +660,9 @@ TEST_F(LibraryContent, AVerificationRefusedByALinkOutIsAFailedCheck) {
     halvotest::LogCapture log;
     main.invoke_recheck_selected_game();
     ASSERT_TRUE(wait_for([&] { return title() == "Falha na conexão com o servidor"; })) << panel();
-    // The message names the refused path and where its link leads.
-    EXPECT_NE(message().find("data/world.dat"), std::string::npos) << message();
+    // The message names the refused link and where it leads.
+    EXPECT_NE(message().find((game_dir(kLocked) / "data").string() + ":"), std::string::npos)
+        << message();
     EXPECT_NE(message().find(outside.path().string()), std::string::npos) << message();
     EXPECT_EQ(label(), "TENTAR NOVAMENTE");
     EXPECT_EQ(action(), hl::ActionState::failed);

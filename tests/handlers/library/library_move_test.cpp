@@ -28,24 +28,6 @@ namespace {
 
 std::string str(const QString& s) { return s.toStdString(); }
 
-// A folder on the tmpfs of /dev/shm (another volume than the temporary folder).
-class ShmDir {
- public:
-  ShmDir() {
-    std::random_device rd;
-    path_ = fs::path("/dev/shm") / ("halvo-move-" + std::to_string(rd()) + std::to_string(rd()));
-    fs::create_directories(path_);
-  }
-  ~ShmDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
 class LibraryMove : public ::testing::Test {
  protected:
   halvotest::TempHome home;
@@ -86,7 +68,7 @@ class LibraryMove : public ::testing::Test {
 };
 
 TEST_F(LibraryMove, AMoveKeepsEveryFileAndRecordsTheNewFolder) {
-  ShmDir shm;
+  halvotest::ShmDir shm;
   struct Case {
     const char* what;
     fs::path from;
