@@ -704,8 +704,9 @@ TEST_F(OverlayHostTest, LauncherWindowActionsShowTheUseTheLauncherStatusLine) {
   } cases[] = {
       // The first, while no status line moves the rows down.
       {"Entrar on a hosting friend's row", [&] { return click(kJoinButtonX, kFirstRowButtonsY); }},
+      // The add-friend field lies along the top of its bar (window y 551 to 581): on its text line.
       {"a friend request from the add-friend bar",
-       [&] { return click(100, 575) && type("carla"); }},
+       [&] { return click(100, 566) && type("carla"); }},
       {"the friend code's copy button", [&] { return click(309, 79); }},
       {"a presence from the status menu", [&] { return click(100, 70) && click(148, 112); }},
   };
