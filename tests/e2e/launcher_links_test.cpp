@@ -57,8 +57,6 @@ class LauncherLinks : public ::testing::Test {
 
   void start() {
     const auto& server = server_->server();
-    fs::create_directories(tmp / "run");
-    fs::permissions(tmp / "run", fs::perms::owner_all);
     fs::create_directories(library);
     fs::create_directories(library2);
     const std::string token = server.login("alice", "alice123");
@@ -80,16 +78,9 @@ class LauncherLinks : public ::testing::Test {
          {{{"path", library.string()}, {"label", "Biblioteca"}, {"is_default", true}},
           {{"path", library2.string()}, {"label", "Disco B"}, {"is_default", false}}}}};
     std::ofstream(tmp / "config.json") << config.dump(2);
-    std::vector<std::string> env = {"HALVOLAUNCHER_CONFIG_PATH=" + (tmp / "config.json").string(),
-                                    "HALVOLAUNCHER_LOGS_DIR=" + logs.string(),
-                                    "HALVOLAUNCHER_DISABLE_VAULT=1",
-                                    "HALVOLAUNCHER_TEST_ENV=1",
-                                    "HOME=" + (tmp / "home").string(),
-                                    "XDG_CONFIG_HOME=" + (tmp / "home/.config").string(),
-                                    "XDG_DATA_HOME=" + (tmp / "home/.local/share").string(),
-                                    "XDG_RUNTIME_DIR=" + (tmp / "run").string(),
-                                    "QT_QPA_PLATFORM=offscreen",
-                                    "SPDLOG_LEVEL=debug"};
+    std::vector<std::string> env = halvotest::launcher_env(tmp.path(), logs);
+    env.push_back("HALVOLAUNCHER_TEST_ENV=1");
+    env.push_back("SPDLOG_LEVEL=debug");
     for (auto& e : driver.env()) env.push_back(e);
     pid_ = halvotest::start_program(fs::path(HALVO_BIN_DIR) / "halvolauncher", {}, env,
                                     tmp / "out.txt");

@@ -20,21 +20,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The environment of a launcher started on its own configuration file (`dir`/config.json), its
-// own home, logs (`dir`/logs) and private runtime folder, no vault, offscreen.
-std::vector<std::string> launcher_env(const fs::path& dir) {
-  fs::create_directories(dir / "run");
-  fs::permissions(dir / "run", fs::perms::owner_all);
-  return {"HALVOLAUNCHER_CONFIG_PATH=" + (dir / "config.json").string(),
-          "HALVOLAUNCHER_LOGS_DIR=" + (dir / "logs").string(),
-          "HALVOLAUNCHER_DISABLE_VAULT=1",
-          "HOME=" + (dir / "home").string(),
-          "XDG_CONFIG_HOME=" + (dir / "home/.config").string(),
-          "XDG_DATA_HOME=" + (dir / "home/.local/share").string(),
-          "XDG_RUNTIME_DIR=" + (dir / "run").string(),
-          "QT_QPA_PLATFORM=offscreen"};
-}
-
 TEST(LauncherStart, WritesTodaysLogAndQuitsCleanlyOnSigterm) {
   halvotest::TempDir tmp;
   const fs::path logs = tmp / "logs";
@@ -93,7 +78,7 @@ TEST(LauncherStart, QuitsWithStatusZeroWhileACallStillWaitsOnTheBackend) {
   const fs::path logs = tmp / "logs";
   std::ofstream(tmp / "config.json")
       << nlohmann::json{{"api_url", server.base_url()}, {"setup_completed", true}}.dump();
-  const std::vector<std::string> env = launcher_env(tmp.path());
+  const std::vector<std::string> env = halvotest::launcher_env(tmp.path(), tmp / "logs");
   const pid_t pid =
       halvotest::start_program(fs::path(HALVO_BIN_DIR) / "halvolauncher", {}, env, tmp / "out.txt");
   ASSERT_GT(pid, 0);
@@ -125,7 +110,7 @@ TEST(LauncherStart, TheStartUpUpdateCheckAsksTheConfiguredServer) {
       {"api_url", server.base_url()},
       {"update_url", server.base_url() + "/"},
       {"setup_completed", true}}.dump();
-  const std::vector<std::string> env = launcher_env(tmp.path());
+  const std::vector<std::string> env = halvotest::launcher_env(tmp.path(), tmp / "logs");
   const pid_t pid =
       halvotest::start_program(fs::path(HALVO_BIN_DIR) / "halvolauncher", {}, env, tmp / "out.txt");
   ASSERT_GT(pid, 0);

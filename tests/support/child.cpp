@@ -62,6 +62,20 @@ int terminate_child(pid_t pid, std::chrono::milliseconds grace) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+std::vector<std::string> launcher_env(const std::filesystem::path& dir,
+                                      const std::filesystem::path& logs) {
+  std::filesystem::create_directories(dir / "run");
+  std::filesystem::permissions(dir / "run", std::filesystem::perms::owner_all);
+  return {"HALVOLAUNCHER_CONFIG_PATH=" + (dir / "config.json").string(),
+          "HALVOLAUNCHER_LOGS_DIR=" + logs.string(),
+          "HALVOLAUNCHER_DISABLE_VAULT=1",
+          "HOME=" + (dir / "home").string(),
+          "XDG_CONFIG_HOME=" + (dir / "home/.config").string(),
+          "XDG_DATA_HOME=" + (dir / "home/.local/share").string(),
+          "XDG_RUNTIME_DIR=" + (dir / "run").string(),
+          "QT_QPA_PLATFORM=offscreen"};
+}
+
 pid_t start_program(const std::filesystem::path& program, const std::vector<std::string>& args,
                     const std::vector<std::string>& env, const std::filesystem::path& output_file) {
   std::vector<std::string> argv_s{program.string()};

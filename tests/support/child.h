@@ -36,6 +36,12 @@ struct RunResult {
 RunResult run_program(const std::filesystem::path& program, const std::vector<std::string>& args,
                       const std::vector<std::string>& env, std::chrono::milliseconds limit);
 
+// The environment of the launcher binary started on its own configuration file
+// (`dir`/config.json), logs folder (`logs`), home (`dir`/home with its XDG folders) and private
+// runtime folder (`dir`/run, made here), without the vault, offscreen.
+std::vector<std::string> launcher_env(const std::filesystem::path& dir,
+                                      const std::filesystem::path& logs);
+
 // Starts `program` with its output sent to `output_file`; returns the pid (wait with wait_exit).
 pid_t start_program(const std::filesystem::path& program, const std::vector<std::string>& args,
                     const std::vector<std::string>& env, const std::filesystem::path& output_file);
