@@ -622,8 +622,7 @@ TEST_F(MainWindowFrame, DownloadPillLooksTextsAndGeometry) {
 
   // A long name widens the pill; the bar keeps all three groups on one line at 980.
   win->set_download_game_name(std::string(60, 'W'));
-  h::settle(5);
-  EXPECT_GT(pill->width(), 320);
+  EXPECT_TRUE(h::wait_until([&] { return pill->width() > 320; })) << pill->width();
   win->window()->resize(980, 580);
   h::settle(20);
   auto add = h::scene_rect(item("add_game_button"));
