@@ -1,5 +1,6 @@
 #include "sdk_server/reply_channel.h"
 
+#include <thread>
 #include <utility>
 
 #include "core/logging.h"
@@ -95,9 +96,17 @@ bool ReplyReceiver::receive_some(std::vector<SharedLine>& lines, std::size_t max
   lines.clear();
   if (!state_) return false;
   std::unique_lock lock(state_->mutex);
-  state_->ready.wait(lock, [&] {
+  const auto has_work = [&] {
     return !state_->queue.empty() || state_->senders == 0 || state_->receiver_closed;
-  });
+  };
+  // Pushes come in bursts: a writer that has just drained its queue looks again for a moment
+  // before it sleeps, so a burst does not pay a wake-up per line on the sender's thread.
+  for (int spin = 0; spin < 64 && !has_work(); ++spin) {
+    lock.unlock();
+    std::this_thread::yield();
+    lock.lock();
+  }
+  state_->ready.wait(lock, has_work);
   if (state_->queue.empty() || state_->receiver_closed) return false;
   std::size_t taken = 0;
   while (!state_->queue.empty() &&
