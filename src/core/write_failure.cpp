@@ -1,27 +1,24 @@
 #include "core/write_failure.h"
 
-#include <array>
 #include <cerrno>
 #include <system_error>
+
+#include "platform/os_error.h"
 
 namespace halvolauncher::core {
 
 std::optional<std::string> write_failure_reason(const Error& error) {
-  static constexpr std::string_view kDiskFull = "Espaço insuficiente em disco";
-  static const std::array<int, 2> kFull{ENOSPC, EDQUOT};
-  static const std::array<int, 5> kOther{EROFS, EACCES, EPERM, EIO, EFBIG};
-  auto names = [&](int code) {
-    const std::string words = std::generic_category().message(code);
-    for (const auto& cause : error.causes())
-      if (cause.find(words) != std::string::npos) return true;
-    return false;
-  };
   for (const auto& cause : error.causes())
-    if (cause.find(kDiskFull) != std::string::npos) return std::string(kDiskFull);
-  for (int code : kFull)
-    if (names(code)) return std::string(kDiskFull);
-  for (int code : kOther)
-    if (names(code)) return std::generic_category().message(code);
+    if (cause.find(platform::kDiskFullText) != std::string::npos)
+      return std::string(platform::kDiskFullText);
+  // A full disk or quota first, then the other reasons a write fails for, each named in the
+  // chain by the system's own words.
+  for (int code : {ENOSPC, EDQUOT, EROFS, EACCES, EPERM, EIO, EFBIG}) {
+    const std::error_code ec(code, std::generic_category());
+    const std::string words = ec.message();
+    for (const auto& cause : error.causes())
+      if (cause.find(words) != std::string::npos) return platform::failure_reason(ec);
+  }
   return std::nullopt;
 }
 

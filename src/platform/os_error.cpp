@@ -6,7 +6,7 @@ namespace halvolauncher::platform {
 
 std::string failure_reason(const std::error_code& ec) {
   if (ec == std::errc::no_space_on_device || ec.value() == EDQUOT)
-    return "Espaço insuficiente em disco";
+    return std::string(kDiskFullText);
   return ec.message();
 }
 

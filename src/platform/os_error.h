@@ -5,11 +5,15 @@
 // text. The system's text always stays in the chain (the log line).
 
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "core/error.h"
 
 namespace halvolauncher::platform {
+
+// The user's words for a full disk (or an exceeded quota).
+inline constexpr std::string_view kDiskFullText = "Espaço insuficiente em disco";
 
 // "Espaço insuficiente em disco" for a full disk (or an exceeded quota), else the system's text.
 std::string failure_reason(const std::error_code& ec);
