@@ -140,8 +140,19 @@ class LibraryGameDetailUi : public ::testing::Test {
     reveal(name);
     auto* i = find(name);
     ASSERT_NE(i, nullptr) << name;
+    // The item's place once the scroll has been laid out, then one click there; what it raises
+    // may arrive a little later on a loaded machine.
+    QRectF last;
+    int same = 0;
+    h::wait_until([&] {
+      const QRectF now = h::scene_rect(i);
+      same = now == last ? same + 1 : 0;
+      last = now;
+      return same >= 2;
+    });
+    const std::size_t before = raised.size();
     h::click(i);
-    h::settle();
+    h::wait_until([&] { return raised.size() > before; }, 500);
   }
   // Scrolls the page until the item is inside the visible band.
   void reveal(const char* name) {
