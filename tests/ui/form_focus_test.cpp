@@ -2,10 +2,12 @@
 // shown window: no field takes the focus when the form is shown; Tab and Shift+Tab move it
 // through the fields in tree order (wrapping around the form, never into the fields behind a
 // dialog), each typed text lands in the field that has the focus, and Enter in the password
-// field of the sign-in forms submits.
+// field of the sign-in forms submits. While a dialog of the main window is open, Tab and
+// Shift+Tab from wherever the focus is go into the dialog, never to a field behind it.
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -197,6 +199,229 @@ TEST(FormFocus, TabAndShiftTabWalkTheFieldsInTreeOrder) {
                 texts[i] + QStringLiteral("f%1").arg(i))
           << c.fields[i];
   }
+}
+
+bool inside(const QQuickItem* item, const QQuickItem* root) {
+  for (; item != nullptr; item = item->parentItem())
+    if (item == root) return true;
+  return false;
+}
+
+// The inputs of every text field of the window that lie outside `dialog`.
+QList<QQuickItem*> inputs_behind(QQuickWindow* window, const QQuickItem* dialog) {
+  QList<QQuickItem*> behind;
+  for (const char* name : {"text_field_input", "input_box_input"})
+    for (QQuickItem* input : h::find_items(window->contentItem(), QString::fromUtf8(name)))
+      if (!inside(input, dialog)) behind.push_back(input);
+  return behind;
+}
+
+std::vector<std::string> texts_of(const QList<QQuickItem*>& inputs) {
+  std::vector<std::string> texts;
+  for (QQuickItem* input : inputs)
+    texts.push_back(input->property("text").toString().toStdString());
+  return texts;
+}
+
+// Scrolls the flickable that holds the item until the item lies inside the page area.
+bool bring_into_view(QQuickWindow* window, QQuickItem* item) {
+  const QRectF area = h::scene_rect(h::find_item(window, QStringLiteral("page_clip")));
+  const auto in_view = [&] { return area.contains(h::scene_rect(item)); };
+  if (in_view()) return true;
+  QQuickItem* flick = item->parentItem();
+  while (flick != nullptr && !flick->inherits("QQuickFlickable")) flick = flick->parentItem();
+  if (flick == nullptr) return false;
+  const QRectF view = h::scene_rect(flick);
+  const double y =
+      flick->property("contentY").toDouble() + h::scene_rect(item).top() - view.top() - 40;
+  flick->setProperty("contentY", std::max(0.0, y));
+  return h::wait_until(in_view);
+}
+
+void click_in_view(QQuickWindow* window, const char* name) {
+  QQuickItem* item = h::find_item(window, QString::fromUtf8(name));
+  ASSERT_NE(item, nullptr) << name;
+  ASSERT_TRUE(bring_into_view(window, item)) << name;
+  h::click(item);
+}
+
+// A dialog of the main window, opened as the app does over a page that has text fields.
+struct DialogCase {
+  const char* dialog;
+  std::function<void(const ui::MainWindow&)> show_page;  // the page behind
+  std::function<void(const ui::MainWindow&)> open;
+  std::function<void(const ui::MainWindow&)> close;
+  const char* frame;                // the dialog's item
+  const char* backdrop;             // its dimmed backdrop
+  std::vector<const char*> fields;  // the dialog's fields in tree order, if it has any
+  const char* behind;               // a field of the page behind
+};
+
+void show_store(const ui::MainWindow& w) { w.set_current_page(0); }
+
+const DialogCase kDialogs[] = {
+    {"account dialog sign-in",
+     show_store,
+     [](const ui::MainWindow& w) {
+       w.set_account_dialog_mode(0);
+       w.set_account_dialog_visible(true);
+     },
+     [](const ui::MainWindow& w) { w.set_account_dialog_visible(false); },
+     "account_dialog_frame",
+     "modal_backdrop_area",
+     {"username_field", "password_field"},
+     "store_search"},
+    {"account dialog sign-up",
+     show_store,
+     [](const ui::MainWindow& w) {
+       w.set_account_dialog_mode(1);
+       w.set_account_dialog_visible(true);
+     },
+     [](const ui::MainWindow& w) { w.set_account_dialog_visible(false); },
+     "account_dialog_frame",
+     "modal_backdrop_area",
+     {"username_field", "email_field", "password_field", "invite_code_field"},
+     "store_search"},
+    {"product activation",
+     show_store,
+     [](const ui::MainWindow& w) { w.set_redeem_dialog_visible(true); },
+     [](const ui::MainWindow& w) { w.set_redeem_dialog_visible(false); },
+     "activate_product_dialog_frame",
+     "modal_backdrop_area",
+     {"redeem_code_field"},
+     "store_search"},
+    {"profile edit",
+     [](const ui::MainWindow& w) {
+       sign_in(w);
+       w.set_current_page(3);
+     },
+     [](const ui::MainWindow& w) { click_in_view(w.window(), "profile_edit_button"); },
+     [](const ui::MainWindow& w) {
+       h::click(h::find_item(w.window(), QStringLiteral("profile_edit_close")));
+     },
+     "profile_edit_form",
+     "profile_edit_backdrop",
+     {"profile_edit_name", "profile_edit_country", "profile_edit_bio"},
+     "profile_comment_field"},
+    // Dialogs without fields: Tab reaches nothing behind them either.
+    {"checkout",
+     show_store,
+     [](const ui::MainWindow& w) {
+       w.set_checkout_title("Jogo");
+       w.set_checkout_visible(true);
+     },
+     [](const ui::MainWindow& w) { w.set_checkout_visible(false); },
+     "checkout_dialog_frame",
+     "modal_backdrop_area",
+     {},
+     "store_search"},
+    {"move dialog",
+     show_store,
+     [](const ui::MainWindow& w) { w.set_move_install_dialog_visible(true); },
+     [](const ui::MainWindow& w) { w.set_move_install_dialog_visible(false); },
+     "move_dialog_frame",
+     "modal_backdrop_area",
+     {},
+     "store_search"},
+};
+
+// Where the focus is when the first key is pressed with the dialog open.
+enum class Start { kNothingFocused, kFieldBehindFocused, kBackdropClicked };
+const char* describe(Start start) {
+  switch (start) {
+    case Start::kNothingFocused:
+      return "nothing focused";
+    case Start::kFieldBehindFocused:
+      return "a field behind focused";
+    case Start::kBackdropClicked:
+      return "after a backdrop click";
+  }
+  return "";
+}
+
+// Clicks the dialog's backdrop over the field behind (or off the card where the card covers it).
+void click_backdrop(QQuickWindow* w, QQuickItem* dialog, const DialogCase& c) {
+  QQuickItem* backdrop = h::find_item(dialog, QString::fromUtf8(c.backdrop));
+  ASSERT_NE(backdrop, nullptr);
+  const QRectF area = h::scene_rect(backdrop);
+  const QPointF over_field = h::scene_rect(h::find_item(w, QString::fromUtf8(c.behind))).center();
+  bool under_card = false;
+  for (const char* card : {"modal_card", "profile_edit_card"})
+    if (QQuickItem* item = h::find_item(dialog, QString::fromUtf8(card)))
+      under_card = under_card || h::scene_rect(item).contains(over_field);
+  const QPointF at = area.contains(over_field) && !under_card
+                         ? over_field
+                         : QPointF(area.left() + 8, area.bottom() - 8);
+  h::click(backdrop, backdrop->mapFromScene(at));
+}
+
+// One shown main window: the dialog is opened, used from the keyboard and closed once per start.
+void walk_into_dialog(const DialogCase& c, QSize size, bool forward) {
+  Shown shown = show<ui::MainWindow>([&](const ui::MainWindow& w) {
+    w.window()->resize(size);
+    c.show_page(w);
+  });
+  ASSERT_NE(shown.window, nullptr);
+  auto& main = *std::static_pointer_cast<ui::MainWindow>(shown.owner);
+  QQuickWindow* w = shown.window;
+  ASSERT_TRUE(h::wait_until([&] { return w->size() == size; }));
+  ASSERT_NE(field_input(w, c.behind), nullptr);
+  int round = 0;
+  for (const Start start :
+       {Start::kNothingFocused, Start::kFieldBehindFocused, Start::kBackdropClicked}) {
+    SCOPED_TRACE(describe(start));
+    if (start == Start::kFieldBehindFocused) {
+      click_in_view(w, c.behind);
+      ASSERT_EQ(w->activeFocusItem(), field_input(w, c.behind));
+    }
+    c.open(main);
+    h::settle();
+    QQuickItem* dialog = h::find_item(w, QString::fromUtf8(c.frame));
+    ASSERT_NE(dialog, nullptr);
+    const QList<QQuickItem*> behind = inputs_behind(w, dialog);
+    ASSERT_TRUE(behind.contains(field_input(w, c.behind)));
+    const std::vector<std::string> behind_texts = texts_of(behind);
+    if (start == Start::kBackdropClicked) click_backdrop(w, dialog, c);
+    // Nothing behind holds the focus, not even the field that held it when the dialog opened:
+    // what is typed now reaches no field.
+    EXPECT_FALSE(behind.contains(w->activeFocusItem()));
+    std::vector<QString> texts;
+    for (const char* name : c.fields) {
+      ASSERT_NE(field_input(w, name), nullptr) << name;
+      texts.push_back(field_input(w, name)->property("text").toString());
+    }
+    type(w, QStringLiteral("z"));
+    EXPECT_EQ(texts_of(behind), behind_texts);
+    QTest::keyClick(w, Qt::Key_Tab, forward ? Qt::NoModifier : Qt::ShiftModifier);
+    const QString typed = QStringLiteral("k%1").arg(round++);
+    type(w, typed);
+    if (!c.fields.empty()) {
+      const std::size_t landed = forward ? 0 : c.fields.size() - 1;
+      EXPECT_EQ(focused_field(w, c.fields), c.fields[landed]);
+      for (std::size_t i = 0; i < c.fields.size(); ++i)
+        EXPECT_EQ(field_input(w, c.fields[i])->property("text").toString(),
+                  texts[i] + (i == landed ? typed : QString()))
+            << c.fields[i];
+    }
+    EXPECT_FALSE(behind.contains(w->activeFocusItem()));
+    EXPECT_EQ(texts_of(behind), behind_texts);
+    c.close(main);
+    h::settle();
+    ASSERT_EQ(h::find_item(w, QString::fromUtf8(c.frame)), nullptr);
+  }
+}
+
+// With a dialog of the main window open, Tab goes to its first field and Shift+Tab to its last
+// from wherever the focus is (nothing focused, a field behind, after a click on the backdrop);
+// the typed text lands there and no field behind changes.
+TEST(FormFocus, TabWithADialogOpenGoesIntoTheDialogFromWhereverTheFocusIs) {
+  for (const auto& c : kDialogs)
+    for (const QSize size : {QSize(1040, 640), QSize(980, 580)})
+      for (const bool forward : {true, false}) {
+        SCOPED_TRACE(std::string(c.dialog) + (forward ? ", Tab, " : ", Shift+Tab, ") +
+                     std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        walk_into_dialog(c, size, forward);
+      }
 }
 
 TEST(FormFocus, TheSignInFormsAreUsedFromTheKeyboard) {

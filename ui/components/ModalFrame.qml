@@ -18,7 +18,8 @@ Rectangle {
     property real content_minimum_height: 0
     default property alias content: cardClip.flickableData
     readonly property alias card: card
-    // Tab and Shift+Tab in a field of the card stay among the card's fields.
+    // Tab and Shift+Tab in a field of the card stay among the card's fields; from anywhere behind
+    // the frame they enter the card.
     readonly property bool focus_fence: true
     signal backdrop_clicked()
 
@@ -29,6 +30,8 @@ Rectangle {
     y: 38
     height: area_height - 38
     color: Qt.rgba(0x0E / 255, 0x0E / 255, 0x0E / 255, 0.94)
+
+    ModalFocusGuard { fence: frame }
 
     MouseArea {
         objectName: "modal_backdrop_area"

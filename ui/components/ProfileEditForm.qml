@@ -7,8 +7,11 @@ import Halvo
 Item {
     id: form
     property var screen
-    // Tab and Shift+Tab in a field of the card stay among the card's fields.
+    // Tab and Shift+Tab in a field of the card stay among the card's fields; from anywhere behind
+    // the form they enter the card.
     readonly property bool focus_fence: true
+
+    ModalFocusGuard { fence: form }
 
     Rectangle {
         objectName: "profile_edit_backdrop"
