@@ -283,13 +283,16 @@ const DialogCase kDialogs[] = {
      {"username_field", "email_field", "password_field", "invite_code_field"},
      "store_search"},
     {"product activation",
-     show_store,
+     [](const ui::MainWindow& w) {
+       sign_in(w);
+       w.set_current_page(2);
+     },
      [](const ui::MainWindow& w) { w.set_redeem_dialog_visible(true); },
      [](const ui::MainWindow& w) { w.set_redeem_dialog_visible(false); },
      "activate_product_dialog_frame",
      "modal_backdrop_area",
      {"redeem_code_field"},
-     "store_search"},
+     "find_players_field"},
     {"profile edit",
      [](const ui::MainWindow& w) {
        sign_in(w);
