@@ -41,7 +41,7 @@ Item {
         completed_slot.item ? completed_slot.item.implicitWidth : 0)
     // The column's sections measure their texts lazily while the column lays them out, so the
     // width is written once the current change has settled rather than inside it.
-    property real viewport_width
+    property real viewport_width: width
     Binding on viewport_width {
         value: Math.max(scroll.availableWidth, downloads.content_minimum_width + 2 * downloads.side_margin)
         delayed: true
