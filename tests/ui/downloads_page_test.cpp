@@ -3,8 +3,10 @@
 // bytes line and accessible labels, the rows' scrolling, the side margin, the actions it forwards
 // to the main window callbacks and the fade-in of each visit. The tests that take screenshots are
 // in downloads_page_screenshots_test.cpp.
+#include <QCoreApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QWheelEvent>
 #include <memory>
 #include <string>
 #include <vector>
@@ -278,6 +280,73 @@ TEST_F(DownloadsPage, ATallColumnScrollsAndAFreshVisitStartsAtTheTop) {
   EXPECT_GT(flickable()->property("contentY").toReal(), 0);
   open_page();
   EXPECT_EQ(flickable()->property("contentY").toReal(), 0);
+}
+
+// At the default and the minimum window size the column fits, so the page has no sideways
+// extent. A value too long for the window keeps its natural width: the sections widen to the
+// card's minimum width, nothing is cut or squeezed, and the sideways wheel brings the rest of
+// the row into view.
+TEST_F(DownloadsPage, AColumnWiderThanTheWindowScrollsSideways) {
+  const QString long_time =
+      q("Calculando o tempo restante a partir da taxa média dos últimos minutos de transferência");
+  QQuickItem* flick = nullptr;
+  quint64 stamp = 1000;
+  const auto wheel_sideways = [&] {
+    const QPoint at = h::scene_rect(page()).center().toPoint();
+    for (int i = 0; i < 3; ++i) {
+      QWheelEvent wheel(at, win->window()->mapToGlobal(at), {}, {-120, 0}, Qt::NoButton,
+                        Qt::NoModifier, Qt::NoScrollPhase, false);
+      wheel.setTimestamp(stamp += 50);
+      QCoreApplication::sendEvent(win->window(), &wheel);
+    }
+  };
+  const auto content_x = [&] { return flick->property("contentX").toReal(); };
+  const auto content_width = [&] { return flick->property("contentWidth").toReal(); };
+  for (const QSize size : {QSize(1040, 640), QSize(980, 580)}) {
+    SCOPED_TRACE(size.width());
+    open_page();
+    flick = find("downloads_scroll")->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(flick, nullptr);
+    win->window()->resize(size);
+    set_downloading();
+    win->set_download_time_left("36s restantes");
+    h::settle();
+    ASSERT_EQ(page()->width(), size.width());
+    EXPECT_LE(content_width(), page()->width());
+    wheel_sideways();
+    h::settle();
+    EXPECT_EQ(content_x(), 0);
+
+    win->set_download_time_left(long_time.toStdString());
+    auto* card = find("download_stats_card");
+    auto* time = find("download_stat_time_value");
+    ASSERT_EQ(time->property("text").toString(), long_time);
+    // The row places its columns on the frame after their widths change.
+    const auto inside_card = [&] {
+      return h::scene_rect(time).right() <= h::scene_rect(card).right() - 20 + 1;
+    };
+    ASSERT_TRUE(h::wait_until([&] { return content_width() > page()->width() && inside_card(); }));
+    const qreal need = card->property("minimum_width").toReal();
+    EXPECT_GT(need + 48, page()->width());
+    EXPECT_EQ(content_width(), need + 48);
+    EXPECT_NEAR(card->width(), need, 1);  // the layout snaps to whole pixels
+    EXPECT_NEAR(find("current_download_card")->width(), need, 1);
+    EXPECT_GE(time->width(), time->implicitWidth() - 1);
+    EXPECT_EQ(h::scene_rect(card).left(), 24);
+
+    wheel_sideways();
+    EXPECT_TRUE(h::wait_until([&] { return content_x() > 0; }));
+    // Wheel on until the far end: the row's right end shows inside the page.
+    EXPECT_TRUE(h::wait_until(
+        [&] {
+          wheel_sideways();
+          return content_x() >= content_width() - page()->width() - 0.5 &&
+                 !flick->property("moving").toBool();
+        },
+        5000));
+    EXPECT_LE(h::scene_rect(time).right(), h::scene_rect(page()).right());
+    EXPECT_GE(h::scene_rect(time).left(), h::scene_rect(page()).left());
+  }
 }
 
 }  // namespace

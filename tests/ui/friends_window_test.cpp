@@ -469,32 +469,39 @@ TEST_F(Friends, AddFriendFormAndTitleButtons) {
 }
 
 // The controls of the header and of the two bars, at the default and the minimum size: the
-// copy-code button 10 down and 14 from the right edge, the search field, the add-friend field
-// and its button at the top edge of their bars, each at its fixed size.
+// copy-code button 10 down and 14 from the right edge; the search bar's icon and field and the
+// add-friend bar's field and button centred as groups in their bars at their preferred widths
+// (the fields 160), the fields and the button at the top edge of their bars. The x positions
+// are the window's (the bars sit inside the frame's 1 px border, which centring cancels out).
 TEST_F(Friends, BarControlsSitAtTheirPlaces) {
   const struct {
     const char* control;
     const char* bar;
-    double y, width, height;  // width 0: not fixed
+    double y, width, height;
+    double x_at_340, x_at_300;  // in the window; -1: not checked
   } cases[] = {
-      {"copy_code_button", "user_header", 10, 32, 32},
-      {"search_field", "search_bar", 0, 0, 30},
-      {"add_friend_field", "add_friend_bar", 0, 0, 30},
-      {"add_friend_button", "add_friend_bar", 0, 72, 30},
+      {"copy_code_button", "user_header", 10, 32, 32, -1, -1},
+      {"search_icon", "search_bar", 15, 14, 14, 79, 59},
+      {"search_field", "search_bar", 0, 160, 30, 101, 81},
+      {"add_friend_field", "add_friend_bar", 0, 160, 30, 50, 30},
+      {"add_friend_button", "add_friend_bar", 0, 72, 30, 218, 198},
   };
   for (const QSize size : {QSize(340, 600), QSize(300, 480)}) {
     SCOPED_TRACE(size.width());
     win->window()->resize(size);
+    ASSERT_TRUE(h::wait_until([&] { return win->window()->width() == size.width(); }));
     h::settle();
     for (const auto& c : cases) {
       SCOPED_TRACE(c.control);
       const QRectF r = h::scene_rect(item(c.control));
       const QRectF bar = h::scene_rect(item(c.bar));
-      EXPECT_DOUBLE_EQ(r.y() - bar.y(), c.y);
-      EXPECT_DOUBLE_EQ(r.height(), c.height);
-      if (c.width > 0) {
-        EXPECT_DOUBLE_EQ(r.width(), c.width);
+      const double x = size.width() == 340 ? c.x_at_340 : c.x_at_300;
+      if (x >= 0) {
+        EXPECT_DOUBLE_EQ(r.x(), x);
       }
+      EXPECT_DOUBLE_EQ(r.y() - bar.y(), c.y);
+      EXPECT_DOUBLE_EQ(r.width(), c.width);
+      EXPECT_DOUBLE_EQ(r.height(), c.height);
       EXPECT_LE(r.bottom(), bar.bottom());
     }
     EXPECT_DOUBLE_EQ(h::scene_rect(item("copy_code_button")).right(),

@@ -28,6 +28,13 @@ Rectangle {
     border.color: "#262626"
     radius: 8
     implicitWidth: content.implicitWidth + 40
+    // The narrowest the card can be without cutting a text: the wider of the header row (tile,
+    // titles and the pause button) and the statistics row at their natural widths, plus the
+    // padding. Values do not elide, so a long one widens it.
+    readonly property real minimum_width: 40 + Math.max(
+        36 + 12 + Math.max(title.implicitWidth, state_line.implicitWidth) + pause_slot.Layout.preferredWidth,
+        network_column.natural_width + disk_column.natural_width + progress_column.natural_width
+            + time_column.natural_width + 3 * 1 + 6 * stats.spacing)
     implicitHeight: content.implicitHeight + 40
 
     ColumnLayout {
@@ -71,6 +78,7 @@ Rectangle {
                     spacing: 2
                     Layout.alignment: Qt.AlignVCenter
                     PlainText {
+                        id: title
                         objectName: "download_stats_title"
                         text: "GERENCIADOR DE DOWNLOADS"
                         font.pixelSize: 16
@@ -79,6 +87,7 @@ Rectangle {
                         color: "#ffffff"
                     }
                     PlainText {
+                        id: state_line
                         objectName: "download_stats_state"
                         text: card.state_text
                         font.pixelSize: 12
@@ -90,6 +99,7 @@ Rectangle {
             Item { Layout.fillWidth: true }
 
             Loader {
+                id: pause_slot
                 objectName: "download_pause_slot"
                 active: card.present
                 visible: active

@@ -32,7 +32,20 @@ Item {
     readonly property string time_left_text: state ? state.download_time_left : ""
 
     readonly property real side_margin: window_width > 1280 ? Math.max(24, (window_width - 1280) / 2) : 24
-    readonly property alias viewport_width: scroll.availableWidth
+    // The narrowest the column's sections can be without cutting their content: texts that do
+    // not elide keep their natural width. A wider need than the window scrolls sideways.
+    readonly property real content_minimum_width: Math.max(
+        stats_card.minimum_width,
+        empty_slot.item ? empty_slot.item.implicitWidth : 0,
+        queue_slot.item ? queue_slot.item.implicitWidth : 0,
+        completed_slot.item ? completed_slot.item.implicitWidth : 0)
+    // The column's sections measure their texts lazily while the column lays them out, so the
+    // width is written once the current change has settled rather than inside it.
+    property real viewport_width: width
+    Binding on viewport_width {
+        value: Math.max(scroll.availableWidth, downloads.content_minimum_width + 2 * downloads.side_margin)
+        delayed: true
+    }
 
     function zero(text, fallback) { return text === "" ? fallback : text }
 
@@ -70,12 +83,12 @@ Item {
         objectName: "downloads_scroll"
         anchors.fill: parent
         clip: true
-        contentWidth: availableWidth
+        contentWidth: downloads.viewport_width
         contentHeight: column.implicitHeight + 56
 
         Item {
             objectName: "downloads_viewport"
-            width: scroll.availableWidth
+            width: downloads.viewport_width
             height: Math.max(scroll.availableHeight, scroll.contentHeight)
 
             ColumnLayout {
@@ -87,6 +100,7 @@ Item {
                 spacing: 24
 
                 DownloadStatsCard {
+                    id: stats_card
                     objectName: "download_stats_card"
                     Layout.fillWidth: true
                     Layout.preferredHeight: implicitHeight
@@ -103,6 +117,7 @@ Item {
                 }
 
                 Loader {
+                    id: empty_slot
                     objectName: "downloads_empty_slot"
                     active: !downloads.download_active && !downloads.download_paused && downloads.queue_count === 0
                     visible: active
@@ -113,6 +128,7 @@ Item {
                 }
 
                 Loader {
+                    id: queue_slot
                     objectName: "download_queue_slot"
                     active: downloads.queue_count > 0
                     visible: active
@@ -122,6 +138,7 @@ Item {
                 }
 
                 Loader {
+                    id: completed_slot
                     objectName: "completed_downloads_slot"
                     active: downloads.completed_count > 0
                     visible: active

@@ -239,22 +239,31 @@ Window {
 
             // Search bar
             Rectangle {
+                id: search_bar
                 objectName: "search_bar"
                 Layout.fillWidth: true
                 Layout.preferredHeight: 44
                 color: Theme.bar
+                // A centred row, padding 12 and spacing 8: icon and field at their preferred
+                // widths while they fit, else the field takes what the icon leaves (at least 160).
+                readonly property real room: width - 24
+                readonly property real group: 14 + 8 + search.implicitWidth
+                readonly property real start: 12 + Math.max(0, (room - group) / 2)
+                readonly property real field_width: room > group ? search.implicitWidth
+                                                                 : Math.max(160, room - 22)
                 Rectangle { x: 0; y: 43; width: parent.width; height: 1; color: Theme.line }
                 SvgIcon {
-                    x: 12; y: 15; width: 14; height: 14
+                    objectName: "search_icon"
+                    x: search_bar.start; y: 15; width: 14; height: 14
                     svg: Icons.svg('<circle cx="11" cy="11" r="8"/><line x1="21" y1="21" x2="16.65" y2="16.65"/>')
                     color: Theme.muted
                 }
                 TextField {
                     id: search
                     objectName: "search_field"
-                    x: 12 + 14 + 8
+                    x: search_bar.start + 14 + 8
                     y: 0
-                    width: parent.width - x - 12
+                    width: search_bar.field_width
                     height: 30
                     placeholder_text: "Buscar amigos..."
                     onEdited: (text) => root.state.search_text = text
@@ -347,10 +356,18 @@ Window {
 
             // Add-friend bar
             Rectangle {
+                id: add_bar
                 objectName: "add_friend_bar"
                 Layout.fillWidth: true
                 Layout.preferredHeight: 48
                 color: Theme.bar
+                // A centred row, padding 10 and spacing 8: field and button at their preferred
+                // widths while they fit, else the field takes what the button leaves (at least 160).
+                readonly property real room: width - 20
+                readonly property real group: add_field.implicitWidth + 8 + 72
+                readonly property real start: 10 + Math.max(0, (room - group) / 2)
+                readonly property real field_width: room > group ? add_field.implicitWidth
+                                                                 : Math.max(160, room - 80)
                 Rectangle { x: 0; y: 0; width: parent.width; height: 1; color: Theme.line }
                 function submit() {
                     const text = add_field.text
@@ -361,17 +378,16 @@ Window {
                 TextField {
                     id: add_field
                     objectName: "add_friend_field"
-                    x: 10
+                    x: add_bar.start
                     y: 0
-                    width: parent.width - 10 - 8 - 72 - 10
+                    width: add_bar.field_width
                     height: 30
                     placeholder_text: "Nome ou #código do amigo..."
                     onAccepted: parent.submit()
                 }
                 ButtonBase {
                     objectName: "add_friend_button"
-                    anchors.right: parent.right
-                    anchors.rightMargin: 10
+                    x: add_bar.start + add_bar.field_width + 8
                     y: 0
                     width: 72; height: 30; radius: 4
                     idleColor: Theme.blueDark
