@@ -1,8 +1,9 @@
 // A download cut by killing the real launcher binary (SIGKILL, nothing of it runs at the end) and
 // a new start on the same configuration: the library offers "RETOMAR (<what remains>)", never a
 // plain "INSTALAR" that starts over, and the resume fetches only what the first run did not
-// finish. The local backend holds the last chunk of the game's large file (it sends a few bytes,
-// then nothing), so the first run is stopped where every other object is in the staging folder.
+// keep. The local backend holds one object (it sends a few bytes, then nothing), so the first run
+// is killed at a known point: the large file's last chunk outstanding with its leading chunks
+// written, or a small file outstanding with the large file finished.
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -56,7 +57,23 @@ class LauncherResume : public ::testing::Test {
     for (const auto& f : manifest.files)
       if (f.path == kBigFile && f.chunks) chunks = *f.chunks;
     ASSERT_GE(chunks.size(), 3u);
+  }
+  void TearDown() override { stop(); }
+  void stop() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      EXPECT_EQ(halvotest::wait_exit(pid_, 30s), 0) << log_text();
+    }
+    pid_ = 0;
+  }
 
+  // A new launcher home in its own folder: the configuration of a signed-in user owning the game
+  // alone, with one library folder and nothing installed.
+  void new_home(const std::string& name) {
+    root = tmp / name;
+    logs = root / "logs";
+    library = root / "Biblioteca";
+    staging = library / "downloading" / kGame;
     const auto& s = server.server();
     fs::create_directories(library);
     const std::string token = s.login("alice", "alice123");
@@ -75,24 +92,18 @@ class LauncherResume : public ::testing::Test {
         {"install_dir", library.string()},
         {"library_folders",
          {{{"path", library.string()}, {"label", "Biblioteca"}, {"is_default", true}}}}};
-    std::ofstream(tmp / "config.json") << config.dump(2);
-  }
-  void TearDown() override {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      EXPECT_EQ(halvotest::wait_exit(pid_, 30s), 0) << log_text();
-    }
+    std::ofstream(root / "config.json") << config.dump(2);
   }
 
   // Starts the launcher with a window driver of its own and opens the library.
   void start(halvotest::WindowDriver& d) {
     driver = &d;
-    std::vector<std::string> env = halvotest::launcher_env(tmp.path(), logs);
+    std::vector<std::string> env = halvotest::launcher_env(root, logs);
     env.push_back("HALVOLAUNCHER_TEST_ENV=1");
     env.push_back("SPDLOG_LEVEL=debug");
     for (auto& e : d.env()) env.push_back(e);
     pid_ = halvotest::start_program(fs::path(HALVO_BIN_DIR) / "halvolauncher", {}, env,
-                                    tmp / "out.txt");
+                                    root / "out.txt");
     ASSERT_GT(pid_, 0);
     ASSERT_TRUE(d.wait_shown("library_tab")) << log_text();
     ASSERT_TRUE(d.click("library_tab")) << d.last_error();
@@ -101,7 +112,7 @@ class LauncherResume : public ::testing::Test {
     })) << describe();
   }
   std::string log_text() const {
-    return halvotest::launcher_log_text(logs) + halvotest::read_file(tmp / "out.txt");
+    return halvotest::launcher_log_text(logs) + halvotest::read_file(root / "out.txt");
   }
   std::string describe() {
     std::string d;
@@ -134,14 +145,15 @@ class LauncherResume : public ::testing::Test {
     return ec ? 0 : n;
   }
 
+  void resume_after_kill(const std::string& held, int sent, const std::filesystem::path& written,
+                         std::uint64_t at_least);
+
   halvotest::GameServer server{{{kGame, "Resume Run", false, std::nullopt, {}}}, {"alice"}};
   std::map<std::string, std::string> files;
   hl::core::content::GameManifest manifest;
   std::vector<hl::core::content::FileChunk> chunks;  // of the large file, in file order
   halvotest::TempDir tmp;
-  fs::path logs = tmp / "logs";
-  fs::path library = tmp / "Biblioteca";
-  fs::path staging = library / "downloading" / kGame;
+  fs::path root, logs, library, staging;
   halvotest::WindowDriver* driver = nullptr;
   pid_t pid_ = 0;
 };
@@ -149,14 +161,41 @@ class LauncherResume : public ::testing::Test {
 }  // namespace
 
 TEST_F(LauncherResume, AKilledDownloadIsOfferedAsAResumeAndFinishesFromWhereItStopped) {
-  const std::string held = *chunks.back().chunk_url;
+  std::string small_object;
+  for (const auto& f : manifest.files)
+    if (f.path == "levels/one.dat") small_object = f.download_path.value_or(f.path);
+  struct Case {
+    const char* name;
+    std::string held;  // the object the backend sends `sent` bytes of, then nothing
+    int sent;
+    fs::path written;        // the staging file that must hold bytes when the launcher is killed
+    std::uint64_t at_least;  // how many
+  };
+  const Case cases[] = {
+      {"the large file's last chunk held", *chunks.back().chunk_url, 16,
+       fs::path(kBigFile).concat(".asm.part"), chunks[0].size},
+      {"a small file held, the large one finished", small_object, 20000, fs::path(kBigFile),
+       files.at(kBigFile).size()},
+  };
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(new_home("run-" + std::to_string(++run)));
+    ASSERT_NO_FATAL_FAILURE(resume_after_kill(c.held, c.sent, c.written, c.at_least));
+    stop();
+  }
+}
+
+void LauncherResume::resume_after_kill(const std::string& held, int sent, const fs::path& written,
+                                       std::uint64_t at_least) {
+  server.server().clear_faults();
   server.server().add_fault({{"path", std::string("/store/") + kGame + "/" + held},
-                             {"stall_after", 16},
+                             {"stall_after", sent},
                              {"stall_ms", 0}});
 
-  // The first run: a fresh install, killed once the held chunk is asked for and the large file's
-  // assembly holds its first chunk.
-  halvotest::WindowDriver first(tmp / "driver-1");
+  // The first run: a fresh install, killed once the held object is asked for and the staging
+  // folder holds the bytes the case names.
+  halvotest::WindowDriver first(root / "driver-1");
   ASSERT_NO_FATAL_FAILURE(start(first));
   std::string offered;
   ASSERT_TRUE(wait_text("library_action_label", [&](const std::string& t) {
@@ -164,19 +203,23 @@ TEST_F(LauncherResume, AKilledDownloadIsOfferedAsAResumeAndFinishesFromWhereItSt
     return t.starts_with("INSTALAR (");
   })) << describe();
   press("library_action_button");
-  const fs::path assembled = staging / (std::string(kBigFile) + ".asm.part");
   ASSERT_TRUE(halvotest::wait_until(
-      [&] { return object_requests().contains(held) && size_or_zero(assembled) >= chunks[0].size; },
+      [&] {
+        return object_requests().contains(held) && size_or_zero(staging / written) >= at_least;
+      },
       60s))
       << describe();
   kill(pid_, SIGKILL);
   EXPECT_EQ(halvotest::wait_exit(pid_, 30s), -1);
   pid_ = 0;
   ASSERT_FALSE(fs::exists(library / kGame / ".halvolauncher_installed.json"));
+  const fs::path assembled = staging / (std::string(kBigFile) + ".asm.part");
 
-  // What the killed run left: the large file's leading chunks written whole, and the other files
-  // whole or in part. The rest is what a resume fetches.
-  const std::uintmax_t kept_length = size_or_zero(assembled);
+  // What the killed run left: the large file finished, or its leading chunks written whole, and
+  // the other files whole or in part. The rest is what a resume fetches.
+  const std::uint64_t big_size = files.at(kBigFile).size();
+  const std::uintmax_t kept_length =
+      size_or_zero(staging / kBigFile) == big_size ? big_size : size_or_zero(assembled);
   std::uint64_t remaining = 0;
   std::set<std::string> kept_objects;
   for (const auto& c : chunks) {
@@ -185,7 +228,6 @@ TEST_F(LauncherResume, AKilledDownloadIsOfferedAsAResumeAndFinishesFromWhereItSt
     else
       remaining += hl::core::content::transfer_size(c);
   }
-  ASSERT_FALSE(kept_objects.contains(held));
   for (const auto& f : manifest.files) {
     if (f.path == kBigFile) continue;
     if (size_or_zero(staging / f.path) == f.size) {
@@ -197,10 +239,12 @@ TEST_F(LauncherResume, AKilledDownloadIsOfferedAsAResumeAndFinishesFromWhereItSt
                  std::min<std::uint64_t>(raw, hl::core::content::transfer_size(f));
   }
 
+  ASSERT_FALSE(kept_objects.contains(held));
+
   // The second run offers the resume of what remains, and shows no other offer before it.
   server.server().clear_faults();
   server.server().clear_requests();
-  halvotest::WindowDriver second(tmp / "driver-2");
+  halvotest::WindowDriver second(root / "driver-2");
   ASSERT_NO_FATAL_FAILURE(start(second));
   std::vector<std::string> labels;
   ASSERT_TRUE(wait_text("library_action_label", [&](const std::string& t) {
