@@ -28,6 +28,7 @@
 #include "handlers/auth/account_state.h"
 #include "handlers/images/images.h"
 #include "handlers/library/callbacks.h"
+#include "handlers/library/view.h"
 #include "handlers/store/catalog.h"
 #include "handlers/store/decorations.h"
 #include "handlers/store/openers.h"
@@ -36,6 +37,7 @@
 #include "support/temp_home.h"
 #include "support/ui/harness.h"
 #include "support/ui/url_recorder.h"
+#include "ui/library_game_item.h"
 #include "ui/windows/main_window.h"
 
 namespace hl = halvolauncher;
@@ -65,6 +67,31 @@ hl::core::content::GameCatalog content_catalog() {
         std::nullopt,
         {{"linux",
           hl::core::content::GamePlatformInfo{std::string(id) + "/manifest-linux.json"}}}});
+  }
+  return catalog;
+}
+
+// The launcher catalog as the demo backend serves it: its two released games, and entries with
+// no release for the store games it sells without content (here Turbo Kart Zero); Campo Aberto FC
+// is given a release so that one acquired game can be installed.
+hl::core::content::GameCatalog demo_catalog() {
+  hl::core::content::GameCatalog catalog;
+  struct Entry {
+    const char* id;
+    const char* name;
+    bool released;
+  };
+  int app_id = 3001;
+  for (const Entry& e :
+       {Entry{"nebula-drift", "Nebula Drift", true}, Entry{"pixel-harvest", "Pixel Harvest", true},
+        Entry{"turbo-kart-zero", "Turbo Kart Zero", false},
+        Entry{"tides-of-iron", "Tides of Iron", false},
+        Entry{"campo-aberto-fc", "Campo Aberto FC", true}}) {
+    hl::core::content::GameEntry entry{e.id, app_id++, e.name, "", std::nullopt, {}};
+    if (e.released)
+      entry.platforms.emplace(
+          "linux", hl::core::content::GamePlatformInfo{std::string(e.id) + "/manifest-linux.json"});
+    catalog.games.push_back(std::move(entry));
   }
   return catalog;
 }
@@ -99,7 +126,7 @@ class StoreFlows : public ::testing::Test {
     main->show();
     ASSERT_TRUE(h::show_and_expose(main->window()));
     h::hover_away(main->window(), {1390, 890});
-    ctx.app_state = hl::make_app_state(cfg, content_catalog(), hl::core::GameId("x"));
+    ctx.app_state = hl::make_app_state(cfg, catalog, selected);
     ctx.main_window = main->as_weak();
     ctx.runtime = &runtime;
     ctx.backend = hl::make_backend_client(server.base_url());
@@ -166,6 +193,23 @@ class StoreFlows : public ::testing::Test {
       if (model->data(model->index(r, 0), role).toString().toStdString() == id) return true;
     return false;
   }
+  // The library row of the id, if listed.
+  std::optional<hl::ui::LibraryGameItem> library_row(const std::string& id) const {
+    auto* model = main->state().library_games();
+    if (model == nullptr) return std::nullopt;
+    const auto names = model->roleNames();
+    for (int r = 0; r < model->rowCount(); ++r) {
+      const QModelIndex at = model->index(r, 0);
+      if (model->data(at, names.key("id", -1)).toString().toStdString() != id) continue;
+      hl::ui::LibraryGameItem row;
+      row.id = id;
+      row.status = model->data(at, names.key("status", -1)).toString().toStdString();
+      row.available = model->data(at, names.key("available", -1)).toBool();
+      row.selected = model->data(at, names.key("selected", -1)).toBool();
+      return row;
+    }
+    return std::nullopt;
+  }
   nlohmann::json me() const {
     const std::string token =
         ctx.app_state->with([](hl::AppStateData& d) { return d.config.auth_token.value_or(""); });
@@ -192,6 +236,26 @@ class StoreFlows : public ::testing::Test {
              item("checkout_confirm") != nullptr;
     }));
     h::settle(60);
+  }
+
+  // The launcher catalog and the selected game the window starts with.
+  hl::core::content::GameCatalog catalog = content_catalog();
+  hl::core::GameId selected{"x"};
+  // One pointer click on the item where it stands once its place has stopped changing from one
+  // frame to the next (the dialog lays out its new block first).
+  void click_settled(const char* name) {
+    ASSERT_TRUE(wait([&] { return item(name) != nullptr; })) << name;
+    QRectF last;
+    int same = 0;
+    ASSERT_TRUE(wait([&] {
+      auto* i = item(name);
+      if (i == nullptr) return false;
+      const QRectF now = h::scene_rect(i);
+      same = now == last ? same + 1 : 0;
+      last = now;
+      return same >= 3;
+    })) << name;
+    h::click(item(name));
   }
 
   halvotest::TempHome home;
@@ -332,4 +396,65 @@ TEST_F(StoreFlows, RedeemingAKeyAndAGiftCardFollowsInTheLibraryAndTheWallet) {
   EXPECT_TRUE(owns("nebula-drift"));
   EXPECT_TRUE(wait([&] { return in_library("nebula-drift"); }));
   EXPECT_EQ(me()["wallet_balance_cents"], 3000);
+}
+
+// VER NA BIBLIOTECA after a purchase closes the dialog and shows the library with the acquired
+// game listed and selected: a game without a release for this system shows its unavailable state,
+// one with a release its install actions. Each purchase starts with another game selected.
+TEST_F(StoreFlows, SeeInTheLibraryShowsTheAcquiredGameSelected) {
+  catalog = demo_catalog();
+  selected = hl::core::GameId("nebula-drift");
+  start_as("alice", "alice123");
+  // The library as start-up shows it once the catalog is known.
+  library::post_refresh_library_view(ctx.main_window, ctx.app_state,
+                                     services->refresh_library_view);
+  ASSERT_TRUE(wait([&] { return in_library("nebula-drift"); }));
+  struct Case {
+    const char* id;
+    const char* title;
+    const char* price;
+    const char* before;  // the game selected when the purchase starts
+    bool released;
+  } cases[] = {{"turbo-kart-zero", "Turbo Kart Zero", "R$ 29,90", "nebula-drift", false},
+               {"campo-aberto-fc", "Campo Aberto FC", "R$ 0,00", "turbo-kart-zero", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    EXPECT_EQ(main->get_selected_game_id(), c.before);
+    open_page(c.id, c.title);
+    EXPECT_NE(main->state().current_page(), 1);
+    open_checkout(c.price);
+    h::click(item("checkout_confirm"));
+    ASSERT_TRUE(wait([&] { return main->state().checkout_done(); }));
+    ASSERT_TRUE(owns(c.id));
+    click_settled("checkout_open_library");
+    ASSERT_TRUE(wait([&] { return !main->state().checkout_visible(); }));
+    ASSERT_TRUE(wait([&] {
+      const auto row = library_row(c.id);
+      return main->state().current_page() == 1 && row && row->selected &&
+             main->get_selected_game_id() == c.id &&
+             text("library_detail_title") == QString::fromUtf8(c.title);
+    })) << "page "
+        << main->state().current_page() << ", selected " << main->get_selected_game_id()
+        << ", title " << text("library_detail_title").toStdString();
+    EXPECT_EQ(ctx.app_state->with([](hl::AppStateData& d) { return d.selected_game_id.str(); }),
+              c.id);
+    // Only the acquired game's row shows the selection.
+    for (const char* other : {"nebula-drift", "pixel-harvest", c.before}) {
+      if (std::string(other) == c.id) continue;
+      const auto row = library_row(other);
+      ASSERT_TRUE(row.has_value()) << other;
+      EXPECT_FALSE(row->selected) << other;
+    }
+    const auto row = library_row(c.id);
+    EXPECT_EQ(row->available, c.released);
+    EXPECT_EQ(main->state().selected_game_available(), c.released);
+    if (!c.released) {
+      EXPECT_EQ(row->status, "Indisponível no OS");
+      ASSERT_TRUE(wait([&] { return item("library_platform_notice") != nullptr; }));
+      EXPECT_EQ(item("library_action_row"), nullptr);
+    } else {
+      ASSERT_TRUE(wait([&] { return item("library_action_row") != nullptr; }));
+      EXPECT_EQ(item("library_platform_notice"), nullptr);
+    }
+  }
 }

@@ -132,6 +132,9 @@ class Avatar : public ::testing::Test {
 };
 
 TEST_F(Avatar, ChooseAndRemove) {
+  // What the row leaves in the configuration, on disk and in the shared state: the same as before
+  // the row (a failure or a cancel saves nothing), the uploaded picture's address, or no address.
+  enum class Saved { unchanged, uploaded, cleared };
   struct Case {
     const char* name;
     enum { choose, remove } action;
@@ -140,27 +143,36 @@ TEST_F(Avatar, ChooseAndRemove) {
     bool busy_seen;
     std::string notice_detail;  // empty: no notice
     bool avatar_shown;
-    std::string saved;  // "old", "new" or "absent"
+    Saved saved;
   };
   const std::string upload_refusal = "Formato de imagem não suportado";
   const Case cases[] = {
-      {"cancel", Case::choose, "", false, false, "", false, "none"},
+      {"cancel", Case::choose, "", false, false, "", false, Saved::unchanged},
       {"2,097,153 bytes", Case::choose, png_of_size(avatar::kMaxAvatarBytes + 1), false, false,
-       avatar::texts::too_large, false, "none"},
+       avatar::texts::too_large, false, Saved::unchanged},
       {"not an image", Case::choose, std::string(100, 'x'), true, true, upload_refusal, false,
-       "none"},
+       Saved::unchanged},
       {"2,097,152 bytes", Case::choose, png_of_size(avatar::kMaxAvatarBytes), true, true, "", true,
-       "new"},
-      {"removal", Case::remove, "", true, false, "", false, "absent"},
+       Saved::uploaded},
+      {"removal", Case::remove, "", true, false, "", false, Saved::cleared},
       {"removal without an avatar", Case::remove, "", true, false,
-       "Erro ao remover avatar (404 Not Found)", false, "none"},
+       "Erro ao remover avatar (404 Not Found)", false, Saved::unchanged},
   };
-  std::string saved_before = "old";
+  const fs::path config_file = dir.path() / "config.json";
+  auto file_text = [&]() -> std::optional<std::string> {
+    if (!fs::exists(config_file)) return std::nullopt;
+    return halvotest::read_file(config_file);
+  };
+  auto held_url = [&] {
+    return ctx.app_state->with([](hl::AppStateData& d) { return d.config.auth_user->avatar_url; });
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     server_->clear_requests();
     main.set_notice_detail("");
     main.set_user_avatar(QImage());
+    const std::optional<std::string> file_before = file_text();
+    const std::optional<std::string> held_before = held_url();
     QSignalSpy busy(&main.state(), &ui::MainWindowState::avatar_uploading_changed);
     const fs::path file = dir.path() / "pick.png";
     if (c.action == Case::choose) {
@@ -173,39 +185,44 @@ TEST_F(Avatar, ChooseAndRemove) {
     if (c.requested) {
       ASSERT_TRUE(wait_until([&] { return avatar_requests() == 1; }, 10000));
     }
+    if (c.avatar_shown) {
+      ASSERT_TRUE(wait_until([&] { return main.state().user_avatar().width() > 0; }, 10000));
+    }
+    // The change, its save, the picture's load and what they posted to the window have all
+    // finished: what did not happen can be checked now.
+    ASSERT_TRUE(halvotest::ui::wait_for_work(*runtime_));
+    if (!c.avatar_shown) {
+      EXPECT_TRUE(main.state().user_avatar().isNull());
+    }
     if (!c.notice_detail.empty()) {
-      ASSERT_TRUE(wait_until([&] { return main.state().notice_detail() != ""; }, 10000));
       EXPECT_EQ(main.state().notice_title().toStdString(), avatar::texts::notice_title);
       EXPECT_EQ(main.state().notice_message().toStdString(), avatar::texts::notice_message);
-      EXPECT_EQ(main.state().notice_detail().toStdString(), c.notice_detail);
       EXPECT_EQ(main.state().notice_kind().toStdString(), "system");
       EXPECT_EQ(main.state().notice_icon().toStdString(), "!");
     }
-    if (c.avatar_shown) {
-      ASSERT_TRUE(wait_until([&] { return main.state().user_avatar().width() > 0; }, 10000));
-    } else {
-      halvotest::ui::settle(200);
-      EXPECT_TRUE(main.state().user_avatar().isNull());
-    }
+    EXPECT_EQ(main.state().notice_detail().toStdString(), c.notice_detail);
     EXPECT_EQ(avatar_requests(), c.requested ? 1u : 0u);
     EXPECT_EQ(busy.count(), c.busy_seen ? 2 : 0);
     EXPECT_FALSE(main.state().avatar_uploading());
-    if (c.notice_detail.empty()) {
-      EXPECT_EQ(main.state().notice_detail(), "");
-    }
 
-    if (c.saved == "new") {
-      ASSERT_TRUE(wait_until([&] { return fs::exists(dir.path() / "config.json"); }));
-      auto url = saved_avatar_url();
-      ASSERT_TRUE(url && url->is_string());
-      EXPECT_TRUE(url->get<std::string>().starts_with(server_->base_url() + "/api/avatars/"));
-      saved_before = "new";
-    } else if (c.saved == "absent") {
-      auto url = saved_avatar_url();
-      EXPECT_TRUE(!url || url->is_null());
-      saved_before = "absent";
-    } else if (saved_before == "old") {
-      EXPECT_FALSE(fs::exists(dir.path() / "config.json"));  // nothing saved on a failure
+    switch (c.saved) {
+      case Saved::unchanged:
+        EXPECT_EQ(file_text(), file_before);
+        EXPECT_EQ(held_url(), held_before);
+        break;
+      case Saved::uploaded: {
+        auto url = saved_avatar_url();
+        ASSERT_TRUE(url && url->is_string());
+        EXPECT_TRUE(url->get<std::string>().starts_with(server_->base_url() + "/api/avatars/"));
+        EXPECT_EQ(held_url(), url->get<std::string>());
+        break;
+      }
+      case Saved::cleared: {
+        auto url = saved_avatar_url();
+        EXPECT_TRUE(!url || url->is_null());
+        EXPECT_EQ(held_url(), std::nullopt);
+        break;
+      }
     }
   }
 }
@@ -220,7 +237,7 @@ TEST_F(Avatar, NothingHappensSignedOutOrOffline) {
     });
     main.state().raise_choose_avatar();
     main.state().raise_remove_avatar();
-    halvotest::ui::settle(200);
+    ASSERT_TRUE(halvotest::ui::wait_for_work(*runtime_));
     EXPECT_EQ(ui::pickers::current_dialog(), nullptr);
     EXPECT_EQ(avatar_requests(), 0u);
     ctx.app_state->with([&](hl::AppStateData& d) {
