@@ -22,13 +22,59 @@ fi
 api_url=${line#listening on }
 echo "Local backend: $api_url (demo accounts: tools/devserver/demo/README.md)"
 
+# The launcher runs from a copy under build/default/demo/bin, so that a self-update replaces that
+# copy and never the build's own binary.
+demo_launcher=$PWD/build/default/demo/bin/halvolauncher
+mkdir -p "$(dirname "$demo_launcher")"
+rm -f "$demo_launcher.new" "$demo_launcher.old"
+cp ./build/default/bin/halvolauncher "$demo_launcher.tmp"
+mv -f "$demo_launcher.tmp" "$demo_launcher"
+
+# The update server: a second backend on the same data over TLS (the launcher takes packages
+# from https addresses only), its certificate from a demo CA made on the first run. It
+# publishes the launcher copy itself as the next version, so the launcher offers an update and
+# applying it swaps in the same program.
+demo_tls=build/default/demo/tls
+./tools/demo/make-demo-tls.sh "$demo_tls"
+update_log=build/default/demo/update-server.log
+./build/default/bin/devserver --data "$demo_data" --tls-cert "$demo_tls/server.pem" \
+  --tls-key "$demo_tls/server.key" >"$update_log" 2>&1 &
+update_pid=$!
+trap 'kill "$devserver_pid" "$update_pid" 2>/dev/null || true; wait "$devserver_pid" "$update_pid" 2>/dev/null || true' EXIT
+update_url=
+for _ in $(seq 300); do
+  line=$(head -n 1 "$update_log")
+  if [[ $line == "listening on "* ]]; then update_url=${line#listening on }; break; fi
+  kill -0 "$update_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if [[ -z $update_url ]]; then
+  echo "run.sh: the local update server did not start" >&2
+  exit 1
+fi
+build_version=$(sed -n 's/^project(HalvoLauncher VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+published=$(python3 tools/demo/publish-demo-update.py "$update_url" "$demo_tls/ca.pem" \
+  "$demo_launcher" "$build_version")
+echo "Local update server: $update_url (offers v$published)"
+
 # The demo configuration: kept between runs, pointed at this run's backend (API and content base
-# address); a new one installs games under build/default/demo/games.
+# address) and update server; a new one installs games under build/default/demo/games.
 demo_config=build/default/demo/config.json
 mkdir -p "$(dirname "$demo_config")"
-python3 tools/demo/write-demo-config.py "$demo_config" "$api_url" "$PWD/build/default/demo/games"
+python3 tools/demo/write-demo-config.py "$demo_config" "$api_url" "$PWD/build/default/demo/games" \
+  "$update_url" "$PWD/$demo_tls/ca.pem"
 export HALVOLAUNCHER_CONFIG_PATH="$PWD/$demo_config"
 
 status=0
-./build/default/bin/halvolauncher "$@" || status=$?
+"$demo_launcher" "$@" || status=$?
+# An applied update ends this launcher after starting its replacement from the same path: the
+# backend serves until no launcher runs from the demo copy.
+demo_launcher_running() {
+  local exe
+  for exe in /proc/[0-9]*/exe; do
+    [[ $exe -ef $demo_launcher ]] && return 0
+  done 2>/dev/null
+  return 1
+}
+while demo_launcher_running; do sleep 1; done
 exit "$status"

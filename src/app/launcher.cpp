@@ -225,6 +225,12 @@ int run(int argc, char** argv) {
     while (source.base_url.ends_with('/')) source.base_url.pop_back();
     lifecycle::set_update_source(std::move(source));
   }
+  if (cfg.update_ca_file) {
+    // The CA of a configured update server's certificate (the demo's local TLS backend).
+    auto source = lifecycle::update_source();
+    source.ca_file = *cfg.update_ca_file;
+    lifecycle::set_update_source(std::move(source));
+  }
   lifecycle::wire_update_services(*services, *runtime, life, ctx.main_window, ctx.notices);
   auto sdk_server_slot = std::make_shared<Slot<sdk_server::SharedServer>>();
   wire_sdk_services(*services, *runtime, life, ctx.notices, sdk_server_slot,

@@ -53,8 +53,10 @@ void background_update_check(Lifecycle& lifecycle) {
   auto found = core::updater::fetch_manifest(update_source());
   if (!found)
     kLogger.warn("Background launcher update check failed: " + found.error().chain());
-  else if (*found)
+  else if (*found) {
+    kLogger.info("Background check found a launcher update", {{"version", (*found)->version}});
     lifecycle.set_pending_update(**found);
+  }
   lifecycle.stamp_update_check();
 }
 

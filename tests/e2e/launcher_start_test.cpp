@@ -126,4 +126,51 @@ TEST(LauncherStart, TheStartUpUpdateCheckAsksTheConfiguredServer) {
   EXPECT_TRUE(asked) << halvotest::launcher_log_text(logs);
 }
 
+// An update server over TLS whose certificate a configured CA file vouches for (the demo's
+// shape: the API on one local backend, the updates on a TLS one): the start-up check finds the
+// published release; without the CA file the same server is not trusted and the check fails.
+// The launcher runs from a copy, so that an update it might apply replaces only that copy.
+TEST(LauncherStart, TheStartUpCheckTrustsTheConfiguredUpdateCa) {
+  halvotest::DevServer api;
+  halvotest::DevServer updates(halvotest::DevServerOptions{
+      .data_dir = halvotest::demo_data_dir(), .tls = true, .extra_args = {}});
+  halvotest::TempDir published;
+  halvotest::write_file(published / "package", "#!/bin/sh\n");
+  const nlohmann::json release{{"version", "0.3.20"},
+                               {"package_file", (published / "package").string()}};
+  ASSERT_EQ(updates.call("POST", "/__devserver/launcher-release", release.dump()).status, 204);
+  const struct {
+    bool with_ca;
+    const char* expected;  // in the log once the check ended
+    const char* absent;
+  } cases[] = {
+      {true, "Background check found a launcher update version=\"0.3.20\"",
+       "Background launcher update check failed"},
+      {false, "Background launcher update check failed", "Background check found"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.with_ca ? "with the CA file" : "without it");
+    halvotest::TempDir tmp;
+    const fs::path logs = tmp / "logs";
+    const fs::path launcher = tmp / "bin/halvolauncher";
+    fs::create_directories(launcher.parent_path());
+    fs::copy_file(fs::path(HALVO_BIN_DIR) / "halvolauncher", launcher);
+    nlohmann::json config{
+        {"api_url", api.base_url()}, {"update_url", updates.base_url()}, {"setup_completed", true}};
+    if (c.with_ca) config["update_ca_file"] = updates.ca_file().string();
+    std::ofstream(tmp / "config.json") << config.dump();
+    const std::vector<std::string> env = halvotest::launcher_env(tmp.path(), logs);
+    const pid_t pid = halvotest::start_program(launcher, {}, env, tmp / "out.txt");
+    ASSERT_GT(pid, 0);
+    const bool ended = halvotest::wait_until(
+        [&] { return halvotest::launcher_log_text(logs).find(c.expected) != std::string::npos; },
+        30s);
+    kill(pid, SIGTERM);
+    EXPECT_EQ(halvotest::wait_exit(pid, 30s), 0);
+    const std::string text = halvotest::launcher_log_text(logs);
+    EXPECT_TRUE(ended) << text << halvotest::read_file(tmp / "out.txt");
+    EXPECT_EQ(text.find(c.absent), std::string::npos) << text;
+  }
+}
+
 }  // namespace

@@ -207,7 +207,7 @@ class OverlayHostTest : public ::testing::Test {
     };
     ctx.endpoint = kEndpoint;
     ctx.http.loopback = true;
-    ctx.overlay_program = std::filesystem::path(HALVO_BIN_DIR) / "halvolauncher";
+    ctx.overlay_program = overlay_program_;
     ctx.overlay_args = {"--overlay-ui-host"};
     server_ = sdk::spawn_thread(std::move(ctx));
     ASSERT_TRUE(server_->listener);
@@ -274,6 +274,8 @@ class OverlayHostTest : public ::testing::Test {
   static halvotest::DevServer* devserver_;
   static std::string* alice_token_;
   bool own_devserver_ = false;
+  // The program the SDK server starts as the overlay host.
+  std::filesystem::path overlay_program_ = std::filesystem::path(HALVO_BIN_DIR) / "halvolauncher";
   halvotest::TempDir runtime_dir_;
   halvotest::ScopedEnv runtime_env_{"XDG_RUNTIME_DIR", runtime_dir_.path().c_str()};
   halvotest::TempDir logs_dir_;
@@ -729,6 +731,44 @@ TEST_F(OverlayHostTest, LauncherWindowActionsShowTheUseTheLauncherStatusLine) {
   }
   game.close();
   EXPECT_EQ(host_exit(), 0);
+}
+
+// The overlay's friends window never shows "Convidar" (the overlay knows no hosting state), so
+// the host here is the launcher with that button's callback raised once the list shows a friend
+// (tests/helpers/overlay_invite_host.cpp): the host asks the launcher to invite Bruno, who gets
+// the game invitation through Alice's presence connection, and the status line says so.
+class OverlayInviteTest : public OverlayHostTest {
+ protected:
+  OverlayInviteTest() {
+    overlay_program_ = std::filesystem::path(HALVO_BIN_DIR) / "overlay_invite_host";
+  }
+  halvotest::ScopedEnv invite_{"HALVO_TEST_INVITE", (std::string(kBrunoId) + " bruno").c_str()};
+};
+
+TEST_F(OverlayInviteTest, TheInviteReachesTheFriendAndShowsTheSentStatusLine) {
+  auto alice_presence = connect_alice_presence();
+  auto bruno_presence = core::presence::start(runtime_, devserver_->base_url(),
+                                              devserver_->login("bruno", "bruno123"), "in_game",
+                                              bruno_sink_.handler());
+  ASSERT_TRUE(halvotest::wait_until(
+      [&] { return alice_presence.connected() && bruno_presence.connected(); }, kLong));
+  GameEnd game = opened_host(1.0);
+
+  auto invite = bruno_sink_.wait_for<core::presence::incoming::GameInvite>(kLong);
+  ASSERT_TRUE(invite) << host_log();
+  EXPECT_EQ(invite->from_user_id, kAliceId);
+  EXPECT_EQ(invite->from_username, "alice");
+  EXPECT_EQ(invite->game_id, kGame);
+  EXPECT_EQ(invite->game_name, "Nebula Drift");
+  EXPECT_EQ(invite->connect_string, std::string("p2p:") + kAliceId);
+  const std::string shown =
+      std::string(oh::kStatusLineLog) + std::string(oh::kInviteSentPrefix) + "bruno!";
+  EXPECT_TRUE(
+      halvotest::wait_until([&] { return host_log().find(shown) != std::string::npos; }, kLong))
+      << host_log();
+  game.close();
+  EXPECT_EQ(host_exit(), 0);
+  EXPECT_EQ(occurrences(host_log(), shown), 1u);
 }
 
 // Carla, the second row, has a profile long enough to scroll; every wheel burst over its comment

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "core/auth/calls.h"
 #include "core/content/catalog.h"
@@ -17,6 +18,7 @@
 #include "core/encoding.h"
 #include "core/installer/staging.h"
 #include "core/runtime.h"
+#include "core/updater.h"
 #include "support/content_fixture.h"
 #include "support/devserver.h"
 #include "support/temp_dir.h"
@@ -214,6 +216,76 @@ TEST_F(DemoContent, DemoGameInstallsVerifiesAndRuns) {
   auto played = run("'" + (game / m.exec_linux).string() + "' 0");
   EXPECT_EQ(played.status, 0) << played.output;
   EXPECT_NE(played.output.find("Pixel Harvest 0.9.3 (demo)"), std::string::npos) << played.output;
+}
+
+// The demo's update server: the CA and certificate made by make-demo-tls.sh serve the backend
+// over TLS, publish-demo-update.py publishes a package there as the version after the build's,
+// and the launcher's own manifest check, trusting that CA only, finds it with an https package
+// address on that server that serves the published bytes.
+TEST(DemoUpdateServer, OffersThePublishedPackageAsTheNextVersionOverTls) {
+  TempDir dir;
+  const fs::path tls = dir / "tls";
+  const std::string tools = std::string(HALVO_SOURCE_DIR) + "/tools/demo/";
+  auto made = run("'" + tools + "make-demo-tls.sh' '" + tls.string() + "'");
+  ASSERT_EQ(made.status, 0) << made.output;
+  const std::string ca_before = read_file(tls / "ca.pem");
+  made = run("'" + tools + "make-demo-tls.sh' '" + tls.string() + "'");
+  ASSERT_EQ(made.status, 0) << made.output;
+  EXPECT_EQ(read_file(tls / "ca.pem"), ca_before) << "a second run keeps the CA";
+
+  DevServer server(DevServerOptions{.data_dir = demo_data_dir(),
+                                    .tls = false,
+                                    .extra_args = {"--tls-cert", (tls / "server.pem").string(),
+                                                   "--tls-key", (tls / "server.key").string()}});
+  ASSERT_TRUE(server.base_url().starts_with("https://127.0.0.1:")) << server.base_url();
+  write_file(dir / "package", "the launcher's bytes");
+  auto published =
+      run("python3 '" + tools + "publish-demo-update.py' '" + server.base_url() + "' '" +
+          (tls / "ca.pem").string() + "' '" + (dir / "package").string() + "' 0.3.19");
+  ASSERT_EQ(published.status, 0) << published.output;
+  EXPECT_EQ(published.output, "0.3.20\n");
+
+  updater::UpdateSource source;
+  source.base_url = server.base_url();
+  source.ca_file = tls / "ca.pem";
+  auto found = updater::fetch_manifest(source);
+  ASSERT_TRUE(found) << found.error().chain();
+  ASSERT_TRUE(found->has_value());
+  EXPECT_EQ((*found)->version, "0.3.20");
+  EXPECT_EQ((*found)->url, server.base_url() + "/launcher/packages/halvolauncher-0.3.20");
+  EXPECT_EQ((*found)->size, std::string("the launcher's bytes").size());
+  // Without the demo CA the same server is not trusted.
+  source.ca_file.reset();
+  EXPECT_FALSE(updater::fetch_manifest(source));
+}
+
+// The demo configuration names the update server and its CA file when run.sh gives them, and
+// drops a CA file an earlier run left when it does not.
+TEST(DemoConfig, UpdateServerAndCaFileFollowTheArguments) {
+  TempDir dir;
+  const fs::path config = dir / "config.json";
+  const std::string script = std::string(HALVO_SOURCE_DIR) + "/tools/demo/write-demo-config.py";
+  const struct {
+    std::string args;
+    const char* update_url;
+    const char* ca_file;  // nullptr: absent
+  } cases[] = {
+      {"'https://127.0.0.1:9' '/demo/tls/ca.pem'", "https://127.0.0.1:9", "/demo/tls/ca.pem"},
+      {"", "http://127.0.0.1:8", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    auto r = run("python3 '" + script + "' '" + config.string() + "' http://127.0.0.1:8 '" +
+                 (dir / "games").string() + "' " + c.args);
+    ASSERT_EQ(r.status, 0) << r.output;
+    const auto written = nlohmann::json::parse(read_file(config));
+    EXPECT_EQ(written.value("api_url", ""), "http://127.0.0.1:8");
+    EXPECT_EQ(written.value("update_url", ""), c.update_url);
+    if (c.ca_file)
+      EXPECT_EQ(written.value("update_ca_file", ""), c.ca_file);
+    else
+      EXPECT_FALSE(written.contains("update_ca_file")) << written.dump();
+  }
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Points the demo configuration at this run's local backend.
 
-usage: write-demo-config.py CONFIG API_URL GAMES_DIR
+usage: write-demo-config.py CONFIG API_URL GAMES_DIR [UPDATE_URL UPDATE_CA_FILE]
 
 Keeps what an earlier run left in CONFIG (a file that cannot be read starts afresh), sets the API
-and content base addresses, the trailer stills' host and the launcher update server to API_URL and, for a new configuration,
-installs games under GAMES_DIR. The file is replaced through a temporary file, never left half-written.
+and content base addresses and the trailer stills' host to API_URL, the launcher update server to
+UPDATE_URL with the CA file of its certificate (without them: API_URL, no CA file) and, for a new
+configuration, installs games under GAMES_DIR. The file is replaced through a temporary file, never left half-written.
 """
 import json
 import os
@@ -13,9 +14,10 @@ import sys
 
 
 def main() -> None:
-    if len(sys.argv) != 4:
+    if len(sys.argv) not in (4, 6):
         sys.exit(__doc__)
     path, api_url, games_dir = sys.argv[1], sys.argv[2], sys.argv[3]
+    update_url, update_ca_file = (sys.argv[4], sys.argv[5]) if len(sys.argv) == 6 else (api_url, None)
     config = {}
     if os.path.exists(path):
         try:
@@ -31,7 +33,11 @@ def main() -> None:
     config["api_url"] = api_url
     config["server_url"] = api_url + "/"
     config["trailer_still_url"] = api_url
-    config["update_url"] = api_url
+    config["update_url"] = update_url
+    if update_ca_file:
+        config["update_ca_file"] = update_ca_file
+    else:
+        config.pop("update_ca_file", None)
     with open(path + ".tmp", "w", encoding="utf-8") as f:
         json.dump(config, f, indent=2, ensure_ascii=False)
     os.replace(path + ".tmp", path)

@@ -132,6 +132,9 @@ struct LauncherConfig {
   // The launcher update server's address before "/launcher/version.json"; none: the publisher's.
   // Written only when set (the demo and the tests point it at the local backend).
   std::optional<std::string> update_url;
+  // The PEM file of the CAs the update server's certificate is checked against instead of the
+  // system's; none: the system's. Written only when set (the demo's local update server).
+  std::optional<path> update_ca_file;
 
   // In memory only: where config::save writes this record when set. Never read nor written.
   std::optional<path> own_save_path;
@@ -163,7 +166,8 @@ struct LauncherConfig {
                j::field("offline_mode", &S::offline_mode).defaulted(),
                j::field("trailer_watch_url", &S::trailer_watch_url).omit_none(),
                j::field("trailer_still_url", &S::trailer_still_url).omit_none(),
-               j::field("update_url", &S::update_url).omit_none())
+               j::field("update_url", &S::update_url).omit_none(),
+               j::field("update_ca_file", &S::update_ca_file).omit_none())
         .array_min(0);
   }
 };

@@ -342,6 +342,7 @@ TEST_F(ConfigTest, RoundTripThroughTheFile) {
   full.trailer_watch_url = "https://videos.halvo.test/assistir?v=";
   full.trailer_still_url = "https://stills.halvo.test";
   full.update_url = "http://127.0.0.1:4100";
+  full.update_ca_file = "/demo/tls/ca.pem";
   for (const LauncherConfig& record : {config::default_config(), full}) {
     fs::path file = home_.path() / "rt/config.json";
     ASSERT_TRUE(config::save_to(*store_.secrets, record, file).has_value());
@@ -380,6 +381,38 @@ TEST_F(ConfigTest, TrailerAddressesAreWrittenOnlyWhenSet) {
     EXPECT_NE(config::config_text(*read).value().find(std::string("\"") + c.key + "\": \"" + c.set +
                                                       "\""),
               std::string::npos);
+    EXPECT_FALSE(config::read_config(std::string("{\"") + c.key + "\":7}"));
+  }
+}
+
+// The update server's address and its CA file: absent from a default record's file, read and
+// written back when set, a value of another type refused.
+TEST_F(ConfigTest, UpdateServerKeysAreWrittenOnlyWhenSet) {
+  const struct {
+    const char* key;
+    const char* value;
+    bool (*holds)(const LauncherConfig&, const char*);
+  } cases[] = {
+      {"update_url", "https://127.0.0.1:4101",
+       [](const LauncherConfig& c, const char* v) { return c.update_url == v; }},
+      {"update_ca_file", "/demo/tls/ca.pem",
+       [](const LauncherConfig& c, const char* v) { return c.update_ca_file == fs::path(v); }},
+  };
+  const LauncherConfig defaults = config::default_config();
+  EXPECT_FALSE(defaults.update_url);
+  EXPECT_FALSE(defaults.update_ca_file);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(config::config_text(defaults).value().find(c.key), std::string::npos);
+    auto read = config::read_config(std::string("{\"") + c.key + "\":\"" + c.value + "\"}");
+    ASSERT_TRUE(read) << read.error().chain();
+    EXPECT_TRUE(c.holds(*read, c.value));
+    const std::string text = config::config_text(*read).value();
+    EXPECT_NE(text.find(std::string("\"") + c.key + "\": \"" + c.value + "\""), std::string::npos)
+        << text;
+    auto back = config::read_config(text);
+    ASSERT_TRUE(back) << back.error().chain();
+    EXPECT_EQ(*back, *read);
     EXPECT_FALSE(config::read_config(std::string("{\"") + c.key + "\":7}"));
   }
 }
