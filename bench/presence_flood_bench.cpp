@@ -31,7 +31,7 @@
 #include "bench_support.h"
 #include "bench_window.h"
 #include "core/config/file.h"
-#include "core/logging.h"
+#include "core/logging/logging.h"
 #include "handlers/auth/presence_routing.h"
 #include "handlers/window/notices.h"
 #include "ui/windows/main_window.h"

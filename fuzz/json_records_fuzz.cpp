@@ -9,7 +9,7 @@
 
 #include "core/config/file.h"
 #include "core/content/records.h"
-#include "core/json.h"
+#include "base/json.h"
 #include "core/presence/messages.h"
 #include "halvo_sdk/client_message.h"
 #include "halvo_sdk/server_message.h"

@@ -19,7 +19,7 @@
 #include "core/content/records.h"
 #include "core/content_crypto/digest.h"
 #include "core/content_crypto/signature.h"
-#include "core/encoding.h"
+#include "base/encoding.h"
 #include "fuzz_input.h"
 
 namespace {

@@ -24,7 +24,7 @@
 #include "core/game_link/legacy_port.h"
 #include "core/installer/self_install.h"
 #include "core/instance/instance_pipe.h"
-#include "core/logging.h"
+#include "core/logging/logging.h"
 #include "core/runtime.h"
 #include "core/updater.h"
 #include "handlers/achievements/panel.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "core/auth/calls.h"
-#include "core/json.h"
-#include "core/logging.h"
-#include "core/text.h"
+#include "base/json.h"
+#include "core/logging/logging.h"
+#include "base/text.h"
 #include "handlers/auth/account_state.h"
 
 namespace halvolauncher::main {

@@ -6,8 +6,8 @@
 
 #include "core/config/library.h"
 #include "core/content/manifest.h"
-#include "core/encoding.h"
-#include "core/logging.h"
+#include "base/encoding.h"
+#include "core/logging/logging.h"
 
 namespace halvolauncher::core::content_api {
 

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "core/content/records.h"
-#include "core/error.h"
+#include "base/error.h"
 #include "core/http.h"
 #include "core/ids.h"
-#include "core/json.h"
+#include "base/json.h"
 #include "version.h"
 
 namespace halvolauncher::core::content_api {

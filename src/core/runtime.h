@@ -24,7 +24,7 @@
 #include <utility>
 
 #include "core/asio.h"
-#include "core/error.h"
+#include "base/error.h"
 
 namespace halvolauncher::core::runtime {
 

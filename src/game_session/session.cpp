@@ -4,8 +4,8 @@
 
 #include "core/auth/client.h"
 #include "core/content_crypto/digest.h"
-#include "core/encoding.h"
-#include "core/logging.h"
+#include "base/encoding.h"
+#include "core/logging/logging.h"
 #include "core/runtime.h"
 #include "game_session/cloud.h"
 #include "version.h"

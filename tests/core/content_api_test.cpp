@@ -7,7 +7,7 @@
 
 #include "core/config/library.h"
 #include "core/downloader/engine.h"
-#include "core/encoding.h"
+#include "base/encoding.h"
 #include "support/devserver.h"
 #include "support/http_server.h"
 

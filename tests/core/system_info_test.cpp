@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/config/library.h"
-#include "core/text.h"
+#include "base/text.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;

@@ -23,7 +23,7 @@
 #include "app/session_host.h"
 #include "core/config/store.h"
 #include "core/content/records.h"
-#include "core/json.h"
+#include "base/json.h"
 #include "core/runtime.h"
 #include "handlers/auth/account_state.h"
 #include "handlers/images/images.h"

@@ -21,7 +21,7 @@
 
 #include <pthread.h>
 
-#include "core/friends.h"
+#include "core/social/friends.h"
 #include "core/http.h"
 #include "core/p2p/session.h"
 #include "core/presence/connection.h"

@@ -9,8 +9,8 @@
 #include "core/content/manifest.h"
 #include "core/content_crypto/digest.h"
 #include "core/downloader/engine.h"
-#include "core/encoding.h"
-#include "core/json.h"
+#include "base/encoding.h"
+#include "base/json.h"
 
 namespace halvotest {
 

@@ -12,7 +12,7 @@
 #include "core/content_crypto/signature.h"
 #include "core/downloader/engine.h"
 #include "core/downloader/verify.h"
-#include "core/encoding.h"
+#include "base/encoding.h"
 #include "core/installer/staging.h"
 #include "core/runtime.h"
 #include "support/child.h"

@@ -11,9 +11,9 @@
 #include "core/content/zstd.h"
 #include "core/content_crypto/digest.h"
 #include "core/content_crypto/signature.h"
-#include "core/encoding.h"
-#include "core/json.h"
-#include "core/text.h"
+#include "base/encoding.h"
+#include "base/json.h"
+#include "base/text.h"
 
 namespace contentpack {
 

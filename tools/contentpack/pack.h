@@ -12,7 +12,7 @@
 #include <string>
 
 #include "core/content_crypto/hce1.h"
-#include "core/error.h"
+#include "base/error.h"
 
 namespace contentpack {
 

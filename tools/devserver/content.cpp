@@ -38,7 +38,7 @@
 
 #include "core/content/paths.h"
 #include "core/content_crypto/digest.h"
-#include "core/encoding.h"
+#include "base/encoding.h"
 #include "modules.h"
 
 namespace devserver {

@@ -19,7 +19,7 @@
 
 #include "core/content_crypto/digest.h"
 #include "core/content_crypto/signature.h"
-#include "core/encoding.h"
+#include "base/encoding.h"
 #include "modules.h"
 
 namespace devserver {

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/achievements/stored.h"
-#include "core/encoding.h"
+#include "base/encoding.h"
 
 namespace halvolauncher::core::achievements {
 

@@ -13,7 +13,7 @@
 
 #include "core/achievements/records.h"
 #include "core/auth/client.h"
-#include "core/error.h"
+#include "base/error.h"
 #include "core/http.h"
 
 namespace halvolauncher::core::achievements {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/achievements/stored.h"
-#include "core/json.h"
+#include "base/json.h"
 
 namespace halvolauncher::core::achievements {
 

@@ -21,9 +21,9 @@
 #include <string_view>
 
 #include "core/auth/records.h"
-#include "core/error.h"
+#include "base/error.h"
 #include "core/http.h"
-#include "core/json.h"
+#include "base/json.h"
 
 namespace halvolauncher::core::auth {
 

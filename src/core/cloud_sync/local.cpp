@@ -5,9 +5,9 @@
 #include <system_error>
 
 #include "core/content_crypto/digest.h"
-#include "core/encoding.h"
-#include "core/json.h"
-#include "core/text.h"
+#include "base/encoding.h"
+#include "base/json.h"
+#include "base/text.h"
 #include "platform/atomic_file.h"
 #include "platform/dirs.h"
 #include "platform/no_follow.h"

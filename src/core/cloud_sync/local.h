@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "core/cloud_sync/records.h"
-#include "core/error.h"
+#include "base/error.h"
 
 namespace halvolauncher::core::cloud_sync {
 

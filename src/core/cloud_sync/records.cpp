@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "core/auth/client.h"
-#include "core/encoding.h"
-#include "core/text.h"
+#include "base/encoding.h"
+#include "base/text.h"
 
 namespace halvolauncher::core::cloud_sync {
 

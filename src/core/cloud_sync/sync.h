@@ -17,7 +17,7 @@
 #include "core/cloud_sync/local.h"
 #include "core/cloud_sync/plan.h"
 #include "core/cloud_sync/records.h"
-#include "core/error.h"
+#include "base/error.h"
 #include "core/job.h"
 
 namespace halvolauncher::core::cloud_sync {

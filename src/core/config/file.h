@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "core/auth/records.h"
-#include "core/error.h"
-#include "core/json.h"
+#include "base/error.h"
+#include "base/json.h"
 
 namespace halvolauncher::core::secrets {
 class Secrets;

@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "core/config/store.h"
-#include "core/text.h"
+#include "base/text.h"
 
 namespace halvolauncher::core::config {
 namespace fs = std::filesystem;

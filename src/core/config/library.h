@@ -22,7 +22,7 @@
 
 #include "core/config/file.h"
 #include "core/config/store.h"
-#include "core/error.h"
+#include "base/error.h"
 
 namespace halvolauncher::core::config {
 

@@ -14,7 +14,7 @@
 
 #include "core/auth/records.h"
 #include "core/config/file.h"
-#include "core/error.h"
+#include "base/error.h"
 #include "core/secrets.h"
 
 namespace halvolauncher::core::config {

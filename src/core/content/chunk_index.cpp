@@ -6,7 +6,7 @@
 #include "core/content/hashing.h"
 #include "core/content_crypto/digest.h"
 #include "core/content_crypto/dual_sha256.h"
-#include "core/encoding.h"
+#include "base/encoding.h"
 
 namespace halvolauncher::core::content {
 

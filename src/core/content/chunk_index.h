@@ -12,7 +12,7 @@
 
 #include "core/byte_io.h"
 #include "core/content/records.h"
-#include "core/error.h"
+#include "base/error.h"
 
 namespace halvolauncher::core::content {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/byte_io.h"
-#include "core/error.h"
+#include "base/error.h"
 
 namespace halvolauncher::core::content {
 

@@ -5,7 +5,7 @@
 
 #include "core/byte_io.h"
 #include "core/content_crypto/digest.h"
-#include "core/encoding.h"
+#include "base/encoding.h"
 
 namespace halvolauncher::core::content {
 

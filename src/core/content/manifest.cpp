@@ -4,7 +4,7 @@
 #include "core/content/paths.h"
 #include "core/content/version_compare.h"
 #include "core/content_crypto/signature.h"
-#include "core/text.h"
+#include "base/text.h"
 #include "version.h"
 
 namespace halvolauncher::core::content {

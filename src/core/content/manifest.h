@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "core/content/records.h"
-#include "core/error.h"
+#include "base/error.h"
 
 namespace halvolauncher::core::content {
 

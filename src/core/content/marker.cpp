@@ -3,8 +3,8 @@
 #include "core/byte_io.h"
 #include "core/content/records.h"
 #include "core/content_crypto/digest.h"
-#include "core/logging.h"
-#include "core/text.h"
+#include "core/logging/logging.h"
+#include "base/text.h"
 
 namespace halvolauncher::core::content {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/byte_io.h"
-#include "core/error.h"
+#include "base/error.h"
 
 typedef struct ZSTD_DCtx_s ZSTD_DCtx;
 

@@ -16,7 +16,7 @@
 
 #include "core/byte_io.h"
 #include "core/content_crypto/digest.h"
-#include "core/error.h"
+#include "base/error.h"
 
 typedef struct evp_cipher_ctx_st EVP_CIPHER_CTX;
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/content_crypto/digest.h"
-#include "core/error.h"
+#include "base/error.h"
 
 namespace halvolauncher::core::content_crypto {
 

@@ -13,7 +13,7 @@
 #include "core/downloader/engine.h"
 #include "core/downloader/resume.h"
 #include "core/downloader/transfer.h"
-#include "core/encoding.h"
+#include "base/encoding.h"
 #include "platform/no_follow.h"
 #include "platform/os_error.h"
 

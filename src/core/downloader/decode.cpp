@@ -11,7 +11,7 @@
 
 #include "core/content/zstd.h"
 #include "core/content_crypto/digest.h"
-#include "core/encoding.h"
+#include "base/encoding.h"
 
 namespace halvolauncher::core::downloader {
 

@@ -13,7 +13,7 @@
 #include "core/byte_io.h"
 #include "core/content/hashing.h"
 #include "core/content_crypto/hce1.h"
-#include "core/error.h"
+#include "base/error.h"
 #include "core/runtime.h"
 
 namespace halvolauncher::core::downloader {

@@ -27,7 +27,7 @@
 #include "core/content_crypto/hce1.h"
 #include "core/downloader/decode.h"
 #include "core/downloader/plan.h"
-#include "core/error.h"
+#include "base/error.h"
 #include "core/http.h"
 #include "core/job.h"
 #include "core/runtime.h"

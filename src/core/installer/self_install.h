@@ -18,7 +18,7 @@
 #include "core/config/file.h"
 #include "core/config/store.h"
 #include "core/content/records.h"
-#include "core/error.h"
+#include "base/error.h"
 
 namespace halvolauncher::core::installer {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/content/paths.h"
-#include "core/logging.h"
-#include "core/text.h"
+#include "core/logging/logging.h"
+#include "base/text.h"
 #include "platform/keys.h"
 #include "platform/no_follow.h"
 #include "platform/os_error.h"

@@ -11,10 +11,10 @@
 #include <boost/beast/websocket/ssl.hpp>
 
 #include "core/asio.h"
-#include "core/header_value.h"
+#include "base/header_value.h"
 #include "core/http.h"
-#include "core/logging.h"
-#include "core/text.h"
+#include "core/logging/logging.h"
+#include "base/text.h"
 
 namespace halvolauncher::core::presence {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/auth/client.h"
-#include "core/error.h"
-#include "core/json.h"
+#include "base/error.h"
+#include "base/json.h"
 #include "core/store/records.h"
 
 namespace halvolauncher::core::store {

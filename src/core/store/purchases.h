@@ -11,8 +11,8 @@
 
 #include "core/auth/client.h"
 #include "core/auth/records.h"
-#include "core/error.h"
-#include "core/json.h"
+#include "base/error.h"
+#include "base/json.h"
 
 namespace halvolauncher::core::store {
 

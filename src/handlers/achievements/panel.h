@@ -13,7 +13,7 @@
 
 #include "app/handler_context.h"
 #include "core/achievements/records.h"
-#include "core/error.h"
+#include "base/error.h"
 #include "ui/achievement_item.h"
 #include "ui/row_model.h"
 #include "ui/windows/main_window.h"

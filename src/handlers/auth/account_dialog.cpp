@@ -2,8 +2,8 @@
 
 #include "core/auth/calls.h"
 #include "core/config/store.h"
-#include "core/logging.h"
-#include "core/text.h"
+#include "core/logging/logging.h"
+#include "base/text.h"
 #include "handlers/auth/account_state.h"
 #include "handlers/window/notices.h"
 #include "ui/post.h"

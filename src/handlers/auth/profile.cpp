@@ -1,7 +1,7 @@
 #include "handlers/auth/profile.h"
 
 #include "core/auth/calls.h"
-#include "core/logging.h"
+#include "core/logging/logging.h"
 #include "handlers/auth/account_dialog.h"
 #include "handlers/auth/account_state.h"
 #include "handlers/auth/login_window.h"

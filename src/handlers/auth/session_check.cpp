@@ -2,8 +2,8 @@
 
 #include "core/auth/calls.h"
 #include "core/http.h"
-#include "core/json.h"
-#include "core/text.h"
+#include "base/json.h"
+#include "base/text.h"
 
 namespace halvolauncher::handlers::auth {
 

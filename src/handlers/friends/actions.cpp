@@ -7,9 +7,9 @@
 
 #include "core/config/library.h"
 #include "core/content/marker.h"
-#include "core/friends.h"
-#include "core/logging.h"
-#include "core/text.h"
+#include "core/social/friends.h"
+#include "core/logging/logging.h"
+#include "base/text.h"
 #include "handlers/friends/chat.h"
 #include "handlers/friends/rows.h"
 #include "handlers/friends/state.h"

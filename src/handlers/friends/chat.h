@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/handler_context.h"
-#include "core/chat.h"
+#include "core/social/chat.h"
 #include "core/presence/messages.h"
 #include "ui/chat_message_item.h"
 #include "ui/windows/chat_window.h"

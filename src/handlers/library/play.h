@@ -14,7 +14,7 @@
 #include "app/handler_context.h"
 #include "core/config/file.h"
 #include "core/content/records.h"
-#include "core/error.h"
+#include "base/error.h"
 #include "core/http.h"
 #include "core/ids.h"
 #include "core/secrets.h"

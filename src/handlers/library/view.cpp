@@ -12,7 +12,7 @@
 #include "core/config/library.h"
 #include "core/config/store.h"
 #include "core/content/catalog.h"
-#include "core/text.h"
+#include "base/text.h"
 #include "platform/keys.h"
 #include "ui/library_game_item.h"
 #include "ui/row_model.h"

@@ -22,7 +22,7 @@
 #include "app/handler_context.h"
 #include "core/config/file.h"
 #include "core/content/catalog.h"
-#include "core/error.h"
+#include "base/error.h"
 #include "ui/library_folder_item.h"
 #include "ui/windows/settings_window.h"
 

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "core/store/client.h"
-#include "core/text.h"
+#include "base/text.h"
 #include "handlers/store/decorations.h"
 #include "handlers/store/rows.h"
 #include "handlers/window/notices.h"

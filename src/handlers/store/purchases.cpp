@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/store/purchases.h"
-#include "core/text.h"
+#include "base/text.h"
 #include "handlers/auth/account_state.h"
 #include "handlers/window/main_menu.h"
 #include "handlers/window/notices.h"

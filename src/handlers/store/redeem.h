@@ -9,7 +9,7 @@
 
 #include "app/handler_context.h"
 #include "core/config/store.h"
-#include "core/error.h"
+#include "base/error.h"
 #include "core/store/purchases.h"
 #include "ui/windows/main_window.h"
 

@@ -8,7 +8,7 @@
 
 #include "core/store/labels.h"
 #include "core/store/view.h"
-#include "core/text.h"
+#include "base/text.h"
 
 namespace halvolauncher::handlers::store {
 namespace {

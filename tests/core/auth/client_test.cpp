@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/auth/calls.h"
-#include "core/encoding.h"
+#include "base/encoding.h"
 #include "support/devserver.h"
 #include "support/http_server.h"
 

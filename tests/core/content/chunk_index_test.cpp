@@ -7,7 +7,7 @@
 #include "core/content/fastcdc.h"
 #include "core/content/hashing.h"
 #include "core/content_crypto/digest.h"
-#include "core/encoding.h"
+#include "base/encoding.h"
 #include "support/temp_dir.h"
 
 using namespace halvolauncher::core;

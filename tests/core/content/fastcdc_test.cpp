@@ -9,7 +9,7 @@
 
 #include "core/byte_io.h"
 #include "core/content_crypto/digest.h"
-#include "core/encoding.h"
+#include "base/encoding.h"
 
 using namespace halvolauncher::core;
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/content_crypto/signature.h"
-#include "core/encoding.h"
+#include "base/encoding.h"
 
 using namespace halvolauncher::core;
 using namespace halvolauncher::core::content;

@@ -16,7 +16,7 @@
 #include "core/content_api.h"
 #include "core/content_crypto/hce1.h"
 #include "core/downloader/delta.h"
-#include "core/encoding.h"
+#include "base/encoding.h"
 #include "core/runtime.h"
 #include "support/content_fixture.h"
 #include "support/devserver.h"

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "core/chat.h"
+#include "core/social/chat.h"
 #include "core/http.h"
 #include "core/runtime.h"
 #include "platform/loopback_tcp.h"

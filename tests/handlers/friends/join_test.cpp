@@ -13,7 +13,7 @@
 #include "app/session_host.h"
 #include "core/config/library.h"
 #include "core/content/marker.h"
-#include "core/friends.h"
+#include "core/social/friends.h"
 #include "core/p2p/session.h"
 #include "game_session/process.h"
 #include "game_session/session.h"

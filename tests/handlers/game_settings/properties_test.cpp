@@ -24,7 +24,7 @@
 #include "core/config/store.h"
 #include "core/content/marker.h"
 #include "core/runtime.h"
-#include "core/text.h"
+#include "base/text.h"
 #include "game_session/process.h"
 #include "handlers/game_settings/betas.h"
 #include "handlers/game_settings/maintenance.h"

@@ -28,7 +28,7 @@
 #include "core/content_crypto/digest.h"
 #include "core/downloader/plan.h"
 #include "core/runtime.h"
-#include "core/text.h"
+#include "base/text.h"
 #include "game_session/process.h"
 #include "game_session/running_game.h"
 #include "handlers/game_settings/maintenance.h"

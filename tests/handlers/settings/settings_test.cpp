@@ -14,7 +14,7 @@
 #include "core/config/library.h"
 #include "core/config/store.h"
 #include "core/runtime.h"
-#include "core/text.h"
+#include "base/text.h"
 #include "handlers/game_settings/maintenance.h"
 #include "handlers/library/move.h"
 #include "support/temp_dir.h"
