@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "core/auth/calls.h"
 #include "base/json.h"
-#include "core/logging/logging.h"
 #include "base/text.h"
+#include "core/auth/calls.h"
+#include "core/logging/logging.h"
 #include "handlers/auth/account_state.h"
 
 namespace halvolauncher::main {

@@ -4,9 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/encoding.h"
 #include "core/config/library.h"
 #include "core/content/manifest.h"
-#include "base/encoding.h"
 #include "core/logging/logging.h"
 
 namespace halvolauncher::core::content_api {

@@ -23,8 +23,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "core/asio.h"
 #include "base/error.h"
+#include "core/asio.h"
 
 namespace halvolauncher::core::runtime {
 

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "base/error.h"
-#include "core/job.h"
 #include "base/json.h"
+#include "core/job.h"
 
 namespace halvolauncher::core::updater {
 

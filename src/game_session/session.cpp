@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "base/encoding.h"
 #include "core/auth/client.h"
 #include "core/content_crypto/digest.h"
-#include "base/encoding.h"
 #include "core/logging/logging.h"
 #include "core/runtime.h"
 #include "game_session/cloud.h"

@@ -18,10 +18,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/error.h"
 #include "core/cloud_sync/gate.h"
 #include "core/config.h"
 #include "core/config/store.h"
-#include "base/error.h"
 #include "core/http.h"
 #include "core/ids.h"
 #include "core/launch/launch_options.h"

@@ -29,8 +29,8 @@
 #include <vector>
 
 #include "base/env.h"
-#include "core/logging/logging.h"
 #include "base/text.h"
+#include "core/logging/logging.h"
 #include "halvo_sdk/client.h"
 #include "halvo_sdk/handshake.h"
 #include "halvo_sdk/overlay_link.h"

@@ -35,8 +35,9 @@ std::vector<Layer> layers() {
   std::vector<std::string> below_ui = kBase;
   for (const char* p : {"core/", "platform/", "version.h"}) below_ui.emplace_back(p);
   std::vector<std::string> modules = below_ui;
-  for (const char* p : {"ui/", "handlers/", "lifecycle/", "game_session/", "updater/", "sdk_server/",
-                        "net_bridge/", "overlay_host/", "platform/qt/", "halvo_sdk/"})
+  for (const char* p :
+       {"ui/", "handlers/", "lifecycle/", "game_session/", "updater/", "sdk_server/", "net_bridge/",
+        "overlay_host/", "platform/qt/", "halvo_sdk/"})
     modules.emplace_back(p);
   modules.insert(modules.end(), kShared.begin(), kShared.end());
   // The game SDK's protocol records (halvo_app links the SDK library).

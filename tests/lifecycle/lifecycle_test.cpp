@@ -1,6 +1,8 @@
 // The application shell in one process, with the real windows offscreen: the initial game
 // selection, notices and the popup, the popup's buttons, closing to the background, restoring,
 // the orderly quit and the tray's menu.
+#include "lifecycle/lifecycle.h"
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -20,7 +22,6 @@
 #include "core/runtime.h"
 #include "handlers/auth/account_state.h"
 #include "handlers/window/notices.h"
-#include "lifecycle/lifecycle.h"
 #include "lifecycle/update_checks.h"
 #include "platform/qt/user_attention.h"
 #include "platform/user_attention.h"

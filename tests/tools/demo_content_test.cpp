@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/encoding.h"
 #include "core/auth/calls.h"
 #include "core/content/catalog.h"
 #include "core/content/manifest.h"
@@ -14,7 +15,6 @@
 #include "core/content_crypto/signature.h"
 #include "core/downloader/engine.h"
 #include "core/downloader/verify.h"
-#include "base/encoding.h"
 #include "core/installer/staging.h"
 #include "core/runtime.h"
 #include "support/content_fixture.h"

@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/achievements/stored.h"
 #include "base/encoding.h"
+#include "core/achievements/stored.h"
 
 namespace halvolauncher::core::achievements {
 

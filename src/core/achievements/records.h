@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/achievements/stored.h"
 #include "base/json.h"
+#include "core/achievements/stored.h"
 
 namespace halvolauncher::core::achievements {
 

@@ -20,10 +20,10 @@
 #include <string>
 #include <string_view>
 
-#include "core/auth/records.h"
 #include "base/error.h"
-#include "core/http.h"
 #include "base/json.h"
+#include "core/auth/records.h"
+#include "core/http.h"
 
 namespace halvolauncher::core::auth {
 

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "core/auth/client.h"
 #include "base/encoding.h"
 #include "base/text.h"
+#include "core/auth/client.h"
 
 namespace halvolauncher::core::cloud_sync {
 

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "base/error.h"
-#include "core/http.h"
 #include "base/json.h"
+#include "core/http.h"
 
 namespace halvolauncher::core::cloud_sync {
 

@@ -9,10 +9,10 @@
 #include <sstream>
 #include <system_error>
 
-#include "core/config/library.h"
 #include "base/env.h"
-#include "core/logging/logging.h"
+#include "core/config/library.h"
 #include "core/launch/playtime.h"
+#include "core/logging/logging.h"
 #include "core/run_profile.h"
 #include "core/secrets.h"
 #include "platform/dirs.h"

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/byte_io.h"
 #include "base/error.h"
+#include "core/byte_io.h"
 
 namespace halvolauncher::core::content {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/content/records.h"
 #include "base/error.h"
+#include "core/content/records.h"
 
 namespace halvolauncher::core::content {
 

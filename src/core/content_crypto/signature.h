@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/content_crypto/digest.h"
 #include "base/error.h"
+#include "core/content_crypto/digest.h"
 
 namespace halvolauncher::core::content_crypto {
 

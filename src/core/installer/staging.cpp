@@ -4,9 +4,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/text.h"
 #include "core/content/paths.h"
 #include "core/logging/logging.h"
-#include "base/text.h"
 #include "platform/keys.h"
 #include "platform/no_follow.h"
 #include "platform/os_error.h"

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/auth/client.h"
 #include "base/error.h"
 #include "base/json.h"
+#include "core/auth/client.h"
 
 namespace halvolauncher::core::inventory {
 

@@ -1,7 +1,7 @@
 #include "core/launch/launch_options.h"
 
-#include "core/logging/logging.h"
 #include "base/text.h"
+#include "core/logging/logging.h"
 
 namespace halvolauncher::core::launch_options {
 

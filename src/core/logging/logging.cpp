@@ -19,9 +19,9 @@
 #include <spdlog/sinks/ansicolor_sink.h>
 
 #include "base/env.h"
+#include "base/text.h"
 #include "core/logging/log_file.h"
 #include "core/run_profile.h"
-#include "base/text.h"
 #include "platform/crash_signals.h"
 #include "platform/dirs.h"
 #include "version.h"

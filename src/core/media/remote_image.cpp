@@ -7,9 +7,9 @@
 #include <system_error>
 #include <vector>
 
-#include "core/content_crypto/digest.h"
 #include "base/encoding.h"
 #include "base/text.h"
+#include "core/content_crypto/digest.h"
 #include "platform/atomic_file.h"
 #include "platform/dirs.h"
 

@@ -11,8 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include "base/error.h"
-#include "core/http.h"
 #include "base/json.h"
+#include "core/http.h"
 
 namespace halvolauncher::core::p2p {
 

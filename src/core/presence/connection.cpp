@@ -10,11 +10,11 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
-#include "core/asio.h"
 #include "base/header_value.h"
+#include "base/text.h"
+#include "core/asio.h"
 #include "core/http.h"
 #include "core/logging/logging.h"
-#include "base/text.h"
 
 namespace halvolauncher::core::presence {
 

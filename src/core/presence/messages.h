@@ -14,8 +14,8 @@
 #include <nlohmann/json.hpp>
 
 #include "base/error.h"
-#include "core/inbox/records.h"
 #include "base/json.h"
+#include "core/inbox/records.h"
 
 namespace halvolauncher::core::presence {
 

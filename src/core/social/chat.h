@@ -15,8 +15,8 @@
 
 #include "base/error.h"
 #include "base/header_value.h"
-#include "core/http.h"
 #include "base/json.h"
+#include "core/http.h"
 #include "core/presence/messages.h"
 
 namespace halvolauncher::core::chat {

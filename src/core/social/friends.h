@@ -15,10 +15,10 @@
 #include <tuple>
 #include <vector>
 
-#include "core/community/profile.h"
 #include "base/error.h"
-#include "core/http.h"
 #include "base/json.h"
+#include "core/community/profile.h"
+#include "core/http.h"
 
 namespace halvolauncher::core::friends {
 

@@ -4,8 +4,8 @@
 #include <mutex>
 #include <vector>
 
-#include "core/logging/logging.h"
 #include "base/text.h"
+#include "core/logging/logging.h"
 #include "handlers/friends/chat.h"
 #include "handlers/friends/rows.h"
 #include "handlers/friends/sync.h"

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "core/launch/playtime.h"
 #include "base/relative_time.h"
 #include "base/text.h"
+#include "core/launch/playtime.h"
 #include "handlers/images/images.h"
 #include "ui/row_model.h"
 #include "ui/store_game_item.h"

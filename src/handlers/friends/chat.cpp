@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <ctime>
 
-#include "core/logging/logging.h"
 #include "base/text.h"
+#include "core/logging/logging.h"
 #include "handlers/auth/profile.h"
 #include "handlers/friends/rows.h"
 #include "handlers/friends/state.h"

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/text.h"
 #include "core/config/library.h"
 #include "core/config/store.h"
 #include "core/content/catalog.h"
@@ -12,7 +13,6 @@
 #include "core/downloader/verify.h"
 #include "core/installer/staging.h"
 #include "core/logging/logging.h"
-#include "base/text.h"
 #include "handlers/game_settings/properties.h"
 #include "handlers/library/download.h"
 #include "handlers/library/play.h"

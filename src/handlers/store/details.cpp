@@ -4,8 +4,8 @@
 #include <QVariantMap>
 #include <utility>
 
-#include "core/store/client.h"
 #include "base/text.h"
+#include "core/store/client.h"
 #include "handlers/store/decorations.h"
 #include "handlers/store/rows.h"
 #include "handlers/window/notices.h"

@@ -1,7 +1,7 @@
 #include "handlers/window/report.h"
 
-#include "core/auth/calls.h"
 #include "base/json.h"
+#include "core/auth/calls.h"
 
 namespace halvolauncher::handlers::window {
 

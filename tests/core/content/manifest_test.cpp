@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/content_crypto/signature.h"
 #include "base/encoding.h"
+#include "core/content_crypto/signature.h"
 
 using namespace halvolauncher::core;
 using namespace halvolauncher::core::content;

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/installer/move_tree.h"
 #include "core/downloader/engine.h"
+#include "core/installer/move_tree.h"
 #include "core/installer/staging.h"
 #include "core/runtime.h"
 #include "platform/no_follow.h"

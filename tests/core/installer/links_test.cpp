@@ -11,12 +11,12 @@
 
 #include <gtest/gtest.h>
 
-#include "core/installer/move_tree.h"
 #include "core/content/marker.h"
 #include "core/content/zstd.h"
 #include "core/content_crypto/hce1.h"
 #include "core/downloader/engine.h"
 #include "core/downloader/verify.h"
+#include "core/installer/move_tree.h"
 #include "core/installer/staging.h"
 #include "core/runtime.h"
 #include "support/content_fixture.h"

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "app/app_state.h"
-#include "core/installer/move_tree.h"
 #include "core/config/store.h"
+#include "core/installer/move_tree.h"
 #include "handlers/library/move.h"
 #include "support/temp_dir.h"
 #include "support/temp_home.h"
