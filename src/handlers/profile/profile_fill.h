@@ -13,7 +13,7 @@
 #include "ui/profile_rows.h"
 #include "ui/windows/main_window.h"
 
-namespace halvolauncher::handlers::auth {
+namespace halvolauncher::handlers::profile {
 
 // The profile page from `profile`; "now" of the relative times is taken once.
 void fill_profile_page(const ui::MainWindow& main, const core::community::FullProfileData& profile);
@@ -35,4 +35,4 @@ ui::FriendItem to_friend_item(const ui::MainWindow& main,
 ui::RecentGameItem to_recent_game_item(const core::community::RecentGame& game,
                                        std::chrono::system_clock::time_point now);
 
-}  // namespace halvolauncher::handlers::auth
+}  // namespace halvolauncher::handlers::profile

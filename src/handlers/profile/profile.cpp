@@ -1,4 +1,4 @@
-#include "handlers/auth/profile.h"
+#include "handlers/profile/profile.h"
 
 #include "core/auth/calls.h"
 #include "core/logging/logging.h"
@@ -9,12 +9,13 @@
 #include "handlers/window/report.h"
 #include "ui/post.h"
 
-namespace halvolauncher::handlers::auth {
+namespace halvolauncher::handlers::profile {
 namespace {
 
 namespace calls = core::auth;
+namespace auth = handlers::auth;
 using core::community::FullProfileData;
-constexpr core::logging::Logger kLogger{kLog};
+constexpr core::logging::Logger kLogger{auth::kLog};
 
 struct Session {
   std::string api_url;
@@ -105,16 +106,16 @@ void save_profile(const HandlerContext& ctx, const ProfileFill& fill,
       }
       return d.config;
     });
-    auto written = save_config_now(ctx, config);
+    auto written = auth::save_config_now(ctx, config);
     std::optional<std::string> save_error;
     if (!written) save_error = written.error().chain();
     ui::post_to(ctx.main_window, [ctx, fill, profile = std::move(*saved),
                                   save_error](const ui::MainWindow& w) {
-      w.set_user_display_name(display_name_of(profile.display_name, profile.username));
+      w.set_user_display_name(auth::display_name_of(profile.display_name, profile.username));
       if (fill) fill(w, profile);
       if (save_error) {
         kLogger.error("Failed to save the configuration after saving the profile: " + *save_error);
-        window::show_notification(*ctx.notices, w, kSaveFailedTitle, kSaveFailedMessage,
+        window::show_notification(*ctx.notices, w, auth::kSaveFailedTitle, auth::kSaveFailedMessage,
                                   *save_error, window::NoticeKind::error, window::kLauncherIcon);
       }
     });
@@ -188,4 +189,4 @@ void register_profile_handlers(const ui::MainWindow& main, const HandlerContext&
   });
 }
 
-}  // namespace halvolauncher::handlers::auth
+}  // namespace halvolauncher::handlers::profile

@@ -1,7 +1,7 @@
 // The launcher's presence routing under what the server pushes over "/ws": floods of frames that
 // each would post a toast or write a warning reach the UI thread coalesced and the log counted,
 // and a web-shop purchase reaches the account refresh.
-#include "handlers/auth/presence_routing.h"
+#include "handlers/friends/presence_routing.h"
 
 #include <QCoreApplication>
 #include <QEvent>

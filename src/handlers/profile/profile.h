@@ -12,7 +12,7 @@
 #include "core/community/profile.h"
 #include "ui/windows/main_window.h"
 
-namespace halvolauncher::handlers::auth {
+namespace halvolauncher::handlers::profile {
 
 // The notices of the profile actions (kind "error", icon "H").
 inline constexpr std::string_view kProfileUnavailable = "Perfil indisponível";
@@ -52,4 +52,4 @@ void spawn_signed_in_request(const HandlerContext& ctx,
 void register_profile_handlers(const ui::MainWindow& main, const HandlerContext& ctx,
                                ProfileFill fill);
 
-}  // namespace halvolauncher::handlers::auth
+}  // namespace halvolauncher::handlers::profile

@@ -1,4 +1,4 @@
-#include "handlers/auth/profile_fill.h"
+#include "handlers/profile/profile_fill.h"
 
 #include <QImage>
 #include <algorithm>
@@ -14,7 +14,7 @@
 #include "ui/row_model.h"
 #include "ui/store_game_item.h"
 
-namespace halvolauncher::handlers::auth {
+namespace halvolauncher::handlers::profile {
 
 namespace {
 
@@ -150,4 +150,4 @@ void fill_profile_page(const ui::MainWindow& main, const community::FullProfileD
   main.set_profile_comments(model_of(to_comment_items(profile.comments, now)));
 }
 
-}  // namespace halvolauncher::handlers::auth
+}  // namespace halvolauncher::handlers::profile

@@ -1,14 +1,14 @@
-#include "handlers/window/profile_page.h"
+#include "handlers/profile/profile_page.h"
 
 #include <optional>
 #include <string>
 
 #include "core/auth/calls.h"
 #include "handlers/auth/account_state.h"
-#include "handlers/auth/profile_fill.h"
+#include "handlers/profile/profile_fill.h"
 #include "ui/post.h"
 
-namespace halvolauncher::handlers::window {
+namespace halvolauncher::handlers::profile {
 
 namespace calls = core::auth;
 
@@ -34,7 +34,7 @@ void refresh(const HandlerContext& ctx, const std::string& api_url, const std::s
 
   if (auto profile = calls::fetch_profile(client, token, user_id)) {
     ui::post_to(ctx.main_window, [profile = std::move(*profile)](const ui::MainWindow& w) {
-      auth::fill_profile_page(w, profile);
+      profile::fill_profile_page(w, profile);
     });
   }
 
@@ -57,4 +57,4 @@ void refresh_profile_page(const HandlerContext& ctx) {
       [ctx, api_url = session.api_url, token = *session.token] { refresh(ctx, api_url, token); });
 }
 
-}  // namespace halvolauncher::handlers::window
+}  // namespace halvolauncher::handlers::profile

@@ -1,6 +1,6 @@
 // The profile page fill on the main window facade (no QML): every property from one answer, the
 // rows of recent games, friends and comments, and a second profile replacing the first.
-#include "handlers/auth/profile_fill.h"
+#include "handlers/profile/profile_fill.h"
 
 #include <ctime>
 #include <memory>
@@ -14,7 +14,7 @@
 #include "ui/windows/main_window.h"
 
 namespace ui = halvolauncher::ui;
-namespace auth = halvolauncher::handlers::auth;
+namespace hp = halvolauncher::handlers::profile;
 namespace community = halvolauncher::core::community;
 using Clock = std::chrono::system_clock;
 
@@ -88,7 +88,7 @@ TEST(ProfileFill, HeaderTexts) {
     p.total_playtime_seconds = c.total;
     p.bio = std::nullopt;
     p.is_own_profile = c.account_id.has_value();
-    auth::fill_profile_page(main, p, kNow);
+    hp::fill_profile_page(main, p, kNow);
     const auto& s = main.state();
     EXPECT_EQ(s.profile_display_name().toStdString(), c.want_display) << c.name;
     EXPECT_EQ(s.profile_initial().toStdString(), c.want_initial) << c.name;
@@ -111,7 +111,7 @@ TEST(ProfileFill, RecentGames) {
                     {"g2", "Jogo Dois", 5400, "ontem à noite"},
                     {"g3", "Jogo Três", 59, ""},
                     {"g4", "Jogo Quatro", 600, ago(3 * 86400)}};
-  auth::fill_profile_page(main, p, kNow);
+  hp::fill_profile_page(main, p, kNow);
   const auto& r = rows<ui::RecentGameItem>(main.state().profile_recent_games());
   ASSERT_EQ(r.size(), 4u);
   const struct {
@@ -149,7 +149,7 @@ TEST(ProfileFill, FriendRowsAndCounts) {
   p.friends[1] = {"u1", std::nullopt, "bia", "Bia", "", "online", "g-other", "HOSTING now"};
   p.friends[2] = {"u2", std::nullopt, "", "Sem Nome", "", "online", std::nullopt, "no jogo"};
   p.mutual_friends = {p.friends[1]};
-  auth::fill_profile_page(main, p, kNow);
+  hp::fill_profile_page(main, p, kNow);
 
   const auto& s = main.state();
   EXPECT_EQ(s.profile_friends_count(), 120);
@@ -212,7 +212,7 @@ TEST(ProfileFill, CommentRowsAndTheirAges) {
   auto main = ui::MainWindow::create_without_ui();
   auto p = profile("alice");
   p.comments = comments;
-  auth::fill_profile_page(main, p, kNow);
+  hp::fill_profile_page(main, p, kNow);
   EXPECT_EQ(main.state().profile_comment_count(), static_cast<int>(comments.size()));
   const auto& r = rows<ui::ProfileCommentItem>(main.state().profile_comments());
   ASSERT_EQ(r.size(), comments.size());
@@ -236,10 +236,10 @@ TEST(ProfileFill, AnotherProfileReplacesEverything) {
   first.friends = {{"u1", 1, "bia", "", "", "online", {}, {}}};
   first.comments = {{"c1", "a", "b", "", "", "x", ago(5), true}};
   first.recent_games = {{"g1", "Um", 10, ago(5)}};
-  auth::fill_profile_page(main, first, kNow);
+  hp::fill_profile_page(main, first, kNow);
   main.set_profile_avatar(QImage(4, 4, QImage::Format_RGBA8888));
 
-  auth::fill_profile_page(main, profile("bruno"), kNow);
+  hp::fill_profile_page(main, profile("bruno"), kNow);
   const auto& s = main.state();
   EXPECT_EQ(s.profile_user_id(), "bruno-id");
   EXPECT_EQ(s.profile_display_name(), "bruno");

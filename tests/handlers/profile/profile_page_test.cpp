@@ -2,7 +2,7 @@
 // start-up wires it, against the devserver: signed out nothing is sent; signed in the account,
 // the profile and the inventory are fetched and fill the page; a failed account fetch stops
 // before the profile.
-#include "handlers/window/profile_page.h"
+#include "handlers/profile/profile_page.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,16 @@
 // The profile actions against the devserver: opening one's own and another user's profile (also
 // signed out), reloading, saving with the display-name rule and the held avatar address, the
 // failure notices, posting and deleting comments (refused and accepted), and reports.
-#include "handlers/auth/profile.h"
+#include "handlers/profile/profile.h"
 
 #include <gtest/gtest.h>
 
-#include "auth_test_support.h"
+#include "handlers/auth/auth_test_support.h"
 #include "handlers/friends/chat.h"
 #include "support/keyring.h"
 
 namespace hl = halvolauncher;
-namespace auth = halvolauncher::handlers::auth;
+namespace hp = halvolauncher::handlers::profile;
 using halvotest::auth::AuthBench;
 
 int main(int argc, char** argv) { return halvotest::ui::run_ui_tests(argc, argv); }
@@ -25,7 +25,7 @@ class ProfileHandlers : public ::testing::Test, public AuthBench {
       filled.push_back(p);
       w.set_profile_user_id(p.id);
     };
-    auth::register_profile_handlers(main, context.handlers, fill);
+    hp::register_profile_handlers(main, context.handlers, fill);
   }
   bool wait_filled(std::size_t n) {
     return wait([&] { return filled.size() >= n; });
@@ -39,26 +39,26 @@ class ProfileHandlers : public ::testing::Test, public AuthBench {
     auto reply = server.call("GET", "/api/users/profile/bruno");
     return nlohmann::json::parse(reply.body).value("id", "");
   }
-  auth::ProfileFill fill;
+  hp::ProfileFill fill;
   std::vector<hl::core::community::FullProfileData> filled;
 };
 
 TEST_F(ProfileHandlers, ProfilesOpenSignedInAndSignedOut) {
   const std::string bruno = bruno_id();
   ASSERT_FALSE(bruno.empty());
-  auth::open_profile(context.handlers, fill, bruno);
+  hp::open_profile(context.handlers, fill, bruno);
   ASSERT_TRUE(wait_filled(1));
   EXPECT_EQ(filled[0].username, "bruno");
   EXPECT_FALSE(filled[0].is_own_profile);
 
   sign_in("alice", "alice123");
-  auth::reload_profile(context.handlers, fill);
+  hp::reload_profile(context.handlers, fill);
   ASSERT_TRUE(wait_filled(2));
   EXPECT_EQ(filled[1].username, "alice");
   EXPECT_TRUE(filled[1].is_own_profile);
 
   // An unknown profile: the notice with the server's text, nothing filled.
-  auth::open_profile(context.handlers, fill, "no-such-user");
+  hp::open_profile(context.handlers, fill, "no-such-user");
   ASSERT_TRUE(wait_notice("Perfil indisponível"));
   EXPECT_EQ(main.get_notice_kind(), "error");
   EXPECT_FALSE(main.state().notice_message().isEmpty());
@@ -69,7 +69,7 @@ TEST_F(ProfileHandlers, SavingSendsTheHeldAvatarAndAppliesTheAnswer) {
   sign_in("alice", "alice123");
   const std::string held = config().auth_user->avatar_url.value_or("");
   server.clear_requests();
-  auth::save_profile(context.handlers, fill, "Alice Nova", "bio nova", "Portugal");
+  hp::save_profile(context.handlers, fill, "Alice Nova", "bio nova", "Portugal");
   ASSERT_TRUE(wait_filled(1));
   const auto sent = requests_to("/api/users/profile");
   ASSERT_EQ(sent.size(), 1u);
@@ -84,7 +84,7 @@ TEST_F(ProfileHandlers, SavingSendsTheHeldAvatarAndAppliesTheAnswer) {
   EXPECT_NE(halvotest::read_file(config_file()).find("Alice Nova"), std::string::npos);
 
   // The backend clears a display name sent empty: the answer has none, so the user name shows.
-  auth::save_profile(context.handlers, fill, "", "", "");
+  hp::save_profile(context.handlers, fill, "", "", "");
   ASSERT_TRUE(wait_filled(2));
   EXPECT_FALSE(filled[1].display_name.has_value());
   EXPECT_EQ(main.state().user_display_name().toStdString(), "alice");
@@ -92,7 +92,7 @@ TEST_F(ProfileHandlers, SavingSendsTheHeldAvatarAndAppliesTheAnswer) {
 
   // A refusal shows the notice and changes nothing.
   server.add_fault({{"path", "/api/users/profile"}, {"status", 500}});
-  auth::save_profile(context.handlers, fill, "X", "", "");
+  hp::save_profile(context.handlers, fill, "X", "", "");
   ASSERT_TRUE(wait_notice("Não foi possível salvar o perfil"));
   EXPECT_FALSE(config().auth_user->display_name.has_value());
 }
@@ -101,7 +101,7 @@ TEST_F(ProfileHandlers, CommentsArePostedAndDeleted) {
   sign_in("alice", "alice123");
   const std::string bruno = bruno_id();
   main.set_profile_user_id(bruno);
-  auth::post_profile_comment(context.handlers, fill, "Olá, Bruno!");
+  hp::post_profile_comment(context.handlers, fill, "Olá, Bruno!");
   ASSERT_TRUE(wait_filled(1));
   const auto& comments = filled[0].comments;
   auto mine =
@@ -109,7 +109,7 @@ TEST_F(ProfileHandlers, CommentsArePostedAndDeleted) {
   ASSERT_NE(mine, comments.end());
   EXPECT_TRUE(mine->can_delete);
 
-  auth::delete_profile_comment(context.handlers, fill, mine->id);
+  hp::delete_profile_comment(context.handlers, fill, mine->id);
   ASSERT_TRUE(wait_filled(2));
   EXPECT_TRUE(std::ranges::none_of(filled[1].comments,
                                    [](const auto& c) { return c.content == "Olá, Bruno!"; }));
@@ -118,11 +118,11 @@ TEST_F(ProfileHandlers, CommentsArePostedAndDeleted) {
   server.add_fault({{"path", "/api/users/" + bruno + "/comments"},
                     {"status", 403},
                     {"body", R"({"error":"Sem permissão"})"}});
-  auth::post_profile_comment(context.handlers, fill, "outro");
+  hp::post_profile_comment(context.handlers, fill, "outro");
   ASSERT_TRUE(wait_notice("Comentário não publicado"));
   EXPECT_EQ(main.state().notice_message().toStdString(), "Sem permissão");
   server.clear_requests();
-  finish_work_of([&] { auth::delete_profile_comment(context.handlers, fill, "no-such-comment"); });
+  finish_work_of([&] { hp::delete_profile_comment(context.handlers, fill, "no-such-comment"); });
   EXPECT_EQ(requests_to("/api/users/comments/no-such-comment").size(), 1u);
   EXPECT_EQ(filled.size(), 2u);
 }
@@ -184,7 +184,7 @@ TEST_F(ProfileHandlers, Reports) {
   server.clear_requests();
   main.set_notice_visible(false);
   finish_work_of(
-      [&] { auth::spawn_signed_in_request(context.handlers, std::nullopt, "user", "u", "r"); });
+      [&] { hp::spawn_signed_in_request(context.handlers, std::nullopt, "user", "u", "r"); });
   EXPECT_TRUE(requests_to("/api/reports").empty());
   EXPECT_FALSE(main.get_notice_visible());
 }

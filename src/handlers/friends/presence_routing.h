@@ -17,7 +17,7 @@
 #include "app/handler_context.h"
 #include "core/presence/connection.h"
 
-namespace halvolauncher::handlers::auth {
+namespace halvolauncher::handlers::friends {
 
 // 1 to 255 bytes of ASCII letters, digits and "-._:[]", not starting with "-".
 bool is_valid_invite_address(std::string_view address);
@@ -32,4 +32,4 @@ std::optional<std::string> filter_notification(const core::presence::WsServerNot
 // lives as long as the returned function.
 core::presence::Handler make_presence_handler(const HandlerContext& ctx);
 
-}  // namespace halvolauncher::handlers::auth
+}  // namespace halvolauncher::handlers::friends

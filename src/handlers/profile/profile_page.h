@@ -5,7 +5,7 @@
 
 #include "app/handler_context.h"
 
-namespace halvolauncher::handlers::window {
+namespace halvolauncher::handlers::profile {
 
 // UI thread. With a stored session token, runs on the blocking pool: auth::fetch_me (the fresh
 // record replaces the stored user, is saved and applied to the main window; a failure stops
@@ -13,4 +13,4 @@ namespace halvolauncher::handlers::window {
 // inventory load of Services::load_inventory.
 void refresh_profile_page(const HandlerContext& ctx);
 
-}  // namespace halvolauncher::handlers::window
+}  // namespace halvolauncher::handlers::profile

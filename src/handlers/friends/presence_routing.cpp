@@ -1,4 +1,4 @@
-#include "handlers/auth/presence_routing.h"
+#include "handlers/friends/presence_routing.h"
 
 #include <map>
 #include <mutex>
@@ -13,7 +13,7 @@
 #include "handlers/inbox/inbox.h"
 #include "ui/post.h"
 
-namespace halvolauncher::handlers::auth {
+namespace halvolauncher::handlers::friends {
 namespace {
 
 constexpr core::logging::Logger kLogger{"halvolauncher::handlers::auth"};
@@ -273,4 +273,4 @@ core::presence::Handler make_presence_handler(const HandlerContext& ctx) {
   return [ctx, routing](WsServerNotification n) { handle(ctx, *routing, std::move(n)); };
 }
 
-}  // namespace halvolauncher::handlers::auth
+}  // namespace halvolauncher::handlers::friends
