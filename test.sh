@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test headless: the unit and
-# integration tests (default preset), then the core tests again under ASan + UBSan.
+# integration tests (default preset), then the base and core tests again under ASan + UBSan.
 # Tests that need the Secret Service run inside a private D-Bus session with an unlocked keyring.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -11,6 +11,9 @@ if [ -z "${HALVO_TEST_SESSION:-}" ]; then
   export HALVO_TEST_SESSION=1
   exec dbus-run-session -- "$0" "$@"
 fi
+
+# Every C++ file as clang-format writes it.
+./tools/check-format.sh
 
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
@@ -27,6 +30,6 @@ cmake --build --preset default -j "$jobs"
 ctest --preset default -j "$jobs" --timeout 300
 
 cmake --preset asan >/dev/null
-cmake --build --preset asan -j "$jobs" --target core_tests
+cmake --build --preset asan -j "$jobs" --target base_tests core_tests
 LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0" \
-  ctest --preset asan -j "$jobs" -L '^core$' --timeout 300
+  ctest --preset asan -j "$jobs" -L '^(base|core)$' --timeout 300

@@ -26,11 +26,11 @@
 #include <unistd.h>
 
 #include "core/auth/calls.h"
-#include "core/chat.h"
-#include "core/friends.h"
 #include "core/http.h"
 #include "core/inbox/client.h"
-#include "core/inventory.h"
+#include "core/inventory/inventory.h"
+#include "core/social/chat.h"
+#include "core/social/friends.h"
 #include "core/store/client.h"
 
 namespace core = halvolauncher::core;

@@ -11,7 +11,7 @@
 #include <QtGlobal>
 #include <cstdio>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "ui/windows/main_window.h"
 
 namespace halvobench {

@@ -14,10 +14,10 @@
 #include <ctime>
 #include <thread>
 
+#include "base/text.h"
 #include "bench_support.h"
 #include "bench_window.h"
 #include "core/job.h"
-#include "core/text.h"
 #include "handlers/library/download.h"
 #include "ui/post.h"
 #include "ui/windows/main_window.h"

@@ -16,13 +16,13 @@
 #include <map>
 #include <sstream>
 
+#include "base/encoding.h"
 #include "bench_data.h"
 #include "bench_support.h"
 #include "core/content/manifest.h"
 #include "core/content_api.h"
 #include "core/downloader/engine.h"
 #include "core/downloader/verify.h"
-#include "core/encoding.h"
 #include "core/installer/staging.h"
 #include "core/runtime.h"
 #include "platform/memory.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/inventory.h"
+#include "core/inventory/inventory.h"
 #include "handlers/inventory/inventory.h"
 #include "ui/inventory_item_view.h"
 #include "ui/windows/main_window.h"

@@ -31,8 +31,8 @@
 #include "bench_support.h"
 #include "bench_window.h"
 #include "core/config/file.h"
-#include "core/logging.h"
-#include "handlers/auth/presence_routing.h"
+#include "core/logging/logging.h"
+#include "handlers/friends/presence_routing.h"
 #include "handlers/window/notices.h"
 #include "ui/windows/main_window.h"
 #include "ui/windows/toast_window.h"
@@ -110,7 +110,7 @@ Figures run(const hl::HandlerContext& ctx, const ui::MainWindow& main,
     QuietStdout quiet;
     auto guard = core::logging::init();
     {
-      const auto handler = hl::handlers::auth::make_presence_handler(ctx);
+      const auto handler = hl::handlers::friends::make_presence_handler(ctx);
       PostCounter counter;
       qApp->installEventFilter(&counter);
       const auto changed = QObject::connect(

@@ -21,7 +21,7 @@
 #include "app/handler_context.h"
 #include "bench_support.h"
 #include "core/config/file.h"
-#include "handlers/auth/presence_routing.h"
+#include "handlers/friends/presence_routing.h"
 #include "handlers/friends/rows.h"
 #include "ui/friend_item.h"
 #include "ui/row_model.h"
@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
   ctx.friends->main_rows = std::make_shared<ui::RowModel<ui::FriendItem>>();
   ctx.friends->main_rows->set_rows(hl::handlers::friends::collect_friend_items(list, {}));
   main.set_friends(ctx.friends->main_rows);
-  const auto handler = hl::handlers::auth::make_presence_handler(ctx);
+  const auto handler = hl::handlers::friends::make_presence_handler(ctx);
 
   double idle = std::numeric_limits<double>::max();
   double busy = std::numeric_limits<double>::max();

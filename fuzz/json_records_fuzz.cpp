@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/json.h"
 #include "core/config/file.h"
 #include "core/content/records.h"
-#include "core/json.h"
 #include "core/presence/messages.h"
 #include "halvo_sdk/client_message.h"
 #include "halvo_sdk/server_message.h"

@@ -14,12 +14,12 @@
 #include <string_view>
 #include <system_error>
 
+#include "base/encoding.h"
 #include "core/content/manifest.h"
 #include "core/content/paths.h"
 #include "core/content/records.h"
 #include "core/content_crypto/digest.h"
 #include "core/content_crypto/signature.h"
-#include "core/encoding.h"
 #include "fuzz_input.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "core/remote_image.h"
+#include "core/media/remote_image.h"
 #include "fuzz_input.h"
 
 namespace {

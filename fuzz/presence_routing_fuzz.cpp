@@ -17,7 +17,7 @@
 #include "core/config/file.h"
 #include "core/presence/messages.h"
 #include "fuzz_input.h"
-#include "handlers/auth/presence_routing.h"
+#include "handlers/friends/presence_routing.h"
 
 namespace hl = halvolauncher;
 namespace core = halvolauncher::core;
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     friends.replace_snapshot({entry("bruno-id", "bruno", "accepted"),
                               entry("carla-id", "carla", "accepted"),
                               entry("pedro-id", "pedro", "pending")});
-  const auto handler = hl::handlers::auth::make_presence_handler(world.ctx);
+  const auto handler = hl::handlers::friends::make_presence_handler(world.ctx);
 
   while (!in.rest().empty()) {
     const std::size_t length = in.u16();
@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check(again.has_value() && *again == *n);
     }
 
-    const auto ignored = hl::handlers::auth::filter_notification(*n, "me", friends);
+    const auto ignored = hl::handlers::friends::filter_notification(*n, "me", friends);
     const auto slot_before = world.ctx.pending_invite_slot->get();
     const auto snapshot_before = friends.snapshot();
     handler(*n);

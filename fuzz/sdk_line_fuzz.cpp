@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/text.h"
+#include "base/text.h"
 #include "fuzz_input.h"
 #include "halvo_sdk/client_message.h"
 #include "halvo_sdk/framing.h"

@@ -1,7 +1,7 @@
 #include "app/handler_context.h"
 
 #include "core/config/store.h"
-#include "core/logging.h"
+#include "core/logging/logging.h"
 
 namespace halvolauncher {
 namespace {

@@ -23,7 +23,7 @@
 #include "core/presence/messages.h"
 #include "core/runtime.h"
 #include "handlers/friends/state.h"
-#include "handlers/inbox/store.h"
+#include "handlers/inbox/cache.h"
 #include "handlers/window/notices.h"
 #include "ui/post.h"
 #include "ui/store_game_item.h"
@@ -190,8 +190,8 @@ struct HandlerContext {
   // signed-in user's inbox.
   handlers::friends::SharedFriendsState friends =
       std::make_shared<handlers::friends::FriendsState>();
-  std::shared_ptr<handlers::inbox::InboxStore> inbox =
-      std::make_shared<handlers::inbox::InboxStore>();
+  std::shared_ptr<handlers::inbox::InboxCache> inbox =
+      std::make_shared<handlers::inbox::InboxCache>();
 };
 
 // Saves a copy of the configuration taken under the AppState lock; called after releasing it.

@@ -24,15 +24,13 @@
 #include "core/game_link/legacy_port.h"
 #include "core/installer/self_install.h"
 #include "core/instance/instance_pipe.h"
-#include "core/logging.h"
+#include "core/logging/logging.h"
 #include "core/runtime.h"
 #include "core/updater.h"
 #include "handlers/achievements/panel.h"
 #include "handlers/auth/account_dialog.h"
 #include "handlers/auth/account_state.h"
 #include "handlers/auth/login_window.h"
-#include "handlers/auth/profile.h"
-#include "handlers/auth/profile_fill.h"
 #include "handlers/avatar/avatar.h"
 #include "handlers/game_settings/properties.h"
 #include "handlers/images/images.h"
@@ -41,6 +39,8 @@
 #include "handlers/inventory/inventory.h"
 #include "handlers/library/callbacks.h"
 #include "handlers/library/play.h"
+#include "handlers/profile/profile.h"
+#include "handlers/profile/profile_fill.h"
 #include "handlers/settings/settings.h"
 #include "handlers/settings/setup_wizard.h"
 #include "handlers/store/catalog.h"
@@ -317,10 +317,10 @@ int run(int argc, char** argv) {
   login_context.handlers = ctx;
   handlers::auth::set_login_context(login_context);
   handlers::auth::register_account_handlers(*main_window, login_context);
-  handlers::auth::register_profile_handlers(
+  handlers::profile::register_profile_handlers(
       *main_window, ctx,
       [](const ui::MainWindow& main, const core::community::FullProfileData& profile) {
-        handlers::auth::fill_profile_page(main, profile);
+        handlers::profile::fill_profile_page(main, profile);
       });
   handlers::inventory::register_callbacks(*main_window, ctx, inventory);
 

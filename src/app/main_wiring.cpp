@@ -4,12 +4,12 @@
 #include <chrono>
 #include <mutex>
 
+#include "handlers/profile/profile_page.h"
 #include "handlers/store/catalog.h"
 #include "handlers/window/invites.h"
 #include "handlers/window/main_menu.h"
 #include "handlers/window/navigation.h"
 #include "handlers/window/notices.h"
-#include "handlers/window/profile_page.h"
 #include "lifecycle/lifecycle.h"
 
 namespace halvolauncher::main {
@@ -103,7 +103,8 @@ UiTimers wire_main_window(const ui::MainWindow& main, const HandlerContext& ctx,
       std::lock_guard lock(ctx.app_state->mutex);
       ctx.services->refresh_library_view(w, ctx.app_state->data);
     }
-    if (window::page_of(number) == window::Page::profile) window::refresh_profile_page(ctx);
+    if (window::page_of(number) == window::Page::profile)
+      handlers::profile::refresh_profile_page(ctx);
   }));
 
   main.on_change_status(

@@ -1,8 +1,8 @@
 #include "app/social_wiring.h"
 
 #include "app/presence_link.h"
-#include "handlers/auth/presence_routing.h"
 #include "handlers/friends/actions.h"
+#include "handlers/friends/presence_routing.h"
 #include "handlers/friends/sync.h"
 #include "handlers/inbox/inbox.h"
 #include "ui/post.h"
@@ -12,7 +12,7 @@ namespace halvolauncher::main {
 void wire_social_services(Services& services, const HandlerContext& ctx,
                           core::runtime::Runtime& runtime, core::presence::Settings settings) {
   wire_presence_service(services, runtime, std::move(settings),
-                        handlers::auth::make_presence_handler(ctx));
+                        handlers::friends::make_presence_handler(ctx));
   services.friends_sync = [ctx](const std::string& api_url, ui::Weak<ui::MainWindow>) {
     auto token = ctx.app_state->with([](AppStateData& d) { return d.config.auth_token; });
     if (token) handlers::friends::sync(ctx, api_url, *token, ctx.friends->open_window());

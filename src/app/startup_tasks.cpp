@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "base/json.h"
+#include "base/text.h"
 #include "core/auth/calls.h"
-#include "core/json.h"
-#include "core/logging.h"
-#include "core/text.h"
+#include "core/logging/logging.h"
 #include "handlers/auth/account_state.h"
 
 namespace halvolauncher::main {

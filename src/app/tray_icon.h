@@ -9,7 +9,7 @@
 #include <memory>
 #include <string_view>
 
-#include "core/error.h"
+#include "base/error.h"
 
 class QAction;
 class QMenu;

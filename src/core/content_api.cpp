@@ -4,10 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/encoding.h"
 #include "core/config/library.h"
 #include "core/content/manifest.h"
-#include "core/encoding.h"
-#include "core/logging.h"
+#include "core/logging/logging.h"
 
 namespace halvolauncher::core::content_api {
 

@@ -14,11 +14,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/error.h"
+#include "base/json.h"
 #include "core/content/records.h"
-#include "core/error.h"
 #include "core/http.h"
 #include "core/ids.h"
-#include "core/json.h"
 #include "version.h"
 
 namespace halvolauncher::core::content_api {

@@ -9,7 +9,7 @@
 
 #include <curl/curl.h>
 
-#include "core/header_value.h"
+#include "base/header_value.h"
 
 namespace halvolauncher::core::http {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <utility>
 
-#include "core/json.h"
+#include "base/json.h"
 
 namespace halvolauncher::core {
 

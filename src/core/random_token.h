@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "core/error.h"
+#include "base/error.h"
 
 namespace halvolauncher::core::random_token {
 

@@ -1,6 +1,6 @@
 #include "core/run_profile.h"
 
-#include "core/env.h"
+#include "base/env.h"
 
 namespace halvolauncher::core::run_profile {
 

@@ -23,8 +23,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "base/error.h"
 #include "core/asio.h"
-#include "core/error.h"
 
 namespace halvolauncher::core::runtime {
 

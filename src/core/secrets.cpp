@@ -4,8 +4,8 @@
 #include <unordered_map>
 #include <utility>
 
-#include "core/env.h"
-#include "core/logging.h"
+#include "base/env.h"
+#include "core/logging/logging.h"
 #include "platform/vault.h"
 
 namespace halvolauncher::core::secrets {

@@ -1,7 +1,7 @@
 #include "core/system_info.h"
 
+#include "base/text.h"
 #include "core/config/library.h"
-#include "core/text.h"
 #include "platform/keys.h"
 
 namespace halvolauncher::core::system_info {

@@ -3,14 +3,14 @@
 #include <atomic>
 #include <system_error>
 
+#include "base/encoding.h"
+#include "base/text.h"
 #include "core/content/version_compare.h"
 #include "core/content_crypto/digest.h"
 #include "core/content_crypto/signature.h"
-#include "core/encoding.h"
 #include "core/http.h"
-#include "core/logging.h"
+#include "core/logging/logging.h"
 #include "core/run_profile.h"
-#include "core/text.h"
 #include "platform/atomic_file.h"
 #include "platform/executable.h"
 #include "platform/keys.h"

@@ -21,9 +21,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/error.h"
+#include "base/error.h"
+#include "base/json.h"
 #include "core/job.h"
-#include "core/json.h"
 
 namespace halvolauncher::core::updater {
 

@@ -1,7 +1,7 @@
 #include "game_session/cloud.h"
 
 #include "core/cloud_sync/sync.h"
-#include "core/logging.h"
+#include "core/logging/logging.h"
 #include "core/write_failure.h"
 
 namespace halvolauncher::game_session {

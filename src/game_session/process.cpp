@@ -2,8 +2,8 @@
 
 #include <system_error>
 
-#include "core/logging.h"
-#include "core/text.h"
+#include "base/text.h"
+#include "core/logging/logging.h"
 
 namespace halvolauncher::game_session {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/error.h"
-#include "core/launch_options.h"
+#include "base/error.h"
+#include "core/launch/launch_options.h"
 #include "game_session/types.h"
 #include "platform/process.h"
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "base/encoding.h"
 #include "core/auth/client.h"
 #include "core/content_crypto/digest.h"
-#include "core/encoding.h"
-#include "core/logging.h"
+#include "core/logging/logging.h"
 #include "core/runtime.h"
 #include "game_session/cloud.h"
 #include "version.h"

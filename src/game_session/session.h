@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "game_session/process.h"
 #include "game_session/types.h"
 

@@ -4,7 +4,7 @@
 #include <QTimer>
 
 #include "core/config/store.h"
-#include "core/logging.h"
+#include "core/logging/logging.h"
 #include "handlers/window/navigation.h"
 #include "handlers/window/notices.h"
 

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "core/logging.h"
+#include "core/logging/logging.h"
 #include "handlers/window/notices.h"
 #include "lifecycle/lifecycle.h"
 

@@ -7,10 +7,10 @@
 #include <thread>
 #include <type_traits>
 
-#include "core/friends.h"
+#include "base/text.h"
 #include "core/game_link/legacy_port.h"
-#include "core/logging.h"
-#include "core/text.h"
+#include "core/logging/logging.h"
+#include "core/social/friends.h"
 #include "handlers/library/join.h"
 #include "ui/post.h"
 

@@ -16,7 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/handler_context.h"
-#include "core/error.h"
+#include "base/error.h"
 #include "core/p2p/session.h"
 #include "core/presence/connection.h"
 #include "core/presence/messages.h"

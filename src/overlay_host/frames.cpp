@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/logging.h"
+#include "core/logging/logging.h"
 #include "halvo_sdk/overlay_link.h"
 #include "platform/thread_name.h"
 

@@ -17,7 +17,7 @@
 #include <thread>
 #include <variant>
 
-#include "core/error.h"
+#include "base/error.h"
 
 namespace halvolauncher::overlay_host {
 

@@ -28,9 +28,9 @@
 #include <variant>
 #include <vector>
 
-#include "core/env.h"
-#include "core/logging.h"
-#include "core/text.h"
+#include "base/env.h"
+#include "base/text.h"
+#include "core/logging/logging.h"
 #include "halvo_sdk/client.h"
 #include "halvo_sdk/handshake.h"
 #include "halvo_sdk/overlay_link.h"

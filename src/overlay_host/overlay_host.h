@@ -14,7 +14,7 @@
 #include <optional>
 #include <string_view>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "halvo_sdk/overlay_link.h"
 
 namespace halvolauncher::overlay_host {

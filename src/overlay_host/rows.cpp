@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "core/friends.h"
-#include "core/relative_time.h"
-#include "core/text.h"
+#include "base/relative_time.h"
+#include "base/text.h"
+#include "core/social/friends.h"
 #include "handlers/friends/chat.h"
 #include "handlers/friends/rows.h"
 

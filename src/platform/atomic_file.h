@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "platform/unique_fd.h"
 
 namespace halvolauncher::platform::atomic_file {

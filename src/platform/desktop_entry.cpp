@@ -1,7 +1,7 @@
 #include "platform/desktop_entry.h"
 
-#include "core/env.h"
-#include "core/text.h"
+#include "base/env.h"
+#include "base/text.h"
 #include "platform/atomic_file.h"
 
 namespace halvolauncher::platform::desktop_entry {

@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "platform/socket_stream.h"
 #include "platform/unique_fd.h"
 

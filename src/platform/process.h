@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "platform/unique_fd.h"
 
 namespace halvolauncher::platform::process {

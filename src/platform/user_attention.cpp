@@ -13,7 +13,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
 
-#include "core/env.h"
+#include "base/env.h"
 
 namespace halvolauncher::platform {
 

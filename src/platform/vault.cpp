@@ -8,7 +8,7 @@
 #include <libsecret/secret.h>
 #include <sys/stat.h>
 
-#include "core/text.h"
+#include "base/text.h"
 
 namespace halvolauncher::platform {
 namespace {

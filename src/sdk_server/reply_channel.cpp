@@ -3,7 +3,7 @@
 #include <thread>
 #include <utility>
 
-#include "core/logging.h"
+#include "core/logging/logging.h"
 
 namespace halvolauncher::sdk_server {
 

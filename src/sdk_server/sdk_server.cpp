@@ -11,13 +11,13 @@
 #include <type_traits>
 #include <utility>
 
+#include "base/text.h"
 #include "core/auth/calls.h"
 #include "core/auth/client.h"
-#include "core/chat.h"
-#include "core/friends.h"
-#include "core/logging.h"
+#include "core/logging/logging.h"
 #include "core/random_token.h"
-#include "core/text.h"
+#include "core/social/chat.h"
+#include "core/social/friends.h"
 #include "game_session/process.h"
 #include "halvo_sdk/framing.h"
 #include "halvo_sdk/handshake.h"

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "app/handler_context.h"
-#include "core/error.h"
+#include "base/error.h"
 #include "core/http.h"
 #include "core/presence/connection.h"
 #include "core/runtime.h"

@@ -1,6 +1,6 @@
 #include "ui/store_game_fields.h"
 
-#include "core/encoding.h"
+#include "base/encoding.h"
 #include "ui/store_game_item.h"
 
 namespace halvolauncher::ui {

@@ -9,7 +9,7 @@
 #include <QString>
 #include <QUrl>
 
-#include "core/error.h"
+#include "base/error.h"
 
 class QIcon;
 class QImage;

@@ -3,9 +3,9 @@
 #include <QQuickWindow>
 #include <cmath>
 
+#include "base/text.h"
 #include "core/job.h"
-#include "core/logging.h"
-#include "core/text.h"
+#include "core/logging/logging.h"
 #include "core/updater.h"
 #include "handlers/info_windows/info_windows.h"
 #include "handlers/window/notices.h"

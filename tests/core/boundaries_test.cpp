@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -15,9 +16,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The base layer: files of src/core that the OS layer may use too.
-const std::vector<std::string> kBase = {"core/error.", "core/text.",     "core/env.",
-                                        "core/json.",  "core/encoding.", "core/header_value."};
+// The base layer: the vocabulary that the OS layer may use too.
+const std::vector<std::string> kBase = {"base/"};
 // The composition root's shared objects, which handlers and top-level modules are handed.
 const std::vector<std::string> kShared = {"app/app_state.h", "app/handler_context.h"};
 
@@ -35,8 +35,9 @@ std::vector<Layer> layers() {
   std::vector<std::string> below_ui = kBase;
   for (const char* p : {"core/", "platform/", "version.h"}) below_ui.emplace_back(p);
   std::vector<std::string> modules = below_ui;
-  for (const char* p : {"ui/", "handlers/", "lifecycle/", "game_session/", "updater/", "sdk_server/",
-                        "net_bridge/", "overlay_host/", "platform/qt/", "halvo_sdk/"})
+  for (const char* p :
+       {"ui/", "handlers/", "lifecycle/", "game_session/", "updater/", "sdk_server/", "net_bridge/",
+        "overlay_host/", "platform/qt/", "halvo_sdk/"})
     modules.emplace_back(p);
   modules.insert(modules.end(), kShared.begin(), kShared.end());
   // The game SDK's protocol records (halvo_app links the SDK library).
@@ -143,7 +144,7 @@ TEST(Boundaries, PlantedWrongIncludesAreCaught) {
     fs::create_directories((root / rel).parent_path());
     std::ofstream(root / rel) << text;
   };
-  write("core/text.h", "#include \"core/logging.h\"\n");              // base reaching into core
+  write("base/text.h", "#include \"core/logging.h\"\n");              // base reaching into core
   write("platform/vault.cpp", "#include \"core/config/store.h\"\n");  // platform reaching into core
   write("core/config/store.cpp",
         "#include <QString>\n#include <unistd.h>\n#include \"ui/post.h\"\n");
@@ -156,9 +157,24 @@ TEST(Boundaries, PlantedWrongIncludesAreCaught) {
   std::string all;
   for (const auto& v : found) all += v + "\n";
   EXPECT_EQ(found.size(), 8u) << all;
-  for (const char* needle : {"core/text.h:1", "platform/vault.cpp:1", "core/config/store.cpp:1",
+  for (const char* needle : {"base/text.h:1", "platform/vault.cpp:1", "core/config/store.cpp:1",
                              "core/config/store.cpp:2", "core/config/store.cpp:3", "ui/post.cpp:1",
                              "handlers/x/y.cpp:1"})
     EXPECT_NE(all.find(needle), std::string::npos) << needle << "\n" << all;
   EXPECT_NE(all.find("stray/z.cpp: belongs to no layer"), std::string::npos) << all;
+}
+
+// The README's layout names every folder of src/ and of src/core/, so a new room is described
+// where a newcomer looks first.
+TEST(Layout, TheReadmeNamesEveryFolderOfSrcAndCore) {
+  const fs::path root(HALVO_SOURCE_DIR);
+  std::ifstream in(root / "README.md");
+  const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(readme.empty());
+  for (const char* parent : {"src", "src/core"})
+    for (const auto& entry : fs::directory_iterator(root / parent)) {
+      if (!entry.is_directory()) continue;
+      const std::string name = std::string(parent) + "/" + entry.path().filename().string() + "/";
+      EXPECT_NE(readme.find(name), std::string::npos) << name << " is missing from README.md";
+    }
 }

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "base/encoding.h"
 #include "core/config/library.h"
 #include "core/downloader/engine.h"
-#include "core/encoding.h"
 #include "support/devserver.h"
 #include "support/http_server.h"
 

@@ -9,13 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include "base/encoding.h"
 #include "core/achievements/calls.h"
 #include "core/auth/calls.h"
-#include "core/chat.h"
 #include "core/cloud_sync/records.h"
 #include "core/content_api.h"
-#include "core/encoding.h"
-#include "core/friends.h"
+#include "core/social/chat.h"
+#include "core/social/friends.h"
 #include "core/store/client.h"
 #include "support/api_client.h"
 #include "support/http_server.h"

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/text.h"
 #include "core/config/library.h"
-#include "core/text.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;

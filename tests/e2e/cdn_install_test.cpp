@@ -9,11 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include "base/encoding.h"
 #include "core/content/manifest.h"
 #include "core/content_api.h"
 #include "core/downloader/engine.h"
 #include "core/downloader/verify.h"
-#include "core/encoding.h"
 #include "core/installer/staging.h"
 #include "core/runtime.h"
 #include "support/child.h"

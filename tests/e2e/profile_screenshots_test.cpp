@@ -13,10 +13,10 @@
 #include "app/handler_context.h"
 #include "app/main_wiring.h"
 #include "core/runtime.h"
-#include "handlers/auth/profile.h"
-#include "handlers/auth/profile_fill.h"
 #include "handlers/images/images.h"
 #include "handlers/inventory/inventory.h"
+#include "handlers/profile/profile.h"
+#include "handlers/profile/profile_fill.h"
 #include "support/devserver.h"
 #include "support/keyring.h"
 #include "support/temp_dir.h"
@@ -262,9 +262,9 @@ class LiveProfileScreens : public ::testing::Test {
     hl::handlers::images::install(runtime, settings);
     hl::handlers::images::set_api_base(server.base_url());
     timers = hl::main::wire_main_window(*win, ctx, nullptr);
-    hl::handlers::auth::register_profile_handlers(
+    hl::handlers::profile::register_profile_handlers(
         *win, ctx, [](const ui::MainWindow& main, const hl::core::community::FullProfileData& p) {
-          hl::handlers::auth::fill_profile_page(main, p);
+          hl::handlers::profile::fill_profile_page(main, p);
         });
     hl::handlers::inventory::register_callbacks(*win, ctx, inventory);
   }

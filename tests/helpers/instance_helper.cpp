@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/instance/instance_pipe.h"
-#include "core/logging.h"
+#include "core/logging/logging.h"
 
 namespace instance = halvolauncher::core::instance;
 namespace logging = halvolauncher::core::logging;

@@ -21,11 +21,11 @@
 
 #include <pthread.h>
 
-#include "core/friends.h"
 #include "core/http.h"
 #include "core/p2p/session.h"
 #include "core/presence/connection.h"
 #include "core/runtime.h"
+#include "core/social/friends.h"
 
 using namespace halvolauncher;
 using namespace std::chrono_literals;

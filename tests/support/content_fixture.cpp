@@ -5,12 +5,12 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "base/encoding.h"
+#include "base/json.h"
 #include "core/content/fastcdc.h"
 #include "core/content/manifest.h"
 #include "core/content_crypto/digest.h"
 #include "core/downloader/engine.h"
-#include "core/encoding.h"
-#include "core/json.h"
 
 namespace halvotest {
 

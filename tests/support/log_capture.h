@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/logging.h"
+#include "core/logging/logging.h"
 #include "support/temp_dir.h"
 
 namespace halvotest {

@@ -1,8 +1,8 @@
 #include "support/temp_dir.h"
 
 #include <cstdlib>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <system_error>

@@ -75,8 +75,7 @@ std::string TurnServer::log() const { return read_file(dir_.path() / "turn.log")
 int TurnServer::relaying_sessions() const {
   const std::string text = log();
   static const std::regex allocated(R"(session ([0-9]+): [^\n]*ALLOCATE processed, success)");
-  static const std::regex bound(
-      R"(session ([0-9]+): [^\n]*CHANNEL_BIND processed, success)");
+  static const std::regex bound(R"(session ([0-9]+): [^\n]*CHANNEL_BIND processed, success)");
   std::set<std::string> with_allocation, relaying;
   for (auto it = std::sregex_iterator(text.begin(), text.end(), allocated);
        it != std::sregex_iterator(); ++it)

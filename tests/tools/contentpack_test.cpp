@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include "base/encoding.h"
 #include "core/byte_io.h"
 #include "core/content/manifest.h"
 #include "core/content/marker.h"
 #include "core/content_crypto/signature.h"
 #include "core/downloader/engine.h"
 #include "core/downloader/verify.h"
-#include "core/encoding.h"
 #include "core/installer/staging.h"
 #include "core/runtime.h"
 #include "support/content_fixture.h"

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "base/encoding.h"
 #include "core/auth/calls.h"
 #include "core/content/catalog.h"
 #include "core/content/manifest.h"
@@ -15,7 +16,6 @@
 #include "core/content_crypto/signature.h"
 #include "core/downloader/engine.h"
 #include "core/downloader/verify.h"
-#include "core/encoding.h"
 #include "core/installer/staging.h"
 #include "core/runtime.h"
 #include "core/updater.h"

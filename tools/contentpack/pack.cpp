@@ -4,6 +4,9 @@
 #include <system_error>
 #include <unordered_set>
 
+#include "base/encoding.h"
+#include "base/json.h"
+#include "base/text.h"
 #include "core/byte_io.h"
 #include "core/content/fastcdc.h"
 #include "core/content/paths.h"
@@ -11,9 +14,6 @@
 #include "core/content/zstd.h"
 #include "core/content_crypto/digest.h"
 #include "core/content_crypto/signature.h"
-#include "core/encoding.h"
-#include "core/json.h"
-#include "core/text.h"
 
 namespace contentpack {
 

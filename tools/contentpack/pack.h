@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "base/error.h"
 #include "core/content_crypto/hce1.h"
-#include "core/error.h"
 
 namespace contentpack {
 

@@ -4,7 +4,7 @@
 //   GET  /api/chat/{user id}    -> [ChatMessageDto], oldest first; marks that user's messages read
 //   POST /api/chat/{user id}    {content} -> 201 ChatMessageDto
 
-#include "core/text.h"
+#include "base/text.h"
 #include "credentials.h"
 #include "modules.h"
 #include "social_state.h"

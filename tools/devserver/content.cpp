@@ -36,9 +36,9 @@
 #include <map>
 #include <random>
 
+#include "base/encoding.h"
 #include "core/content/paths.h"
 #include "core/content_crypto/digest.h"
-#include "core/encoding.h"
 #include "modules.h"
 
 namespace devserver {

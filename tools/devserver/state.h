@@ -18,7 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/json.h"
+#include "base/json.h"
 #include "http_types.h"
 
 namespace devserver {

@@ -17,9 +17,9 @@
 #include <mutex>
 #include <sstream>
 
+#include "base/encoding.h"
 #include "core/content_crypto/digest.h"
 #include "core/content_crypto/signature.h"
-#include "core/encoding.h"
 #include "modules.h"
 
 namespace devserver {

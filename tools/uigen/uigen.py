@@ -263,7 +263,7 @@ def generate(window, qml, props, callbacks, invokes, header_rel, signals=()):
     w("#include <string>")
     w("#include <string_view>")
     w("")
-    w('#include "core/error.h"')
+    w('#include "base/error.h"')
     w('#include "ui/callback.h"')
     w('#include "ui/post.h"')
     w('#include "ui/window_host.h"')

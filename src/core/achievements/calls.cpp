@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/encoding.h"
 #include "core/achievements/stored.h"
-#include "core/encoding.h"
 
 namespace halvolauncher::core::achievements {
 

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
 #include "core/achievements/records.h"
 #include "core/auth/client.h"
-#include "core/error.h"
 #include "core/http.h"
 
 namespace halvolauncher::core::achievements {

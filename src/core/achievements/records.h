@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/json.h"
 #include "core/achievements/stored.h"
-#include "core/json.h"
 
 namespace halvolauncher::core::achievements {
 

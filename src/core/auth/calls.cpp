@@ -1,7 +1,7 @@
 #include "core/auth/calls.h"
 
-#include "core/encoding.h"
-#include "core/text.h"
+#include "base/encoding.h"
+#include "base/text.h"
 
 namespace halvolauncher::core::auth {
 

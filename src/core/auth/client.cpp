@@ -1,6 +1,6 @@
 #include "core/auth/client.h"
 
-#include "core/text.h"
+#include "base/text.h"
 
 namespace halvolauncher::core::auth {
 

@@ -20,10 +20,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/error.h"
+#include "base/json.h"
 #include "core/auth/records.h"
-#include "core/error.h"
 #include "core/http.h"
-#include "core/json.h"
 
 namespace halvolauncher::core::auth {
 

@@ -4,10 +4,10 @@
 #include <fstream>
 #include <system_error>
 
+#include "base/encoding.h"
+#include "base/json.h"
+#include "base/text.h"
 #include "core/content_crypto/digest.h"
-#include "core/encoding.h"
-#include "core/json.h"
-#include "core/text.h"
 #include "platform/atomic_file.h"
 #include "platform/dirs.h"
 #include "platform/no_follow.h"

@@ -23,8 +23,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
 #include "core/cloud_sync/records.h"
-#include "core/error.h"
 
 namespace halvolauncher::core::cloud_sync {
 

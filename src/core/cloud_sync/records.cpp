@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
+#include "base/encoding.h"
+#include "base/text.h"
 #include "core/auth/client.h"
-#include "core/encoding.h"
-#include "core/text.h"
 
 namespace halvolauncher::core::cloud_sync {
 

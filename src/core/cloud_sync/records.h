@@ -19,9 +19,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/error.h"
+#include "base/error.h"
+#include "base/json.h"
 #include "core/http.h"
-#include "core/json.h"
 
 namespace halvolauncher::core::cloud_sync {
 

@@ -4,7 +4,7 @@
 #include <system_error>
 #include <unordered_map>
 
-#include "core/text.h"
+#include "base/text.h"
 #include "platform/atomic_file.h"
 #include "platform/no_follow.h"
 

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "core/cloud_sync/local.h"
 #include "core/cloud_sync/plan.h"
 #include "core/cloud_sync/records.h"
-#include "core/error.h"
 #include "core/job.h"
 
 namespace halvolauncher::core::cloud_sync {

@@ -5,7 +5,7 @@
 #include <set>
 #include <system_error>
 
-#include "core/json.h"
+#include "base/json.h"
 #include "core/secrets.h"
 #include "platform/atomic_file.h"
 #include "platform/dirs.h"

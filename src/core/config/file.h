@@ -16,9 +16,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/error.h"
+#include "base/json.h"
 #include "core/auth/records.h"
-#include "core/error.h"
-#include "core/json.h"
 
 namespace halvolauncher::core::secrets {
 class Secrets;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
+#include "base/text.h"
 #include "core/config/store.h"
-#include "core/text.h"
 
 namespace halvolauncher::core::config {
 namespace fs = std::filesystem;

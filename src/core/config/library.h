@@ -20,9 +20,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
 #include "core/config/file.h"
 #include "core/config/store.h"
-#include "core/error.h"
 
 namespace halvolauncher::core::config {
 

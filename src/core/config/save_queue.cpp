@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "core/config/store.h"
-#include "core/logging.h"
+#include "core/logging/logging.h"
 #include "core/runtime.h"
 
 namespace halvolauncher::core::config {

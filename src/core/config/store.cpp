@@ -9,10 +9,10 @@
 #include <sstream>
 #include <system_error>
 
+#include "base/env.h"
 #include "core/config/library.h"
-#include "core/env.h"
-#include "core/logging.h"
-#include "core/playtime.h"
+#include "core/launch/playtime.h"
+#include "core/logging/logging.h"
 #include "core/run_profile.h"
 #include "core/secrets.h"
 #include "platform/dirs.h"

@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/error.h"
 #include "core/auth/records.h"
 #include "core/config/file.h"
-#include "core/error.h"
 #include "core/secrets.h"
 
 namespace halvolauncher::core::config {

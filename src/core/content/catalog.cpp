@@ -1,6 +1,6 @@
 #include "core/content/catalog.h"
 
-#include "core/json.h"
+#include "base/json.h"
 #include "platform/keys.h"
 
 namespace halvolauncher::core::content {

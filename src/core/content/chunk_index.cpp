@@ -2,11 +2,11 @@
 
 #include <system_error>
 
+#include "base/encoding.h"
 #include "core/content/fastcdc.h"
 #include "core/content/hashing.h"
 #include "core/content_crypto/digest.h"
 #include "core/content_crypto/dual_sha256.h"
-#include "core/encoding.h"
 
 namespace halvolauncher::core::content {
 

@@ -10,9 +10,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/error.h"
 #include "core/byte_io.h"
 #include "core/content/records.h"
-#include "core/error.h"
 
 namespace halvolauncher::core::content {
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
 #include "core/byte_io.h"
-#include "core/error.h"
 
 namespace halvolauncher::core::content {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/encoding.h"
 #include "core/byte_io.h"
 #include "core/content_crypto/digest.h"
-#include "core/encoding.h"
 
 namespace halvolauncher::core::content {
 

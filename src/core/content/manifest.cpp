@@ -1,10 +1,10 @@
 #include "core/content/manifest.h"
 
+#include "base/text.h"
 #include "core/content/fastcdc.h"
 #include "core/content/paths.h"
 #include "core/content/version_compare.h"
 #include "core/content_crypto/signature.h"
-#include "core/text.h"
 #include "version.h"
 
 namespace halvolauncher::core::content {

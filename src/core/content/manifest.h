@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/error.h"
 #include "core/content/records.h"
-#include "core/error.h"
 
 namespace halvolauncher::core::content {
 

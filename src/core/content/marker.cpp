@@ -1,10 +1,10 @@
 #include "core/content/marker.h"
 
+#include "base/text.h"
 #include "core/byte_io.h"
 #include "core/content/records.h"
 #include "core/content_crypto/digest.h"
-#include "core/logging.h"
-#include "core/text.h"
+#include "core/logging/logging.h"
 
 namespace halvolauncher::core::content {
 

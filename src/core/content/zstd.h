@@ -9,8 +9,8 @@
 #include <span>
 #include <string>
 
+#include "base/error.h"
 #include "core/byte_io.h"
-#include "core/error.h"
 
 typedef struct ZSTD_DCtx_s ZSTD_DCtx;
 

@@ -3,8 +3,8 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
-#include "core/encoding.h"
-#include "core/text.h"
+#include "base/encoding.h"
+#include "base/text.h"
 
 namespace halvolauncher::core::content_crypto {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/error.h"
+#include "base/error.h"
 
 typedef struct evp_md_ctx_st EVP_MD_CTX;
 

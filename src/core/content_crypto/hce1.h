@@ -14,9 +14,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/error.h"
 #include "core/byte_io.h"
 #include "core/content_crypto/digest.h"
-#include "core/error.h"
 
 typedef struct evp_cipher_ctx_st EVP_CIPHER_CTX;
 

@@ -5,8 +5,8 @@
 #include <openssl/err.h>
 #include <openssl/evp.h>
 
-#include "core/encoding.h"
-#include "core/text.h"
+#include "base/encoding.h"
+#include "base/text.h"
 
 #ifndef HALVO_PUBLISHER_PUBLIC_KEY
 #define HALVO_PUBLISHER_PUBLIC_KEY ""

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
 #include "core/content_crypto/digest.h"
-#include "core/error.h"
 
 namespace halvolauncher::core::content_crypto {
 

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "base/encoding.h"
 #include "core/byte_io.h"
 #include "core/content/hashing.h"
 #include "core/content/zstd.h"
@@ -13,7 +14,6 @@
 #include "core/downloader/engine.h"
 #include "core/downloader/resume.h"
 #include "core/downloader/transfer.h"
-#include "core/encoding.h"
 #include "platform/no_follow.h"
 #include "platform/os_error.h"
 

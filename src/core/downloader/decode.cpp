@@ -9,9 +9,9 @@
 #include <span>
 #include <vector>
 
+#include "base/encoding.h"
 #include "core/content/zstd.h"
 #include "core/content_crypto/digest.h"
-#include "core/encoding.h"
 
 namespace halvolauncher::core::downloader {
 

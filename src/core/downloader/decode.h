@@ -10,10 +10,10 @@
 #include <optional>
 #include <string_view>
 
+#include "base/error.h"
 #include "core/byte_io.h"
 #include "core/content/hashing.h"
 #include "core/content_crypto/hce1.h"
-#include "core/error.h"
 #include "core/runtime.h"
 
 namespace halvolauncher::core::downloader {

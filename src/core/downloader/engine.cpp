@@ -9,6 +9,7 @@
 #include <system_error>
 #include <unordered_set>
 
+#include "base/header_value.h"
 #include "core/byte_io.h"
 #include "core/content/hashing.h"
 #include "core/content/paths.h"
@@ -16,8 +17,7 @@
 #include "core/downloader/decode.h"
 #include "core/downloader/delta.h"
 #include "core/downloader/transfer.h"
-#include "core/header_value.h"
-#include "core/logging.h"
+#include "core/logging/logging.h"
 #include "platform/no_follow.h"
 #include "platform/os_error.h"
 #include "version.h"

@@ -23,11 +23,11 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "core/content_api.h"
 #include "core/content_crypto/hce1.h"
 #include "core/downloader/decode.h"
 #include "core/downloader/plan.h"
-#include "core/error.h"
 #include "core/http.h"
 #include "core/job.h"
 #include "core/runtime.h"

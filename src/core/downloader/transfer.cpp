@@ -5,7 +5,7 @@
 
 #include "core/byte_io.h"
 #include "core/downloader/decode.h"
-#include "core/logging.h"
+#include "core/logging/logging.h"
 #include "core/runtime.h"
 
 namespace halvolauncher::core::downloader {

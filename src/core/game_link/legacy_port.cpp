@@ -3,8 +3,8 @@
 #include <charconv>
 #include <thread>
 
-#include "core/logging.h"
-#include "core/text.h"
+#include "base/text.h"
+#include "core/logging/logging.h"
 #include "platform/socket_stream.h"
 
 namespace halvolauncher::core::game_link {

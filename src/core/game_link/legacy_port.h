@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "platform/loopback_tcp.h"
 
 namespace halvolauncher::core::game_link {

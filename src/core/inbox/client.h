@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "core/http.h"
 #include "core/inbox/records.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/json.h"
-#include "core/text.h"
+#include "base/json.h"
+#include "base/text.h"
 
 namespace halvolauncher::core::json {
 // An RFC 3339 date-time with a UTC offset ("Z" or numeric), held as the same instant in UTC;

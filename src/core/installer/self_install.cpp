@@ -7,7 +7,7 @@
 #include "core/config/library.h"
 #include "core/config/store.h"
 #include "core/content/marker.h"
-#include "core/logging.h"
+#include "core/logging/logging.h"
 #include "platform/autostart.h"
 #include "platform/dirs.h"
 #include "platform/executable.h"

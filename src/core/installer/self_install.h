@@ -15,10 +15,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/error.h"
 #include "core/config/file.h"
 #include "core/config/store.h"
 #include "core/content/records.h"
-#include "core/error.h"
 
 namespace halvolauncher::core::installer {
 

@@ -4,9 +4,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/text.h"
 #include "core/content/paths.h"
-#include "core/logging.h"
-#include "core/text.h"
+#include "core/logging/logging.h"
 #include "platform/keys.h"
 #include "platform/no_follow.h"
 #include "platform/os_error.h"

@@ -3,9 +3,9 @@
 #include <mutex>
 #include <thread>
 
-#include "core/logging.h"
+#include "base/text.h"
+#include "core/logging/logging.h"
 #include "core/run_profile.h"
-#include "core/text.h"
 
 namespace halvolauncher::core::instance {
 

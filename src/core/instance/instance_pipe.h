@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "platform/local_socket.h"
 
 namespace halvolauncher::core::instance {

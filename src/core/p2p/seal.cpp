@@ -7,7 +7,7 @@
 #include <openssl/evp.h>
 #include <openssl/kdf.h>
 
-#include "core/encoding.h"
+#include "base/encoding.h"
 
 namespace halvolauncher::core::p2p {
 

@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/error.h"
+#include "base/error.h"
 
 namespace halvolauncher::core::p2p {
 

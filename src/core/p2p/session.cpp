@@ -7,7 +7,7 @@
 #include <thread>
 #include <utility>
 
-#include "core/logging.h"
+#include "core/logging/logging.h"
 #include "core/p2p/seal.h"
 #include "core/random_token.h"
 #include "platform/thread_name.h"

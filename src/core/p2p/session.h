@@ -31,7 +31,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "core/p2p/signal.h"
 #include "platform/ice.h"
 

@@ -10,9 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/error.h"
+#include "base/error.h"
+#include "base/json.h"
 #include "core/http.h"
-#include "core/json.h"
 
 namespace halvolauncher::core::p2p {
 

@@ -10,11 +10,11 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
+#include "base/header_value.h"
+#include "base/text.h"
 #include "core/asio.h"
-#include "core/header_value.h"
 #include "core/http.h"
-#include "core/logging.h"
-#include "core/text.h"
+#include "core/logging/logging.h"
 
 namespace halvolauncher::core::presence {
 

@@ -29,7 +29,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "core/presence/messages.h"
 #include "core/runtime.h"
 

@@ -13,9 +13,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/error.h"
+#include "base/error.h"
+#include "base/json.h"
 #include "core/inbox/records.h"
-#include "core/json.h"
 
 namespace halvolauncher::core::presence {
 

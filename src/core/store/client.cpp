@@ -4,7 +4,7 @@
 #include <limits>
 #include <optional>
 
-#include "core/encoding.h"
+#include "base/encoding.h"
 #include "core/http.h"
 
 namespace halvolauncher::core::store {

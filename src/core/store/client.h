@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
+#include "base/json.h"
 #include "core/auth/client.h"
-#include "core/error.h"
-#include "core/json.h"
 #include "core/store/records.h"
 
 namespace halvolauncher::core::store {

@@ -1,7 +1,7 @@
 #include "core/store/purchases.h"
 
+#include "base/text.h"
 #include "core/auth/calls.h"
-#include "core/text.h"
 
 namespace halvolauncher::core::store {
 

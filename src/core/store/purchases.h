@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/error.h"
+#include "base/json.h"
 #include "core/auth/client.h"
 #include "core/auth/records.h"
-#include "core/error.h"
-#include "core/json.h"
 
 namespace halvolauncher::core::store {
 

@@ -6,10 +6,10 @@
 
 #include <fmt/format.h>
 
+#include "base/text.h"
 #include "core/achievements/calls.h"
 #include "core/auth/client.h"
-#include "core/logging.h"
-#include "core/text.h"
+#include "core/logging/logging.h"
 #include "handlers/images/images.h"
 #include "ui/post.h"
 

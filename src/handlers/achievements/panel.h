@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app/handler_context.h"
+#include "base/error.h"
 #include "core/achievements/records.h"
-#include "core/error.h"
 #include "ui/achievement_item.h"
 #include "ui/row_model.h"
 #include "ui/windows/main_window.h"

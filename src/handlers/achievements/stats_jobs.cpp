@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/achievements/calls.h"
-#include "core/logging.h"
+#include "core/logging/logging.h"
 
 namespace halvolauncher::handlers::achievements {
 

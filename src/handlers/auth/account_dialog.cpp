@@ -1,9 +1,9 @@
 #include "handlers/auth/account_dialog.h"
 
+#include "base/text.h"
 #include "core/auth/calls.h"
 #include "core/config/store.h"
-#include "core/logging.h"
-#include "core/text.h"
+#include "core/logging/logging.h"
 #include "handlers/auth/account_state.h"
 #include "handlers/window/notices.h"
 #include "ui/post.h"

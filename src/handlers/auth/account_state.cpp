@@ -3,8 +3,8 @@
 #include <QImage>
 #include <QVariantMap>
 
-#include "core/logging.h"
-#include "core/text.h"
+#include "base/text.h"
+#include "core/logging/logging.h"
 #include "handlers/images/images.h"
 #include "handlers/inbox/inbox.h"
 

@@ -3,10 +3,10 @@
 #include <QQuickWindow>
 #include <algorithm>
 
+#include "base/text.h"
 #include "core/auth/calls.h"
 #include "core/config/store.h"
-#include "core/logging.h"
-#include "core/text.h"
+#include "core/logging/logging.h"
 #include "handlers/auth/account_state.h"
 #include "handlers/auth/session_check.h"
 #include "lifecycle/lifecycle.h"

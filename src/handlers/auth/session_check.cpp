@@ -1,9 +1,9 @@
 #include "handlers/auth/session_check.h"
 
+#include "base/json.h"
+#include "base/text.h"
 #include "core/auth/calls.h"
 #include "core/http.h"
-#include "core/json.h"
-#include "core/text.h"
 
 namespace halvolauncher::handlers::auth {
 

@@ -7,10 +7,10 @@
 #include <utility>
 
 #include "core/auth/client.h"
-#include "core/avatar.h"
 #include "core/config/save_queue.h"
 #include "core/config/store.h"
-#include "core/logging.h"
+#include "core/logging/logging.h"
+#include "core/media/avatar.h"
 #include "handlers/images/images.h"
 #include "handlers/window/notices.h"
 #include "ui/pickers.h"

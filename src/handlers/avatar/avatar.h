@@ -15,7 +15,7 @@
 
 #include "app/app_state.h"
 #include "app/handler_context.h"
-#include "core/error.h"
+#include "base/error.h"
 #include "ui/windows/main_window.h"
 
 namespace halvolauncher::handlers::avatar {

@@ -5,11 +5,11 @@
 #include <QQuickWindow>
 #include <algorithm>
 
+#include "base/text.h"
 #include "core/config/library.h"
 #include "core/content/marker.h"
-#include "core/friends.h"
-#include "core/logging.h"
-#include "core/text.h"
+#include "core/logging/logging.h"
+#include "core/social/friends.h"
 #include "handlers/friends/chat.h"
 #include "handlers/friends/rows.h"
 #include "handlers/friends/state.h"

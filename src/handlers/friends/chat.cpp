@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <ctime>
 
-#include "core/logging.h"
-#include "core/text.h"
-#include "handlers/auth/profile.h"
+#include "base/text.h"
+#include "core/logging/logging.h"
 #include "handlers/friends/rows.h"
 #include "handlers/friends/state.h"
 #include "handlers/friends/sync.h"
 #include "handlers/friends/toasts.h"
+#include "handlers/profile/profile.h"
 #include "ui/post.h"
 #include "ui/window_buttons.h"
 
@@ -369,7 +369,7 @@ void window_typing(const HandlerContext& ctx, const ui::ChatWindow& window, bool
 void report_window_message(const HandlerContext& ctx, const std::string& message_id,
                            const std::string& reason) {
   // The outcome is a notice on the main window; nothing is sent while signed out.
-  auth::spawn_signed_in_request(ctx, std::nullopt, "chat_message", message_id, reason);
+  profile::spawn_signed_in_request(ctx, std::nullopt, "chat_message", message_id, reason);
 }
 
 void deliver_direct_message(const HandlerContext& ctx,

@@ -3,7 +3,7 @@
 #include <QString>
 #include <algorithm>
 
-#include "core/text.h"
+#include "base/text.h"
 
 namespace halvolauncher::handlers::friends {
 

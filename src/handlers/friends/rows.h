@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "core/chat.h"
-#include "core/friends.h"
+#include "core/social/chat.h"
+#include "core/social/friends.h"
 #include "ui/blocked_user_item.h"
 #include "ui/friend_item.h"
 

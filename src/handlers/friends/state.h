@@ -18,7 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/friends.h"
+#include "core/social/friends.h"
 #include "ui/blocked_user_item.h"
 #include "ui/chat_message_item.h"
 #include "ui/friend_item.h"

@@ -2,9 +2,9 @@
 
 #include <QObject>
 
-#include "core/friends.h"
-#include "core/logging.h"
-#include "core/text.h"
+#include "base/text.h"
+#include "core/logging/logging.h"
+#include "core/social/friends.h"
 #include "handlers/friends/rows.h"
 #include "handlers/friends/state.h"
 

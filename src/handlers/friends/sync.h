@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/handler_context.h"
-#include "core/chat.h"
+#include "core/social/chat.h"
 #include "ui/friend_item.h"
 #include "ui/row_model.h"
 #include "ui/windows/friends_window.h"

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "core/text.h"
+#include "base/text.h"
 
 namespace halvolauncher::handlers::friends {
 namespace {

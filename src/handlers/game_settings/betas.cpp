@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/config/store.h"
-#include "core/logging.h"
+#include "core/logging/logging.h"
 
 namespace halvolauncher::handlers::game_settings {
 namespace {

@@ -10,13 +10,13 @@
 #include <utility>
 #include <vector>
 
+#include "base/text.h"
 #include "core/config/library.h"
 #include "core/config/store.h"
 #include "core/content/marker.h"
 #include "core/content_api.h"
-#include "core/launch_options.h"
-#include "core/logging.h"
-#include "core/text.h"
+#include "core/launch/launch_options.h"
+#include "core/logging/logging.h"
 #include "game_session/process.h"
 #include "handlers/game_settings/betas.h"
 #include "handlers/game_settings/maintenance.h"

@@ -22,8 +22,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/error.h"
-#include "core/remote_image.h"
+#include "base/error.h"
+#include "core/media/remote_image.h"
 
 namespace halvolauncher::handlers::remote_image {
 

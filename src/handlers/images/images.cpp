@@ -10,8 +10,8 @@
 #include <unordered_map>
 #include <utility>
 
-#include "core/logging.h"
-#include "core/remote_image.h"
+#include "core/logging/logging.h"
+#include "core/media/remote_image.h"
 #include "handlers/images/decode.h"
 #include "ui/library_game_item.h"
 #include "ui/post.h"

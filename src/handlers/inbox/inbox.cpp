@@ -3,7 +3,7 @@
 #include <future>
 
 #include "core/inbox/client.h"
-#include "core/logging.h"
+#include "core/logging/logging.h"
 #include "ui/post.h"
 
 namespace halvolauncher::handlers::inbox {

@@ -9,7 +9,7 @@
 
 #include "core/config/library.h"
 #include "core/config/store.h"
-#include "core/logging.h"
+#include "core/logging/logging.h"
 #include "core/system_info.h"
 #include "handlers/window/main_menu.h"
 #include "platform/atomic_file.h"

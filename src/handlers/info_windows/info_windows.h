@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "app/handler_context.h"
-#include "core/error.h"
+#include "base/error.h"
 #include "ui/windows/about_window.h"
 #include "ui/windows/system_info_window.h"
 

@@ -14,7 +14,7 @@
 
 #include "app/handler_context.h"
 #include "core/auth/client.h"
-#include "core/inventory.h"
+#include "core/inventory/inventory.h"
 #include "ui/inventory_item_view.h"
 #include "ui/windows/main_window.h"
 

@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "core/config/library.h"
-#include "core/logging.h"
+#include "core/logging/logging.h"
 #include "handlers/game_settings/maintenance.h"
 #include "handlers/game_settings/properties.h"
 #include "handlers/library/download.h"

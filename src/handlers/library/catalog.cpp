@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/text.h"
 #include "core/config/library.h"
 #include "core/config/store.h"
 #include "core/content/catalog.h"
@@ -11,8 +12,7 @@
 #include "core/downloader/resume.h"
 #include "core/downloader/verify.h"
 #include "core/installer/staging.h"
-#include "core/logging.h"
-#include "core/text.h"
+#include "core/logging/logging.h"
 #include "handlers/game_settings/properties.h"
 #include "handlers/library/download.h"
 #include "handlers/library/play.h"

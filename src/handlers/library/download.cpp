@@ -9,15 +9,15 @@
 #include <numeric>
 #include <system_error>
 
+#include "base/encoding.h"
+#include "base/json.h"
+#include "base/text.h"
 #include "core/config/library.h"
 #include "core/content/marker.h"
 #include "core/content_api.h"
 #include "core/downloader/engine.h"
-#include "core/encoding.h"
 #include "core/installer/staging.h"
-#include "core/json.h"
-#include "core/logging.h"
-#include "core/text.h"
+#include "core/logging/logging.h"
 #include "core/write_failure.h"
 #include "handlers/game_settings/properties.h"
 #include "handlers/library/play.h"

@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "core/job.h"
 #include "handlers/library/catalog.h"
 

@@ -4,7 +4,7 @@
 
 #include "core/config/library.h"
 #include "core/content/marker.h"
-#include "core/logging.h"
+#include "core/logging/logging.h"
 #include "game_session/session.h"
 #include "ui/post.h"
 

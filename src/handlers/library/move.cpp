@@ -3,8 +3,8 @@
 #include <system_error>
 
 #include "core/config/library.h"
-#include "core/config/move.h"
-#include "core/logging.h"
+#include "core/installer/move_tree.h"
+#include "core/logging/logging.h"
 #include "handlers/game_settings/maintenance.h"
 #include "handlers/game_settings/properties.h"
 #include "handlers/library/download.h"
@@ -61,7 +61,7 @@ core::Status move_game_install(const HandlerContext& ctx, std::string_view game_
   if (refused) return std::unexpected(*refused);
 
   bool complete = false;
-  core::Status moved = core::config::copy_game_tree(source, library / id, &complete);
+  core::Status moved = core::installer::copy_game_tree(source, library / id, &complete);
   auto config =
       ctx.app_state->with([&](AppStateData& d) -> std::optional<core::config::LauncherConfig> {
         d.moving_games.erase(id);

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "app/handler_context.h"
-#include "core/error.h"
+#include "base/error.h"
 
 namespace halvolauncher::handlers::library {
 

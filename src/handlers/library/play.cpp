@@ -6,7 +6,7 @@
 #include "core/content/catalog.h"
 #include "core/content/marker.h"
 #include "core/content_api.h"
-#include "core/logging.h"
+#include "core/logging/logging.h"
 #include "core/secrets.h"
 #include "game_session/session.h"
 #include "handlers/library/catalog.h"

@@ -12,9 +12,9 @@
 #include <string>
 
 #include "app/handler_context.h"
+#include "base/error.h"
 #include "core/config/file.h"
 #include "core/content/records.h"
-#include "core/error.h"
 #include "core/http.h"
 #include "core/ids.h"
 #include "core/secrets.h"

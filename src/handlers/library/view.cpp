@@ -9,10 +9,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/text.h"
 #include "core/config/library.h"
 #include "core/config/store.h"
 #include "core/content/catalog.h"
-#include "core/text.h"
 #include "platform/keys.h"
 #include "ui/library_game_item.h"
 #include "ui/row_model.h"

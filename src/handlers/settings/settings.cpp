@@ -6,13 +6,13 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/text.h"
 #include "core/config/library.h"
 #include "core/config/store.h"
 #include "core/http.h"
 #include "core/installer/self_install.h"
-#include "core/launch_options.h"
-#include "core/logging.h"
-#include "core/text.h"
+#include "core/launch/launch_options.h"
+#include "core/logging/logging.h"
 #include "handlers/game_settings/maintenance.h"
 #include "handlers/library/move.h"
 #include "handlers/settings/setup_wizard.h"

@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "app/handler_context.h"
+#include "base/error.h"
 #include "core/config/file.h"
 #include "core/content/catalog.h"
-#include "core/error.h"
 #include "ui/library_folder_item.h"
 #include "ui/windows/settings_window.h"
 

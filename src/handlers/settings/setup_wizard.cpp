@@ -6,11 +6,11 @@
 #include <QTimer>
 #include <filesystem>
 
+#include "base/text.h"
 #include "core/config/library.h"
 #include "core/config/store.h"
 #include "core/installer/self_install.h"
-#include "core/logging.h"
-#include "core/text.h"
+#include "core/logging/logging.h"
 #include "handlers/settings/settings.h"
 #include "lifecycle/lifecycle.h"
 #include "ui/post.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/handler_context.h"
-#include "core/error.h"
+#include "base/error.h"
 #include "core/runtime.h"
 #include "core/store/records.h"
 #include "ui/row_model.h"

@@ -4,8 +4,8 @@
 #include <QVariantMap>
 #include <utility>
 
+#include "base/text.h"
 #include "core/store/client.h"
-#include "core/text.h"
 #include "handlers/store/decorations.h"
 #include "handlers/store/rows.h"
 #include "handlers/window/notices.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/handler_context.h"
-#include "core/error.h"
+#include "base/error.h"
 #include "core/store/records.h"
 #include "ui/store_game_item.h"
 #include "ui/windows/main_window.h"

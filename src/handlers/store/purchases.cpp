@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "base/text.h"
 #include "core/store/purchases.h"
-#include "core/text.h"
 #include "handlers/auth/account_state.h"
 #include "handlers/window/main_menu.h"
 #include "handlers/window/notices.h"

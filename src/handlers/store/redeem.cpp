@@ -1,6 +1,6 @@
 #include "handlers/store/redeem.h"
 
-#include "core/logging.h"
+#include "core/logging/logging.h"
 #include "handlers/auth/account_state.h"
 #include "ui/post.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "app/handler_context.h"
+#include "base/error.h"
 #include "core/config/store.h"
-#include "core/error.h"
 #include "core/store/purchases.h"
 #include "ui/windows/main_window.h"
 

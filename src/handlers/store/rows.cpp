@@ -6,9 +6,9 @@
 #include <QSvgRenderer>
 #include <algorithm>
 
+#include "base/text.h"
 #include "core/store/labels.h"
 #include "core/store/view.h"
-#include "core/text.h"
 
 namespace halvolauncher::handlers::store {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "core/config/library.h"
 #include "core/content/marker.h"
-#include "core/logging.h"
+#include "core/logging/logging.h"
 #include "handlers/friends/chat.h"
 #include "handlers/window/notices.h"
 

@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "core/http.h"
-#include "core/logging.h"
+#include "core/logging/logging.h"
 #include "handlers/window/notices.h"
 #include "handlers/window/presence_status.h"
 #include "handlers/window/web_page.h"

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <utility>
 
-#include "core/logging.h"
+#include "core/logging/logging.h"
 #include "platform/qt/user_attention.h"
 
 namespace halvolauncher::handlers::window {

@@ -1,6 +1,6 @@
 #include "handlers/window/presence_status.h"
 
-#include "core/logging.h"
+#include "core/logging/logging.h"
 #include "core/presence/connection.h"
 #include "ui/post.h"
 

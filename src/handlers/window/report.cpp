@@ -1,7 +1,7 @@
 #include "handlers/window/report.h"
 
+#include "base/json.h"
 #include "core/auth/calls.h"
-#include "core/json.h"
 
 namespace halvolauncher::handlers::window {
 

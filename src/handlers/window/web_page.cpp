@@ -4,7 +4,7 @@
 #include <QUrl>
 
 #include "core/auth/calls.h"
-#include "core/logging.h"
+#include "core/logging/logging.h"
 #include "handlers/window/main_menu.h"
 #include "ui/post.h"
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/avatar.h"
+#include "core/media/avatar.h"
 #include "support/devserver.h"
 
 using namespace halvolauncher::core;

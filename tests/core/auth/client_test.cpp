@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/encoding.h"
 #include "core/auth/calls.h"
-#include "core/encoding.h"
 #include "support/devserver.h"
 #include "support/http_server.h"
 

@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "base/encoding.h"
 #include "core/byte_io.h"
 #include "core/content/fastcdc.h"
 #include "core/content/hashing.h"
 #include "core/content_crypto/digest.h"
-#include "core/encoding.h"
 #include "support/temp_dir.h"
 
 using namespace halvolauncher::core;

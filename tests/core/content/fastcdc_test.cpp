@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "base/encoding.h"
 #include "core/byte_io.h"
 #include "core/content_crypto/digest.h"
-#include "core/encoding.h"
 
 using namespace halvolauncher::core;
 

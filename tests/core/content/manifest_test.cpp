@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/encoding.h"
 #include "core/content_crypto/signature.h"
-#include "core/encoding.h"
 
 using namespace halvolauncher::core;
 using namespace halvolauncher::core::content;

@@ -11,12 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include "base/encoding.h"
 #include "core/content/manifest.h"
 #include "core/content/zstd.h"
 #include "core/content_api.h"
 #include "core/content_crypto/hce1.h"
 #include "core/downloader/delta.h"
-#include "core/encoding.h"
 #include "core/runtime.h"
 #include "support/content_fixture.h"
 #include "support/devserver.h"

@@ -11,7 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "core/logging.h"
+#include "core/logging/logging.h"
 #include "support/child.h"
 #include "support/loopback_client.h"
 #include "support/temp_dir.h"

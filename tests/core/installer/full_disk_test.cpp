@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/config/move.h"
 #include "core/downloader/engine.h"
+#include "core/installer/move_tree.h"
 #include "core/installer/staging.h"
 #include "core/runtime.h"
 #include "platform/no_follow.h"
@@ -99,7 +99,7 @@ TEST(FullDisk, EveryWriterNamesTheCause) {
       {"the move across file systems",
        [&] {
          write_bytes(dir / "lib/g/data/small.pak", small);
-         return config::copy_game_tree(dir / "lib/g", disk.path() / "g");
+         return installer::copy_game_tree(dir / "lib/g", disk.path() / "g");
        },
        true},
       {"the cloud saves' writer",

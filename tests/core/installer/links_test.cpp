@@ -11,12 +11,12 @@
 
 #include <gtest/gtest.h>
 
-#include "core/config/move.h"
 #include "core/content/marker.h"
 #include "core/content/zstd.h"
 #include "core/content_crypto/hce1.h"
 #include "core/downloader/engine.h"
 #include "core/downloader/verify.h"
+#include "core/installer/move_tree.h"
 #include "core/installer/staging.h"
 #include "core/runtime.h"
 #include "support/content_fixture.h"
@@ -244,12 +244,12 @@ TEST(LinkCases, NothingIsWrittenThroughALinkAndARefusalNamesIt) {
          write_file(p.dest / "left-over.txt", "x");
        },
        [](const Places& p) {
-         return std::string(config::kDestinationNotEmptyText) + p.dest.string();
+         return std::string(installer::kDestinationNotEmptyText) + p.dest.string();
        }},
       {"move: file link in a left-over destination", Flow::move, false,
        [&](const Places& p) { link(p.outside / "victim", p.dest / "galaxy.pak"); },
        [](const Places& p) {
-         return std::string(config::kDestinationNotEmptyText) + p.dest.string();
+         return std::string(installer::kDestinationNotEmptyText) + p.dest.string();
        }},
       {"move: an empty destination on another file system",
        Flow::move,
@@ -288,7 +288,7 @@ TEST(LinkCases, NothingIsWrittenThroughALinkAndARefusalNamesIt) {
         result = release.verify(p.game);
         break;
       case Flow::move:
-        result = config::copy_game_tree(p.game, p.dest);
+        result = installer::copy_game_tree(p.game, p.dest);
         break;
     }
 

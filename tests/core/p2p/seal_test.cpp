@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/encoding.h"
+#include "base/encoding.h"
 
 using namespace halvolauncher::core;
 using namespace halvolauncher::core::p2p;

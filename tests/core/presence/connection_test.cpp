@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "core/chat.h"
 #include "core/http.h"
 #include "core/runtime.h"
+#include "core/social/chat.h"
 #include "platform/loopback_tcp.h"
 #include "support/api_client.h"
 #include "support/devserver.h"

@@ -8,12 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include "handlers/auth/profile.h"
-#include "handlers/auth/profile_fill.h"
+#include "handlers/profile/profile.h"
+#include "handlers/profile/profile_fill.h"
 #include "social_fixture.h"
 #include "support/ui/harness.h"
 
-namespace auth = halvolauncher::handlers::auth;
+namespace profile = halvolauncher::handlers::profile;
 namespace h = halvotest::ui;
 using namespace socialtest;
 
@@ -29,8 +29,9 @@ class CommunitySearch : public Social {
     ASSERT_TRUE(w.has_value()) << w.error().chain();
     main.emplace(std::move(*w));
     ctx.main_window = main->as_weak();
-    auth::register_profile_handlers(
-        *main, ctx, [](const ui::MainWindow& m, const auto& p) { auth::fill_profile_page(m, p); });
+    profile::register_profile_handlers(*main, ctx, [](const ui::MainWindow& m, const auto& p) {
+      profile::fill_profile_page(m, p);
+    });
     sign_in("alice", "alice123");
     main->set_logged_in(true);
     main->show();
@@ -79,7 +80,7 @@ TEST_F(CommunitySearch, TypedIdentifiersOpenTheirProfiles) {
     if (c.user_id.empty()) {
       ASSERT_TRUE(settle_until([&] {
         return main->get_notice_visible() &&
-               main->state().notice_title().toStdString() == auth::kProfileUnavailable;
+               main->state().notice_title().toStdString() == profile::kProfileUnavailable;
       }));
       EXPECT_EQ(main->state().profile_user_id(), QString());
       continue;

@@ -2,7 +2,7 @@
 // local backend's "/ws" (and by direct calls for what the server never sends): the filter before
 // and after the first sync, and each kind's route into the snapshot, the rows, the inbox, the
 // pending invitation and the toasts.
-#include "handlers/auth/presence_routing.h"
+#include "handlers/friends/presence_routing.h"
 #include "handlers/friends/state.h"
 #include "handlers/friends/sync.h"
 #include "social_fixture.h"
@@ -133,7 +133,7 @@ TEST_F(Routing, RequestsInvitesNotificationsAndAnnouncements) {
 
 TEST_F(Routing, OwnPresenceAndForeignInputByDirectCalls) {
   sign_in("alice", "alice123");
-  const auto handler = halvolauncher::handlers::auth::make_presence_handler(ctx);
+  const auto handler = halvolauncher::handlers::friends::make_presence_handler(ctx);
   friends::FriendsState& s = *ctx.friends;
   {
     // Before the first sync a friend's notifications are ignored with a debug line.

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "handlers/auth/presence_routing.h"
+#include "handlers/friends/presence_routing.h"
 #include "handlers/friends/state.h"
 #include "handlers/friends/toasts.h"
 #include "support/ui/harness.h"
@@ -12,7 +12,6 @@
 namespace hl = halvolauncher;
 namespace ui = halvolauncher::ui;
 namespace friends = halvolauncher::handlers::friends;
-namespace auth = halvolauncher::handlers::auth;
 namespace incoming = halvolauncher::core::presence::incoming;
 using halvolauncher::core::friends::FriendEntry;
 
@@ -175,11 +174,11 @@ TEST(PresenceFilter, KindsAndSenders) {
       {"pong", incoming::Pong{}, std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(auth::filter_notification(c.n, own, s), c.with_friends) << c.name;
-    EXPECT_EQ(auth::filter_notification(c.n, own, before), c.before_sync) << c.name;
+    EXPECT_EQ(friends::filter_notification(c.n, own, s), c.with_friends) << c.name;
+    EXPECT_EQ(friends::filter_notification(c.n, own, before), c.before_sync) << c.name;
   }
   // Signed out: nothing counts as the user's own.
-  EXPECT_EQ(auth::filter_notification(incoming::PresenceUpdate{"", "", "away", {}, {}}, "", s),
+  EXPECT_EQ(friends::filter_notification(incoming::PresenceUpdate{"", "", "away", {}, {}}, "", s),
             "presence");
 }
 

@@ -12,15 +12,16 @@
 
 #include "app/social_wiring.h"
 #include "handlers/auth/account_state.h"
-#include "handlers/auth/profile.h"
-#include "handlers/auth/profile_fill.h"
 #include "handlers/friends/state.h"
 #include "handlers/friends/sync.h"
+#include "handlers/profile/profile.h"
+#include "handlers/profile/profile_fill.h"
 #include "handlers/window/invites.h"
 #include "handlers/window/main_menu.h"
 #include "social_fixture.h"
 
 namespace auth = halvolauncher::handlers::auth;
+namespace profile = halvolauncher::handlers::profile;
 namespace friends = halvolauncher::handlers::friends;
 namespace window = halvolauncher::handlers::window;
 namespace h = halvotest::ui;
@@ -44,8 +45,9 @@ class SidePanelHandlers : public Social {
     const auto config = ctx.app_state->with([](hl::AppStateData& d) { return d.config; });
     auth::apply_account_state(*main, config, true);
     hl::main::register_social_handlers(*main, ctx);
-    auth::register_profile_handlers(
-        *main, ctx, [](const ui::MainWindow& m, const auto& p) { auth::fill_profile_page(m, p); });
+    profile::register_profile_handlers(*main, ctx, [](const ui::MainWindow& m, const auto& p) {
+      profile::fill_profile_page(m, p);
+    });
     const auto weak = main->as_weak();
     main->on_accept_game_invite([weak, this] { window::accept_game_invite(weak, ctx); });
     // Start-up's navigate handler only sets the page for the pages these tests visit.

@@ -20,11 +20,11 @@
 #include <unistd.h>
 
 #include "app/app_state.h"
+#include "base/text.h"
 #include "core/config/library.h"
 #include "core/config/store.h"
 #include "core/content/marker.h"
 #include "core/runtime.h"
-#include "core/text.h"
 #include "game_session/process.h"
 #include "handlers/game_settings/betas.h"
 #include "handlers/game_settings/maintenance.h"

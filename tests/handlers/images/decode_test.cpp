@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/remote_image.h"
+#include "core/media/remote_image.h"
 #include "png_files.h"
 #include "support/ui/harness.h"
 

@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/remote_image.h"
+#include "core/media/remote_image.h"
 #include "core/runtime.h"
 #include "handlers/images/decode.h"
 #include "png_files.h"

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "app/app_state.h"
-#include "core/config/move.h"
 #include "core/config/store.h"
+#include "core/installer/move_tree.h"
 #include "handlers/library/move.h"
 #include "support/temp_dir.h"
 #include "support/temp_home.h"
@@ -151,10 +151,10 @@ TEST_F(LibraryMove, TheTreeCopyRefusesAFolderWithThingsInItAndReportsAMissingSou
   halvotest::write_file(second / "jogo/bin/game", "old");
   halvotest::write_file(second / "jogo/extra.txt", "kept");
   bool complete = true;
-  auto refused = core::config::copy_game_tree(first / "jogo", second / "jogo", &complete);
+  auto refused = core::installer::copy_game_tree(first / "jogo", second / "jogo", &complete);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message(),
-            std::string(core::config::kDestinationNotEmptyText) + (second / "jogo").string());
+            std::string(core::installer::kDestinationNotEmptyText) + (second / "jogo").string());
   EXPECT_FALSE(complete);
   expect_game_at(first / "jogo");
   EXPECT_EQ(halvotest::read_file(second / "jogo/bin/game"), "old");
@@ -162,12 +162,12 @@ TEST_F(LibraryMove, TheTreeCopyRefusesAFolderWithThingsInItAndReportsAMissingSou
 
   fs::remove_all(second / "jogo");
   fs::create_directories(second / "jogo");
-  ASSERT_TRUE(core::config::copy_game_tree(first / "jogo", second / "jogo", &complete));
+  ASSERT_TRUE(core::installer::copy_game_tree(first / "jogo", second / "jogo", &complete));
   EXPECT_TRUE(complete);
   expect_game_at(second / "jogo");
   EXPECT_FALSE(fs::exists(first / "jogo"));
 
-  auto missing = core::config::copy_game_tree(first / "jogo", second / "novo", &complete);
+  auto missing = core::installer::copy_game_tree(first / "jogo", second / "novo", &complete);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().message(),
             "Diretório de origem não existe: " + (first / "jogo").string());
@@ -184,7 +184,7 @@ TEST_F(LibraryMove, AnOldFolderThatCannotBeDeletedFailsTheMoveAfterTheCopy) {
   auto moved = library::move_game_install(ctx, "fd", second);
   ASSERT_FALSE(moved);
   EXPECT_EQ(moved.error().message(),
-            std::string(core::config::kRemoveOldFolderFailedText) + (kernel / "fd").string());
+            std::string(core::installer::kRemoveOldFolderFailedText) + (kernel / "fd").string());
   EXPECT_TRUE(fs::is_directory(second / "fd"));
   EXPECT_TRUE(fs::exists(kernel / "fd/0"));
   // The copy is whole, so the game is looked up in its new folder from now on.

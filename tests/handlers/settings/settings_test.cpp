@@ -11,10 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include "base/text.h"
 #include "core/config/library.h"
 #include "core/config/store.h"
 #include "core/runtime.h"
-#include "core/text.h"
 #include "handlers/game_settings/maintenance.h"
 #include "handlers/library/move.h"
 #include "support/temp_dir.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/logging.h"
+#include "core/logging/logging.h"
 #include "handlers/store/openers.h"
 #include "store_bench.h"
 #include "support/keyring.h"

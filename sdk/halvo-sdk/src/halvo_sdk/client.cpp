@@ -12,7 +12,7 @@
 
 #include <pthread.h>
 
-#include "core/text.h"
+#include "base/text.h"
 #include "halvo_sdk/framing.h"
 #include "halvo_sdk/handshake.h"
 #include "halvo_sdk/local_socket.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "halvo_sdk/client_message.h"
 
 namespace halvo_sdk {

@@ -14,7 +14,7 @@
 #include <span>
 #include <string_view>
 
-#include "core/error.h"
+#include "base/error.h"
 
 namespace halvo_sdk {
 

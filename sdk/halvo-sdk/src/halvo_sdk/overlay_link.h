@@ -17,8 +17,8 @@
 #include <string_view>
 #include <variant>
 
-#include "core/error.h"
-#include "core/json.h"
+#include "base/error.h"
+#include "base/json.h"
 
 namespace halvo_sdk {
 

@@ -12,8 +12,8 @@
 #include <variant>
 #include <vector>
 
-#include "core/error.h"
-#include "core/json.h"
+#include "base/error.h"
+#include "base/json.h"
 #include "halvo_sdk/records.h"
 
 namespace halvo_sdk {

@@ -1,0 +1,71 @@
+#include "core/social/chat.h"
+
+#include <nlohmann/json.hpp>
+
+#include "base/encoding.h"
+#include "base/header_value.h"
+
+namespace halvolauncher::core::chat {
+
+namespace {
+
+// One call: the request, then the status check with the failure prefix and the body text.
+template <class T>
+Result<T> call(const http::Client& client, std::string_view token, http::Request req,
+               std::string_view connect_text, std::string_view failed_prefix) {
+  auto authorization = header_value::bearer(token);
+  if (!authorization) return fail(authorization.error());
+  req.headers.set("authorization", std::move(*authorization));
+  auto response = client.send(std::move(req));
+  if (!response) return fail(std::string(connect_text), response.error());
+  if (!response->success())
+    return fail(std::string(failed_prefix) + (response->body ? *response->body : std::string()));
+  if (!response->body) return fail(std::string(kDecodeText), response->body.error());
+  auto value = json::read<T>(*response->body);
+  if (!value) return fail(std::string(kDecodeText), value.error());
+  return value;
+}
+
+Result<std::string> chat_path(std::string_view user_id, std::string_view connect_text) {
+  auto segment = encoding::id_segment(user_id);
+  if (!segment) return fail(std::string(connect_text), segment.error());
+  return "/api/chat" + *segment;
+}
+
+}  // namespace
+
+Result<std::vector<ChatMessageDto>> load_history(const http::Client& client, std::string_view token,
+                                                 std::string_view user_id) {
+  auto path = chat_path(user_id, kLoadConnectText);
+  if (!path) return fail(path.error());
+  http::Request req;
+  req.url = *path;
+  req.max_body_bytes = kHistoryMaxBytes;
+  return call<std::vector<ChatMessageDto>>(client, token, std::move(req), kLoadConnectText,
+                                           kLoadFailedPrefix);
+}
+
+Result<ChatMessageDto> send_message(const http::Client& client, std::string_view token,
+                                    std::string_view user_id, std::string_view content) {
+  auto path = chat_path(user_id, kSendConnectText);
+  if (!path) return fail(path.error());
+  http::Request req;
+  req.method = "POST";
+  req.url = *path;
+  req.max_body_bytes = kMessageMaxBytes;
+  req.headers.set("content-type", "application/json");
+  req.body = nlohmann::json{{"content", content}}.dump(-1, ' ', false,
+                                                       nlohmann::json::error_handler_t::replace);
+  return call<ChatMessageDto>(client, token, std::move(req), kSendConnectText, kSendFailedPrefix);
+}
+
+Result<std::vector<UnreadChatCountDto>> load_unread_counts(const http::Client& client,
+                                                           std::string_view token) {
+  http::Request req;
+  req.url = "/api/chat/unread";
+  req.max_body_bytes = kUnreadMaxBytes;
+  return call<std::vector<UnreadChatCountDto>>(client, token, std::move(req), kLoadConnectText,
+                                               kLoadFailedPrefix);
+}
+
+}  // namespace halvolauncher::core::chat

@@ -1,0 +1,129 @@
+#include "core/social/friends.h"
+
+#include <nlohmann/json.hpp>
+
+#include "base/encoding.h"
+
+namespace halvolauncher::core::friends {
+
+namespace {
+
+http::Request make_request(std::string method, std::string path, std::string_view token,
+                           std::optional<nlohmann::json> body = std::nullopt,
+                           std::uint64_t max_body_bytes = kActionAnswerMaxBytes) {
+  http::Request req;
+  req.method = std::move(method);
+  req.url = std::move(path);
+  req.max_body_bytes = max_body_bytes;
+  req.bearer(token);
+  if (body) {
+    req.headers.set("content-type", "application/json");
+    // Keys in ascending order; text that is not UTF-8 is replaced rather than thrown over.
+    req.body = body->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  }
+  return req;
+}
+
+std::string http_failure(std::string_view prefix, int status) {
+  return std::string(prefix) + " (HTTP " + http::status_text(status) + ")";
+}
+
+ApiMessageResponse read_message_body(const http::Response& response) {
+  if (!response.body) return {};
+  auto record = json::read<ApiMessageResponse>(*response.body);
+  return record ? *record : ApiMessageResponse{};
+}
+
+Result<std::string> action(const http::Client& client, http::Request req,
+                           std::string_view connect_text, std::string_view default_text,
+                           std::string_view failure_prefix) {
+  auto response = client.send(std::move(req));
+  if (!response) return fail(std::string(connect_text), response.error());
+  return read_action_response(*response, default_text, failure_prefix);
+}
+
+Result<std::string> id_path(std::string_view base, std::string_view id,
+                            std::string_view connect_text) {
+  auto segment = encoding::id_segment(id);
+  if (!segment) return fail(std::string(connect_text), segment.error());
+  return std::string(base) + *segment;
+}
+
+}  // namespace
+
+Result<std::string> read_action_response(const http::Response& response,
+                                         std::string_view default_text,
+                                         std::string_view failure_prefix) {
+  const ApiMessageResponse body = read_message_body(response);
+  if (response.success()) return body.message ? *body.message : std::string(default_text);
+  if (body.error) return fail(*body.error);
+  return fail(http_failure(failure_prefix, response.status));
+}
+
+Result<std::vector<FriendEntry>> fetch_friends(const http::Client& client, std::string_view token) {
+  auto response =
+      client.send(make_request("GET", "/api/friends", token, std::nullopt, kFriendsListMaxBytes));
+  if (!response) return fail(std::string(kListConnectText), response.error());
+  if (!response->success()) {
+    const ApiMessageResponse body = read_message_body(*response);
+    if (body.error) return fail(*body.error);
+    return fail(http_failure(kListFailedPrefix, response->status));
+  }
+  if (!response->body) return fail(std::string(kListInvalidText), response->body.error());
+  auto list = json::read<std::vector<FriendEntry>>(*response->body);
+  if (!list) return fail(std::string(kListInvalidText), list.error());
+  return list;
+}
+
+Result<std::string> send_request(const http::Client& client, std::string_view token,
+                                 std::string_view target) {
+  return action(
+      client,
+      make_request("POST", "/api/friends/request", token, nlohmann::json{{"target", target}}),
+      kRequestConnectText, kRequestSentText, kRequestFailedPrefix);
+}
+
+Result<std::string> respond_request(const http::Client& client, std::string_view token,
+                                    std::string_view friendship_id, std::string_view action_name) {
+  if (friendship_id.empty())
+    return fail(std::string(kRespondConnectText), encoding::id_segment(friendship_id).error());
+  return action(
+      client,
+      make_request("POST", "/api/friends/respond", token,
+                   nlohmann::json{{"friendship_id", friendship_id}, {"action", action_name}}),
+      kRespondConnectText, kRespondSentText, kRespondFailedPrefix);
+}
+
+Result<std::string> remove_friend(const http::Client& client, std::string_view token,
+                                  std::string_view id) {
+  auto path = id_path("/api/friends", id, kRemoveConnectText);
+  if (!path) return fail(path.error());
+  return action(client, make_request("DELETE", *path, token), kRemoveConnectText, kRemovedText,
+                kRemoveFailedPrefix);
+}
+
+Result<std::string> set_blocked(const http::Client& client, std::string_view token,
+                                std::string_view user_id, bool unblock) {
+  if (!unblock) {
+    if (user_id.empty())
+      return fail(std::string(kBlockConnectText), encoding::id_segment(user_id).error());
+    return action(
+        client,
+        make_request("POST", "/api/friends/block", token, nlohmann::json{{"target", user_id}}),
+        kBlockConnectText, kBlockedText, kBlockFailedPrefix);
+  }
+  auto path = id_path("/api/friends/block", user_id, kUnblockConnectText);
+  if (!path) return fail(path.error());
+  return action(client, make_request("DELETE", *path, token), kUnblockConnectText, kUnblockedText,
+                kUnblockFailedPrefix);
+}
+
+std::vector<BlockedUser> fetch_blocked_users(const http::Client& client, std::string_view token) {
+  auto response = client.send(
+      make_request("GET", "/api/friends/blocked", token, std::nullopt, kBlockedListMaxBytes));
+  if (!response || !response->success() || !response->body) return {};
+  auto list = json::read<std::vector<BlockedUser>>(*response->body);
+  return list ? *list : std::vector<BlockedUser>{};
+}
+
+}  // namespace halvolauncher::core::friends

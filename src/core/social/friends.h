@@ -1,0 +1,119 @@
+#pragma once
+
+// The friends calls of the backend: the friend list (with pending requests both ways), friend
+// requests and their answers, removing a friend, blocking and unblocking, the block list. Each
+// call blocks its thread (run it on the runtime's blocking pool) and returns the value or an
+// error whose message is the Portuguese text a window shows (the cause is chained behind it).
+//
+// `client` is the backend client: its base URL is the API address without a trailing "/".
+// Ids are percent-encoded as one path segment; an empty id is refused without a request.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "base/error.h"
+#include "base/json.h"
+#include "core/community/profile.h"
+#include "core/http.h"
+
+namespace halvolauncher::core::friends {
+
+// Answer caps: a friend entry is about 400 bytes (4 MiB: some 10,000 friends), a blocked entry
+// about 200; an action answers one message.
+inline constexpr std::uint64_t kFriendsListMaxBytes = 4ull << 20;
+inline constexpr std::uint64_t kBlockedListMaxBytes = 1ull << 20;
+inline constexpr std::uint64_t kActionAnswerMaxBytes = 64ull << 10;
+
+// One entry of the friend list: the user with presence (the profile's friend record, its fields
+// from that record's table) inside the friendship's id, status and date. On the wire the user's
+// keys stand between "friendship_id" and "friendship_status".
+struct FriendEntry : community::FullProfileFriend {
+  std::string friendship_id;
+  std::string friendship_status;  // "accepted", "pending_incoming", "pending_outgoing"
+  std::string since;
+
+  bool operator==(const FriendEntry&) const = default;
+  static constexpr auto json_record() {
+    using S = FriendEntry;
+    return std::apply(
+        [](auto... user) {
+          return json::record<S>("FriendEntry", json::field("friendship_id", &S::friendship_id),
+                                 user..., json::field("friendship_status", &S::friendship_status),
+                                 json::field("since", &S::since));
+        },
+        community::FullProfileFriend::json_record().fields);
+  }
+};
+
+struct BlockedUser {
+  std::string user_id;
+  std::string username;
+  std::optional<std::string> display_name;
+
+  bool operator==(const BlockedUser&) const = default;
+  static constexpr auto json_record() {
+    using S = BlockedUser;
+    return json::record<S>("BlockedUser", json::field("user_id", &S::user_id),
+                           json::field("username", &S::username),
+                           json::field("display_name", &S::display_name));
+  }
+};
+
+struct ApiMessageResponse {
+  std::optional<std::string> message;
+  std::optional<std::string> error;
+
+  static constexpr auto json_record() {
+    using S = ApiMessageResponse;
+    return json::record<S>("ApiMessageResponse", json::field("message", &S::message),
+                           json::field("error", &S::error));
+  }
+};
+
+// Texts of the calls.
+inline constexpr std::string_view kListConnectText =
+    "Não foi possível conectar ao servidor de amigos";
+inline constexpr std::string_view kListInvalidText = "Resposta inválida da lista de amigos";
+inline constexpr std::string_view kListFailedPrefix = "Erro ao obter lista de amigos";
+inline constexpr std::string_view kRequestConnectText = "Não foi possível enviar pedido de amizade";
+inline constexpr std::string_view kRequestSentText = "Pedido de amizade enviado com sucesso!";
+inline constexpr std::string_view kRequestFailedPrefix = "Erro ao enviar pedido de amizade";
+inline constexpr std::string_view kRespondConnectText =
+    "Não foi possível responder ao pedido de amizade";
+inline constexpr std::string_view kRespondSentText = "Resposta enviada com sucesso!";
+inline constexpr std::string_view kRespondFailedPrefix = "Erro ao responder pedido de amizade";
+inline constexpr std::string_view kRemoveConnectText = "Não foi possível remover amizade";
+inline constexpr std::string_view kRemovedText = "Amizade desfeita com sucesso.";
+inline constexpr std::string_view kRemoveFailedPrefix = "Erro ao remover amizade";
+inline constexpr std::string_view kBlockConnectText = "Não foi possível bloquear o usuário";
+inline constexpr std::string_view kBlockedText = "Usuário bloqueado.";
+inline constexpr std::string_view kBlockFailedPrefix = "Erro ao bloquear usuário";
+inline constexpr std::string_view kUnblockConnectText = "Não foi possível desbloquear o usuário";
+inline constexpr std::string_view kUnblockedText = "Usuário desbloqueado.";
+inline constexpr std::string_view kUnblockFailedPrefix = "Erro ao desbloquear usuário";
+
+Result<std::vector<FriendEntry>> fetch_friends(const http::Client& client, std::string_view token);
+// `target`: the friend code ("#" and the account id) or user name, as typed (trimmed).
+Result<std::string> send_request(const http::Client& client, std::string_view token,
+                                 std::string_view target);
+// `action`: "accept" or "decline".
+Result<std::string> respond_request(const http::Client& client, std::string_view token,
+                                    std::string_view friendship_id, std::string_view action);
+Result<std::string> remove_friend(const http::Client& client, std::string_view token,
+                                  std::string_view id);
+Result<std::string> set_blocked(const http::Client& client, std::string_view token,
+                                std::string_view user_id, bool unblock);
+// Empty on any failure.
+std::vector<BlockedUser> fetch_blocked_users(const http::Client& client, std::string_view token);
+
+// The answer of an action call: `message` (or `default_text`) on 2xx; otherwise `error`, or
+// failure_prefix + " (HTTP " + status + ")".
+Result<std::string> read_action_response(const http::Response& response,
+                                         std::string_view default_text,
+                                         std::string_view failure_prefix);
+
+}  // namespace halvolauncher::core::friends

@@ -1,0 +1,276 @@
+#include "handlers/friends/presence_routing.h"
+
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "base/text.h"
+#include "core/logging/logging.h"
+#include "handlers/friends/chat.h"
+#include "handlers/friends/rows.h"
+#include "handlers/friends/sync.h"
+#include "handlers/friends/toasts.h"
+#include "handlers/inbox/inbox.h"
+#include "ui/post.h"
+
+namespace halvolauncher::handlers::friends {
+namespace {
+
+constexpr core::logging::Logger kLogger{"halvolauncher::handlers::auth"};
+
+namespace incoming = core::presence::incoming;
+using core::presence::WsServerNotification;
+
+struct RowUpdate {
+  std::string status;
+  std::optional<std::string> game_id;
+  std::optional<std::string> rich_presence;
+};
+
+// Friends' presence changes waiting for the next UI frame: the latest one per user id.
+class RowBatch {
+ public:
+  explicit RowBatch(HandlerContext ctx) : ctx_(std::move(ctx)) {}
+
+  void add(const std::string& user_id, RowUpdate update, std::shared_ptr<RowBatch> self) {
+    {
+      std::lock_guard lock(mutex_);
+      if (!pending_.contains(user_id)) order_.push_back(user_id);
+      pending_[user_id] = std::move(update);
+      if (scheduled_) return;
+      scheduled_ = true;
+    }
+    ui::post([self] { self->apply(); });
+  }
+
+ private:
+  void apply() {
+    std::map<std::string, RowUpdate> pending;
+    std::vector<std::string> order;
+    {
+      std::lock_guard lock(mutex_);
+      pending.swap(pending_);
+      order.swap(order_);
+      scheduled_ = false;
+    }
+    const auto titles = friends::game_titles(*ctx_.app_state);
+    auto& s = *ctx_.friends;
+    bool window_changed = false;
+    for (const auto& id : order) {
+      const auto& u = pending.at(id);
+      window_changed |= update_rows(s.main_rows.get(), id, u, titles);
+      if (auto open = s.open_window(); open && !open->expired())
+        window_changed |= update_rows(s.window_rows.get(), id, u, titles);
+      if (auto active = s.active_chat())
+        if (auto w = active->upgrade(); w && w->get_friend_id() == id) {
+          w->set_friend_status(u.status);
+          w->set_friend_game(friends::game_title(titles, u.game_id.value_or("")));
+        }
+      if (auto main = ctx_.main_window.upgrade(); main && main->get_chat_friend_id() == id)
+        main->set_chat_friend_status(u.status);
+    }
+    if (!window_changed || !s.window_rows) return;
+    if (auto open = s.open_window())
+      if (auto w = open->upgrade())
+        w->set_online_friend_count(friends::online_count(s.window_rows->rows()));
+  }
+
+  static bool update_rows(ui::RowModel<ui::FriendItem>* model, const std::string& id,
+                          const RowUpdate& u, const friends::GameTitles& titles) {
+    if (!model) return false;
+    bool changed = false;
+    for (std::size_t i = 0; i < model->size(); ++i) {
+      if (model->at(i).user_id != id) continue;
+      auto row = model->at(i);
+      friends::apply_presence_to_row(row, u.status, u.game_id, u.rich_presence, titles);
+      model->set_row(i, std::move(row));
+      changed = true;
+    }
+    return changed;
+  }
+
+  HandlerContext ctx_;
+  std::mutex mutex_;
+  std::map<std::string, RowUpdate> pending_;
+  std::vector<std::string> order_;
+  bool scheduled_ = false;
+};
+
+// What one handler keeps between notifications: the presence rows waiting for the next frame, the
+// toasts coalesced per kind, and the ignore logs counted per reason.
+struct Routing {
+  explicit Routing(const HandlerContext& ctx) : rows(std::make_shared<RowBatch>(ctx)) {}
+  std::shared_ptr<RowBatch> rows;
+  window::NoticeGate toasts;
+  core::logging::RepeatLimiter ignored{kLogger, core::logging::Level::warn};
+  core::logging::RepeatLimiter ignored_early{kLogger, core::logging::Level::debug};
+};
+
+// A toast of one kind of event: at most one post per interval, the latest shows.
+template <class F>
+void post_toast(const HandlerContext& ctx, Routing& routing, std::string_view kind, F&& fn) {
+  routing.toasts.post(kind, [weak = ctx.main_window, fn = std::forward<F>(fn)]() mutable {
+    if (auto w = weak.upgrade()) fn(*w);
+  });
+}
+
+void own_status_sync(const HandlerContext& ctx, const std::string& status) {
+  kLogger.info("Sincronização remota de status do jogador: " + status);
+  // Only the server's "offline" turns offline mode on: "invisible" still connects.
+  const bool offline = status == "offline";
+  ui::post([ctx, status, offline] {
+    if (auto main = ctx.main_window.upgrade()) main->set_presence_status(status);
+    if (auto open = ctx.friends->open_window())
+      if (auto w = open->upgrade()) w->set_effective_status(status);
+    auto config = ctx.app_state->with([&](AppStateData& d) {
+      d.config.offline_mode = offline;
+      return d.config;
+    });
+    save_config(ctx, std::move(config));
+  });
+}
+
+void route_presence(const HandlerContext& ctx, Routing& routing,
+                    const incoming::PresenceUpdate& u) {
+  const auto [own_id, own_name] = ctx.app_state->with([](AppStateData& d) {
+    return d.config.auth_user ? std::pair{d.config.auth_user->id, d.config.auth_user->username}
+                              : std::pair{std::string(), std::string()};
+  });
+  const bool own = !u.user_id.empty() ? u.user_id == own_id
+                                      : !own_name.empty() && core::text::equals_ignore_ascii_case(
+                                                                 u.username, own_name);
+  if (own) return own_status_sync(ctx, u.status);
+  auto previous =
+      ctx.friends->apply_presence(u.user_id, u.status, u.current_game_id, u.rich_presence);
+  if (previous && friends::started_playing(previous->status, previous->current_game_id, u.status,
+                                           u.current_game_id)) {
+    std::optional<std::string> game;
+    if (u.current_game_id)
+      game = friends::game_title(friends::game_titles(*ctx.app_state), *u.current_game_id);
+    post_toast(ctx, routing, "friend playing", [ctx, u, game](const ui::MainWindow& main) {
+      friends::show_friend_playing_toast(*ctx.notices, main, u.username, game, u.rich_presence);
+    });
+  }
+  if (!previous) return;
+  routing.rows->add(u.user_id, {u.status, u.current_game_id, u.rich_presence}, routing.rows);
+}
+
+void route(const HandlerContext& ctx, Routing& routing, const WsServerNotification& n) {
+  std::visit(
+      [&](const auto& m) {
+        using T = std::decay_t<decltype(m)>;
+        if constexpr (std::is_same_v<T, incoming::GameInvite>) {
+          ctx.pending_invite_slot->set(PendingInvite{core::UserId(m.from_user_id), m.from_username,
+                                                     core::GameId(m.game_id), m.game_name,
+                                                     m.connect_string});
+          post_toast(ctx, routing, "game invite", [ctx, m](const ui::MainWindow& main) {
+            friends::show_game_invite_toast(*ctx.notices, main, m);
+          });
+        } else if constexpr (std::is_same_v<T, incoming::PresenceUpdate>) {
+          route_presence(ctx, routing, m);
+        } else if constexpr (std::is_same_v<T, incoming::FriendRequestReceived>) {
+          post_toast(ctx, routing, "friend request", [ctx, m](const ui::MainWindow& main) {
+            friends::show_friend_request_toast(*ctx.notices, main, m);
+          });
+        } else if constexpr (std::is_same_v<T, incoming::FriendRequestAccepted>) {
+          post_toast(ctx, routing, "friend accepted", [ctx, m](const ui::MainWindow& main) {
+            friends::show_friend_accepted_toast(*ctx.notices, main, m);
+          });
+        } else if constexpr (std::is_same_v<T, incoming::DirectMessage>) {
+          const auto time = friends::pushed_message_time(m.created_at);
+          ui::post([ctx, m, time] {
+            friends::show_peer_typing(ctx, m.sender_id, false);
+            friends::deliver_direct_message(ctx, m, time);
+          });
+        } else if constexpr (std::is_same_v<T, incoming::UserTyping>) {
+          ui::post([ctx, m] { friends::show_peer_typing(ctx, m.sender_id, m.is_typing); });
+        } else if constexpr (std::is_same_v<T, incoming::Notification>) {
+          post_toast(ctx, routing, "notification",
+                     [ctx, item = m.notification](const ui::MainWindow& main) {
+                       friends::show_notification_toast(*ctx.notices, main, item);
+                     });
+          // A purchase finished in the web shop: the wallet and the owned games change.
+          if (m.notification.kind == "purchase" && ctx.services &&
+              ctx.services->spawn_account_refresh)
+            ctx.services->spawn_account_refresh();
+          inbox::push_notification(ctx, m.notification);
+        } else if constexpr (std::is_same_v<T, incoming::Announcement>) {
+          post_toast(ctx, routing, "announcement",
+                     [ctx, item = m.announcement](const ui::MainWindow& main) {
+                       friends::show_announcement_toast(*ctx.notices, main, item);
+                     });
+          inbox::push_announcement(ctx, m.announcement);
+        } else if constexpr (std::is_same_v<T, incoming::Error>) {
+          post_toast(ctx, routing, "error", [ctx, text = m.message](const ui::MainWindow& main) {
+            friends::show_platform_error_toast(*ctx.notices, main, text);
+          });
+        }
+      },
+      n);
+}
+
+void handle(const HandlerContext& ctx, Routing& routing, WsServerNotification n) {
+  const std::string own_id = ctx.app_state->with(
+      [](AppStateData& d) { return d.config.auth_user ? d.config.auth_user->id : std::string(); });
+  if (auto ignored = filter_notification(n, own_id, *ctx.friends)) {
+    // A flood of them writes one line per reason and interval, with its count.
+    if (ctx.friends->snapshot_loaded())
+      routing.ignored.log("Ignored platform notification from a non-friend",
+                          {{"reason", *ignored}});
+    else
+      routing.ignored_early.log(
+          "Ignored platform notification received before the friends list loaded",
+          {{"reason", *ignored}});
+    return;
+  }
+  if (std::holds_alternative<incoming::FriendRequestReceived>(n) ||
+      std::holds_alternative<incoming::FriendRequestAccepted>(n))
+    ui::post([ctx] { friends::refresh(ctx); });
+  const auto& services = *ctx.services;
+  if (services.forward_presence_event) services.forward_presence_event(n);
+  if (services.net_bridge_handle_signal) services.net_bridge_handle_signal(n);
+  route(ctx, routing, n);
+}
+
+}  // namespace
+
+bool is_valid_invite_address(std::string_view a) {
+  if (a.empty() || a.size() > 255 || a.front() == '-') return false;
+  for (unsigned char c : a) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    c == '-' || c == '.' || c == '_' || c == ':' || c == '[' || c == ']';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+std::optional<std::string> filter_notification(const WsServerNotification& n,
+                                               const std::string& own_id,
+                                               const friends::FriendsState& friends) {
+  const auto is_own = [&](const std::string& id) { return !own_id.empty() && id == own_id; };
+  return std::visit(
+      [&](const auto& m) -> std::optional<std::string> {
+        using T = std::decay_t<decltype(m)>;
+        if constexpr (std::is_same_v<T, incoming::GameInvite>) {
+          if (!friends.is_friend(m.from_user_id)) return "game invite";
+          if (!is_valid_invite_address(m.connect_string)) return "game invite with invalid address";
+        } else if constexpr (std::is_same_v<T, incoming::PresenceUpdate>) {
+          if (!is_own(m.user_id) && !friends.is_friend(m.user_id)) return "presence";
+        } else if constexpr (std::is_same_v<T, incoming::DirectMessage>) {
+          if (!is_own(m.sender_id) && !friends.is_friend(m.sender_id)) return "direct message";
+        } else if constexpr (std::is_same_v<T, incoming::UserTyping>) {
+          if (!friends.is_friend(m.sender_id)) return "typing";
+        } else if constexpr (std::is_same_v<T, incoming::P2pSignal>) {
+          if (!friends.is_friend(m.from_user_id)) return "p2p signal";
+        }
+        return std::nullopt;
+      },
+      n);
+}
+
+core::presence::Handler make_presence_handler(const HandlerContext& ctx) {
+  auto routing = std::make_shared<Routing>(ctx);
+  return [ctx, routing](WsServerNotification n) { handle(ctx, *routing, std::move(n)); };
+}
+
+}  // namespace halvolauncher::handlers::friends

@@ -1,0 +1,192 @@
+#include "handlers/profile/profile.h"
+
+#include "core/auth/calls.h"
+#include "core/logging/logging.h"
+#include "handlers/auth/account_dialog.h"
+#include "handlers/auth/account_state.h"
+#include "handlers/auth/login_window.h"
+#include "handlers/window/notices.h"
+#include "handlers/window/report.h"
+#include "ui/post.h"
+
+namespace halvolauncher::handlers::profile {
+namespace {
+
+namespace calls = core::auth;
+namespace auth = handlers::auth;
+using core::community::FullProfileData;
+constexpr core::logging::Logger kLogger{auth::kLog};
+
+struct Session {
+  std::string api_url;
+  std::string token;  // empty without a session
+};
+
+Session session_of(const HandlerContext& ctx) {
+  return ctx.app_state->with([](AppStateData& d) {
+    return Session{d.config.api_url, d.config.auth_token.value_or("")};
+  });
+}
+
+std::optional<std::string_view> token_arg(const std::string& token) {
+  if (token.empty()) return std::nullopt;
+  return token;
+}
+
+template <class F>
+void spawn_blocking(const HandlerContext& ctx, F fn) {
+  if (ctx.runtime != nullptr) (void)ctx.runtime->spawn_blocking(std::move(fn));
+}
+
+void post_fill(const HandlerContext& ctx, const ProfileFill& fill, FullProfileData profile) {
+  ui::post_to(ctx.main_window, [fill, profile = std::move(profile)](const ui::MainWindow& w) {
+    if (fill) fill(w, profile);
+  });
+}
+
+void post_error_notice(const HandlerContext& ctx, std::string_view title, std::string message) {
+  ui::post_to(ctx.main_window, [notices = ctx.notices, title = std::string(title),
+                                message = std::move(message)](const ui::MainWindow& w) {
+    window::show_notification(*notices, w, title, message, "", window::NoticeKind::error,
+                              window::kLauncherIcon);
+  });
+}
+
+// Loads the profile again and fills the page; a failure is dropped.
+void refill(const HandlerContext& ctx, const ProfileFill& fill, const Session& session,
+            const std::string& user_id) {
+  auto profile =
+      calls::fetch_profile(calls::AuthClient(session.api_url), token_arg(session.token), user_id);
+  if (profile) post_fill(ctx, fill, std::move(*profile));
+}
+
+}  // namespace
+
+void open_profile(const HandlerContext& ctx, const ProfileFill& fill, const std::string& user_id) {
+  const Session session = session_of(ctx);
+  spawn_blocking(ctx, [ctx, fill, session, user_id] {
+    auto profile =
+        calls::fetch_profile(calls::AuthClient(session.api_url), token_arg(session.token), user_id);
+    if (profile) return post_fill(ctx, fill, std::move(*profile));
+    kLogger.error("Erro ao carregar perfil de " + user_id + ": " + profile.error().chain());
+    post_error_notice(ctx, kProfileUnavailable, profile.error().message());
+  });
+}
+
+void reload_profile(const HandlerContext& ctx, const ProfileFill& fill) {
+  auto id = ctx.app_state->with([](AppStateData& d) -> std::optional<std::string> {
+    if (!d.config.auth_user) return std::nullopt;
+    return d.config.auth_user->id;
+  });
+  if (!id) return;
+  const Session session = session_of(ctx);
+  spawn_blocking(ctx, [ctx, fill, session, id = *id] { refill(ctx, fill, session, id); });
+}
+
+void save_profile(const HandlerContext& ctx, const ProfileFill& fill,
+                  const std::string& display_name, const std::string& bio,
+                  const std::string& country) {
+  const Session session = session_of(ctx);
+  const std::string avatar_url = ctx.app_state->with([](AppStateData& d) {
+    return d.config.auth_user ? d.config.auth_user->avatar_url.value_or("") : std::string();
+  });
+  spawn_blocking(ctx, [ctx, fill, session, display_name, bio, country, avatar_url] {
+    auto saved = calls::save_profile(calls::AuthClient(session.api_url), session.token,
+                                     display_name, bio, country, avatar_url);
+    if (!saved) {
+      kLogger.error("Erro ao salvar perfil: " + saved.error().chain());
+      return post_error_notice(ctx, kProfileNotSaved, saved.error().message());
+    }
+    auto config = ctx.app_state->with([&](AppStateData& d) {
+      if (auto& user = d.config.auth_user) {
+        user->display_name = saved->display_name;
+        user->bio = saved->bio;
+        user->country = saved->country;
+        user->avatar_url = saved->avatar_url;
+      }
+      return d.config;
+    });
+    auto written = auth::save_config_now(ctx, config);
+    std::optional<std::string> save_error;
+    if (!written) save_error = written.error().chain();
+    ui::post_to(ctx.main_window, [ctx, fill, profile = std::move(*saved),
+                                  save_error](const ui::MainWindow& w) {
+      w.set_user_display_name(auth::display_name_of(profile.display_name, profile.username));
+      if (fill) fill(w, profile);
+      if (save_error) {
+        kLogger.error("Failed to save the configuration after saving the profile: " + *save_error);
+        window::show_notification(*ctx.notices, w, auth::kSaveFailedTitle, auth::kSaveFailedMessage,
+                                  *save_error, window::NoticeKind::error, window::kLauncherIcon);
+      }
+    });
+  });
+}
+
+void post_profile_comment(const HandlerContext& ctx, const ProfileFill& fill,
+                          const std::string& text) {
+  auto main = ctx.main_window.upgrade();
+  if (!main) return;
+  const std::string profile_id = main->get_profile_user_id();
+  const Session session = session_of(ctx);
+  spawn_blocking(ctx, [ctx, fill, session, profile_id, text] {
+    auto posted = calls::post_profile_comment(calls::AuthClient(session.api_url), session.token,
+                                              profile_id, text);
+    if (!posted) return post_error_notice(ctx, kCommentNotPosted, posted.error().message());
+    refill(ctx, fill, session, profile_id);
+  });
+}
+
+void delete_profile_comment(const HandlerContext& ctx, const ProfileFill& fill,
+                            const std::string& comment_id) {
+  auto main = ctx.main_window.upgrade();
+  if (!main) return;
+  const std::string profile_id = main->get_profile_user_id();
+  const Session session = session_of(ctx);
+  spawn_blocking(ctx, [ctx, fill, session, profile_id, comment_id] {
+    if (calls::delete_profile_comment(calls::AuthClient(session.api_url), session.token,
+                                      comment_id))
+      refill(ctx, fill, session, profile_id);
+  });
+}
+
+void spawn_signed_in_request(const HandlerContext& ctx,
+                             std::optional<ui::Weak<ui::MainWindow>> window,
+                             const std::string& target_type, const std::string& target_id,
+                             const std::string& reason) {
+  const Session session = session_of(ctx);
+  if (session.token.empty()) return;
+  const auto shown_on = window.value_or(ctx.main_window);
+  spawn_blocking(ctx, [ctx, session, shown_on, target_type, target_id, reason] {
+    auto sent =
+        window::submit_report(session.api_url, session.token, target_type, target_id, reason);
+    ui::post_to(shown_on, [notices = ctx.notices, sent](const ui::MainWindow& w) {
+      if (sent)
+        window::show_notification(*notices, w, kReportSentTitle, kReportSentMessage, "",
+                                  window::NoticeKind::system, "!");
+      else
+        window::show_notification(*notices, w, kReportFailedTitle, sent.error().message(), "",
+                                  window::NoticeKind::system, "!");
+    });
+  });
+}
+
+void register_profile_handlers(const ui::MainWindow& main, const HandlerContext& ctx,
+                               ProfileFill fill) {
+  main.on_open_profile([ctx, fill](const std::string& id) { open_profile(ctx, fill, id); });
+  main.on_reload_profile([ctx, fill] { reload_profile(ctx, fill); });
+  main.on_save_profile([ctx, fill](const std::string& display_name, const std::string& bio,
+                                   const std::string& country, const std::string&) {
+    save_profile(ctx, fill, display_name, bio, country);
+  });
+  main.on_post_profile_comment(
+      [ctx, fill](const std::string& text) { post_profile_comment(ctx, fill, text); });
+  main.on_delete_profile_comment(
+      [ctx, fill](const std::string& id) { delete_profile_comment(ctx, fill, id); });
+  main.on_report_profile([ctx, weak = main.as_weak()](const std::string& kind,
+                                                      const std::string& target_id,
+                                                      const std::string& reason) {
+    spawn_signed_in_request(ctx, weak, kind, target_id, reason);
+  });
+}
+
+}  // namespace halvolauncher::handlers::profile

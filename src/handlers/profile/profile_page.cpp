@@ -1,0 +1,60 @@
+#include "handlers/profile/profile_page.h"
+
+#include <optional>
+#include <string>
+
+#include "core/auth/calls.h"
+#include "handlers/auth/account_state.h"
+#include "handlers/profile/profile_fill.h"
+#include "ui/post.h"
+
+namespace halvolauncher::handlers::profile {
+
+namespace calls = core::auth;
+
+namespace {
+
+void refresh(const HandlerContext& ctx, const std::string& api_url, const std::string& token) {
+  const calls::AuthClient client(api_url);
+  auto me = calls::fetch_me(client, token);
+  if (!me) return;
+  const std::string user_id = me->id;
+  auto config = ctx.app_state->with([&](AppStateData& d) {
+    d.config.auth_user = *me;
+    return d.config;
+  });
+  save_config(ctx, config);
+  const auto services = ctx.services;
+  ui::post_to(ctx.main_window, [services, config](const ui::MainWindow& w) {
+    if (services->apply_account_state)
+      services->apply_account_state(w, config, !config.offline_mode);
+    else
+      auth::apply_account_state(w, config, !config.offline_mode);
+  });
+
+  if (auto profile = calls::fetch_profile(client, token, user_id)) {
+    ui::post_to(ctx.main_window, [profile = std::move(*profile)](const ui::MainWindow& w) {
+      profile::fill_profile_page(w, profile);
+    });
+  }
+
+  if (services->load_inventory && ctx.backend)
+    services->load_inventory(*ctx.backend, token, ctx.main_window);
+}
+
+}  // namespace
+
+void refresh_profile_page(const HandlerContext& ctx) {
+  struct Session {
+    std::string api_url;
+    std::optional<std::string> token;
+  };
+  const auto session = ctx.app_state->with([](AppStateData& d) {
+    return Session{d.config.api_url, d.config.auth_token};
+  });
+  if (!session.token || session.token->empty() || ctx.runtime == nullptr) return;
+  (void)ctx.runtime->spawn_blocking(
+      [ctx, api_url = session.api_url, token = *session.token] { refresh(ctx, api_url, token); });
+}
+
+}  // namespace halvolauncher::handlers::profile

@@ -1,0 +1,192 @@
+// The profile actions against the devserver: opening one's own and another user's profile (also
+// signed out), reloading, saving with the display-name rule and the held avatar address, the
+// failure notices, posting and deleting comments (refused and accepted), and reports.
+#include "handlers/profile/profile.h"
+
+#include <gtest/gtest.h>
+
+#include "handlers/auth/auth_test_support.h"
+#include "handlers/friends/chat.h"
+#include "support/keyring.h"
+
+namespace hl = halvolauncher;
+namespace hp = halvolauncher::handlers::profile;
+using halvotest::auth::AuthBench;
+
+int main(int argc, char** argv) { return halvotest::ui::run_ui_tests(argc, argv); }
+
+namespace {
+
+class ProfileHandlers : public ::testing::Test, public AuthBench {
+ protected:
+  void SetUp() override {
+    HALVO_REQUIRE_KEYRING();
+    fill = [this](const hl::ui::MainWindow& w, const hl::core::community::FullProfileData& p) {
+      filled.push_back(p);
+      w.set_profile_user_id(p.id);
+    };
+    hp::register_profile_handlers(main, context.handlers, fill);
+  }
+  bool wait_filled(std::size_t n) {
+    return wait([&] { return filled.size() >= n; });
+  }
+  bool wait_notice(const std::string& title) {
+    return wait([&] {
+      return main.get_notice_visible() && main.state().notice_title().toStdString() == title;
+    });
+  }
+  std::string bruno_id() {
+    auto reply = server.call("GET", "/api/users/profile/bruno");
+    return nlohmann::json::parse(reply.body).value("id", "");
+  }
+  hp::ProfileFill fill;
+  std::vector<hl::core::community::FullProfileData> filled;
+};
+
+TEST_F(ProfileHandlers, ProfilesOpenSignedInAndSignedOut) {
+  const std::string bruno = bruno_id();
+  ASSERT_FALSE(bruno.empty());
+  hp::open_profile(context.handlers, fill, bruno);
+  ASSERT_TRUE(wait_filled(1));
+  EXPECT_EQ(filled[0].username, "bruno");
+  EXPECT_FALSE(filled[0].is_own_profile);
+
+  sign_in("alice", "alice123");
+  hp::reload_profile(context.handlers, fill);
+  ASSERT_TRUE(wait_filled(2));
+  EXPECT_EQ(filled[1].username, "alice");
+  EXPECT_TRUE(filled[1].is_own_profile);
+
+  // An unknown profile: the notice with the server's text, nothing filled.
+  hp::open_profile(context.handlers, fill, "no-such-user");
+  ASSERT_TRUE(wait_notice("Perfil indisponível"));
+  EXPECT_EQ(main.get_notice_kind(), "error");
+  EXPECT_FALSE(main.state().notice_message().isEmpty());
+  EXPECT_EQ(filled.size(), 2u);
+}
+
+TEST_F(ProfileHandlers, SavingSendsTheHeldAvatarAndAppliesTheAnswer) {
+  sign_in("alice", "alice123");
+  const std::string held = config().auth_user->avatar_url.value_or("");
+  server.clear_requests();
+  hp::save_profile(context.handlers, fill, "Alice Nova", "bio nova", "Portugal");
+  ASSERT_TRUE(wait_filled(1));
+  const auto sent = requests_to("/api/users/profile");
+  ASSERT_EQ(sent.size(), 1u);
+  auto body = nlohmann::json::parse(sent[0].value("body", "{}"));
+  ASSERT_TRUE(body["avatar_url"].is_string()) << body.dump();
+  EXPECT_EQ(body["avatar_url"], held);
+  EXPECT_EQ(main.state().user_display_name().toStdString(), "Alice Nova");
+  const auto user = config().auth_user;
+  EXPECT_EQ(user->display_name, "Alice Nova");
+  EXPECT_EQ(user->bio, "bio nova");
+  EXPECT_EQ(user->country, "Portugal");
+  EXPECT_NE(halvotest::read_file(config_file()).find("Alice Nova"), std::string::npos);
+
+  // The backend clears a display name sent empty: the answer has none, so the user name shows.
+  hp::save_profile(context.handlers, fill, "", "", "");
+  ASSERT_TRUE(wait_filled(2));
+  EXPECT_FALSE(filled[1].display_name.has_value());
+  EXPECT_EQ(main.state().user_display_name().toStdString(), "alice");
+  EXPECT_FALSE(config().auth_user->display_name.has_value());
+
+  // A refusal shows the notice and changes nothing.
+  server.add_fault({{"path", "/api/users/profile"}, {"status", 500}});
+  hp::save_profile(context.handlers, fill, "X", "", "");
+  ASSERT_TRUE(wait_notice("Não foi possível salvar o perfil"));
+  EXPECT_FALSE(config().auth_user->display_name.has_value());
+}
+
+TEST_F(ProfileHandlers, CommentsArePostedAndDeleted) {
+  sign_in("alice", "alice123");
+  const std::string bruno = bruno_id();
+  main.set_profile_user_id(bruno);
+  hp::post_profile_comment(context.handlers, fill, "Olá, Bruno!");
+  ASSERT_TRUE(wait_filled(1));
+  const auto& comments = filled[0].comments;
+  auto mine =
+      std::ranges::find_if(comments, [](const auto& c) { return c.content == "Olá, Bruno!"; });
+  ASSERT_NE(mine, comments.end());
+  EXPECT_TRUE(mine->can_delete);
+
+  hp::delete_profile_comment(context.handlers, fill, mine->id);
+  ASSERT_TRUE(wait_filled(2));
+  EXPECT_TRUE(std::ranges::none_of(filled[1].comments,
+                                   [](const auto& c) { return c.content == "Olá, Bruno!"; }));
+
+  // A refused post: the notice; a refused delete: nothing.
+  server.add_fault({{"path", "/api/users/" + bruno + "/comments"},
+                    {"status", 403},
+                    {"body", R"({"error":"Sem permissão"})"}});
+  hp::post_profile_comment(context.handlers, fill, "outro");
+  ASSERT_TRUE(wait_notice("Comentário não publicado"));
+  EXPECT_EQ(main.state().notice_message().toStdString(), "Sem permissão");
+  server.clear_requests();
+  finish_work_of([&] { hp::delete_profile_comment(context.handlers, fill, "no-such-comment"); });
+  EXPECT_EQ(requests_to("/api/users/comments/no-such-comment").size(), 1u);
+  EXPECT_EQ(filled.size(), 2u);
+}
+
+TEST_F(ProfileHandlers, Reports) {
+  enum class Setup { none, refused_with_text, refused_empty, unreachable };
+  struct Case {
+    Setup setup;
+    bool from_chat;
+    std::string title;
+    std::string message;
+  } cases[] = {
+      {Setup::none, false, "DENÚNCIA ENVIADA", "Obrigado. A moderação da Halvo vai analisar."},
+      {Setup::none, true, "DENÚNCIA ENVIADA", "Obrigado. A moderação da Halvo vai analisar."},
+      {Setup::refused_with_text, false, "DENÚNCIA", "Motivo inválido"},
+      {Setup::refused_with_text, true, "DENÚNCIA", "Motivo inválido"},
+      {Setup::refused_empty, false, "DENÚNCIA", "Falha ao enviar a denúncia"},
+      {Setup::unreachable, false, "DENÚNCIA", "Não foi possível enviar a denúncia"},
+  };
+  // The chat window's report action, as the launcher wires it.
+  auto chat = hl::ui::ChatWindow::create_without_ui();
+  hl::handlers::friends::register_chat_window(context.handlers, chat);
+  sign_in("alice", "alice123");
+  for (const auto& c : cases) {
+    server.clear_faults();
+    server.clear_requests();
+    main.set_notice_visible(false);
+    context.handlers.app_state->with([&](hl::AppStateData& d) {
+      return d.config.api_url =
+                 c.setup == Setup::unreachable ? "http://127.0.0.1:1" : server.base_url();
+    });
+    if (c.setup == Setup::refused_with_text)
+      server.add_fault(
+          {{"path", "/api/reports"}, {"status", 400}, {"body", R"({"error":"Motivo inválido"})"}});
+    if (c.setup == Setup::refused_empty)
+      server.add_fault({{"path", "/api/reports"}, {"status", 400}, {"body", ""}});
+    const std::string kind = c.from_chat ? "chat_message" : "user";
+    if (c.from_chat)
+      chat.state().raise_report_message("m/1", "spam");
+    else
+      main.state().raise_report_profile(QString::fromStdString(kind), "u/2", "ofensa");
+    ASSERT_TRUE(wait_notice(c.title)) << c.message;
+    EXPECT_EQ(main.state().notice_message().toStdString(), c.message);
+    EXPECT_EQ(main.get_notice_kind(), "system");
+    if (c.setup == Setup::none) {
+      const auto sent = requests_to("/api/reports");
+      ASSERT_EQ(sent.size(), 1u);
+      auto body = nlohmann::json::parse(sent[0].value("body", "{}"));
+      EXPECT_EQ(body.value("target_type", ""), kind);
+      EXPECT_EQ(body.value("target_id", ""), c.from_chat ? "m/1" : "u/2");
+    }
+  }
+  // Without a session nothing is sent and nothing is shown.
+  context.handlers.app_state->with([&](hl::AppStateData& d) {
+    d.config.api_url = server.base_url();
+    d.config.auth_token.reset();
+    return 0;
+  });
+  server.clear_requests();
+  main.set_notice_visible(false);
+  finish_work_of(
+      [&] { hp::spawn_signed_in_request(context.handlers, std::nullopt, "user", "u", "r"); });
+  EXPECT_TRUE(requests_to("/api/reports").empty());
+  EXPECT_FALSE(main.get_notice_visible());
+}
+
+}  // namespace
