@@ -19,9 +19,9 @@
 #include <nlohmann/json.hpp>
 #include <signal.h>
 
+#include "base/json.h"
+#include "base/text.h"
 #include "core/content/records.h"
-#include "core/json.h"
-#include "core/text.h"
 #include "support/child.h"
 #include "support/game_server.h"
 #include "support/temp_dir.h"
