@@ -175,8 +175,9 @@ TEST_F(SidePanelHandlers, RequestsRemovalBlockAndUnblockChangeTheRows) {
   press("carla", "friend_block_button");
   ASSERT_TRUE(settle_until([&] { return item("blocked_users_header") != nullptr; }));
   EXPECT_EQ(requests_to("POST", "/api/friends/block"), 1);
-  EXPECT_GT(requests_to("GET", "/api/friends"), syncs);
-  EXPECT_EQ(row_of("carla"), nullptr);
+  // The header shows with the block's answer; the sync that drops the row follows.
+  EXPECT_TRUE(settle_until([&] { return requests_to("GET", "/api/friends") > syncs; }));
+  EXPECT_TRUE(settle_until([&] { return row_of("carla") == nullptr; }));
   EXPECT_EQ(text("blocked_users_header_text"), "▸ Usuários bloqueados (1)");
   EXPECT_TRUE(
       settle_until([&] { return text("friend_request_status_line") == "carla foi bloqueado"; }));
