@@ -661,10 +661,13 @@ TEST_F(Storefront, FeaturedArrowsAndDotsGeometry) {
   for (const auto& c : widths) {
     SCOPED_TRACE(c.window);
     resize(c.window, 900);
-    // The card is as wide as the content once the new width has been laid out.
+    // The card is as wide as the content once the new width has been laid out, the arrows
+    // placed over it (they follow a frame later).
     ASSERT_TRUE(h::wait_until([&] {
       return std::abs(h::scene_rect(item("featured_card")).width() - c.content) < 0.01 &&
-             std::abs(h::scene_rect(item("featured_media")).width() - c.content * 0.62) < 0.01;
+             std::abs(h::scene_rect(item("featured_media")).width() - c.content * 0.62) < 0.01 &&
+             std::abs(h::scene_rect(item("featured_info_panel")).right() -
+                      h::scene_rect(item("featured_next_button")).right() - 10) < 0.01;
     }));
     const double bh = c.content * 0.62 * 9 / 16;
     const auto media = h::scene_rect(item("featured_media"));

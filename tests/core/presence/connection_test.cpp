@@ -258,6 +258,9 @@ TEST_F(PresenceConnection, PublishesPresenceAndReceivesWhatTheServerPushes) {
   auto alice_handle = start(rt, server.base_url(), alice, "online", a.handler(), fast());
   auto bruno_handle = start(rt, server.base_url(), bruno, "online", b.handler(), fast());
   ASSERT_TRUE(eventually([&] { return alice_handle.connected() && bruno_handle.connected(); }));
+  // Each socket is the server's once it has echoed the user's own presence back to it.
+  ASSERT_TRUE(a.wait_for<incoming::PresenceUpdate>(5s, presence_of(kAlice, "online")));
+  ASSERT_TRUE(b.wait_for<incoming::PresenceUpdate>(5s, presence_of(kBruno, "online")));
 
   send_set_presence(bruno_handle, "in_game", "space-miners", 42, "Hospedando um mundo");
   auto update = a.wait_for<incoming::PresenceUpdate>(5s, presence_of(kBruno, "in_game"));
