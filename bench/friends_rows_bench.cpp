@@ -13,12 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "handlers/friends/rows.h"
 #include "ui/friend_item.h"
+#include "ui/friend_rows.h"
 #include "ui/row_model.h"
 
 namespace ui = halvolauncher::ui;
-namespace friends = halvolauncher::handlers::friends;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -44,13 +43,13 @@ std::vector<ui::FriendItem> rows() {
 
 // One update as the presence batch applies it: find the row by id, change it in place.
 void apply(ui::RowModel<ui::FriendItem>& model, const std::string& id, int k,
-           const friends::GameTitles& titles) {
+           const ui::GameTitles& titles) {
   for (std::size_t i = 0; i < model.size(); ++i) {
     if (model.at(i).user_id != id) continue;
     auto row = model.at(i);
-    friends::apply_presence_to_row(row, k % 2 ? "in_game" : "away",
-                                   k % 2 ? std::optional<std::string>("stonewake") : std::nullopt,
-                                   std::nullopt, titles);
+    ui::apply_presence_to_row(row, k % 2 ? "in_game" : "away",
+                              k % 2 ? std::optional<std::string>("stonewake") : std::nullopt,
+                              std::nullopt, titles);
     model.set_row(i, std::move(row));
   }
 }
@@ -60,7 +59,7 @@ void apply(ui::RowModel<ui::FriendItem>& model, const std::string& id, int k,
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const auto base = rows();
-  const friends::GameTitles titles{{"stonewake", "Stonewake Saga"}};
+  const ui::GameTitles titles{{"stonewake", "Stonewake Saga"}};
   double best_update = std::numeric_limits<double>::max();
   double best_replace = std::numeric_limits<double>::max();
   int resets = 0;

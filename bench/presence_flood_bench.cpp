@@ -28,12 +28,12 @@
 
 #include "app/app_state.h"
 #include "app/handler_context.h"
+#include "app/notices.h"
 #include "bench_support.h"
 #include "bench_window.h"
 #include "core/config/file.h"
 #include "core/logging/logging.h"
 #include "handlers/friends/presence_routing.h"
-#include "handlers/window/notices.h"
 #include "ui/windows/main_window.h"
 #include "ui/windows/toast_window.h"
 

@@ -22,8 +22,8 @@
 #include "bench_support.h"
 #include "core/config/file.h"
 #include "handlers/friends/presence_routing.h"
-#include "handlers/friends/rows.h"
 #include "ui/friend_item.h"
+#include "ui/friend_rows.h"
 #include "ui/row_model.h"
 #include "ui/windows/main_window.h"
 
@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
   const auto list = entries();
   ctx.friends->replace_snapshot(list);
   ctx.friends->main_rows = std::make_shared<ui::RowModel<ui::FriendItem>>();
-  ctx.friends->main_rows->set_rows(hl::handlers::friends::collect_friend_items(list, {}));
+  ctx.friends->main_rows->set_rows(hl::ui::collect_friend_items(list, {}));
   main.set_friends(ctx.friends->main_rows);
   const auto handler = hl::handlers::friends::make_presence_handler(ctx);
 

@@ -167,7 +167,7 @@ Figures run_once(halvotest::DevServer& server, const fs::path& dir) {
   auto state = hl::make_app_state(cfg, {}, core::GameId("the-mirehold"));
   auto pending = std::make_shared<hl::Slot<hl::LauncherUpdateInfo>>();
   auto life = std::make_shared<lifecycle::Lifecycle>();
-  auto notices = std::make_shared<hl::handlers::window::NoticeBoard>();
+  auto notices = std::make_shared<hl::notices::NoticeBoard>();
   updater::Context ctx;
   ctx.main = main.as_weak();
   ctx.pending = pending;

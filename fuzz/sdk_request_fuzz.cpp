@@ -46,7 +46,7 @@ void check(bool ok) {
 struct World {
   core::runtime::Runtime runtime;
   SharedAppState state;
-  handlers::window::SharedNoticeBoard notices;
+  notices::SharedNoticeBoard notices;
 
   World() {
     core::config::LauncherConfig config;

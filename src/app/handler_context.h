@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/notices.h"
 #include "core/config/save_queue.h"
 #include "core/config/store.h"
 #include "core/http.h"
@@ -24,7 +25,6 @@
 #include "core/runtime.h"
 #include "handlers/friends/state.h"
 #include "handlers/inbox/cache.h"
-#include "handlers/window/notices.h"
 #include "ui/post.h"
 #include "ui/store_game_item.h"
 #include "ui/windows/main_window.h"
@@ -110,6 +110,9 @@ struct Services {
   // Library. UI thread: reload the selected game's achievements into the main window.
   std::function<void(const SharedAppState& state, ui::Weak<ui::MainWindow> main)>
       reload_achievements;
+  // Library. UI thread: the selected game's status check again (its branch changed in the game's
+  // properties), with these HTTP settings.
+  std::function<void(const core::http::ClientOptions& http)> refresh_selected_game;
   // UI thread: the account windows.
   std::function<void()> open_login_window;
   std::function<void()> show_setup_wizard;
@@ -180,7 +183,7 @@ struct HandlerContext {
   // The launcher's life after start-up (showing, restoring, quitting); start-up sets it.
   std::shared_ptr<lifecycle::Lifecycle> lifecycle;
   // The popup and the SDK probe that showing a notice consults.
-  handlers::window::SharedNoticeBoard notices = std::make_shared<handlers::window::NoticeBoard>();
+  notices::SharedNoticeBoard notices = std::make_shared<notices::NoticeBoard>();
   // The configuration store of this run (its secrets, whether this is a test run).
   core::config::Store config_store;
   // Where configuration saves are written; none: save_config writes at once.

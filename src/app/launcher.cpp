@@ -12,6 +12,7 @@
 #include "app/app_state.h"
 #include "app/handler_context.h"
 #include "app/main_wiring.h"
+#include "app/notices.h"
 #include "app/presence_link.h"
 #include "app/sdk_wiring.h"
 #include "app/session_host.h"
@@ -32,12 +33,15 @@
 #include "handlers/auth/account_state.h"
 #include "handlers/auth/login_window.h"
 #include "handlers/avatar/avatar.h"
+#include "handlers/frame/main_menu.h"
+#include "handlers/friends/presence_status.h"
 #include "handlers/game_settings/properties.h"
 #include "handlers/images/images.h"
 #include "handlers/inbox/inbox.h"
 #include "handlers/info_windows/info_windows.h"
 #include "handlers/inventory/inventory.h"
 #include "handlers/library/callbacks.h"
+#include "handlers/library/catalog.h"
 #include "handlers/library/play.h"
 #include "handlers/profile/profile.h"
 #include "handlers/profile/profile_fill.h"
@@ -47,9 +51,6 @@
 #include "handlers/store/decorations.h"
 #include "handlers/store/openers.h"
 #include "handlers/store/purchases.h"
-#include "handlers/window/main_menu.h"
-#include "handlers/window/notices.h"
-#include "handlers/window/presence_status.h"
 #include "lifecycle/lifecycle.h"
 #include "lifecycle/update_checks.h"
 #include "net_bridge/net_bridge.h"
@@ -234,7 +235,7 @@ int run(int argc, char** argv) {
   lifecycle::wire_update_services(*services, *runtime, life, ctx.main_window, ctx.notices);
   auto sdk_server_slot = std::make_shared<Slot<sdk_server::SharedServer>>();
   wire_sdk_services(*services, *runtime, life, ctx.notices, sdk_server_slot,
-                    [c = &ctx] { handlers::window::sync_effective_presence(*c); });
+                    [c = &ctx] { handlers::friends::sync_effective_presence(*c); });
   // The inventory: one shared list for the loads, the claim and the selection.
   auto inventory = std::make_shared<handlers::inventory::InventoryState>();
   handlers::auth::wire_account_state_service(*services, ctx, inventory);
@@ -281,6 +282,9 @@ int run(int argc, char** argv) {
   ctx.services = services;
   wire_social_services(*services, ctx, *runtime);
   handlers::library::install_services(*services, ctx);
+  services->refresh_selected_game = [c = &ctx](const core::http::ClientOptions& http) {
+    handlers::library::refresh_selected_game(handlers::library::make_library(*c, http), false);
+  };
   // The properties windows' block reasons follow every refresh of the library's state.
   services->refresh_library_view = [view = services->refresh_library_view](
                                        const ui::MainWindow& main, const AppStateData& data) {
@@ -347,7 +351,7 @@ int run(int argc, char** argv) {
   const auto store_tick = handlers::store::start_refresh_tick(*runtime, main_window->as_weak());
   main_window->on_open_logs_from_help([] {
     kLogger.info("Opening logs directory from Help menu");
-    handlers::window::open_logs_folder();
+    handlers::frame::open_logs_folder();
   });
 
   if (services->reload_catalog) services->reload_catalog(state, ctx.main_window);

@@ -4,18 +4,16 @@
 #include <chrono>
 #include <mutex>
 
+#include "app/notices.h"
+#include "handlers/frame/main_menu.h"
+#include "handlers/friends/invites.h"
 #include "handlers/profile/profile_page.h"
 #include "handlers/store/catalog.h"
-#include "handlers/window/invites.h"
-#include "handlers/window/main_menu.h"
-#include "handlers/window/navigation.h"
-#include "handlers/window/notices.h"
 #include "lifecycle/lifecycle.h"
+#include "ui/navigation.h"
 
 namespace halvolauncher::main {
 namespace {
-
-namespace window = handlers::window;
 
 template <class F>
 auto weak_handler(const ui::Weak<ui::MainWindow>& weak, F fn) {
@@ -76,55 +74,54 @@ UiTimers wire_main_window(const ui::MainWindow& main, const HandlerContext& ctx,
   timers.notice_tick = std::make_unique<QTimer>();
   QObject::connect(timers.notice_tick.get(), &QTimer::timeout,
                    [weak, invites = ctx.pending_invite_slot, board = ctx.notices] {
-                     window::tick_notice_countdown(*board, weak, invites);
+                     notices::tick_notice_countdown(*board, weak, invites);
                    });
   timers.notice_tick->start(kNoticeTickMs);
 
   if (auto toast = ctx.notices->live_toast()) {
     auto weak_toast = toast->as_weak();
     toast->on_accept([weak_toast, weak] {
-      if (auto t = weak_toast.upgrade()) window::on_toast_accept(*t, weak);
+      if (auto t = weak_toast.upgrade()) handlers::friends::on_toast_accept(*t, weak);
     });
     toast->on_decline([weak_toast, weak] {
-      if (auto t = weak_toast.upgrade()) window::on_toast_decline(*t, weak);
+      if (auto t = weak_toast.upgrade()) handlers::friends::on_toast_decline(*t, weak);
     });
     toast->on_close([weak_toast] {
-      if (auto t = weak_toast.upgrade()) window::on_toast_close(*t);
+      if (auto t = weak_toast.upgrade()) handlers::friends::on_toast_close(*t);
     });
   }
-  main.on_accept_game_invite([weak, ctx] { window::accept_game_invite(weak, ctx); });
-  main.on_dismiss_game_invite([weak, ctx] { window::dismiss_game_invite(weak, ctx); });
+  main.on_accept_game_invite([weak, ctx] { handlers::friends::accept_game_invite(weak, ctx); });
+  main.on_dismiss_game_invite([weak, ctx] { handlers::friends::dismiss_game_invite(weak, ctx); });
 
   main.on_navigate(weak_handler(weak, [ctx](const ui::MainWindow& w, int number) {
     // A number that names no page is kept too: the window then shows no page.
     w.set_current_page(number);
-    if (window::page_of(number) == window::Page::store) handlers::store::refresh_store_page(w, ctx);
-    if (window::page_of(number) == window::Page::library && ctx.services->refresh_library_view) {
+    if (ui::page_of(number) == ui::Page::store) handlers::store::refresh_store_page(w, ctx);
+    if (ui::page_of(number) == ui::Page::library && ctx.services->refresh_library_view) {
       std::lock_guard lock(ctx.app_state->mutex);
       ctx.services->refresh_library_view(w, ctx.app_state->data);
     }
-    if (window::page_of(number) == window::Page::profile)
-      handlers::profile::refresh_profile_page(ctx);
+    if (ui::page_of(number) == ui::Page::profile) handlers::profile::refresh_profile_page(ctx);
   }));
 
   main.on_change_status(
       weak_handler(weak, [ctx](const ui::MainWindow& w, const std::string& status) {
-        window::change_status(w, ctx, status);
+        handlers::frame::change_status(w, ctx, status);
       }));
-  main.on_show_recent_players(weak_handler(weak, window::show_recent_players));
-  main.on_show_server_browser(weak_handler(weak, window::show_server_browser));
-  main.on_open_support(
-      weak_handler(weak, [ctx](const ui::MainWindow& w) { window::open_support(w, ctx); }));
+  main.on_show_recent_players(weak_handler(weak, handlers::frame::show_recent_players));
+  main.on_show_server_browser(weak_handler(weak, handlers::frame::show_server_browser));
+  main.on_open_support(weak_handler(
+      weak, [ctx](const ui::MainWindow& w) { handlers::frame::open_support(w, ctx); }));
   main.on_open_legal_info(weak_handler(weak, [](const ui::MainWindow& w) {
-    window::open_site_page(w, window::SitePage::legal_info);
+    handlers::frame::open_site_page(w, handlers::frame::SitePage::legal_info);
   }));
   main.on_open_privacy_policy(weak_handler(weak, [](const ui::MainWindow& w) {
-    window::open_site_page(w, window::SitePage::privacy_policy);
+    handlers::frame::open_site_page(w, handlers::frame::SitePage::privacy_policy);
   }));
   main.on_open_subscriber_agreement(weak_handler(weak, [](const ui::MainWindow& w) {
-    window::open_site_page(w, window::SitePage::subscriber_agreement);
+    handlers::frame::open_site_page(w, handlers::frame::SitePage::subscriber_agreement);
   }));
-  main.on_open_logs_folder(weak_handler(weak, window::open_logs_with_notice));
+  main.on_open_logs_folder(weak_handler(weak, handlers::frame::open_logs_with_notice));
   return timers;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 // The main window's general callbacks (frame, navigation, help menu, invitation buttons, status
-// menu; their handlers live in handlers/window), the popup's buttons, and the two UI timers: tray
-// polling every 150 ms (only with a tray icon) and the notice countdown every 200 ms. UI thread
-// only.
+// menu; their handlers live in handlers/frame, handlers/friends and ui/navigation), the popup's
+// buttons, and the two UI timers: tray polling every 150 ms (only with a tray icon) and the notice
+// countdown every 200 ms. UI thread only.
 
 #include <QTimer>
 #include <memory>

@@ -2,8 +2,8 @@
 
 #include "app/presence_link.h"
 #include "core/auth/client.h"
+#include "game_session/join.h"
 #include "handlers/achievements/stats_jobs.h"
-#include "handlers/library/join.h"
 #include "lifecycle/lifecycle.h"
 #include "net_bridge/net_bridge.h"
 
@@ -18,7 +18,7 @@ std::optional<core::presence::PresenceHandle> core_presence(const PresenceSlot& 
 }
 
 void set_sdk_stats_jobs(sdk_server::SdkServerContext& ctx, core::runtime::Runtime& runtime,
-                        handlers::window::SharedNoticeBoard notices) {
+                        notices::SharedNoticeBoard notices) {
   // The achievements jobs block on the backend: they run on the pool and answer through the
   // connection's reply channel.
   ctx.request_stats = [&runtime](sdk_server::StatsJob job) {
@@ -46,7 +46,7 @@ void set_sdk_stats_jobs(sdk_server::SdkServerContext& ctx, core::runtime::Runtim
 
 void wire_sdk_services(Services& services, core::runtime::Runtime& runtime,
                        std::shared_ptr<lifecycle::Lifecycle> life,
-                       handlers::window::SharedNoticeBoard notices, SdkServerSlot server_slot,
+                       notices::SharedNoticeBoard notices, SdkServerSlot server_slot,
                        std::function<void()> sync_presence) {
   services.start_sdk_server = [&runtime, life, notices, server_slot, sync_presence](
                                   const SharedAppState& state, const PresenceSlot& presence,
@@ -113,11 +113,11 @@ void wire_sdk_session(Services& services, const HandlerContext& ctx, const game_
   services.join_friend_game = [state, host](const std::string& game_id, const std::string& address,
                                             const std::string& host_username,
                                             ui::Weak<ui::MainWindow>) {
-    handlers::library::join_friend_game(state, game_id, address, host_username, host);
+    game_session::join_friend_game(state, game_id, address, host_username, host);
   };
   services.join_server_game = [state, host](const PendingInvite& invite, ui::Weak<ui::MainWindow>) {
-    handlers::library::join_friend_game(state, invite.game_id.str(), invite.connect_string,
-                                        invite.from_username, host);
+    game_session::join_friend_game(state, invite.game_id.str(), invite.connect_string,
+                                   invite.from_username, host);
   };
 }
 

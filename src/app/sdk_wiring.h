@@ -21,7 +21,7 @@ std::optional<core::presence::PresenceHandle> core_presence(const PresenceSlot& 
 // Hands the context's `request_stats` and `store_stats` to the achievements jobs, each on the
 // runtime's blocking pool, answering through the job's reply sender; unlocks become notices.
 void set_sdk_stats_jobs(sdk_server::SdkServerContext& ctx, core::runtime::Runtime& runtime,
-                        handlers::window::SharedNoticeBoard notices);
+                        notices::SharedNoticeBoard notices);
 
 // Sets services.start_sdk_server, services.net_bridge_init and the presence routing's entries
 // (forward_presence_event and the bridge's). Their closures hold the runtime,
@@ -29,7 +29,7 @@ void set_sdk_stats_jobs(sdk_server::SdkServerContext& ctx, core::runtime::Runtim
 // publishes the effective presence after a game's rich presence or hosting changes.
 void wire_sdk_services(Services& services, core::runtime::Runtime& runtime,
                        std::shared_ptr<lifecycle::Lifecycle> life,
-                       handlers::window::SharedNoticeBoard notices, SdkServerSlot server_slot,
+                       notices::SharedNoticeBoard notices, SdkServerSlot server_slot,
                        std::function<void()> sync_presence);
 
 // The session host's end of a game's SDK session, and the joins (accepted invitations, the

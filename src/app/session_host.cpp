@@ -1,7 +1,7 @@
 #include "app/session_host.h"
 
-#include "handlers/window/notices.h"
-#include "handlers/window/presence_status.h"
+#include "app/notices.h"
+#include "handlers/friends/presence_status.h"
 
 namespace halvolauncher::main {
 
@@ -55,8 +55,8 @@ gs::Host make_session_host(const HandlerContext& ctx, core::http::ClientOptions 
                                                   const std::string& message,
                                                   const std::string& detail) {
     ui::post_to(weak, [board, title, message, detail](const ui::MainWindow& w) {
-      handlers::window::show_notification(*board, w, title, message, detail,
-                                          handlers::window::NoticeKind::system, kSessionNoticeIcon);
+      notices::show_notification(*board, w, title, message, detail, notices::NoticeKind::system,
+                                 kSessionNoticeIcon);
     });
   };
   host->post_playtime_text = [weak](const std::string& text) {
@@ -64,7 +64,7 @@ gs::Host make_session_host(const HandlerContext& ctx, core::http::ClientOptions 
   };
   // Presence, the SDK server and achievements plug in here when they are built in; until then
   // the session runs without them.
-  host->sync_presence = [ctx] { handlers::window::sync_effective_presence(ctx); };
+  host->sync_presence = [ctx] { handlers::friends::sync_effective_presence(ctx); };
   host->end_sdk_session = [] {};
   if (auto saves = ctx.config_saves)
     host->save_config = [saves](core::config::LauncherConfig config) {

@@ -82,7 +82,7 @@ struct SessionHost {
 
   // Main-window updates (each posts to the UI thread itself, through a weak window handle).
   std::function<void(const GamePanelState&)> post_panel;
-  // window::show_notification with kind "system" and icon "☁".
+  // notices::show_notification with kind "system" and icon "☁".
   std::function<void(const std::string& title, const std::string& message,
                      const std::string& detail)>
       post_notice;
@@ -90,7 +90,7 @@ struct SessionHost {
   // The library's re-check of the selected game (library::refresh_selected_game).
   std::function<void()> refresh_selected_game;
 
-  // window::sync_effective_presence (reads running_game), sdk_server::end_game_session,
+  // handlers::friends::sync_effective_presence (reads running_game), sdk_server::end_game_session,
   // achievements::reload_for_selected_game (starts its own task).
   std::function<void()> sync_presence;
   std::function<void()> end_sdk_session;

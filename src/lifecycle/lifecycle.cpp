@@ -3,10 +3,10 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include "app/notices.h"
 #include "core/config/store.h"
 #include "core/logging/logging.h"
-#include "handlers/window/navigation.h"
-#include "handlers/window/notices.h"
+#include "ui/navigation.h"
 
 namespace halvolauncher::lifecycle {
 namespace {
@@ -118,9 +118,9 @@ void Lifecycle::on_main_window_closed() {
   }
   if (background_notice_shown_.exchange(true)) return;
   if (auto main = ctx->main_window.upgrade())
-    handlers::window::show_notification(*ctx->notices, *main, kBackgroundTitle, kBackgroundMessage,
-                                        kBackgroundDetail, handlers::window::NoticeKind::info,
-                                        handlers::window::kLauncherIcon);
+    notices::show_notification(*ctx->notices, *main, kBackgroundTitle, kBackgroundMessage,
+                               kBackgroundDetail, notices::NoticeKind::info,
+                               notices::kLauncherIcon);
 }
 
 bool Lifecycle::is_busy() const {
@@ -177,7 +177,7 @@ void Lifecycle::show_main_window(const std::optional<std::string>& launch_id) {
     return;
   }
   if (!launch_id) return;
-  handlers::window::navigate(*main, handlers::window::Page::store);
+  ui::navigate(*main, ui::Page::store);
   main->invoke_select_game(*launch_id);
   QTimer::singleShot(kPlayAfterShowDelay, QCoreApplication::instance(), [weak = ctx->main_window] {
     if (auto w = weak.upgrade()) w->invoke_play_game();

@@ -19,7 +19,7 @@
 #include <string_view>
 
 #include "app/handler_context.h"
-#include "handlers/window/notices.h"
+#include "app/notices.h"
 
 namespace halvolauncher::lifecycle {
 
@@ -60,7 +60,7 @@ struct LifecycleContext {
   bool has_tray = false;
   bool started_after_update = false;  // "--updated" on the command line
   std::shared_ptr<const Services> services = std::make_shared<Services>();
-  handlers::window::SharedNoticeBoard notices = std::make_shared<handlers::window::NoticeBoard>();
+  notices::SharedNoticeBoard notices = std::make_shared<notices::NoticeBoard>();
 };
 
 class Lifecycle {

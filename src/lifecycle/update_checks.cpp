@@ -2,8 +2,8 @@
 
 #include <mutex>
 
+#include "app/notices.h"
 #include "core/logging/logging.h"
-#include "handlers/window/notices.h"
 #include "lifecycle/lifecycle.h"
 
 namespace halvolauncher::lifecycle {
@@ -101,7 +101,7 @@ bool start_background_install(core::runtime::Runtime& runtime, std::weak_ptr<Lif
   return true;
 }
 
-void show_available_update(Lifecycle& lifecycle, const handlers::window::NoticeBoard& notices,
+void show_available_update(Lifecycle& lifecycle, const notices::NoticeBoard& notices,
                            const ui::Weak<ui::MainWindow>& main, const LauncherUpdateInfo& update,
                            bool is_new) {
   if (lifecycle.has_context() && lifecycle.install_update_in_background(update)) return;
@@ -109,9 +109,9 @@ void show_available_update(Lifecycle& lifecycle, const handlers::window::NoticeB
   if (!w) return;
   show_update_on_button(*w, update);
   if (is_new)
-    handlers::window::show_notification(
+    notices::show_notification(
         notices, *w, kUpdateFoundTitle, "HalvoLauncher v" + update.version + " está disponível.",
-        kUpdateFoundDetail, handlers::window::NoticeKind::info, handlers::window::kLauncherIcon);
+        kUpdateFoundDetail, notices::NoticeKind::info, notices::kLauncherIcon);
 }
 
 void show_found_update(const Services& services, const ui::Weak<ui::MainWindow>& main,
@@ -146,7 +146,7 @@ void start_deferred_hand_off(core::runtime::Runtime& runtime,
 
 void wire_update_services(Services& services, core::runtime::Runtime& runtime,
                           const SharedLifecycle& lifecycle, ui::Weak<ui::MainWindow> main,
-                          handlers::window::SharedNoticeBoard notices,
+                          notices::SharedNoticeBoard notices,
                           std::chrono::steady_clock::duration period) {
   core::runtime::Runtime* rt = &runtime;
   std::weak_ptr<Lifecycle> weak = lifecycle;

@@ -13,9 +13,9 @@
 #include <string_view>
 
 #include "app/handler_context.h"
+#include "app/notices.h"
 #include "core/runtime.h"
 #include "core/updater.h"
-#include "handlers/window/notices.h"
 #include "lifecycle/lifecycle.h"
 
 namespace halvolauncher::lifecycle {
@@ -47,7 +47,7 @@ bool start_background_install(core::runtime::Runtime& runtime, std::weak_ptr<Lif
                               const LauncherUpdateInfo& update);
 // UI thread, posted by set_pending_update: install in the background when allowed, otherwise
 // show the update on the main window's button and, for a version new to the user, a notice.
-void show_available_update(Lifecycle& lifecycle, const handlers::window::NoticeBoard& notices,
+void show_available_update(Lifecycle& lifecycle, const notices::NoticeBoard& notices,
                            const ui::Weak<ui::MainWindow>& main, const LauncherUpdateInfo& update,
                            bool is_new);
 
@@ -76,7 +76,7 @@ void start_deferred_hand_off(core::runtime::Runtime& runtime,
 // hold the lifecycle weakly (it holds the services).
 void wire_update_services(Services& services, core::runtime::Runtime& runtime,
                           const SharedLifecycle& lifecycle, ui::Weak<ui::MainWindow> main,
-                          handlers::window::SharedNoticeBoard notices,
+                          notices::SharedNoticeBoard notices,
                           std::chrono::steady_clock::duration period = kUpdateCheckPeriod);
 // The start-up's update checks: the one-shot check only when setup is completed, the hourly one
 // always.

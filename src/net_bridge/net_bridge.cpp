@@ -11,7 +11,7 @@
 #include "core/game_link/legacy_port.h"
 #include "core/logging/logging.h"
 #include "core/social/friends.h"
-#include "handlers/library/join.h"
+#include "game_session/join.h"
 #include "ui/post.h"
 
 namespace halvolauncher::net_bridge {
@@ -279,21 +279,20 @@ core::Result<std::string> join_friend(const std::string& friend_user_id,
 void join_from_invite(core::runtime::Runtime& runtime, const std::string& game_id,
                       const std::string& host_text, const std::string& inviter_username,
                       const SharedAppState& state, ui::Weak<ui::MainWindow> main,
-                      handlers::window::SharedNoticeBoard notices, game_session::Host host) {
+                      notices::SharedNoticeBoard notices, game_session::Host host) {
   runtime.spawn_blocking([=] {
     auto address = join_friend(host_text, game_id);
     if (!address) {
       const std::string text = address.error().message();
       kLogger.error(std::string(kJoinFailedLog) + text);
       ui::post_to(main, [notices, inviter_username, text](const ui::MainWindow& w) {
-        handlers::window::show_notification(
-            *notices, w, kJoinFailedTitle,
-            std::string(kJoinFailedPrefix) + inviter_username + ": " + text, kJoinFailedDetail,
-            handlers::window::NoticeKind::error, "❌");
+        notices::show_notification(*notices, w, kJoinFailedTitle,
+                                   std::string(kJoinFailedPrefix) + inviter_username + ": " + text,
+                                   kJoinFailedDetail, notices::NoticeKind::error, "❌");
       });
       return;
     }
-    handlers::library::join_friend_game(state, game_id, *address, inviter_username, host);
+    game_session::join_friend_game(state, game_id, *address, inviter_username, host);
   });
 }
 

@@ -16,13 +16,13 @@
 #include <nlohmann/json.hpp>
 
 #include "app/handler_context.h"
+#include "app/notices.h"
 #include "base/error.h"
 #include "core/p2p/session.h"
 #include "core/presence/connection.h"
 #include "core/presence/messages.h"
 #include "core/runtime.h"
 #include "game_session/types.h"
-#include "handlers/window/notices.h"
 
 namespace halvolauncher::net_bridge {
 
@@ -63,7 +63,7 @@ struct BridgeContext {
   PresenceSlot presence;
   // The core handle behind the presence slot, when it holds one.
   std::function<std::optional<core::presence::PresenceHandle>()> presence_handle;
-  // Publishes the effective presence (window::sync_effective_presence).
+  // Publishes the effective presence (handlers::friends::sync_effective_presence).
   std::function<void()> sync_presence;
   // The backend client of the friend checks (its base URL is the API address).
   std::function<std::shared_ptr<const core::http::Client>()> backend;
@@ -103,7 +103,7 @@ core::Result<std::string> join_friend(const std::string& friend_user_id,
 void join_from_invite(core::runtime::Runtime& runtime, const std::string& game_id,
                       const std::string& host_text, const std::string& inviter_username,
                       const SharedAppState& state, ui::Weak<ui::MainWindow> main,
-                      handlers::window::SharedNoticeBoard notices, game_session::Host host);
+                      notices::SharedNoticeBoard notices, game_session::Host host);
 
 // Refuses a friend's join request: logs and sends a "reject" signal with `reason`.
 struct PeerSession {

@@ -35,8 +35,6 @@
 #include "halvo_sdk/handshake.h"
 #include "halvo_sdk/overlay_link.h"
 #include "halvo_sdk/overlay_messages.h"
-#include "handlers/friends/rows.h"
-#include "handlers/friends/sync.h"
 #include "overlay_host/actions.h"
 #include "overlay_host/frames.h"
 #include "overlay_host/rows.h"
@@ -45,6 +43,7 @@
 #include "platform/qt/quit_signals.h"
 #include "platform/socket_stream.h"
 #include "platform/thread_name.h"
+#include "ui/friend_rows.h"
 #include "ui/post.h"
 #include "ui/row_model.h"
 
@@ -550,7 +549,7 @@ class Host : public std::enable_shared_from_this<Host> {
     if (!id) return;
     install_friends_callbacks(*window, queue_, drain_later());
     friends_rows_ = std::make_shared<ui::RowModel<ui::FriendItem>>();
-    friends_filter_ = handlers::friends::make_search_filter(friends_rows_.get(), *window);
+    friends_filter_ = ui::make_search_filter(friends_rows_.get(), *window);
     window->set_friends(friends_filter_);
     window->set_logged_in(true);
     window->set_effective_status(kInGame);
@@ -575,7 +574,7 @@ class Host : public std::enable_shared_from_this<Host> {
     }
     auto rows = friend_list_rows(friends_);
     w->set_friend_count(static_cast<int>(rows.size()));
-    w->set_online_friend_count(handlers::friends::online_count(rows));
+    w->set_online_friend_count(ui::online_count(rows));
     friends_rows_->set_rows(std::move(rows));
     w->set_effective_status(kInGame);
     w->set_hosting_world(false);

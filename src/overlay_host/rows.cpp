@@ -5,8 +5,8 @@
 #include "base/relative_time.h"
 #include "base/text.h"
 #include "core/social/friends.h"
-#include "handlers/friends/chat.h"
-#include "handlers/friends/rows.h"
+#include "ui/chat_rows.h"
+#include "ui/friend_rows.h"
 
 namespace halvolauncher::overlay_host {
 
@@ -40,7 +40,7 @@ std::string person_initial(std::string_view display_name, std::string_view usern
 std::vector<ui::FriendItem> friend_list_rows(const std::vector<halvo_sdk::SdkFriend>& friends) {
   std::vector<ui::FriendItem> rows;
   for (const auto& f : friends)
-    if (f.friendship == "accepted") rows.push_back(handlers::friends::to_friend_item(to_entry(f)));
+    if (f.friendship == "accepted") rows.push_back(ui::to_friend_item(to_entry(f)));
   std::stable_sort(rows.begin(), rows.end(), [](const ui::FriendItem& a, const ui::FriendItem& b) {
     const int ra = status_rank(a.status), rb = status_rank(b.status);
     if (ra != rb) return ra < rb;
@@ -58,7 +58,7 @@ std::vector<ui::FriendItem> friend_rows(const halvo_sdk::SdkProfile& profile) {
   for (const auto& f : profile.mutual_friends) {
     auto entry = to_entry(f);
     entry.friendship_status = "accepted";
-    auto row = handlers::friends::to_friend_item(entry);
+    auto row = ui::to_friend_item(entry);
     row.avatar_url.clear();
     row.account_id = 0;
     rows.push_back(std::move(row));
@@ -86,7 +86,7 @@ std::vector<ui::ChatMessageItem> chat_rows(const std::vector<halvo_sdk::SdkChatM
   rows.reserve(messages.size());
   for (const auto& m : messages)
     rows.push_back({m.content, m.id, m.sender_id, person_initial(m.sender_display_name, ""),
-                    m.sender_display_name, handlers::friends::message_time(m.created_at), m.is_me});
+                    m.sender_display_name, ui::message_time(m.created_at), m.is_me});
   return rows;
 }
 

@@ -3,12 +3,12 @@
 #include <QQuickWindow>
 #include <cmath>
 
+#include "app/notices.h"
 #include "base/text.h"
 #include "core/job.h"
 #include "core/logging/logging.h"
 #include "core/updater.h"
 #include "handlers/info_windows/info_windows.h"
-#include "handlers/window/notices.h"
 #include "lifecycle/lifecycle.h"
 #include "lifecycle/update_checks.h"
 #include "ui/post.h"
@@ -18,7 +18,6 @@ namespace halvolauncher::updater {
 namespace {
 
 namespace job = core::job;
-namespace notices = handlers::window;
 using notices::NoticeKind;
 constexpr core::logging::Logger kLogger{kLog};
 

@@ -63,7 +63,7 @@ struct Context {
   ui::Weak<ui::MainWindow> main;
   SharedSlot<LauncherUpdateInfo> pending;
   std::weak_ptr<lifecycle::Lifecycle> lifecycle;
-  handlers::window::SharedNoticeBoard notices;
+  notices::SharedNoticeBoard notices;
   core::runtime::Runtime* runtime = nullptr;
   // The pause between the "update found" notice and the updater window.
   std::chrono::steady_clock::duration hand_off_delay = std::chrono::milliseconds(600);

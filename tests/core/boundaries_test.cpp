@@ -1,12 +1,16 @@
 // The build's layering, checked on every source file of src/: each folder belongs to one layer,
 // and a layer includes only the project headers of the layers below it. Logic below the UI never
 // reaches up into Qt, handlers, windows or the composition root, and only the OS layer includes
-// OS headers.
+// OS headers. On the Qt side, the top-level modules never include handlers, and a handler folder
+// reaches into another one only through the headers that folder offers as shared.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,7 +23,30 @@ namespace {
 // The base layer: the vocabulary that the OS layer may use too.
 const std::vector<std::string> kBase = {"base/"};
 // The composition root's shared objects, which handlers and top-level modules are handed.
-const std::vector<std::string> kShared = {"app/app_state.h", "app/handler_context.h"};
+const std::vector<std::string> kShared = {"app/app_state.h", "app/handler_context.h",
+                                          "app/notices.h"};
+// The top-level modules of the Qt side.
+const std::vector<std::string> kTopLevel = {"lifecycle/",   "game_session/", "updater/",
+                                            "self_update/", "sdk_server/",   "net_bridge/",
+                                            "overlay_host/"};
+// Includes across the rule that wait for their module's rework, each with its file; the test fails
+// once one no longer occurs, so the list only shrinks.
+const std::vector<std::pair<std::string, std::string>> kPendingExceptions = {
+    {"updater/updater.cpp", "handlers/info_windows/info_windows.h"},
+};
+// What a handler folder offers the other handler folders: the headers they really need. Any other
+// header of a handler folder is its own.
+const std::vector<std::pair<std::string, std::vector<std::string>>> kSharedHandlerHeaders = {
+    {"handlers/auth/", {"account_dialog.h", "account_state.h", "login_window.h"}},
+    {"handlers/frame/", {"main_menu.h", "web_page.h"}},
+    {"handlers/friends/", {"presence_status.h"}},
+    {"handlers/game_settings/", {"maintenance.h", "properties.h"}},
+    {"handlers/images/", {"images.h"}},
+    {"handlers/inbox/", {"inbox.h"}},
+    {"handlers/inventory/", {"inventory.h"}},
+    {"handlers/library/", {"move.h"}},
+    {"handlers/profile/", {"profile.h"}},
+};
 
 struct Layer {
   std::string name;
@@ -34,14 +61,15 @@ struct Layer {
 std::vector<Layer> layers() {
   std::vector<std::string> below_ui = kBase;
   for (const char* p : {"core/", "platform/", "version.h"}) below_ui.emplace_back(p);
-  std::vector<std::string> modules = below_ui;
-  for (const char* p :
-       {"ui/", "handlers/", "lifecycle/", "game_session/", "updater/", "sdk_server/", "net_bridge/",
-        "overlay_host/", "platform/qt/", "halvo_sdk/"})
-    modules.emplace_back(p);
-  modules.insert(modules.end(), kShared.begin(), kShared.end());
+  // What the top-level modules may include; the handlers may include these and the handlers.
+  std::vector<std::string> top_level = below_ui;
+  for (const char* p : {"ui/", "platform/qt/"}) top_level.emplace_back(p);
+  top_level.insert(top_level.end(), kTopLevel.begin(), kTopLevel.end());
+  top_level.insert(top_level.end(), kShared.begin(), kShared.end());
   // The game SDK's protocol records (halvo_app links the SDK library).
-  modules.emplace_back("halvo_sdk/");
+  top_level.emplace_back("halvo_sdk/");
+  std::vector<std::string> modules = top_level;
+  modules.emplace_back("handlers/");
   std::vector<std::string> platform = kBase;
   platform.emplace_back("platform/");
   std::vector<std::string> everything = modules;
@@ -55,10 +83,7 @@ std::vector<Layer> layers() {
       {"core", {"core/"}, below_ui},
       {"ui", {"ui/"}, ui, true},
       {"handlers", {"handlers/"}, modules, true},
-      {"top-level modules",
-       {"lifecycle/", "game_session/", "updater/", "sdk_server/", "net_bridge/", "overlay_host/"},
-       modules,
-       true},
+      {"top-level modules", kTopLevel, top_level, true},
       {"composition root", {"app/", "main.cpp"}, everything, true},
   };
 }
@@ -81,10 +106,47 @@ const Layer* layer_of(const std::vector<Layer>& all, const std::string& rel) {
   return best;
 }
 
+// The handler folder of a path below src/ ("handlers/friends/"); empty outside handlers/.
+std::string handler_folder(const std::string& rel) {
+  if (!rel.starts_with("handlers/")) return {};
+  const auto slash = rel.find('/', std::string("handlers/").size());
+  return slash == std::string::npos ? std::string("handlers/") : rel.substr(0, slash + 1);
+}
+
+bool is_shared_handler_header(const std::string& target) {
+  const std::string folder = handler_folder(target);
+  for (const auto& [owner, headers] : kSharedHandlerHeaders)
+    if (owner == folder)
+      return std::find(headers.begin(), headers.end(), target.substr(folder.size())) !=
+             headers.end();
+  return false;
+}
+
 const std::regex kProjectInclude(R"re(^\s*#\s*include\s*"([^"]+)")re");
 const std::regex kQtInclude(R"(^\s*#\s*include\s*<(Q[A-Za-z]+|qt[A-Za-z]*/))");
 const std::regex kOsInclude(
     R"(^\s*#\s*include\s*<(unistd\.h|fcntl\.h|sys/[a-z_]+\.h|pwd\.h|grp\.h|dlfcn\.h|windows\.h|spawn\.h|libsecret/|signal\.h|netinet/|arpa/|poll\.h|termios\.h|X11/|xcb/|glib|gio/|nice/))");
+
+struct Include {
+  std::string file;    // below src/
+  std::string target;  // the included project header
+};
+
+// Every project include of the C++ files below `src`.
+std::vector<Include> project_includes(const fs::path& src) {
+  std::vector<Include> out;
+  for (const auto& entry : fs::recursive_directory_iterator(src)) {
+    const auto ext = entry.path().extension();
+    if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp")) continue;
+    std::ifstream in(entry.path());
+    std::string line;
+    std::smatch m;
+    while (std::getline(in, line))
+      if (std::regex_search(line, m, kProjectInclude))
+        out.push_back({fs::relative(entry.path(), src).generic_string(), m[1]});
+  }
+  return out;
+}
 
 // Every violation of the layering in the files below `src`.
 std::vector<std::string> violations(const fs::path& src) {
@@ -109,8 +171,16 @@ std::vector<std::string> violations(const fs::path& src) {
       std::smatch m;
       if (std::regex_search(line, m, kProjectInclude)) {
         const std::string target = m[1];
+        if (std::find(kPendingExceptions.begin(), kPendingExceptions.end(),
+                      std::pair(rel, target)) != kPendingExceptions.end())
+          continue;
         // Same-folder and generated headers (ui/windows/<window>.h) are looked up by the rule too.
         if (!starts_with_any(target, layer->may_include)) out.push_back(where);
+        // Another handler folder's header: only one it offers as shared.
+        else if (const std::string own = handler_folder(rel), theirs = handler_folder(target);
+                 !own.empty() && !theirs.empty() && own != theirs &&
+                 !is_shared_handler_header(target))
+          out.push_back(where + " (not a shared header of " + theirs + ")");
       }
       if (!layer->qt && std::regex_search(line, kQtInclude)) out.push_back(where);
       if (!layer->os_headers && std::regex_search(line, kOsInclude)) out.push_back(where);
@@ -119,10 +189,68 @@ std::vector<std::string> violations(const fs::path& src) {
   return out;
 }
 
+// The include cycles between handler folders below `src`, each once ("a/ -> b/ -> a/"): walked
+// from its first folder in name order, through later folders only.
+std::vector<std::string> handler_cycles(const fs::path& src) {
+  std::map<std::string, std::set<std::string>> uses;
+  for (const auto& inc : project_includes(src)) {
+    const std::string own = handler_folder(inc.file), theirs = handler_folder(inc.target);
+    if (!own.empty() && !theirs.empty() && own != theirs) uses[own].insert(theirs);
+  }
+  std::vector<std::string> cycles;
+  std::vector<std::string> path;
+  std::function<void(const std::string&)> walk = [&](const std::string& folder) {
+    path.push_back(folder);
+    for (const auto& next : uses[folder]) {
+      if (next == path.front()) {
+        std::string cycle;
+        for (const auto& f : path) cycle += f + " -> ";
+        cycles.push_back(cycle + next);
+      } else if (next > path.front() && std::find(path.begin(), path.end(), next) == path.end()) {
+        walk(next);
+      }
+    }
+    path.pop_back();
+  };
+  for (const auto& [folder, _] : std::map(uses)) walk(folder);
+  return cycles;
+}
+
 }  // namespace
 
 TEST(Boundaries, EveryFileKeepsToItsLayer) {
-  for (const auto& v : violations(fs::path(HALVO_SOURCE_DIR) / "src")) ADD_FAILURE() << v;
+  const fs::path src = fs::path(HALVO_SOURCE_DIR) / "src";
+  for (const auto& v : violations(src)) ADD_FAILURE() << v;
+  const auto includes = project_includes(src);
+  for (const auto& [file, target] : kPendingExceptions)
+    EXPECT_TRUE(
+        std::any_of(includes.begin(), includes.end(),
+                    [&](const Include& inc) { return inc.file == file && inc.target == target; }))
+        << file << " no longer includes " << target << ": drop it from kPendingExceptions";
+}
+
+// The handler folders use each other in one direction only: no folder reaches, through any chain
+// of includes, back into itself.
+TEST(Boundaries, HandlerFoldersIncludeEachOtherWithoutCycles) {
+  for (const auto& c : handler_cycles(fs::path(HALVO_SOURCE_DIR) / "src"))
+    ADD_FAILURE() << "include cycle: " << c;
+}
+
+// The shared headers are real and needed: each exists and another handler folder includes it.
+TEST(Boundaries, EverySharedHandlerHeaderIsIncludedByAnotherFolder) {
+  const fs::path src = fs::path(HALVO_SOURCE_DIR) / "src";
+  const auto includes = project_includes(src);
+  for (const auto& [folder, headers] : kSharedHandlerHeaders)
+    for (const auto& header : headers) {
+      const std::string path = folder + header;
+      EXPECT_TRUE(fs::is_regular_file(src / path)) << path << " does not exist";
+      EXPECT_TRUE(std::any_of(includes.begin(), includes.end(),
+                              [&](const Include& inc) {
+                                return inc.target == path && !handler_folder(inc.file).empty() &&
+                                       handler_folder(inc.file) != folder;
+                              }))
+          << path << " is listed as shared but no other handler folder includes it";
+    }
 }
 
 TEST(Boundaries, QmlIncludesNoOsHeaders) {
@@ -150,16 +278,28 @@ TEST(Boundaries, PlantedWrongIncludesAreCaught) {
         "#include <QString>\n#include <unistd.h>\n#include \"ui/post.h\"\n");
   write("ui/post.cpp", "#include \"handlers/window/notices.h\"\n");
   write("handlers/x/y.cpp", "#include \"app/launcher.h\"\n");
+  write("lifecycle/lifecycle.cpp",
+        "#include \"handlers/window/notices.h\"\n");  // module -> handler
+  write("self_update/flow.cpp", "#include \"handlers/info_windows/info_windows.h\"\n");
+  write("handlers/x/z.cpp",  // another folder's own header, then a shared one
+        "#include \"handlers/library/view.h\"\n#include \"handlers/images/images.h\"\n");
   write("stray/z.cpp", "\n");
   write("core/ok.cpp", "#include \"core/error.h\"\n#include \"platform/dirs.h\"\n");
+  // Two folders that include each other's shared headers keep to the layering but form a cycle.
+  write("handlers/images/cache.cpp", "#include \"handlers/auth/account_state.h\"\n");
+  write("handlers/auth/avatar.cpp", "#include \"handlers/images/images.h\"\n");
   auto found = violations(root);
+  const auto cycles = handler_cycles(root);
   fs::remove_all(root);
+  EXPECT_EQ(cycles,
+            std::vector<std::string>{"handlers/auth/ -> handlers/images/ -> handlers/auth/"});
   std::string all;
   for (const auto& v : found) all += v + "\n";
-  EXPECT_EQ(found.size(), 8u) << all;
-  for (const char* needle : {"base/text.h:1", "platform/vault.cpp:1", "core/config/store.cpp:1",
-                             "core/config/store.cpp:2", "core/config/store.cpp:3", "ui/post.cpp:1",
-                             "handlers/x/y.cpp:1"})
+  EXPECT_EQ(found.size(), 11u) << all;
+  for (const char* needle :
+       {"base/text.h:1", "platform/vault.cpp:1", "core/config/store.cpp:1",
+        "core/config/store.cpp:2", "core/config/store.cpp:3", "ui/post.cpp:1", "handlers/x/y.cpp:1",
+        "lifecycle/lifecycle.cpp:1", "self_update/flow.cpp:1", "handlers/x/z.cpp:1"})
     EXPECT_NE(all.find(needle), std::string::npos) << needle << "\n" << all;
   EXPECT_NE(all.find("stray/z.cpp: belongs to no layer"), std::string::npos) << all;
 }

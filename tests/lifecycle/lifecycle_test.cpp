@@ -17,11 +17,11 @@
 
 #include "app/app_state.h"
 #include "app/main_wiring.h"
+#include "app/notices.h"
 #include "app/startup_tasks.h"
 #include "app/tray_icon.h"
 #include "core/runtime.h"
 #include "handlers/auth/account_state.h"
-#include "handlers/window/notices.h"
 #include "lifecycle/update_checks.h"
 #include "platform/qt/user_attention.h"
 #include "platform/user_attention.h"
@@ -34,7 +34,7 @@
 
 namespace hl = halvolauncher;
 namespace ui = halvolauncher::ui;
-namespace notices = halvolauncher::handlers::window;
+namespace notices = halvolauncher::notices;
 namespace lifecycle = halvolauncher::lifecycle;
 namespace h = halvotest::ui;
 using hl::core::config::LauncherConfig;

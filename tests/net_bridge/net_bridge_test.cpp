@@ -261,7 +261,7 @@ TEST_F(Bridge, AFailedJoinFromAnInvitationShowsItsNotice) {
   init(std::nullopt);
   auto main = ui::MainWindow::create();
   ASSERT_TRUE(main) << main.error().chain();
-  auto notices = std::make_shared<handlers::window::NoticeBoard>();
+  auto notices = std::make_shared<notices::NoticeBoard>();
   nb::join_from_invite(runtime_, "nebula-drift", kBrunoId, "bruno", state_, main->as_weak(),
                        notices, nullptr);
   ASSERT_TRUE(h::wait_until([&] { return main->get_notice_visible(); }, 10'000));

@@ -8,13 +8,13 @@
 
 #include <gtest/gtest.h>
 
-#include "handlers/window/navigation.h"
 #include "support/ui/harness.h"
+#include "ui/navigation.h"
 #include "ui/windows/main_window.h"
 
 namespace ui = halvolauncher::ui;
 namespace h = halvotest::ui;
-namespace nav = halvolauncher::handlers::window;
+namespace nav = halvolauncher::ui;
 
 int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
 

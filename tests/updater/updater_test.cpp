@@ -118,8 +118,7 @@ class UpdateFlows : public ::testing::Test {
   hl::SharedSlot<hl::LauncherUpdateInfo> pending =
       std::make_shared<hl::Slot<hl::LauncherUpdateInfo>>();
   std::shared_ptr<lifecycle::Lifecycle> life = std::make_shared<lifecycle::Lifecycle>();
-  hl::handlers::window::SharedNoticeBoard notices =
-      std::make_shared<hl::handlers::window::NoticeBoard>();
+  hl::notices::SharedNoticeBoard notices = std::make_shared<hl::notices::NoticeBoard>();
   updater::Context ctx;
 };
 halvotest::DevServer* UpdateFlows::server_ = nullptr;

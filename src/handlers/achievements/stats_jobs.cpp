@@ -31,7 +31,7 @@ void answer_request_stats(const core::auth::AuthClient& client, std::string_view
 
 void answer_store_stats(const core::auth::AuthClient& client, std::string_view token,
                         std::string_view game_id, const halvo_sdk::client::StoreStats& message,
-                        const ReplySink& reply, window::SharedNoticeBoard notices,
+                        const ReplySink& reply, notices::SharedNoticeBoard notices,
                         ui::Weak<ui::MainWindow> main) {
   auto unlocked =
       core::achievements::store_stats(client, token, game_id, message.achievements, message.stats);
@@ -53,11 +53,11 @@ void answer_store_stats(const core::auth::AuthClient& client, std::string_view t
   });
 }
 
-void show_unlock_notices(const window::NoticeBoard& notices, const ui::MainWindow& main,
+void show_unlock_notices(const notices::NoticeBoard& notices, const ui::MainWindow& main,
                          const std::vector<core::achievements::UnlockedAchievement>& unlocked) {
   for (const auto& a : unlocked)
-    window::show_notification(notices, main, kUnlockNoticeTitle, a.display_name, a.description,
-                              window::NoticeKind::system, kUnlockNoticeIcon, false, "", "");
+    notices::show_notification(notices, main, kUnlockNoticeTitle, a.display_name, a.description,
+                               notices::NoticeKind::system, kUnlockNoticeIcon, false, "", "");
 }
 
 }  // namespace halvolauncher::handlers::achievements

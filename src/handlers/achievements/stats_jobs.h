@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "app/notices.h"
 #include "core/achievements/records.h"
 #include "core/auth/client.h"
 #include "halvo_sdk/client_message.h"
 #include "halvo_sdk/server_message.h"
-#include "handlers/window/notices.h"
 #include "ui/post.h"
 #include "ui/windows/main_window.h"
 
@@ -36,11 +36,11 @@ void answer_request_stats(const core::auth::AuthClient& client, std::string_view
 // shown as notices.
 void answer_store_stats(const core::auth::AuthClient& client, std::string_view token,
                         std::string_view game_id, const halvo_sdk::client::StoreStats& message,
-                        const ReplySink& reply, window::SharedNoticeBoard notices,
+                        const ReplySink& reply, notices::SharedNoticeBoard notices,
                         ui::Weak<ui::MainWindow> main);
 
 // UI thread: one "CONQUISTA DESBLOQUEADA" notice per achievement, in order.
-void show_unlock_notices(const window::NoticeBoard& notices, const ui::MainWindow& main,
+void show_unlock_notices(const notices::NoticeBoard& notices, const ui::MainWindow& main,
                          const std::vector<core::achievements::UnlockedAchievement>& unlocked);
 
 }  // namespace halvolauncher::handlers::achievements

@@ -1,11 +1,11 @@
 #include "handlers/auth/account_dialog.h"
 
+#include "app/notices.h"
 #include "base/text.h"
 #include "core/auth/calls.h"
 #include "core/config/store.h"
 #include "core/logging/logging.h"
 #include "handlers/auth/account_state.h"
-#include "handlers/window/notices.h"
 #include "ui/post.h"
 
 namespace halvolauncher::handlers::auth {
@@ -61,8 +61,8 @@ void start_in_app_session(const LoginContext& context, calls::AuthResponse answe
     w.set_account_dialog_visible(false);
     if (save_error) {
       kLogger.error("Failed to save the configuration after signing in: " + *save_error);
-      window::show_notification(*ctx.notices, w, kSaveFailedTitle, kSaveFailedMessage, *save_error,
-                                window::NoticeKind::error, window::kLauncherIcon);
+      notices::show_notification(*ctx.notices, w, kSaveFailedTitle, kSaveFailedMessage, *save_error,
+                                 notices::NoticeKind::error, notices::kLauncherIcon);
     }
   });
 }

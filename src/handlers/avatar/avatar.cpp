@@ -6,13 +6,13 @@
 #include <system_error>
 #include <utility>
 
+#include "app/notices.h"
 #include "core/auth/client.h"
 #include "core/config/save_queue.h"
 #include "core/config/store.h"
 #include "core/logging/logging.h"
 #include "core/media/avatar.h"
 #include "handlers/images/images.h"
-#include "handlers/window/notices.h"
 #include "ui/pickers.h"
 #include "ui/post.h"
 
@@ -49,8 +49,8 @@ void apply_avatar_result(const HandlerContext& ctx, std::optional<std::string> u
                                 result = std::move(result)](const ui::MainWindow& main) {
     main.set_avatar_uploading(false);
     if (!result) {
-      window::show_notification(*ctx.notices, main, texts::notice_title, texts::notice_message,
-                                result.error().message(), window::NoticeKind::system, "!");
+      notices::show_notification(*ctx.notices, main, texts::notice_title, texts::notice_message,
+                                 result.error().message(), notices::NoticeKind::system, "!");
       return;
     }
     main.set_user_avatar(QImage());
@@ -71,9 +71,9 @@ void finish_avatar_change(const HandlerContext& ctx, std::optional<std::string> 
                     saved.error().chain());
       ui::post_to(ctx.main_window,
                   [ctx, detail = saved.error().message()](const ui::MainWindow& main) {
-                    window::show_notification(*ctx.notices, main, texts::save_failed_title,
-                                              texts::save_failed_message, detail,
-                                              window::NoticeKind::error, window::kLauncherIcon);
+                    notices::show_notification(*ctx.notices, main, texts::save_failed_title,
+                                               texts::save_failed_message, detail,
+                                               notices::NoticeKind::error, notices::kLauncherIcon);
                   });
     }
   }

@@ -5,17 +5,17 @@
 #include <QQuickWindow>
 #include <algorithm>
 
+#include "app/notices.h"
 #include "base/text.h"
 #include "core/config/library.h"
 #include "core/content/marker.h"
 #include "core/logging/logging.h"
 #include "core/social/friends.h"
 #include "handlers/friends/chat.h"
-#include "handlers/friends/rows.h"
 #include "handlers/friends/state.h"
 #include "handlers/friends/sync.h"
-#include "handlers/window/notices.h"
 #include "lifecycle/lifecycle.h"
+#include "ui/friend_rows.h"
 #include "ui/post.h"
 #include "ui/window_buttons.h"
 
@@ -23,8 +23,8 @@ namespace halvolauncher::handlers::friends {
 namespace {
 
 constexpr core::logging::Logger kLogger{"halvolauncher::handlers::friends"};
-using window::NoticeKind;
-using window::show_notification;
+using notices::NoticeKind;
+using notices::show_notification;
 
 struct Session {
   std::string api_url;

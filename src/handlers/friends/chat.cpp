@@ -7,11 +7,12 @@
 
 #include "base/text.h"
 #include "core/logging/logging.h"
-#include "handlers/friends/rows.h"
 #include "handlers/friends/state.h"
 #include "handlers/friends/sync.h"
+#include "handlers/friends/titles.h"
 #include "handlers/friends/toasts.h"
 #include "handlers/profile/profile.h"
+#include "ui/chat_rows.h"
 #include "ui/post.h"
 #include "ui/window_buttons.h"
 
@@ -21,14 +22,6 @@ namespace {
 constexpr core::logging::Logger kLogger{"halvolauncher::handlers::friends"};
 constexpr std::chrono::milliseconds kScrollAgain{40};
 constexpr std::chrono::milliseconds kTypingScroll{30};
-
-std::string hh_mm(std::int64_t unix_seconds) {
-  auto civil = core::text::local_civil_from_unix(unix_seconds);
-  if (!civil) return {};
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%02d:%02d", civil->hour, civil->minute);
-  return buf;
-}
 
 // The shown friend of a conversation, from the snapshot.
 struct ShownFriend {
@@ -46,7 +39,7 @@ ShownFriend shown_friend(const HandlerContext& ctx, const std::string& friend_id
   f.name = !entry->display_name.empty() ? entry->display_name : entry->username;
   f.letter = core::text::initial(f.name, "U");
   f.status = entry->status;
-  f.game = game_title(game_titles(*ctx.app_state), entry->current_game_id.value_or(""));
+  f.game = ui::game_title(game_titles(*ctx.app_state), entry->current_game_id.value_or(""));
   f.account_id = entry->account_id.value_or(0);
   return f;
 }
@@ -146,7 +139,7 @@ void send_or_hold(const HandlerContext& ctx, ChatView view, const std::string& f
 }
 
 ui::ChatMessageItem echo_row(const std::string& text, const OwnIdentity& own) {
-  return {text, "", "", own.letter, own.name, local_time_now(), true};
+  return {text, "", "", own.letter, own.name, ui::local_time_now(), true};
 }
 
 // Starts the history load of a view; the rows already shown (echoes, pushes) follow it.
@@ -164,7 +157,7 @@ void load_history(const HandlerContext& ctx, ChatView view, const std::string& f
           std::string(view == ChatView::window ? kWindowHistoryFailed : kPanelHistoryFailed) +
           history.error().chain());
     std::optional<std::vector<ui::ChatMessageItem>> rows;
-    if (history) rows = history_rows(*history);
+    if (history) rows = ui::history_rows(*history);
     ui::post([ctx, view, friend_id, load, rows = std::move(rows)]() mutable {
       auto& s = *ctx.friends;
       const bool current = (view == ChatView::window ? s.window_load : s.panel_load) == load;
@@ -214,32 +207,6 @@ void add_unread(const HandlerContext& ctx, const std::string& user_id) {
 }
 
 }  // namespace
-
-std::string message_time(std::string_view created_at) {
-  auto t = core::text::parse_rfc3339(created_at);
-  if (!t) return {};
-  return hh_mm(t->unix_seconds);
-}
-
-std::string local_time_now() {
-  return hh_mm(std::chrono::duration_cast<std::chrono::seconds>(
-                   std::chrono::system_clock::now().time_since_epoch())
-                   .count());
-}
-
-std::string pushed_message_time(std::string_view created_at) {
-  auto t = message_time(created_at);
-  return t.empty() ? local_time_now() : t;
-}
-
-std::vector<ui::ChatMessageItem> history_rows(const std::vector<core::chat::ChatMessageDto>& dtos) {
-  std::vector<ui::ChatMessageItem> rows;
-  rows.reserve(dtos.size());
-  for (const auto& m : dtos)
-    rows.push_back({m.content, m.id, m.sender_id, m.sender_avatar_letter, m.sender_display_name,
-                    message_time(m.created_at), m.is_me});
-  return rows;
-}
 
 OwnIdentity own_identity(const AppStateData& data) {
   const auto& user = data.config.auth_user;

@@ -27,15 +27,6 @@ inline constexpr std::string_view kWindowSendFailed =
     "Falha ao enviar mensagem de chat da ChatWindow: ";
 inline constexpr std::string_view kPanelSendFailed = "Falha ao enviar mensagem de chat: ";
 
-// A backend time as local "HH:MM"; empty when it is not RFC 3339. Any thread.
-std::string message_time(std::string_view created_at);
-// The local time now as "HH:MM". Any thread.
-std::string local_time_now();
-// A pushed message's time: message_time, or the local time now when that is empty. Any thread.
-std::string pushed_message_time(std::string_view created_at);
-// The history's rows, in the backend's order. Any thread.
-std::vector<ui::ChatMessageItem> history_rows(const std::vector<core::chat::ChatMessageDto>& dtos);
-
 // The name and letter of the user's own echo rows ("Você" and "V" without a user record).
 struct OwnIdentity {
   std::string name;

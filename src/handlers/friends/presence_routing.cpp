@@ -7,10 +7,12 @@
 #include "base/text.h"
 #include "core/logging/logging.h"
 #include "handlers/friends/chat.h"
-#include "handlers/friends/rows.h"
 #include "handlers/friends/sync.h"
+#include "handlers/friends/titles.h"
 #include "handlers/friends/toasts.h"
 #include "handlers/inbox/inbox.h"
+#include "ui/chat_rows.h"
+#include "ui/friend_rows.h"
 #include "ui/post.h"
 
 namespace halvolauncher::handlers::friends {
@@ -64,7 +66,7 @@ class RowBatch {
       if (auto active = s.active_chat())
         if (auto w = active->upgrade(); w && w->get_friend_id() == id) {
           w->set_friend_status(u.status);
-          w->set_friend_game(friends::game_title(titles, u.game_id.value_or("")));
+          w->set_friend_game(ui::game_title(titles, u.game_id.value_or("")));
         }
       if (auto main = ctx_.main_window.upgrade(); main && main->get_chat_friend_id() == id)
         main->set_chat_friend_status(u.status);
@@ -72,17 +74,17 @@ class RowBatch {
     if (!window_changed || !s.window_rows) return;
     if (auto open = s.open_window())
       if (auto w = open->upgrade())
-        w->set_online_friend_count(friends::online_count(s.window_rows->rows()));
+        w->set_online_friend_count(ui::online_count(s.window_rows->rows()));
   }
 
   static bool update_rows(ui::RowModel<ui::FriendItem>* model, const std::string& id,
-                          const RowUpdate& u, const friends::GameTitles& titles) {
+                          const RowUpdate& u, const ui::GameTitles& titles) {
     if (!model) return false;
     bool changed = false;
     for (std::size_t i = 0; i < model->size(); ++i) {
       if (model->at(i).user_id != id) continue;
       auto row = model->at(i);
-      friends::apply_presence_to_row(row, u.status, u.game_id, u.rich_presence, titles);
+      ui::apply_presence_to_row(row, u.status, u.game_id, u.rich_presence, titles);
       model->set_row(i, std::move(row));
       changed = true;
     }
@@ -101,7 +103,7 @@ class RowBatch {
 struct Routing {
   explicit Routing(const HandlerContext& ctx) : rows(std::make_shared<RowBatch>(ctx)) {}
   std::shared_ptr<RowBatch> rows;
-  window::NoticeGate toasts;
+  notices::NoticeGate toasts;
   core::logging::RepeatLimiter ignored{kLogger, core::logging::Level::warn};
   core::logging::RepeatLimiter ignored_early{kLogger, core::logging::Level::debug};
 };
@@ -146,7 +148,7 @@ void route_presence(const HandlerContext& ctx, Routing& routing,
                                            u.current_game_id)) {
     std::optional<std::string> game;
     if (u.current_game_id)
-      game = friends::game_title(friends::game_titles(*ctx.app_state), *u.current_game_id);
+      game = ui::game_title(friends::game_titles(*ctx.app_state), *u.current_game_id);
     post_toast(ctx, routing, "friend playing", [ctx, u, game](const ui::MainWindow& main) {
       friends::show_friend_playing_toast(*ctx.notices, main, u.username, game, u.rich_presence);
     });
@@ -177,7 +179,7 @@ void route(const HandlerContext& ctx, Routing& routing, const WsServerNotificati
             friends::show_friend_accepted_toast(*ctx.notices, main, m);
           });
         } else if constexpr (std::is_same_v<T, incoming::DirectMessage>) {
-          const auto time = friends::pushed_message_time(m.created_at);
+          const auto time = ui::pushed_message_time(m.created_at);
           ui::post([ctx, m, time] {
             friends::show_peer_typing(ctx, m.sender_id, false);
             friends::deliver_direct_message(ctx, m, time);

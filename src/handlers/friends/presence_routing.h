@@ -6,7 +6,7 @@
 // the bridge see the rest, and routes it into the friend snapshot, the inbox, the pending
 // invitation, the windows and the toasts. It never touches a window itself: window changes are
 // posted to the UI thread, presence rows coalesced per friend between frames and toasts per kind
-// of event (window::NoticeGate), so a flood of pushes reaches the UI thread a few times a second;
+// of event (notices::NoticeGate), so a flood of pushes reaches the UI thread a few times a second;
 // the ignore logs are written once per reason and interval with their count. Log target
 // "halvolauncher::handlers::auth".
 

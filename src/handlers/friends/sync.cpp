@@ -5,17 +5,14 @@
 #include "base/text.h"
 #include "core/logging/logging.h"
 #include "core/social/friends.h"
-#include "handlers/friends/rows.h"
 #include "handlers/friends/state.h"
+#include "handlers/friends/titles.h"
+#include "ui/friend_rows.h"
 
 namespace halvolauncher::handlers::friends {
 namespace {
 
 constexpr core::logging::Logger kLogger{"halvolauncher::handlers::friends"};
-
-bool contains_ignoring_case(const std::string& text, const QString& needle) {
-  return QString::fromStdString(text).contains(needle, Qt::CaseInsensitive);
-}
 
 }  // namespace
 
@@ -46,25 +43,8 @@ void ensure_window_models(const HandlerContext& ctx, const ui::FriendsWindow& wi
   auto& s = *ctx.friends;
   if (s.window_rows) return;
   s.window_rows = std::make_shared<ui::RowModel<ui::FriendItem>>();
-  s.window_filter = make_search_filter(s.window_rows.get(), window);
+  s.window_filter = ui::make_search_filter(s.window_rows.get(), window);
   window.set_friends(s.window_filter);
-}
-
-std::shared_ptr<ui::RowFilterModel<ui::FriendItem>> make_search_filter(
-    ui::RowModel<ui::FriendItem>* rows, const ui::FriendsWindow& window) {
-  auto weak = window.as_weak();
-  auto filter =
-      std::make_shared<ui::RowFilterModel<ui::FriendItem>>(rows, [weak](const ui::FriendItem& row) {
-        auto w = weak.upgrade();
-        if (!w) return true;
-        const QString needle = w->state().search_text().trimmed();
-        if (needle.isEmpty()) return true;
-        return contains_ignoring_case(row.display_name, needle) ||
-               contains_ignoring_case(row.username, needle);
-      });
-  QObject::connect(&window.state(), &ui::FriendsWindowState::search_text_changed, filter.get(),
-                   [f = filter.get()] { f->refilter(); });
-  return filter;
 }
 
 void sync(const HandlerContext& ctx, const std::string& api_url, const std::string& token,
@@ -73,7 +53,7 @@ void sync(const HandlerContext& ctx, const std::string& api_url, const std::stri
   auto chat_client = make_backend_client(api_url, kChatTimeout);
   auto fetched = core::friends::fetch_friends(friends_client->http, token);
   auto blocked =
-      collect_blocked_rows(core::friends::fetch_blocked_users(friends_client->http, token));
+      ui::collect_blocked_rows(core::friends::fetch_blocked_users(friends_client->http, token));
   ui::post_to(ctx.main_window, [ctx, blocked](const ui::MainWindow& main) {
     ensure_main_models(ctx, main);
     ctx.friends->blocked_rows->set_rows(blocked);
@@ -89,15 +69,15 @@ void sync(const HandlerContext& ctx, const std::string& api_url, const std::stri
     return;
   }
   const auto titles = game_titles(*ctx.app_state);
-  auto rows = collect_friend_items(*fetched, unread, titles);
+  auto rows = ui::collect_friend_items(*fetched, unread, titles);
   int accepted = 0, incoming = 0;
   for (const auto& e : *fetched) {
     accepted += e.friendship_status == "accepted";
     incoming += e.friendship_status == "pending_incoming";
   }
   ctx.friends->replace_snapshot(std::move(*fetched));
-  auto accepted_rows = collect_accepted_items(rows);
-  const int online = online_count(accepted_rows);
+  auto accepted_rows = ui::collect_accepted_items(rows);
+  const int online = ui::online_count(accepted_rows);
   ui::post([ctx, window, rows = std::move(rows), accepted_rows = std::move(accepted_rows), accepted,
             incoming, online]() mutable {
     if (auto main = ctx.main_window.upgrade()) {

@@ -39,8 +39,5 @@ void refresh(const HandlerContext& ctx);
 void ensure_main_models(const HandlerContext& ctx, const ui::MainWindow& main);
 // UI thread: the FriendsWindow's row model behind its search filter (made and set once).
 void ensure_window_models(const HandlerContext& ctx, const ui::FriendsWindow& window);
-// UI thread: the rows of `rows` that match the window's search field (refiltered as it changes).
-std::shared_ptr<ui::RowFilterModel<ui::FriendItem>> make_search_filter(
-    ui::RowModel<ui::FriendItem>* rows, const ui::FriendsWindow& window);
 
 }  // namespace halvolauncher::handlers::friends

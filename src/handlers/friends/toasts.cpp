@@ -7,8 +7,8 @@
 namespace halvolauncher::handlers::friends {
 namespace {
 
-using window::NoticeKind;
-using window::show_notification;
+using notices::NoticeKind;
+using notices::show_notification;
 
 std::string initial_of(std::string_view name) { return core::text::initial(name, "H"); }
 

@@ -1,20 +1,20 @@
 #pragma once
 
 // The social toasts: one notice per social event, with its exact texts, letter and buttons.
-// UI thread only; every one is a call of window::show_notification.
+// UI thread only; every one is a call of notices::show_notification.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "app/notices.h"
 #include "core/inbox/records.h"
 #include "core/presence/messages.h"
-#include "handlers/window/notices.h"
 
 namespace halvolauncher::handlers::friends {
 
-using window::NoticeBoard;
+using notices::NoticeBoard;
 namespace incoming = core::presence::incoming;
 
 // " (#10002)" for an account id, "" without one.

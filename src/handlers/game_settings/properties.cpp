@@ -18,10 +18,9 @@
 #include "core/launch/launch_options.h"
 #include "core/logging/logging.h"
 #include "game_session/process.h"
+#include "handlers/frame/main_menu.h"
 #include "handlers/game_settings/betas.h"
 #include "handlers/game_settings/maintenance.h"
-#include "handlers/library/catalog.h"
-#include "handlers/window/main_menu.h"
 #include "platform/keys.h"
 #include "platform/process.h"
 #include "ui/post.h"
@@ -265,8 +264,8 @@ void select_version(WindowEntry& e, const std::string& branch) {
   const BranchChoice choice = choose_branch(e.ctx, e.game_id, branch, code);
   e.window.set_current_branch(branch);
   e.window.set_betas_message(choice.message);
-  if (choice.selected && e.ctx.runtime != nullptr)
-    library::refresh_selected_game(library::make_library(e.ctx, e.http), false);
+  if (choice.selected && e.ctx.runtime != nullptr && e.ctx.services->refresh_selected_game)
+    e.ctx.services->refresh_selected_game(e.http);
 }
 
 void register_handlers(const std::shared_ptr<WindowEntry>& entry) {
@@ -415,7 +414,7 @@ std::string free_space_text(const fs::path& folder) {
 void open_folder(const fs::path& folder) {
   std::error_code ec;
   fs::create_directories(folder, ec);
-  (void)window::open_url(
+  (void)frame::open_url(
       QUrl::fromLocalFile(QString::fromStdString(folder.string())).toString().toStdString());
 }
 

@@ -11,7 +11,7 @@
 #include "core/config/store.h"
 #include "core/logging/logging.h"
 #include "core/system_info.h"
-#include "handlers/window/main_menu.h"
+#include "handlers/frame/main_menu.h"
 #include "platform/atomic_file.h"
 #include "platform/executable.h"
 #include "platform/system_info.h"
@@ -78,7 +78,7 @@ void save_report(const ui::SystemInfoWindow& window, const HandlerContext& ctx) 
         return;
       }
       set_status(w, std::string(kSavedPrefix) + saved->string(), false);
-      window::open_url(
+      frame::open_url(
           QUrl::fromLocalFile(QString::fromStdString(logs.string())).toString().toStdString());
     });
   });
@@ -108,7 +108,7 @@ void fill_about_update(const ui::AboutWindow& w, const SharedSlot<LauncherUpdate
 }  // namespace
 
 std::string about_link(std::string_view key) {
-  std::string url(window::kPublicSiteOrigin);
+  std::string url(frame::kPublicSiteOrigin);
   if (key == "about") return url + "/sobre";
   if (key == "support") return url + "/suporte";
   return url;
@@ -129,7 +129,7 @@ void show_about_window(const HandlerContext& ctx) {
     }
     auto weak = created->as_weak();
     ui::hide_on_close(*created);
-    created->on_open_link([](const std::string& key) { window::open_url(about_link(key)); });
+    created->on_open_link([](const std::string& key) { frame::open_url(about_link(key)); });
     created->on_check_for_updates([weak] {
       if (auto w = weak.upgrade()) w->hide();
       updater::check_now(updater::context_of(current()));

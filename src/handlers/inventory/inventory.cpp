@@ -4,7 +4,7 @@
 #include <limits>
 #include <utility>
 
-#include "handlers/window/notices.h"
+#include "app/notices.h"
 #include "ui/post.h"
 #include "ui/row_model.h"
 
@@ -154,10 +154,10 @@ void claim_and_apply(const core::auth::AuthClient& client, const std::string& to
   if (!has_items) load_into_window(client, token, inventory, ctx.main_window);
 }
 
-void apply_claim(const handlers::window::NoticeBoard& notices, const ui::MainWindow& main,
+void apply_claim(const notices::NoticeBoard& notices, const ui::MainWindow& main,
                  std::optional<std::vector<ui::InventoryItemView>> rows, int count) {
-  window::show_notification(notices, main, kClaimNoticeTitle, kClaimNoticeMessage, "",
-                            window::NoticeKind::system, window::kLauncherIcon, false, "", "");
+  notices::show_notification(notices, main, kClaimNoticeTitle, kClaimNoticeMessage, "",
+                             notices::NoticeKind::system, notices::kLauncherIcon, false, "", "");
   if (rows) apply_inventory(main, std::move(*rows), count, true);
   main.set_starter_pack_claimed(true);
   main.set_starter_pack_message(std::string(kClaimDone));

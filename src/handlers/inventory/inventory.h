@@ -62,7 +62,7 @@ void claim_and_apply(const core::auth::AuthClient& client, const std::string& to
                      const SharedInventory& inventory, const HandlerContext& ctx);
 
 // UI thread: the claim's success (rows none: keep the grid) and its failure message.
-void apply_claim(const handlers::window::NoticeBoard& notices, const ui::MainWindow& main,
+void apply_claim(const notices::NoticeBoard& notices, const ui::MainWindow& main,
                  std::optional<std::vector<ui::InventoryItemView>> rows, int count);
 void show_claim_error(const ui::MainWindow& main, const std::string& message);
 

@@ -7,12 +7,12 @@
 
 #include "core/config/library.h"
 #include "core/logging/logging.h"
+#include "handlers/frame/main_menu.h"
 #include "handlers/game_settings/maintenance.h"
 #include "handlers/game_settings/properties.h"
 #include "handlers/library/download.h"
 #include "handlers/library/play.h"
 #include "handlers/library/view.h"
-#include "handlers/window/main_menu.h"
 
 namespace halvolauncher::handlers::library {
 namespace {
@@ -129,7 +129,7 @@ void open_game_folder(const SharedLibrary& lib) {
   if (!dir) return;
   std::error_code ec;
   fs::create_directories(*dir, ec);
-  window::open_url(
+  frame::open_url(
       QUrl::fromLocalFile(QString::fromStdString(dir->string())).toString().toStdString());
 }
 

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "app/notices.h"
 #include "core/config/library.h"
 #include "core/installer/move_tree.h"
 #include "core/logging/logging.h"
@@ -9,7 +10,6 @@
 #include "handlers/game_settings/properties.h"
 #include "handlers/library/download.h"
 #include "handlers/library/play.h"
-#include "handlers/window/notices.h"
 
 namespace halvolauncher::handlers::library {
 namespace {
@@ -90,15 +90,15 @@ void show_move_result(const HandlerContext& ctx, const std::filesystem::path& de
     std::lock_guard lock(ctx.app_state->mutex);
     ctx.services->refresh_library_view(*w, ctx.app_state->data);
   }
-  using window::NoticeKind;
+  using notices::NoticeKind;
   if (error)
-    window::show_notification(*ctx.notices, *w, "Falha ao Mover Jogo",
-                              downloads::failure_text(*error), "", NoticeKind::error,
-                              window::kLauncherIcon);
+    notices::show_notification(*ctx.notices, *w, "Falha ao Mover Jogo",
+                               downloads::failure_text(*error), "", NoticeKind::error,
+                               notices::kLauncherIcon);
   else
-    window::show_notification(*ctx.notices, *w, "Jogo Movido com Sucesso",
-                              "Instalação transferida para " + destination.string(), "",
-                              NoticeKind::success, window::kLauncherIcon);
+    notices::show_notification(*ctx.notices, *w, "Jogo Movido com Sucesso",
+                               "Instalação transferida para " + destination.string(), "",
+                               NoticeKind::success, notices::kLauncherIcon);
 }
 
 }  // namespace halvolauncher::handlers::settings

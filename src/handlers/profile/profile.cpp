@@ -1,12 +1,12 @@
 #include "handlers/profile/profile.h"
 
+#include "app/notices.h"
 #include "core/auth/calls.h"
 #include "core/logging/logging.h"
 #include "handlers/auth/account_dialog.h"
 #include "handlers/auth/account_state.h"
 #include "handlers/auth/login_window.h"
-#include "handlers/window/notices.h"
-#include "handlers/window/report.h"
+#include "handlers/profile/report.h"
 #include "ui/post.h"
 
 namespace halvolauncher::handlers::profile {
@@ -47,8 +47,8 @@ void post_fill(const HandlerContext& ctx, const ProfileFill& fill, FullProfileDa
 void post_error_notice(const HandlerContext& ctx, std::string_view title, std::string message) {
   ui::post_to(ctx.main_window, [notices = ctx.notices, title = std::string(title),
                                 message = std::move(message)](const ui::MainWindow& w) {
-    window::show_notification(*notices, w, title, message, "", window::NoticeKind::error,
-                              window::kLauncherIcon);
+    notices::show_notification(*notices, w, title, message, "", notices::NoticeKind::error,
+                               notices::kLauncherIcon);
   });
 }
 
@@ -115,8 +115,9 @@ void save_profile(const HandlerContext& ctx, const ProfileFill& fill,
       if (fill) fill(w, profile);
       if (save_error) {
         kLogger.error("Failed to save the configuration after saving the profile: " + *save_error);
-        window::show_notification(*ctx.notices, w, auth::kSaveFailedTitle, auth::kSaveFailedMessage,
-                                  *save_error, window::NoticeKind::error, window::kLauncherIcon);
+        notices::show_notification(*ctx.notices, w, auth::kSaveFailedTitle,
+                                   auth::kSaveFailedMessage, *save_error,
+                                   notices::NoticeKind::error, notices::kLauncherIcon);
       }
     });
   });
@@ -157,15 +158,14 @@ void spawn_signed_in_request(const HandlerContext& ctx,
   if (session.token.empty()) return;
   const auto shown_on = window.value_or(ctx.main_window);
   spawn_blocking(ctx, [ctx, session, shown_on, target_type, target_id, reason] {
-    auto sent =
-        window::submit_report(session.api_url, session.token, target_type, target_id, reason);
+    auto sent = submit_report(session.api_url, session.token, target_type, target_id, reason);
     ui::post_to(shown_on, [notices = ctx.notices, sent](const ui::MainWindow& w) {
       if (sent)
-        window::show_notification(*notices, w, kReportSentTitle, kReportSentMessage, "",
-                                  window::NoticeKind::system, "!");
+        notices::show_notification(*notices, w, kReportSentTitle, kReportSentMessage, "",
+                                   notices::NoticeKind::system, "!");
       else
-        window::show_notification(*notices, w, kReportFailedTitle, sent.error().message(), "",
-                                  window::NoticeKind::system, "!");
+        notices::show_notification(*notices, w, kReportFailedTitle, sent.error().message(), "",
+                                   notices::NoticeKind::system, "!");
     });
   });
 }

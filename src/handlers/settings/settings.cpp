@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/notices.h"
 #include "base/text.h"
 #include "core/config/library.h"
 #include "core/config/store.h"
@@ -13,11 +14,10 @@
 #include "core/installer/self_install.h"
 #include "core/launch/launch_options.h"
 #include "core/logging/logging.h"
+#include "handlers/frame/main_menu.h"
 #include "handlers/game_settings/maintenance.h"
 #include "handlers/library/move.h"
 #include "handlers/settings/setup_wizard.h"
-#include "handlers/window/main_menu.h"
-#include "handlers/window/notices.h"
 #include "ui/pickers.h"
 #include "ui/post.h"
 #include "ui/row_model.h"
@@ -29,7 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace config = core::config;
 namespace text = core::text;
-using window::NoticeKind;
+using notices::NoticeKind;
 constexpr core::logging::Logger kLogger{kLog};
 
 // The UI thread's settings window and the sequence numbers of the row computations. Never
@@ -55,7 +55,7 @@ bool move_blocked(const HandlerContext& ctx, const std::string& game_id) {
       [&](AppStateData& d) { return game_settings::maintenance_block_reason(d, game_id); });
   if (reason.empty()) return false;
   if (auto main = ctx.main_window.upgrade())
-    window::show_window_notice(*main, "Falha ao Mover Jogo", reason, "", window::kLauncherIcon);
+    notices::show_window_notice(*main, "Falha ao Mover Jogo", reason, "", notices::kLauncherIcon);
   return true;
 }
 
@@ -63,7 +63,7 @@ void notice(const HandlerContext& ctx, std::string_view title, std::string_view 
             NoticeKind kind) {
   auto main = ctx.main_window.upgrade();
   if (!main) return;
-  window::show_notification(*ctx.notices, *main, title, message, "", kind, window::kLauncherIcon);
+  notices::show_notification(*ctx.notices, *main, title, message, "", kind, notices::kLauncherIcon);
 }
 
 template <class F>
@@ -315,14 +315,14 @@ void save_settings(const HandlerContext& ctx, SaveRequest request) {
       if (auto main = ctx.main_window.upgrade()) {
         main->set_game_status_title(kSavedStatusTitle);
         if (failures.empty()) {
-          window::show_notification(*ctx.notices, *main, kSavedTitle, kSavedMessage, "",
-                                    NoticeKind::success, window::kLauncherIcon);
+          notices::show_notification(*ctx.notices, *main, kSavedTitle, kSavedMessage, "",
+                                     NoticeKind::success, notices::kLauncherIcon);
         } else {
           std::string message;
           for (std::size_t i = 0; i < failures.size(); ++i)
             message += (i ? "; " : "") + failures[i];
-          window::show_notification(*ctx.notices, *main, kSaveErrorTitle, message, "",
-                                    NoticeKind::error, window::kLauncherIcon);
+          notices::show_notification(*ctx.notices, *main, kSaveErrorTitle, message, "",
+                                     NoticeKind::error, notices::kLauncherIcon);
         }
       }
       if (ctx.services && ctx.services->reload_catalog)
@@ -373,7 +373,7 @@ void open_folder(const std::string& path) {
     kLogger.warn("Could not create the folder to open", {{"path", path}, {"error", ec.message()}});
     return;
   }
-  window::open_url(QUrl::fromLocalFile(QString::fromStdString(path)).toString().toStdString());
+  frame::open_url(QUrl::fromLocalFile(QString::fromStdString(path)).toString().toStdString());
 }
 
 void open_move_install_dialog(const HandlerContext& ctx, const std::string& game_id) {

@@ -4,11 +4,11 @@
 #include <QVariantMap>
 #include <utility>
 
+#include "app/notices.h"
 #include "base/text.h"
 #include "core/store/client.h"
 #include "handlers/store/decorations.h"
 #include "handlers/store/rows.h"
-#include "handlers/window/notices.h"
 #include "ui/post.h"
 
 namespace halvolauncher::handlers::store {
@@ -134,7 +134,8 @@ void show_store_game_failure(const ui::MainWindow& main, const HandlerContext& c
   if (main.get_store_game_id() != game_id) return;
   // A page that shows a catalog row keeps it silently; one that shows nothing says why.
   if (main.state().store_game().contains("title")) return;
-  window::show_notification(*ctx.notices, main, "LOJA", error, "", window::NoticeKind::system, "!");
+  notices::show_notification(*ctx.notices, main, "LOJA", error, "", notices::NoticeKind::system,
+                             "!");
 }
 
 }  // namespace halvolauncher::handlers::store

@@ -9,7 +9,7 @@
 #include "handlers/store/details.h"
 #include "handlers/store/purchases.h"
 #include "handlers/store/redeem.h"
-#include "handlers/window/navigation.h"
+#include "ui/navigation.h"
 
 namespace halvolauncher::handlers::store {
 namespace {
@@ -57,7 +57,7 @@ void open_store_game(const ui::MainWindow& main, const HandlerContext& ctx,
   auto row = find_row(main.state().store_games(), id);
   // A game the catalog does not hold must not keep the previous game's title and price.
   main.set_store_game(row ? *row : QVariantMap{{"id", id}});
-  window::show_page(main, window::Page::store);
+  ui::show_page(main, ui::Page::store);
 }
 
 void open_checkout(const ui::MainWindow& main, const std::string& game_id) {

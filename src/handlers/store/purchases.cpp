@@ -5,12 +5,12 @@
 #include <optional>
 #include <vector>
 
+#include "app/notices.h"
 #include "base/text.h"
 #include "core/store/purchases.h"
 #include "handlers/auth/account_state.h"
-#include "handlers/window/main_menu.h"
-#include "handlers/window/notices.h"
-#include "handlers/window/web_page.h"
+#include "handlers/frame/main_menu.h"
+#include "handlers/frame/web_page.h"
 #include "ui/post.h"
 #include "ui/store_game_fields.h"
 
@@ -94,10 +94,11 @@ void apply_acquired_game(const ui::MainWindow& main, const HandlerContext& ctx,
   if (main.get_store_game_id() == game_id) main.set_store_game_owned(true);
   auth::apply_account_state(main, config, true);
   refresh_library(main, ctx);
-  window::show_notification(*ctx.notices, main, "JOGO ADQUIRIDO COM SUCESSO",
-                            "O jogo foi vinculado à sua conta Halvo Studios!",
-                            "Acesse a aba Biblioteca para instalar e jogar.",
-                            window::NoticeKind::system, "🎮", true, "IR PARA BIBLIOTECA", "FECHAR");
+  notices::show_notification(*ctx.notices, main, "JOGO ADQUIRIDO COM SUCESSO",
+                             "O jogo foi vinculado à sua conta Halvo Studios!",
+                             "Acesse a aba Biblioteca para instalar e jogar.",
+                             notices::NoticeKind::system, "🎮", true, "IR PARA BIBLIOTECA",
+                             "FECHAR");
 }
 
 void show_acquire_error(const ui::MainWindow& main, const std::string& error) {
@@ -107,12 +108,12 @@ void show_acquire_error(const ui::MainWindow& main, const std::string& error) {
 
 void pay_in_browser(const ui::MainWindow& main, const HandlerContext& ctx,
                     const std::string& game_id) {
-  window::open_web_page(ctx, "/wallet?comprar=" + calls::reduce_game_id(game_id));
+  frame::open_web_page(ctx, "/wallet?comprar=" + calls::reduce_game_id(game_id));
   main.set_checkout_visible(false);
-  window::show_notification(*ctx.notices, main, "PAGAMENTO NO NAVEGADOR",
-                            "Conclua o pagamento na página que abrimos.",
-                            "O jogo aparece na sua biblioteca assim que o pagamento for aprovado.",
-                            window::NoticeKind::system, "$");
+  notices::show_notification(*ctx.notices, main, "PAGAMENTO NO NAVEGADOR",
+                             "Conclua o pagamento na página que abrimos.",
+                             "O jogo aparece na sua biblioteca assim que o pagamento for aprovado.",
+                             notices::NoticeKind::system, "$");
 }
 
 void close_checkout(const ui::MainWindow& main) { main.set_checkout_visible(false); }
@@ -126,7 +127,7 @@ bool is_store_web_address(std::string_view url) {
 }
 
 bool open_store_web_page(const std::string& url) {
-  return is_store_web_address(url) && window::open_url(url);
+  return is_store_web_address(url) && frame::open_url(url);
 }
 
 void spawn_account_refresh(const HandlerContext& ctx) {
@@ -158,7 +159,7 @@ void apply_purchase_refresh(const ui::MainWindow& main, const HandlerContext& ct
 void register_purchase_handlers(const ui::MainWindow& main, const HandlerContext& ctx) {
   // The store game page's reviews button opens the game's page in the web shop, its trailer
   // the watch page of the configured address.
-  ui::StoreGameFields::set_links({.web_shop_origin = std::string(window::kWebShopOrigin),
+  ui::StoreGameFields::set_links({.web_shop_origin = std::string(frame::kWebShopOrigin),
                                   .watch_prefix = ctx.app_state->with([](AppStateData& d) {
                                     return core::config::trailer_watch_url(d.config);
                                   })});

@@ -1,9 +1,9 @@
 #include "handlers/store/wishlist.h"
 
+#include "app/notices.h"
 #include "core/auth/client.h"
 #include "core/store/client.h"
 #include "handlers/store/decorations.h"
-#include "handlers/window/notices.h"
 #include "ui/post.h"
 
 namespace halvolauncher::handlers::store {
@@ -46,20 +46,20 @@ void toggle_wishlist(const ui::MainWindow& main, const HandlerContext& ctx,
 
 void show_wishlist_result(const ui::MainWindow& main, const HandlerContext& ctx,
                           const std::optional<std::string>& error, bool add) {
-  using window::NoticeKind;
+  using notices::NoticeKind;
   if (error) {
-    window::show_notification(*ctx.notices, main, "LISTA DE DESEJOS", *error, "",
-                              NoticeKind::system, "!");
+    notices::show_notification(*ctx.notices, main, "LISTA DE DESEJOS", *error, "",
+                               NoticeKind::system, "!");
     return;
   }
   redecorate_store_rows(main);
   if (add)
-    window::show_notification(
+    notices::show_notification(
         *ctx.notices, main, "LISTA DE DESEJOS", "Adicionado à sua lista de desejos.",
         "Você será avisado quando lançar ou entrar em promoção.", NoticeKind::system, "♥");
   else
-    window::show_notification(*ctx.notices, main, "LISTA DE DESEJOS",
-                              "Removido da sua lista de desejos.", "", NoticeKind::system, "♥");
+    notices::show_notification(*ctx.notices, main, "LISTA DE DESEJOS",
+                               "Removido da sua lista de desejos.", "", NoticeKind::system, "♥");
 }
 
 }  // namespace halvolauncher::handlers::store

@@ -56,8 +56,7 @@ class StatsJobs : public ::testing::Test {
   hl::core::auth::AuthClient client{devserver.base_url()};
   std::string token;
   hl::ui::MainWindow main = hl::ui::MainWindow::create_without_ui();
-  hl::handlers::window::SharedNoticeBoard notices =
-      std::make_shared<hl::handlers::window::NoticeBoard>();
+  hl::notices::SharedNoticeBoard notices = std::make_shared<hl::notices::NoticeBoard>();
   std::mutex mutex;
   std::vector<halvo_sdk::ServerMessage> replies;
 };

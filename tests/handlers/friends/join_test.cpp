@@ -18,9 +18,9 @@
 #include "game_session/process.h"
 #include "game_session/session.h"
 #include "handlers/friends/actions.h"
+#include "handlers/friends/presence_status.h"
 #include "handlers/friends/state.h"
 #include "handlers/library/callbacks.h"
-#include "handlers/window/presence_status.h"
 #include "lifecycle/lifecycle.h"
 #include "net_bridge/net_bridge.h"
 #include "social_fixture.h"
@@ -134,7 +134,7 @@ class Join : public Social {
     ctx.lifecycle = std::make_shared<hl::lifecycle::Lifecycle>();
     auto server_slot = std::make_shared<hl::Slot<hl::sdk_server::SharedServer>>();
     hl::main::wire_sdk_services(*services, runtime, ctx.lifecycle, ctx.notices, server_slot,
-                                [c = ctx] { hl::handlers::window::sync_effective_presence(c); });
+                                [c = ctx] { hl::handlers::friends::sync_effective_presence(c); });
     start_presence();
     services->net_bridge_init(ctx.app_state, ctx.presence_slot);
     session_host = hl::main::make_session_host(ctx);

@@ -9,11 +9,11 @@
 #include <atomic>
 #include <chrono>
 
+#include "app/notices.h"
 #include "handlers/friends/social_fixture.h"
 #include "handlers/friends/state.h"
 #include "handlers/friends/sync.h"
 #include "handlers/store/purchases.h"
-#include "handlers/window/notices.h"
 
 namespace friends = halvolauncher::handlers::friends;
 using namespace socialtest;
@@ -103,9 +103,9 @@ TEST_F(PresenceRouting, FloodsReachTheUiThreadCoalescedAndTheLogCounted) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     // One kind of toast: a show per coalescing interval, each at most two posts (the wait for
     // the interval's end and the show), plus the first.
-    const double intervals = seconds / std::chrono::duration<double>(
-                                           halvolauncher::handlers::window::NoticeGate::kInterval)
-                                           .count();
+    const double intervals =
+        seconds /
+        std::chrono::duration<double>(halvolauncher::notices::NoticeGate::kInterval).count();
     EXPECT_LE(counter.posts(), 2 * (static_cast<int>(intervals) + 2))
         << counter.posts() << " posts in " << seconds << " s";
     const int warnings = log.count("Ignored platform notification from a non-friend");

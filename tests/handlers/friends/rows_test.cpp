@@ -1,8 +1,7 @@
-// The friend rows, the presence filter and the social toasts, with their rule tables.
-#include "handlers/friends/rows.h"
-
+// The friends snapshot, the presence filter and the social toasts, with their rule tables.
 #include <gtest/gtest.h>
 
+#include "core/social/friends.h"
 #include "handlers/friends/presence_routing.h"
 #include "handlers/friends/state.h"
 #include "handlers/friends/toasts.h"
@@ -28,72 +27,6 @@ FriendEntry entry(std::string id, std::string display, std::string user, std::st
   e.status = std::move(status);
   e.friendship_status = std::move(friendship);
   return e;
-}
-
-TEST(FriendRows, LetterHostingAndGameTitle) {
-  const struct {
-    const char* display;
-    const char* user;
-    std::optional<std::string> rich;
-    std::optional<std::string> game;
-    const char* letter;
-    bool hosting;
-    const char* title;
-  } cases[] = {
-      {"", "maria", std::nullopt, std::nullopt, "M", false, ""},
-      {"", "", std::nullopt, std::nullopt, "U", false, ""},
-      {"élia", "e", std::nullopt, std::nullopt, "é", false, ""},
-      {"Bruno", "bruno", "Hospedando um mundo", "stonewake", "B", true, "Stonewake Saga"},
-      {"Bruno", "bruno", "Now HOSTING a world", "other", "B", true, "other"},
-      {"Bruno", "bruno", "Jogando", "stonewake", "B", false, "Stonewake Saga"},
-  };
-  const friends::GameTitles titles{{"stonewake", "Stonewake Saga"}};
-  for (const auto& c : cases) {
-    auto e = entry("u1", c.display, c.user, "online");
-    e.rich_presence = c.rich;
-    e.current_game_id = c.game;
-    e.account_id = 7;
-    const auto row = friends::to_friend_item(e, titles);
-    EXPECT_EQ(row.avatar_letter, c.letter) << c.display << "/" << c.user;
-    EXPECT_EQ(row.is_hosting, c.hosting) << c.rich.value_or("-");
-    EXPECT_EQ(row.current_game_title, c.title);
-    EXPECT_EQ(row.current_game_id, c.game.value_or(""));
-    EXPECT_EQ(row.rich_presence, c.rich.value_or(""));
-    EXPECT_EQ(row.account_id, 7);
-    EXPECT_EQ(row.unread_count, 0);
-  }
-}
-
-TEST(FriendRows, ListsCountsAndUnread) {
-  // Two accepted friends (offline, away) and one incoming request, the sync example.
-  const std::vector<FriendEntry> list{entry("a", "Ana", "ana", "offline"),
-                                      entry("b", "Bia", "bia", "away"),
-                                      entry("c", "Caio", "caio", "online", "pending_incoming")};
-  const std::vector<hl::core::chat::UnreadChatCountDto> unread{{"b", 3}, {"b", 9}, {"x", 1}};
-  const auto rows = friends::collect_friend_items(list, unread);
-  ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(rows[0].unread_count, 0);
-  EXPECT_EQ(rows[1].unread_count, 3);  // the first count of a sender wins
-  const auto accepted = friends::collect_accepted_items(rows);
-  ASSERT_EQ(accepted.size(), 2u);
-  EXPECT_EQ(accepted[0].user_id, "a");
-  EXPECT_EQ(accepted[1].user_id, "b");
-  EXPECT_EQ(friends::online_count(accepted), 1);
-  // Only the exact keys "offline" and "invisible" count as not online.
-  auto mixed = accepted;
-  mixed[0].status = "Offline";
-  mixed[1].status = "invisible";
-  EXPECT_EQ(friends::online_count(mixed), 1);
-}
-
-TEST(FriendRows, BlockedLabels) {
-  using B = hl::core::friends::BlockedUser;
-  const auto rows = friends::collect_blocked_rows(
-      {B{"1", "ana", std::nullopt}, B{"2", "bia", "bia"}, B{"3", "caio", "Caio Prado"}});
-  ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(rows[0], (ui::BlockedUserItem{"@ana", "1"}));
-  EXPECT_EQ(rows[1], (ui::BlockedUserItem{"@bia", "2"}));
-  EXPECT_EQ(rows[2], (ui::BlockedUserItem{"Caio Prado (@caio)", "3"}));
 }
 
 TEST(FriendsSnapshot, PresenceMatchesIdsOnly) {
@@ -214,7 +147,7 @@ std::string notice(const ui::MainWindow& m) {
 
 TEST(SocialToasts, EveryEventWithItsTexts) {
   auto main = ui::MainWindow::create_without_ui();
-  hl::handlers::window::NoticeBoard board;
+  hl::notices::NoticeBoard board;
   hl::core::inbox::NotificationItem comment{
       "n1", "profile_comment", "Novo comentário", "Legal!", "bruno", {}, false};
   hl::core::inbox::NotificationItem purchase{

@@ -12,18 +12,18 @@
 
 #include "app/social_wiring.h"
 #include "handlers/auth/account_state.h"
+#include "handlers/frame/main_menu.h"
+#include "handlers/friends/invites.h"
 #include "handlers/friends/state.h"
 #include "handlers/friends/sync.h"
 #include "handlers/profile/profile.h"
 #include "handlers/profile/profile_fill.h"
-#include "handlers/window/invites.h"
-#include "handlers/window/main_menu.h"
 #include "social_fixture.h"
 
 namespace auth = halvolauncher::handlers::auth;
 namespace profile = halvolauncher::handlers::profile;
 namespace friends = halvolauncher::handlers::friends;
-namespace window = halvolauncher::handlers::window;
+namespace frame = halvolauncher::handlers::frame;
 namespace h = halvotest::ui;
 using namespace socialtest;
 
@@ -49,13 +49,13 @@ class SidePanelHandlers : public Social {
       profile::fill_profile_page(m, p);
     });
     const auto weak = main->as_weak();
-    main->on_accept_game_invite([weak, this] { window::accept_game_invite(weak, ctx); });
+    main->on_accept_game_invite([weak, this] { friends::accept_game_invite(weak, ctx); });
     // Start-up's navigate handler only sets the page for the pages these tests visit.
     main->on_navigate([this](int page) {
       if (auto m = ctx.main_window.upgrade()) m->set_current_page(page);
     });
     main->on_change_status([this](const std::string& status) {
-      if (auto m = ctx.main_window.upgrade()) window::change_status(*m, ctx, status);
+      if (auto m = ctx.main_window.upgrade()) frame::change_status(*m, ctx, status);
     });
     start_presence();
     ASSERT_TRUE(settle_until([&] {

@@ -5,10 +5,10 @@
 #include <mutex>
 
 #include "app/session_host.h"
-#include "handlers/window/main_menu.h"
+#include "handlers/frame/main_menu.h"
 #include "social_fixture.h"
 
-namespace window = halvolauncher::handlers::window;
+namespace frame = halvolauncher::handlers::frame;
 namespace incoming = halvolauncher::core::presence::incoming;
 using namespace socialtest;
 
@@ -59,7 +59,7 @@ TEST_F(Status, ChoicesAsAFriendSeesThem) {
       std::lock_guard lock(mutex);
       echoes.clear();
     }
-    window::change_status(*main, ctx, c.choice);
+    frame::change_status(*main, ctx, c.choice);
     // The state changes at once (an echo of an earlier choice may still be on its way).
     const auto [offline, saved, selected] = ctx.app_state->with([](hl::AppStateData& d) {
       return std::tuple{d.config.offline_mode, d.config.persona_status, d.persona_status};

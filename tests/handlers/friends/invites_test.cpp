@@ -1,15 +1,15 @@
 // Game invitations: which peer a connect string names, and what accepting or dismissing one does
 // to the window, the pending slot and the join services (a real installed marker on disk).
-#include "handlers/window/invites.h"
+#include "handlers/friends/invites.h"
 
 #include <QWindow>
 #include <functional>
 
 #include <gtest/gtest.h>
 
+#include "app/notices.h"
 #include "core/config/file.h"
 #include "core/content/marker.h"
-#include "handlers/window/notices.h"
 #include "support/temp_dir.h"
 #include "support/ui/harness.h"
 #include "ui/windows/friends_window.h"
@@ -17,7 +17,8 @@
 
 namespace hl = halvolauncher;
 namespace ui = halvolauncher::ui;
-namespace window = halvolauncher::handlers::window;
+namespace friends = halvolauncher::handlers::friends;
+namespace notices = halvolauncher::notices;
 namespace h = halvotest::ui;
 using hl::core::GameId;
 using hl::core::UserId;
@@ -44,7 +45,7 @@ TEST(PeerHost, ConnectStrings) {
       {"p2px", std::nullopt},
       {"", std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(window::peer_host(invite(c.connect)), c.host) << c.connect;
+  for (const auto& c : cases) EXPECT_EQ(friends::peer_host(invite(c.connect)), c.host) << c.connect;
 }
 
 class Invites : public ::testing::Test {
@@ -67,9 +68,9 @@ class Invites : public ::testing::Test {
   }
   void show_invite(const hl::PendingInvite& pending) {
     ctx.pending_invite_slot->set(pending);
-    window::show_notification(*ctx.notices, *main, "CONVITE DE JOGO", "alice convidou você",
-                              "Jogo A", window::NoticeKind::invite, "🎮", true, "ACEITAR",
-                              "RECUSAR");
+    notices::show_notification(*ctx.notices, *main, "CONVITE DE JOGO", "alice convidou você",
+                               "Jogo A", notices::NoticeKind::invite, "🎮", true, "ACEITAR",
+                               "RECUSAR");
   }
 
   void install() {
@@ -95,7 +96,7 @@ TEST_F(Invites, AcceptingJoinsThePeerOrTheServerOfAnInstalledGame) {
   for (const auto& c : cases) {
     joins.clear();
     show_invite(invite(c.connect));
-    window::accept_game_invite(ctx.main_window, ctx);
+    friends::accept_game_invite(ctx.main_window, ctx);
     EXPECT_EQ(joins, std::vector<std::string>{c.join}) << c.connect;
     EXPECT_FALSE(main->get_notice_visible()) << c.connect;
     EXPECT_FALSE(ctx.pending_invite_slot->has_value()) << c.connect;
@@ -106,30 +107,30 @@ TEST_F(Invites, AcceptActsOnlyOnTheNoticeItBelongsTo) {
   install();
   // A chat notice opens the friends panel and leaves a pending invitation alone.
   ctx.pending_invite_slot->set(invite("p2p"));
-  window::show_notification(*ctx.notices, *main, "MENSAGEM", "oi", "", window::NoticeKind::chat,
-                            "✉️", true, "RESPONDER", "FECHAR");
-  window::accept_game_invite(ctx.main_window, ctx);
+  notices::show_notification(*ctx.notices, *main, "MENSAGEM", "oi", "", notices::NoticeKind::chat,
+                             "✉️", true, "RESPONDER", "FECHAR");
+  friends::accept_game_invite(ctx.main_window, ctx);
   EXPECT_TRUE(main->get_friends_panel_visible());
   EXPECT_TRUE(ctx.pending_invite_slot->has_value());
   // Another kind of notice only closes.
-  window::show_notification(*ctx.notices, *main, "COMPRA", "ok", "", window::NoticeKind::system,
-                            "$", true, "IR PARA BIBLIOTECA", "FECHAR");
-  window::accept_game_invite(ctx.main_window, ctx);
+  notices::show_notification(*ctx.notices, *main, "COMPRA", "ok", "", notices::NoticeKind::system,
+                             "$", true, "IR PARA BIBLIOTECA", "FECHAR");
+  friends::accept_game_invite(ctx.main_window, ctx);
   EXPECT_FALSE(main->get_notice_visible());
   EXPECT_TRUE(ctx.pending_invite_slot->has_value());
   EXPECT_TRUE(joins.empty());
   // An invitation notice whose invitation has expired joins nothing.
   ctx.pending_invite_slot->clear();
-  window::show_notification(*ctx.notices, *main, "CONVITE DE JOGO", "alice convidou você", "",
-                            window::NoticeKind::invite, "🎮", true, "ACEITAR", "RECUSAR");
-  window::accept_game_invite(ctx.main_window, ctx);
+  notices::show_notification(*ctx.notices, *main, "CONVITE DE JOGO", "alice convidou você", "",
+                             notices::NoticeKind::invite, "🎮", true, "ACEITAR", "RECUSAR");
+  friends::accept_game_invite(ctx.main_window, ctx);
   EXPECT_TRUE(joins.empty());
 }
 
 TEST_F(Invites, NotInstalledKeepsTheInvitationAndUnusableAddressesJoinNothing) {
   // Not installed: the status lines say so and the invitation waits in its slot.
   show_invite(invite("p2p"));
-  window::accept_game_invite(ctx.main_window, ctx);
+  friends::accept_game_invite(ctx.main_window, ctx);
   EXPECT_EQ(main->state().game_status_title().toStdString(), "Jogo não instalado");
   EXPECT_TRUE(ctx.pending_invite_slot->has_value());
   EXPECT_TRUE(joins.empty());
@@ -139,13 +140,13 @@ TEST_F(Invites, NotInstalledKeepsTheInvitationAndUnusableAddressesJoinNothing) {
                             "host name", "h:port", "[::1",    "a:1:2"};
   for (const char* connect : unusable) {
     show_invite(invite(connect));
-    window::accept_game_invite(ctx.main_window, ctx);
+    friends::accept_game_invite(ctx.main_window, ctx);
     EXPECT_TRUE(joins.empty()) << connect;
     EXPECT_FALSE(ctx.pending_invite_slot->has_value()) << connect;
   }
   const char* usable[] = {"p2p:0a6b-1d2c_3", "example.org", "10.0.0.2:7777", "[::1]:7777"};
   for (const char* connect : usable)
-    EXPECT_TRUE(window::is_usable_connect_text(invite(connect))) << connect;
+    EXPECT_TRUE(friends::is_usable_connect_text(invite(connect))) << connect;
 }
 
 // A reply to a chat notice brings the friends window back, from minimised or from hidden, and
@@ -173,9 +174,9 @@ TEST_F(Invites, ChatReplyRestoresTheFriendsWindowWhenThereIsOne) {
     c.leave();
     ASSERT_TRUE(h::wait_until(
         [&] { return !shown->isVisible() || (shown->windowStates() & Qt::WindowMinimized); }));
-    window::show_notification(*ctx.notices, *main, "Ana", "oi", "", window::NoticeKind::chat, "A",
-                              true, "RESPONDER", "FECHAR");
-    window::accept_game_invite(ctx.main_window, ctx);
+    notices::show_notification(*ctx.notices, *main, "Ana", "oi", "", notices::NoticeKind::chat, "A",
+                               true, "RESPONDER", "FECHAR");
+    friends::accept_game_invite(ctx.main_window, ctx);
     EXPECT_TRUE(h::wait_until(
         [&] { return shown->isVisible() && !(shown->windowStates() & Qt::WindowMinimized); }));
     EXPECT_FALSE(main->get_notice_visible());
@@ -187,10 +188,10 @@ TEST_F(Invites, ChatReplyRestoresTheFriendsWindowWhenThereIsOne) {
 
 TEST_F(Invites, DismissForgetsTheInvitation) {
   show_invite(invite("p2p"));
-  window::dismiss_game_invite(ctx.main_window, ctx);
+  friends::dismiss_game_invite(ctx.main_window, ctx);
   EXPECT_FALSE(ctx.pending_invite_slot->has_value());
   EXPECT_FALSE(main->get_notice_visible());
-  window::accept_game_invite(ctx.main_window, ctx);
+  friends::accept_game_invite(ctx.main_window, ctx);
   EXPECT_TRUE(joins.empty());
 }
 

@@ -11,11 +11,11 @@
 
 #include "app/handler_context.h"
 
-namespace halvolauncher::handlers::window {
+namespace halvolauncher::handlers::frame {
 
 void open_web_page(const HandlerContext& ctx, std::string_view path);
 
 // The address with the code appended ("&" when it already has a "?", else "?").
 std::string with_sso_code(const std::string& address, std::string_view code);
 
-}  // namespace halvolauncher::handlers::window
+}  // namespace halvolauncher::handlers::frame

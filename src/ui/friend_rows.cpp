@@ -1,21 +1,18 @@
-#include "handlers/friends/rows.h"
+#include "ui/friend_rows.h"
 
 #include <QString>
 #include <algorithm>
 
 #include "base/text.h"
 
-namespace halvolauncher::handlers::friends {
+namespace halvolauncher::ui {
+namespace {
 
-GameTitles game_titles(const AppState& state) {
-  auto& s = const_cast<AppState&>(state);
-  return s.with([](AppStateData& d) {
-    GameTitles titles;
-    for (const auto& g : d.catalog.games)
-      if (!g.name.empty()) titles.emplace(g.id, g.name);
-    return titles;
-  });
+bool contains_ignoring_case(const std::string& text, const QString& needle) {
+  return QString::fromStdString(text).contains(needle, Qt::CaseInsensitive);
 }
+
+}  // namespace
 
 std::string game_title(const GameTitles& titles, std::string_view game_id) {
   if (auto it = titles.find(std::string(game_id)); it != titles.end()) return it->second;
@@ -28,8 +25,8 @@ bool is_hosting_text(const std::optional<std::string>& rich_presence) {
   return lower.contains(QStringLiteral("hospedando")) || lower.contains(QStringLiteral("hosting"));
 }
 
-ui::FriendItem to_friend_item(const core::friends::FriendEntry& e, const GameTitles& titles) {
-  ui::FriendItem row;
+FriendItem to_friend_item(const core::friends::FriendEntry& e, const GameTitles& titles) {
+  FriendItem row;
   row.avatar_letter =
       core::text::initial(!e.display_name.empty() ? e.display_name : e.username, "U");
   row.avatar_url = e.avatar_url;
@@ -48,10 +45,10 @@ ui::FriendItem to_friend_item(const core::friends::FriendEntry& e, const GameTit
   return row;
 }
 
-std::vector<ui::FriendItem> collect_friend_items(
+std::vector<FriendItem> collect_friend_items(
     const std::vector<core::friends::FriendEntry>& entries,
     const std::vector<core::chat::UnreadChatCountDto>& unread, const GameTitles& titles) {
-  std::vector<ui::FriendItem> rows;
+  std::vector<FriendItem> rows;
   rows.reserve(entries.size());
   for (const auto& e : entries) {
     auto row = to_friend_item(e, titles);
@@ -65,16 +62,16 @@ std::vector<ui::FriendItem> collect_friend_items(
   return rows;
 }
 
-std::vector<ui::FriendItem> collect_accepted_items(const std::vector<ui::FriendItem>& rows) {
-  std::vector<ui::FriendItem> out;
+std::vector<FriendItem> collect_accepted_items(const std::vector<FriendItem>& rows) {
+  std::vector<FriendItem> out;
   for (const auto& r : rows)
     if (r.friendship_status == "accepted") out.push_back(r);
   return out;
 }
 
-std::vector<ui::BlockedUserItem> collect_blocked_rows(
+std::vector<BlockedUserItem> collect_blocked_rows(
     const std::vector<core::friends::BlockedUser>& blocked) {
-  std::vector<ui::BlockedUserItem> out;
+  std::vector<BlockedUserItem> out;
   out.reserve(blocked.size());
   for (const auto& b : blocked) {
     std::string label = (!b.display_name || *b.display_name == b.username)
@@ -85,13 +82,13 @@ std::vector<ui::BlockedUserItem> collect_blocked_rows(
   return out;
 }
 
-int online_count(const std::vector<ui::FriendItem>& rows) {
-  return static_cast<int>(std::count_if(rows.begin(), rows.end(), [](const ui::FriendItem& r) {
+int online_count(const std::vector<FriendItem>& rows) {
+  return static_cast<int>(std::count_if(rows.begin(), rows.end(), [](const FriendItem& r) {
     return r.friendship_status == "accepted" && r.status != "offline" && r.status != "invisible";
   }));
 }
 
-void apply_presence_to_row(ui::FriendItem& row, const std::string& status,
+void apply_presence_to_row(FriendItem& row, const std::string& status,
                            const std::optional<std::string>& game_id,
                            const std::optional<std::string>& rich_presence,
                            const GameTitles& titles) {
@@ -102,4 +99,20 @@ void apply_presence_to_row(ui::FriendItem& row, const std::string& status,
   row.current_game_title = game_title(titles, row.current_game_id);
 }
 
-}  // namespace halvolauncher::handlers::friends
+std::shared_ptr<RowFilterModel<FriendItem>> make_search_filter(RowModel<FriendItem>* rows,
+                                                               const FriendsWindow& window) {
+  auto weak = window.as_weak();
+  auto filter = std::make_shared<RowFilterModel<FriendItem>>(rows, [weak](const FriendItem& row) {
+    auto w = weak.upgrade();
+    if (!w) return true;
+    const QString needle = w->state().search_text().trimmed();
+    if (needle.isEmpty()) return true;
+    return contains_ignoring_case(row.display_name, needle) ||
+           contains_ignoring_case(row.username, needle);
+  });
+  QObject::connect(&window.state(), &FriendsWindowState::search_text_changed, filter.get(),
+                   [f = filter.get()] { f->refilter(); });
+  return filter;
+}
+
+}  // namespace halvolauncher::ui

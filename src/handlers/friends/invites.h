@@ -12,7 +12,7 @@
 #include "ui/windows/main_window.h"
 #include "ui/windows/toast_window.h"
 
-namespace halvolauncher::handlers::window {
+namespace halvolauncher::handlers::friends {
 
 // The peer to join for a "p2p" connect string: "p2p:" repeated at the start is removed and
 // "p2p" alone means the inviter; none for a server connect string.
@@ -29,4 +29,4 @@ void on_toast_accept(const ui::ToastWindow& toast, const ui::Weak<ui::MainWindow
 void on_toast_decline(const ui::ToastWindow& toast, const ui::Weak<ui::MainWindow>& main);
 void on_toast_close(const ui::ToastWindow& toast);
 
-}  // namespace halvolauncher::handlers::window
+}  // namespace halvolauncher::handlers::friends

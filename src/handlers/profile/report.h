@@ -10,7 +10,7 @@
 
 #include "base/error.h"
 
-namespace halvolauncher::handlers::window {
+namespace halvolauncher::handlers::profile {
 
 inline constexpr std::string_view kReportNotSent = "Não foi possível enviar a denúncia";
 inline constexpr std::string_view kReportRefused = "Falha ao enviar a denúncia";
@@ -19,4 +19,4 @@ core::Status submit_report(const std::string& api_url, const std::string& token,
                            std::string_view target_type, std::string_view target_id,
                            std::string_view reason);
 
-}  // namespace halvolauncher::handlers::window
+}  // namespace halvolauncher::handlers::profile

@@ -1,6 +1,6 @@
 // The status menu, the status-text notices and the logs folder entry of the main window (no QML:
 // the window's state only), with the configuration saved to a real file.
-#include "handlers/window/main_menu.h"
+#include "handlers/frame/main_menu.h"
 
 #include <QDesktopServices>
 #include <QObject>
@@ -18,7 +18,7 @@
 
 namespace hl = halvolauncher;
 namespace ui = halvolauncher::ui;
-namespace window = halvolauncher::handlers::window;
+namespace frame = halvolauncher::handlers::frame;
 namespace h = halvotest::ui;
 
 int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
@@ -80,7 +80,7 @@ TEST_F(MainMenu, StatusChanges) {
   };
   for (const auto& c : cases) {
     presence->commands.clear();
-    window::change_status(*main, ctx, c.status);
+    frame::change_status(*main, ctx, c.status);
     EXPECT_EQ(presence->commands, std::vector<bool>{c.offline}) << c.status;
     // The effective and the selected status arrive through the UI thread's queue.
     EXPECT_TRUE(h::wait_until([&] {
@@ -100,12 +100,12 @@ TEST_F(MainMenu, StatusChanges) {
 }
 
 TEST_F(MainMenu, StatusTextNotices) {
-  window::show_recent_players(*main);
+  frame::show_recent_players(*main);
   EXPECT_EQ(notice(),
             "system|JOGADORES|Nenhum jogador recente encontrado na sessão.|Entre em uma partida "
             "multiplayer para ver jogadores recentes.|J");
   EXPECT_TRUE(main->get_notice_visible());
-  window::show_server_browser(*main);
+  frame::show_server_browser(*main);
   EXPECT_EQ(notice(),
             "system|SERVIDORES|Navegador de Servidores Halvo|Buscando servidores dedicados "
             "oficiais na rede...|S");
@@ -131,7 +131,7 @@ TEST_F(MainMenu, OpenLogsFolderCreatesItFirst) {
     {
       halvotest::LogCapture capture;
       halvotest::ScopedEnv env("HALVOLAUNCHER_LOGS_DIR", c.logs.c_str());
-      window::open_logs_with_notice(*main);
+      frame::open_logs_with_notice(*main);
       log = capture.text();
     }
     QDesktopServices::unsetUrlHandler("file");

@@ -1,10 +1,10 @@
-#include "handlers/window/presence_status.h"
+#include "handlers/friends/presence_status.h"
 
 #include "core/logging/logging.h"
 #include "core/presence/connection.h"
 #include "ui/post.h"
 
-namespace halvolauncher::handlers::window {
+namespace halvolauncher::handlers::friends {
 namespace {
 
 constexpr core::logging::Logger kLogger{"halvolauncher"};
@@ -59,4 +59,4 @@ void sync_effective_presence(const HandlerContext& ctx) {
   });
 }
 
-}  // namespace halvolauncher::handlers::window
+}  // namespace halvolauncher::handlers::friends

@@ -1,6 +1,6 @@
 // Joining a friend's hosted game on real library folders: the installed check, the selection,
 // the executable, title and application id, and the arguments and environment of the session.
-#include "handlers/library/join.h"
+#include "game_session/join.h"
 
 #include <filesystem>
 
@@ -13,7 +13,7 @@
 namespace {
 
 using namespace halvolauncher;
-namespace lib = halvolauncher::handlers::library;
+namespace gs = halvolauncher::game_session;
 
 core::content::GameEntry entry(std::string id, std::string name, std::optional<std::int32_t> app) {
   core::content::GameEntry e;
@@ -39,7 +39,7 @@ class Join : public ::testing::Test {
   }
   std::optional<game_session::LaunchRequest> join(const std::string& id) {
     return state_->with(
-        [&](AppStateData& d) { return lib::join_request(d, id, "10.0.0.7:27015", "bruno"); });
+        [&](AppStateData& d) { return gs::join_request(d, id, "10.0.0.7:27015", "bruno"); });
   }
   halvotest::TempDir dir_;
   SharedAppState state_;
@@ -101,9 +101,9 @@ TEST_F(Join, GamesThatAreNotInstalledStartNothingButBecomeSelected) {
     });
     EXPECT_EQ(selected, std::pair(id, id));
   }
-  EXPECT_EQ(log.count(std::string(lib::kNotInstalledLog)), 4);
+  EXPECT_EQ(log.count(std::string(gs::kNotInstalledLog)), 4);
   // Through the entry point: false, and no session is started.
-  EXPECT_FALSE(lib::join_friend_game(state_, "stonewake", "10.0.0.7:1", "bruno", nullptr));
+  EXPECT_FALSE(gs::join_friend_game(state_, "stonewake", "10.0.0.7:1", "bruno", nullptr));
 }
 
 }  // namespace

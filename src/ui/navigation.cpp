@@ -1,9 +1,9 @@
-#include "handlers/window/navigation.h"
+#include "ui/navigation.h"
 
 #include <QQuickWindow>
 #include <QVariant>
 
-namespace halvolauncher::handlers::window {
+namespace halvolauncher::ui {
 
 std::optional<Page> page_of(int number) {
   if (number < page_number(Page::store) || number > page_number(Page::downloads))
@@ -31,4 +31,4 @@ std::optional<Menu> open_menu(const ui::MainWindow& main) {
   return static_cast<Menu>(value);
 }
 
-}  // namespace halvolauncher::handlers::window
+}  // namespace halvolauncher::ui

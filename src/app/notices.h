@@ -23,7 +23,7 @@
 #include "ui/windows/main_window.h"
 #include "ui/windows/toast_window.h"
 
-namespace halvolauncher::handlers::window {
+namespace halvolauncher::notices {
 
 using ui::MainWindow;
 using ui::ToastWindow;
@@ -111,4 +111,4 @@ void hide_toast(const ToastWindow& toast);
 void tick_notice_countdown(const NoticeBoard& board, const ui::Weak<MainWindow>& main,
                            const SharedSlot<PendingInvite>& pending_invite);
 
-}  // namespace halvolauncher::handlers::window
+}  // namespace halvolauncher::notices

@@ -11,7 +11,7 @@
 #include "app/app_state.h"
 #include "game_session/types.h"
 
-namespace halvolauncher::handlers::library {
+namespace halvolauncher::game_session {
 
 inline constexpr std::string_view kNotInstalledLog = "Cannot join game: game not installed";
 inline constexpr std::string_view kJoiningLog = "Launching game connecting to friend server";
@@ -20,15 +20,14 @@ inline constexpr std::string_view kJoinRunningPrefix = "Conectado a ";
 
 // Under the AppState lock: selects the game and builds its join request; none (logged) when it
 // is not installed or its id is unusable.
-std::optional<game_session::LaunchRequest> join_request(AppStateData& data,
-                                                        const std::string& game_id,
-                                                        const std::string& server_address,
-                                                        const std::string& host_name);
+std::optional<LaunchRequest> join_request(AppStateData& data, const std::string& game_id,
+                                          const std::string& server_address,
+                                          const std::string& host_name);
 
 // Any thread that may post to the UI: false when the game is not installed (nothing started);
-// true when the launch was handed to game_session::launch_game (which may still refuse it).
+// true when the launch was handed to launch_game (which may still refuse it).
 bool join_friend_game(const SharedAppState& state, const std::string& game_id,
                       const std::string& server_address, const std::string& host_name,
-                      const game_session::Host& host);
+                      const Host& host);
 
-}  // namespace halvolauncher::handlers::library
+}  // namespace halvolauncher::game_session

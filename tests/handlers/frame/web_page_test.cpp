@@ -2,7 +2,7 @@
 // with a one-time code from the devserver (percent-encoded, "?" or "&"), or unchanged without
 // a session or when the code request fails. The browser hand-off is caught with Qt's URL
 // handlers.
-#include "handlers/window/web_page.h"
+#include "handlers/frame/web_page.h"
 
 #include <QDesktopServices>
 #include <QObject>
@@ -12,14 +12,14 @@
 
 #include "app/app_state.h"
 #include "core/runtime.h"
-#include "handlers/window/main_menu.h"
+#include "handlers/frame/main_menu.h"
 #include "support/devserver.h"
 #include "support/temp_dir.h"
 #include "support/ui/harness.h"
 #include "support/ui/url_recorder.h"
 
 namespace hl = halvolauncher;
-namespace window = halvolauncher::handlers::window;
+namespace frame = halvolauncher::handlers::frame;
 
 int main(int argc, char** argv) { return halvotest::ui::run_ui_tests(argc, argv); }
 
@@ -84,8 +84,8 @@ TEST_F(WebPages, OnlySafeAddressesAreOpened) {
   };
   for (const auto& c : cases) {
     catcher.urls.clear();
-    EXPECT_EQ(window::is_openable_url(c.url), c.opens) << c.url;
-    EXPECT_EQ(window::open_url(c.url), c.opens) << c.url;
+    EXPECT_EQ(frame::is_openable_url(c.url), c.opens) << c.url;
+    EXPECT_EQ(frame::open_url(c.url), c.opens) << c.url;
     EXPECT_EQ(catcher.urls.size(), c.opens ? 1u : 0u) << c.url;
   }
 }
@@ -101,11 +101,11 @@ TEST_F(WebPages, TheCodeIsAppendedEncoded) {
       {"https://loja.halvo.games/wallet?comprar=g1", "a b&c=d",
        "https://loja.halvo.games/wallet?comprar=g1&_sso_code=a%20b%26c%3Dd"},
   };
-  for (const auto& c : cases) EXPECT_EQ(window::with_sso_code(c.address, c.code), c.result);
+  for (const auto& c : cases) EXPECT_EQ(frame::with_sso_code(c.address, c.code), c.result);
 }
 
 TEST_F(WebPages, WithoutASessionThePageOpensAtOnceWithoutACode) {
-  window::open_web_page(ctx, "/support");
+  frame::open_web_page(ctx, "/support");
   ASSERT_EQ(catcher.urls.size(), 1u);
   EXPECT_EQ(catcher.urls[0], "https://loja.halvo.games/support");
   for (const auto& r : server.requests()) EXPECT_NE(r.value("path", ""), "/api/auth/sso/code");
@@ -114,7 +114,7 @@ TEST_F(WebPages, WithoutASessionThePageOpensAtOnceWithoutACode) {
 TEST_F(WebPages, SignedInThePageCarriesAFreshCode) {
   sign_in();
   server.clear_requests();
-  window::open_web_page(ctx, "/wallet?comprar=halvo-quest");
+  frame::open_web_page(ctx, "/wallet?comprar=halvo-quest");
   ASSERT_TRUE(opened());
   const std::string prefix = "https://loja.halvo.games/wallet?comprar=halvo-quest&_sso_code=";
   ASSERT_EQ(catcher.urls[0].rfind(prefix, 0), 0u) << catcher.urls[0];
@@ -131,7 +131,7 @@ TEST_F(WebPages, SignedInThePageCarriesAFreshCode) {
 TEST_F(WebPages, AFailedCodeRequestOpensThePageUnchanged) {
   sign_in();
   server.add_fault({{"path", "/api/auth/sso/code"}, {"status", 500}});
-  window::open_web_page(ctx, "/support");
+  frame::open_web_page(ctx, "/support");
   ASSERT_TRUE(opened());
   EXPECT_EQ(catcher.urls[0], "https://loja.halvo.games/support");
 }

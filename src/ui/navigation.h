@@ -8,7 +8,7 @@
 
 #include "ui/windows/main_window.h"
 
-namespace halvolauncher::handlers::window {
+namespace halvolauncher::ui {
 
 enum class Page { store = 0, library = 1, community = 2, profile = 3, downloads = 4 };
 
@@ -39,4 +39,4 @@ void navigate(const ui::MainWindow& main, Page page);
 // The open header menu; none when the window is not loaded or the value names no menu.
 std::optional<Menu> open_menu(const ui::MainWindow& main);
 
-}  // namespace halvolauncher::handlers::window
+}  // namespace halvolauncher::ui

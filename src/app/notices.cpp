@@ -1,4 +1,4 @@
-#include "handlers/window/notices.h"
+#include "app/notices.h"
 
 #include <QQuickWindow>
 #include <mutex>
@@ -7,7 +7,7 @@
 #include "core/logging/logging.h"
 #include "platform/qt/user_attention.h"
 
-namespace halvolauncher::handlers::window {
+namespace halvolauncher::notices {
 namespace {
 
 void fill_main_notice(const MainWindow& main, std::string_view title, std::string_view message,
@@ -216,4 +216,4 @@ void tick_notice_countdown(const NoticeBoard& board, const ui::Weak<MainWindow>&
   }
 }
 
-}  // namespace halvolauncher::handlers::window
+}  // namespace halvolauncher::notices

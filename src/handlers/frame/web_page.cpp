@@ -1,14 +1,14 @@
-#include "handlers/window/web_page.h"
+#include "handlers/frame/web_page.h"
 
 #include <QByteArray>
 #include <QUrl>
 
 #include "core/auth/calls.h"
 #include "core/logging/logging.h"
-#include "handlers/window/main_menu.h"
+#include "handlers/frame/main_menu.h"
 #include "ui/post.h"
 
-namespace halvolauncher::handlers::window {
+namespace halvolauncher::handlers::frame {
 namespace {
 
 constexpr core::logging::Logger kLogger{"halvolauncher::handlers::window"};
@@ -34,8 +34,8 @@ void open_web_page(const HandlerContext& ctx, std::string_view path) {
   }
   (void)ctx.runtime->spawn_blocking([api_url, token, address] {
     std::string target = address;
-    auto code = core::auth::request_sso_code(core::auth::AuthClient(api_url), token,
-                                             window::kWebShopOrigin);
+    auto code =
+        core::auth::request_sso_code(core::auth::AuthClient(api_url), token, kWebShopOrigin);
     if (code)
       target = with_sso_code(address, *code);
     else
@@ -44,4 +44,4 @@ void open_web_page(const HandlerContext& ctx, std::string_view path) {
   });
 }
 
-}  // namespace halvolauncher::handlers::window
+}  // namespace halvolauncher::handlers::frame

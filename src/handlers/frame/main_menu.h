@@ -10,7 +10,7 @@
 #include "app/handler_context.h"
 #include "ui/windows/main_window.h"
 
-namespace halvolauncher::handlers::window {
+namespace halvolauncher::handlers::frame {
 
 // The two web origins: the web shop (pages opened with the account) and the public site.
 inline constexpr std::string_view kWebShopOrigin = "https://loja.halvo.games";
@@ -41,4 +41,4 @@ void open_site_page(const ui::MainWindow& w, SitePage page);
 // Opens the logs folder and says so on the notice card (no notice when it cannot be created).
 void open_logs_with_notice(const ui::MainWindow& w);
 
-}  // namespace halvolauncher::handlers::window
+}  // namespace halvolauncher::handlers::frame

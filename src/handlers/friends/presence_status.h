@@ -8,8 +8,8 @@
 
 #include "app/handler_context.h"
 
-namespace halvolauncher::handlers::window {
+namespace halvolauncher::handlers::friends {
 
 void sync_effective_presence(const HandlerContext& ctx);
 
-}  // namespace halvolauncher::handlers::window
+}  // namespace halvolauncher::handlers::friends

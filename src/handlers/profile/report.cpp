@@ -1,9 +1,9 @@
-#include "handlers/window/report.h"
+#include "handlers/profile/report.h"
 
 #include "base/json.h"
 #include "core/auth/calls.h"
 
-namespace halvolauncher::handlers::window {
+namespace halvolauncher::handlers::profile {
 
 core::Status submit_report(const std::string& api_url, const std::string& token,
                            std::string_view target_type, std::string_view target_id,
@@ -23,4 +23,4 @@ core::Status submit_report(const std::string& api_url, const std::string& token,
   return core::fail(std::string(kReportRefused));
 }
 
-}  // namespace halvolauncher::handlers::window
+}  // namespace halvolauncher::handlers::profile

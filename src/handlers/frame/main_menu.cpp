@@ -1,4 +1,4 @@
-#include "handlers/window/main_menu.h"
+#include "handlers/frame/main_menu.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -7,13 +7,16 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/notices.h"
 #include "core/http.h"
 #include "core/logging/logging.h"
-#include "handlers/window/notices.h"
-#include "handlers/window/presence_status.h"
-#include "handlers/window/web_page.h"
+#include "handlers/frame/web_page.h"
+#include "handlers/friends/presence_status.h"
 
-namespace halvolauncher::handlers::window {
+namespace halvolauncher::handlers::frame {
+
+using notices::show_window_notice;
+
 namespace {
 
 constexpr core::logging::Logger kLogger{"halvolauncher"};
@@ -81,7 +84,7 @@ void change_status(const ui::MainWindow& w, const HandlerContext& ctx, const std
     return d.config;
   });
   save_config(ctx, std::move(config));
-  sync_effective_presence(ctx);
+  friends::sync_effective_presence(ctx);
   if (status == "offline")
     show_window_notice(w, "MODO OFFLINE", "Você entrou no Modo Offline.",
                        "Jogos instalados continuam jogáveis. Presença e chat desconectados.", "X");
@@ -120,4 +123,4 @@ void open_logs_with_notice(const ui::MainWindow& w) {
                      "Os arquivos de log contêm o relatório técnico detalhado da sua sessão.", "R");
 }
 
-}  // namespace halvolauncher::handlers::window
+}  // namespace halvolauncher::handlers::frame

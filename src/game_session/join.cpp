@@ -1,4 +1,4 @@
-#include "handlers/library/join.h"
+#include "game_session/join.h"
 
 #include <algorithm>
 
@@ -8,16 +8,15 @@
 #include "game_session/session.h"
 #include "ui/post.h"
 
-namespace halvolauncher::handlers::library {
+namespace halvolauncher::game_session {
 
 namespace {
 constexpr core::logging::Logger kJoinLogger{"halvolauncher::handlers::library"};
 }
 
-std::optional<game_session::LaunchRequest> join_request(AppStateData& data,
-                                                        const std::string& game_id,
-                                                        const std::string& server_address,
-                                                        const std::string& host_name) {
+std::optional<LaunchRequest> join_request(AppStateData& data, const std::string& game_id,
+                                          const std::string& server_address,
+                                          const std::string& host_name) {
   const bool was_selected = data.selected_game_id.str() == game_id;
   data.selected_game_id = core::GameId(game_id);
   data.config.selected_game_id = game_id;
@@ -47,7 +46,7 @@ std::optional<game_session::LaunchRequest> join_request(AppStateData& data,
   if (entry != games.end() && entry->app_id && *entry->app_id > 0)
     app_id = static_cast<std::uint64_t>(*entry->app_id);
 
-  game_session::LaunchRequest request;
+  LaunchRequest request;
   request.game_id = core::GameId(game_id);
   request.title = title;
   request.install_dir = *dir;
@@ -63,16 +62,15 @@ std::optional<game_session::LaunchRequest> join_request(AppStateData& data,
 
 bool join_friend_game(const SharedAppState& state, const std::string& game_id,
                       const std::string& server_address, const std::string& host_name,
-                      const game_session::Host& host) {
+                      const Host& host) {
   auto request = state->with(
       [&](AppStateData& d) { return join_request(d, game_id, server_address, host_name); });
   if (!request) return false;
   kJoinLogger.info(kJoiningLog, {{"game_id", game_id}, {"server", server_address}});
   // launch_game runs on the UI thread.
-  ui::post([request = std::move(*request), host]() mutable {
-    game_session::launch_game(std::move(request), host);
-  });
+  ui::post(
+      [request = std::move(*request), host]() mutable { launch_game(std::move(request), host); });
   return true;
 }
 
-}  // namespace halvolauncher::handlers::library
+}  // namespace halvolauncher::game_session

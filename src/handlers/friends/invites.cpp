@@ -1,16 +1,21 @@
-#include "handlers/window/invites.h"
+#include "handlers/friends/invites.h"
 
 #include <algorithm>
 #include <cctype>
 #include <string_view>
 
+#include "app/notices.h"
 #include "core/config/library.h"
 #include "core/content/marker.h"
 #include "core/logging/logging.h"
 #include "handlers/friends/chat.h"
-#include "handlers/window/notices.h"
 
-namespace halvolauncher::handlers::window {
+namespace halvolauncher::handlers::friends {
+
+using notices::hide_toast;
+using notices::notice_kind_of;
+using notices::NoticeKind;
+
 namespace {
 
 constexpr core::logging::Logger kLogger{"halvolauncher"};
@@ -120,4 +125,4 @@ void on_toast_decline(const ui::ToastWindow& toast, const ui::Weak<ui::MainWindo
 
 void on_toast_close(const ui::ToastWindow& toast) { hide_toast(toast); }
 
-}  // namespace halvolauncher::handlers::window
+}  // namespace halvolauncher::handlers::friends

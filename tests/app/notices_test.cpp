@@ -1,7 +1,7 @@
 // The notice gate on the UI thread's event loop: a burst of one key shows its first and its
 // latest notice, a notice of another key shows at once, and a waiting notice never covers a
 // newer one of another key.
-#include "handlers/window/notices.h"
+#include "app/notices.h"
 
 #include <chrono>
 #include <string>
@@ -12,7 +12,7 @@
 
 #include "support/ui/harness.h"
 
-namespace window = halvolauncher::handlers::window;
+namespace notices = halvolauncher::notices;
 namespace h = halvotest::ui;
 
 int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
@@ -41,7 +41,7 @@ TEST(NoticeGate, BurstsShowTheirFirstAndLatestNoticeAndNeverCoverANewerOne) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const window::NoticeGate gate(kInterval);
+    const notices::NoticeGate gate(kInterval);
     std::vector<std::string> shown;
     const auto post = [&](const char* key, const char* text) {
       gate.post(key, [&shown, text = std::string(text)] { shown.push_back(text); });
@@ -58,7 +58,7 @@ TEST(NoticeGate, BurstsShowTheirFirstAndLatestNoticeAndNeverCoverANewerOne) {
 
   // A burst from another thread: the first shows at once, the last at the interval's end, the
   // rest are counted.
-  const window::NoticeGate gate;
+  const notices::NoticeGate gate;
   std::vector<int> shown;
   std::thread burst([&] {
     for (int i = 0; i < 10000; ++i) gate.post("a", [&shown, i] { shown.push_back(i); });

@@ -1,24 +1,26 @@
 #pragma once
 
-// The rows of the friends lists, built from the backend's friend records. Any thread.
+// The rows of the friends lists, built from the backend's friend records, and the friends
+// window's search over them. Any thread, except make_search_filter.
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
-#include "app/app_state.h"
 #include "core/social/chat.h"
 #include "core/social/friends.h"
 #include "ui/blocked_user_item.h"
 #include "ui/friend_item.h"
+#include "ui/row_model.h"
+#include "ui/windows/friends_window.h"
 
-namespace halvolauncher::handlers::friends {
+namespace halvolauncher::ui {
 
 // Catalog titles by game id, for the game a friend plays.
 using GameTitles = std::unordered_map<std::string, std::string>;
-// The titles of the games in the launcher's catalog (taken under the AppState lock).
-GameTitles game_titles(const AppState& state);
 // The shown game: the catalog title of the id where the catalog knows it, else the id.
 std::string game_title(const GameTitles& titles, std::string_view game_id);
 
@@ -26,24 +28,27 @@ std::string game_title(const GameTitles& titles, std::string_view game_id);
 // ignoring case).
 bool is_hosting_text(const std::optional<std::string>& rich_presence);
 
-ui::FriendItem to_friend_item(const core::friends::FriendEntry& entry,
-                              const GameTitles& titles = {});
+FriendItem to_friend_item(const core::friends::FriendEntry& entry, const GameTitles& titles = {});
 // One row per entry, in order, with the first unread count of its user id.
-std::vector<ui::FriendItem> collect_friend_items(
+std::vector<FriendItem> collect_friend_items(
     const std::vector<core::friends::FriendEntry>& entries,
     const std::vector<core::chat::UnreadChatCountDto>& unread, const GameTitles& titles = {});
 // The rows whose friendship is "accepted", order kept.
-std::vector<ui::FriendItem> collect_accepted_items(const std::vector<ui::FriendItem>& rows);
-std::vector<ui::BlockedUserItem> collect_blocked_rows(
+std::vector<FriendItem> collect_accepted_items(const std::vector<FriendItem>& rows);
+std::vector<BlockedUserItem> collect_blocked_rows(
     const std::vector<core::friends::BlockedUser>& blocked);
 
 // Accepted rows whose status is neither "offline" nor "invisible".
-int online_count(const std::vector<ui::FriendItem>& rows);
+int online_count(const std::vector<FriendItem>& rows);
+
+// UI thread: the rows of `rows` that match the window's search field (refiltered as it changes).
+std::shared_ptr<RowFilterModel<FriendItem>> make_search_filter(RowModel<FriendItem>* rows,
+                                                               const FriendsWindow& window);
 
 // The row's presence fields from an update, with the shown game.
-void apply_presence_to_row(ui::FriendItem& row, const std::string& status,
+void apply_presence_to_row(FriendItem& row, const std::string& status,
                            const std::optional<std::string>& game_id,
                            const std::optional<std::string>& rich_presence,
                            const GameTitles& titles);
 
-}  // namespace halvolauncher::handlers::friends
+}  // namespace halvolauncher::ui
