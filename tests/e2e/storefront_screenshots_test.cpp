@@ -115,8 +115,14 @@ class Storefront : public ::testing::Test {
                               Q_ARG(int, 2 /* ListView.End */));
     h::settle(60);
   }
+  // Resizes the window and waits until its content has the new size (the platform delivers the
+  // resize later under load), then lets the layout run.
   void resize(int w, int hgt) {
     win->window()->resize(w, hgt);
+    EXPECT_TRUE(h::wait_until([&] {
+      const auto* content = win->window()->contentItem();
+      return content->width() == w && content->height() == hgt;
+    }));
     h::settle(60);
   }
 
