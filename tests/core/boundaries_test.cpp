@@ -36,8 +36,8 @@ std::vector<Layer> layers() {
   for (const char* p : {"core/", "platform/", "version.h"}) below_ui.emplace_back(p);
   std::vector<std::string> modules = below_ui;
   for (const char* p :
-       {"ui/", "handlers/", "lifecycle/", "game_session/", "updater/", "sdk_server/", "net_bridge/",
-        "overlay_host/", "platform/qt/", "halvo_sdk/"})
+       {"ui/", "handlers/", "lifecycle/", "game_session/", "self_update/", "sdk_server/",
+        "net_bridge/", "overlay_host/", "platform/qt/", "halvo_sdk/"})
     modules.emplace_back(p);
   modules.insert(modules.end(), kShared.begin(), kShared.end());
   // The game SDK's protocol records (halvo_app links the SDK library).
@@ -56,7 +56,8 @@ std::vector<Layer> layers() {
       {"ui", {"ui/"}, ui, true},
       {"handlers", {"handlers/"}, modules, true},
       {"top-level modules",
-       {"lifecycle/", "game_session/", "updater/", "sdk_server/", "net_bridge/", "overlay_host/"},
+       {"lifecycle/", "game_session/", "self_update/", "sdk_server/", "net_bridge/",
+        "overlay_host/"},
        modules,
        true},
       {"composition root", {"app/", "main.cpp"}, everything, true},

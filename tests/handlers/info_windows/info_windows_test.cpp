@@ -89,8 +89,7 @@ TEST_F(InfoWindows, AboutValuesLinksAndPendingUpdate) {
   EXPECT_FALSE(h::find_item(w->window(), QStringLiteral("about_update_now"))->isVisible());
 
   // While open, the update text follows the pending slot.
-  ctx.pending_update_slot->set(hl::LauncherUpdateInfo{"1.2.3", "", "", "", "", 0});
-  info::refresh_about_update(ctx.pending_update_slot);
+  info::refresh_about_update(hl::LauncherUpdateInfo{"1.2.3", "", "", "", "", 0});
   EXPECT_TRUE(w->get_update_available());
   EXPECT_EQ(w->get_update_status(), "Nova versão disponível: v1.2.3");
   EXPECT_TRUE(h::find_item(w->window(), QStringLiteral("about_update_now"))->isVisible());
