@@ -23,7 +23,7 @@
 #include "core/downloader/plan.h"
 #include "core/ids.h"
 #include "core/job.h"
-#include "core/updater.h"
+#include "core/self_update.h"
 #include "game_session/running_game.h"
 
 namespace halvolauncher {
@@ -146,7 +146,7 @@ struct PendingInvite {
 };
 
 // A launcher update that was found and not yet installed.
-using LauncherUpdateInfo = core::updater::LauncherUpdateInfo;
+using LauncherUpdateInfo = core::self_update::LauncherUpdateInfo;
 
 // The initially selected game: the launch id when given; otherwise the configured id when the
 // catalog (and the stored user's owned games, when known and not empty) hold it; otherwise the

@@ -13,6 +13,7 @@
 #include "handlers/library/download.h"
 #include "handlers/library/play.h"
 #include "handlers/library/view.h"
+#include "self_update/self_update.h"
 
 namespace halvolauncher::handlers::library {
 namespace {
@@ -177,16 +178,15 @@ void verify_selected_game(const SharedLibrary& lib) {
   if (auto w = lib->main.upgrade(); w && !refused.empty()) w->set_game_status_message(refused);
 }
 
-void refresh_library(const SharedLibrary& lib, const SharedSlot<LauncherUpdateInfo>& pending) {
-  auto services = lib->services.lock();
+void refresh_library(const SharedLibrary& lib,
+                     const std::shared_ptr<self_update::SelfUpdate>& updates) {
   // A found launcher update is offered instead of a new search.
-  if (pending && pending->has_value()) {
-    if (services && services->update_check_now) services->update_check_now();
+  if (updates && updates->pending()) {
+    updates->check_now();
     return;
   }
   reload_catalog(lib);
-  if (services && services->update_check_with_notice && lib->main.upgrade())
-    services->update_check_with_notice();
+  if (updates && lib->main.upgrade()) updates->check_with_notice();
 }
 
 void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx,
@@ -217,8 +217,7 @@ void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx,
       w->set_current_page(4);
     }
   });
-  main.on_refresh_library(
-      [lib, pending = ctx.pending_update_slot] { refresh_library(lib, pending); });
+  main.on_refresh_library([lib, updates = ctx.self_update] { refresh_library(lib, updates); });
 }
 
 }  // namespace halvolauncher::handlers::library

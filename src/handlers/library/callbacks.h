@@ -22,7 +22,8 @@ void play_game(const SharedLibrary& lib, const HandlerContext& ctx, const game_s
 void open_game_folder(const SharedLibrary& lib);
 void uninstall_game(const SharedLibrary& lib);
 void verify_selected_game(const SharedLibrary& lib);
-void refresh_library(const SharedLibrary& lib, const SharedSlot<LauncherUpdateInfo>& pending);
+void refresh_library(const SharedLibrary& lib,
+                     const std::shared_ptr<self_update::SelfUpdate>& updates);
 
 // Registers the main window's library and downloads callbacks: select_game, play_game (by the
 // selected game's state; Ready launches through `host`), start_download, toggle_download_pause,

@@ -35,6 +35,7 @@
 #include "handlers/game_settings/properties.h"
 #include "handlers/library/callbacks.h"
 #include "handlers/library/catalog.h"
+#include "self_update/self_update.h"
 #include "support/game_server.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
@@ -941,25 +942,33 @@ TEST_F(LibraryContent, ThePropertiesWindowFollowsTheGamesWork) {
 }
 
 TEST_F(LibraryContent, RefreshReloadsTheCatalogOrOffersTheFoundLauncherUpdate) {
-  int with_notice = 0;
-  int now = 0;
-  services->update_check_with_notice = [&] { ++with_notice; };
-  services->update_check_now = [&] { ++now; };
+  // The launcher's update checks go to the devserver too.
+  ctx.self_update =
+      hl::self_update::SelfUpdate::create({main.as_weak(), {}, ctx.notices, &runtime});
+  hl::core::self_update::UpdateSource source;
+  source.base_url = server().base_url();
+  source.loopback = true;
+  ctx.self_update->set_source(source);
+  auto manifest_requests = [&] { return requests_to("/launcher/version.json"); };
   wire(config());
   ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
   server().clear_requests();
   main.state().raise_refresh_library();
-  EXPECT_EQ(with_notice, 1);
+  // The notice check: its notice at once, then its request.
+  EXPECT_EQ(str(main.state().notice_message()), "Verificando se há atualizações...");
   EXPECT_TRUE(wait_for([&] { return requests_to("/catalog.json") == 1; }));
+  EXPECT_TRUE(wait_for([&] { return manifest_requests() == 1; }));
   ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
 
-  ctx.pending_update_slot->set(hl::LauncherUpdateInfo{});
+  // A found update: the updater window opens for it instead.
+  ctx.self_update->set_pending(hl::LauncherUpdateInfo{});
   server().clear_requests();
   main.state().raise_refresh_library();
   h::settle(100);
-  EXPECT_EQ(now, 1);
-  EXPECT_EQ(with_notice, 1);
+  EXPECT_TRUE(ctx.self_update->window_open());
+  EXPECT_EQ(manifest_requests(), 0);
   EXPECT_EQ(requests_to("/catalog.json"), 0);
+  if (auto w = ctx.self_update->open_window()) w->state().raise_open_launcher();
 }
 
 TEST_F(LibraryContent, AFailedCommitKeepsTheStagingFolderAndWritesNoMarker) {
