@@ -235,8 +235,11 @@ void SelfUpdate::start_background_check() {
     auto found = self->check();
     if (!found)
       kChecksLogger.warn("Background launcher update check failed: " + found.error().chain());
-    else if (*found)
+    else if (*found) {
+      kChecksLogger.info("Background check found a launcher update",
+                         {{"version", (*found)->version}});
       self->set_found(**found);
+    }
   });
 }
 
