@@ -19,7 +19,7 @@
 #include "core/job.h"
 #include "handlers/library/catalog.h"
 
-namespace halvolauncher::handlers::downloads {
+namespace halvolauncher::handlers::library {
 
 // The user's text of a failure: its sentence, followed by the cause when the chain holds a
 // reason a write fails for ("Espaço insuficiente em disco" for a full disk, else the system's
@@ -45,7 +45,7 @@ core::job::ProgressFn progress_sink(
 void show_progress(const ui::MainWindow& main, const core::job::JobProgress& progress,
                    std::uint64_t peak, bool panel, bool figures);
 
-}  // namespace halvolauncher::handlers::downloads
+}  // namespace halvolauncher::handlers::library
 
 namespace halvolauncher::handlers::library {
 

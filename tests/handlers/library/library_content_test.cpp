@@ -48,7 +48,6 @@ namespace hl = halvolauncher;
 namespace ui = halvolauncher::ui;
 namespace core = halvolauncher::core;
 namespace library = halvolauncher::handlers::library;
-namespace downloads = halvolauncher::handlers::downloads;
 namespace gset = halvolauncher::handlers::game_settings;
 namespace h = halvotest::ui;
 namespace fs = std::filesystem;
