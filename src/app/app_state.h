@@ -24,6 +24,7 @@
 #include "core/downloader/engine.h"
 #include "core/downloader/plan.h"
 #include "core/ids.h"
+#include "core/installer/status.h"
 #include "core/job.h"
 #include "core/updater.h"
 #include "game_session/running_game.h"
@@ -65,12 +66,9 @@ struct AppStateData {
   // The session's selected status ("offline" in offline mode); the effective status follows
   // from it, offline mode and the running game.
   std::string persona_status;
-  // The selected game's last status check: its verified manifest, where it came from and the
-  // files still to fetch.
-  std::optional<core::content::GameManifest> selected_manifest;
-  core::GameId checked_game_id;  // the game of selected_manifest and pending_files
-  bool manifest_from_content_api = false;
-  std::vector<core::downloader::PlannedFile> pending_files;
+  // The selected game's last status check: its game, verified manifest, where it came from, the
+  // files still to fetch and the action they call for.
+  std::optional<core::installer::GameStatus> game_status;
   std::optional<RunningGame> running_game;
   std::optional<ActiveDownload> active_download;
   std::uint64_t download_serial = 0;

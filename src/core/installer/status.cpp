@@ -8,15 +8,11 @@
 #include "core/downloader/verify.h"
 
 namespace halvolauncher::core::installer {
-namespace {
-
 bool has_entries(const std::filesystem::path& dir) {
   std::error_code ec;
   std::filesystem::directory_iterator it(dir, ec);
   return !ec && it != std::filesystem::directory_iterator();
 }
-
-}  // namespace
 
 Result<GameStatus> check_status(const GameId& game_id, content::GameManifest manifest,
                                 ManifestSource source, const std::filesystem::path& game_dir,

@@ -33,6 +33,9 @@ struct GameStatus {
   std::uint64_t size = 0;  // bytes still to fetch (what staging holds already not counted)
 };
 
+// The folder lists at least one entry (a missing folder, a file or a listing error: false).
+bool has_entries(const std::filesystem::path& dir);
+
 // Compares the game folder with the manifest (deep: every file hashed) and counts what the
 // staging folder holds of the plan. A refused pass (a manifest path that leads out of the game
 // folder through a link) fails with its error; a stopped one with "A verificação foi

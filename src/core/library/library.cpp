@@ -23,6 +23,14 @@ job::JobOutcome install(runtime::Runtime& runtime, const InstallRequest& request
   return installer::run_install(runtime, request, control, progress, log);
 }
 
+Result<GameStatus> check_status(const GameId& game_id, content::GameManifest manifest,
+                                ManifestSource source, const fs::path& game_dir,
+                                const fs::path& staging_dir, bool deep,
+                                const job::ProgressFn& progress) {
+  return installer::check_status(game_id, std::move(manifest), source, game_dir, staging_dir, deep,
+                                 progress);
+}
+
 std::optional<content::GameCatalog> fetch_catalog(const std::string& url,
                                                   const http::ClientOptions& http) {
   http::ClientOptions options;
@@ -91,10 +99,6 @@ std::uint64_t measure_install_size(const fs::path& folder) {
   return total;
 }
 
-bool has_entries(const fs::path& dir) {
-  std::error_code ec;
-  fs::directory_iterator it(dir, ec);
-  return !ec && it != fs::directory_iterator();
-}
+bool has_entries(const fs::path& dir) { return installer::has_entries(dir); }
 
 }  // namespace halvolauncher::core::library

@@ -19,12 +19,23 @@
 #include "core/content_api.h"
 #include "core/http.h"
 #include "core/installer/install.h"
+#include "core/installer/status.h"
 #include "core/job.h"
 #include "core/secrets.h"
 
 namespace halvolauncher::core::library {
 
 using InstallRequest = installer::InstallRequest;
+using GameStatus = installer::GameStatus;
+using StatusAction = installer::StatusAction;
+using ManifestSource = installer::ManifestSource;
+
+// The status check of the game folder against its verified manifest (see
+// core/installer/status.h).
+Result<GameStatus> check_status(const GameId& game_id, content::GameManifest manifest,
+                                ManifestSource source, const std::filesystem::path& game_dir,
+                                const std::filesystem::path& staging_dir, bool deep,
+                                const job::ProgressFn& progress = {});
 
 // The install job (see core/installer/install.h): one JobOutcome, branched on by its end.
 job::JobOutcome install(runtime::Runtime& runtime, const InstallRequest& request,

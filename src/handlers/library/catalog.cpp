@@ -7,8 +7,6 @@
 #include "base/text.h"
 #include "core/config/library.h"
 #include "core/config/store.h"
-#include "core/downloader/resume.h"
-#include "core/downloader/verify.h"
 #include "core/library/library.h"
 #include "core/logging/logging.h"
 #include "handlers/game_settings/properties.h"
@@ -22,8 +20,20 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace content = core::content;
-namespace downloader = core::downloader;
 constexpr core::logging::Logger kLogger{kLog};
+
+PendingAction pending_action_of(core::library::StatusAction action) {
+  switch (action) {
+    case core::library::StatusAction::resume:
+      return PendingAction::resume;
+    case core::library::StatusAction::update:
+      return PendingAction::update;
+    case core::library::StatusAction::install:
+    case core::library::StatusAction::play:
+      break;
+  }
+  return PendingAction::install;
+}
 
 bool owns(const core::config::LauncherConfig& config, const std::string& game_id) {
   if (!config.auth_token || !config.auth_user || !config.auth_user->owned_game_ids) return false;
@@ -79,7 +89,7 @@ void run_check(const SharedLibrary& lib, CheckInput in) {
     ui::post([lib, game_id = in.game_id, chain] { report_check_failure(lib, game_id, chain); });
     return;
   }
-  content::GameManifest& manifest = resolved->manifest;
+  content::GameManifest manifest = std::move(resolved->manifest);
   const std::string name = core::text::is_blank(in.name) ? manifest.game_name : in.name;
   // A download of the game that started while the manifest was fetched keeps the panel and
   // the state: the check goes on only to its end, where it stores nothing.
@@ -102,80 +112,61 @@ void run_check(const SharedLibrary& lib, CheckInput in) {
         show_verify_progress(w, file, done, total);
     });
   };
-  downloader::VerifyReport report =
-      downloader::verify_local_files(manifest, in.game_dir, in.deep, progress);
+  const auto source = resolved->from_content_api ? core::library::ManifestSource::content_api
+                                                 : core::library::ManifestSource::public_manifest;
+  auto checked = core::library::check_status(in.game_id, std::move(manifest), source, in.game_dir,
+                                             in.staging_dir, in.deep, progress);
   // A refused pass (a manifest path that leads out of the game folder through a link) is a
   // failed check: nothing of it is stored, and its error is what the panel shows.
-  if (report.error || report.end != core::job::JobEnd::done) {
-    const std::string chain =
-        report.error ? report.error->chain() : std::string("A verificação foi interrompida");
+  if (!checked) {
+    const std::string chain = checked.error().chain();
     kLogger.warn("Local file verification refused: " + chain, {{"game_id", id}});
     lib->state->with([&](AppStateData& d) {
       done_verifying(d);
       // No download starts from an earlier plan of a folder that leads elsewhere.
-      if (d.checked_game_id == in.game_id && !d.download_tasks.contains(id)) {
-        d.checked_game_id = core::GameId();
-        d.selected_manifest.reset();
-        d.pending_files.clear();
-      }
+      if (d.game_status && d.game_status->game_id == in.game_id && !d.download_tasks.contains(id))
+        d.game_status.reset();
     });
     ui::post([lib, game_id = in.game_id, chain] { report_check_failure(lib, game_id, chain); });
     return;
   }
 
-  // What an earlier attempt left in staging is not fetched again: the offer names what remains.
-  const bool staged = !report.planned.empty() && core::library::has_entries(in.staging_dir);
-  const bool installed = core::library::has_entries(in.game_dir);
-  std::uint64_t remaining = report.bytes_to_fetch;
-  if (staged)
-    for (const auto& planned : report.planned)
-      remaining -= std::min(remaining, downloader::staged_bytes(planned, in.staging_dir,
-                                                                manifest.encryption.has_value()));
-
-  enum class Stored { nothing, pending, up_to_date };
-  const std::size_t count = report.planned.size();
-  const std::string size = core::text::format_size(remaining);
-  const PendingAction action = pending_action(staged, installed);
+  core::library::GameStatus& status = *checked;
+  const bool pending = !status.plan.empty();
+  const std::size_t count = status.plan.size();
+  const std::string size = core::text::format_size(status.size);
+  const PendingAction action = pending_action_of(status.action);
   const bool paused = action == PendingAction::resume;
+  std::optional<content::GameManifest> prune_with;
+  if (in.deep && !pending) prune_with = status.manifest;
   bool start_queued = false;
-  const Stored stored = lib->state->with([&](AppStateData& d) {
+  const bool stored = lib->state->with([&](AppStateData& d) {
     done_verifying(d);
     // A check that no longer matches the selection, or whose game started downloading
     // meanwhile, stores and shows nothing.
-    if (d.selected_game_id != in.game_id || d.download_tasks.contains(id)) return Stored::nothing;
-    d.selected_manifest = manifest;
-    d.checked_game_id = in.game_id;
-    d.manifest_from_content_api = resolved->from_content_api;
-    if (!report.planned.empty()) {
+    if (d.selected_game_id != in.game_id || d.download_tasks.contains(id)) return false;
+    d.game_status = std::move(status);
+    if (pending) {
       d.action_state = paused ? ActionState::paused : ActionState::can_install;
-      d.pending_files = std::move(report.planned);
       // A start from the download queue waited for this plan.
-      if (d.queued_start == in.game_id) {
-        d.queued_start = core::GameId();
-        start_queued = true;
-      }
-      return Stored::pending;
+      start_queued = d.queued_start == in.game_id;
+    } else {
+      d.action_state = ActionState::ready;
     }
-    d.action_state = ActionState::ready;
-    d.pending_files.clear();
     if (d.queued_start == in.game_id) d.queued_start = core::GameId();
-    return Stored::up_to_date;
+    return true;
   });
-  switch (stored) {
-    case Stored::nothing:
-      return;
-    case Stored::pending:
-      ui::post_to(lib->main, [count, size, label = pending_label(action, size),
-                              paused](const ui::MainWindow& w) {
-        show_files_pending(w, count, size, label, paused);
-      });
-      if (start_queued) ui::post([lib] { start_download(lib); });
-      return;
-    case Stored::up_to_date:
-      if (in.deep) (void)core::library::prune_orphans(in.game_dir, manifest);
-      ui::post_to(lib->main, [](const ui::MainWindow& w) { show_up_to_date(w); });
-      return;
+  if (!stored) return;
+  if (pending) {
+    ui::post_to(lib->main, [count, size, label = pending_label(action, size),
+                            paused](const ui::MainWindow& w) {
+      show_files_pending(w, count, size, label, paused);
+    });
+    if (start_queued) ui::post([lib] { start_download(lib); });
+    return;
   }
+  if (prune_with) (void)core::library::prune_orphans(in.game_dir, *prune_with);
+  ui::post_to(lib->main, [](const ui::MainWindow& w) { show_up_to_date(w); });
 }
 
 }  // namespace

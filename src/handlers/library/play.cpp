@@ -57,7 +57,7 @@ std::optional<PlayTarget> play_target(const AppStateData& d) {
     t.public_url = content::platform_manifest_url(*entry, d.config.server_url);
   }
   // The last status check's manifest, when it was of this game.
-  if (d.checked_game_id == t.game_id) t.manifest = d.selected_manifest;
+  if (d.game_status && d.game_status->game_id == t.game_id) t.manifest = d.game_status->manifest;
   t.api_url = d.config.api_url;
   t.token = d.config.auth_token.value_or(std::string());
   if (auto s = d.config.game_settings.find(t.game_id.str()); s != d.config.game_settings.end())
@@ -103,8 +103,11 @@ void play_selected_game(const HandlerContext& ctx, const gs::Host& host,
       }
       const bool still_selected = state->with([&](AppStateData& d) {
         if (d.selected_game_id != target.game_id) return false;
-        d.selected_manifest = *manifest;
-        d.checked_game_id = target.game_id;
+        if (!d.game_status || d.game_status->game_id != target.game_id) {
+          d.game_status.emplace();
+          d.game_status->game_id = target.game_id;
+        }
+        d.game_status->manifest = *manifest;
         return true;
       });
       if (still_selected) launch(target, *manifest, host);
