@@ -3,9 +3,10 @@
 // The library's download: one at a time, keyed by its own game. The start turns the last status
 // check (the verified manifest and the files still to fetch) into a task on the blocking pool
 // that runs the install job of core (fetch into the game's staging folder, commit into the game
-// folder, prune orphans, write the installed marker). Pause keeps the staging folder for the next start; cancel
-// deletes it. The outcome reaches the library panel only while its game is selected, and the
-// download figures (bottom bar, downloads page) while it is still the launcher's download.
+// folder, prune orphans, write the installed marker). Pause keeps the staging folder for the
+// next start; cancel deletes it. The outcome reaches the library panel only while its game is
+// selected, and the download figures (bottom bar, downloads page) while it is still the
+// launcher's download.
 // UI-thread entry points.
 
 #include <string>
