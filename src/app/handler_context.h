@@ -106,8 +106,10 @@ struct Services {
   std::function<void(const ui::MainWindow& main)> load_model_images;
   // UI thread: the selected game's pictures only (after a selection moved in the rows).
   std::function<void(const ui::MainWindow& main)> load_selected_game_images;
-  // UI thread, under the AppState lock: the library list and the selected game's panel.
-  std::function<void(const ui::MainWindow& main, const AppStateData& data)> refresh_library_view;
+  // UI thread, from a copy of the state (library_view). Never hold the AppState lock around disk
+  // work, a network call or a window write: copy out under the lock, do the work, and write the
+  // window after releasing it.
+  std::function<void(const ui::MainWindow& main, const LibraryView& view)> refresh_library_view;
   // UI thread: fetch "catalog.json" from the content base URL into the AppState.
   std::function<void(const SharedAppState& state, ui::Weak<ui::MainWindow> main)> reload_catalog;
   // Library. UI thread: reload the selected game's achievements into the main window.

@@ -280,18 +280,16 @@ int run(int argc, char** argv) {
     handlers::library::refresh_selected_game(handlers::library::make_library(*c, http), false);
   };
   // The properties windows' block reasons follow every refresh of the library's state.
-  services->refresh_library_view = [view = services->refresh_library_view](
-                                       const ui::MainWindow& main, const AppStateData& data) {
+  services->refresh_library_view = [view = services->refresh_library_view, state](
+                                       const ui::MainWindow& main, const LibraryView& data) {
     if (view) view(main, data);
-    handlers::game_settings::refresh_block_reasons(data);
+    handlers::game_settings::refresh_block_reasons(state);
   };
 
   main_window->set_launcher_version(std::string("v") + kVersion);
   main_window->set_platform_name(platform::keys::kContent);
-  if (services->refresh_library_view) {
-    std::lock_guard lock(state->mutex);
-    services->refresh_library_view(*main_window, state->data);
-  }
+  if (services->refresh_library_view)
+    services->refresh_library_view(*main_window, library_view(*state));
   {
     // Signed out until the start-up tasks apply the stored session.
     auto signed_out = cfg;

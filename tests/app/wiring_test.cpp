@@ -224,8 +224,8 @@ TEST_F(Play, PlayStartsTheInstalledGameWithTheSessionAndReportsItsEnd) {
   // ran through the shared state and saved its playtime to the configuration file.
   EXPECT_EQ(count_requests(server(), std::string("/api/content/") + kGame + "/linux/manifest"), 1);
   ctx.app_state->with([](hl::AppStateData& d) {
-    ASSERT_TRUE(d.selected_manifest.has_value());
-    EXPECT_EQ(d.selected_manifest->exec_linux, "bin/game");
+    ASSERT_TRUE(d.game_status.has_value());
+    EXPECT_EQ(d.game_status->manifest.exec_linux, "bin/game");
     EXPECT_FALSE(d.running_game.has_value());
     EXPECT_EQ(d.action_state, hl::ActionState::ready);
     EXPECT_EQ(d.config.playtime_seconds[kGame], 1u);
@@ -323,7 +323,7 @@ TEST_F(Play, AManifestThatCannotBeFetchedEndsAtTheStartFailurePanel) {
   EXPECT_TRUE(panels.empty());  // the session never started
   EXPECT_EQ(log->count("Failed to launch game: "), 1);
   ctx.app_state->with([](hl::AppStateData& d) {
-    EXPECT_FALSE(d.selected_manifest.has_value());
+    EXPECT_FALSE(d.game_status.has_value());
     EXPECT_FALSE(d.running_game.has_value());
   });
 }
@@ -337,8 +337,9 @@ TEST_F(Play, AKnownManifestPlaysOfflineWithoutTheBackend) {
   manifest.game_name = "Jogo do Manifesto";
   manifest.exec_linux = "bin/game";
   ctx.app_state->with([&](hl::AppStateData& d) {
-    d.selected_manifest = manifest;
-    d.checked_game_id = hl::core::GameId(kGame);
+    d.game_status.emplace();
+    d.game_status->game_id = hl::core::GameId(kGame);
+    d.game_status->manifest = manifest;
     d.catalog.games.clear();  // the title falls back to the manifest's name
   });
   server().clear_requests();

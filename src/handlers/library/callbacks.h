@@ -32,12 +32,8 @@ void refresh_library(const SharedLibrary& lib,
 void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx,
                         game_session::Host host, core::http::ClientOptions http = {});
 
-}  // namespace halvolauncher::handlers::library
-
-namespace halvolauncher::handlers::downloads {
-
 // A start from the download queue: the game becomes the selected one on the library page, its
 // status check runs, and the download starts once its plan is stored.
-void start_queued(const library::SharedLibrary& lib, const std::string& game_id);
+void start_queued(const SharedLibrary& lib, const std::string& game_id);
 
-}  // namespace halvolauncher::handlers::downloads
+}  // namespace halvolauncher::handlers::library

@@ -49,7 +49,6 @@ namespace hl = halvolauncher;
 namespace ui = halvolauncher::ui;
 namespace core = halvolauncher::core;
 namespace library = halvolauncher::handlers::library;
-namespace downloads = halvolauncher::handlers::downloads;
 namespace gset = halvolauncher::handlers::game_settings;
 namespace h = halvotest::ui;
 namespace fs = std::filesystem;
@@ -340,9 +339,10 @@ TEST_F(LibraryContent, TheStatusCheckShowsWhatTheBackendAnswers) {
       std::size_t count = 0;
       std::uint64_t bytes = 0;
       one.app_state->with([&](hl::AppStateData& d) {
-        EXPECT_FALSE(d.manifest_from_content_api);
-        count = d.pending_files.size();
-        for (const auto& f : d.pending_files) bytes += core::downloader::bytes_to_transfer(f);
+        ASSERT_TRUE(d.game_status.has_value());
+        EXPECT_EQ(d.game_status->source, core::installer::ManifestSource::public_manifest);
+        count = d.game_status->plan.size();
+        for (const auto& f : d.game_status->plan) bytes += core::downloader::bytes_to_transfer(f);
       });
       const std::string size = core::text::format_size(bytes);
       expected = std::to_string(count) +
@@ -367,10 +367,7 @@ TEST_F(LibraryContent, APlainPublicReleaseInstallsThroughThePublicFallback) {
   EXPECT_GE(requests_to(std::string("/content/") + kOpen + "/default/"), 1);
 
   // Without the check's manifest, "JOGAR" fetches it the check's way: the public one here.
-  ctx.app_state->with([](hl::AppStateData& d) {
-    d.selected_manifest.reset();
-    d.checked_game_id = core::GameId();
-  });
+  ctx.app_state->with([](hl::AppStateData& d) { d.game_status.reset(); });
   server().clear_requests();
   main.invoke_play_game();
   const fs::path log = hl::game_session::game_log_path(kOpen);
@@ -424,7 +421,7 @@ TEST_F(LibraryContent, FailuresBeforeTheKeyRequestInterruptTheDownload) {
       {"signed out after the check", [](hl::AppStateData& d) { d.config.auth_token.reset(); },
        "Faça login para baixar este jogo"},
       {"an encryption scheme the launcher does not know",
-       [](hl::AppStateData& d) { d.selected_manifest->encryption->scheme = "rot13-cbc"; },
+       [](hl::AppStateData& d) { d.game_status->manifest.encryption->scheme = "rot13-cbc"; },
        "Formato de criptografia não suportado: rot13-cbc"},
   };
   for (const auto& c : cases) {
@@ -432,7 +429,7 @@ TEST_F(LibraryContent, FailuresBeforeTheKeyRequestInterruptTheDownload) {
     wire(config());
     ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
     ctx.app_state->with([&](hl::AppStateData& d) {
-      ASSERT_TRUE(d.selected_manifest && d.selected_manifest->encryption);
+      ASSERT_TRUE(d.game_status && d.game_status->manifest.encryption);
       c.change(d);
     });
     server().clear_requests();
@@ -472,7 +469,9 @@ TEST_F(LibraryContent, AStatusCheckThatAnswersAfterTheSelectionChangedIsDropped)
   h::settle();
   EXPECT_EQ(panel(), shown);
   EXPECT_EQ(action(), hl::ActionState::can_install);
-  EXPECT_EQ(ctx.app_state->with([](hl::AppStateData& d) { return d.checked_game_id.str(); }),
+  EXPECT_EQ(ctx.app_state->with([](hl::AppStateData& d) {
+    return d.game_status ? d.game_status->game_id.str() : std::string();
+  }),
             kOpen);
 }
 
@@ -669,7 +668,8 @@ TEST_F(LibraryContent, AVerificationRefusedByALinkOutIsAFailedCheck) {
     EXPECT_EQ(action(), hl::ActionState::failed);
     EXPECT_EQ(log.count("Local file verification refused"), 1) << log.text();
     // Nothing of the refused pass is kept, and the file behind the link is untouched.
-    ctx.app_state->with([](hl::AppStateData& d) { EXPECT_TRUE(d.pending_files.empty()); });
+    ctx.app_state->with(
+        [](hl::AppStateData& d) { EXPECT_TRUE(!d.game_status || d.game_status->plan.empty()); });
     EXPECT_EQ(halvotest::read_file(outside.path() / "world.dat"), "corrupted");
     fs::remove(game_dir(kLocked) / "data");
   }
@@ -780,7 +780,7 @@ TEST_F(LibraryContent, ARestartResumesWhatStagingHoldsFetchingEachObjectOnce) {
   wire(config({kLarge}), kLarge);
   ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
   std::vector<core::downloader::PlannedFile> plan;
-  ctx.app_state->with([&](hl::AppStateData& d) { plan = d.pending_files; });
+  ctx.app_state->with([&](hl::AppStateData& d) { plan = d.game_status->plan; });
   std::vector<core::content::FileChunk> chunks;
   std::uint64_t to_fetch = 0;
   for (const auto& f : plan) {
@@ -879,7 +879,7 @@ TEST_F(LibraryContent, ANewDownloadStartsWithItsOwnFigures) {
   ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
   std::uint64_t total = 0;
   ctx.app_state->with([&](hl::AppStateData& d) {
-    for (const auto& f : d.pending_files) total += core::downloader::bytes_to_transfer(f);
+    for (const auto& f : d.game_status->plan) total += core::downloader::bytes_to_transfer(f);
   });
   main.invoke_play_game();
   const auto& s = main.state();
