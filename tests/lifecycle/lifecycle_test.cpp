@@ -21,6 +21,7 @@
 #include "app/startup_tasks.h"
 #include "app/tray_icon.h"
 #include "core/runtime.h"
+#include "core/self_update.h"
 #include "handlers/auth/account_state.h"
 #include "platform/qt/user_attention.h"
 #include "platform/user_attention.h"
@@ -531,6 +532,9 @@ TEST_F(Shell, AFoundUpdateShowsItsVersionAndInstallNowHandsTheScreenToTheUpdater
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(int(c.step));
+    // The last case's update attempt, cancelled by opening the launcher, ends on its own thread;
+    // an update still running would make this one wait as busy.
+    ASSERT_TRUE(h::wait_until([] { return !hl::core::self_update::update_in_progress(); }));
     main->show();
     ASSERT_FALSE(main->is_hidden());
     main->set_update_text("Atualizar Launcher");
