@@ -23,7 +23,7 @@
 #include "ui/windows/main_window.h"
 
 namespace hl = halvolauncher;
-namespace downloads = halvolauncher::handlers::downloads;
+namespace library = halvolauncher::handlers::library;
 namespace job = halvolauncher::core::job;
 using Clock = std::chrono::steady_clock;
 
@@ -54,10 +54,10 @@ int main(int argc, char** argv) {
 
   int displays = 0;
   job::JobProgress last_shown;
-  auto sink = downloads::progress_sink([&](const job::JobProgress& p, std::uint64_t peak) {
+  auto sink = library::progress_sink([&](const job::JobProgress& p, std::uint64_t peak) {
     ++displays;
     last_shown = p;
-    downloads::show_progress(main, p, peak, true, true);
+    library::show_progress(main, p, peak, true, true);
   });
 
   const std::uint64_t total = std::uint64_t{kRecordsPerSecond} * 5 * 4096;

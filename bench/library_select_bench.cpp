@@ -89,7 +89,7 @@ double selection_cost(int count, hl::core::runtime::Runtime* runtime, bool whole
     auto store = std::make_shared<hl::ui::RowModel<hl::ui::StoreGameItem>>();
     store->set_rows(std::move(store_rows));
     main.set_store_games(store);
-    library::refresh_library_view(main, d, runtime);
+    library::refresh_library_view(main, hl::library_view(d), runtime);
     hl::handlers::images::load_model_images(main);
     while (!installed_shown(main, d.selected_game_id.str())) QCoreApplication::processEvents();
     double total = 0;
@@ -97,10 +97,10 @@ double selection_cost(int count, hl::core::runtime::Runtime* runtime, bool whole
       const std::string id = game_id(k * 7 % count);
       d.selected_game_id = hl::core::GameId(id);
       auto start = Clock::now();
-      if (!whole_view && library::show_selection(main, d, runtime)) {
+      if (!whole_view && library::show_selection(main, hl::selection_view(d), runtime)) {
         hl::handlers::images::load_selected_game_images(main);
       } else {
-        library::refresh_library_view(main, d, runtime);
+        library::refresh_library_view(main, hl::library_view(d), runtime);
         hl::handlers::images::load_model_images(main);
       }
       total += std::chrono::duration<double>(Clock::now() - start).count();

@@ -33,20 +33,19 @@
 #include "bench_support.h"
 #include "core/config/file.h"
 #include "core/runtime.h"
-#include "core/updater.h"
+#include "core/self_update.h"
 #include "lifecycle/lifecycle.h"
-#include "lifecycle/update_checks.h"
+#include "self_update/self_update.h"
 #include "support/devserver.h"
 #include "support/temp_dir.h"
 #include "support/temp_home.h"
 #include "support/ui/harness.h"
 #include "ui/windows/main_window.h"
-#include "updater/updater.h"
 
 namespace hl = halvolauncher;
 namespace ui = halvolauncher::ui;
 namespace core = halvolauncher::core;
-namespace updater = halvolauncher::updater;
+namespace self_update = halvolauncher::self_update;
 namespace lifecycle = halvolauncher::lifecycle;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -146,14 +145,13 @@ Figures run_once(halvotest::DevServer& server, const fs::path& dir) {
   { std::ofstream(target) << "#!/bin/sh\necho previous launcher\n"; }
   fs::permissions(target, fs::perms::owner_all);
   fs::remove(target.string() + ".old");
-  core::updater::UpdateSource source;
+  core::self_update::UpdateSource source;
   source.base_url = server.base_url();
   source.ca_file = server.ca_file();
   source.loopback = true;
   source.target = target;
-  lifecycle::set_update_source(source);
 
-  auto found = core::updater::fetch_manifest(source);
+  auto found = core::self_update::fetch_manifest(source);
   if (!found || !*found) {
     std::fprintf(stderr, "no update found: %s\n",
                  found ? "none published" : found.error().chain().c_str());
@@ -165,25 +163,18 @@ Figures run_once(halvotest::DevServer& server, const fs::path& dir) {
   auto cfg = core::config::default_config();
   cfg.auto_update = false;
   auto state = hl::make_app_state(cfg, {}, core::GameId("the-mirehold"));
-  auto pending = std::make_shared<hl::Slot<hl::LauncherUpdateInfo>>();
   auto life = std::make_shared<lifecycle::Lifecycle>();
   auto notices = std::make_shared<hl::notices::NoticeBoard>();
-  updater::Context ctx;
-  ctx.main = main.as_weak();
-  ctx.pending = pending;
-  ctx.lifecycle = life;
-  ctx.notices = notices;
-  ctx.runtime = &runtime;
-  auto services = std::make_shared<hl::Services>();
-  updater::wire_services(*services, ctx);
+  auto updates = self_update::SelfUpdate::create({main.as_weak(), life, notices, &runtime});
+  updates->set_source(source);
   life->init({main.as_weak(), state,
-              std::make_shared<hl::Slot<std::shared_ptr<hl::PresenceHandle>>>(), pending, false,
-              false, services, notices});
+              std::make_shared<hl::Slot<std::shared_ptr<hl::PresenceHandle>>>(), updates, false,
+              false, std::make_shared<hl::Services>(), notices});
 
   QElapsedTimer clock;
   clock.start();
-  updater::start_update(ctx, **found);
-  auto window = updater::open_window();
+  updates->start_update(**found);
+  auto window = updates->open_window();
   if (!window) {
     std::fprintf(stderr, "the updater window did not open\n");
     runtime.shutdown(10s);
@@ -218,9 +209,8 @@ Figures run_once(halvotest::DevServer& server, const fs::path& dir) {
   if (!f.ok)
     std::fprintf(stderr, "the update did not finish: failed=%d %s\n", window->get_failed(),
                  window->get_error_message().c_str());
-  if (auto w = updater::open_window()) w->state().raise_open_launcher();
+  if (auto w = updates->open_window()) w->state().raise_open_launcher();
   runtime.shutdown(10s);
-  lifecycle::set_update_source({});
   return f;
 }
 

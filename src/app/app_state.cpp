@@ -38,6 +38,26 @@ SharedAppState make_app_state(core::config::LauncherConfig config,
   return state;
 }
 
+LibraryView library_view(const AppStateData& data) {
+  return LibraryView{data.config, data.catalog, data.selected_game_id};
+}
+
+LibraryView selection_view(const AppStateData& data) {
+  LibraryView view{data.config, {}, data.selected_game_id};
+  auto entry = std::ranges::find(data.catalog.games, data.selected_game_id.str(),
+                                 &core::content::GameEntry::id);
+  if (entry != data.catalog.games.end()) view.catalog.games.push_back(*entry);
+  return view;
+}
+
+LibraryView library_view(AppState& state) {
+  return state.with([](const AppStateData& d) { return library_view(d); });
+}
+
+LibraryView selection_view(AppState& state) {
+  return state.with([](const AppStateData& d) { return selection_view(d); });
+}
+
 bool has_stored_session(const core::config::LauncherConfig& config) {
   return config.auth_token.has_value() && config.auth_user.has_value();
 }

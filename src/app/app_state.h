@@ -3,9 +3,11 @@
 // The launcher's shared live state and the small shared objects built at start-up.
 //
 // AppState is one record behind one mutex, shared by std::shared_ptr: a clone is a new reference,
-// never a copy. Lock it briefly (copy out or write in, then release); never across a backend
-// call, a co_await or a call back into the UI. Slots are one optional value behind a mutex of
-// their own. The only allowed nesting: a window slot or the pending-invite slot before AppState.
+// never a copy. Lock it briefly (copy out or write in, then release); never across a co_await.
+// Never hold the AppState lock around disk work, a network call or a window write: copy out
+// under the lock, do the work, and write the window after releasing it.
+// Slots are one optional value behind a mutex of their own. The only allowed nesting: a window
+// slot or the pending-invite slot before AppState.
 
 #include <atomic>
 #include <cstdint>
@@ -22,8 +24,9 @@
 #include "core/downloader/engine.h"
 #include "core/downloader/plan.h"
 #include "core/ids.h"
+#include "core/installer/status.h"
 #include "core/job.h"
-#include "core/updater.h"
+#include "core/self_update.h"
 #include "game_session/running_game.h"
 
 namespace halvolauncher {
@@ -63,12 +66,9 @@ struct AppStateData {
   // The session's selected status ("offline" in offline mode); the effective status follows
   // from it, offline mode and the running game.
   std::string persona_status;
-  // The selected game's last status check: its verified manifest, where it came from and the
-  // files still to fetch.
-  std::optional<core::content::GameManifest> selected_manifest;
-  core::GameId checked_game_id;  // the game of selected_manifest and pending_files
-  bool manifest_from_content_api = false;
-  std::vector<core::downloader::PlannedFile> pending_files;
+  // The selected game's last status check: its game, verified manifest, where it came from, the
+  // files still to fetch and the action they call for.
+  std::optional<core::installer::GameStatus> game_status;
   std::optional<RunningGame> running_game;
   std::optional<ActiveDownload> active_download;
   std::uint64_t download_serial = 0;
@@ -86,6 +86,19 @@ struct AppStateData {
   ActionState action_state = ActionState::idle;
 };
 
+// What the library view shows of the state, copied under the lock and written to the window
+// after releasing it.
+struct LibraryView {
+  core::config::LauncherConfig config;
+  core::content::GameCatalog catalog;
+  core::GameId selected_game_id;
+};
+// The whole view: the configuration, the catalog and the selected game.
+LibraryView library_view(const AppStateData& data);
+// A selection change: the same with the catalog's entry of the selected game alone (none when
+// the catalog does not hold it).
+LibraryView selection_view(const AppStateData& data);
+
 struct AppState {
   std::mutex mutex;
   AppStateData data;
@@ -98,6 +111,10 @@ struct AppState {
   }
 };
 using SharedAppState = std::shared_ptr<AppState>;
+
+// library_view and selection_view of the state, taking its lock only to copy.
+LibraryView library_view(AppState& state);
+LibraryView selection_view(AppState& state);
 
 // One optional value behind its own mutex.
 template <class T>
@@ -146,7 +163,7 @@ struct PendingInvite {
 };
 
 // A launcher update that was found and not yet installed.
-using LauncherUpdateInfo = core::updater::LauncherUpdateInfo;
+using LauncherUpdateInfo = core::self_update::LauncherUpdateInfo;
 
 // The initially selected game: the launch id when given; otherwise the configured id when the
 // catalog (and the stored user's owned games, when known and not empty) hold it; otherwise the

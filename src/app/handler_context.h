@@ -4,7 +4,7 @@
 // lifecycle and the start-up tasks, plus the seams of the services that plug into start-up.
 //
 // Services: each member is one entry point of a neighbouring subsystem (presence, store,
-// inventory, friends, inbox, library, account windows, SDK server, bridge, updater). An unset
+// inventory, friends, inbox, library, account windows, SDK server, bridge). An unset
 // member does nothing; start-up sets the ones whose subsystem is built in. Members are called on
 // the thread their comment names.
 
@@ -31,6 +31,9 @@
 
 namespace halvolauncher::lifecycle {
 class Lifecycle;
+}
+namespace halvolauncher::self_update {
+class SelfUpdate;
 }
 
 namespace halvolauncher {
@@ -103,8 +106,10 @@ struct Services {
   std::function<void(const ui::MainWindow& main)> load_model_images;
   // UI thread: the selected game's pictures only (after a selection moved in the rows).
   std::function<void(const ui::MainWindow& main)> load_selected_game_images;
-  // UI thread, under the AppState lock: the library list and the selected game's panel.
-  std::function<void(const ui::MainWindow& main, const AppStateData& data)> refresh_library_view;
+  // UI thread, from a copy of the state (library_view). Never hold the AppState lock around disk
+  // work, a network call or a window write: copy out under the lock, do the work, and write the
+  // window after releasing it.
+  std::function<void(const ui::MainWindow& main, const LibraryView& view)> refresh_library_view;
   // UI thread: fetch "catalog.json" from the content base URL into the AppState.
   std::function<void(const SharedAppState& state, ui::Weak<ui::MainWindow> main)> reload_catalog;
   // Library. UI thread: reload the selected game's achievements into the main window.
@@ -128,19 +133,7 @@ struct Services {
                      ui::Weak<ui::MainWindow> main)>
       start_sdk_server;
   std::function<void(const SharedAppState& state, const PresenceSlot& presence)> net_bridge_init;
-  // Launcher updates: the checks run on the runtime; the flows on the UI thread.
-  std::function<void()> background_update_check;
-  std::function<void()> periodic_update_check;
-  std::function<void(const LauncherUpdateInfo& update)> start_update_flow;
-  std::function<bool(const LauncherUpdateInfo& update)> start_background_install;
-  std::function<bool()> updater_window_open;
-  // UI thread: a found update handed to the windows (is_new: not announced before).
-  std::function<void(const LauncherUpdateInfo& update, bool is_new)> announce_update;
-  // Settings, updater and library folders (UI thread).
-  // A user's update check that reports its result in notices.
-  std::function<void()> update_check_with_notice;
-  // A user's update check from the update button: the button's texts, then the updater window.
-  std::function<void()> update_check_now;
+  // Settings and library folders (UI thread).
   // The main window's library-folder rows and the selected game's folder label, recomputed.
   std::function<void()> refresh_main_library_folders;
 
@@ -178,7 +171,9 @@ struct HandlerContext {
   SharedSlot<PendingInvite> pending_invite_slot = std::make_shared<Slot<PendingInvite>>();
   // The backend client the store, account, friends and chat calls share.
   std::shared_ptr<BackendClient> backend;
-  SharedSlot<LauncherUpdateInfo> pending_update_slot = std::make_shared<Slot<LauncherUpdateInfo>>();
+  // The launcher's self-update (its checks, the found update, the updater window); start-up
+  // sets it.
+  std::shared_ptr<halvolauncher::self_update::SelfUpdate> self_update;
   core::runtime::Runtime* runtime = nullptr;
   // The launcher's life after start-up (showing, restoring, quitting); start-up sets it.
   std::shared_ptr<lifecycle::Lifecycle> lifecycle;

@@ -27,7 +27,7 @@
 #include "core/instance/instance_pipe.h"
 #include "core/logging/logging.h"
 #include "core/runtime.h"
-#include "core/updater.h"
+#include "core/self_update.h"
 #include "handlers/achievements/panel.h"
 #include "handlers/auth/account_dialog.h"
 #include "handlers/auth/account_state.h"
@@ -52,16 +52,15 @@
 #include "handlers/store/openers.h"
 #include "handlers/store/purchases.h"
 #include "lifecycle/lifecycle.h"
-#include "lifecycle/update_checks.h"
 #include "net_bridge/net_bridge.h"
 #include "overlay_host/overlay_host.h"
 #include "platform/keys.h"
 #include "platform/qt/quit_signals.h"
+#include "self_update/self_update.h"
 #include "ui/post.h"
 #include "ui/window_host.h"
 #include "ui/windows/main_window.h"
 #include "ui/windows/toast_window.h"
-#include "updater/updater.h"
 #include "version.h"
 
 namespace halvolauncher::main {
@@ -147,7 +146,7 @@ int run(int argc, char** argv) {
     return 0;
   }
 
-  core::updater::remove_previous_executable();
+  core::self_update::remove_previous_executable();
   if (!instance::acquire(args)) {
     kLogger.warn(
         "Another instance of HalvoLauncher is already running. Notified and exiting gracefully.");
@@ -219,20 +218,22 @@ int run(int argc, char** argv) {
   services->load_store_home_media = handlers::images::load_store_home_media;
   services->load_model_images = handlers::images::load_model_images;
   services->load_selected_game_images = handlers::images::load_selected_game_images;
+  auto updates =
+      self_update::SelfUpdate::create({ctx.main_window, life, ctx.notices, runtime.get()});
+  ctx.self_update = updates;
   if (cfg.update_url) {
     // A configured update server (the local backend of the demo and the tests).
-    auto source = lifecycle::update_source();
+    auto source = updates->source();
     source.base_url = *cfg.update_url;
     while (source.base_url.ends_with('/')) source.base_url.pop_back();
-    lifecycle::set_update_source(std::move(source));
+    updates->set_source(std::move(source));
   }
   if (cfg.update_ca_file) {
     // The CA of a configured update server's certificate (the demo's local TLS backend).
-    auto source = lifecycle::update_source();
+    auto source = updates->source();
     source.ca_file = *cfg.update_ca_file;
-    lifecycle::set_update_source(std::move(source));
+    updates->set_source(std::move(source));
   }
-  lifecycle::wire_update_services(*services, *runtime, life, ctx.main_window, ctx.notices);
   auto sdk_server_slot = std::make_shared<Slot<sdk_server::SharedServer>>();
   wire_sdk_services(*services, *runtime, life, ctx.notices, sdk_server_slot,
                     [c = &ctx] { handlers::friends::sync_effective_presence(*c); });
@@ -252,18 +253,11 @@ int run(int argc, char** argv) {
   };
   services->open_login_window = [] { handlers::auth::open_login_window(); };
   services->hide_login_window = [] { handlers::auth::hide_login_window(); };
-  // Setup wizard, library folders and the update flows. The closures reach the context by
-  // address: it outlives the event loop, and holding it would tie the services to themselves.
-  updater::wire_services(*services, updater::context_of(ctx));
+  // Setup wizard and library folders. The closures reach the context by address: it outlives
+  // the event loop, and holding it would tie the services to themselves.
   services->show_setup_wizard = [c = &ctx] { handlers::settings::show_setup_wizard(*c, true); };
   services->refresh_main_library_folders = [c = &ctx] {
     handlers::settings::refresh_storage_view(*c);
-  };
-  services->announce_update = [announce = services->announce_update,
-                               pending = ctx.pending_update_slot](const LauncherUpdateInfo& update,
-                                                                  bool is_new) {
-    if (announce) announce(update, is_new);
-    handlers::info_windows::refresh_about_update(pending);
   };
   services->reload_achievements = [c = &ctx](const SharedAppState&, ui::Weak<ui::MainWindow>) {
     handlers::achievements::reload_for_selected_game(*c);
@@ -286,18 +280,16 @@ int run(int argc, char** argv) {
     handlers::library::refresh_selected_game(handlers::library::make_library(*c, http), false);
   };
   // The properties windows' block reasons follow every refresh of the library's state.
-  services->refresh_library_view = [view = services->refresh_library_view](
-                                       const ui::MainWindow& main, const AppStateData& data) {
+  services->refresh_library_view = [view = services->refresh_library_view, state](
+                                       const ui::MainWindow& main, const LibraryView& data) {
     if (view) view(main, data);
-    handlers::game_settings::refresh_block_reasons(data);
+    handlers::game_settings::refresh_block_reasons(state);
   };
 
   main_window->set_launcher_version(std::string("v") + kVersion);
   main_window->set_platform_name(platform::keys::kContent);
-  if (services->refresh_library_view) {
-    std::lock_guard lock(state->mutex);
-    services->refresh_library_view(*main_window, state->data);
-  }
+  if (services->refresh_library_view)
+    services->refresh_library_view(*main_window, library_view(*state));
   {
     // Signed out until the start-up tasks apply the stored session.
     auto signed_out = cfg;
@@ -310,7 +302,7 @@ int run(int argc, char** argv) {
   std::unique_ptr<TrayIcon> tray;
   if (auto created = create_tray_icon()) tray = std::move(*created);
 
-  life->init({ctx.main_window, state, ctx.presence_slot, ctx.pending_update_slot, tray != nullptr,
+  life->init({ctx.main_window, state, ctx.presence_slot, ctx.self_update, tray != nullptr,
               request.updated, services, ctx.notices});
 
   UiTimers timers = wire_main_window(*main_window, ctx, tray.get());
@@ -347,7 +339,7 @@ int run(int argc, char** argv) {
   handlers::settings::register_main_window_callbacks(*main_window, ctx);
   handlers::info_windows::register_main_window_callbacks(*main_window, ctx);
   handlers::game_settings::register_main_window_callbacks(*main_window, ctx);
-  main_window->on_check_for_updates([c = &ctx] { updater::check_now(updater::context_of(*c)); });
+  main_window->on_check_for_updates([updates] { updates->check_now(); });
   const auto store_tick = handlers::store::start_refresh_tick(*runtime, main_window->as_weak());
   main_window->on_open_logs_from_help([] {
     kLogger.info("Opening logs directory from Help menu");
@@ -365,7 +357,7 @@ int run(int argc, char** argv) {
     if (!hidden) life->show_main_window(request.launch_id);
     if (!hidden && request.updated) kLogger.info("Started right after a self-update");
   }
-  lifecycle::start_update_checks(*services, cfg.setup_completed);
+  updates->start_checks(cfg.setup_completed);
 
   const int status = QApplication::exec();
   ui::stop_accepting_posts();

@@ -27,10 +27,8 @@ void post_account_state(const HandlerContext& ctx, core::config::LauncherConfig 
   ui::post_to(ctx.main_window, [services, state, config = std::move(config), signed_in,
                                 refresh_library](const ui::MainWindow& w) {
     handlers::auth::apply_account_state(w, config, signed_in);
-    if (refresh_library && services->refresh_library_view) {
-      std::lock_guard lock(state->mutex);
-      services->refresh_library_view(w, state->data);
-    }
+    if (refresh_library && services->refresh_library_view)
+      services->refresh_library_view(w, library_view(*state));
   });
 }
 

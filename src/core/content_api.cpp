@@ -1,5 +1,6 @@
 #include "core/content_api.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include <nlohmann/json.hpp>
@@ -50,6 +51,31 @@ Result<http::Response> get_json(const ContentApiClient& client, std::string_view
   req.bearer(client.token());
   req.max_body_bytes = kApiAnswerMaxBytes;
   return client.http().send(std::move(req));
+}
+
+Result<content_crypto::ContentKey> fetch_content_key(const ContentApiClient& client,
+                                                     const GameId& game_id,
+                                                     const content::ManifestEncryption& enc) {
+  if (enc.scheme != "hce1-aes256gcm")
+    return fail("Formato de criptografia não suportado: " + enc.scheme);
+  auto path_id = encoding::id_segment(game_id.str());
+  auto path_key = encoding::id_segment(enc.key_version);
+  if (!path_id || !path_key) return fail("Chave de conteúdo inválida");
+  auto r = get_json(client, "/api/content" + *path_id + "/keys" + *path_key);
+  if (!r) return std::unexpected(r.error());
+  if (r->status == 401) return fail("Sessão expirada. Faça login novamente.");
+  if (r->status == 403) return fail("Você não possui este jogo");
+  if (!r->success())
+    return fail("Falha ao obter chave de conteúdo (HTTP " + std::to_string(r->status) + ")");
+  if (!r->body) return std::unexpected(r->body.error());
+  auto key = json::read<KeyResponse>(*r->body);
+  if (!key) return std::unexpected(key.error());
+  auto bytes = encoding::base64_decode(key->key);
+  if (!bytes) return fail("Chave de conteúdo inválida", bytes.error());
+  if (bytes->size() != 32) return fail("Chave de conteúdo com tamanho inválido");
+  content_crypto::ContentKey out{};
+  std::copy(bytes->begin(), bytes->end(), out.begin());
+  return out;
 }
 
 Result<std::optional<std::string>> fetch_bytes(const ContentApiClient& client, std::string_view url,

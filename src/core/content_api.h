@@ -17,6 +17,7 @@
 #include "base/error.h"
 #include "base/json.h"
 #include "core/content/records.h"
+#include "core/content_crypto/hce1.h"
 #include "core/http.h"
 #include "core/ids.h"
 #include "version.h"
@@ -104,6 +105,15 @@ Result<http::Response> get_json(const ContentApiClient& client, std::string_view
 // an error otherwise.
 Result<std::optional<std::string>> fetch_bytes(const ContentApiClient& client, std::string_view url,
                                                std::uint64_t max_bytes = kManifestMaxBytes);
+// The content key of a manifest encrypted with "hce1-aes256gcm", from
+// "/api/content/{id}/keys/{key_version}": "Formato de criptografia não suportado: " + scheme for
+// another scheme, "Sessão expirada. Faça login novamente." on 401, "Você não possui este jogo" on
+// 403, "Falha ao obter chave de conteúdo (HTTP n)" on another failure, "Chave de conteúdo
+// inválida" for an id, key version or key that is not valid, "Chave de conteúdo com tamanho
+// inválido" for a key that is not 32 bytes.
+Result<content_crypto::ContentKey> fetch_content_key(const ContentApiClient& client,
+                                                     const GameId& game_id,
+                                                     const content::ManifestEncryption& encryption);
 Result<std::vector<BranchInfo>> list_branches(const ContentApiClient& client,
                                               std::string_view game_id);
 // POST /api/content/<game>/branches/check {"password": code}: the branch the code unlocks.

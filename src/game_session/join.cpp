@@ -27,7 +27,7 @@ std::optional<LaunchRequest> join_request(AppStateData& data, const std::string&
     return std::nullopt;
   }
   std::optional<core::content::GameManifest> manifest;
-  if (was_selected && data.selected_manifest) manifest = *data.selected_manifest;
+  if (was_selected && data.game_status) manifest = data.game_status->manifest;
 
   const auto& games = data.catalog.games;
   const auto entry =

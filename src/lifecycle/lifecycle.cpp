@@ -6,6 +6,7 @@
 #include "app/notices.h"
 #include "core/config/store.h"
 #include "core/logging/logging.h"
+#include "self_update/self_update.h"
 #include "ui/navigation.h"
 
 namespace halvolauncher::lifecycle {
@@ -111,7 +112,7 @@ void Lifecycle::on_main_window_closed() {
   if (!ctx) return;
   kLogger.info("MainWindow closed: launcher keeps running in background",
                {{"has_tray", ctx->has_tray}});
-  if (auto update = ctx->pending_update_slot->get()) {
+  if (auto update = ctx->self_update ? ctx->self_update->pending() : std::nullopt) {
     if (install_update_in_background(*update) || ctx->has_tray) return;
   } else if (ctx->has_tray) {
     return;
@@ -142,14 +143,13 @@ bool Lifecycle::install_update_in_background(const LauncherUpdateInfo& update) {
   auto ctx = context();
   if (!ctx || !ctx->has_tray) return false;
   if (!may_install_update(ctx->app_state)) return false;
-  if (ctx->services->updater_window_open && ctx->services->updater_window_open()) return false;
+  if (!ctx->self_update || ctx->self_update->window_open()) return false;
   auto main = ctx->main_window.upgrade();
   if (main && !main->is_hidden()) return false;
-  if (!ctx->services->start_background_install) return false;
   if (background_install_running_.exchange(true)) return false;
   kLogger.info("Installing launcher update in the background (auto-update on)",
                {{"version", update.version}});
-  if (!ctx->services->start_background_install(update)) {
+  if (!ctx->self_update->start_background_install(update)) {
     background_install_running_.store(false);
     return false;
   }
@@ -187,18 +187,17 @@ void Lifecycle::show_main_window(const std::optional<std::string>& launch_id) {
 void Lifecycle::restore(const std::optional<std::string>& launch_id) {
   auto ctx = context();
   if (!ctx || shutdown_requested()) return;
-  if (ctx->services->updater_window_open && ctx->services->updater_window_open()) {
+  if (ctx->self_update && ctx->self_update->window_open()) {
     kLogger.info("Restore requested while updater window is active; ignoring");
     return;
   }
   if (!launch_id) {
     auto main = ctx->main_window.upgrade();
-    auto update = ctx->pending_update_slot->get();
-    if (main && main->is_hidden() && update && ctx->services->start_update_flow &&
-        may_install_update(ctx->app_state)) {
+    auto update = ctx->self_update ? ctx->self_update->pending() : std::nullopt;
+    if (main && main->is_hidden() && update && may_install_update(ctx->app_state)) {
       kLogger.info("Installing pending launcher update on restore (auto-update on)",
                    {{"version", update->version}});
-      ctx->services->start_update_flow(*update);
+      ctx->self_update->start_update(*update);
       return;
     }
   }
@@ -209,21 +208,7 @@ void Lifecycle::restore(const std::optional<std::string>& launch_id) {
     due = !last_update_check_ ||
           std::chrono::steady_clock::now() - *last_update_check_ >= kRestoreCheckAge;
   }
-  if (due) call(ctx->services->background_update_check);
-}
-
-void Lifecycle::set_pending_update(const LauncherUpdateInfo& update) {
-  auto ctx = context();
-  if (ctx) ctx->pending_update_slot->set(update);
-  bool is_new = false;
-  {
-    std::lock_guard lock(announced_mutex_);
-    is_new = announced_version_ != update.version;
-    announced_version_ = update.version;
-  }
-  if (ctx && ctx->services->announce_update)
-    ui::post(
-        [services = ctx->services, update, is_new] { services->announce_update(update, is_new); });
+  if (due && ctx->self_update) ctx->self_update->start_background_check();
 }
 
 void Lifecycle::stamp_update_check() {

@@ -1,14 +1,14 @@
 #pragma once
 
 // The launcher's life after start-up: showing and restoring the main window, hiding to the
-// background on close, the busy check that guards launcher updates, the pending update, and the
-// orderly quit.
+// background on close, the busy check that guards launcher updates, when a found update installs
+// (through the self-update object), and the orderly quit.
 //
 // One Lifecycle object per run, built and owned by start-up and shared with the modules that
 // act on it. init() sets its context once (a second call changes nothing); until then every
 // operation does nothing, except request_shutdown(), which then quits the event loop at once.
-// request_shutdown, set_pending_update, stamp_update_check, is_busy and may_install_update may
-// run on any thread; the others on the UI thread.
+// request_shutdown, stamp_update_check, is_busy, may_install_update and background_install_failed
+// may run on any thread; the others on the UI thread.
 
 #include <atomic>
 #include <chrono>
@@ -20,6 +20,10 @@
 
 #include "app/handler_context.h"
 #include "app/notices.h"
+
+namespace halvolauncher::self_update {
+class SelfUpdate;
+}
 
 namespace halvolauncher::lifecycle {
 
@@ -56,7 +60,7 @@ struct LifecycleContext {
   ui::Weak<ui::MainWindow> main_window;
   SharedAppState app_state;
   PresenceSlot presence_slot;
-  SharedSlot<LauncherUpdateInfo> pending_update_slot;
+  std::shared_ptr<halvolauncher::self_update::SelfUpdate> self_update;
   bool has_tray = false;
   bool started_after_update = false;  // "--updated" on the command line
   std::shared_ptr<const Services> services = std::make_shared<Services>();
@@ -79,7 +83,6 @@ class Lifecycle {
   // The request to open the launcher (tray, instance pipe, the window's own request).
   void restore(const std::optional<std::string>& launch_id);
 
-  void set_pending_update(const LauncherUpdateInfo& update);
   void stamp_update_check();
   bool is_busy() const;
   bool may_install_update(const SharedAppState& app_state) const;
@@ -98,8 +101,6 @@ class Lifecycle {
 
   mutable std::mutex context_mutex_;
   std::optional<LifecycleContext> context_;
-  std::mutex announced_mutex_;
-  std::optional<std::string> announced_version_;
   mutable std::mutex check_mutex_;
   std::optional<std::chrono::steady_clock::time_point> last_update_check_;
   std::atomic<bool> shutdown_requested_{false};

@@ -23,7 +23,7 @@
 #include "handlers/library/play.h"
 #include "handlers/store/catalog.h"
 #include "lifecycle/lifecycle.h"
-#include "lifecycle/update_checks.h"
+#include "self_update/self_update.h"
 #include "support/devserver.h"
 #include "support/game_server.h"
 #include "support/log_capture.h"
@@ -112,15 +112,12 @@ class Wired : public ::testing::Test {
     ctx.runtime = &runtime;
     ctx.services = services;
   }
-  void TearDown() override {
-    runtime.shutdown(5s);
-    lifecycle::set_update_source({});
-  }
+  void TearDown() override { runtime.shutdown(5s); }
   void make_state(core::config::LauncherConfig cfg, core::content::GameCatalog catalog = {}) {
     ctx.app_state = hl::make_app_state(std::move(cfg), std::move(catalog), hl::core::GameId(kGame));
   }
   void init_lifecycle(bool has_tray) {
-    ctx.lifecycle->init({ctx.main_window, ctx.app_state, ctx.presence_slot, ctx.pending_update_slot,
+    ctx.lifecycle->init({ctx.main_window, ctx.app_state, ctx.presence_slot, ctx.self_update,
                          has_tray, false, services, ctx.notices});
   }
   static bool wait_for(const std::function<bool()>& done, int ms = 20000) {
@@ -227,8 +224,8 @@ TEST_F(Play, PlayStartsTheInstalledGameWithTheSessionAndReportsItsEnd) {
   // ran through the shared state and saved its playtime to the configuration file.
   EXPECT_EQ(count_requests(server(), std::string("/api/content/") + kGame + "/linux/manifest"), 1);
   ctx.app_state->with([](hl::AppStateData& d) {
-    ASSERT_TRUE(d.selected_manifest.has_value());
-    EXPECT_EQ(d.selected_manifest->exec_linux, "bin/game");
+    ASSERT_TRUE(d.game_status.has_value());
+    EXPECT_EQ(d.game_status->manifest.exec_linux, "bin/game");
     EXPECT_FALSE(d.running_game.has_value());
     EXPECT_EQ(d.action_state, hl::ActionState::ready);
     EXPECT_EQ(d.config.playtime_seconds[kGame], 1u);
@@ -326,7 +323,7 @@ TEST_F(Play, AManifestThatCannotBeFetchedEndsAtTheStartFailurePanel) {
   EXPECT_TRUE(panels.empty());  // the session never started
   EXPECT_EQ(log->count("Failed to launch game: "), 1);
   ctx.app_state->with([](hl::AppStateData& d) {
-    EXPECT_FALSE(d.selected_manifest.has_value());
+    EXPECT_FALSE(d.game_status.has_value());
     EXPECT_FALSE(d.running_game.has_value());
   });
 }
@@ -340,8 +337,9 @@ TEST_F(Play, AKnownManifestPlaysOfflineWithoutTheBackend) {
   manifest.game_name = "Jogo do Manifesto";
   manifest.exec_linux = "bin/game";
   ctx.app_state->with([&](hl::AppStateData& d) {
-    d.selected_manifest = manifest;
-    d.checked_game_id = hl::core::GameId(kGame);
+    d.game_status.emplace();
+    d.game_status->game_id = hl::core::GameId(kGame);
+    d.game_status->manifest = manifest;
     d.catalog.games.clear();  // the title falls back to the manifest's name
   });
   server().clear_requests();
@@ -386,32 +384,37 @@ class Updates : public Wired {
   fs::path target = tmp / "halvolauncher";
   fs::path stub_out = tmp / "stub-runs.txt";
   ScopedEnv stub_env{"HALVO_UPDATE_STUB_OUT", stub_out.c_str()};
+  core::self_update::UpdateSource source;
 
   void SetUp() override {
     Wired::SetUp();
     server_->clear_requests();
     server_->clear_faults();
     server_->call("DELETE", "/__devserver/launcher-release");
-    core::updater::UpdateSource source;
     source.base_url = server_->base_url();
     source.ca_file = server_->ca_file();
     source.loopback = true;
     source.stall_time = 1s;
     source.target = target;
-    lifecycle::set_update_source(source);
     halvotest::write_file(target, "#!/bin/sh\necho previous launcher\n");
     fs::permissions(target, fs::perms::owner_all);
     auto cfg = core::config::default_config();
     cfg.auto_update = false;
     make_state(cfg);
-    lifecycle::wire_update_services(*services, runtime, ctx.lifecycle, ctx.main_window, ctx.notices,
-                                    300ms);
+    ctx.self_update = make_self_update();
   }
   void publish(const std::string& version, const std::string& fault = "none") {
     json body{{"version", version},
               {"package_file", (fs::path(HALVO_BIN_DIR) / "update_stub").string()},
               {"fault", fault}};
     ASSERT_EQ(server_->call("POST", "/__devserver/launcher-release", body.dump()).status, 204);
+  }
+  std::shared_ptr<hl::self_update::SelfUpdate> make_self_update(
+      std::chrono::steady_clock::duration period = 300ms) const {
+    auto updates = hl::self_update::SelfUpdate::create(
+        {ctx.main_window, ctx.lifecycle, ctx.notices, ctx.runtime}, {.check_period = period});
+    updates->set_source(source);
+    return updates;
   }
   int manifest_requests() const { return count_requests(*server_, "/launcher/version.json"); }
   std::string update_text() const { return main->state().update_text().toStdString(); }
@@ -429,11 +432,11 @@ TEST_F(Updates, AFoundUpdateIsPendingShownOnTheButtonAndAnnouncedOnce) {
   init_lifecycle(true);
   publish("0.3.20");
   ctx.lifecycle->set_last_update_check_age_for_testing(std::nullopt);
-  services->background_update_check();
+  ctx.self_update->start_background_check();
   ASSERT_TRUE(wait_for([&] { return update_text() == "Atualizar (v0.3.20)"; }));
   EXPECT_TRUE(main->state().update_available());
-  ASSERT_TRUE(ctx.pending_update_slot->get().has_value());
-  EXPECT_EQ(ctx.pending_update_slot->get()->version, "0.3.20");
+  ASSERT_TRUE(ctx.self_update->pending().has_value());
+  EXPECT_EQ(ctx.self_update->pending()->version, "0.3.20");
   EXPECT_EQ(notice(),
             "Atualização Disponível|HalvoLauncher v0.3.20 está disponível.|"
             "Clique em \"Atualizar\" no launcher quando quiser instalar.|info");
@@ -441,15 +444,15 @@ TEST_F(Updates, AFoundUpdateIsPendingShownOnTheButtonAndAnnouncedOnce) {
   // Announced once: a later check of the same version changes the button only; a failing check
   // logs and keeps the pending update.
   main->set_notice_title("");
-  services->background_update_check();
+  ctx.self_update->start_background_check();
   ASSERT_TRUE(wait_for([&] { return manifest_requests() == 2; }));
   h::settle(200);
   EXPECT_EQ(main->state().notice_title().toStdString(), "");
   publish("0.3.21", "unsigned");
-  services->background_update_check();
+  ctx.self_update->start_background_check();
   ASSERT_TRUE(wait_for([&] { return manifest_requests() == 3; }));
   h::settle(200);
-  EXPECT_EQ(ctx.pending_update_slot->get()->version, "0.3.20");
+  EXPECT_EQ(ctx.self_update->pending()->version, "0.3.20");
   EXPECT_FALSE(fs::exists(stub_out));  // auto-update off: nothing installed
   EXPECT_EQ(read_file(target), "#!/bin/sh\necho previous launcher\n");
   EXPECT_EQ(log->count("Background launcher update check failed: A versão 0.3.21 publicada não "
@@ -474,19 +477,18 @@ TEST_F(Updates, RestoreChecksAgainOnlyWhenTheLastCheckIsOld) {
 
 TEST_F(Updates, StartUpRunsTheOneShotCheckOnlyAfterSetupAndTheHourlyCheckAfterOnePeriod) {
   init_lifecycle(true);
-  std::vector<std::string> started;
-  hl::Services recorder;
-  recorder.background_update_check = [&] { started.push_back("once"); };
-  recorder.periodic_update_check = [&] { started.push_back("hourly"); };
-  lifecycle::start_update_checks(recorder, false);
-  EXPECT_EQ(started, (std::vector<std::string>{"hourly"}));
-  started.clear();
-  lifecycle::start_update_checks(recorder, true);
-  EXPECT_EQ(started, (std::vector<std::string>{"once", "hourly"}));
+  // After setup the one-shot check runs at once (its hourly check comes an hour later).
+  auto after_setup = make_self_update(std::chrono::hours(1));
+  after_setup->start_checks(true);
+  ASSERT_TRUE(wait_for([&] { return manifest_requests() == 1; }));
+  h::settle(200);
+  EXPECT_EQ(manifest_requests(), 1);
+  server_->clear_requests();
 
+  // Before setup only the hourly check starts, its first check one period later.
   publish("0.3.20");
-  services->periodic_update_check();
-  services->periodic_update_check();  // one ticker only
+  ctx.self_update->start_checks(false);
+  ctx.self_update->start_periodic_checks();  // one ticker only
   h::settle(150);
   EXPECT_EQ(manifest_requests(), 0);  // no check at start
   ASSERT_TRUE(wait_for([&] { return manifest_requests() >= 1; }));
@@ -507,7 +509,7 @@ TEST_F(Updates, WithAutoUpdateAnIdleBackgroundLauncherInstallsAndRestartsHidden)
   ctx.app_state->with([](hl::AppStateData& d) { d.config.auto_update = true; });
   init_lifecycle(true);
   publish("0.3.20", "bad_hash");
-  services->background_update_check();
+  ctx.self_update->start_background_check();
   // The rejected download leaves nothing beside the target.
   ASSERT_TRUE(wait_for([&] {
     return count_requests(*server_, "/launcher/packages/halvolauncher-0.3.20") == 1 &&
@@ -519,7 +521,7 @@ TEST_F(Updates, WithAutoUpdateAnIdleBackgroundLauncherInstallsAndRestartsHidden)
 
   // The failure lets the next found update install.
   publish("0.3.20");
-  services->background_update_check();
+  ctx.self_update->start_background_check();
   ASSERT_TRUE(wait_for([&] { return ctx.lifecycle->shutdown_requested(); }));
   ASSERT_TRUE(wait_for([&] { return fs::exists(stub_out) && !read_file(stub_out).empty(); }));
   const std::string runs = read_file(stub_out);
@@ -540,7 +542,7 @@ TEST_F(Updates, WithAutoUpdateABusyLauncherOnlyShowsTheUpdate) {
   });
   init_lifecycle(true);
   publish("0.3.20");
-  services->background_update_check();
+  ctx.self_update->start_background_check();
   ASSERT_TRUE(wait_for([&] { return update_text() == "Atualizar (v0.3.20)"; }));
   h::settle(200);
   EXPECT_FALSE(fs::exists(stub_out));

@@ -26,14 +26,11 @@ const std::vector<std::string> kBase = {"base/"};
 const std::vector<std::string> kShared = {"app/app_state.h", "app/handler_context.h",
                                           "app/notices.h"};
 // The top-level modules of the Qt side.
-const std::vector<std::string> kTopLevel = {"lifecycle/",   "game_session/", "updater/",
-                                            "self_update/", "sdk_server/",   "net_bridge/",
-                                            "overlay_host/"};
+const std::vector<std::string> kTopLevel = {"lifecycle/",  "game_session/", "self_update/",
+                                            "sdk_server/", "net_bridge/",   "overlay_host/"};
 // Includes across the rule that wait for their module's rework, each with its file; the test fails
 // once one no longer occurs, so the list only shrinks.
-const std::vector<std::pair<std::string, std::string>> kPendingExceptions = {
-    {"updater/updater.cpp", "handlers/info_windows/info_windows.h"},
-};
+const std::vector<std::pair<std::string, std::string>> kPendingExceptions = {};
 // What a handler folder offers the other handler folders: the headers they really need. Any other
 // header of a handler folder is its own.
 const std::vector<std::pair<std::string, std::vector<std::string>>> kSharedHandlerHeaders = {

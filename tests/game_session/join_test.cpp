@@ -70,7 +70,9 @@ TEST_F(Join, RequestsFollowTheInstalledGameAndWhatTheLauncherKnows) {
     install(c.game);
     state_->with([&](AppStateData& d) {
       d.selected_game_id = core::GameId(c.selected_with_manifest ? c.game : "pixel-harvest");
-      d.selected_manifest = manifest;
+      d.game_status.emplace();
+      d.game_status->game_id = d.selected_game_id;
+      d.game_status->manifest = manifest;
     });
     auto request = join(c.game);
     ASSERT_TRUE(request);

@@ -21,11 +21,13 @@
 #include "app/startup_tasks.h"
 #include "app/tray_icon.h"
 #include "core/runtime.h"
+#include "core/self_update.h"
 #include "handlers/auth/account_state.h"
-#include "lifecycle/update_checks.h"
 #include "platform/qt/user_attention.h"
 #include "platform/user_attention.h"
+#include "self_update/self_update.h"
 #include "support/desktop_session.h"
+#include "support/devserver.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "support/ui/harness.h"
@@ -36,6 +38,7 @@ namespace hl = halvolauncher;
 namespace ui = halvolauncher::ui;
 namespace notices = halvolauncher::notices;
 namespace lifecycle = halvolauncher::lifecycle;
+namespace self_update = halvolauncher::self_update;
 namespace h = halvotest::ui;
 using hl::core::config::LauncherConfig;
 using hl::core::content::GameCatalog;
@@ -110,11 +113,41 @@ class Shell : public ::testing::Test {
     ctx.app_state = hl::make_app_state(LauncherConfig{}, catalog_of({"a"}), hl::core::GameId("a"));
     services = std::make_shared<hl::Services>();
     ctx.services = services;
+    ctx.self_update = make_self_update(ctx.main_window);
   }
-  void TearDown() override { hl::platform::qt::set_user_notification_state(std::nullopt); }
+  void TearDown() override {
+    if (auto w = ctx.self_update ? ctx.self_update->open_window() : std::nullopt)
+      w->state().raise_open_launcher();
+    runtime.shutdown(std::chrono::seconds(10));
+    hl::platform::qt::set_user_notification_state(std::nullopt);
+  }
   void init_lifecycle(bool has_tray) {
-    ctx.lifecycle->init({ctx.main_window, ctx.app_state, ctx.presence_slot, ctx.pending_update_slot,
+    ctx.lifecycle->init({ctx.main_window, ctx.app_state, ctx.presence_slot, ctx.self_update,
                          has_tray, false, services, ctx.notices});
+  }
+  // A self-update whose checks and downloads fail at once: nothing listens on its address.
+  std::shared_ptr<self_update::SelfUpdate> make_self_update(
+      ui::Weak<ui::MainWindow> window,
+      std::chrono::milliseconds hand_off_delay = self_update::kHandOffDelay) {
+    auto updates = self_update::SelfUpdate::create({window, ctx.lifecycle, ctx.notices, &runtime},
+                                                   {.hand_off_delay = hand_off_delay});
+    hl::core::self_update::UpdateSource nowhere;
+    nowhere.base_url = "https://127.0.0.1:1";
+    nowhere.loopback = true;
+    updates->set_source(nowhere);
+    return updates;
+  }
+  // The updater window that owns the screen ("<version> hidden" or "<version> shown", after the
+  // main window), closed again; empty when none is open.
+  std::vector<std::string> take_updater_window(self_update::SelfUpdate& updates) {
+    auto w = updates.open_window();
+    if (!w) return {};
+    std::vector<std::string> opened{w->get_new_version() +
+                                    (main->is_hidden() ? " hidden" : " shown")};
+    const bool hidden = main->is_hidden();
+    w->state().raise_open_launcher();
+    if (hidden) main->hide();
+    return opened;
   }
   void sign_in() {
     ctx.app_state->with([](hl::AppStateData& d) {
@@ -145,6 +178,7 @@ class Shell : public ::testing::Test {
     return timed_out ? -1 : clock.elapsed();
   }
 
+  hl::core::runtime::Runtime runtime{hl::core::runtime::Options{.worker_threads = 1}};
   std::optional<ui::MainWindow> main;
   std::optional<ui::ToastWindow> toast;
   hl::HandlerContext ctx;
@@ -418,21 +452,36 @@ TEST_F(Shell, ClosingWithATrayOnlyLogs) {
 TEST_F(Shell, RestoreShowsTheWindowAndChecksForUpdatesOnlyWhenTheLastCheckIsOld) {
   init_lifecycle(true);
   sign_in();
-  int checks = 0;
-  services->background_update_check = [&] { ++checks; };
+  // The checks go to the devserver's update server, which counts them.
+  halvotest::DevServer server(halvotest::DevServerOptions{
+      .data_dir = halvotest::demo_data_dir(), .tls = true, .extra_args = {}});
+  hl::core::self_update::UpdateSource source;
+  source.base_url = server.base_url();
+  source.ca_file = server.ca_file();
+  source.loopback = true;
+  ctx.self_update->set_source(source);
+  auto checks = [&] {
+    int n = 0;
+    for (const auto& request : server.requests())
+      if (request["path"] == "/launcher/version.json") ++n;
+    return n;
+  };
   ctx.lifecycle->set_last_update_check_age_for_testing(std::chrono::seconds(300));
   ctx.lifecycle->restore(std::nullopt);
   EXPECT_FALSE(main->is_hidden());
-  EXPECT_EQ(checks, 0);
+  EXPECT_EQ(checks(), 0);
   ctx.lifecycle->set_last_update_check_age_for_testing(std::chrono::seconds(600));
   main->hide();
   ctx.lifecycle->restore(std::nullopt);
   EXPECT_FALSE(main->is_hidden());
-  EXPECT_EQ(checks, 1);
+  ASSERT_TRUE(h::wait_until([&] { return checks() == 1; }));
 
   // With the updater window open nothing happens.
+  hl::LauncherUpdateInfo update;
+  update.version = "0.4.0";
+  ctx.self_update->start_update(update);
+  ASSERT_TRUE(ctx.self_update->window_open());
   main->hide();
-  services->updater_window_open = [] { return true; };
   ctx.lifecycle->restore(std::nullopt);
   EXPECT_TRUE(main->is_hidden());
 }
@@ -440,18 +489,14 @@ TEST_F(Shell, RestoreShowsTheWindowAndChecksForUpdatesOnlyWhenTheLastCheckIsOld)
 TEST_F(Shell, RestoreInstallsAPendingUpdateOnlyWhenAllowed) {
   init_lifecycle(true);
   sign_in();
-  std::vector<std::string> flows;
-  services->start_update_flow = [&](const hl::LauncherUpdateInfo& u) {
-    flows.push_back(u.version);
-  };
   hl::LauncherUpdateInfo update;
   update.version = "0.4.0";
-  ctx.pending_update_slot->set(update);
+  ctx.self_update->set_pending(update);
 
   ctx.app_state->with([](hl::AppStateData& d) { d.config.auto_update = false; });
   ctx.lifecycle->restore(std::nullopt);
   EXPECT_FALSE(main->is_hidden());
-  EXPECT_TRUE(flows.empty());
+  EXPECT_FALSE(ctx.self_update->window_open());
 
   main->hide();
   ctx.app_state->with([](hl::AppStateData& d) {
@@ -460,22 +505,18 @@ TEST_F(Shell, RestoreInstallsAPendingUpdateOnlyWhenAllowed) {
   });
   ctx.lifecycle->restore(std::nullopt);
   EXPECT_FALSE(main->is_hidden());
-  EXPECT_TRUE(flows.empty());
+  EXPECT_FALSE(ctx.self_update->window_open());
 
   main->hide();
   ctx.app_state->with([](hl::AppStateData& d) { d.action_state = hl::ActionState::ready; });
   ctx.lifecycle->restore(std::nullopt);
   EXPECT_TRUE(main->is_hidden());
-  EXPECT_EQ(flows, std::vector<std::string>{"0.4.0"});
+  EXPECT_EQ(take_updater_window(*ctx.self_update), std::vector<std::string>{"0.4.0 hidden"});
 }
 
-// A found update and the hand-off to the updater, with a hook in place of the updater window.
+// A found update and the hand-off to the updater window.
 TEST_F(Shell, AFoundUpdateShowsItsVersionAndInstallNowHandsTheScreenToTheUpdater) {
   init_lifecycle(true);
-  std::vector<std::string> flows;
-  services->start_update_flow = [&](const hl::LauncherUpdateInfo& u) {
-    flows.push_back(u.version + (main->is_hidden() ? " hidden" : " shown"));
-  };
   hl::LauncherUpdateInfo update;
   update.version = "0.4.0";
   enum class Step { found, found_install_now, hand_off };
@@ -491,7 +532,9 @@ TEST_F(Shell, AFoundUpdateShowsItsVersionAndInstallNowHandsTheScreenToTheUpdater
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(int(c.step));
-    flows.clear();
+    // The last case's update attempt, cancelled by opening the launcher, ends on its own thread;
+    // an update still running would make this one wait as busy.
+    ASSERT_TRUE(h::wait_until([] { return !hl::core::self_update::update_in_progress(); }));
     main->show();
     ASSERT_FALSE(main->is_hidden());
     main->set_update_text("Atualizar Launcher");
@@ -500,32 +543,21 @@ TEST_F(Shell, AFoundUpdateShowsItsVersionAndInstallNowHandsTheScreenToTheUpdater
     main->set_notice_visible(false);
     main->set_notice_title("");
     if (c.step == Step::hand_off)
-      lifecycle::hand_off_update(*services, ctx.main_window, update);
+      ctx.self_update->hand_off(update);
     else
-      lifecycle::show_found_update(*services, ctx.main_window, update,
-                                   c.step == Step::found_install_now);
+      ctx.self_update->show_found(update, c.step == Step::found_install_now);
     EXPECT_EQ(main->state().update_text().toStdString(), c.label);
     EXPECT_EQ(main->state().update_available(), c.step != Step::hand_off);
     EXPECT_EQ(main->state().update_busy(), c.step == Step::hand_off);
     EXPECT_EQ(main->is_hidden(), c.hidden);
-    EXPECT_EQ(flows, c.flows);
+    EXPECT_EQ(take_updater_window(*ctx.self_update), c.flows);
     // Hiding for the updater is not a close to the background: no notice says so.
     EXPECT_FALSE(main->get_notice_visible());
     EXPECT_EQ(main->state().notice_title().toStdString(), "");
   }
-
-  // Without an updater the window still goes and the missing hand-off is logged.
-  halvotest::LogCapture log;
-  services->start_update_flow = nullptr;
-  main->show();
-  lifecycle::hand_off_update(*services, ctx.main_window, update);
-  EXPECT_TRUE(main->is_hidden());
-  EXPECT_EQ(log.count("No updater to hand the launcher update to"), 1);
 }
 
 TEST_F(Shell, UpdateStepsForAClosedMainWindowDoNothing) {
-  int flows = 0;
-  services->start_update_flow = [&](const hl::LauncherUpdateInfo&) { ++flows; };
   hl::LauncherUpdateInfo update;
   update.version = "0.4.0";
   ui::Weak<ui::MainWindow> gone;
@@ -535,26 +567,23 @@ TEST_F(Shell, UpdateStepsForAClosedMainWindowDoNothing) {
     gone = other->as_weak();
   }
   ASSERT_FALSE(gone.upgrade().has_value());
-  lifecycle::show_found_update(*services, gone, update, true);
-  lifecycle::hand_off_update(*services, gone, update);
-  EXPECT_EQ(flows, 0);
+  auto updates = make_self_update(gone);
+  updates->show_found(update, true);
+  updates->hand_off(update);
+  EXPECT_FALSE(updates->window_open());
   EXPECT_EQ(main->state().update_text().toStdString(), "Atualizar Launcher");
 }
 
 TEST_F(Shell, TheDeferredHandOffHidesTheMainWindowAndStartsTheUpdater) {
-  hl::core::runtime::Runtime runtime{hl::core::runtime::Options{.worker_threads = 1}};
-  std::vector<std::string> flows;
-  services->start_update_flow = [&](const hl::LauncherUpdateInfo& u) {
-    flows.push_back(u.version + (main->is_hidden() ? " hidden" : " shown"));
-  };
+  auto updates = make_self_update(ctx.main_window, std::chrono::milliseconds(20));
   hl::LauncherUpdateInfo update;
   update.version = "0.4.1";
   main->show();
-  lifecycle::start_deferred_hand_off(runtime, services, ctx.main_window, update,
-                                     std::chrono::milliseconds(20));
-  ASSERT_TRUE(h::wait_until([&] { return !flows.empty(); }));
-  EXPECT_EQ(flows, (std::vector<std::string>{"0.4.1 hidden"}));
+  updates->hand_off_later(update);
+  EXPECT_FALSE(updates->window_open());
+  ASSERT_TRUE(h::wait_until([&] { return updates->window_open(); }));
   EXPECT_TRUE(main->is_hidden());
+  EXPECT_EQ(take_updater_window(*updates), (std::vector<std::string>{"0.4.1 hidden"}));
 }
 
 TEST_F(Shell, ShowWithALaunchIdSelectsAndPlaysTheGame) {

@@ -18,7 +18,7 @@
 #include "core/downloader/verify.h"
 #include "core/installer/staging.h"
 #include "core/runtime.h"
-#include "core/updater.h"
+#include "core/self_update.h"
 #include "support/content_fixture.h"
 #include "support/devserver.h"
 #include "support/temp_dir.h"
@@ -245,10 +245,10 @@ TEST(DemoUpdateServer, OffersThePublishedPackageAsTheNextVersionOverTls) {
   ASSERT_EQ(published.status, 0) << published.output;
   EXPECT_EQ(published.output, "0.3.20\n");
 
-  updater::UpdateSource source;
+  self_update::UpdateSource source;
   source.base_url = server.base_url();
   source.ca_file = tls / "ca.pem";
-  auto found = updater::fetch_manifest(source);
+  auto found = self_update::fetch_manifest(source);
   ASSERT_TRUE(found) << found.error().chain();
   ASSERT_TRUE(found->has_value());
   EXPECT_EQ((*found)->version, "0.3.20");
@@ -256,7 +256,7 @@ TEST(DemoUpdateServer, OffersThePublishedPackageAsTheNextVersionOverTls) {
   EXPECT_EQ((*found)->size, std::string("the launcher's bytes").size());
   // Without the demo CA the same server is not trusted.
   source.ca_file.reset();
-  EXPECT_FALSE(updater::fetch_manifest(source));
+  EXPECT_FALSE(self_update::fetch_manifest(source));
 }
 
 // The demo configuration names the update server and its CA file when run.sh gives them, and

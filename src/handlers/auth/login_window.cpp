@@ -327,9 +327,7 @@ void complete_sign_in(const LoginContext& context, const std::string& token,
 
 void refresh_library_for_session(const HandlerContext& ctx, const ui::MainWindow& main) {
   if (ctx.services->refresh_library_view) {
-    // A copy: the window is written without the AppState lock.
-    const AppStateData data = ctx.app_state->with([](AppStateData& d) { return d; });
-    ctx.services->refresh_library_view(main, data);
+    ctx.services->refresh_library_view(main, library_view(*ctx.app_state));
   }
   if (ctx.services->reload_catalog) ctx.services->reload_catalog(ctx.app_state, ctx.main_window);
 }

@@ -16,6 +16,7 @@
 #include "core/content/marker.h"
 #include "core/content_api.h"
 #include "core/launch/launch_options.h"
+#include "core/library/library.h"
 #include "core/logging/logging.h"
 #include "game_session/process.h"
 #include "handlers/frame/main_menu.h"
@@ -370,7 +371,7 @@ void fill(WindowEntry& e) {
   if (e.ctx.runtime == nullptr) return apply_folder_facts(e.game_id, serial, folder_facts(*s.dir));
   (void)e.ctx.runtime->spawn_blocking([dir = *s.dir, id = e.game_id, serial] {
     ui::post([id, serial, facts = folder_facts(dir)] { apply_folder_facts(id, serial, facts); });
-    std::string size = core::text::format_disk_size(measure_install_size(dir));
+    std::string size = core::text::format_disk_size(core::library::measure_install_size(dir));
     ui::post([id, serial, size = std::move(size)] {
       WindowEntry* e = entry_of(id);
       if (e != nullptr && e->fill_serial == serial) e->window.set_install_size_text(size);
@@ -379,30 +380,6 @@ void fill(WindowEntry& e) {
 }
 
 }  // namespace
-
-std::uint64_t measure_install_size(const fs::path& folder) {
-  std::uint64_t total = 0;
-  std::vector<fs::path> pending{folder};
-  while (!pending.empty()) {
-    const fs::path dir = std::move(pending.back());
-    pending.pop_back();
-    std::error_code ec;
-    fs::directory_iterator it(dir, ec);
-    if (ec) continue;
-    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-      if (ec) break;
-      const fs::file_status st = it->symlink_status(ec);
-      if (ec || fs::is_symlink(st)) continue;
-      if (fs::is_directory(st)) {
-        pending.push_back(it->path());
-      } else if (fs::is_regular_file(st)) {
-        const auto size = it->file_size(ec);
-        if (!ec) total += size;
-      }
-    }
-  }
-  return total;
-}
 
 std::string free_space_text(const fs::path& folder) {
   const auto space = core::config::disk_space(folder);

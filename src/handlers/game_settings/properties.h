@@ -29,9 +29,6 @@ inline constexpr std::string_view kMeasuringText = "Calculando...";
 inline constexpr std::string_view kSignInForBetasText = "Entre na sua conta para ver as betas.";
 inline constexpr std::string_view kLoadBetasFailedPrefix = "Não foi possível carregar as betas: ";
 
-// The logical size of the files under `folder`; links are neither followed nor counted, and
-// what cannot be listed or read is skipped. 0 for a missing folder. Blocking.
-std::uint64_t measure_install_size(const std::filesystem::path& folder);
 // "<free> livres de <total>" of the volume that holds `folder`; empty when unknown.
 std::string free_space_text(const std::filesystem::path& folder);
 // Creates the folder (with its parents; errors ignored) and opens it in the file manager.

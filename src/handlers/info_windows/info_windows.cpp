@@ -15,11 +15,11 @@
 #include "platform/atomic_file.h"
 #include "platform/executable.h"
 #include "platform/system_info.h"
+#include "self_update/self_update.h"
 #include "ui/post.h"
 #include "ui/row_model.h"
 #include "ui/system_info_row.h"
 #include "ui/window_buttons.h"
-#include "updater/updater.h"
 #include "version.h"
 
 namespace halvolauncher::handlers::info_windows {
@@ -98,8 +98,7 @@ void copy_report(const ui::SystemInfoWindow& w) {
     set_status(w, kCopyFailedText, true);
 }
 
-void fill_about_update(const ui::AboutWindow& w, const SharedSlot<LauncherUpdateInfo>& slot) {
-  auto pending = slot ? slot->get() : std::nullopt;
+void fill_about_update(const ui::AboutWindow& w, const std::optional<LauncherUpdateInfo>& pending) {
   w.set_update_available(pending.has_value());
   w.set_update_status(pending ? "Nova versão disponível: v" + pending->version
                               : std::string(kNoPendingText));
@@ -132,7 +131,7 @@ void show_about_window(const HandlerContext& ctx) {
     created->on_open_link([](const std::string& key) { frame::open_url(about_link(key)); });
     created->on_check_for_updates([weak] {
       if (auto w = weak.upgrade()) w->hide();
-      updater::check_now(updater::context_of(current()));
+      if (auto updates = current().self_update) updates->check_now();
     });
     created->on_open_system_info([] { show_system_info_window(current()); });
     s.about = *created;
@@ -141,11 +140,11 @@ void show_about_window(const HandlerContext& ctx) {
   const ui::AboutWindow& w = *s.about;
   w.set_version(kVersion);
   w.set_platform(platform_text());
-  fill_about_update(w, ctx.pending_update_slot);
+  fill_about_update(w, ctx.self_update ? ctx.self_update->pending() : std::nullopt);
   show_window(w.window(), w);
 }
 
-void refresh_about_update(const SharedSlot<LauncherUpdateInfo>& pending) {
+void refresh_about_update(const std::optional<LauncherUpdateInfo>& pending) {
   if (auto& about = window_slots().about) fill_about_update(*about, pending);
 }
 
@@ -222,6 +221,7 @@ std::optional<ui::SystemInfoWindow> system_info_window() { return window_slots()
 void register_main_window_callbacks(const ui::MainWindow& main, const HandlerContext& ctx) {
   main.on_open_about([ctx] { show_about_window(ctx); });
   main.on_open_system_info([ctx] { show_system_info_window(ctx); });
+  if (ctx.self_update) ctx.self_update->on_pending_changed(refresh_about_update);
 }
 
 }  // namespace halvolauncher::handlers::info_windows

@@ -34,8 +34,8 @@ std::string about_link(std::string_view key);
 std::string platform_text();
 
 void show_about_window(const HandlerContext& ctx);
-// The About window's update properties from the pending-update slot, when the window exists.
-void refresh_about_update(const SharedSlot<LauncherUpdateInfo>& pending);
+// The About window's update properties from the pending update, when the window exists.
+void refresh_about_update(const std::optional<LauncherUpdateInfo>& pending);
 void show_system_info_window(const HandlerContext& ctx);
 // Marks the window busy and collects the report again.
 void refresh_system_info(const ui::SystemInfoWindow& window, const HandlerContext& ctx);
@@ -49,7 +49,8 @@ core::Result<std::filesystem::path> save_system_report(const std::string& text,
 std::optional<ui::AboutWindow> about_window();
 std::optional<ui::SystemInfoWindow> system_info_window();
 
-// MainWindow::on_open_about and on_open_system_info.
+// MainWindow::on_open_about and on_open_system_info; the About window's update line follows the
+// pending update of ctx.self_update.
 void register_main_window_callbacks(const ui::MainWindow& main, const HandlerContext& ctx);
 
 }  // namespace halvolauncher::handlers::info_windows

@@ -13,6 +13,7 @@
 #include "handlers/library/download.h"
 #include "handlers/library/play.h"
 #include "handlers/library/view.h"
+#include "self_update/self_update.h"
 
 namespace halvolauncher::handlers::library {
 namespace {
@@ -24,8 +25,7 @@ constexpr core::logging::Logger kDownloadsLogger{"halvolauncher::handlers::downl
 void refresh_view(const SharedLibrary& lib, const ui::MainWindow& w) {
   auto services = lib->services.lock();
   if (!services || !services->refresh_library_view) return;
-  std::lock_guard lock(lib->state->mutex);
-  services->refresh_library_view(w, lib->state->data);
+  services->refresh_library_view(w, library_view(*lib->state));
 }
 
 // A selection writes the changed rows and the panel only, then the selected game's pictures; the
@@ -33,16 +33,10 @@ void refresh_view(const SharedLibrary& lib, const ui::MainWindow& w) {
 void show_selected(const SharedLibrary& lib, const ui::MainWindow& w) {
   auto services = lib->services.lock();
   if (!services || !services->refresh_library_view) return;
-  bool shown = false;
-  {
-    std::lock_guard lock(lib->state->mutex);
-    shown = show_selection(w, lib->state->data, lib->runtime);
-    if (shown)
-      game_settings::refresh_block_reasons(lib->state->data);
-    else
-      services->refresh_library_view(w, lib->state->data);
-  }
-  if (shown && services->load_selected_game_images) services->load_selected_game_images(w);
+  const bool shown = show_selection(w, selection_view(*lib->state), lib->runtime);
+  if (!shown) return refresh_view(lib, w);
+  game_settings::refresh_block_reasons(lib->state);
+  if (services->load_selected_game_images) services->load_selected_game_images(w);
 }
 
 void reload_achievements(const SharedLibrary& lib) {
@@ -79,8 +73,8 @@ void finish_uninstall(const SharedLibrary& lib, const std::string& id, const fs:
 void install_services(Services& services, const HandlerContext& ctx,
                       core::http::ClientOptions http) {
   services.refresh_library_view = [load = services.load_model_images, runtime = ctx.runtime](
-                                      const ui::MainWindow& main, const AppStateData& data) {
-    refresh_library_view(main, data, runtime);
+                                      const ui::MainWindow& main, const LibraryView& view) {
+    refresh_library_view(main, view, runtime);
     if (load) load(main);
   };
   SharedLibrary lib = make_library(ctx, std::move(http));
@@ -177,16 +171,15 @@ void verify_selected_game(const SharedLibrary& lib) {
   if (auto w = lib->main.upgrade(); w && !refused.empty()) w->set_game_status_message(refused);
 }
 
-void refresh_library(const SharedLibrary& lib, const SharedSlot<LauncherUpdateInfo>& pending) {
-  auto services = lib->services.lock();
+void refresh_library(const SharedLibrary& lib,
+                     const std::shared_ptr<self_update::SelfUpdate>& updates) {
   // A found launcher update is offered instead of a new search.
-  if (pending && pending->has_value()) {
-    if (services && services->update_check_now) services->update_check_now();
+  if (updates && updates->pending()) {
+    updates->check_now();
     return;
   }
   reload_catalog(lib);
-  if (services && services->update_check_with_notice && lib->main.upgrade())
-    services->update_check_with_notice();
+  if (updates && lib->main.upgrade()) updates->check_with_notice();
 }
 
 void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx,
@@ -205,7 +198,7 @@ void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx,
   }
   main.on_select_game([lib](const std::string& id) { select_game(lib, id); });
   main.on_play_game([lib, ctx, host = std::move(host), http] { play_game(lib, ctx, host, http); });
-  main.on_start_download([lib](const std::string& id) { downloads::start_queued(lib, id); });
+  main.on_start_download([lib](const std::string& id) { start_queued(lib, id); });
   main.on_toggle_download_pause([lib] { toggle_pause(lib); });
   main.on_cancel_download([lib] { cancel_download(lib); });
   main.on_open_game_folder([lib] { open_game_folder(lib); });
@@ -217,30 +210,20 @@ void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx,
       w->set_current_page(4);
     }
   });
-  main.on_refresh_library(
-      [lib, pending = ctx.pending_update_slot] { refresh_library(lib, pending); });
+  main.on_refresh_library([lib, updates = ctx.self_update] { refresh_library(lib, updates); });
 }
 
-}  // namespace halvolauncher::handlers::library
-
-namespace halvolauncher::handlers::downloads {
-namespace {
-
-constexpr core::logging::Logger kLogger{"halvolauncher::handlers::downloads"};
-
-}  // namespace
-
-void start_queued(const library::SharedLibrary& lib, const std::string& game_id) {
+void start_queued(const SharedLibrary& lib, const std::string& game_id) {
   auto w = lib->main.upgrade();
   if (!w) return;
-  kLogger.info("Start game download from queue: " + game_id);
+  kDownloadsLogger.info("Start game download from queue: " + game_id);
   w->set_selected_game_id(game_id);
   w->set_current_page(1);
   lib->state->with([&](AppStateData& d) {
     d.selected_game_id = core::GameId(game_id);
     d.queued_start = d.selected_game_id;
   });
-  library::refresh_selected_game(lib, false);
+  refresh_selected_game(lib, false);
 }
 
-}  // namespace halvolauncher::handlers::downloads
+}  // namespace halvolauncher::handlers::library

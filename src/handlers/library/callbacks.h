@@ -22,7 +22,8 @@ void play_game(const SharedLibrary& lib, const HandlerContext& ctx, const game_s
 void open_game_folder(const SharedLibrary& lib);
 void uninstall_game(const SharedLibrary& lib);
 void verify_selected_game(const SharedLibrary& lib);
-void refresh_library(const SharedLibrary& lib, const SharedSlot<LauncherUpdateInfo>& pending);
+void refresh_library(const SharedLibrary& lib,
+                     const std::shared_ptr<self_update::SelfUpdate>& updates);
 
 // Registers the main window's library and downloads callbacks: select_game, play_game (by the
 // selected game's state; Ready launches through `host`), start_download, toggle_download_pause,
@@ -31,12 +32,8 @@ void refresh_library(const SharedLibrary& lib, const SharedSlot<LauncherUpdateIn
 void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx,
                         game_session::Host host, core::http::ClientOptions http = {});
 
-}  // namespace halvolauncher::handlers::library
-
-namespace halvolauncher::handlers::downloads {
-
 // A start from the download queue: the game becomes the selected one on the library page, its
 // status check runs, and the download starts once its plan is stored.
-void start_queued(const library::SharedLibrary& lib, const std::string& game_id);
+void start_queued(const SharedLibrary& lib, const std::string& game_id);
 
-}  // namespace halvolauncher::handlers::downloads
+}  // namespace halvolauncher::handlers::library

@@ -7,11 +7,7 @@
 #include "base/text.h"
 #include "core/config/library.h"
 #include "core/config/store.h"
-#include "core/content/catalog.h"
-#include "core/content_api.h"
-#include "core/downloader/resume.h"
-#include "core/downloader/verify.h"
-#include "core/installer/staging.h"
+#include "core/library/library.h"
 #include "core/logging/logging.h"
 #include "handlers/game_settings/properties.h"
 #include "handlers/library/download.h"
@@ -24,15 +20,19 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace content = core::content;
-namespace content_api = core::content_api;
-namespace downloader = core::downloader;
 constexpr core::logging::Logger kLogger{kLog};
-constexpr auto kCatalogTimeout = std::chrono::seconds(8);
 
-bool has_entries(const fs::path& dir) {
-  std::error_code ec;
-  fs::directory_iterator it(dir, ec);
-  return !ec && it != fs::directory_iterator();
+PendingAction pending_action_of(core::library::StatusAction action) {
+  switch (action) {
+    case core::library::StatusAction::resume:
+      return PendingAction::resume;
+    case core::library::StatusAction::update:
+      return PendingAction::update;
+    case core::library::StatusAction::install:
+    case core::library::StatusAction::play:
+      break;
+  }
+  return PendingAction::install;
 }
 
 bool owns(const core::config::LauncherConfig& config, const std::string& game_id) {
@@ -79,8 +79,9 @@ void run_check(const SharedLibrary& lib, CheckInput in) {
     d.verifying_games.erase(id);
     game_settings::post_block_reasons(lib->state);
   };
-  auto resolved = resolve_game_manifest(*lib->config_store.secrets, lib->http, in.api_url, in.token,
-                                        in.game_id, in.settings, in.public_url);
+  auto resolved =
+      core::library::resolve_game_manifest(*lib->config_store.secrets, lib->http, in.api_url,
+                                           in.token, in.game_id, in.settings, in.public_url);
   if (!resolved) {
     const std::string chain = resolved.error().chain();
     kLogger.warn("Failed to obtain verified manifest: " + chain, {{"game_id", id}});
@@ -88,7 +89,7 @@ void run_check(const SharedLibrary& lib, CheckInput in) {
     ui::post([lib, game_id = in.game_id, chain] { report_check_failure(lib, game_id, chain); });
     return;
   }
-  content::GameManifest& manifest = resolved->manifest;
+  content::GameManifest manifest = std::move(resolved->manifest);
   const std::string name = core::text::is_blank(in.name) ? manifest.game_name : in.name;
   // A download of the game that started while the manifest was fetched keeps the panel and
   // the state: the check goes on only to its end, where it stores nothing.
@@ -111,67 +112,60 @@ void run_check(const SharedLibrary& lib, CheckInput in) {
         show_verify_progress(w, file, done, total);
     });
   };
-  downloader::VerifyReport report =
-      downloader::verify_local_files(manifest, in.game_dir, in.deep, progress);
+  const auto source = resolved->from_content_api ? core::library::ManifestSource::content_api
+                                                 : core::library::ManifestSource::public_manifest;
+  auto checked = core::library::check_status(in.game_id, std::move(manifest), source, in.game_dir,
+                                             in.staging_dir, in.deep, progress);
   // A refused pass (a manifest path that leads out of the game folder through a link) is a
   // failed check: nothing of it is stored, and its error is what the panel shows.
-  if (report.error || report.end != core::job::JobEnd::done) {
-    const std::string chain =
-        report.error ? report.error->chain() : std::string("A verificação foi interrompida");
+  if (!checked) {
+    const std::string chain = checked.error().chain();
     kLogger.warn("Local file verification refused: " + chain, {{"game_id", id}});
     lib->state->with([&](AppStateData& d) {
       done_verifying(d);
       // No download starts from an earlier plan of a folder that leads elsewhere.
-      if (d.checked_game_id == in.game_id && !d.download_tasks.contains(id)) {
-        d.checked_game_id = core::GameId();
-        d.selected_manifest.reset();
-        d.pending_files.clear();
-      }
+      if (d.game_status && d.game_status->game_id == in.game_id && !d.download_tasks.contains(id))
+        d.game_status.reset();
     });
     ui::post([lib, game_id = in.game_id, chain] { report_check_failure(lib, game_id, chain); });
     return;
   }
 
-  // What an earlier attempt left in staging is not fetched again: the offer names what remains.
-  const bool staged = !report.planned.empty() && has_entries(in.staging_dir);
-  const bool installed = has_entries(in.game_dir);
-  std::uint64_t remaining = report.bytes_to_fetch;
-  if (staged)
-    for (const auto& planned : report.planned)
-      remaining -= std::min(remaining, downloader::staged_bytes(planned, in.staging_dir,
-                                                                manifest.encryption.has_value()));
-
-  std::lock_guard lock(lib->state->mutex);
-  AppStateData& d = lib->state->data;
-  done_verifying(d);
-  // A check that no longer matches the selection, or whose game started downloading meanwhile,
-  // stores and shows nothing.
-  if (d.selected_game_id != in.game_id || d.download_tasks.contains(id)) return;
-  d.selected_manifest = manifest;
-  d.checked_game_id = in.game_id;
-  d.manifest_from_content_api = resolved->from_content_api;
-  if (!report.planned.empty()) {
-    const PendingAction action = pending_action(staged, installed);
-    const std::string size = core::text::format_size(remaining);
-    const std::string label = pending_label(action, size);
-    const bool paused = action == PendingAction::resume;
-    d.action_state = paused ? ActionState::paused : ActionState::can_install;
-    const std::size_t count = report.planned.size();
-    d.pending_files = std::move(report.planned);
-    ui::post_to(lib->main, [count, size, label, paused](const ui::MainWindow& w) {
+  core::library::GameStatus& status = *checked;
+  const bool pending = !status.plan.empty();
+  const std::size_t count = status.plan.size();
+  const std::string size = core::text::format_size(status.size);
+  const PendingAction action = pending_action_of(status.action);
+  const bool paused = action == PendingAction::resume;
+  std::optional<content::GameManifest> prune_with;
+  if (in.deep && !pending) prune_with = status.manifest;
+  bool start_queued = false;
+  const bool stored = lib->state->with([&](AppStateData& d) {
+    done_verifying(d);
+    // A check that no longer matches the selection, or whose game started downloading
+    // meanwhile, stores and shows nothing.
+    if (d.selected_game_id != in.game_id || d.download_tasks.contains(id)) return false;
+    d.game_status = std::move(status);
+    if (pending) {
+      d.action_state = paused ? ActionState::paused : ActionState::can_install;
+      // A start from the download queue waited for this plan.
+      start_queued = d.queued_start == in.game_id;
+    } else {
+      d.action_state = ActionState::ready;
+    }
+    if (d.queued_start == in.game_id) d.queued_start = core::GameId();
+    return true;
+  });
+  if (!stored) return;
+  if (pending) {
+    ui::post_to(lib->main, [count, size, label = pending_label(action, size),
+                            paused](const ui::MainWindow& w) {
       show_files_pending(w, count, size, label, paused);
     });
-    // A start from the download queue waited for this plan.
-    if (d.queued_start == in.game_id) {
-      d.queued_start = core::GameId();
-      ui::post([lib] { start_download(lib); });
-    }
+    if (start_queued) ui::post([lib] { start_download(lib); });
     return;
   }
-  if (in.deep) (void)core::installer::prune_orphans(in.game_dir, manifest);
-  d.action_state = ActionState::ready;
-  d.pending_files.clear();
-  if (d.queued_start == in.game_id) d.queued_start = core::GameId();
+  if (prune_with) (void)core::library::prune_orphans(in.game_dir, *prune_with);
   ui::post_to(lib->main, [](const ui::MainWindow& w) { show_up_to_date(w); });
 }
 
@@ -205,16 +199,7 @@ void reload_catalog(const SharedLibrary& lib) {
   const std::string url =
       catalog_url(lib->state->with([](AppStateData& d) { return d.config.server_url; }));
   (void)lib->runtime->spawn_blocking([lib, url] {
-    core::http::ClientOptions options;
-    options.total_timeout = kCatalogTimeout;
-    options.ca_file = lib->http.ca_file;
-    options.loopback = lib->http.loopback;
-    core::http::Client client(std::move(options));
-    auto response = client.get(url);
-    std::optional<content::GameCatalog> catalog;
-    if (response && response->success() && response->body) {
-      if (auto parsed = content::parse_catalog(*response->body)) catalog = std::move(*parsed);
-    }
+    std::optional<content::GameCatalog> catalog = core::library::fetch_catalog(url, lib->http);
     if (catalog) {
       lib->state->with([&](AppStateData& d) { d.catalog = std::move(*catalog); });
       call_service(*lib, [&](const Services& s) {
@@ -226,27 +211,6 @@ void reload_catalog(const SharedLibrary& lib) {
       refresh_selected_game(lib, false);
     });
   });
-}
-
-std::pair<std::optional<std::string>, std::optional<std::string>> beta_access(
-    core::secrets::Secrets& secrets, std::string_view game_id,
-    const core::config::GameLaunchSettings& settings) {
-  if (settings.branch.empty() || settings.branch == "default") return {std::nullopt, std::nullopt};
-  std::optional<std::string> code = secrets.get_extra("beta:" + std::string(game_id));
-  if (!code && !settings.branch_code_fallback.empty()) code = settings.branch_code_fallback;
-  return {settings.branch, std::move(code)};
-}
-
-core::Result<content_api::ResolvedManifest> resolve_game_manifest(
-    core::secrets::Secrets& secrets, const core::http::ClientOptions& http,
-    const std::string& api_url, const std::string& token, const core::GameId& game_id,
-    const core::config::GameLaunchSettings& settings,
-    const std::optional<std::string>& public_url) {
-  content_api::ContentApiClient client(api_url, token, http);
-  auto [branch, code] = beta_access(secrets, game_id.str(), settings);
-  content_api::ManifestRequest request{game_id, std::string(platform::keys::kContent),
-                                       branch.value_or(std::string()), std::move(code)};
-  return content_api::resolve_manifest(client, request, public_url);
 }
 
 void refresh_selected_game(const SharedLibrary& lib, bool deep) {

@@ -14,9 +14,7 @@
 
 #include "app/handler_context.h"
 #include "core/config/file.h"
-#include "core/content_api.h"
 #include "core/http.h"
-#include "core/secrets.h"
 
 namespace halvolauncher::handlers::library {
 
@@ -46,24 +44,10 @@ std::string catalog_url(const std::string& manifest_url);
 // game run afterwards. Failures are silent: the catalog keeps what it held.
 void reload_catalog(const SharedLibrary& lib);
 
-// The branch and access code of the game's manifest request: none for no branch or "default";
-// the code from the vault ("beta:" + id), else the settings' fallback, else none.
-std::pair<std::optional<std::string>, std::optional<std::string>> beta_access(
-    core::secrets::Secrets& secrets, std::string_view game_id,
-    const core::config::GameLaunchSettings& settings);
-
 // The selected game's status check (deep: every file hashed, orphans pruned when nothing is to
 // fetch). Nothing for a signed-out user, a game not owned or not in the catalog. The check of a
 // game whose download runs only shows that download.
 void refresh_selected_game(const SharedLibrary& lib, bool deep);
-
-// The one manifest path of the status check and the play action: the game's signed manifest for
-// this platform from the content API on the chosen branch (with its access code), else, for the
-// public version, the public manifest of the catalog entry. Blocking.
-core::Result<core::content_api::ResolvedManifest> resolve_game_manifest(
-    core::secrets::Secrets& secrets, const core::http::ClientOptions& http,
-    const std::string& api_url, const std::string& token, const core::GameId& game_id,
-    const core::config::GameLaunchSettings& settings, const std::optional<std::string>& public_url);
 
 // A failed check: CheckFailed and "Falha na conexão com o servidor" with the message.
 void report_check_failure(const SharedLibrary& lib, const core::GameId& game_id,

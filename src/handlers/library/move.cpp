@@ -4,7 +4,7 @@
 
 #include "app/notices.h"
 #include "core/config/library.h"
-#include "core/installer/move_tree.h"
+#include "core/library/library.h"
 #include "core/logging/logging.h"
 #include "handlers/game_settings/maintenance.h"
 #include "handlers/game_settings/properties.h"
@@ -61,7 +61,7 @@ core::Status move_game_install(const HandlerContext& ctx, std::string_view game_
   if (refused) return std::unexpected(*refused);
 
   bool complete = false;
-  core::Status moved = core::installer::copy_game_tree(source, library / id, &complete);
+  core::Status moved = core::library::move_game_folder(source, library / id, &complete);
   auto config =
       ctx.app_state->with([&](AppStateData& d) -> std::optional<core::config::LauncherConfig> {
         d.moving_games.erase(id);
@@ -77,7 +77,7 @@ core::Status move_game_install(const HandlerContext& ctx, std::string_view game_
 
 }  // namespace halvolauncher::handlers::library
 
-namespace halvolauncher::handlers::settings {
+namespace halvolauncher::handlers::library {
 
 void show_move_result(const HandlerContext& ctx, const std::filesystem::path& destination,
                       const std::optional<core::Error>& error) {
@@ -86,19 +86,16 @@ void show_move_result(const HandlerContext& ctx, const std::filesystem::path& de
   w->set_move_busy(false);
   w->set_move_install_dialog_visible(false);
   if (ctx.services->refresh_main_library_folders) ctx.services->refresh_main_library_folders();
-  if (ctx.services->refresh_library_view) {
-    std::lock_guard lock(ctx.app_state->mutex);
-    ctx.services->refresh_library_view(*w, ctx.app_state->data);
-  }
+  if (ctx.services->refresh_library_view)
+    ctx.services->refresh_library_view(*w, library_view(*ctx.app_state));
   using notices::NoticeKind;
   if (error)
-    notices::show_notification(*ctx.notices, *w, "Falha ao Mover Jogo",
-                               downloads::failure_text(*error), "", NoticeKind::error,
-                               notices::kLauncherIcon);
+    notices::show_notification(*ctx.notices, *w, "Falha ao Mover Jogo", failure_text(*error), "",
+                               NoticeKind::error, notices::kLauncherIcon);
   else
     notices::show_notification(*ctx.notices, *w, "Jogo Movido com Sucesso",
                                "Instalação transferida para " + destination.string(), "",
                                NoticeKind::success, notices::kLauncherIcon);
 }
 
-}  // namespace halvolauncher::handlers::settings
+}  // namespace halvolauncher::handlers::library

@@ -26,7 +26,7 @@ core::Status move_game_install(const HandlerContext& ctx, std::string_view game_
 
 }  // namespace halvolauncher::handlers::library
 
-namespace halvolauncher::handlers::settings {
+namespace halvolauncher::handlers::library {
 
 // UI thread, after a move: closes the dialog, refreshes the library-folder rows
 // (refresh_main_library_folders) and the library view with the selected game's label, and shows the
@@ -34,4 +34,4 @@ namespace halvolauncher::handlers::settings {
 void show_move_result(const HandlerContext& ctx, const std::filesystem::path& destination,
                       const std::optional<core::Error>& error);
 
-}  // namespace halvolauncher::handlers::settings
+}  // namespace halvolauncher::handlers::library

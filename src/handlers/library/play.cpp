@@ -5,11 +5,12 @@
 #include "core/config/library.h"
 #include "core/content/catalog.h"
 #include "core/content/marker.h"
-#include "core/content_api.h"
+#include "core/library/library.h"
 #include "core/logging/logging.h"
 #include "core/secrets.h"
 #include "game_session/session.h"
 #include "handlers/library/catalog.h"
+#include "handlers/library/view.h"
 #include "platform/keys.h"
 
 namespace halvolauncher::handlers::library {
@@ -29,9 +30,7 @@ void launch(const PlayTarget& target, const content::GameManifest& manifest, con
 void show_start_failure(const ui::MainWindow& w, const std::string& message) {
   w.set_game_status_title(std::string(gs::kStartFailedTitle));
   w.set_game_status_message(message);
-  w.set_game_action_label(std::string(gs::kPlayButton));
-  w.set_game_action_enabled(true);
-  w.set_game_action_kind("play");
+  show_action(w, ActionButton::play);
 }
 
 }  // namespace
@@ -58,7 +57,7 @@ std::optional<PlayTarget> play_target(const AppStateData& d) {
     t.public_url = content::platform_manifest_url(*entry, d.config.server_url);
   }
   // The last status check's manifest, when it was of this game.
-  if (d.checked_game_id == t.game_id) t.manifest = d.selected_manifest;
+  if (d.game_status && d.game_status->game_id == t.game_id) t.manifest = d.game_status->manifest;
   t.api_url = d.config.api_url;
   t.token = d.config.auth_token.value_or(std::string());
   if (auto s = d.config.game_settings.find(t.game_id.str()); s != d.config.game_settings.end())
@@ -69,8 +68,9 @@ std::optional<PlayTarget> play_target(const AppStateData& d) {
 core::Result<content::GameManifest> fetch_game_manifest(const PlayTarget& target,
                                                         core::secrets::Secrets& secrets,
                                                         const core::http::ClientOptions& options) {
-  auto resolved = resolve_game_manifest(secrets, options, target.api_url, target.token,
-                                        target.game_id, target.settings, target.public_url);
+  auto resolved =
+      core::library::resolve_game_manifest(secrets, options, target.api_url, target.token,
+                                           target.game_id, target.settings, target.public_url);
   if (!resolved) return std::unexpected(resolved.error());
   return std::move(resolved->manifest);
 }
@@ -103,8 +103,11 @@ void play_selected_game(const HandlerContext& ctx, const gs::Host& host,
       }
       const bool still_selected = state->with([&](AppStateData& d) {
         if (d.selected_game_id != target.game_id) return false;
-        d.selected_manifest = *manifest;
-        d.checked_game_id = target.game_id;
+        if (!d.game_status || d.game_status->game_id != target.game_id) {
+          d.game_status.emplace();
+          d.game_status->game_id = target.game_id;
+        }
+        d.game_status->manifest = *manifest;
         return true;
       });
       if (still_selected) launch(target, *manifest, host);

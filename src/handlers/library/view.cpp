@@ -13,6 +13,7 @@
 #include "core/config/library.h"
 #include "core/config/store.h"
 #include "core/content/catalog.h"
+#include "core/library/library.h"
 #include "platform/keys.h"
 #include "ui/library_game_item.h"
 #include "ui/row_model.h"
@@ -23,12 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 namespace content = core::content;
 using LibraryModel = ui::RowModel<ui::LibraryGameItem>;
-
-bool has_entries(const fs::path& dir) {
-  std::error_code ec;
-  fs::directory_iterator it(dir, ec);
-  return !ec && it != fs::directory_iterator();
-}
 
 // Compared component by component, so that a trailing separator does not matter.
 bool same_path(const fs::path& a, const fs::path& b) {
@@ -205,7 +200,7 @@ void show_empty_state(const ui::MainWindow& main) {
 
 bool is_installed(const core::config::LauncherConfig& config, std::string_view game_id) {
   auto dir = core::config::game_dir(config, game_id);
-  return dir && has_entries(*dir);
+  return dir && core::library::has_entries(*dir);
 }
 
 std::string library_folder_label(const core::config::LauncherConfig& config,
@@ -221,7 +216,7 @@ std::string library_folder_label(const core::config::LauncherConfig& config,
   return core::text::decode_utf8_lossy(last);
 }
 
-void refresh_library_view(const ui::MainWindow& main, const AppStateData& data,
+void refresh_library_view(const ui::MainWindow& main, const LibraryView& data,
                           core::runtime::Runtime* runtime) {
   const auto& config = data.config;
   const std::vector<std::string>* owned = owned_ids(config);
@@ -279,7 +274,7 @@ void refresh_library_view(const ui::MainWindow& main, const AppStateData& data,
   });
 }
 
-bool show_selection(const ui::MainWindow& main, const AppStateData& data,
+bool show_selection(const ui::MainWindow& main, const LibraryView& data,
                     core::runtime::Runtime* runtime) {
   LibraryModel* model = library_model(main);
   const std::string& selected = data.selected_game_id.str();
@@ -329,12 +324,36 @@ bool show_selection(const ui::MainWindow& main, const AppStateData& data,
 
 void post_refresh_library_view(
     const ui::Weak<ui::MainWindow>& main, const SharedAppState& state,
-    std::function<void(const ui::MainWindow&, const AppStateData&)> refresh) {
+    std::function<void(const ui::MainWindow&, const LibraryView&)> refresh) {
   if (!refresh) return;
   ui::post_to(main, [state, refresh = std::move(refresh)](const ui::MainWindow& w) {
-    std::lock_guard lock(state->mutex);
-    refresh(w, state->data);
+    refresh(w, library_view(*state));
   });
+}
+
+ActionLook action_look(ActionButton button) {
+  switch (button) {
+    case ActionButton::play:
+      return {"JOGAR", "play"};
+    case ActionButton::install:
+      return {"INSTALAR", "download"};
+    case ActionButton::resume:
+      return {"RETOMAR", "download"};
+    case ActionButton::retry:
+      return {"TENTAR NOVAMENTE", "download"};
+    case ActionButton::pause:
+      return {"PAUSAR", "cancel"};
+    case ActionButton::unavailable:
+      break;
+  }
+  return {"INDISPONÍVEL", "secondary"};
+}
+
+void show_action(const ui::MainWindow& main, ActionButton button, const std::string& label) {
+  const ActionLook look = action_look(button);
+  main.set_game_action_label(label.empty() ? std::string(look.label) : label);
+  main.set_game_action_kind(std::string(look.kind));
+  main.set_game_action_enabled(button != ActionButton::unavailable);
 }
 
 void show_checking_updates(const ui::MainWindow& main, bool deep) {
@@ -354,9 +373,7 @@ void show_version_unavailable(const ui::MainWindow& main, const std::string& gam
   main.set_game_status_title("Versão não disponível");
   main.set_game_status_message("O jogo " + game_name + " ainda não possui versão para " + key +
                                ".");
-  main.set_game_action_label("INDISPONÍVEL (" + key + ")");
-  main.set_game_action_kind("secondary");
-  main.set_game_action_enabled(false);
+  show_action(main, ActionButton::unavailable, "INDISPONÍVEL (" + key + ")");
   main.set_verify_active(false);
 }
 
@@ -373,27 +390,21 @@ void show_files_pending(const ui::MainWindow& main, std::size_t count, const std
   main.set_download_paused(paused);
   main.set_game_status_title(std::to_string(count) + " arquivos pendentes para download");
   main.set_game_status_message("Tamanho total do download: " + size);
-  main.set_game_action_label(label);
-  main.set_game_action_kind("download");
-  main.set_game_action_enabled(true);
+  show_action(main, ActionButton::install, label);
 }
 
 void show_up_to_date(const ui::MainWindow& main) {
   main.set_verify_active(false);
   main.set_game_status_title("Todos os arquivos atualizados!");
   main.set_game_status_message("Pronto para iniciar");
-  main.set_game_action_label("JOGAR");
-  main.set_game_action_kind("play");
-  main.set_game_action_enabled(true);
+  show_action(main, ActionButton::play);
 }
 
 void show_connection_failed(const ui::MainWindow& main, const std::string& message) {
   main.set_verify_active(false);
   main.set_game_status_title("Falha na conexão com o servidor");
   main.set_game_status_message(message);
-  main.set_game_action_label("TENTAR NOVAMENTE");
-  main.set_game_action_kind("download");
-  main.set_game_action_enabled(true);
+  show_action(main, ActionButton::retry);
 }
 
 void show_verify_progress(const ui::MainWindow& main, const std::string& file, std::uint64_t done,
@@ -414,9 +425,7 @@ void show_download_running(const ui::MainWindow& main) {
     main.set_game_status_title(st.download_status_text().toStdString());
     main.set_game_status_message(st.download_status_message().toStdString());
   }
-  main.set_game_action_label("PAUSAR");
-  main.set_game_action_kind("cancel");
-  main.set_game_action_enabled(true);
+  show_action(main, ActionButton::pause);
 }
 
 PendingAction pending_action(bool staging_has_entries, bool game_has_entries) {

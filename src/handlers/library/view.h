@@ -30,26 +30,40 @@ bool is_installed(const core::config::LauncherConfig& config, std::string_view g
 std::string library_folder_label(const core::config::LauncherConfig& config,
                                  std::string_view game_id);
 
-// Under the AppState lock (the caller holds it): the rows of the owned catalog games (updated in
-// place), the counts and the selected game's panel. The pictures are not loaded here. The install
-// checks (the rows' "Instalado", the selected game's installed flag and library folder) read the
-// disk: with a runtime they run on its blocking pool and their result is posted to the window
-// (a row shows its last known status meanwhile); without one they run here.
-void refresh_library_view(const ui::MainWindow& main, const AppStateData& data,
+// From a copy of the state taken under the lock (library_view): the rows of the owned catalog
+// games (updated in place), the counts and the selected game's panel. The pictures are not loaded
+// here. The install checks (the rows' "Instalado", the selected game's installed flag and library
+// folder) read the disk: with a runtime they run on its blocking pool and their result is posted to
+// the window (a row shows its last known status meanwhile); without one they run here.
+void refresh_library_view(const ui::MainWindow& main, const LibraryView& view,
                           core::runtime::Runtime* runtime = nullptr);
 
-// A selection change under the AppState lock (the caller holds it): when the rows hold the
+// A selection change, from a copy of the state (selection_view): when the rows hold the
 // stored selected game and the catalog has it, only the rows whose selection flag changes, the
 // panel and that game's row status are written, the install check covering that game alone (on
 // the runtime's blocking pool when given, its result posted). False, with nothing written, when
 // the rows do not hold it: the whole view is refreshed instead.
-bool show_selection(const ui::MainWindow& main, const AppStateData& data,
+bool show_selection(const ui::MainWindow& main, const LibraryView& view,
                     core::runtime::Runtime* runtime = nullptr);
 
-// Posted form: locks the state and runs `refresh` (the Services entry) for the window.
+// Posted form: copies the view out of the state and runs `refresh` (the Services entry) with it.
 void post_refresh_library_view(
     const ui::Weak<ui::MainWindow>& main, const SharedAppState& state,
-    std::function<void(const ui::MainWindow&, const AppStateData&)> refresh);
+    std::function<void(const ui::MainWindow&, const LibraryView&)> refresh);
+
+// The selected game's action button: one label and kind per button, written only through
+// show_action.
+enum class ActionButton { play, install, resume, retry, pause, unavailable };
+struct ActionLook {
+  std::string_view label;
+  std::string_view kind;
+};
+// "JOGAR" play, "INSTALAR" download, "RETOMAR" download, "TENTAR NOVAMENTE" download, "PAUSAR"
+// cancel, "INDISPONÍVEL" secondary.
+ActionLook action_look(ActionButton button);
+// Writes the button's label (`label` instead when given), kind and enabled flag (every button but
+// unavailable is enabled).
+void show_action(const ui::MainWindow& main, ActionButton button, const std::string& label = {});
 
 // The status updates of the selected game's status check; each writes a fixed set of properties.
 void show_checking_updates(const ui::MainWindow& main, bool deep);

@@ -415,7 +415,7 @@ void move_install_task(const HandlerContext& ctx, const std::string& game_id,
       // The job itself failed: the outcome still reaches the dialog.
       error = core::Error(std::string(kMoveJobFailedText) + e.what());
     }
-    ui::post([ctx, destination, error] { show_move_result(ctx, destination, error); });
+    ui::post([ctx, destination, error] { library::show_move_result(ctx, destination, error); });
   });
 }
 

@@ -50,8 +50,7 @@ core::config::LauncherConfig store_user(const HandlerContext& ctx,
 
 void refresh_library(const ui::MainWindow& main, const HandlerContext& ctx) {
   if (!ctx.services->refresh_library_view) return;
-  std::lock_guard lock(ctx.app_state->mutex);
-  ctx.services->refresh_library_view(main, ctx.app_state->data);
+  ctx.services->refresh_library_view(main, library_view(*ctx.app_state));
 }
 
 }  // namespace

@@ -71,10 +71,8 @@ void apply_redeem_result(const ui::MainWindow& main, const HandlerContext& ctx,
   main.set_redeem_success_text(calls::redeem_success_text(*result));
   if (config) {
     auth::apply_account_state(main, *config, true);
-    if (ctx.services->refresh_library_view) {
-      std::lock_guard lock(ctx.app_state->mutex);
-      ctx.services->refresh_library_view(main, ctx.app_state->data);
-    }
+    if (ctx.services->refresh_library_view)
+      ctx.services->refresh_library_view(main, library_view(*ctx.app_state));
   }
   kLogger.info("Código resgatado (" + result->kind + ")");
 }

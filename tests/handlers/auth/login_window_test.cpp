@@ -410,7 +410,6 @@ TEST_F(LoginWindowHandlers, ClosingTheLoginWindowQuitsTheLauncher) {
   lc.main_window = main.as_weak();
   lc.app_state = context.handlers.app_state;
   lc.presence_slot = context.handlers.presence_slot;
-  lc.pending_update_slot = context.handlers.pending_update_slot;
   lifecycle->init(lc);
   context.handlers.lifecycle = lifecycle;
   context.window->clear();

@@ -9,6 +9,7 @@
 #include "handlers/friends/state.h"
 #include "handlers/friends/sync.h"
 #include "lifecycle/lifecycle.h"
+#include "self_update/self_update.h"
 #include "social_fixture.h"
 
 namespace friends = halvolauncher::handlers::friends;
@@ -232,14 +233,25 @@ TEST_F(Friends, LauncherProfileAndMinimiseButtons) {
   main.emplace(std::move(*shown_main));
   ctx.main_window = main->as_weak();
   sign_in("alice", "alice123");
-  int update_checks = 0;
-  services->background_update_check = [&] { ++update_checks; };
+  // The update checks go to the devserver, which counts them.
+  auto update_checks = [&] {
+    int n = 0;
+    for (const auto& request : server.requests())
+      if (request["path"] == "/launcher/version.json") ++n;
+    return n;
+  };
   auto life = std::make_shared<hl::lifecycle::Lifecycle>();
+  auto updates =
+      hl::self_update::SelfUpdate::create({ctx.main_window, life, ctx.notices, &runtime});
+  hl::core::self_update::UpdateSource source;
+  source.base_url = server.base_url();
+  source.loopback = true;
+  updates->set_source(source);
   hl::lifecycle::LifecycleContext lc;
   lc.main_window = ctx.main_window;
   lc.app_state = ctx.app_state;
   lc.presence_slot = ctx.presence_slot;
-  lc.pending_update_slot = ctx.pending_update_slot;
+  lc.self_update = updates;
   lc.services = services;
   life->init(lc);
   ctx.lifecycle = life;
@@ -272,10 +284,11 @@ TEST_F(Friends, LauncherProfileAndMinimiseButtons) {
     main->window()->hide();
     main->set_current_page(1);
     profiles.clear();
-    const int checks_before = update_checks;
+    const int checks_before = update_checks();
+    life->set_last_update_check_age_for_testing(std::nullopt);
     c.press();
     EXPECT_TRUE(main->window()->isVisible());
-    EXPECT_EQ(update_checks, checks_before + 1);
+    EXPECT_TRUE(halvotest::ui::wait_until([&] { return update_checks() == checks_before + 1; }));
     EXPECT_EQ(profiles, c.profiles);
   }
   EXPECT_FALSE(w.window()->windowStates() & Qt::WindowMinimized);

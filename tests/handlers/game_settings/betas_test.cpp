@@ -183,8 +183,8 @@ TEST_P(BetaChoice, TheChosenBetaKeepsItsCodeAndTheLibraryOffersItsBuild) {
       [&] { return main.state().game_action_label().startsWith("INSTALAR ("); }, 30000))
       << main.state().game_status_message().toStdString();
   ctx.app_state->with([](hl::AppStateData& d) {
-    ASSERT_TRUE(d.selected_manifest.has_value());
-    EXPECT_EQ(d.selected_manifest->version, "2.0.0");
+    ASSERT_TRUE(d.game_status.has_value());
+    EXPECT_EQ(d.game_status->manifest.version, "2.0.0");
   });
   bool asked = false;
   for (const auto& r : server().requests())

@@ -14,6 +14,7 @@
 
 #include "core/runtime.h"
 #include "core/system_info.h"
+#include "self_update/self_update.h"
 #include "support/temp_dir.h"
 #include "support/temp_home.h"
 #include "support/ui/harness.h"
@@ -52,6 +53,14 @@ class InfoWindows : public ::testing::Test {
     ctx.app_state = hl::make_app_state(cfg, {}, core::GameId("alpha"));
     ctx.main_window = main->as_weak();
     ctx.runtime = &runtime;
+    // Its checks and downloads fail at once: nothing listens on its address.
+    ctx.self_update =
+        hl::self_update::SelfUpdate::create({ctx.main_window, {}, ctx.notices, &runtime});
+    core::self_update::UpdateSource nowhere;
+    nowhere.base_url = "https://127.0.0.1:1";
+    nowhere.loopback = true;
+    ctx.self_update->set_source(nowhere);
+    info::register_main_window_callbacks(*main, ctx);
     QDesktopServices::setUrlHandler("file", &files, "open");
     QDesktopServices::setUrlHandler("https", &links, "open");
   }
@@ -60,6 +69,7 @@ class InfoWindows : public ::testing::Test {
     QDesktopServices::unsetUrlHandler("https");
     if (auto w = info::about_window()) w->hide();
     if (auto w = info::system_info_window()) w->hide();
+    if (auto w = ctx.self_update->open_window()) w->state().raise_open_launcher();
     runtime.shutdown(5s);
   }
 
@@ -88,10 +98,9 @@ TEST_F(InfoWindows, AboutValuesLinksAndPendingUpdate) {
             "Versão 0.3.19  •  " + info::platform_text());
   EXPECT_FALSE(h::find_item(w->window(), QStringLiteral("about_update_now"))->isVisible());
 
-  // While open, the update text follows the pending slot.
-  ctx.pending_update_slot->set(hl::LauncherUpdateInfo{"1.2.3", "", "", "", "", 0});
-  info::refresh_about_update(ctx.pending_update_slot);
-  EXPECT_TRUE(w->get_update_available());
+  // While open, the update text follows the found update.
+  ctx.self_update->set_found(hl::LauncherUpdateInfo{"1.2.3", "", "", "", "", 0});
+  ASSERT_TRUE(h::wait_until([&] { return w->get_update_available(); }));
   EXPECT_EQ(w->get_update_status(), "Nova versão disponível: v1.2.3");
   EXPECT_TRUE(h::find_item(w->window(), QStringLiteral("about_update_now"))->isVisible());
 
@@ -113,6 +122,14 @@ TEST_F(InfoWindows, AboutValuesLinksAndPendingUpdate) {
   ASSERT_TRUE(h::show_and_expose(w->window()));
   h::click(h::find_item(w->window(), QStringLiteral("about_close")));
   EXPECT_TRUE(w->is_hidden());
+
+  // "Atualizar agora" hides the window and opens the updater window for the found update.
+  info::show_about_window(ctx);
+  ASSERT_TRUE(h::show_and_expose(w->window()));
+  h::click(h::find_item(w->window(), QStringLiteral("about_update_now")));
+  EXPECT_TRUE(w->is_hidden());
+  ASSERT_TRUE(ctx.self_update->window_open());
+  EXPECT_EQ(ctx.self_update->open_window()->get_new_version(), "1.2.3");
 }
 
 TEST_F(InfoWindows, SystemReportCollectedSavedAndCopied) {

@@ -35,6 +35,7 @@
 #include "handlers/game_settings/properties.h"
 #include "handlers/library/callbacks.h"
 #include "handlers/library/catalog.h"
+#include "self_update/self_update.h"
 #include "support/game_server.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
@@ -48,7 +49,6 @@ namespace hl = halvolauncher;
 namespace ui = halvolauncher::ui;
 namespace core = halvolauncher::core;
 namespace library = halvolauncher::handlers::library;
-namespace downloads = halvolauncher::handlers::downloads;
 namespace gset = halvolauncher::handlers::game_settings;
 namespace h = halvotest::ui;
 namespace fs = std::filesystem;
@@ -339,9 +339,10 @@ TEST_F(LibraryContent, TheStatusCheckShowsWhatTheBackendAnswers) {
       std::size_t count = 0;
       std::uint64_t bytes = 0;
       one.app_state->with([&](hl::AppStateData& d) {
-        EXPECT_FALSE(d.manifest_from_content_api);
-        count = d.pending_files.size();
-        for (const auto& f : d.pending_files) bytes += core::downloader::bytes_to_transfer(f);
+        ASSERT_TRUE(d.game_status.has_value());
+        EXPECT_EQ(d.game_status->source, core::installer::ManifestSource::public_manifest);
+        count = d.game_status->plan.size();
+        for (const auto& f : d.game_status->plan) bytes += core::downloader::bytes_to_transfer(f);
       });
       const std::string size = core::text::format_size(bytes);
       expected = std::to_string(count) +
@@ -366,10 +367,7 @@ TEST_F(LibraryContent, APlainPublicReleaseInstallsThroughThePublicFallback) {
   EXPECT_GE(requests_to(std::string("/content/") + kOpen + "/default/"), 1);
 
   // Without the check's manifest, "JOGAR" fetches it the check's way: the public one here.
-  ctx.app_state->with([](hl::AppStateData& d) {
-    d.selected_manifest.reset();
-    d.checked_game_id = core::GameId();
-  });
+  ctx.app_state->with([](hl::AppStateData& d) { d.game_status.reset(); });
   server().clear_requests();
   main.invoke_play_game();
   const fs::path log = hl::game_session::game_log_path(kOpen);
@@ -423,7 +421,7 @@ TEST_F(LibraryContent, FailuresBeforeTheKeyRequestInterruptTheDownload) {
       {"signed out after the check", [](hl::AppStateData& d) { d.config.auth_token.reset(); },
        "Faça login para baixar este jogo"},
       {"an encryption scheme the launcher does not know",
-       [](hl::AppStateData& d) { d.selected_manifest->encryption->scheme = "rot13-cbc"; },
+       [](hl::AppStateData& d) { d.game_status->manifest.encryption->scheme = "rot13-cbc"; },
        "Formato de criptografia não suportado: rot13-cbc"},
   };
   for (const auto& c : cases) {
@@ -431,7 +429,7 @@ TEST_F(LibraryContent, FailuresBeforeTheKeyRequestInterruptTheDownload) {
     wire(config());
     ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
     ctx.app_state->with([&](hl::AppStateData& d) {
-      ASSERT_TRUE(d.selected_manifest && d.selected_manifest->encryption);
+      ASSERT_TRUE(d.game_status && d.game_status->manifest.encryption);
       c.change(d);
     });
     server().clear_requests();
@@ -471,7 +469,9 @@ TEST_F(LibraryContent, AStatusCheckThatAnswersAfterTheSelectionChangedIsDropped)
   h::settle();
   EXPECT_EQ(panel(), shown);
   EXPECT_EQ(action(), hl::ActionState::can_install);
-  EXPECT_EQ(ctx.app_state->with([](hl::AppStateData& d) { return d.checked_game_id.str(); }),
+  EXPECT_EQ(ctx.app_state->with([](hl::AppStateData& d) {
+    return d.game_status ? d.game_status->game_id.str() : std::string();
+  }),
             kOpen);
 }
 
@@ -668,7 +668,8 @@ TEST_F(LibraryContent, AVerificationRefusedByALinkOutIsAFailedCheck) {
     EXPECT_EQ(action(), hl::ActionState::failed);
     EXPECT_EQ(log.count("Local file verification refused"), 1) << log.text();
     // Nothing of the refused pass is kept, and the file behind the link is untouched.
-    ctx.app_state->with([](hl::AppStateData& d) { EXPECT_TRUE(d.pending_files.empty()); });
+    ctx.app_state->with(
+        [](hl::AppStateData& d) { EXPECT_TRUE(!d.game_status || d.game_status->plan.empty()); });
     EXPECT_EQ(halvotest::read_file(outside.path() / "world.dat"), "corrupted");
     fs::remove(game_dir(kLocked) / "data");
   }
@@ -779,7 +780,7 @@ TEST_F(LibraryContent, ARestartResumesWhatStagingHoldsFetchingEachObjectOnce) {
   wire(config({kLarge}), kLarge);
   ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
   std::vector<core::downloader::PlannedFile> plan;
-  ctx.app_state->with([&](hl::AppStateData& d) { plan = d.pending_files; });
+  ctx.app_state->with([&](hl::AppStateData& d) { plan = d.game_status->plan; });
   std::vector<core::content::FileChunk> chunks;
   std::uint64_t to_fetch = 0;
   for (const auto& f : plan) {
@@ -878,7 +879,7 @@ TEST_F(LibraryContent, ANewDownloadStartsWithItsOwnFigures) {
   ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
   std::uint64_t total = 0;
   ctx.app_state->with([&](hl::AppStateData& d) {
-    for (const auto& f : d.pending_files) total += core::downloader::bytes_to_transfer(f);
+    for (const auto& f : d.game_status->plan) total += core::downloader::bytes_to_transfer(f);
   });
   main.invoke_play_game();
   const auto& s = main.state();
@@ -941,25 +942,33 @@ TEST_F(LibraryContent, ThePropertiesWindowFollowsTheGamesWork) {
 }
 
 TEST_F(LibraryContent, RefreshReloadsTheCatalogOrOffersTheFoundLauncherUpdate) {
-  int with_notice = 0;
-  int now = 0;
-  services->update_check_with_notice = [&] { ++with_notice; };
-  services->update_check_now = [&] { ++now; };
+  // The launcher's update checks go to the devserver too.
+  ctx.self_update =
+      hl::self_update::SelfUpdate::create({main.as_weak(), {}, ctx.notices, &runtime});
+  hl::core::self_update::UpdateSource source;
+  source.base_url = server().base_url();
+  source.loopback = true;
+  ctx.self_update->set_source(source);
+  auto manifest_requests = [&] { return requests_to("/launcher/version.json"); };
   wire(config());
   ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
   server().clear_requests();
   main.state().raise_refresh_library();
-  EXPECT_EQ(with_notice, 1);
+  // The notice check: its notice at once, then its request.
+  EXPECT_EQ(str(main.state().notice_message()), "Verificando se há atualizações...");
   EXPECT_TRUE(wait_for([&] { return requests_to("/catalog.json") == 1; }));
+  EXPECT_TRUE(wait_for([&] { return manifest_requests() == 1; }));
   ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
 
-  ctx.pending_update_slot->set(hl::LauncherUpdateInfo{});
+  // A found update: the updater window opens for it instead.
+  ctx.self_update->set_pending(hl::LauncherUpdateInfo{});
   server().clear_requests();
   main.state().raise_refresh_library();
   h::settle(100);
-  EXPECT_EQ(now, 1);
-  EXPECT_EQ(with_notice, 1);
+  EXPECT_TRUE(ctx.self_update->window_open());
+  EXPECT_EQ(manifest_requests(), 0);
   EXPECT_EQ(requests_to("/catalog.json"), 0);
+  if (auto w = ctx.self_update->open_window()) w->state().raise_open_launcher();
 }
 
 TEST_F(LibraryContent, AFailedCommitKeepsTheStagingFolderAndWritesNoMarker) {

@@ -19,7 +19,6 @@
 namespace hl = halvolauncher;
 namespace core = halvolauncher::core;
 namespace library = halvolauncher::handlers::library;
-namespace settings = halvolauncher::handlers::settings;
 namespace fs = std::filesystem;
 
 int main(int argc, char** argv) { return halvotest::ui::run_ui_tests(argc, argv); }
@@ -196,7 +195,7 @@ TEST_F(LibraryMove, AnOldFolderThatCannotBeDeletedFailsTheMoveAfterTheCopy) {
 
   auto services = std::make_shared<hl::Services>();
   ctx.services = services;
-  settings::show_move_result(ctx, second, moved.error());
+  library::show_move_result(ctx, second, moved.error());
   EXPECT_EQ(str(main.state().notice_kind()), "error");
   EXPECT_EQ(str(main.state().notice_title()), "Falha ao Mover Jogo");
   // The notice names the system's reason the folder stays.
@@ -210,7 +209,7 @@ TEST_F(LibraryMove, TheResultClosesTheDialogAndShowsTheOutcome) {
   int folders_refreshed = 0;
   auto services = std::make_shared<hl::Services>();
   services->refresh_main_library_folders = [&] { ++folders_refreshed; };
-  services->refresh_library_view = [&](const hl::ui::MainWindow&, const hl::AppStateData&) {
+  services->refresh_library_view = [&](const hl::ui::MainWindow&, const hl::LibraryView&) {
     ++refreshed;
   };
   ctx.services = services;
@@ -230,7 +229,7 @@ TEST_F(LibraryMove, TheResultClosesTheDialogAndShowsTheOutcome) {
   for (const auto& c : cases) {
     main.set_move_busy(true);
     main.set_move_install_dialog_visible(true);
-    settings::show_move_result(ctx, second, c.error);
+    library::show_move_result(ctx, second, c.error);
     auto& s = main.state();
     EXPECT_FALSE(s.move_busy());
     EXPECT_FALSE(s.move_install_dialog_visible());

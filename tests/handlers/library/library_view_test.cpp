@@ -18,7 +18,6 @@
 
 namespace hl = halvolauncher;
 namespace library = halvolauncher::handlers::library;
-namespace downloads = halvolauncher::handlers::downloads;
 namespace core = halvolauncher::core;
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -97,7 +96,7 @@ TEST_F(LibraryView, RowsFollowTheOwnedCatalogGamesAndTheirFolders) {
   };
   for (const auto& c : cases) {
     hl::AppStateData d = data(c.owned, c.selected);
-    library::refresh_library_view(main, d);
+    library::refresh_library_view(main, hl::library_view(d));
     EXPECT_EQ(rows(), c.rows) << c.what;
     EXPECT_TRUE(main.state().library_has_games()) << c.what;
     EXPECT_EQ(main.state().library_game_count(), static_cast<int>(c.rows.size())) << c.what;
@@ -111,7 +110,7 @@ TEST_F(LibraryView, TheSelectedGamePanelComesFromItsCatalogEntryAndFolder) {
   halvotest::write_file(library_dir / "gamma/run.sh", "x");
   hl::AppStateData d = data(std::vector<std::string>{"alpha", "gamma"}, "gamma");
   main.set_game_status_title("Título anterior");
-  library::refresh_library_view(main, d);
+  library::refresh_library_view(main, hl::library_view(d));
   auto& s = main.state();
   EXPECT_EQ(str(s.selected_game_name()), "Gamma");
   EXPECT_EQ(str(s.selected_game_description()), "Sobre Gamma");
@@ -127,7 +126,7 @@ TEST_F(LibraryView, TheSelectedGamePanelComesFromItsCatalogEntryAndFolder) {
   // A refresh after a selection change updates the rows in place: the model stays the same.
   auto* before = main.get_library_games();
   d.selected_game_id = core::GameId("alpha");
-  library::refresh_library_view(main, d);
+  library::refresh_library_view(main, hl::library_view(d));
   EXPECT_EQ(main.get_library_games(), before);
   EXPECT_EQ(rows(),
             (std::vector<std::string>{"alpha|Alpha|Não instalado|a*", "gamma|Gamma|Instalado|a"}));
@@ -143,7 +142,7 @@ TEST_F(LibraryView, WithARuntimeTheInstallChecksArriveFromItsPool) {
   (void)runtime.spawn_blocking([opened = gate.get_future().share()] { opened.wait(); });
 
   hl::AppStateData d = data(std::vector<std::string>{"alpha", "gamma"}, "alpha");
-  library::refresh_library_view(main, d, &runtime);
+  library::refresh_library_view(main, hl::library_view(d), &runtime);
   // The disk is not read here: the rows wait for the check and the panel claims nothing.
   EXPECT_EQ(rows(), (std::vector<std::string>{"alpha|Alpha||a*", "gamma|Gamma||a"}));
   EXPECT_EQ(main.get_selected_game_id(), "alpha");
@@ -159,10 +158,10 @@ TEST_F(LibraryView, WithARuntimeTheInstallChecksArriveFromItsPool) {
   // while it is installed again, after the inline refresh saw it uninstalled.
   std::promise<void> second_gate;
   (void)runtime.spawn_blocking([opened = second_gate.get_future().share()] { opened.wait(); });
-  library::refresh_library_view(main, d, &runtime);
+  library::refresh_library_view(main, hl::library_view(d), &runtime);
   EXPECT_EQ(rows().front(), "alpha|Alpha|Instalado|a*") << "the last known status stays";
   fs::remove_all(library_dir / "alpha");
-  library::refresh_library_view(main, d);
+  library::refresh_library_view(main, hl::library_view(d));
   EXPECT_EQ(rows().front(), "alpha|Alpha|Não instalado|a*");
   fs::create_directories(library_dir / "alpha");
   halvotest::write_file(library_dir / "alpha/game.bin", "x");
@@ -194,7 +193,7 @@ TEST_F(LibraryView, ASelectionWritesOnlyTheChangedRowsAndShowsWhatAWholeRefreshS
     halvotest::write_file(library_dir / id / "game.bin", "x");
   }
   hl::AppStateData d = data(std::vector<std::string>{"alpha", "beta", "gamma"}, "alpha");
-  library::refresh_library_view(main, d);
+  library::refresh_library_view(main, hl::library_view(d));
   hl::ui::MainWindow whole = hl::ui::MainWindow::create_without_ui();
   auto* model = dynamic_cast<hl::ui::RowModel<hl::ui::LibraryGameItem>*>(main.get_library_games());
   ASSERT_NE(model, nullptr);
@@ -211,8 +210,8 @@ TEST_F(LibraryView, ASelectionWritesOnlyTheChangedRowsAndShowsWhatAWholeRefreshS
   for (const auto& c : cases) {
     d.selected_game_id = core::GameId(c.select);
     touched.clear();
-    ASSERT_TRUE(library::show_selection(main, d)) << c.select;
-    library::refresh_library_view(whole, d);
+    ASSERT_TRUE(library::show_selection(main, hl::selection_view(d))) << c.select;
+    library::refresh_library_view(whole, hl::library_view(d));
     EXPECT_EQ(rows(),
               (std::vector<std::string>{
                   std::string("alpha|Alpha|Instalado|a") + (c.select == "alpha"s ? "*" : ""),
@@ -226,7 +225,7 @@ TEST_F(LibraryView, ASelectionWritesOnlyTheChangedRowsAndShowsWhatAWholeRefreshS
   // A game the rows do not hold is left to the whole refresh: nothing is written.
   d.selected_game_id = core::GameId("shop-only");
   touched.clear();
-  EXPECT_FALSE(library::show_selection(main, d));
+  EXPECT_FALSE(library::show_selection(main, hl::selection_view(d)));
   EXPECT_TRUE(touched.empty());
   EXPECT_EQ(main.get_selected_game_id(), "alpha");
 }
@@ -237,7 +236,7 @@ TEST_F(LibraryView, OnlyTheNewestCheckOfTheSelectedGameIsShown) {
   core::runtime::Runtime runtime{
       core::runtime::Options{.worker_threads = 1, .max_blocking_threads = 1}};
   hl::AppStateData d = data(std::vector<std::string>{"alpha", "gamma"}, "alpha");
-  library::refresh_library_view(main, d);
+  library::refresh_library_view(main, hl::library_view(d));
   auto drain = [&] {
     bool drained = false;
     (void)runtime.spawn_blocking([&drained] { hl::ui::post([&drained] { drained = true; }); });
@@ -249,15 +248,15 @@ TEST_F(LibraryView, OnlyTheNewestCheckOfTheSelectedGameIsShown) {
 
   // From the pool: the selected game's row and panel arrive.
   d.selected_game_id = core::GameId("gamma");
-  ASSERT_TRUE(library::show_selection(main, d, &runtime));
+  ASSERT_TRUE(library::show_selection(main, hl::selection_view(d), &runtime));
   ASSERT_TRUE(halvotest::ui::wait_until([&] { return main.state().selected_game_installed(); }));
   EXPECT_EQ(str(main.state().selected_game_library_label()), "Biblioteca Principal");
 
   // A selection's check that reports after a newer whole refresh is dropped.
   std::promise<void> first;
   hold(first);
-  ASSERT_TRUE(library::show_selection(main, d, &runtime));
-  library::refresh_library_view(main, d);
+  ASSERT_TRUE(library::show_selection(main, hl::selection_view(d), &runtime));
+  library::refresh_library_view(main, hl::library_view(d));
   fs::remove_all(library_dir / "gamma");
   first.set_value();
   ASSERT_TRUE(drain());
@@ -270,11 +269,11 @@ TEST_F(LibraryView, OnlyTheNewestCheckOfTheSelectedGameIsShown) {
   std::promise<void> second;
   hold(second);
   d.selected_game_id = core::GameId("alpha");
-  library::refresh_library_view(main, d, &runtime);
+  library::refresh_library_view(main, hl::library_view(d), &runtime);
   d.selected_game_id = core::GameId("gamma");
   fs::create_directories(library_dir / "gamma");
   halvotest::write_file(library_dir / "gamma/game.bin", "x");
-  ASSERT_TRUE(library::show_selection(main, d));
+  ASSERT_TRUE(library::show_selection(main, hl::selection_view(d)));
   fs::remove_all(library_dir / "gamma");
   fs::create_directories(library_dir / "alpha");
   halvotest::write_file(library_dir / "alpha/game.bin", "x");
@@ -302,7 +301,7 @@ TEST_F(LibraryView, WithoutOwnedGamesTheEmptyStateShows) {
     if (!c.token) d.config.auth_token.reset();
     if (!c.user) d.config.auth_user.reset();
     main.set_selected_game_name("Antigo");
-    library::refresh_library_view(main, d);
+    library::refresh_library_view(main, hl::library_view(d));
     auto& s = main.state();
     EXPECT_FALSE(s.library_has_games()) << c.what;
     EXPECT_EQ(s.library_game_count(), 0) << c.what;
@@ -356,7 +355,7 @@ TEST_F(LibraryView, TimeAndActionTexts) {
     const char* text;
   } times[] = {{0, "0s restantes"}, {59, "59s restantes"}, {60, "1m 0s"},
                {3599, "59m 59s"},   {3600, "1h 0m"},       {3661, "1h 1m"}};
-  for (const auto& t : times) EXPECT_EQ(downloads::format_time_left(t.s), t.text) << t.s;
+  for (const auto& t : times) EXPECT_EQ(library::format_time_left(t.s), t.text) << t.s;
 
   struct Action {
     bool staging;
@@ -558,13 +557,13 @@ TEST_F(LibraryView, ProgressRecordsShowTheirPhase) {
     hl::ui::MainWindow w = hl::ui::MainWindow::create_without_ui();
     fill(w);
     std::atomic<std::uint64_t> peak{0};
-    downloads::show_progress(w, c.progress, downloads::raise_peak(peak, 900), true, true);
+    library::show_progress(w, c.progress, library::raise_peak(peak, 900), true, true);
     EXPECT_EQ(changes(w), c.written) << c.what;
   }
   // The peak never falls: 900 then 400 stays at 900.
   std::atomic<std::uint64_t> peak{0};
-  EXPECT_EQ(downloads::raise_peak(peak, 900), 900u);
-  EXPECT_EQ(downloads::raise_peak(peak, 400), 900u);
+  EXPECT_EQ(library::raise_peak(peak, 900), 900u);
+  EXPECT_EQ(library::raise_peak(peak, 400), 900u);
   EXPECT_EQ(peak.load(), 900u);
 }
 

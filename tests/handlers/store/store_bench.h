@@ -37,7 +37,7 @@ class StoreBench {
     ctx.runtime = runtime.get();
     ctx.backend = hl::make_backend_client(server.base_url());
     auto services = std::make_shared<hl::Services>();
-    services->refresh_library_view = [this](const hl::ui::MainWindow&, const hl::AppStateData& d) {
+    services->refresh_library_view = [this](const hl::ui::MainWindow&, const hl::LibraryView& d) {
       library_refreshes.push_back(d.config.auth_user ? d.config.auth_user->owned_game_ids.value_or(
                                                            std::vector<std::string>{})
                                                      : std::vector<std::string>{});

@@ -1,4 +1,4 @@
-#include "core/updater.h"
+#include "core/self_update.h"
 
 #include <atomic>
 #include <system_error>
@@ -16,7 +16,7 @@
 #include "platform/keys.h"
 #include "version.h"
 
-namespace halvolauncher::core::updater {
+namespace halvolauncher::core::self_update {
 
 namespace fs = std::filesystem;
 namespace crypto = content_crypto;
@@ -288,4 +288,4 @@ void remove_previous_executable() {
   remove_quietly(with_suffix(*exe, ".old"));
 }
 
-}  // namespace halvolauncher::core::updater
+}  // namespace halvolauncher::core::self_update

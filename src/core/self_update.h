@@ -25,7 +25,7 @@
 #include "base/json.h"
 #include "core/job.h"
 
-namespace halvolauncher::core::updater {
+namespace halvolauncher::core::self_update {
 
 // The publisher's update endpoint (a deployment value, on the content storage host).
 inline constexpr std::string_view kUpdateBase = "https://content.halvo.games";
@@ -140,4 +140,4 @@ bool update_in_progress();
 // runs from one, as the update replaced that file); every failure is ignored.
 void remove_previous_executable();
 
-}  // namespace halvolauncher::core::updater
+}  // namespace halvolauncher::core::self_update

@@ -1,7 +1,7 @@
 // The launcher's self-update against the local backend over TLS: the manifest rules, then the
 // download, verification and swap for every fault switch and for success (the swapped-in file
 // is a tiny program that records how it was started).
-#include "core/updater.h"
+#include "core/self_update.h"
 
 #include <thread>
 
@@ -15,7 +15,7 @@
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
-namespace updater = halvolauncher::core::updater;
+namespace updater = halvolauncher::core::self_update;
 using halvotest::ScopedEnv;
 using namespace std::chrono_literals;
 

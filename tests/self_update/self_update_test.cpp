@@ -2,7 +2,7 @@
 // notice check, the updater window with its progress, failure, retry and hand-back, closing it
 // during a stalled download, and a finished update that starts the new launcher and quits.
 // The updater and main windows are the real QML windows, offscreen.
-#include "updater/updater.h"
+#include "self_update/self_update.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -11,7 +11,6 @@
 #include "core/config/file.h"
 #include "core/runtime.h"
 #include "lifecycle/lifecycle.h"
-#include "lifecycle/update_checks.h"
 #include "support/devserver.h"
 #include "support/temp_dir.h"
 #include "support/temp_home.h"
@@ -20,7 +19,7 @@
 
 namespace hl = halvolauncher;
 namespace ui = halvolauncher::ui;
-namespace updater = halvolauncher::updater;
+namespace self_update = halvolauncher::self_update;
 namespace lifecycle = halvolauncher::lifecycle;
 namespace core = halvolauncher::core;
 namespace h = halvotest::ui;
@@ -47,13 +46,12 @@ class UpdateFlows : public ::testing::Test {
     server_->clear_requests();
     server_->clear_faults();
     server_->call("DELETE", "/__devserver/launcher-release");
-    core::updater::UpdateSource source;
+    core::self_update::UpdateSource source;
     source.base_url = server_->base_url();
     source.ca_file = server_->ca_file();
     source.loopback = true;
     source.stall_time = 30s;
     source.target = target;
-    lifecycle::set_update_source(source);
     halvotest::write_file(target, "#!/bin/sh\necho previous launcher\n");
     fs::permissions(target, fs::perms::owner_all);
 
@@ -64,22 +62,16 @@ class UpdateFlows : public ::testing::Test {
     auto cfg = core::config::default_config();
     cfg.auto_update = false;
     state = hl::make_app_state(cfg, {}, core::GameId("the-mirehold"));
-    ctx.main = main->as_weak();
-    ctx.pending = pending;
-    ctx.lifecycle = life;
-    ctx.notices = notices;
-    ctx.runtime = &runtime;
-    ctx.hand_off_delay = 600ms;
-    auto services = std::make_shared<hl::Services>();
-    updater::wire_services(*services, ctx);
+    updates = self_update::SelfUpdate::create({main->as_weak(), life, notices, &runtime},
+                                              {.hand_off_delay = 600ms});
+    updates->set_source(source);
     life->init({main->as_weak(), state,
-                std::make_shared<hl::Slot<std::shared_ptr<hl::PresenceHandle>>>(), pending, false,
-                false, services, notices});
+                std::make_shared<hl::Slot<std::shared_ptr<hl::PresenceHandle>>>(), updates, false,
+                false, std::make_shared<hl::Services>(), notices});
   }
   void TearDown() override {
-    if (auto w = updater::open_window()) w->state().raise_open_launcher();
+    if (auto w = updates ? updates->open_window() : std::nullopt) w->state().raise_open_launcher();
     runtime.shutdown(10s);
-    lifecycle::set_update_source({});
   }
 
   void publish(const std::string& version, const std::string& fault = "none") {
@@ -98,8 +90,8 @@ class UpdateFlows : public ::testing::Test {
     return h::wait_until(done, ms);
   }
   // The text of an item of the updater window.
-  static std::string text_in(const char* name) {
-    auto w = updater::open_window();
+  std::string text_in(const char* name) const {
+    auto w = updates->open_window();
     if (!w) return "<no window>";
     auto* item = h::find_item(w->window(), QString::fromLatin1(name));
     return item ? h::text_of(item).toStdString() : "<no item>";
@@ -115,34 +107,33 @@ class UpdateFlows : public ::testing::Test {
   core::runtime::Runtime runtime{core::runtime::Options{.worker_threads = 2}};
   std::optional<ui::MainWindow> main;
   hl::SharedAppState state;
-  hl::SharedSlot<hl::LauncherUpdateInfo> pending =
-      std::make_shared<hl::Slot<hl::LauncherUpdateInfo>>();
   std::shared_ptr<lifecycle::Lifecycle> life = std::make_shared<lifecycle::Lifecycle>();
   hl::notices::SharedNoticeBoard notices = std::make_shared<hl::notices::NoticeBoard>();
-  updater::Context ctx;
+  std::shared_ptr<self_update::SelfUpdate> updates;
 };
 halvotest::DevServer* UpdateFlows::server_ = nullptr;
 
 TEST_F(UpdateFlows, BusyRefusesEveryStart) {
   state->with([](hl::AppStateData& d) { d.action_state = hl::ActionState::resolving; });
-  pending->set(hl::LauncherUpdateInfo{"9.9.9", "https://127.0.0.1/x", "linux_x86_64", "", "", 0});
+  updates->set_pending(
+      hl::LauncherUpdateInfo{"9.9.9", "https://127.0.0.1/x", "linux_x86_64", "", "", 0});
   const std::string busy =
       "HalvoLauncher|Não é possível atualizar agora.|Feche o jogo e conclua ou pause o download "
       "antes de atualizar o launcher.|warning";
-  for (auto start : {+[](const updater::Context& c) { updater::check_now(c); },
-                     +[](const updater::Context& c) { updater::check_with_notice(c); }}) {
+  for (auto start : {+[](self_update::SelfUpdate& u) { u.check_now(); },
+                     +[](self_update::SelfUpdate& u) { u.check_with_notice(); }}) {
     main->set_notice_title("");
-    start(ctx);
+    start(*updates);
     EXPECT_EQ(notice(), busy);
     EXPECT_EQ(update_text(), "Atualizar Launcher");
-    EXPECT_FALSE(updater::is_window_open());
+    EXPECT_FALSE(updates->window_open());
   }
   EXPECT_EQ(server_->requests().size(), 0u);
 }
 
 TEST_F(UpdateFlows, ButtonCheckWithNothingNewAndWithAFailure) {
   // Nothing published: "Launcher Atualizado", then the idle label again.
-  updater::check_now(ctx);
+  updates->check_now();
   EXPECT_EQ(update_text(), "Verificando...");
   EXPECT_TRUE(main->state().update_busy());
   ASSERT_TRUE(wait_for([&] { return update_text() == "Launcher Atualizado"; }));
@@ -152,7 +143,7 @@ TEST_F(UpdateFlows, ButtonCheckWithNothingNewAndWithAFailure) {
 
   // A failing check: the failure notice, the button back to idle.
   server_->add_fault({{"path", "/launcher/version.json"}, {"status", 500}});
-  updater::check_now(ctx);
+  updates->check_now();
   ASSERT_TRUE(wait_for([&] { return !main->state().notice_title().isEmpty(); }));
   EXPECT_TRUE(notice().starts_with(
       "HalvoLauncher|Não foi possível verificar atualizações.|Verifique sua conexão: "))
@@ -163,7 +154,7 @@ TEST_F(UpdateFlows, ButtonCheckWithNothingNewAndWithAFailure) {
 }
 
 TEST_F(UpdateFlows, NoticeCheckResults) {
-  updater::check_with_notice(ctx);
+  updates->check_with_notice();
   EXPECT_EQ(notice(),
             "HalvoLauncher|Verificando se há atualizações...|Consultando servidores da Halvo "
             "Studios...|info");
@@ -173,29 +164,29 @@ TEST_F(UpdateFlows, NoticeCheckResults) {
             "v0.3.19|success");
 
   server_->add_fault({{"path", "/launcher/version.json"}, {"status", 500}, {"times", 1}});
-  updater::check_with_notice(ctx);
+  updates->check_with_notice();
   ASSERT_TRUE(wait_for([&] { return notice().find("Não foi possível") != std::string::npos; }));
   EXPECT_TRUE(notice().ends_with("|warning"));
 
   // Found: the notice, then about 600 ms later the main window hides and the window opens.
   publish("0.3.20", "stall");
   main->show();
-  updater::check_with_notice(ctx);
+  updates->check_with_notice();
   ASSERT_TRUE(wait_for([&] { return notice().starts_with("Atualização Disponível"); }));
   EXPECT_EQ(notice(),
             "Atualização Disponível|Nova versão v0.3.20 encontrada!|Iniciando o "
             "atualizador...|success");
-  EXPECT_FALSE(updater::is_window_open());
-  ASSERT_TRUE(wait_for([&] { return updater::is_window_open(); }));
+  EXPECT_FALSE(updates->window_open());
+  ASSERT_TRUE(wait_for([&] { return updates->window_open(); }));
   EXPECT_TRUE(main->is_hidden());
-  auto w = updater::open_window();
+  auto w = updates->open_window();
   EXPECT_EQ(w->get_new_version(), "0.3.20");
   EXPECT_EQ(w->get_heading(), "Atualizando o HalvoLauncher");
   EXPECT_EQ(w->get_note_text(), "O launcher será reiniciado automaticamente após a instalação.");
   EXPECT_FALSE(w->get_failed());
   EXPECT_EQ(text_in("updater_badge_text"), "VERSÃO 0.3.20");
-  ASSERT_TRUE(pending->get());
-  EXPECT_EQ(pending->get()->version, "0.3.20");
+  ASSERT_TRUE(updates->pending());
+  EXPECT_EQ(updates->pending()->version, "0.3.20");
 }
 
 // A pending update opens the window at once; a restore is ignored while it is open; closing it
@@ -203,30 +194,30 @@ TEST_F(UpdateFlows, NoticeCheckResults) {
 // shows the main window, after which a restore is honoured again.
 TEST_F(UpdateFlows, ClosingDuringAStalledDownloadCancelsIt) {
   publish("0.3.20", "stall");
-  auto found = core::updater::fetch_manifest(lifecycle::update_source());
+  auto found = core::self_update::fetch_manifest(updates->source());
   ASSERT_TRUE(found && *found);
-  pending->set(**found);
+  updates->set_pending(**found);
   main->show();
-  updater::check_now(ctx);
-  ASSERT_TRUE(updater::is_window_open());
+  updates->check_now();
+  ASSERT_TRUE(updates->window_open());
   EXPECT_TRUE(main->is_hidden());
-  auto w = updater::open_window();
+  auto w = updates->open_window();
   EXPECT_TRUE(w->window()->isVisible());
   EXPECT_EQ(w->window()->flags() & Qt::FramelessWindowHint, Qt::FramelessWindowHint);
   EXPECT_EQ(w->window()->width(), 520);
   EXPECT_EQ(w->window()->height(), 330);
   EXPECT_EQ(w->get_status_text(), "Iniciando download dos arquivos da nova versão...");
   EXPECT_FLOAT_EQ(w->get_progress(), 0);
-  ASSERT_TRUE(wait_for([] { return core::updater::update_in_progress(); }));
+  ASSERT_TRUE(wait_for([] { return core::self_update::update_in_progress(); }));
 
   life->restore(std::nullopt);
   EXPECT_TRUE(main->is_hidden());
 
   ASSERT_TRUE(h::show_and_expose(w->window()));
   h::click(h::find_item(w->window(), QStringLiteral("updater_close")));
-  EXPECT_FALSE(updater::is_window_open());
+  EXPECT_FALSE(updates->window_open());
   EXPECT_FALSE(main->is_hidden());
-  ASSERT_TRUE(wait_for([] { return !core::updater::update_in_progress(); }));
+  ASSERT_TRUE(wait_for([] { return !core::self_update::update_in_progress(); }));
   EXPECT_FALSE(fs::exists(tmp / "halvolauncher.new"));
   EXPECT_EQ(halvotest::read_file(target), "#!/bin/sh\necho previous launcher\n");
   EXPECT_TRUE(halvotest::read_file(stub_out).empty());
@@ -242,11 +233,11 @@ TEST_F(UpdateFlows, ClosingDuringAStalledDownloadCancelsIt) {
 TEST_F(UpdateFlows, FailedDownloadRetryAndSuccess) {
   publish("0.3.20");
   server_->add_fault({{"path", "/launcher/packages/*"}, {"status", 500}, {"times", 1}});
-  updater::check_now(ctx);
-  ASSERT_TRUE(wait_for([] { return updater::is_window_open(); }));
+  updates->check_now();
+  ASSERT_TRUE(wait_for([&] { return updates->window_open(); }));
   EXPECT_EQ(update_text(), "Atualizar (v0.3.20)");
   EXPECT_TRUE(main->state().update_available());
-  auto w = updater::open_window();
+  auto w = updates->open_window();
   ASSERT_TRUE(wait_for([&] { return w->get_failed(); }));
   EXPECT_EQ(w->get_error_message(),
             "Erro ao atualizar: Erro HTTP 500 ao baixar atualização do launcher");
@@ -272,11 +263,11 @@ TEST_F(UpdateFlows, FailedDownloadRetryAndSuccess) {
 }
 
 TEST(UpdateProgress, Text) {
-  EXPECT_EQ(updater::progress_text(2621440, 10485760),
+  EXPECT_EQ(self_update::progress_text(2621440, 10485760),
             "Baixando atualização: 2.5 MB de 10.0 MB (25%)");
-  EXPECT_EQ(updater::progress_text(10485760, 10485760),
+  EXPECT_EQ(self_update::progress_text(10485760, 10485760),
             "Baixando atualização: 10.0 MB de 10.0 MB (100%)");
-  EXPECT_EQ(updater::progress_text(0, 1023), "Baixando atualização: 0 B de 1023 B (0%)");
+  EXPECT_EQ(self_update::progress_text(0, 1023), "Baixando atualização: 0 B de 1023 B (0%)");
 }
 
 }  // namespace

@@ -1,0 +1,43 @@
+#include "core/installer/status.h"
+
+#include <algorithm>
+#include <system_error>
+#include <utility>
+
+#include "core/downloader/resume.h"
+#include "core/downloader/verify.h"
+
+namespace halvolauncher::core::installer {
+bool has_entries(const std::filesystem::path& dir) {
+  std::error_code ec;
+  std::filesystem::directory_iterator it(dir, ec);
+  return !ec && it != std::filesystem::directory_iterator();
+}
+
+Result<GameStatus> check_status(const GameId& game_id, content::GameManifest manifest,
+                                ManifestSource source, const std::filesystem::path& game_dir,
+                                const std::filesystem::path& staging_dir, bool deep,
+                                const job::ProgressFn& progress) {
+  downloader::VerifyReport report =
+      downloader::verify_local_files(manifest, game_dir, deep, progress);
+  if (report.error) return std::unexpected(*report.error);
+  if (report.end != job::JobEnd::done) return fail("A verificação foi interrompida");
+  GameStatus status{game_id, std::move(manifest), source, {}, StatusAction::play, 0};
+  if (report.planned.empty()) return status;
+  // What an earlier attempt left in staging is not fetched again: the size names what remains.
+  const bool staged = has_entries(staging_dir);
+  std::uint64_t remaining = report.bytes_to_fetch;
+  if (staged)
+    for (const auto& planned : report.planned)
+      remaining -= std::min(
+          remaining,
+          downloader::staged_bytes(planned, staging_dir, status.manifest.encryption.has_value()));
+  status.action = staged                  ? StatusAction::resume
+                  : has_entries(game_dir) ? StatusAction::update
+                                          : StatusAction::install;
+  status.size = remaining;
+  status.plan = std::move(report.planned);
+  return status;
+}
+
+}  // namespace halvolauncher::core::installer

@@ -1,0 +1,48 @@
+#pragma once
+
+// The status check of one installed game: its verified manifest compared with the game folder,
+// leaving the files still to fetch and the main action they call for. Blocking; never on the UI
+// thread.
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "base/error.h"
+#include "core/content/records.h"
+#include "core/downloader/plan.h"
+#include "core/ids.h"
+#include "core/job.h"
+
+namespace halvolauncher::core::installer {
+
+// The main action a status check leaves: nothing to fetch (play), or files to fetch into an empty
+// game folder (install), over an installed one (update), or after an earlier attempt left
+// entries in the staging folder (resume).
+enum class StatusAction { play, install, update, resume };
+
+// Where the manifest came from: the signed content API, else the public manifest.
+enum class ManifestSource { content_api, public_manifest };
+
+struct GameStatus {
+  GameId game_id;
+  content::GameManifest manifest;
+  ManifestSource source = ManifestSource::public_manifest;
+  std::vector<downloader::PlannedFile> plan;  // manifest order
+  StatusAction action = StatusAction::play;
+  std::uint64_t size = 0;  // bytes still to fetch (what staging holds already not counted)
+};
+
+// The folder lists at least one entry (a missing folder, a file or a listing error: false).
+bool has_entries(const std::filesystem::path& dir);
+
+// Compares the game folder with the manifest (deep: every file hashed) and counts what the
+// staging folder holds of the plan. A refused pass (a manifest path that leads out of the game
+// folder through a link) fails with its error; a stopped one with "A verificação foi
+// interrompida". Progress: one record per file verified.
+Result<GameStatus> check_status(const GameId& game_id, content::GameManifest manifest,
+                                ManifestSource source, const std::filesystem::path& game_dir,
+                                const std::filesystem::path& staging_dir, bool deep,
+                                const job::ProgressFn& progress = {});
+
+}  // namespace halvolauncher::core::installer

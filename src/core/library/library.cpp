@@ -1,0 +1,104 @@
+#include "core/library/library.h"
+
+#include <chrono>
+#include <system_error>
+#include <vector>
+
+#include "core/content/catalog.h"
+#include "core/installer/move_tree.h"
+#include "core/installer/staging.h"
+#include "platform/keys.h"
+
+namespace halvolauncher::core::library {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr auto kCatalogTimeout = std::chrono::seconds(8);
+
+}  // namespace
+
+job::JobOutcome install(runtime::Runtime& runtime, const InstallRequest& request,
+                        const job::JobControl& control, const job::ProgressFn& progress,
+                        const logging::Logger& log) {
+  return installer::run_install(runtime, request, control, progress, log);
+}
+
+Result<GameStatus> check_status(const GameId& game_id, content::GameManifest manifest,
+                                ManifestSource source, const fs::path& game_dir,
+                                const fs::path& staging_dir, bool deep,
+                                const job::ProgressFn& progress) {
+  return installer::check_status(game_id, std::move(manifest), source, game_dir, staging_dir, deep,
+                                 progress);
+}
+
+std::optional<content::GameCatalog> fetch_catalog(const std::string& url,
+                                                  const http::ClientOptions& http) {
+  http::ClientOptions options;
+  options.total_timeout = kCatalogTimeout;
+  options.ca_file = http.ca_file;
+  options.loopback = http.loopback;
+  http::Client client(std::move(options));
+  auto response = client.get(url);
+  if (!response || !response->success() || !response->body) return std::nullopt;
+  auto parsed = content::parse_catalog(*response->body);
+  if (!parsed) return std::nullopt;
+  return std::move(*parsed);
+}
+
+std::pair<std::optional<std::string>, std::optional<std::string>> beta_access(
+    secrets::Secrets& secrets, std::string_view game_id,
+    const config::GameLaunchSettings& settings) {
+  if (settings.branch.empty() || settings.branch == "default") return {std::nullopt, std::nullopt};
+  std::optional<std::string> code = secrets.get_extra("beta:" + std::string(game_id));
+  if (!code && !settings.branch_code_fallback.empty()) code = settings.branch_code_fallback;
+  return {settings.branch, std::move(code)};
+}
+
+Result<content_api::ResolvedManifest> resolve_game_manifest(
+    secrets::Secrets& secrets, const http::ClientOptions& http, const std::string& api_url,
+    const std::string& token, const GameId& game_id, const config::GameLaunchSettings& settings,
+    const std::optional<std::string>& public_url) {
+  content_api::ContentApiClient client(api_url, token, http);
+  auto [branch, code] = beta_access(secrets, game_id.str(), settings);
+  content_api::ManifestRequest request{game_id, std::string(platform::keys::kContent),
+                                       branch.value_or(std::string()), std::move(code)};
+  return content_api::resolve_manifest(client, request, public_url);
+}
+
+Status move_game_folder(const fs::path& source, const fs::path& dest, bool* complete) {
+  return installer::copy_game_tree(source, dest, complete);
+}
+
+std::uint64_t prune_orphans(const fs::path& game, const content::GameManifest& manifest) {
+  return installer::prune_orphans(game, manifest);
+}
+
+Status remove_staging(const fs::path& staging) { return installer::remove_staging(staging); }
+
+std::uint64_t measure_install_size(const fs::path& folder) {
+  std::uint64_t total = 0;
+  std::vector<fs::path> pending{folder};
+  while (!pending.empty()) {
+    const fs::path dir = std::move(pending.back());
+    pending.pop_back();
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec);
+    if (ec) continue;
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+      if (ec) break;
+      const fs::file_status st = it->symlink_status(ec);
+      if (ec || fs::is_symlink(st)) continue;
+      if (fs::is_directory(st)) {
+        pending.push_back(it->path());
+      } else if (fs::is_regular_file(st)) {
+        const auto size = it->file_size(ec);
+        if (!ec) total += size;
+      }
+    }
+  }
+  return total;
+}
+
+bool has_entries(const fs::path& dir) { return installer::has_entries(dir); }
+
+}  // namespace halvolauncher::core::library

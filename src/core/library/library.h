@@ -1,0 +1,82 @@
+#pragma once
+
+// The library's jobs as its handlers start them: the install of a game, its status check's
+// manifest, the catalog fetch, moving a game folder and measuring it. Each is blocking and runs
+// off the UI thread; the handler copies what it needs out of the AppState first and shows the
+// result afterwards. The primitives they use live in core::installer, core::downloader and
+// core::content_api.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "base/error.h"
+#include "core/config/file.h"
+#include "core/content/records.h"
+#include "core/content_api.h"
+#include "core/http.h"
+#include "core/installer/install.h"
+#include "core/installer/status.h"
+#include "core/job.h"
+#include "core/secrets.h"
+
+namespace halvolauncher::core::library {
+
+using InstallRequest = installer::InstallRequest;
+using GameStatus = installer::GameStatus;
+using StatusAction = installer::StatusAction;
+using ManifestSource = installer::ManifestSource;
+
+// The status check of the game folder against its verified manifest (see
+// core/installer/status.h).
+Result<GameStatus> check_status(const GameId& game_id, content::GameManifest manifest,
+                                ManifestSource source, const std::filesystem::path& game_dir,
+                                const std::filesystem::path& staging_dir, bool deep,
+                                const job::ProgressFn& progress = {});
+
+// The install job (see core/installer/install.h): one JobOutcome, branched on by its end.
+job::JobOutcome install(runtime::Runtime& runtime, const InstallRequest& request,
+                        const job::JobControl& control, const job::ProgressFn& progress,
+                        const logging::Logger& log);
+
+// The catalog at `url` (8 s in all); none when it cannot be fetched or parsed.
+std::optional<content::GameCatalog> fetch_catalog(const std::string& url,
+                                                  const http::ClientOptions& http);
+
+// The branch and access code of the game's manifest request: none for no branch or "default";
+// the code from the vault ("beta:" + id), else the settings' fallback, else none.
+std::pair<std::optional<std::string>, std::optional<std::string>> beta_access(
+    secrets::Secrets& secrets, std::string_view game_id,
+    const config::GameLaunchSettings& settings);
+
+// The one manifest path of the status check and the play action: the game's signed manifest for
+// this platform from the content API on the chosen branch (with its access code), else, for the
+// public version, the public manifest of the catalog entry.
+Result<content_api::ResolvedManifest> resolve_game_manifest(
+    secrets::Secrets& secrets, const http::ClientOptions& http, const std::string& api_url,
+    const std::string& token, const GameId& game_id, const config::GameLaunchSettings& settings,
+    const std::optional<std::string>& public_url);
+
+// Moves a game folder to `dest` (see core/installer/move_tree.h).
+Status move_game_folder(const std::filesystem::path& source, const std::filesystem::path& dest,
+                        bool* complete = nullptr);
+
+// Deletes the files of the game folder that the manifest does not list (see
+// core/installer/staging.h); the number of files deleted.
+std::uint64_t prune_orphans(const std::filesystem::path& game,
+                            const content::GameManifest& manifest);
+
+// Deletes a staging folder with everything in it; a missing one is success.
+Status remove_staging(const std::filesystem::path& staging);
+
+// The logical size of the files under `folder`; links are neither followed nor counted, and
+// what cannot be listed or read is skipped. 0 for a missing folder.
+std::uint64_t measure_install_size(const std::filesystem::path& folder);
+
+// The folder lists at least one entry (a missing folder, a file or a listing error: false).
+bool has_entries(const std::filesystem::path& dir);
+
+}  // namespace halvolauncher::core::library
