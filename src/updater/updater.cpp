@@ -175,7 +175,9 @@ void retry_update(const std::shared_ptr<Attempt>& attempt) {
 }  // namespace
 
 Context context_of(const HandlerContext& ctx) {
-  return Context{ctx.main_window, ctx.pending_update_slot, ctx.lifecycle, ctx.notices, ctx.runtime};
+  Context out{ctx.main_window, ctx.pending_update_slot, ctx.lifecycle, ctx.notices, ctx.runtime};
+  out.info_windows = ctx.info_windows;
+  return out;
 }
 
 std::string progress_text(std::uint64_t received, std::uint64_t total) {
@@ -222,7 +224,8 @@ void check_now(const Context& ctx) {
     const LauncherUpdateInfo update = **found;
     if (ctx.pending) ctx.pending->set(update);
     ui::post([ctx, update] {
-      handlers::info_windows::refresh_about_update(ctx.pending);
+      if (auto about = ctx.info_windows.lock())
+        handlers::info_windows::refresh_about_update(*about, ctx.pending);
       auto w = ctx.main.upgrade();
       if (!w) return;
       set_button(*w, false, true, "Atualizar (v" + update.version + ")");
@@ -258,7 +261,8 @@ void check_with_notice(const Context& ctx) {
     const LauncherUpdateInfo update = **found;
     if (ctx.pending) ctx.pending->set(update);
     ui::post([ctx, update] {
-      handlers::info_windows::refresh_about_update(ctx.pending);
+      if (auto about = ctx.info_windows.lock())
+        handlers::info_windows::refresh_about_update(*about, ctx.pending);
       notice(ctx, kFoundTitle, "Nova versão v" + update.version + " encontrada!", kFoundDetail,
              NoticeKind::success);
       ui::post_after(std::chrono::duration_cast<std::chrono::milliseconds>(ctx.hand_off_delay),

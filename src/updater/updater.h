@@ -67,6 +67,8 @@ struct Context {
   core::runtime::Runtime* runtime = nullptr;
   // The pause between the "update found" notice and the updater window.
   std::chrono::steady_clock::duration hand_off_delay = std::chrono::milliseconds(600);
+  // The About window's slot, which shows the pending update.
+  std::weak_ptr<handlers::info_windows::InfoWindows> info_windows{};
 };
 Context context_of(const HandlerContext& ctx);
 
