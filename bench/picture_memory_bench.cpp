@@ -84,13 +84,12 @@ int main(int argc, char** argv) {
   std::vector<hl::ui::StoreGameItem> rows;
   for (const auto& game : *catalog) rows.push_back(store::build_game_page_view(game, {}));
 
-  store::set_decorations(std::nullopt);
   auto main = hl::ui::MainWindow::create_without_ui();
   hl::HandlerContext ctx;
   ctx.app_state = hl::make_app_state({}, {}, hl::core::GameId("x"));
   auto services = std::make_shared<hl::Services>();
   ctx.services = services;
-  store::register_handlers(main, ctx);
+  store::register_callbacks(main, ctx);
 
   store::install_catalog(main, ctx, rows);
   const double without = settled_rss();

@@ -87,9 +87,9 @@ void run(int games) {
   ctx.services = std::make_shared<hl::Services>();
 
   for (const char* pass : {"first", "again"}) {
-    if (auto w = settings::settings_window()) w->set_library_folders(nullptr);
-    auto rows_arrived = [] {
-      auto w = settings::settings_window();
+    if (auto w = settings::settings_window(ctx)) w->set_library_folders(nullptr);
+    auto rows_arrived = [&ctx] {
+      auto w = settings::settings_window(ctx);
       if (!w) return false;
       auto* model = w->state().library_folders();
       return model != nullptr && model->rowCount() == kFolders;
@@ -99,7 +99,7 @@ void run(int games) {
         longest_stall([&] { settings::show_settings_window(ctx); }, rows_arrived, elapsed);
     std::printf("open N=%d %s: longest UI stall %lld ms, rows after %lld ms\n", games, pass,
                 static_cast<long long>(stall), static_cast<long long>(elapsed));
-    if (auto w = settings::settings_window()) w->hide();
+    if (auto w = settings::settings_window(ctx)) w->hide();
   }
   runtime.shutdown(std::chrono::seconds(10));
 }

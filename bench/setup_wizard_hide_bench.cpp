@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
   std::vector<double> concluir_to_hidden;
   for (int round = 0; round < kRounds && !failed; ++round) {
     settings::show_setup_wizard(ctx, false);
-    auto wizard = settings::setup_wizard_window();
+    auto wizard = settings::setup_wizard_window(ctx);
     if (!wizard) {
       std::fprintf(stderr, "the setup wizard was not created\n");
       failed = true;

@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
   auto main = hl::ui::MainWindow::create_without_ui();
   hl::HandlerContext ctx;
   ctx.app_state = hl::make_app_state({}, {}, hl::core::GameId("x"));
-  store::register_handlers(main, ctx);
+  store::register_callbacks(main, ctx);
 
   const double install = best_ms([&](int round) {
     std::vector<hl::ui::StoreGameItem> rows;
@@ -93,8 +93,8 @@ int main(int argc, char** argv) {
   d.fetched_at = std::chrono::steady_clock::now();
   const double redecorate = best_ms([&](int round) {
     d.wishlist = {"game-" + std::to_string(round * 7)};
-    store::set_decorations(d);
-    store::redecorate_store_rows(main);
+    store::set_decorations(*ctx.store_decorations, d);
+    store::redecorate_store_rows(*ctx.store_decorations, main);
   });
 
   std::printf("games: %d, rounds: %d, base model resets: %d\n", kGames, kRounds, resets);

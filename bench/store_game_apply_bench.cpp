@@ -145,14 +145,14 @@ int main(int argc, char** argv) {
           store::StoreDecorations record;
           if (r % 2 == 0) record.wishlist.insert(g.id);
           record.review_labels[g.id] = r % 2 == 0 ? "Muito positivas" : "Positivas";
-          store::set_decorations(std::move(record));
-          store::redecorate_store_rows(main);
+          store::set_decorations(*ctx.store_decorations, std::move(record));
+          store::redecorate_store_rows(*ctx.store_decorations, main);
         });
       } else {
         // A details answer that differs from what the page shows (its price changed meanwhile),
         // built where the launcher builds it, off the UI thread.
         g.price_cents = r % 2 == 0 ? g.price_cents - 1000 : g.price_cents + 1000;
-        const auto row = store::build_store_game_row(g, {});
+        const auto row = store::build_store_game_row(*ctx.store_decorations, g, {});
         const auto record = hl::ui::row_map(row);
         measure(state, main.window(), changes,
                 [&] { store::apply_store_game_row(main, ctx, row, record); });

@@ -2,6 +2,11 @@
 
 #include "core/config/store.h"
 #include "core/logging/logging.h"
+#include "handlers/game_settings/properties.h"
+#include "handlers/info_windows/info_windows.h"
+#include "handlers/settings/settings.h"
+#include "handlers/store/decorations.h"
+#include "handlers/store/openers.h"
 
 namespace halvolauncher {
 namespace {
@@ -9,6 +14,37 @@ namespace {
 constexpr core::logging::Logger kLogger{"halvolauncher"};
 
 }  // namespace
+
+HandlerContext::HandlerContext()
+    : settings_windows(std::make_shared<handlers::settings::SettingsWindows>()),
+      info_windows(std::make_shared<handlers::info_windows::InfoWindows>()),
+      properties_windows(std::make_shared<handlers::game_settings::PropertiesWindows>()),
+      catalog_filter(std::make_shared<handlers::store::CatalogFilter>()),
+      store_decorations(std::make_shared<handlers::store::Decorations>()) {}
+
+WindowContext::WindowContext(const HandlerContext& ctx)
+    : ctx_(ctx),
+      settings_windows_(ctx.settings_windows),
+      info_windows_(ctx.info_windows),
+      properties_windows_(ctx.properties_windows),
+      services_(ctx.services) {
+  ctx_.settings_windows = nullptr;
+  ctx_.info_windows = nullptr;
+  ctx_.properties_windows = nullptr;
+  ctx_.services = nullptr;
+}
+
+std::optional<HandlerContext> WindowContext::get() const {
+  HandlerContext full = ctx_;
+  full.settings_windows = settings_windows_.lock();
+  full.info_windows = info_windows_.lock();
+  full.properties_windows = properties_windows_.lock();
+  // Services that are gone leave the unset ones: an unset entry does nothing.
+  full.services = services_.lock();
+  if (!full.services) full.services = std::make_shared<const Services>();
+  if (!full.settings_windows || !full.info_windows || !full.properties_windows) return std::nullopt;
+  return full;
+}
 
 std::shared_ptr<BackendClient> make_backend_client(
     const std::string& api_url, std::optional<std::chrono::milliseconds> timeout) {

@@ -35,6 +35,19 @@ class Lifecycle;
 namespace halvolauncher::self_update {
 class SelfUpdate;
 }
+namespace halvolauncher::handlers::settings {
+struct SettingsWindows;
+}
+namespace halvolauncher::handlers::info_windows {
+struct InfoWindows;
+}
+namespace halvolauncher::handlers::game_settings {
+struct PropertiesWindows;
+}
+namespace halvolauncher::handlers::store {
+struct CatalogFilter;
+struct Decorations;
+}  // namespace halvolauncher::handlers::store
 
 namespace halvolauncher {
 
@@ -163,8 +176,19 @@ struct Services {
   std::function<void()> spawn_account_refresh;
 };
 
-// Everything start-up hands to the modules' callback registrations.
+// Everything start-up hands to the modules' callback registrations. Copies share every member.
 struct HandlerContext {
+  // Makes the launcher's window slots (the settings window and setup wizard, About and system
+  // information, the games' properties windows) and the store's filter and decorations.
+  HandlerContext();
+
+  // Runs fn on the runtime's blocking pool; nothing without a runtime or after its shutdown.
+  template <class F>
+  void spawn(F fn) const {
+    if (runtime != nullptr && !runtime->is_shut_down())
+      (void)runtime->spawn_blocking(std::move(fn));
+  }
+
   ui::Weak<ui::MainWindow> main_window;
   SharedAppState app_state;
   PresenceSlot presence_slot = std::make_shared<Slot<std::shared_ptr<PresenceHandle>>>();
@@ -190,6 +214,29 @@ struct HandlerContext {
       std::make_shared<handlers::friends::FriendsState>();
   std::shared_ptr<handlers::inbox::InboxCache> inbox =
       std::make_shared<handlers::inbox::InboxCache>();
+  // The secondary windows, created at their first opening and kept for the run.
+  std::shared_ptr<handlers::settings::SettingsWindows> settings_windows;
+  std::shared_ptr<handlers::info_windows::InfoWindows> info_windows;
+  std::shared_ptr<handlers::game_settings::PropertiesWindows> properties_windows;
+  // The store list's filter (UI thread) and the signed-in user's store decorations (any thread).
+  std::shared_ptr<handlers::store::CatalogFilter> catalog_filter;
+  std::shared_ptr<handlers::store::Decorations> store_decorations;
+};
+
+// The context the callbacks of a window in one of the context's slots hold: every window slot
+// and the services weakly, so that no window keeps itself or another one alive.
+class WindowContext {
+ public:
+  explicit WindowContext(const HandlerContext& ctx);
+  // The full context; none once the launcher's windows are gone.
+  std::optional<HandlerContext> get() const;
+
+ private:
+  HandlerContext ctx_;
+  std::weak_ptr<handlers::settings::SettingsWindows> settings_windows_;
+  std::weak_ptr<handlers::info_windows::InfoWindows> info_windows_;
+  std::weak_ptr<handlers::game_settings::PropertiesWindows> properties_windows_;
+  std::weak_ptr<const Services> services_;
 };
 
 // Saves a copy of the configuration taken under the AppState lock; called after releasing it.

@@ -106,7 +106,8 @@ void start_instance_commands(ServiceThreads& threads, const lifecycle::SharedLif
   }
 }
 
-void start_game_notification_listener(const SharedAppState& state) {
+void start_game_notification_listener(const SharedAppState& state,
+                                      const net_bridge::SharedBridge& bridge) {
   game_link::GameNotificationHooks hooks;
   hooks.running_game = [state]() -> std::optional<game_link::RunningGameInfo> {
     return state->with([](AppStateData& d) -> std::optional<game_link::RunningGameInfo> {
@@ -114,8 +115,8 @@ void start_game_notification_listener(const SharedAppState& state) {
       return game_link::RunningGameInfo{d.running_game->game_id.str(), d.running_game->ipc_token};
     });
   };
-  hooks.on_hosting = [](const std::string& game_id, const std::string& address) {
-    net_bridge::on_game_hosting(game_id, address);
+  hooks.on_hosting = [bridge](const std::string& game_id, const std::string& address) {
+    bridge->on_game_hosting(game_id, address);
   };
   try {
     // It serves for the whole run and ends with the process.
@@ -235,24 +236,28 @@ int run(int argc, char** argv) {
     updates->set_source(std::move(source));
   }
   auto sdk_server_slot = std::make_shared<Slot<sdk_server::SharedServer>>();
-  wire_sdk_services(*services, *runtime, life, ctx.notices, sdk_server_slot,
-                    [c = &ctx] { handlers::friends::sync_effective_presence(*c); });
+  auto bridge = std::make_shared<net_bridge::Bridge>();
+  register_sdk_services(*services, *runtime, life, ctx.notices, sdk_server_slot, bridge,
+                        [c = &ctx] { handlers::friends::sync_effective_presence(*c); });
   // The inventory: one shared list for the loads, the claim and the selection.
   auto inventory = std::make_shared<handlers::inventory::InventoryState>();
-  handlers::auth::wire_account_state_service(*services, ctx, inventory);
+  handlers::auth::register_services(*services, ctx, inventory);
   // The store: catalog loads at start-up and on session activation; the wishlist decorations
   // follow the signed-in user.
-  services->load_store_catalog = handlers::store::startup_catalog_loader(
-      state, runtime.get(), ctx.backend, std::weak_ptr<const Services>(services));
-  services->apply_account_state = [apply = services->apply_account_state](
-                                      const ui::MainWindow& main,
-                                      const core::config::LauncherConfig& config, bool online) {
-    apply(main, config, online);
-    handlers::store::sync_decorations_user(main,
-                                           config.auth_user ? config.auth_user->id : std::string());
-  };
-  services->open_login_window = [] { handlers::auth::open_login_window(); };
-  services->hide_login_window = [] { handlers::auth::hide_login_window(); };
+  services->load_store_catalog =
+      handlers::store::startup_catalog_loader(ctx, std::weak_ptr<const Services>(services));
+  services->apply_account_state =
+      [apply = services->apply_account_state, decorations = ctx.store_decorations](
+          const ui::MainWindow& main, const core::config::LauncherConfig& config, bool online) {
+        apply(main, config, online);
+        handlers::store::sync_decorations_user(
+            *decorations, main, config.auth_user ? config.auth_user->id : std::string());
+      };
+  // The login window's context, made once the services are complete; the closures reach it by
+  // address, like the context's.
+  handlers::auth::SharedLoginContext login;
+  services->open_login_window = [l = &login] { handlers::auth::open_login_window(*l); };
+  services->hide_login_window = [l = &login] { handlers::auth::hide_login_window(*l); };
   // Setup wizard and library folders. The closures reach the context by address: it outlives
   // the event loop, and holding it would tie the services to themselves.
   services->show_setup_wizard = [c = &ctx] { handlers::settings::show_setup_wizard(*c, true); };
@@ -274,16 +279,17 @@ int run(int argc, char** argv) {
     handlers::store::spawn_account_refresh(full);
   };
   ctx.services = services;
-  wire_social_services(*services, ctx, *runtime);
+  register_social_services(*services, ctx, *runtime);
   handlers::library::install_services(*services, ctx);
   services->refresh_selected_game = [c = &ctx](const core::http::ClientOptions& http) {
     handlers::library::refresh_selected_game(handlers::library::make_library(*c, http), false);
   };
   // The properties windows' block reasons follow every refresh of the library's state.
-  services->refresh_library_view = [view = services->refresh_library_view, state](
+  services->refresh_library_view = [view = services->refresh_library_view, state,
+                                    registry = std::weak_ptr(ctx.properties_windows)](
                                        const ui::MainWindow& main, const LibraryView& data) {
     if (view) view(main, data);
-    handlers::game_settings::refresh_block_reasons(state);
+    handlers::game_settings::refresh_block_reasons(registry, state);
   };
 
   main_window->set_launcher_version(std::string("v") + kVersion);
@@ -305,15 +311,14 @@ int run(int argc, char** argv) {
   life->init({ctx.main_window, state, ctx.presence_slot, ctx.self_update, tray != nullptr,
               request.updated, services, ctx.notices});
 
-  UiTimers timers = wire_main_window(*main_window, ctx, tray.get());
-  register_social_handlers(*main_window, ctx);
+  UiTimers timers = register_main_window_callbacks(*main_window, ctx, tray.get());
+  register_social_callbacks(*main_window, ctx);
   handlers::images::spawn_cache_prune(*runtime);
   handlers::avatar::register_callbacks(*main_window, ctx);
-  handlers::auth::LoginContext login_context;
-  login_context.handlers = ctx;
-  handlers::auth::set_login_context(login_context);
-  handlers::auth::register_account_handlers(*main_window, login_context);
-  handlers::profile::register_profile_handlers(
+  login = std::make_shared<handlers::auth::LoginContext>();
+  login->handlers = ctx;
+  handlers::auth::register_callbacks(*main_window, *login);
+  handlers::profile::register_callbacks(
       *main_window, ctx,
       [](const ui::MainWindow& main, const core::community::FullProfileData& profile) {
         handlers::profile::fill_profile_page(main, profile);
@@ -326,19 +331,19 @@ int run(int argc, char** argv) {
 
   ServiceThreads threads;
   start_instance_commands(threads, life);
-  start_game_notification_listener(state);
+  start_game_notification_listener(state, bridge);
 
   main_window->on_request_instance_restore([life] {
     kLogger.info("Handling request_instance_restore callback");
     life->restore(std::nullopt);
   });
   auto session_host = make_session_host(ctx);
-  wire_sdk_session(*services, ctx, session_host, sdk_server_slot);
+  register_sdk_session(*services, ctx, session_host, sdk_server_slot, bridge);
   handlers::library::register_callbacks(*main_window, ctx, session_host);
-  handlers::store::register_handlers(*main_window, ctx);
-  handlers::settings::register_main_window_callbacks(*main_window, ctx);
-  handlers::info_windows::register_main_window_callbacks(*main_window, ctx);
-  handlers::game_settings::register_main_window_callbacks(*main_window, ctx);
+  handlers::store::register_callbacks(*main_window, ctx);
+  handlers::settings::register_callbacks(*main_window, ctx);
+  handlers::info_windows::register_callbacks(*main_window, ctx);
+  handlers::game_settings::register_callbacks(*main_window, ctx);
   main_window->on_check_for_updates([updates] { updates->check_now(); });
   const auto store_tick = handlers::store::start_refresh_tick(*runtime, main_window->as_weak());
   main_window->on_open_logs_from_help([] {
@@ -361,9 +366,10 @@ int run(int argc, char** argv) {
 
   const int status = QApplication::exec();
   ui::stop_accepting_posts();
-  handlers::auth::clear_login_context();
+  // The login window goes before the application object.
+  login->window->clear();
   kLogger.info("Event loop stopped; shutting down HalvoLauncher");
-  net_bridge::shutdown();
+  bridge->shutdown();
   config_saves->flush();
   const auto stopped = runtime->shutdown(kRuntimeShutdownLimit);
   if (!stopped.clean) {

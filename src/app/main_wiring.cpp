@@ -35,7 +35,8 @@ void toggle_maximize(const ui::MainWindow& w) {
 
 }  // namespace
 
-UiTimers wire_main_window(const ui::MainWindow& main, const HandlerContext& ctx, TrayIcon* tray) {
+UiTimers register_main_window_callbacks(const ui::MainWindow& main, const HandlerContext& ctx,
+                                        TrayIcon* tray) {
   const auto weak = main.as_weak();
   UiTimers timers;
 

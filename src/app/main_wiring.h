@@ -28,6 +28,7 @@ struct UiTimers {
   std::unique_ptr<QTimer> notice_tick;
 };
 
-UiTimers wire_main_window(const ui::MainWindow& main, const HandlerContext& ctx, TrayIcon* tray);
+UiTimers register_main_window_callbacks(const ui::MainWindow& main, const HandlerContext& ctx,
+                                        TrayIcon* tray);
 
 }  // namespace halvolauncher::main

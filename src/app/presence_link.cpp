@@ -13,8 +13,8 @@ std::shared_ptr<PresenceHandle> start_presence(core::runtime::Runtime& runtime,
   return std::make_shared<CorePresence>(std::move(handle));
 }
 
-void wire_presence_service(Services& services, core::runtime::Runtime& runtime,
-                           core::presence::Settings settings, core::presence::Handler handler) {
+void register_presence_service(Services& services, core::runtime::Runtime& runtime,
+                               core::presence::Settings settings, core::presence::Handler handler) {
   core::runtime::Runtime* rt = &runtime;
   services.presence_start = [rt, settings = std::move(settings), handler = std::move(handler)](
                                 const std::string& api_url, const std::string& token,

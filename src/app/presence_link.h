@@ -42,8 +42,8 @@ std::shared_ptr<PresenceHandle> start_presence(core::runtime::Runtime& runtime,
                                                core::presence::Handler handler = {});
 
 // Sets services.presence_start to start_presence on `runtime`.
-void wire_presence_service(Services& services, core::runtime::Runtime& runtime,
-                           core::presence::Settings settings = {},
-                           core::presence::Handler handler = {});
+void register_presence_service(Services& services, core::runtime::Runtime& runtime,
+                               core::presence::Settings settings = {},
+                               core::presence::Handler handler = {});
 
 }  // namespace halvolauncher::main

@@ -44,11 +44,11 @@ void set_sdk_stats_jobs(sdk_server::SdkServerContext& ctx, core::runtime::Runtim
   };
 }
 
-void wire_sdk_services(Services& services, core::runtime::Runtime& runtime,
-                       std::shared_ptr<lifecycle::Lifecycle> life,
-                       notices::SharedNoticeBoard notices, SdkServerSlot server_slot,
-                       std::function<void()> sync_presence) {
-  services.start_sdk_server = [&runtime, life, notices, server_slot, sync_presence](
+void register_sdk_services(Services& services, core::runtime::Runtime& runtime,
+                           std::shared_ptr<lifecycle::Lifecycle> life,
+                           notices::SharedNoticeBoard notices, SdkServerSlot server_slot,
+                           net_bridge::SharedBridge bridge, std::function<void()> sync_presence) {
+  services.start_sdk_server = [&runtime, life, notices, server_slot, bridge, sync_presence](
                                   const SharedAppState& state, const PresenceSlot& presence,
                                   ui::Weak<ui::MainWindow> main) {
     sdk_server::SdkServerContext ctx;
@@ -62,8 +62,12 @@ void wire_sdk_services(Services& services, core::runtime::Runtime& runtime,
     };
     ctx.sync_presence = sync_presence;
     set_sdk_stats_jobs(ctx, runtime, notices);
-    ctx.on_game_hosting = net_bridge::on_game_hosting;
-    ctx.join_friend = net_bridge::join_friend;
+    ctx.on_game_hosting = [bridge](const std::string& game_id, const std::string& address) {
+      bridge->on_game_hosting(game_id, address);
+    };
+    ctx.join_friend = [bridge](const std::string& friend_user_id, const std::string& game_id) {
+      return bridge->join_friend(friend_user_id, game_id);
+    };
     auto server = sdk_server::spawn_thread(std::move(ctx));
     notices->set_sdk_connection_probe(
         [state = server->state] { return state->connection_count(); });
@@ -74,14 +78,20 @@ void wire_sdk_services(Services& services, core::runtime::Runtime& runtime,
         if (auto server = server_slot->get(); server && *server)
           sdk_server::forward_presence_event(*(*server)->state, notification);
       };
-  services.net_bridge_handle_signal = net_bridge::handle_signal;
-  services.net_bridge_current_hosting = []() -> std::optional<std::string> {
-    if (auto hosted = net_bridge::current_hosting()) return hosted->game_id;
+  services.net_bridge_handle_signal =
+      [bridge](const core::presence::WsServerNotification& notification) {
+        bridge->handle_signal(notification);
+      };
+  services.net_bridge_current_hosting = [bridge]() -> std::optional<std::string> {
+    if (auto hosted = bridge->current_hosting()) return hosted->game_id;
     return std::nullopt;
   };
-  services.net_bridge_join_friend = net_bridge::join_friend;
-  services.net_bridge_init = [&runtime, sync_presence](const SharedAppState& state,
-                                                       const PresenceSlot& presence) {
+  services.net_bridge_join_friend = [bridge](const std::string& friend_user_id,
+                                             const std::string& game_id) {
+    return bridge->join_friend(friend_user_id, game_id);
+  };
+  services.net_bridge_init = [&runtime, bridge, sync_presence](const SharedAppState& state,
+                                                               const PresenceSlot& presence) {
     net_bridge::BridgeContext ctx;
     ctx.runtime = &runtime;
     ctx.sync_presence = sync_presence;
@@ -93,22 +103,23 @@ void wire_sdk_services(Services& services, core::runtime::Runtime& runtime,
       auto client = make_backend_client(api);
       return std::shared_ptr<const core::http::Client>(client, &client->http);
     };
-    net_bridge::init(std::move(ctx));
+    bridge->init(std::move(ctx));
   };
 }
 
-void wire_sdk_session(Services& services, const HandlerContext& ctx, const game_session::Host& host,
-                      SdkServerSlot server_slot) {
+void register_sdk_session(Services& services, const HandlerContext& ctx,
+                          const game_session::Host& host, SdkServerSlot server_slot,
+                          net_bridge::SharedBridge bridge) {
   const SharedAppState state = ctx.app_state;
-  host->end_sdk_session = [server_slot] {
+  host->end_sdk_session = [server_slot, bridge] {
     if (auto server = server_slot->get()) sdk_server::end_game_session(*server);
-    net_bridge::end_game_session();
+    bridge->end_game_session();
   };
-  services.join_peer_game = [runtime = ctx.runtime, state, host, notices = ctx.notices](
+  services.join_peer_game = [runtime = ctx.runtime, state, host, notices = ctx.notices, bridge](
                                 const PendingInvite& invite, const std::string& host_text,
                                 ui::Weak<ui::MainWindow> main) {
-    net_bridge::join_from_invite(*runtime, invite.game_id.str(), host_text, invite.from_username,
-                                 state, main, notices, host);
+    bridge->join_from_invite(*runtime, invite.game_id.str(), host_text, invite.from_username, state,
+                             main, notices, host);
   };
   services.join_friend_game = [state, host](const std::string& game_id, const std::string& address,
                                             const std::string& host_username,

@@ -8,6 +8,7 @@
 
 #include "app/handler_context.h"
 #include "game_session/types.h"
+#include "net_bridge/net_bridge.h"
 #include "sdk_server/sdk_server.h"
 
 namespace halvolauncher::main {
@@ -25,16 +26,17 @@ void set_sdk_stats_jobs(sdk_server::SdkServerContext& ctx, core::runtime::Runtim
 
 // Sets services.start_sdk_server, services.net_bridge_init and the presence routing's entries
 // (forward_presence_event and the bridge's). Their closures hold the runtime,
-// the lifecycle and the notice board; the server lands in `server_slot`. `sync_presence`
-// publishes the effective presence after a game's rich presence or hosting changes.
-void wire_sdk_services(Services& services, core::runtime::Runtime& runtime,
-                       std::shared_ptr<lifecycle::Lifecycle> life,
-                       notices::SharedNoticeBoard notices, SdkServerSlot server_slot,
-                       std::function<void()> sync_presence);
+// the lifecycle, the notice board and the bridge; the server lands in `server_slot`.
+// `sync_presence` publishes the effective presence after a game's rich presence or hosting changes.
+void register_sdk_services(Services& services, core::runtime::Runtime& runtime,
+                           std::shared_ptr<lifecycle::Lifecycle> life,
+                           notices::SharedNoticeBoard notices, SdkServerSlot server_slot,
+                           net_bridge::SharedBridge bridge, std::function<void()> sync_presence);
 
 // The session host's end of a game's SDK session, and the joins (accepted invitations, the
 // friends' join) that start a session through `host`.
-void wire_sdk_session(Services& services, const HandlerContext& ctx, const game_session::Host& host,
-                      SdkServerSlot server_slot);
+void register_sdk_session(Services& services, const HandlerContext& ctx,
+                          const game_session::Host& host, SdkServerSlot server_slot,
+                          net_bridge::SharedBridge bridge);
 
 }  // namespace halvolauncher::main

@@ -9,10 +9,10 @@
 
 namespace halvolauncher::main {
 
-void wire_social_services(Services& services, const HandlerContext& ctx,
-                          core::runtime::Runtime& runtime, core::presence::Settings settings) {
-  wire_presence_service(services, runtime, std::move(settings),
-                        handlers::friends::make_presence_handler(ctx));
+void register_social_services(Services& services, const HandlerContext& ctx,
+                              core::runtime::Runtime& runtime, core::presence::Settings settings) {
+  register_presence_service(services, runtime, std::move(settings),
+                            handlers::friends::make_presence_handler(ctx));
   services.friends_sync = [ctx](const std::string& api_url, ui::Weak<ui::MainWindow>) {
     auto token = ctx.app_state->with([](AppStateData& d) { return d.config.auth_token; });
     if (token) handlers::friends::sync(ctx, api_url, *token, ctx.friends->open_window());
@@ -29,9 +29,9 @@ void wire_social_services(Services& services, const HandlerContext& ctx,
   services.hide_friends_windows = [ctx] { handlers::friends::hide_friends_windows(ctx); };
 }
 
-void register_social_handlers(const ui::MainWindow& main, const HandlerContext& ctx) {
-  handlers::friends::register_handlers(main, ctx);
-  handlers::inbox::register_handlers(main, ctx);
+void register_social_callbacks(const ui::MainWindow& main, const HandlerContext& ctx) {
+  handlers::friends::register_callbacks(main, ctx);
+  handlers::inbox::register_callbacks(main, ctx);
 }
 
 }  // namespace halvolauncher::main

@@ -12,10 +12,11 @@ namespace halvolauncher::main {
 
 // Sets presence_start (with the notification routing), friends_sync, inbox_refresh and
 // hide_friends_windows. ctx must already hold its services, which these entries read.
-void wire_social_services(Services& services, const HandlerContext& ctx,
-                          core::runtime::Runtime& runtime, core::presence::Settings settings = {});
+void register_social_services(Services& services, const HandlerContext& ctx,
+                              core::runtime::Runtime& runtime,
+                              core::presence::Settings settings = {});
 
 // UI thread: the main window's friend, chat and inbox callbacks.
-void register_social_handlers(const ui::MainWindow& main, const HandlerContext& ctx);
+void register_social_callbacks(const ui::MainWindow& main, const HandlerContext& ctx);
 
 }  // namespace halvolauncher::main

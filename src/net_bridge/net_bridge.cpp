@@ -22,27 +22,6 @@ constexpr core::logging::Logger kLogger{kLogTarget};
 
 core::Error fail(std::string_view text) { return core::Error(std::string(text)); }
 
-// The bridge's process-wide slot.
-struct BridgeSlot {
-  std::mutex mutex;
-  std::optional<BridgeContext> context;
-  bool shut_down = false;
-  std::optional<HostedGame> hosted;
-  std::shared_ptr<core::p2p::Engine> engine;
-};
-
-BridgeSlot& bridge_slot() {
-  static BridgeSlot slot;
-  return slot;
-}
-
-std::optional<BridgeContext> context() {
-  auto& slot = bridge_slot();
-  std::lock_guard lock(slot.mutex);
-  if (slot.shut_down) return std::nullopt;
-  return slot.context;
-}
-
 bool is_ipv4(std::string_view host) {
   int parts = 0;
   while (true) {
@@ -64,21 +43,28 @@ std::optional<core::presence::PresenceHandle> presence_of(const BridgeContext& c
   return ctx.presence_handle();
 }
 
-std::shared_ptr<core::p2p::Engine> engine() {
-  auto& slot = bridge_slot();
-  std::lock_guard lock(slot.mutex);
-  if (slot.shut_down) return nullptr;
-  return slot.engine;
-}
-
 std::optional<std::string> session_token(const BridgeContext& ctx) {
   if (!ctx.state) return std::nullopt;
   return ctx.state->with([](AppStateData& d) { return d.config.auth_token; });
 }
 
+}  // namespace
+
+std::optional<BridgeContext> Bridge::context() {
+  std::lock_guard lock(mutex_);
+  if (shut_down_) return std::nullopt;
+  return context_;
+}
+
+std::shared_ptr<core::p2p::Engine> Bridge::engine() {
+  std::lock_guard lock(mutex_);
+  if (shut_down_) return nullptr;
+  return engine_;
+}
+
 // The engine's view of the context: signals through the presence slot, the hosted record,
 // the friend list and ICE servers from the backend.
-std::shared_ptr<core::p2p::Engine> make_engine(const BridgeContext& ctx) {
+std::shared_ptr<core::p2p::Engine> Bridge::make_engine(const BridgeContext& ctx) {
   core::p2p::EngineOptions o;
   o.relay_only = ctx.relay_only;
   o.limits = ctx.limits;
@@ -94,12 +80,16 @@ std::shared_ptr<core::p2p::Engine> make_engine(const BridgeContext& ctx) {
   };
   // A refused join goes out through send_reject, which logs it with the game and sends the
   // refusal unless the bridge has been shut down.
-  o.refuse_join = [](const std::string& peer, const std::string& game_id,
-                     const std::string& session_id, std::string_view reason) {
-    send_reject(PeerSession{peer, game_id, session_id}, reason);
+  o.refuse_join = [weak = weak_from_this()](const std::string& peer, const std::string& game_id,
+                                            const std::string& session_id,
+                                            std::string_view reason) {
+    if (auto bridge = weak.lock())
+      bridge->send_reject(PeerSession{peer, game_id, session_id}, reason);
   };
-  o.hosted_world = []() -> std::optional<core::p2p::HostedWorld> {
-    auto hosted = current_hosting();
+  o.hosted_world = [weak = weak_from_this()]() -> std::optional<core::p2p::HostedWorld> {
+    auto bridge = weak.lock();
+    if (!bridge) return std::nullopt;
+    auto hosted = bridge->current_hosting();
     if (!hosted) return std::nullopt;
     return core::p2p::HostedWorld{hosted->game_id, hosted->address};
   };
@@ -137,8 +127,6 @@ std::shared_ptr<core::p2p::Engine> make_engine(const BridgeContext& ctx) {
   return core::p2p::Engine::create(std::move(o));
 }
 
-}  // namespace
-
 bool is_host_port(std::string_view address) {
   if (!core::game_link::is_host_port(address)) return false;
   const std::string_view host = address.substr(0, address.rfind(':'));
@@ -146,53 +134,48 @@ bool is_host_port(std::string_view address) {
   return host == "localhost" || is_ipv4(host);
 }
 
-void init(BridgeContext ctx) {
+void Bridge::init(BridgeContext ctx) {
   auto fresh = make_engine(ctx);
   std::shared_ptr<core::p2p::Engine> old;
   {
-    auto& slot = bridge_slot();
-    std::lock_guard lock(slot.mutex);
-    slot.context = std::move(ctx);
-    slot.shut_down = false;
-    old = std::exchange(slot.engine, std::move(fresh));
+    std::lock_guard lock(mutex_);
+    context_ = std::move(ctx);
+    shut_down_ = false;
+    old = std::exchange(engine_, std::move(fresh));
   }
   if (old) old->close();
 }
 
-void shutdown() {
+void Bridge::shutdown() {
   std::shared_ptr<core::p2p::Engine> old;
   {
-    auto& slot = bridge_slot();
-    std::lock_guard lock(slot.mutex);
-    slot.shut_down = true;
-    slot.hosted.reset();
-    old = std::move(slot.engine);
+    std::lock_guard lock(mutex_);
+    shut_down_ = true;
+    hosted_.reset();
+    old = std::move(engine_);
   }
   if (old) old->close();
 }
 
-core::p2p::DropCounts drop_counts() {
-  auto& slot = bridge_slot();
-  std::lock_guard lock(slot.mutex);
-  return slot.engine ? slot.engine->drops() : core::p2p::DropCounts{};
+core::p2p::DropCounts Bridge::drop_counts() {
+  std::lock_guard lock(mutex_);
+  return engine_ ? engine_->drops() : core::p2p::DropCounts{};
 }
 
-std::size_t session_count() {
-  auto& slot = bridge_slot();
-  std::lock_guard lock(slot.mutex);
-  return slot.engine ? slot.engine->session_count() : 0;
+std::size_t Bridge::session_count() {
+  std::lock_guard lock(mutex_);
+  return engine_ ? engine_->session_count() : 0;
 }
 
-void on_game_hosting(const std::string& game_id, const std::string& address) {
+void Bridge::on_game_hosting(const std::string& game_id, const std::string& address) {
   if (address.size() > kMaxHostingAddressBytes || !is_host_port(address)) {
     kLogger.warn("Ignored a hosting address that is not host:port", {{"game_id", game_id}});
     return;
   }
   auto ctx = context();
   {
-    auto& slot = bridge_slot();
-    std::lock_guard lock(slot.mutex);
-    slot.hosted = HostedGame{game_id, address};
+    std::lock_guard lock(mutex_);
+    hosted_ = HostedGame{game_id, address};
   }
   kLogger.info(kHostingLog, {{"game_id", game_id}, {"address", address}});
   if (ctx && ctx->state) {
@@ -206,24 +189,22 @@ void on_game_hosting(const std::string& game_id, const std::string& address) {
   kLogger.info(kAcceptingLog, {{"game_id", game_id}});
 }
 
-std::optional<HostedGame> current_hosting() {
-  auto& slot = bridge_slot();
-  std::lock_guard lock(slot.mutex);
-  return slot.hosted;
+std::optional<HostedGame> Bridge::current_hosting() {
+  std::lock_guard lock(mutex_);
+  return hosted_;
 }
 
-void end_game_session() {
+void Bridge::end_game_session() {
   std::shared_ptr<core::p2p::Engine> running;
   {
-    auto& slot = bridge_slot();
-    std::lock_guard lock(slot.mutex);
-    slot.hosted.reset();
-    running = slot.engine;
+    std::lock_guard lock(mutex_);
+    hosted_.reset();
+    running = engine_;
   }
   if (running) running->end_all();
 }
 
-void send_reject(const PeerSession& session, std::string_view reason) {
+void Bridge::send_reject(const PeerSession& session, std::string_view reason) {
   kLogger.warn(kRefusingLog,
                {{"peer", session.peer_user_id}, {"game_id", session.game_id}, {"reason", reason}});
   auto ctx = context();
@@ -235,7 +216,7 @@ void send_reject(const PeerSession& session, std::string_view reason) {
                                   std::move(payload));
 }
 
-void handle_signal(const core::presence::WsServerNotification& notification) {
+void Bridge::handle_signal(const core::presence::WsServerNotification& notification) {
   const auto* signal = std::get_if<core::presence::incoming::P2pSignal>(&notification);
   if (signal == nullptr) return;
   auto running = engine();
@@ -246,15 +227,14 @@ void handle_signal(const core::presence::WsServerNotification& notification) {
   running->handle_signal(signal->from_user_id, signal->session_id, signal->payload);
 }
 
-core::Result<std::string> join_friend(const std::string& friend_user_id,
-                                      const std::string& game_id) {
-  auto& slot = bridge_slot();
+core::Result<std::string> Bridge::join_friend(const std::string& friend_user_id,
+                                              const std::string& game_id) {
   std::optional<BridgeContext> ctx;
   bool shut_down = false;
   {
-    std::lock_guard lock(slot.mutex);
-    ctx = slot.context;
-    shut_down = slot.shut_down;
+    std::lock_guard lock(mutex_);
+    ctx = context_;
+    shut_down = shut_down_;
   }
   std::optional<std::string> token;
   if (ctx && ctx->state)
@@ -276,12 +256,12 @@ core::Result<std::string> join_friend(const std::string& friend_user_id,
   return running->join(friend_user_id, game_id);
 }
 
-void join_from_invite(core::runtime::Runtime& runtime, const std::string& game_id,
-                      const std::string& host_text, const std::string& inviter_username,
-                      const SharedAppState& state, ui::Weak<ui::MainWindow> main,
-                      notices::SharedNoticeBoard notices, game_session::Host host) {
-  runtime.spawn_blocking([=] {
-    auto address = join_friend(host_text, game_id);
+void Bridge::join_from_invite(core::runtime::Runtime& runtime, const std::string& game_id,
+                              const std::string& host_text, const std::string& inviter_username,
+                              const SharedAppState& state, ui::Weak<ui::MainWindow> main,
+                              notices::SharedNoticeBoard notices, game_session::Host host) {
+  runtime.spawn_blocking([=, self = shared_from_this()] {
+    auto address = self->join_friend(host_text, game_id);
     if (!address) {
       const std::string text = address.error().message();
       kLogger.error(std::string(kJoinFailedLog) + text);

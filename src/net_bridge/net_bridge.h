@@ -3,12 +3,14 @@
 // The peer-to-peer bridge: the world that the running game hosts, friends' join requests that
 // arrive as presence "p2p_signal" messages, and joining a friend's hosted world.
 //
-// Process-wide: one bridge slot (the shared state, the presence slot and a shut-down flag) set
-// by init(), and one hosted-game record. Every operation may be called from any thread; none
-// waits on the network while holding a lock, and handle_signal never blocks the presence task.
+// One Bridge for the run, owned by start-up: the context (the shared state, the presence slot)
+// set by init(), a shut-down flag and one hosted-game record. Every operation may be called from
+// any thread; none waits on the network while holding a lock, and handle_signal never blocks
+// the presence task.
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -74,48 +76,65 @@ struct BridgeContext {
   core::p2p::Limits limits;
 };
 
-// Stores the context in the bridge slot; a second call replaces it.
-void init(BridgeContext context);
-// Sets the shut-down flag and ends every session.
-void shutdown();
-
-// The running game hosts a world at `address` (host:port with a numeric IPv4 address, a
-// bracketed IPv6 address or "localhost"; anything else is logged and ignored).
-void on_game_hosting(const std::string& game_id, const std::string& address);
-
-// The world the running game hosts, if any (hosted_game).
-std::optional<HostedGame> current_hosting();
-
-// The game session ended: forgets the hosted world and ends the game's sessions.
-void end_game_session();
-
-// Presence routing hands every notification here; acts on "p2p_signal" only.
-void handle_signal(const core::presence::WsServerNotification& notification);
-
-// Joins a friend's hosted world of `game_id`: the local address ("127.0.0.1:<port>") the
-// joining game is to connect to, or an error in Portuguese lower case. Blocking.
-core::Result<std::string> join_friend(const std::string& friend_user_id,
-                                      const std::string& game_id);
-
-// An accepted "p2p" invitation (UI thread): on the blocking pool, joins the inviter's world
-// (`host_text` is the inviter's user id) and starts the game connected to it; a failure shows
-// the "ERRO AO CONECTAR" notice with the inviter's user name.
-void join_from_invite(core::runtime::Runtime& runtime, const std::string& game_id,
-                      const std::string& host_text, const std::string& inviter_username,
-                      const SharedAppState& state, ui::Weak<ui::MainWindow> main,
-                      notices::SharedNoticeBoard notices, game_session::Host host);
-
 // Refuses a friend's join request: logs and sends a "reject" signal with `reason`.
 struct PeerSession {
   std::string peer_user_id;
   std::string game_id;
   std::string session_id;
 };
-void send_reject(const PeerSession& session, std::string_view reason);
 
-// Counts of what the bridge's sessions dropped, and how many sessions are open.
-core::p2p::DropCounts drop_counts();
-std::size_t session_count();
+// Made with std::make_shared: the engine's callbacks hold the bridge weakly.
+class Bridge : public std::enable_shared_from_this<Bridge> {
+ public:
+  // Stores the context; a second call replaces it.
+  void init(BridgeContext context);
+  // Sets the shut-down flag and ends every session.
+  void shutdown();
+
+  // The running game hosts a world at `address` (host:port with a numeric IPv4 address, a
+  // bracketed IPv6 address or "localhost"; anything else is logged and ignored).
+  void on_game_hosting(const std::string& game_id, const std::string& address);
+
+  // The world the running game hosts, if any (hosted_game).
+  std::optional<HostedGame> current_hosting();
+
+  // The game session ended: forgets the hosted world and ends the game's sessions.
+  void end_game_session();
+
+  // Presence routing hands every notification here; acts on "p2p_signal" only.
+  void handle_signal(const core::presence::WsServerNotification& notification);
+
+  // Joins a friend's hosted world of `game_id`: the local address ("127.0.0.1:<port>") the
+  // joining game is to connect to, or an error in Portuguese lower case. Blocking.
+  core::Result<std::string> join_friend(const std::string& friend_user_id,
+                                        const std::string& game_id);
+
+  // An accepted "p2p" invitation (UI thread): on the blocking pool, joins the inviter's world
+  // (`host_text` is the inviter's user id) and starts the game connected to it; a failure shows
+  // the "ERRO AO CONECTAR" notice with the inviter's user name.
+  void join_from_invite(core::runtime::Runtime& runtime, const std::string& game_id,
+                        const std::string& host_text, const std::string& inviter_username,
+                        const SharedAppState& state, ui::Weak<ui::MainWindow> main,
+                        notices::SharedNoticeBoard notices, game_session::Host host);
+
+  void send_reject(const PeerSession& session, std::string_view reason);
+
+  // Counts of what the bridge's sessions dropped, and how many sessions are open.
+  core::p2p::DropCounts drop_counts();
+  std::size_t session_count();
+
+ private:
+  std::optional<BridgeContext> context();
+  std::shared_ptr<core::p2p::Engine> engine();
+  std::shared_ptr<core::p2p::Engine> make_engine(const BridgeContext& ctx);
+
+  std::mutex mutex_;
+  std::optional<BridgeContext> context_;
+  bool shut_down_ = false;
+  std::optional<HostedGame> hosted_;
+  std::shared_ptr<core::p2p::Engine> engine_;
+};
+using SharedBridge = std::shared_ptr<Bridge>;
 
 // Whether `address` reads as host:port (numeric IPv4, bracketed IPv6 or "localhost").
 bool is_host_port(std::string_view address);

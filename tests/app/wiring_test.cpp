@@ -560,7 +560,7 @@ class Presence : public Wired {
     Wired::SetUp();
     core::presence::Settings settings;
     settings.reconnect_delay = 200ms;
-    hl::main::wire_presence_service(*services, runtime, settings);
+    hl::main::register_presence_service(*services, runtime, settings);
   }
   core::config::LauncherConfig stored_session(bool offline) {
     auto cfg = core::config::default_config();
@@ -649,7 +649,7 @@ class StoreAtStart : public Wired {
   void start(core::config::LauncherConfig cfg) {
     make_state(cfg);
     services->load_store_catalog = hl::handlers::store::startup_catalog_loader(
-        ctx.app_state, &runtime, ctx.backend, std::weak_ptr<const hl::Services>(services));
+        ctx, std::weak_ptr<const hl::Services>(services));
     hl::main::spawn_startup_tasks(ctx, cfg);
   }
   std::vector<json> catalog_requests() const {

@@ -261,8 +261,8 @@ class LiveProfileScreens : public ::testing::Test {
     settings.cache_dir = cache.path();
     hl::handlers::images::install(runtime, settings);
     hl::handlers::images::set_api_base(server.base_url());
-    timers = hl::main::wire_main_window(*win, ctx, nullptr);
-    hl::handlers::profile::register_profile_handlers(
+    timers = hl::main::register_main_window_callbacks(*win, ctx, nullptr);
+    hl::handlers::profile::register_callbacks(
         *win, ctx, [](const ui::MainWindow& main, const hl::core::community::FullProfileData& p) {
           hl::handlers::profile::fill_profile_page(main, p);
         });

@@ -103,7 +103,7 @@ class StoreFlows : public ::testing::Test {
     QDesktopServices::unsetUrlHandler("https");
     main.reset();
     runtime.shutdown(20s);
-    store::set_decorations(std::nullopt);
+    store::set_decorations(*ctx.store_decorations, std::nullopt);
   }
 
   // Signs the user in through the API, then wires the window as start-up does and loads the
@@ -137,19 +137,21 @@ class StoreFlows : public ::testing::Test {
                                     const std::vector<ui::StoreGameItem>& items) {
       hl::handlers::images::load_store_media(m, items);
     };
-    services->apply_account_state = [](const ui::MainWindow& m,
-                                       const hl::core::config::LauncherConfig& config,
-                                       bool signed_in) {
+    services->apply_account_state = [d = ctx.store_decorations](
+                                        const ui::MainWindow& m,
+                                        const hl::core::config::LauncherConfig& config,
+                                        bool signed_in) {
       hl::handlers::auth::apply_account_state(m, config, signed_in);
-      store::sync_decorations_user(m, signed_in && config.auth_user ? config.auth_user->id : "");
+      store::sync_decorations_user(*d, m,
+                                   signed_in && config.auth_user ? config.auth_user->id : "");
     };
-    services->load_store_catalog = store::startup_catalog_loader(
-        ctx.app_state, &runtime, ctx.backend, std::weak_ptr<const hl::Services>(services));
+    services->load_store_catalog =
+        store::startup_catalog_loader(ctx, std::weak_ptr<const hl::Services>(services));
     ctx.services = services;
     library::install_services(*services, ctx);
     library::register_callbacks(*main, ctx, hl::main::make_session_host(ctx));
-    store::register_handlers(*main, ctx);
-    timers = hl::main::wire_main_window(*main, ctx, nullptr);
+    store::register_callbacks(*main, ctx);
+    timers = hl::main::register_main_window_callbacks(*main, ctx, nullptr);
     services->apply_account_state(*main, cfg, true);
     services->load_store_catalog(*ctx.backend,
                                  cfg.auth_user->owned_game_ids.value_or(std::vector<std::string>{}),

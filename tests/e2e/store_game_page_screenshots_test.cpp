@@ -83,7 +83,7 @@ class StoreGamePage : public ::testing::Test {
     ASSERT_TRUE(w.has_value()) << w.error().chain();
     win.emplace(std::move(*w));
     ctx.app_state = hl::make_app_state({}, {}, hl::core::GameId("x"));
-    store::register_purchase_handlers(*win, ctx);
+    store::register_purchase_callbacks(*win, ctx);
     const auto weak = win->as_weak();
     win->on_close_store_game([this, weak] {
       calls.push_back(
@@ -644,7 +644,7 @@ TEST_F(StoreGamePage, TheTrailerOpensTheConfiguredWatchPage) {
     hl::core::config::LauncherConfig config;
     config.trailer_watch_url = c.setting;
     ctx.app_state = hl::make_app_state(config, {}, hl::core::GameId("x"));
-    store::register_purchase_handlers(*win, ctx);
+    store::register_purchase_callbacks(*win, ctx);
     catcher.urls.clear();
     show(with_pictures(record_from("game_page_full.json")));
     ASSERT_TRUE(shown("store_trailer_overlay"));

@@ -86,7 +86,7 @@ class Storefront : public ::testing::Test {
     win->on_store_filter_changed([this, weak] {
       calls.push_back("store_filter_changed:" + win->get_store_category() + "|" +
                       win->state().store_search_text().toStdString());
-      if (auto m = weak.upgrade()) store::apply_store_filter(*m);
+      if (auto m = weak.upgrade()) store::apply_store_filter(*m, ctx);
     });
     win->on_toggle_wishlist([this](const std::string& id) { calls.push_back("wishlist:" + id); });
     win->on_featured_next([this] { calls.push_back("featured_next"); });

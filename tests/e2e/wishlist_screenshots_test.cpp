@@ -52,7 +52,7 @@ QImage picture(QColor color, int w = 64, int h = 36) {
 class Wishlist : public ::testing::Test {
  protected:
   void SetUp() override {
-    store::set_decorations(std::nullopt);
+    store::set_decorations(*ctx.store_decorations, std::nullopt);
     auto w = ui::MainWindow::create();
     ASSERT_TRUE(w.has_value()) << w.error().chain();
     win.emplace(std::move(*w));
@@ -64,7 +64,7 @@ class Wishlist : public ::testing::Test {
     win->set_current_page(0);
     h::settle();
   }
-  void TearDown() override { store::set_decorations(std::nullopt); }
+  void TearDown() override { store::set_decorations(*ctx.store_decorations, std::nullopt); }
   QQuickItem* item(const std::string& name) {
     return h::find_item(win->window(), QString::fromStdString(name));
   }
@@ -442,7 +442,7 @@ class WishlistBackend : public Wishlist {
     ctx.app_state->with([&](hl::AppStateData& d) { d.config.api_url = server.base_url(); });
     ctx.runtime = &runtime;
     ctx.backend = hl::make_backend_client(server.base_url());
-    store::register_handlers(*win, ctx);
+    store::register_callbacks(*win, ctx);
     const std::string token = server.login("alice", "alice123");
     ctx.app_state->with([&](hl::AppStateData& d) {
       d.config.auth_token = token;
@@ -505,7 +505,7 @@ TEST_F(WishlistBackend, RemoveUntilEmptyThenOpenAGame) {
 
   // The backend's list is empty too: a fresh load shows no wishlisted game.
   const int fetched = requests("GET", "/api/users/me/wishlist");
-  store::set_decorations(std::nullopt);
+  store::set_decorations(*ctx.store_decorations, std::nullopt);
   store::load_catalog(ctx, *ctx.backend, store::owned_game_ids(ctx), win->as_weak(),
                       store::next_load_number());
   ASSERT_TRUE(

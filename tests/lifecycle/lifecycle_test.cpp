@@ -362,7 +362,7 @@ TEST_F(Shell, ASecondNoticeReplacesTheFirstAndRestartsTheCountdown) {
 }
 
 TEST_F(Shell, PopupButtonsActOnAnInvitationOnlyWhileTheyShowOne) {
-  auto timers = hl::main::wire_main_window(*main, ctx, nullptr);
+  auto timers = hl::main::register_main_window_callbacks(*main, ctx, nullptr);
   int joins = 0;
   services->join_server_game = [&](const hl::PendingInvite&, ui::Weak<ui::MainWindow>) { ++joins; };
 
@@ -404,7 +404,7 @@ TEST_F(Shell, PopupButtonsActOnAnInvitationOnlyWhileTheyShowOne) {
 }
 
 TEST_F(Shell, AcceptingAnInvitationToAGameThatIsNotInstalledSaysSo) {
-  auto timers = hl::main::wire_main_window(*main, ctx, nullptr);
+  auto timers = hl::main::register_main_window_callbacks(*main, ctx, nullptr);
   halvotest::TempDir tmp;
   ctx.app_state->with([&](hl::AppStateData& d) {
     d.config.install_dir = tmp.path();
@@ -422,7 +422,7 @@ TEST_F(Shell, AcceptingAnInvitationToAGameThatIsNotInstalledSaysSo) {
 TEST_F(Shell, ClosingWithoutATrayShowsTheBackgroundNoticeOnce) {
   halvotest::LogCapture log;
   init_lifecycle(false);
-  auto timers = hl::main::wire_main_window(*main, ctx, nullptr);
+  auto timers = hl::main::register_main_window_callbacks(*main, ctx, nullptr);
   main->show();
   main->state().raise_close();
   EXPECT_TRUE(main->is_hidden());
@@ -709,7 +709,7 @@ TEST_F(Shell, NoTrayOnADesktopWithoutOne) {
 }
 
 TEST_F(Shell, TitleBarDoublePressTogglesMaximiseOnce) {
-  auto timers = hl::main::wire_main_window(*main, ctx, nullptr);
+  auto timers = hl::main::register_main_window_callbacks(*main, ctx, nullptr);
   int toggles = 0;
   main->show();
   ASSERT_TRUE(h::show_and_expose(main->window()));

@@ -40,7 +40,7 @@ class Bridge : public ::testing::Test {
     config.api_url = server_.base_url();
     state_ = make_app_state(config, {}, core::GameId("nebula-drift"));
   }
-  void TearDown() override { nb::shutdown(); }
+  void TearDown() override { bridge_->shutdown(); }
 
   void init(std::optional<core::presence::PresenceHandle> handle) {
     nb::BridgeContext ctx;
@@ -52,7 +52,7 @@ class Bridge : public ::testing::Test {
       o.loopback = true;
       return std::make_shared<const core::http::Client>(o);
     };
-    nb::init(ctx);
+    bridge_->init(ctx);
   }
   void sign_in(const std::string& token, const std::string& user_id = kAliceId) {
     state_->with([&](AppStateData& d) {
@@ -97,6 +97,7 @@ class Bridge : public ::testing::Test {
   halvotest::NotificationSink sink_;
   core::runtime::Runtime runtime_;
   SharedAppState state_;
+  nb::SharedBridge bridge_ = std::make_shared<nb::Bridge>();
 };
 
 TEST_F(Bridge, HostingRecordsOnlyAddressesThatRead) {
@@ -106,28 +107,28 @@ TEST_F(Bridge, HostingRecordsOnlyAddressesThatRead) {
   });
   for (const char* bad : {"", "127.0.0.1", "example.com:7777", "127.0.0.256:1", "127.0.0.1:0",
                           "127.0.0.1:65536", "[zz]:1"}) {
-    nb::on_game_hosting("nebula-drift", bad);
-    EXPECT_FALSE(nb::current_hosting()) << bad;
+    bridge_->on_game_hosting("nebula-drift", bad);
+    EXPECT_FALSE(bridge_->current_hosting()) << bad;
   }
   for (const char* good : {"127.0.0.1:7777", "localhost:1", "[::1]:65535"}) {
-    nb::on_game_hosting("nebula-drift", good);
-    EXPECT_EQ(nb::current_hosting(), (nb::HostedGame{"nebula-drift", good}));
+    bridge_->on_game_hosting("nebula-drift", good);
+    EXPECT_EQ(bridge_->current_hosting(), (nb::HostedGame{"nebula-drift", good}));
   }
   EXPECT_EQ(state_->with([](AppStateData& d) { return d.running_game->rich_presence; }),
             std::optional<std::string>("Hospedando um mundo"));
-  nb::end_game_session();
-  EXPECT_FALSE(nb::current_hosting());
+  bridge_->end_game_session();
+  EXPECT_FALSE(bridge_->current_hosting());
 }
 
 TEST_F(Bridge, JoinsAreRefusedInOrder) {
   // Nothing initialised, nobody signed in.
   init(std::nullopt);
-  auto r = nb::join_friend(kBrunoId, "nebula-drift");
+  auto r = bridge_->join_friend(kBrunoId, "nebula-drift");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message(), "faça login no HalvoLauncher");
   const std::string token = server_.login("alice", "alice123");
   sign_in(token);
-  r = nb::join_friend(kBrunoId, "nebula-drift");
+  r = bridge_->join_friend(kBrunoId, "nebula-drift");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message(), "HalvoLauncher sem conexão com a plataforma");
 
@@ -135,11 +136,11 @@ TEST_F(Bridge, JoinsAreRefusedInOrder) {
   auto alice = core::presence::start(runtime_, server_.base_url(), token, "online", sink.handler());
   ASSERT_TRUE(halvotest::eventually([&] { return alice.connected(); }));
   init(alice);
-  r = nb::join_friend("not-a-friend", "nebula-drift");
+  r = bridge_->join_friend("not-a-friend", "nebula-drift");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message(), "este usuário não está na sua lista de amigos");
-  nb::shutdown();
-  r = nb::join_friend(kBrunoId, "nebula-drift");
+  bridge_->shutdown();
+  r = bridge_->join_friend(kBrunoId, "nebula-drift");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message(), "rede P2P não inicializada");
 }
@@ -157,7 +158,7 @@ TEST_F(Bridge, OffersForAWorldNotHostedAreRejectedToTheirSender) {
   ASSERT_TRUE(halvotest::eventually([&] { return alice.connected() && bruno.connected(); }));
   halvotest::LogCapture log;
   init(alice);
-  nb::on_game_hosting("pixel-harvest", "127.0.0.1:7777");
+  bridge_->on_game_hosting("pixel-harvest", "127.0.0.1:7777");
   struct Case {
     const char* game;
     const char* reason;
@@ -172,7 +173,7 @@ TEST_F(Bridge, OffersForAWorldNotHostedAreRejectedToTheirSender) {
     auto offer = alice_sink.wait_for<core::presence::incoming::P2pSignal>(10s);
     ASSERT_TRUE(offer);
     EXPECT_EQ(offer->from_user_id, kBrunoId);
-    nb::handle_signal(*offer);
+    bridge_->handle_signal(*offer);
     auto reject = bruno_sink.wait_for<core::presence::incoming::P2pSignal>(10s);
     ASSERT_TRUE(reject);
     EXPECT_EQ(reject->from_user_id, kAliceId);
@@ -197,18 +198,18 @@ TEST_F(Bridge, AHostedWorldRelaysAFriendsDatagramsUntilTheGameSessionEnds) {
   Udp world(true);
   const std::string token = server_.login("alice", "alice123");
   sign_in(token);
-  auto alice =
-      core::presence::start(runtime_, server_.base_url(), token, "online",
-                            [](core::presence::WsServerNotification n) { nb::handle_signal(n); });
+  auto alice = core::presence::start(
+      runtime_, server_.base_url(), token, "online",
+      [b = bridge_](core::presence::WsServerNotification n) { b->handle_signal(n); });
   auto bruno = peer("bruno", "bruno123", kBrunoId, std::nullopt);
   ASSERT_TRUE(
       halvotest::eventually([&] { return alice.connected() && bruno->presence->connected(); }));
   init(alice);
-  nb::on_game_hosting("nebula-drift", world.address());
+  bridge_->on_game_hosting("nebula-drift", world.address());
 
   auto address = bruno->engine->join(kAliceId, "nebula-drift");
   ASSERT_TRUE(address) << address.error().chain();
-  EXPECT_EQ(nb::session_count(), 1u);
+  EXPECT_EQ(bridge_->session_count(), 1u);
   Udp game(false);
   const Bytes sizes[] = {Bytes(1, 7), Bytes(900, 1), Bytes(1400, 2)};
   for (const auto& d : sizes) {
@@ -218,32 +219,32 @@ TEST_F(Bridge, AHostedWorldRelaysAFriendsDatagramsUntilTheGameSessionEnds) {
     EXPECT_EQ(game.received().back(), d);
     EXPECT_EQ(world.received().back(), d);
   }
-  EXPECT_EQ(nb::drop_counts().unauthentic, 0u);
+  EXPECT_EQ(bridge_->drop_counts().unauthentic, 0u);
 
-  nb::end_game_session();
-  EXPECT_FALSE(nb::current_hosting());
+  bridge_->end_game_session();
+  EXPECT_FALSE(bridge_->current_hosting());
   ASSERT_TRUE(halvotest::eventually(
-      [&] { return nb::session_count() == 0 && bruno->engine->session_count() == 0; }));
+      [&] { return bridge_->session_count() == 0 && bruno->engine->session_count() == 0; }));
 }
 
 TEST_F(Bridge, JoiningAFriendsWorldGivesALocalAddressThatReachesIt) {
   Udp world(true);
   const std::string token = server_.login("bruno", "bruno123");
   sign_in(token, kBrunoId);
-  auto bruno =
-      core::presence::start(runtime_, server_.base_url(), token, "online",
-                            [](core::presence::WsServerNotification n) { nb::handle_signal(n); });
+  auto bruno = core::presence::start(
+      runtime_, server_.base_url(), token, "online",
+      [b = bridge_](core::presence::WsServerNotification n) { b->handle_signal(n); });
   auto alice =
       peer("alice", "alice123", kAliceId, core::p2p::HostedWorld{"nebula-drift", world.address()});
   ASSERT_TRUE(
       halvotest::eventually([&] { return bruno.connected() && alice->presence->connected(); }));
   init(bruno);
   // Another game than the one hosted: the host's reason comes back.
-  auto refused = nb::join_friend(kAliceId, "pixel-harvest");
+  auto refused = bridge_->join_friend(kAliceId, "pixel-harvest");
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message(), "não está hospedando este jogo");
 
-  auto address = nb::join_friend(kAliceId, "nebula-drift");
+  auto address = bridge_->join_friend(kAliceId, "nebula-drift");
   ASSERT_TRUE(address) << address.error().chain();
   EXPECT_TRUE(address->starts_with("127.0.0.1:"));
   Udp game(false);
@@ -253,7 +254,7 @@ TEST_F(Bridge, JoiningAFriendsWorldGivesALocalAddressThatReachesIt) {
   EXPECT_EQ(game.received().front(), d);
   EXPECT_EQ(world.received().front(), d);
 
-  nb::shutdown();
+  bridge_->shutdown();
   ASSERT_TRUE(halvotest::eventually([&] { return alice->engine->session_count() == 0; }));
 }
 
@@ -262,8 +263,8 @@ TEST_F(Bridge, AFailedJoinFromAnInvitationShowsItsNotice) {
   auto main = ui::MainWindow::create();
   ASSERT_TRUE(main) << main.error().chain();
   auto notices = std::make_shared<notices::NoticeBoard>();
-  nb::join_from_invite(runtime_, "nebula-drift", kBrunoId, "bruno", state_, main->as_weak(),
-                       notices, nullptr);
+  bridge_->join_from_invite(runtime_, "nebula-drift", kBrunoId, "bruno", state_, main->as_weak(),
+                            notices, nullptr);
   ASSERT_TRUE(h::wait_until([&] { return main->get_notice_visible(); }, 10'000));
   EXPECT_EQ(main->get_notice_kind(), "error");
   EXPECT_EQ(main->state().notice_title().toStdString(), "ERRO AO CONECTAR");

@@ -863,7 +863,10 @@ TEST_F(SdkServerTest, JoinAndStatsRequestsAnswerTheirErrors) {
   auto alice = alice_presence(sink);
   auto ctx = context();
   ctx.presence_handle = [alice] { return std::optional(alice); };
-  ctx.join_friend = net_bridge::join_friend;
+  auto joins = std::make_shared<net_bridge::Bridge>();
+  ctx.join_friend = [joins](const std::string& friend_user_id, const std::string& game_id) {
+    return joins->join_friend(friend_user_id, game_id);
+  };
   net_bridge::BridgeContext bridge;
   bridge.state = state_;
   bridge.presence_handle = ctx.presence_handle;
@@ -873,7 +876,7 @@ TEST_F(SdkServerTest, JoinAndStatsRequestsAnswerTheirErrors) {
     o.loopback = true;
     return std::make_shared<const core::http::Client>(o);
   };
-  net_bridge::init(bridge);
+  joins->init(bridge);
   start(std::move(ctx));
   auto link = welcomed();
   ASSERT_TRUE(link.send(cm::JoinFriend{1, "not-a-friend"}));
@@ -883,7 +886,7 @@ TEST_F(SdkServerTest, JoinAndStatsRequestsAnswerTheirErrors) {
   ASSERT_TRUE(link.send(cm::RequestStats{2}));
   EXPECT_EQ(link.next(),
             std::optional<halvo_sdk::ServerMessage>(sm::Error{2, "estatísticas indisponíveis"}));
-  net_bridge::shutdown();
+  joins->shutdown();
 }
 
 TEST_F(SdkServerTest, StatsRequestsReachTheAchievementsJobsAndTheBackendsRecords) {

@@ -95,7 +95,7 @@ void reload_for_selected_game(const HandlerContext& ctx) {
     ui::post_to(weak, [](const ui::MainWindow& w) { clear_window(w); });
     return;
   }
-  (void)ctx.runtime->spawn_blocking([snapshot, state = ctx.app_state, weak] {
+  ctx.spawn([snapshot, state = ctx.app_state, weak] {
     core::auth::AuthClient client(snapshot.api_url);
     auto answer =
         core::achievements::fetch_game_achievements(client, *snapshot.token, snapshot.game_id);

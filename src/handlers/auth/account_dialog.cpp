@@ -15,11 +15,6 @@ namespace calls = core::auth;
 namespace config = core::config;
 constexpr core::logging::Logger kLogger{kLog};
 
-template <class F>
-void spawn_blocking(const HandlerContext& ctx, F fn) {
-  if (ctx.runtime != nullptr) (void)ctx.runtime->spawn_blocking(std::move(fn));
-}
-
 // The in-app session from a successful sign-in or sign-up (blocking pool): stored and saved,
 // presence restarted, the account's loads started, then the window updated. The account is not
 // added to the saved accounts and the selected game stays.
@@ -38,19 +33,18 @@ void start_in_app_session(const LoginContext& context, calls::AuthResponse answe
   start_session_presence(ctx, config, token);
   const auto owned = answer.user.owned_game_ids.value_or(std::vector<std::string>{});
   if (services->load_inventory && ctx.backend)
-    spawn_blocking(ctx, [services, backend = ctx.backend, token, weak] {
+    ctx.spawn([services, backend = ctx.backend, token, weak] {
       services->load_inventory(*backend, token, weak);
     });
   if (services->load_store_catalog)
-    spawn_blocking(ctx, [services, api_url, owned, weak] {
+    ctx.spawn([services, api_url, owned, weak] {
       auto client = make_backend_client(api_url);
       services->load_store_catalog(*client, owned, weak);
     });
   if (services->friends_sync)
-    spawn_blocking(ctx, [services, api_url, weak] { services->friends_sync(api_url, weak); });
+    ctx.spawn([services, api_url, weak] { services->friends_sync(api_url, weak); });
   if (!config.offline_mode && services->inbox_refresh)
-    spawn_blocking(
-        ctx, [services, api_url, token, weak] { services->inbox_refresh(api_url, token, weak); });
+    ctx.spawn([services, api_url, token, weak] { services->inbox_refresh(api_url, token, weak); });
 
   std::optional<std::string> save_error;
   if (!saved) save_error = saved.error().chain();
@@ -117,7 +111,7 @@ void dialog_login(const ui::MainWindow& main, const LoginContext& context, const
     return;
   }
   const std::string api_url = begin_dialog_request(main, context);
-  spawn_blocking(context.handlers, [context, api_url, trimmed, password] {
+  context.handlers.spawn([context, api_url, trimmed, password] {
     post_dialog_result(context, calls::login(calls::AuthClient(api_url), trimmed, password));
   });
 }
@@ -133,7 +127,7 @@ void dialog_register(const ui::MainWindow& main, const LoginContext& context,
     return;
   }
   const std::string api_url = begin_dialog_request(main, context);
-  spawn_blocking(context.handlers, [context, api_url, user, mail, password, invite] {
+  context.handlers.spawn([context, api_url, user, mail, password, invite] {
     post_dialog_result(
         context, calls::register_account(calls::AuthClient(api_url), user, mail, password, invite));
   });
@@ -149,7 +143,7 @@ void sign_out(const LoginContext& context, SignOut kind) {
       const std::string id = d.config.auth_user->id;
       if (kind == SignOut::this_device) spawn_remote_logout(ctx, api_url, token);
       if (kind == SignOut::all_devices)
-        spawn_blocking(ctx, [api_url, token] {
+        ctx.spawn([api_url, token] {
           if (auto done = calls::logout_all_remote(calls::AuthClient(api_url), token))
             kLogger.info("All sessions of the account were revoked");
           else
@@ -177,7 +171,7 @@ void sign_out(const LoginContext& context, SignOut kind) {
   }
 }
 
-void register_account_handlers(const ui::MainWindow& main, const LoginContext& context) {
+void register_callbacks(const ui::MainWindow& main, const LoginContext& context) {
   main.on_open_account_dialog(with_main(context, open_account_dialog));
   main.on_close_account_dialog(with_main(context, [](const ui::MainWindow& w, const LoginContext&) {
     w.set_account_dialog_visible(false);

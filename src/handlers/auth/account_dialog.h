@@ -20,7 +20,7 @@ inline constexpr std::string_view kSaveFailedMessage = "Não foi possível salva
 enum class SignOut { this_device, all_devices, switch_account };
 
 // Registers the handlers above on the main window, each with its copy of the context.
-void register_account_handlers(const ui::MainWindow& main, const LoginContext& context);
+void register_callbacks(const ui::MainWindow& main, const LoginContext& context);
 
 // Mode 2 when signed in, else 0; message empty, busy false, visible.
 void open_account_dialog(const ui::MainWindow& main, const LoginContext& context);

@@ -110,8 +110,8 @@ void clear_inventory(const ui::MainWindow& main) {
   main.set_inventory_item_selected(false);
 }
 
-void wire_account_state_service(Services& services, const HandlerContext& ctx,
-                                inventory::SharedInventory inventory) {
+void register_services(Services& services, const HandlerContext& ctx,
+                       inventory::SharedInventory inventory) {
   HandlerContext inbox_ctx = ctx;
   // The services hold this entry: a copy of them here would keep them alive forever.
   inbox_ctx.services = std::make_shared<Services>();

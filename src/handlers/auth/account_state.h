@@ -30,8 +30,8 @@ void clear_inventory(const ui::MainWindow& main);
 // (no `auth_user`) also the previous account's inbox (its store, panels and badges) and the
 // shared inventory list with its grid emptied. `ctx` gives the inbox store; its services are
 // not kept.
-void wire_account_state_service(Services& services, const HandlerContext& ctx,
-                                inventory::SharedInventory inventory);
+void register_services(Services& services, const HandlerContext& ctx,
+                       inventory::SharedInventory inventory);
 // apply_account_state through the start-up's service when it is wired, else directly.
 void apply_account(const HandlerContext& ctx, const ui::MainWindow& main,
                    const core::config::LauncherConfig& config, bool online);

@@ -19,13 +19,6 @@ namespace calls = core::auth;
 namespace config = core::config;
 constexpr core::logging::Logger kLogger{kLog};
 
-thread_local std::optional<LoginContext> g_context;
-
-template <class F>
-void spawn_blocking(const HandlerContext& ctx, F fn) {
-  if (ctx.runtime != nullptr) (void)ctx.runtime->spawn_blocking(std::move(fn));
-}
-
 std::string api_url_of(const HandlerContext& ctx) {
   return ctx.app_state->with([](AppStateData& d) { return d.config.api_url; });
 }
@@ -80,17 +73,8 @@ void register_callbacks(const ui::LoginWindow& window, const LoginContext& conte
 
 }  // namespace
 
-void set_login_context(LoginContext context) { g_context = std::move(context); }
-
-void clear_login_context() {
-  if (g_context) g_context->window->clear();
-  g_context.reset();
-}
-
-std::optional<LoginContext> login_context() { return g_context; }
-
-void open_login_window() {
-  if (g_context) show_login_window(*g_context);
+void open_login_window(const std::weak_ptr<LoginContext>& context) {
+  if (auto held = context.lock()) show_login_window(*held);
 }
 
 void show_login_window(const LoginContext& context) {
@@ -117,9 +101,10 @@ void show_login_window(const LoginContext& context) {
   });
 }
 
-void hide_login_window() {
-  if (!g_context) return;
-  if (auto w = g_context->window->get()) w->hide();
+void hide_login_window(const std::weak_ptr<LoginContext>& context) {
+  auto held = context.lock();
+  if (!held) return;
+  if (auto w = held->window->get()) w->hide();
 }
 
 std::vector<SavedAccountItem> saved_account_rows(const config::LauncherConfig& config) {
@@ -155,7 +140,7 @@ void login(const LoginContext& context, const std::string& login_text,
   window->set_busy(true);
   window->set_error_message("");
   const std::string api_url = api_url_of(context.handlers);
-  spawn_blocking(context.handlers, [context, api_url, trimmed, password] {
+  context.handlers.spawn([context, api_url, trimmed, password] {
     calls::AuthClient client(api_url);
     post_sign_in_result(context, calls::login(client, trimmed, password));
   });
@@ -175,7 +160,7 @@ void register_account(const LoginContext& context, const std::string& username,
   window->set_busy(true);
   window->set_error_message("");
   const std::string api_url = api_url_of(context.handlers);
-  spawn_blocking(context.handlers, [context, api_url, user, mail, password, invite] {
+  context.handlers.spawn([context, api_url, user, mail, password, invite] {
     calls::AuthClient client(api_url);
     post_sign_in_result(context, calls::register_account(client, user, mail, password, invite));
   });
@@ -196,9 +181,8 @@ void select_saved_account(const LoginContext& context, const std::string& id) {
     window->set_busy(true);
     window->set_error_message("");
   }
-  spawn_blocking(ctx, [context, token = *token, serial] {
-    check_saved_account_session(context, token, serial);
-  });
+  ctx.spawn(
+      [context, token = *token, serial] { check_saved_account_session(context, token, serial); });
 }
 
 void check_saved_account_session(const LoginContext& context, const std::string& token,
@@ -270,7 +254,7 @@ void remove_saved_account(const LoginContext& context, const std::string& id) {
 void spawn_remote_logout(const HandlerContext& ctx, const std::string& api_url,
                          const std::string& token) {
   if (token.empty()) return;
-  spawn_blocking(ctx, [api_url, token] {
+  ctx.spawn([api_url, token] {
     if (auto done = calls::logout_remote(calls::AuthClient(api_url), token); !done)
       kLogger.warn("Server-side logout failed: " + done.error().chain());
   });
@@ -310,19 +294,18 @@ void complete_sign_in(const LoginContext& context, const std::string& token,
 
   const auto weak = ctx.main_window;
   if (!config.offline_mode && services->inbox_refresh)
-    spawn_blocking(
-        ctx, [services, api_url, token, weak] { services->inbox_refresh(api_url, token, weak); });
+    ctx.spawn([services, api_url, token, weak] { services->inbox_refresh(api_url, token, weak); });
   if (services->load_store_catalog)
-    spawn_blocking(ctx, [services, api_url, owned, weak] {
+    ctx.spawn([services, api_url, owned, weak] {
       auto client = make_backend_client(api_url);
       services->load_store_catalog(*client, owned, weak);
     });
   if (services->load_inventory && ctx.backend)
-    spawn_blocking(ctx, [services, backend = ctx.backend, token, weak] {
+    ctx.spawn([services, backend = ctx.backend, token, weak] {
       services->load_inventory(*backend, token, weak);
     });
   if (services->friends_sync)
-    spawn_blocking(ctx, [services, api_url, weak] { services->friends_sync(api_url, weak); });
+    ctx.spawn([services, api_url, weak] { services->friends_sync(api_url, weak); });
 }
 
 void refresh_library_for_session(const HandlerContext& ctx, const ui::MainWindow& main) {

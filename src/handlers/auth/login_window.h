@@ -57,21 +57,18 @@ struct LoginContext {
   std::shared_ptr<unsigned> check_serial = std::make_shared<unsigned>(0);
 };
 
-// Stores the context for open_login_window and hide_login_window, dropping any earlier one.
-void set_login_context(LoginContext context);
-// Drops the stored context and its window (before the application object goes).
-void clear_login_context();
-// The stored context; none before set_login_context.
-std::optional<LoginContext> login_context();
+// Start-up owns the run's context; the services reach it weakly (it holds the handler context,
+// which holds the services).
+using SharedLoginContext = std::shared_ptr<LoginContext>;
 
-// Shows the login window of the stored context; nothing without one.
-void open_login_window();
+// Shows the login window of the context; nothing once the context is gone.
+void open_login_window(const std::weak_ptr<LoginContext>& context);
 // Creates the window on first use (registering its callbacks), refills it and shows it: the
 // picker when saved accounts exist, else the login form; message empty, busy false; the form
 // tab is left as it was.
 void show_login_window(const LoginContext& context);
-// Hides the stored context's window, if any; it stays in its slot.
-void hide_login_window();
+// Hides the context's window, if any; it stays in its slot.
+void hide_login_window(const std::weak_ptr<LoginContext>& context);
 
 // The picker's rows, in configuration order.
 std::vector<SavedAccountItem> saved_account_rows(const core::config::LauncherConfig& config);

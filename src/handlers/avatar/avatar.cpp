@@ -90,7 +90,7 @@ std::optional<Credentials> session_credentials(const SharedAppState& state) {
 }
 
 void start_upload(const HandlerContext& ctx, Credentials credentials, fs::path file) {
-  ctx.runtime->spawn_blocking([ctx, credentials = std::move(credentials), file = std::move(file)] {
+  ctx.spawn([ctx, credentials = std::move(credentials), file = std::move(file)] {
     std::error_code ec;
     const auto size = fs::file_size(file, ec);
     if (ec || size > kMaxAvatarBytes)
@@ -107,7 +107,7 @@ void start_upload(const HandlerContext& ctx, Credentials credentials, fs::path f
 }
 
 void start_removal(const HandlerContext& ctx, Credentials credentials) {
-  ctx.runtime->spawn_blocking([ctx, credentials = std::move(credentials)] {
+  ctx.spawn([ctx, credentials = std::move(credentials)] {
     core::auth::AuthClient client(credentials.api_url);
     auto removed = core::avatar::remove_avatar(client, credentials.token);
     finish_avatar_change(ctx, std::nullopt, std::move(removed));

@@ -32,7 +32,7 @@ void open_web_page(const HandlerContext& ctx, std::string_view path) {
     open_url(address);
     return;
   }
-  (void)ctx.runtime->spawn_blocking([api_url, token, address] {
+  ctx.spawn([api_url, token, address] {
     std::string target = address;
     auto code =
         core::auth::request_sso_code(core::auth::AuthClient(api_url), token, kWebShopOrigin);

@@ -37,11 +37,6 @@ Session session(const HandlerContext& ctx) {
   });
 }
 
-template <class F>
-void spawn(const HandlerContext& ctx, F fn) {
-  if (ctx.runtime != nullptr) (void)ctx.runtime->spawn_blocking(std::move(fn));
-}
-
 void set_main_status(const HandlerContext& ctx, std::string text) {
   ui::post_to(ctx.main_window, [text = std::move(text)](const ui::MainWindow& m) {
     m.set_friend_request_status(text);
@@ -117,7 +112,7 @@ void send_friend_request(const HandlerContext& ctx, RequestOrigin origin, const 
   } else if (created) {
     if (auto w = created->upgrade()) w->set_status_message(std::string(kWindowSendingText));
   }
-  spawn(ctx, [ctx, origin, target, s, created] {
+  ctx.spawn([ctx, origin, target, s, created] {
     auto client = make_backend_client(s.api_url, kFriendsTimeout);
     auto sent = core::friends::send_request(client->http, *s.token, target);
     const std::string shown = sent ? *sent : sent.error().message();
@@ -134,7 +129,7 @@ void respond_request(const HandlerContext& ctx, const std::string& friendship_id
                      const std::string& action) {
   const auto s = session(ctx);
   if (!s.token) return;
-  spawn(ctx, [ctx, s, friendship_id, action, window = ctx.friends->created_window()] {
+  ctx.spawn([ctx, s, friendship_id, action, window = ctx.friends->created_window()] {
     auto client = make_backend_client(s.api_url, kFriendsTimeout);
     auto answer = core::friends::respond_request(client->http, *s.token, friendship_id, action);
     set_main_status(ctx, answer ? *answer : answer.error().message());
@@ -145,7 +140,7 @@ void respond_request(const HandlerContext& ctx, const std::string& friendship_id
 void remove_friend(const HandlerContext& ctx, const std::string& friend_id) {
   const auto s = session(ctx);
   if (!s.token) return;
-  spawn(ctx, [ctx, s, friend_id, window = ctx.friends->created_window()] {
+  ctx.spawn([ctx, s, friend_id, window = ctx.friends->created_window()] {
     auto client = make_backend_client(s.api_url, kFriendsTimeout);
     auto answer = core::friends::remove_friend(client->http, *s.token, friend_id);
     set_main_status(ctx, answer ? *answer : answer.error().message());
@@ -156,7 +151,7 @@ void remove_friend(const HandlerContext& ctx, const std::string& friend_id) {
 void set_blocked(const HandlerContext& ctx, const std::string& user_id, bool unblock) {
   const auto s = session(ctx);
   if (!s.token) return;
-  spawn(ctx, [ctx, s, user_id, unblock, window = ctx.friends->created_window()] {
+  ctx.spawn([ctx, s, user_id, unblock, window = ctx.friends->created_window()] {
     auto client = make_backend_client(s.api_url, kFriendsTimeout);
     auto answer = core::friends::set_blocked(client->http, *s.token, user_id, unblock);
     kLogger.info("Block state change requested",
@@ -224,7 +219,7 @@ void join_hosted_game(const HandlerContext& ctx, const std::string& friend_id,
     main->invoke_navigate(1);
     main->invoke_select_game(game_id);
   }
-  spawn(ctx, [ctx, friend_id, game_id, host] {
+  ctx.spawn([ctx, friend_id, game_id, host] {
     core::Result<std::string> address = core::fail(std::string(kNoBridgeText));
     if (ctx.services->net_bridge_join_friend)
       address = ctx.services->net_bridge_join_friend(friend_id, game_id);
@@ -330,7 +325,7 @@ void hide_friends_windows(const HandlerContext& ctx) {
   s.set_active_chat(std::nullopt);
 }
 
-void register_handlers(const ui::MainWindow& main, const HandlerContext& ctx) {
+void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx) {
   ensure_main_models(ctx, main);
   main.on_send_friend_request([ctx](const std::string& text) {
     send_friend_request(ctx, RequestOrigin::main_window, text);

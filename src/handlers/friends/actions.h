@@ -53,6 +53,6 @@ void register_friends_window(const HandlerContext& ctx, const ui::FriendsWindow&
 void hide_friends_windows(const HandlerContext& ctx);
 
 // Start-up: the main window's friend and chat callbacks.
-void register_handlers(const ui::MainWindow& main, const HandlerContext& ctx);
+void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx);
 
 }  // namespace halvolauncher::handlers::friends

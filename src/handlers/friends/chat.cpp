@@ -98,8 +98,7 @@ void spawn_send(const HandlerContext& ctx, ChatView view, const std::string& fri
   if (ctx.runtime == nullptr) return;
   const auto s = session(ctx);
   if (!s.token) return;
-  (void)ctx.runtime->spawn_blocking([ctx, view, friend_id, text, api_url = s.api_url,
-                                     token = *s.token] {
+  ctx.spawn([ctx, view, friend_id, text, api_url = s.api_url, token = *s.token] {
     auto client = make_backend_client(api_url, kChatTimeout);
     auto sent = core::chat::send_message(client->http, token, friend_id, text);
     if (sent) return;
@@ -149,7 +148,7 @@ void load_history(const HandlerContext& ctx, ChatView view, const std::string& f
   const std::uint64_t load = view == ChatView::window ? ++s.window_load : ++s.panel_load;
   (view == ChatView::window ? s.window_loading : s.panel_loading) = true;
   if (ctx.runtime == nullptr) return;
-  (void)ctx.runtime->spawn_blocking([ctx, view, friend_id, api_url, token, load] {
+  ctx.spawn([ctx, view, friend_id, api_url, token, load] {
     auto client = make_backend_client(api_url, kChatTimeout);
     auto history = core::chat::load_history(client->http, token, friend_id);
     if (!history)

@@ -75,7 +75,7 @@ struct FriendsState {
   // ---- UI thread only ----
   std::optional<ui::FriendsWindow> friends_window;
   std::optional<ui::ChatWindow> chat_window;
-  // The main window's models (set on it by register_handlers) and the FriendsWindow's.
+  // The main window's models (set on it by register_callbacks) and the FriendsWindow's.
   std::shared_ptr<ui::RowModel<ui::FriendItem>> main_rows;
   std::shared_ptr<ui::RowModel<ui::BlockedUserItem>> blocked_rows;
   std::shared_ptr<ui::RowModel<ui::ChatMessageItem>> panel_messages;

@@ -101,7 +101,7 @@ void sync(const HandlerContext& ctx, const std::string& api_url, const std::stri
 void spawn_sync(const HandlerContext& ctx, const std::string& api_url, const std::string& token,
                 std::optional<ui::Weak<ui::FriendsWindow>> window) {
   if (ctx.runtime == nullptr) return;
-  (void)ctx.runtime->spawn_blocking(
+  ctx.spawn(
       [ctx, api_url, token, window = std::move(window)] { sync(ctx, api_url, token, window); });
 }
 

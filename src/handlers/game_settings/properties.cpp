@@ -35,6 +35,8 @@ namespace content_api = core::content_api;
 
 constexpr core::logging::Logger kLogger{"halvolauncher::handlers::game_settings"};
 
+}  // namespace
+
 // Access codes the backend accepted in this window, by branch; never stored.
 struct AcceptedBetaCodes {
   std::mutex mutex;
@@ -59,23 +61,31 @@ struct WindowEntry {
   std::shared_ptr<AcceptedBetaCodes> codes = std::make_shared<AcceptedBetaCodes>();
   std::vector<BetaItem> rows;
   BetaRequests requests;
-  // The context of the latest opening: the handlers act with it.
-  HandlerContext ctx;
+  // The registry that owns the entry, and the context of the latest opening that the handlers
+  // act with (holding the registry weakly).
+  std::weak_ptr<PropertiesWindows> registry;
+  std::optional<WindowContext> owner;
   // The latest opening: the folder facts of an earlier one that arrive later are dropped.
   std::uint64_t fill_serial = 0;
   core::http::ClientOptions http;
 };
 
-// Never destroyed: a window must not outlive the application object in a static destructor.
-std::map<std::string, std::shared_ptr<WindowEntry>>& open_windows() {
-  static auto* windows = new std::map<std::string, std::shared_ptr<WindowEntry>>;
-  return *windows;
+namespace {
+
+// The game's entry while its registry lives.
+WindowEntry* entry_of(const std::weak_ptr<PropertiesWindows>& registry,
+                      const std::string& game_id) {
+  auto held = registry.lock();
+  if (!held) return nullptr;
+  auto it = held->windows.find(game_id);
+  return it == held->windows.end() ? nullptr : it->second.get();
 }
 
-WindowEntry* entry_of(const std::string& game_id) {
-  auto& windows = open_windows();
-  auto it = windows.find(game_id);
-  return it == windows.end() ? nullptr : it->second.get();
+// The context of the entry's handlers (the registry lives while the entry is reached).
+HandlerContext ctx_of(const WindowEntry& e) {
+  if (e.owner)
+    if (auto ctx = e.owner->get()) return *ctx;
+  return HandlerContext();
 }
 
 void set_rows(WindowEntry& e, std::vector<BetaItem> rows) {
@@ -86,7 +96,7 @@ void set_rows(WindowEntry& e, std::vector<BetaItem> rows) {
 }
 
 content_api::ContentApiClient content_client(const WindowEntry& e, std::string token) {
-  std::string api_url = e.ctx.app_state->with([](AppStateData& d) { return d.config.api_url; });
+  std::string api_url = ctx_of(e).app_state->with([](AppStateData& d) { return d.config.api_url; });
   return content_api::ContentApiClient(std::move(api_url), std::move(token), e.http);
 }
 
@@ -108,7 +118,7 @@ void save_properties(WindowEntry& e, const std::string& text, bool show_console)
     w.set_status_message("");
     return;
   }
-  auto config = e.ctx.app_state->with([&](AppStateData& d) {
+  auto config = ctx_of(e).app_state->with([&](AppStateData& d) {
     auto& all = d.config.game_settings;
     core::config::GameLaunchSettings kept;
     if (auto it = all.find(e.game_id); it != all.end()) kept = it->second;
@@ -122,7 +132,7 @@ void save_properties(WindowEntry& e, const std::string& text, bool show_console)
     }
     return d.config;
   });
-  if (auto saved = core::config::save(e.ctx.config_store, config); !saved) {
+  if (auto saved = core::config::save(ctx_of(e).config_store, config); !saved) {
     w.set_launch_options_error(std::string(kSaveFailedPrefix) + saved.error().message());
     w.set_status_message("");
     return;
@@ -140,7 +150,7 @@ void save_properties(WindowEntry& e, const std::string& text, bool show_console)
 // The block reason of the window's game now; an empty text when nothing blocks. A refusal
 // shows it in the window.
 std::string refuse_maintenance(WindowEntry& e) {
-  std::string reason = e.ctx.app_state->with(
+  std::string reason = ctx_of(e).app_state->with(
       [&](AppStateData& d) { return maintenance_block_reason(d, e.game_id); });
   if (!reason.empty()) e.window.set_blocked_reason(reason);
   return reason;
@@ -148,7 +158,7 @@ std::string refuse_maintenance(WindowEntry& e) {
 
 void verify_files(WindowEntry& e) {
   if (!refuse_maintenance(e).empty()) return;
-  auto main = e.ctx.main_window.upgrade();
+  auto main = ctx_of(e).main_window.upgrade();
   if (!main) return;
   main->invoke_navigate(1);
   main->invoke_select_game(e.game_id);
@@ -158,14 +168,14 @@ void verify_files(WindowEntry& e) {
 
 void move_install(WindowEntry& e) {
   if (!refuse_maintenance(e).empty()) return;
-  auto main = e.ctx.main_window.upgrade();
+  auto main = ctx_of(e).main_window.upgrade();
   if (!main) return;
   main->invoke_open_move_install_dialog(e.game_id);
   main->restore_window();
 }
 
 void browse_local_files(const WindowEntry& e) {
-  auto dir = e.ctx.app_state->with(
+  auto dir = ctx_of(e).app_state->with(
       [&](AppStateData& d) { return core::config::game_dir(d.config, e.game_id); });
   if (dir) open_folder(*dir);
 }
@@ -190,7 +200,7 @@ void apply_betas(WindowEntry& e, std::uint64_t request,
 void load_betas(WindowEntry& e) {
   const ui::GameSettingsWindow& w = e.window;
   w.set_betas_message("");
-  auto [token, saved_branch] = e.ctx.app_state->with([&](AppStateData& d) {
+  auto [token, saved_branch] = ctx_of(e).app_state->with([&](AppStateData& d) {
     auto it = d.config.game_settings.find(e.game_id);
     return std::pair{session_token(d),
                      it == d.config.game_settings.end() ? std::string() : it->second.branch};
@@ -199,16 +209,17 @@ void load_betas(WindowEntry& e) {
     w.set_betas_message(kSignInForBetasText);
     return;
   }
-  if (e.ctx.runtime == nullptr) return;
+  if (ctx_of(e).runtime == nullptr) return;
   const std::uint64_t request = ++e.requests.next;
   e.requests.load = request;
   w.set_betas_busy(true);
-  (void)e.ctx.runtime->spawn_blocking([client = content_client(e, *token), id = e.game_id,
-                                       saved_branch, request, weak = w.as_weak()] {
+  (void)ctx_of(e).runtime->spawn_blocking([client = content_client(e, *token), id = e.game_id,
+                                           registry = e.registry, saved_branch, request,
+                                           weak = w.as_weak()] {
     auto listed = content_api::list_branches(client, id);
-    ui::post_to(weak, [listed = std::move(listed), saved_branch, request,
+    ui::post_to(weak, [listed = std::move(listed), saved_branch, request, registry,
                        id](const ui::GameSettingsWindow&) {
-      if (WindowEntry* e = entry_of(id)) apply_betas(*e, request, listed, saved_branch);
+      if (WindowEntry* e = entry_of(registry, id)) apply_betas(*e, request, listed, saved_branch);
     });
   });
 }
@@ -238,20 +249,21 @@ void apply_beta_code_result(WindowEntry& e, std::uint64_t request,
 void check_beta_code(WindowEntry& e, const std::string& typed) {
   const std::string code(core::text::trim(typed));
   // An empty code is never sent: the window's button stays disabled for it.
-  if (code.empty() || e.ctx.runtime == nullptr) return;
+  if (code.empty() || ctx_of(e).runtime == nullptr) return;
   std::string token =
-      e.ctx.app_state->with([](AppStateData& d) { return session_token(d).value_or(""); });
+      ctx_of(e).app_state->with([](AppStateData& d) { return session_token(d).value_or(""); });
   const std::uint64_t request = ++e.requests.next;
   e.requests.check = request;
   e.window.set_betas_busy(true);
-  (void)e.ctx.runtime->spawn_blocking([client = content_client(e, std::move(token)), id = e.game_id,
-                                       code, request, weak = e.window.as_weak()] {
+  (void)ctx_of(e).runtime->spawn_blocking([client = content_client(e, std::move(token)),
+                                           id = e.game_id, registry = e.registry, code, request,
+                                           weak = e.window.as_weak()] {
     auto checked = content_api::check_branch_code(client, id, code);
-    ui::post_to(weak,
-                [checked = std::move(checked), code, request, id](const ui::GameSettingsWindow&) {
-                  if (WindowEntry* e = entry_of(id))
-                    apply_beta_code_result(*e, request, checked, code);
-                });
+    ui::post_to(weak, [checked = std::move(checked), code, request, registry,
+                       id](const ui::GameSettingsWindow&) {
+      if (WindowEntry* e = entry_of(registry, id))
+        apply_beta_code_result(*e, request, checked, code);
+    });
   });
 }
 
@@ -262,47 +274,48 @@ void select_version(WindowEntry& e, const std::string& branch) {
     std::lock_guard lock(e.codes->mutex);
     if (auto it = e.codes->codes.find(branch); it != e.codes->codes.end()) code = it->second;
   }
-  const BranchChoice choice = choose_branch(e.ctx, e.game_id, branch, code);
+  const BranchChoice choice = choose_branch(ctx_of(e), e.game_id, branch, code);
   e.window.set_current_branch(branch);
   e.window.set_betas_message(choice.message);
-  if (choice.selected && e.ctx.runtime != nullptr && e.ctx.services->refresh_selected_game)
-    e.ctx.services->refresh_selected_game(e.http);
+  if (choice.selected && ctx_of(e).runtime != nullptr && ctx_of(e).services->refresh_selected_game)
+    ctx_of(e).services->refresh_selected_game(e.http);
 }
 
-void register_handlers(const std::shared_ptr<WindowEntry>& entry) {
+void register_callbacks(const std::shared_ptr<WindowEntry>& entry) {
   const ui::GameSettingsWindow& w = entry->window;
   // The registry owns the entry for the run; the handlers find it by id.
   const std::string id = entry->game_id;
-  w.on_save([id](const std::string& text, bool console) {
-    if (WindowEntry* e = entry_of(id)) save_properties(*e, text, console);
+  const std::weak_ptr<PropertiesWindows> registry = entry->registry;
+  w.on_save([registry, id](const std::string& text, bool console) {
+    if (WindowEntry* e = entry_of(registry, id)) save_properties(*e, text, console);
   });
-  w.on_close([id] {
-    if (WindowEntry* e = entry_of(id)) e->window.hide();
+  w.on_close([registry, id] {
+    if (WindowEntry* e = entry_of(registry, id)) e->window.hide();
   });
-  w.on_minimize([id] {
-    if (WindowEntry* e = entry_of(id))
+  w.on_minimize([registry, id] {
+    if (WindowEntry* e = entry_of(registry, id))
       if (QQuickWindow* win = e->window.window()) win->showMinimized();
   });
-  w.on_open_logs_folder([id] {
-    if (WindowEntry* e = entry_of(id)) open_logs_folder(*e);
+  w.on_open_logs_folder([registry, id] {
+    if (WindowEntry* e = entry_of(registry, id)) open_logs_folder(*e);
   });
-  w.on_browse_local_files([id] {
-    if (WindowEntry* e = entry_of(id)) browse_local_files(*e);
+  w.on_browse_local_files([registry, id] {
+    if (WindowEntry* e = entry_of(registry, id)) browse_local_files(*e);
   });
-  w.on_verify_files([id] {
-    if (WindowEntry* e = entry_of(id)) verify_files(*e);
+  w.on_verify_files([registry, id] {
+    if (WindowEntry* e = entry_of(registry, id)) verify_files(*e);
   });
-  w.on_move_install([id] {
-    if (WindowEntry* e = entry_of(id)) move_install(*e);
+  w.on_move_install([registry, id] {
+    if (WindowEntry* e = entry_of(registry, id)) move_install(*e);
   });
-  w.on_load_betas([id] {
-    if (WindowEntry* e = entry_of(id)) load_betas(*e);
+  w.on_load_betas([registry, id] {
+    if (WindowEntry* e = entry_of(registry, id)) load_betas(*e);
   });
-  w.on_check_beta_code([id](const std::string& code) {
-    if (WindowEntry* e = entry_of(id)) check_beta_code(*e, code);
+  w.on_check_beta_code([registry, id](const std::string& code) {
+    if (WindowEntry* e = entry_of(registry, id)) check_beta_code(*e, code);
   });
-  w.on_select_version([id](const std::string& branch) {
-    if (WindowEntry* e = entry_of(id)) select_version(*e, branch);
+  w.on_select_version([registry, id](const std::string& branch) {
+    if (WindowEntry* e = entry_of(registry, id)) select_version(*e, branch);
   });
 }
 
@@ -324,8 +337,9 @@ FolderFacts folder_facts(const fs::path& dir) {
   return {core::content::read_installed_version(dir), free_space_text(dir)};
 }
 
-void apply_folder_facts(const std::string& id, std::uint64_t serial, const FolderFacts& facts) {
-  WindowEntry* e = entry_of(id);
+void apply_folder_facts(const std::weak_ptr<PropertiesWindows>& registry, const std::string& id,
+                        std::uint64_t serial, const FolderFacts& facts) {
+  WindowEntry* e = entry_of(registry, id);
   if (e == nullptr || e->fill_serial != serial) return;
   const ui::GameSettingsWindow& w = e->window;
   w.set_is_installed(facts.version.has_value());
@@ -335,7 +349,7 @@ void apply_folder_facts(const std::string& id, std::uint64_t serial, const Folde
 
 void fill(WindowEntry& e) {
   const ui::GameSettingsWindow& w = e.window;
-  Snapshot s = e.ctx.app_state->with([&](AppStateData& d) {
+  Snapshot s = ctx_of(e).app_state->with([&](AppStateData& d) {
     Snapshot out;
     out.name = e.game_id;
     for (const auto& g : d.catalog.games)
@@ -367,16 +381,20 @@ void fill(WindowEntry& e) {
   // The installed version, the free space and the size read the disk: off the UI thread when
   // there is a runtime. The window shows its last known facts of the game meanwhile.
   const std::uint64_t serial = ++e.fill_serial;
-  if (!s.dir) return apply_folder_facts(e.game_id, serial, FolderFacts{});
-  if (e.ctx.runtime == nullptr) return apply_folder_facts(e.game_id, serial, folder_facts(*s.dir));
-  (void)e.ctx.runtime->spawn_blocking([dir = *s.dir, id = e.game_id, serial] {
-    ui::post([id, serial, facts = folder_facts(dir)] { apply_folder_facts(id, serial, facts); });
-    std::string size = core::text::format_disk_size(core::library::measure_install_size(dir));
-    ui::post([id, serial, size = std::move(size)] {
-      WindowEntry* e = entry_of(id);
-      if (e != nullptr && e->fill_serial == serial) e->window.set_install_size_text(size);
-    });
-  });
+  if (!s.dir) return apply_folder_facts(e.registry, e.game_id, serial, FolderFacts{});
+  if (ctx_of(e).runtime == nullptr)
+    return apply_folder_facts(e.registry, e.game_id, serial, folder_facts(*s.dir));
+  (void)ctx_of(e).runtime->spawn_blocking(
+      [dir = *s.dir, registry = e.registry, id = e.game_id, serial] {
+        ui::post([registry, id, serial, facts = folder_facts(dir)] {
+          apply_folder_facts(registry, id, serial, facts);
+        });
+        std::string size = core::text::format_disk_size(core::library::measure_install_size(dir));
+        ui::post([registry, id, serial, size = std::move(size)] {
+          WindowEntry* e = entry_of(registry, id);
+          if (e != nullptr && e->fill_serial == serial) e->window.set_install_size_text(size);
+        });
+      });
 }
 
 }  // namespace
@@ -397,7 +415,7 @@ void open_folder(const fs::path& folder) {
 
 void show_game_settings_window(const std::string& game_id, const HandlerContext& ctx,
                                core::http::ClientOptions http) {
-  auto& windows = open_windows();
+  auto& windows = ctx.properties_windows->windows;
   auto it = windows.find(game_id);
   if (it == windows.end()) {
     auto created = ui::GameSettingsWindow::create();
@@ -406,11 +424,13 @@ void show_game_settings_window(const std::string& game_id, const HandlerContext&
       return;
     }
     auto entry = std::make_shared<WindowEntry>(*created, game_id);
+    entry->registry = ctx.properties_windows;
     it = windows.emplace(game_id, entry).first;
-    register_handlers(entry);
+    register_callbacks(entry);
   }
   WindowEntry& e = *it->second;
-  e.ctx = ctx;
+  // The handlers act with the context of the latest opening.
+  e.owner.emplace(ctx);
   e.http = std::move(http);
   fill(e);
   if (!e.window.is_hidden())
@@ -420,18 +440,25 @@ void show_game_settings_window(const std::string& game_id, const HandlerContext&
   e.window.show();
 }
 
-std::optional<ui::GameSettingsWindow> game_settings_window(const std::string& game_id) {
-  if (WindowEntry* e = entry_of(game_id)) return e->window;
+std::optional<ui::GameSettingsWindow> game_settings_window(const HandlerContext& ctx,
+                                                           const std::string& game_id) {
+  if (WindowEntry* e = entry_of(ctx.properties_windows, game_id)) return e->window;
   return std::nullopt;
 }
 
-void refresh_block_reasons(const AppStateData& data) {
-  for (const auto& [id, entry] : open_windows())
+void refresh_block_reasons(const std::weak_ptr<PropertiesWindows>& registry,
+                           const AppStateData& data) {
+  auto held = registry.lock();
+  if (!held) return;
+  for (const auto& [id, entry] : held->windows)
     entry->window.set_blocked_reason(maintenance_block_reason(data, id));
 }
 
-void refresh_block_reasons(const SharedAppState& state) {
-  auto& windows = open_windows();
+void refresh_block_reasons(const std::weak_ptr<PropertiesWindows>& registry,
+                           const SharedAppState& state) {
+  auto held = registry.lock();
+  if (!held) return;
+  auto& windows = held->windows;
   if (windows.empty() || !state) return;
   std::vector<std::pair<std::shared_ptr<WindowEntry>, std::string>> reasons;
   state->with([&](AppStateData& d) {
@@ -441,12 +468,13 @@ void refresh_block_reasons(const SharedAppState& state) {
   for (const auto& [entry, reason] : reasons) entry->window.set_blocked_reason(reason);
 }
 
-void post_block_reasons(const SharedAppState& state) {
-  ui::post([state] { refresh_block_reasons(state); });
+void post_block_reasons(const std::weak_ptr<PropertiesWindows>& registry,
+                        const SharedAppState& state) {
+  ui::post([registry, state] { refresh_block_reasons(registry, state); });
 }
 
-void register_main_window_callbacks(const ui::MainWindow& main, const HandlerContext& ctx,
-                                    core::http::ClientOptions http) {
+void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx,
+                        core::http::ClientOptions http) {
   main.on_open_game_properties([ctx, http](const std::string& game_id) {
     if (!core::config::is_safe_game_id(game_id)) return;
     show_game_settings_window(game_id, ctx, http);

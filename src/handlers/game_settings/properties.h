@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +36,13 @@ std::string free_space_text(const std::filesystem::path& folder);
 // Creates the folder (with its parents; errors ignored) and opens it in the file manager.
 void open_folder(const std::filesystem::path& folder);
 
+struct WindowEntry;
+// The properties windows of a run (HandlerContext::properties_windows): one per game, kept for
+// the run once created. UI thread only.
+struct PropertiesWindows {
+  std::map<std::string, std::shared_ptr<WindowEntry>> windows;
+};
+
 // Opens the properties window of the game: creates it at the first request (logging
 // "Falha ao criar GameSettingsWindow: " when it cannot be), else shows the existing one, restored
 // and on its tab when it is showing, on "Geral" otherwise. Every opening refills the window.
@@ -41,18 +50,23 @@ void show_game_settings_window(const std::string& game_id, const HandlerContext&
                                core::http::ClientOptions http = {});
 
 // The game's window, when one was created (for tests).
-std::optional<ui::GameSettingsWindow> game_settings_window(const std::string& game_id);
+std::optional<ui::GameSettingsWindow> game_settings_window(const HandlerContext& ctx,
+                                                           const std::string& game_id);
 
-// Recomputes every open window's blocked_reason from the shared state (held by the caller).
-void refresh_block_reasons(const AppStateData& data);
+// Recomputes every open window's blocked_reason from the shared state (held by the caller);
+// nothing once the registry is gone.
+void refresh_block_reasons(const std::weak_ptr<PropertiesWindows>& registry,
+                           const AppStateData& data);
 // The same from the shared state, which it locks only to read the reasons (UI thread).
-void refresh_block_reasons(const SharedAppState& state);
+void refresh_block_reasons(const std::weak_ptr<PropertiesWindows>& registry,
+                           const SharedAppState& state);
 // Posts that to the UI thread (any thread): after a download, a game, a verification or a move
-// of a game started or ended.
-void post_block_reasons(const SharedAppState& state);
+// of a game started or ended. Nothing once the registry is gone.
+void post_block_reasons(const std::weak_ptr<PropertiesWindows>& registry,
+                        const SharedAppState& state);
 
 // MainWindow::on_open_game_properties.
-void register_main_window_callbacks(const ui::MainWindow& main, const HandlerContext& ctx,
-                                    core::http::ClientOptions http = {});
+void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx,
+                        core::http::ClientOptions http = {});
 
 }  // namespace halvolauncher::handlers::game_settings

@@ -27,11 +27,6 @@ void ensure_models(const HandlerContext& ctx, const ui::MainWindow& main) {
   }
 }
 
-template <class F>
-void spawn(const HandlerContext& ctx, F fn) {
-  if (ctx.runtime != nullptr) (void)ctx.runtime->spawn_blocking(std::move(fn));
-}
-
 }  // namespace
 
 void refresh_views(const HandlerContext& ctx, const ui::MainWindow& main) {
@@ -76,7 +71,7 @@ void load_inbox(const HandlerContext& ctx, const AuthenticatedApi& api) {
 void spawn_refresh(const HandlerContext& ctx) {
   auto api = authenticated_api(*ctx.app_state);
   if (!api) return;
-  spawn(ctx, [ctx, api = std::move(*api)] { load_inbox(ctx, api); });
+  ctx.spawn([ctx, api = std::move(*api)] { load_inbox(ctx, api); });
 }
 
 void push_notification(const HandlerContext& ctx, core::inbox::NotificationItem item) {
@@ -137,7 +132,7 @@ void open_notifications(const HandlerContext& ctx) {
   auto api = authenticated_api(*ctx.app_state);
   if (!api) return;
   main->set_inbox_loading(ctx.inbox->notifications_empty());
-  spawn(ctx, [ctx, api = std::move(*api)] { load_notifications(ctx, api); });
+  ctx.spawn([ctx, api = std::move(*api)] { load_notifications(ctx, api); });
 }
 
 void open_announcements(const HandlerContext& ctx) {
@@ -147,7 +142,7 @@ void open_announcements(const HandlerContext& ctx) {
   auto api = authenticated_api(*ctx.app_state);
   if (!api) return;
   main->set_inbox_loading(ctx.inbox->announcements_empty());
-  spawn(ctx, [ctx, api = std::move(*api)] { load_announcements(ctx, api); });
+  ctx.spawn([ctx, api = std::move(*api)] { load_announcements(ctx, api); });
 }
 
 void clear_notifications(const HandlerContext& ctx) {
@@ -159,7 +154,7 @@ void clear_notifications(const HandlerContext& ctx) {
   main->set_notifications_unread(0);
   auto api = authenticated_api(*ctx.app_state);
   if (!api) return;
-  spawn(ctx, [ctx, api = std::move(*api), previous = std::move(previous)]() mutable {
+  ctx.spawn([ctx, api = std::move(*api), previous = std::move(previous)]() mutable {
     auto cleared = core::inbox::clear_notifications(api.client->http, api.token);
     if (cleared) return;
     kLogger.warn(std::string(kClearFailed) + cleared.error().chain());
@@ -173,7 +168,7 @@ void clear_notifications(const HandlerContext& ctx) {
   });
 }
 
-void register_handlers(const ui::MainWindow& main, const HandlerContext& ctx) {
+void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx) {
   ensure_models(ctx, main);
   main.on_open_notifications([ctx] { open_notifications(ctx); });
   main.on_open_announcements([ctx] { open_announcements(ctx); });

@@ -44,6 +44,6 @@ void open_announcements(const HandlerContext& ctx);
 void clear_notifications(const HandlerContext& ctx);
 
 // UI thread, start-up: registers the three callbacks.
-void register_handlers(const ui::MainWindow& main, const HandlerContext& ctx);
+void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx);
 
 }  // namespace halvolauncher::handlers::inbox

@@ -29,22 +29,6 @@ namespace fs = std::filesystem;
 namespace si = core::system_info;
 constexpr core::logging::Logger kLogger{"halvolauncher"};
 
-// The UI thread's windows. Never destroyed: a window must not outlive the application object in
-// a static destructor.
-struct WindowSlots {
-  std::optional<ui::AboutWindow> about;
-  std::optional<ui::SystemInfoWindow> system_info;
-  // The number of the latest report collection; older results are dropped.
-  std::uint64_t report_sequence = 0;
-  // The context of the latest opening: the windows' callbacks act with it.
-  HandlerContext ctx;
-};
-WindowSlots& window_slots() {
-  static auto* s = new WindowSlots;
-  return *s;
-}
-HandlerContext current() { return window_slots().ctx; }
-
 void show_window(QQuickWindow* window, const auto& facade) {
   if (window != nullptr) facade.restore_window();
   facade.show();
@@ -67,8 +51,7 @@ void set_status(const ui::SystemInfoWindow& w, std::string_view text, bool error
 
 void save_report(const ui::SystemInfoWindow& window, const HandlerContext& ctx) {
   set_status(window, "", false);
-  if (ctx.runtime == nullptr) return;
-  (void)ctx.runtime->spawn_blocking([text = window.get_report_text(), weak = window.as_weak()] {
+  ctx.spawn([text = window.get_report_text(), weak = window.as_weak()] {
     const fs::path logs = core::logging::logs_dir();
     auto saved = save_system_report(text, logs);
     ui::post_to(weak, [saved = std::move(saved), logs](const ui::SystemInfoWindow& w) {
@@ -119,8 +102,8 @@ std::string platform_text() {
 }
 
 void show_about_window(const HandlerContext& ctx) {
-  auto& s = window_slots();
-  if (!s.about) {
+  auto& slot = ctx.info_windows->about;
+  if (!slot.get()) {
     auto created = ui::AboutWindow::create();
     if (!created) {
       kLogger.error("Falha ao criar AboutWindow: " + created.error().chain());
@@ -129,28 +112,31 @@ void show_about_window(const HandlerContext& ctx) {
     auto weak = created->as_weak();
     ui::hide_on_close(*created);
     created->on_open_link([](const std::string& key) { frame::open_url(about_link(key)); });
-    created->on_check_for_updates([weak] {
+    const WindowContext c(ctx);
+    created->on_check_for_updates([weak, c] {
       if (auto w = weak.upgrade()) w->hide();
-      if (auto updates = current().self_update) updates->check_now();
+      if (auto full = c.get(); full && full->self_update) full->self_update->check_now();
     });
-    created->on_open_system_info([] { show_system_info_window(current()); });
-    s.about = *created;
+    created->on_open_system_info([c] {
+      if (auto full = c.get()) show_system_info_window(*full);
+    });
+    slot.set(*created);
   }
-  s.ctx = ctx;
-  const ui::AboutWindow& w = *s.about;
+  const ui::AboutWindow& w = *slot.get();
   w.set_version(kVersion);
   w.set_platform(platform_text());
   fill_about_update(w, ctx.self_update ? ctx.self_update->pending() : std::nullopt);
   show_window(w.window(), w);
 }
 
-void refresh_about_update(const std::optional<LauncherUpdateInfo>& pending) {
-  if (auto& about = window_slots().about) fill_about_update(*about, pending);
+void refresh_about_update(const InfoWindows& windows,
+                          const std::optional<LauncherUpdateInfo>& pending) {
+  if (auto& about = windows.about.get()) fill_about_update(*about, pending);
 }
 
 void show_system_info_window(const HandlerContext& ctx) {
-  auto& s = window_slots();
-  if (!s.system_info) {
+  auto& slot = ctx.info_windows->system_info;
+  if (!slot.get()) {
     auto created = ui::SystemInfoWindow::create();
     if (!created) {
       kLogger.error("Falha ao criar SystemInfoWindow: " + created.error().chain());
@@ -159,26 +145,28 @@ void show_system_info_window(const HandlerContext& ctx) {
     auto weak = created->as_weak();
     ui::hide_on_close(*created);
     ui::minimize_on_request(*created);
-    created->on_refresh([weak] {
-      if (auto w = weak.upgrade()) refresh_system_info(*w, current());
+    const WindowContext c(ctx);
+    created->on_refresh([weak, c] {
+      auto w = weak.upgrade();
+      if (auto full = c.get(); w && full) refresh_system_info(*w, *full);
     });
-    created->on_save_report([weak] {
-      if (auto w = weak.upgrade()) save_report(*w, current());
+    created->on_save_report([weak, c] {
+      auto w = weak.upgrade();
+      if (auto full = c.get(); w && full) save_report(*w, *full);
     });
     created->on_copy_report([weak] {
       if (auto w = weak.upgrade()) copy_report(*w);
     });
-    s.system_info = *created;
+    slot.set(*created);
   }
-  s.ctx = ctx;
-  refresh_system_info(*s.system_info, ctx);
-  show_window(s.system_info->window(), *s.system_info);
+  refresh_system_info(*slot.get(), ctx);
+  show_window(slot.get()->window(), *slot.get());
 }
 
 void refresh_system_info(const ui::SystemInfoWindow& window, const HandlerContext& ctx) {
   window.set_busy(true);
   set_status(window, "", false);
-  const std::uint64_t sequence = ++window_slots().report_sequence;
+  const std::uint64_t sequence = ++ctx.info_windows->report_sequence;
   si::ReportInputs inputs;
   inputs.version = kVersion;
   inputs.config_file = core::config::config_path();
@@ -187,22 +175,22 @@ void refresh_system_info(const ui::SystemInfoWindow& window, const HandlerContex
     inputs.library_folders = ctx.app_state->with(
         [](AppStateData& d) { return core::config::library_folders(d.config); });
   if (auto exe = platform::executable::running()) inputs.executable = *exe;
-  if (ctx.runtime == nullptr) return;
-  (void)ctx.runtime->spawn_blocking(
-      [inputs = std::move(inputs), weak = window.as_weak(), sequence] {
-        auto report = si::build_report(inputs, platform::system_info::collect());
-        auto text = si::render_report(report);
-        auto rows = report_rows(report);
-        ui::post_to(weak, [text = std::move(text), rows = std::move(rows),
-                           sequence](const ui::SystemInfoWindow& w) mutable {
-          if (sequence != window_slots().report_sequence) return;
-          auto model = std::make_shared<ui::RowModel<ui::SystemInfoRow>>();
-          model->set_rows(std::move(rows));
-          w.set_rows(std::move(model));
-          w.set_report_text(text);
-          w.set_busy(false);
-        });
-      });
+  ctx.spawn([inputs = std::move(inputs), weak = window.as_weak(),
+             held = std::weak_ptr(ctx.info_windows), sequence] {
+    auto report = si::build_report(inputs, platform::system_info::collect());
+    auto text = si::render_report(report);
+    auto rows = report_rows(report);
+    ui::post_to(weak, [text = std::move(text), rows = std::move(rows), held,
+                       sequence](const ui::SystemInfoWindow& w) mutable {
+      auto windows = held.lock();
+      if (!windows || sequence != windows->report_sequence) return;
+      auto model = std::make_shared<ui::RowModel<ui::SystemInfoRow>>();
+      model->set_rows(std::move(rows));
+      w.set_rows(std::move(model));
+      w.set_report_text(text);
+      w.set_busy(false);
+    });
+  });
 }
 
 core::Result<fs::path> save_system_report(const std::string& text, const fs::path& logs_dir) {
@@ -215,13 +203,21 @@ core::Result<fs::path> save_system_report(const std::string& text, const fs::pat
   return file;
 }
 
-std::optional<ui::AboutWindow> about_window() { return window_slots().about; }
-std::optional<ui::SystemInfoWindow> system_info_window() { return window_slots().system_info; }
+std::optional<ui::AboutWindow> about_window(const HandlerContext& ctx) {
+  return ctx.info_windows->about.get();
+}
+std::optional<ui::SystemInfoWindow> system_info_window(const HandlerContext& ctx) {
+  return ctx.info_windows->system_info.get();
+}
 
-void register_main_window_callbacks(const ui::MainWindow& main, const HandlerContext& ctx) {
+void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx) {
   main.on_open_about([ctx] { show_about_window(ctx); });
   main.on_open_system_info([ctx] { show_system_info_window(ctx); });
-  if (ctx.self_update) ctx.self_update->on_pending_changed(refresh_about_update);
+  if (ctx.self_update)
+    ctx.self_update->on_pending_changed(
+        [windows = std::weak_ptr(ctx.info_windows)](const std::optional<LauncherUpdateInfo>& p) {
+          if (auto w = windows.lock()) refresh_about_update(*w, p);
+        });
 }
 
 }  // namespace halvolauncher::handlers::info_windows

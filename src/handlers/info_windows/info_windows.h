@@ -4,10 +4,11 @@
 // update, the public site's links, "Atualizar agora", the way to the system information) and
 // the system-information window (the system report with refresh, copy and save to a file).
 //
-// Each window is created at its first opening, kept in a slot of the UI thread and only hidden
-// afterwards; every opening shows fresh values. The report is collected on the blocking pool;
-// only the result of the latest collection reaches the window. UI thread only.
+// Each window is created at its first opening, kept in the context's window slot and only
+// hidden afterwards; every opening shows fresh values. The report is collected on the blocking
+// pool; only the result of the latest collection reaches the window. UI thread only.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "app/handler_context.h"
 #include "base/error.h"
+#include "ui/window_slot.h"
 #include "ui/windows/about_window.h"
 #include "ui/windows/system_info_window.h"
 
@@ -27,6 +29,14 @@ inline constexpr std::string_view kCopyFailedText =
 inline constexpr std::string_view kSavedPrefix = "Salvo em ";
 inline constexpr std::string_view kSaveFailedPrefix = "Não foi possível salvar: ";
 
+// The two windows of a run (HandlerContext::info_windows). UI thread only.
+struct InfoWindows {
+  ui::WindowSlot<ui::AboutWindow> about;
+  ui::WindowSlot<ui::SystemInfoWindow> system_info;
+  // The number of the latest report collection; older results are dropped.
+  std::uint64_t report_sequence = 0;
+};
+
 // The About link of a key: "about" -> origin + "/sobre", "support" -> origin + "/suporte",
 // anything else -> the origin.
 std::string about_link(std::string_view key);
@@ -35,7 +45,8 @@ std::string platform_text();
 
 void show_about_window(const HandlerContext& ctx);
 // The About window's update properties from the pending update, when the window exists.
-void refresh_about_update(const std::optional<LauncherUpdateInfo>& pending);
+void refresh_about_update(const InfoWindows& windows,
+                          const std::optional<LauncherUpdateInfo>& pending);
 void show_system_info_window(const HandlerContext& ctx);
 // Marks the window busy and collects the report again.
 void refresh_system_info(const ui::SystemInfoWindow& window, const HandlerContext& ctx);
@@ -46,11 +57,11 @@ core::Result<std::filesystem::path> save_system_report(const std::string& text,
                                                        const std::filesystem::path& logs_dir);
 
 // The windows in the slots, if created (for tests).
-std::optional<ui::AboutWindow> about_window();
-std::optional<ui::SystemInfoWindow> system_info_window();
+std::optional<ui::AboutWindow> about_window(const HandlerContext& ctx);
+std::optional<ui::SystemInfoWindow> system_info_window(const HandlerContext& ctx);
 
 // MainWindow::on_open_about and on_open_system_info; the About window's update line follows the
 // pending update of ctx.self_update.
-void register_main_window_callbacks(const ui::MainWindow& main, const HandlerContext& ctx);
+void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx);
 
 }  // namespace halvolauncher::handlers::info_windows

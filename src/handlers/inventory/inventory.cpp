@@ -115,7 +115,7 @@ void claim_starter_pack(const HandlerContext& ctx, const SharedInventory& invent
   }
   if (auto w = ctx.main_window.upgrade()) w->set_starter_pack_message(std::string(kClaimRunning));
   const std::string base_url = ctx.backend ? ctx.backend->base_url : std::string();
-  (void)ctx.runtime->spawn_blocking([ctx, inventory, base_url, token = *token] {
+  ctx.spawn([ctx, inventory, base_url, token = *token] {
     core::auth::AuthClient client(base_url);
     claim_and_apply(client, token, inventory, ctx);
   });

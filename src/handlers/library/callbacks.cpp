@@ -35,7 +35,7 @@ void show_selected(const SharedLibrary& lib, const ui::MainWindow& w) {
   if (!services || !services->refresh_library_view) return;
   const bool shown = show_selection(w, selection_view(*lib->state), lib->runtime);
   if (!shown) return refresh_view(lib, w);
-  game_settings::refresh_block_reasons(lib->state);
+  game_settings::refresh_block_reasons(lib->properties_windows, lib->state);
   if (services->load_selected_game_images) services->load_selected_game_images(w);
 }
 
@@ -50,7 +50,7 @@ void finish_uninstall(const SharedLibrary& lib, const std::string& id, const fs:
                       std::error_code ec) {
   const bool selected = lib->state->with([&](AppStateData& d) {
     d.removing_games.erase(id);
-    game_settings::refresh_block_reasons(d);
+    game_settings::refresh_block_reasons(lib->properties_windows, d);
     return d.selected_game_id.str() == id;
   });
   if (ec) kLogger.warn("Failed to uninstall the game", {{"path", dir}, {"error", ec.message()}});
@@ -138,7 +138,7 @@ void uninstall_game(const SharedLibrary& lib) {
     if (!found) return std::nullopt;
     // Nothing launches, downloads, verifies, moves or uninstalls the game while it is deleted.
     d.removing_games.insert(id);
-    game_settings::refresh_block_reasons(d);
+    game_settings::refresh_block_reasons(lib->properties_windows, d);
     return *found;
   });
   if (!dir) return;
@@ -190,10 +190,11 @@ void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx,
     host->refresh_selected_game = [lib] { ui::post([lib] { refresh_selected_game(lib, false); }); };
     host->reload_achievements = [lib] { ui::post([lib] { reload_achievements(lib); }); };
     // A game that starts or exits changes what its properties window allows.
-    host->with_state = [inner = host->with_state, state = lib->state](
+    host->with_state = [inner = host->with_state, state = lib->state,
+                        registry = lib->properties_windows](
                            const std::function<void(game_session::SessionFields&)>& fn) {
       if (inner) inner(fn);
-      game_settings::post_block_reasons(state);
+      game_settings::post_block_reasons(registry, state);
     };
   }
   main.on_select_game([lib](const std::string& id) { select_game(lib, id); });

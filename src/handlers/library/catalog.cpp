@@ -77,7 +77,7 @@ void run_check(const SharedLibrary& lib, CheckInput in) {
   auto done_verifying = [&](AppStateData& d) {
     if (!in.deep) return;
     d.verifying_games.erase(id);
-    game_settings::post_block_reasons(lib->state);
+    game_settings::post_block_reasons(lib->properties_windows, lib->state);
   };
   auto resolved =
       core::library::resolve_game_manifest(*lib->config_store.secrets, lib->http, in.api_url,
@@ -180,6 +180,7 @@ SharedLibrary make_library(const HandlerContext& ctx, core::http::ClientOptions 
   lib->config_store = ctx.config_store;
   lib->config_saves = ctx.config_saves;
   lib->http = std::move(http);
+  lib->properties_windows = ctx.properties_windows;
   return lib;
 }
 
@@ -265,7 +266,7 @@ void refresh_selected_game(const SharedLibrary& lib, bool deep) {
     case Next::check:
       break;
   }
-  if (deep) game_settings::refresh_block_reasons(lib->state);
+  if (deep) game_settings::refresh_block_reasons(lib->properties_windows, lib->state);
   if (auto w = lib->main.upgrade()) show_checking_updates(*w, deep);
   if (lib->runtime == nullptr) return;
   (void)lib->runtime->spawn_blocking(

@@ -28,6 +28,8 @@ struct Library {
   core::config::Store config_store;
   std::shared_ptr<core::config::SaveQueue> config_saves;
   core::http::ClientOptions http;
+  // The games' properties windows, whose block reasons follow the library's state.
+  std::weak_ptr<game_settings::PropertiesWindows> properties_windows;
 };
 using SharedLibrary = std::shared_ptr<const Library>;
 

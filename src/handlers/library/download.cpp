@@ -88,7 +88,7 @@ void run_task(const SharedLibrary& lib, Task t) {
   });
   ui::post([lib, ended, outcome, error, selected, figures] {
     ended->store(true);
-    game_settings::refresh_block_reasons(lib->state);
+    game_settings::refresh_block_reasons(lib->properties_windows, lib->state);
     auto w = lib->main.upgrade();
     if (!w) return;
     if (outcome == Outcome::finished && selected) {
@@ -151,7 +151,7 @@ void start_download(const SharedLibrary& lib, const std::string& game) {
     return true;
   });
   if (!started) return;
-  game_settings::refresh_block_reasons(lib->state);
+  game_settings::refresh_block_reasons(lib->properties_windows, lib->state);
   std::uint64_t total = 0;
   for (const auto& planned : r.plan) total += downloader::bytes_to_transfer(planned);
   if (auto w = lib->main.upgrade()) show_start(*w, r.game_id.str(), t.name, total, panel);

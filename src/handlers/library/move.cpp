@@ -55,7 +55,7 @@ core::Status move_game_install(const HandlerContext& ctx, std::string_view game_
       return core::Error(std::string(kNotInstalledAtSourceText));
     source = std::move(*dir);
     d.moving_games.insert(id);
-    game_settings::post_block_reasons(ctx.app_state);
+    game_settings::post_block_reasons(ctx.properties_windows, ctx.app_state);
     return std::nullopt;
   });
   if (refused) return std::unexpected(*refused);
@@ -65,7 +65,7 @@ core::Status move_game_install(const HandlerContext& ctx, std::string_view game_
   auto config =
       ctx.app_state->with([&](AppStateData& d) -> std::optional<core::config::LauncherConfig> {
         d.moving_games.erase(id);
-        game_settings::post_block_reasons(ctx.app_state);
+        game_settings::post_block_reasons(ctx.properties_windows, ctx.app_state);
         if (!complete) return std::nullopt;
         d.config.game_locations[id] = library;
         return d.config;

@@ -33,11 +33,6 @@ std::optional<std::string_view> token_arg(const std::string& token) {
   return token;
 }
 
-template <class F>
-void spawn_blocking(const HandlerContext& ctx, F fn) {
-  if (ctx.runtime != nullptr) (void)ctx.runtime->spawn_blocking(std::move(fn));
-}
-
 void post_fill(const HandlerContext& ctx, const ProfileFill& fill, FullProfileData profile) {
   ui::post_to(ctx.main_window, [fill, profile = std::move(profile)](const ui::MainWindow& w) {
     if (fill) fill(w, profile);
@@ -64,7 +59,7 @@ void refill(const HandlerContext& ctx, const ProfileFill& fill, const Session& s
 
 void open_profile(const HandlerContext& ctx, const ProfileFill& fill, const std::string& user_id) {
   const Session session = session_of(ctx);
-  spawn_blocking(ctx, [ctx, fill, session, user_id] {
+  ctx.spawn([ctx, fill, session, user_id] {
     auto profile =
         calls::fetch_profile(calls::AuthClient(session.api_url), token_arg(session.token), user_id);
     if (profile) return post_fill(ctx, fill, std::move(*profile));
@@ -80,7 +75,7 @@ void reload_profile(const HandlerContext& ctx, const ProfileFill& fill) {
   });
   if (!id) return;
   const Session session = session_of(ctx);
-  spawn_blocking(ctx, [ctx, fill, session, id = *id] { refill(ctx, fill, session, id); });
+  ctx.spawn([ctx, fill, session, id = *id] { refill(ctx, fill, session, id); });
 }
 
 void save_profile(const HandlerContext& ctx, const ProfileFill& fill,
@@ -90,7 +85,7 @@ void save_profile(const HandlerContext& ctx, const ProfileFill& fill,
   const std::string avatar_url = ctx.app_state->with([](AppStateData& d) {
     return d.config.auth_user ? d.config.auth_user->avatar_url.value_or("") : std::string();
   });
-  spawn_blocking(ctx, [ctx, fill, session, display_name, bio, country, avatar_url] {
+  ctx.spawn([ctx, fill, session, display_name, bio, country, avatar_url] {
     auto saved = calls::save_profile(calls::AuthClient(session.api_url), session.token,
                                      display_name, bio, country, avatar_url);
     if (!saved) {
@@ -129,7 +124,7 @@ void post_profile_comment(const HandlerContext& ctx, const ProfileFill& fill,
   if (!main) return;
   const std::string profile_id = main->get_profile_user_id();
   const Session session = session_of(ctx);
-  spawn_blocking(ctx, [ctx, fill, session, profile_id, text] {
+  ctx.spawn([ctx, fill, session, profile_id, text] {
     auto posted = calls::post_profile_comment(calls::AuthClient(session.api_url), session.token,
                                               profile_id, text);
     if (!posted) return post_error_notice(ctx, kCommentNotPosted, posted.error().message());
@@ -143,7 +138,7 @@ void delete_profile_comment(const HandlerContext& ctx, const ProfileFill& fill,
   if (!main) return;
   const std::string profile_id = main->get_profile_user_id();
   const Session session = session_of(ctx);
-  spawn_blocking(ctx, [ctx, fill, session, profile_id, comment_id] {
+  ctx.spawn([ctx, fill, session, profile_id, comment_id] {
     if (calls::delete_profile_comment(calls::AuthClient(session.api_url), session.token,
                                       comment_id))
       refill(ctx, fill, session, profile_id);
@@ -157,7 +152,7 @@ void spawn_signed_in_request(const HandlerContext& ctx,
   const Session session = session_of(ctx);
   if (session.token.empty()) return;
   const auto shown_on = window.value_or(ctx.main_window);
-  spawn_blocking(ctx, [ctx, session, shown_on, target_type, target_id, reason] {
+  ctx.spawn([ctx, session, shown_on, target_type, target_id, reason] {
     auto sent = submit_report(session.api_url, session.token, target_type, target_id, reason);
     ui::post_to(shown_on, [notices = ctx.notices, sent](const ui::MainWindow& w) {
       if (sent)
@@ -170,8 +165,7 @@ void spawn_signed_in_request(const HandlerContext& ctx,
   });
 }
 
-void register_profile_handlers(const ui::MainWindow& main, const HandlerContext& ctx,
-                               ProfileFill fill) {
+void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx, ProfileFill fill) {
   main.on_open_profile([ctx, fill](const std::string& id) { open_profile(ctx, fill, id); });
   main.on_reload_profile([ctx, fill] { reload_profile(ctx, fill); });
   main.on_save_profile([ctx, fill](const std::string& display_name, const std::string& bio,

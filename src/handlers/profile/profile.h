@@ -49,7 +49,6 @@ void spawn_signed_in_request(const HandlerContext& ctx,
 
 // Registers open_profile, reload_profile, save_profile, post_profile_comment and
 // delete_profile_comment and report_profile on the window.
-void register_profile_handlers(const ui::MainWindow& main, const HandlerContext& ctx,
-                               ProfileFill fill);
+void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx, ProfileFill fill);
 
 }  // namespace halvolauncher::handlers::profile

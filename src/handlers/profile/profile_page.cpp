@@ -53,7 +53,7 @@ void refresh_profile_page(const HandlerContext& ctx) {
     return Session{d.config.api_url, d.config.auth_token};
   });
   if (!session.token || session.token->empty() || ctx.runtime == nullptr) return;
-  (void)ctx.runtime->spawn_blocking(
+  ctx.spawn(
       [ctx, api_url = session.api_url, token = *session.token] { refresh(ctx, api_url, token); });
 }
 

@@ -32,22 +32,6 @@ namespace text = core::text;
 using notices::NoticeKind;
 constexpr core::logging::Logger kLogger{kLog};
 
-// The UI thread's settings window and the sequence numbers of the row computations. Never
-// destroyed: a window must not outlive the application object in a static destructor.
-struct State {
-  std::optional<ui::SettingsWindow> window;
-  std::uint64_t settings_rows = 0;
-  std::uint64_t main_rows = 0;
-  bool picker_open = false;
-  // The context of the latest opening: the window's callbacks act with it.
-  HandlerContext ctx;
-};
-State& state() {
-  static auto* s = new State;
-  return *s;
-}
-HandlerContext current() { return state().ctx; }
-
 // The block rule of the game's file operations: while the game runs, downloads, verifies or
 // moves, the main window's notice card says why and true is returned.
 bool move_blocked(const HandlerContext& ctx, const std::string& game_id) {
@@ -66,12 +50,6 @@ void notice(const HandlerContext& ctx, std::string_view title, std::string_view 
   notices::show_notification(*ctx.notices, *main, title, message, "", kind, notices::kLauncherIcon);
 }
 
-template <class F>
-void spawn_blocking(const HandlerContext& ctx, F fn) {
-  if (ctx.runtime != nullptr && !ctx.runtime->is_shut_down())
-    (void)ctx.runtime->spawn_blocking(std::move(fn));
-}
-
 std::shared_ptr<QAbstractItemModel> rows_model(std::vector<ui::LibraryFolderItem> rows) {
   auto model = std::make_shared<ui::RowModel<ui::LibraryFolderItem>>();
   model->set_rows(std::move(rows));
@@ -80,17 +58,19 @@ std::shared_ptr<QAbstractItemModel> rows_model(std::vector<ui::LibraryFolderItem
 
 // Computes the rows on the blocking pool and hands them to `apply` on the UI thread when no
 // newer computation of the same list started meanwhile.
-void compute_rows(const HandlerContext& ctx, std::uint64_t State::*counter,
+void compute_rows(const HandlerContext& ctx, std::uint64_t SettingsWindows::*counter,
                   std::function<void(std::shared_ptr<QAbstractItemModel>)> apply) {
-  const std::uint64_t sequence = ++(state().*counter);
+  const std::uint64_t sequence = ++(ctx.settings_windows.get()->*counter);
   // The copy of a large catalog is work too: it is taken on the pool thread.
-  spawn_blocking(ctx, [app_state = ctx.app_state, counter, sequence, apply = std::move(apply)] {
+  ctx.spawn([app_state = ctx.app_state, held = std::weak_ptr(ctx.settings_windows), counter,
+             sequence, apply = std::move(apply)] {
     auto [cfg, catalog] = app_state->with([](AppStateData& d) {
       return std::pair{d.config, d.catalog};
     });
     auto rows = library_folder_rows(cfg, catalog);
-    ui::post([rows = std::move(rows), counter, sequence, apply]() mutable {
-      if (state().*counter != sequence) return;
+    ui::post([rows = std::move(rows), held, counter, sequence, apply]() mutable {
+      auto windows = held.lock();
+      if (!windows || windows.get()->*counter != sequence) return;
       apply(rows_model(std::move(rows)));
     });
   });
@@ -106,7 +86,7 @@ bool is_library_folder(const config::LauncherConfig& cfg, const fs::path& folder
 }
 
 void refresh_views(const HandlerContext& ctx) {
-  if (auto& w = state().window) refresh_settings_window(*w, ctx);
+  if (auto& w = ctx.settings_windows->settings.get()) refresh_settings_window(*w, ctx);
   refresh_storage_view(ctx);
 }
 
@@ -202,8 +182,8 @@ core::Result<std::string> checked_server_url(std::string_view raw) {
 }
 
 void show_settings_window(const HandlerContext& ctx) {
-  auto& s = state();
-  if (!s.window) {
+  auto& slot = ctx.settings_windows->settings;
+  if (!slot.get()) {
     auto created = ui::SettingsWindow::create();
     if (!created) {
       kLogger.error("Falha ao instanciar SettingsWindow: " + created.error().chain());
@@ -212,35 +192,41 @@ void show_settings_window(const HandlerContext& ctx) {
     auto weak = created->as_weak();
     ui::hide_on_close(*created);
     ui::minimize_on_request(*created);
-    created->on_open_setup_wizard([weak] {
+    const WindowContext c(ctx);
+    created->on_open_setup_wizard([weak, c] {
       if (auto w = weak.upgrade()) w->hide();
-      show_setup_wizard(current());
+      if (auto full = c.get()) show_setup_wizard(*full);
     });
-    created->on_save_settings([](const std::string& url, const std::string& root,
-                                 const std::string& args, bool start, bool update) {
-      save_settings(current(), SaveRequest{url, root, args, start, update});
+    created->on_save_settings([c](const std::string& url, const std::string& root,
+                                  const std::string& args, bool start, bool update) {
+      if (auto full = c.get()) save_settings(*full, SaveRequest{url, root, args, start, update});
     });
-    created->on_browse_root_folder([weak] {
-      pick_folder(std::string(kRootPickerTitle), [weak](fs::path chosen) {
+    created->on_browse_root_folder([weak, c] {
+      auto full = c.get();
+      if (!full) return;
+      pick_folder(*full, std::string(kRootPickerTitle), [weak](fs::path chosen) {
         if (auto valid = config::check_folder_path(chosen); !valid) return;
         if (auto w = weak.upgrade()) w->set_root_folder(chosen.string());
       });
     });
-    created->on_add_library_folder([] {
-      pick_folder(std::string(kAddPickerTitle),
-                  [](fs::path chosen) { add_library_folder_path(current(), chosen); });
+    created->on_add_library_folder([c] {
+      auto full = c.get();
+      if (!full) return;
+      pick_folder(*full, std::string(kAddPickerTitle), [c](fs::path chosen) {
+        if (auto full = c.get()) add_library_folder_path(*full, chosen);
+      });
     });
     created->on_open_folder([](const std::string& path) { open_folder(path); });
-    created->on_remove_library_folder(
-        [](const std::string& path) { remove_library_folder(current(), path); });
-    created->on_set_default_library_folder(
-        [](const std::string& path) { set_default_library_folder(current(), path); });
-    s.window = *created;
+    created->on_remove_library_folder([c](const std::string& path) {
+      if (auto full = c.get()) remove_library_folder(*full, path);
+    });
+    created->on_set_default_library_folder([c](const std::string& path) {
+      if (auto full = c.get()) set_default_library_folder(*full, path);
+    });
+    slot.set(*created);
   }
-  s.ctx = ctx;
-  refresh_settings_window(*s.window, ctx);
-  s.window->restore_window();
-  s.window->show();
+  refresh_settings_window(*slot.get(), ctx);
+  slot.show_or_raise();
 }
 
 void refresh_settings_window(const ui::SettingsWindow& w, const HandlerContext& ctx) {
@@ -250,7 +236,7 @@ void refresh_settings_window(const ui::SettingsWindow& w, const HandlerContext& 
   w.set_launch_args(join_launch_args(cfg.extra_args));
   w.set_start_with_system(cfg.start_with_system);
   w.set_auto_update(cfg.auto_update);
-  compute_rows(ctx, &State::settings_rows, [weak = w.as_weak()](auto model) {
+  compute_rows(ctx, &SettingsWindows::settings_rows, [weak = w.as_weak()](auto model) {
     if (auto win = weak.upgrade()) win->set_library_folders(std::move(model));
   });
 }
@@ -261,7 +247,7 @@ void refresh_storage_view(const HandlerContext& ctx) {
   main->set_selected_game_library_label(ctx.app_state->with([](AppStateData& d) {
     return selected_game_library_label(d.config, d.selected_game_id.str());
   }));
-  compute_rows(ctx, &State::main_rows, [weak = ctx.main_window](auto model) {
+  compute_rows(ctx, &SettingsWindows::main_rows, [weak = ctx.main_window](auto model) {
     if (auto m = weak.upgrade()) m->set_library_folders(std::move(model));
   });
 }
@@ -277,7 +263,7 @@ void save_settings(const HandlerContext& ctx, SaveRequest request) {
   const fs::path root(std::string(text::trim(request.root_folder)));
   if (auto valid = config::check_folder_path(root); !valid) return refuse(valid.error().message());
 
-  spawn_blocking(ctx, [ctx, url = std::move(*url), args = std::move(*args), root, request] {
+  ctx.spawn([ctx, url = std::move(*url), args = std::move(*args), root, request] {
     std::vector<std::string> failures;
     config::LauncherConfig saved;
     {
@@ -307,7 +293,7 @@ void save_settings(const HandlerContext& ctx, SaveRequest request) {
       failures.push_back(on.error().message());
     for (const auto& f : failures) kLogger.error("Settings save step failed: " + f);
     ui::post([ctx, failures = std::move(failures)] {
-      if (auto& w = state().window) {
+      if (auto& w = ctx.settings_windows->settings.get()) {
         refresh_settings_window(*w, ctx);
         if (failures.empty()) w->hide();
       }
@@ -406,7 +392,7 @@ void move_install_task(const HandlerContext& ctx, const std::string& game_id,
     main->set_move_busy(true);
     main->set_move_message(std::string(kMovingInstallText));
   }
-  spawn_blocking(ctx, [ctx, game_id, destination] {
+  ctx.spawn([ctx, game_id, destination] {
     std::optional<core::Error> error;
     try {
       auto moved = library::move_game_install(ctx, game_id, destination);
@@ -419,19 +405,24 @@ void move_install_task(const HandlerContext& ctx, const std::string& game_id,
   });
 }
 
-void pick_folder(const std::string& title, std::function<void(fs::path)> done) {
-  if (state().picker_open) return;
-  state().picker_open = true;
-  ui::pickers::open_folder(title, [done = std::move(done)](std::optional<fs::path> chosen) {
-    state().picker_open = false;
+void pick_folder(const HandlerContext& ctx, const std::string& title,
+                 std::function<void(fs::path)> done) {
+  auto& windows = *ctx.settings_windows;
+  if (windows.picker_open) return;
+  windows.picker_open = true;
+  ui::pickers::open_folder(title, [held = std::weak_ptr(ctx.settings_windows),
+                                   done = std::move(done)](std::optional<fs::path> chosen) {
+    if (auto windows = held.lock()) windows->picker_open = false;
     if (chosen) done(*chosen);
   });
 }
 
-std::optional<ui::SettingsWindow> settings_window() { return state().window; }
-bool picker_open() { return state().picker_open; }
+std::optional<ui::SettingsWindow> settings_window(const HandlerContext& ctx) {
+  return ctx.settings_windows->settings.get();
+}
+bool picker_open(const HandlerContext& ctx) { return ctx.settings_windows->picker_open; }
 
-void register_main_window_callbacks(const ui::MainWindow& main, const HandlerContext& ctx) {
+void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx) {
   refresh_storage_view(ctx);
   main.on_open_settings([ctx] { show_settings_window(ctx); });
   main.on_open_setup_wizard([ctx] { show_setup_wizard(ctx); });

@@ -5,13 +5,16 @@
 // views show, the four folder actions (add, remove, make default, open) and the move dialog's
 // open and close.
 //
-// The settings window is created at its first opening, kept in a slot of the UI thread and only
-// hidden afterwards; every opening re-reads the configuration. The folder rows (a disk query and
-// a directory check per catalog game and folder) are computed on the blocking pool and posted
+// The settings window is created at its first opening, kept in the context's window slot and
+// only hidden afterwards; every opening re-reads the configuration. The folder rows (a disk query
+// and a directory check per catalog game and folder) are computed on the blocking pool and posted
 // with a sequence number, so a stale result is dropped. A save checks the server address and the
 // launch arguments first (nothing is stored on a refusal), writes the configuration and the
 // autostart entry off the UI thread and reports any failed step. UI thread only.
 
+#include <QPointer>
+#include <QTimer>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -24,7 +27,9 @@
 #include "core/config/file.h"
 #include "core/content/catalog.h"
 #include "ui/library_folder_item.h"
+#include "ui/window_slot.h"
 #include "ui/windows/settings_window.h"
+#include "ui/windows/setup_wizard_window.h"
 
 namespace halvolauncher::handlers::settings {
 
@@ -62,6 +67,22 @@ core::Result<std::vector<std::string>> split_launch_args(std::string_view text);
 // otherwise kHttpsRequiredText.
 core::Result<std::string> checked_server_url(std::string_view text);
 
+// The settings window and the setup wizard of a run (HandlerContext::settings_windows), with what
+// their handlers share. UI thread only.
+struct SettingsWindows {
+  ui::WindowSlot<ui::SettingsWindow> settings;
+  ui::WindowSlot<ui::SetupWizardWindow> wizard;
+  // The sequence numbers of the row computations: only the latest result is shown.
+  std::uint64_t settings_rows = 0;
+  std::uint64_t main_rows = 0;
+  // A folder picker of these windows is open (only one at a time).
+  bool picker_open = false;
+  // The wizard was shown by start-up because setup is not completed.
+  bool wizard_first_start = false;
+  // Hides the wizard after the launcher's next window is shown; owned by the application.
+  QPointer<QTimer> wizard_hide_timer;
+};
+
 struct SaveRequest {
   std::string server_url;
   std::string root_folder;
@@ -96,15 +117,16 @@ void move_install_task(const HandlerContext& ctx, const std::string& game_id,
 
 // Opens Qt's folder picker unless one of these windows' pickers is open already; `done` runs
 // on the UI thread with the chosen folder (not after a cancel).
-void pick_folder(const std::string& title, std::function<void(std::filesystem::path)> done);
+void pick_folder(const HandlerContext& ctx, const std::string& title,
+                 std::function<void(std::filesystem::path)> done);
 
 // The settings window in the slot, if created (for tests).
-std::optional<ui::SettingsWindow> settings_window();
+std::optional<ui::SettingsWindow> settings_window(const HandlerContext& ctx);
 // Whether a folder picker of these windows is open (only one at a time).
-bool picker_open();
+bool picker_open(const HandlerContext& ctx);
 
 // MainWindow::on_open_settings, on_open_setup_wizard, on_open_move_install_dialog,
 // on_close_move_install_dialog, on_move_install.
-void register_main_window_callbacks(const ui::MainWindow& main, const HandlerContext& ctx);
+void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx);
 
 }  // namespace halvolauncher::handlers::settings

@@ -24,21 +24,6 @@ namespace config = core::config;
 namespace installer = core::installer;
 constexpr core::logging::Logger kLogger{kLog};
 
-// Never destroyed: a window must not outlive the application object in a static destructor.
-struct WizardState {
-  std::optional<ui::SetupWizardWindow> window;
-  bool first_start = false;
-  // The context of the latest opening: the window's callbacks act with it.
-  HandlerContext ctx;
-  // Hides the wizard after the launcher's next window is shown; owned by the application.
-  QPointer<QTimer> hide_timer;
-};
-WizardState& wizard() {
-  static auto* s = new WizardState;
-  return *s;
-}
-HandlerContext current() { return wizard().ctx; }
-
 bool is_library_folder(const config::LauncherConfig& cfg, const fs::path& folder) {
   std::error_code ec;
   for (const auto& f : cfg.library_folders)
@@ -48,17 +33,11 @@ bool is_library_folder(const config::LauncherConfig& cfg, const fs::path& folder
   return false;
 }
 
-template <class F>
-void spawn_blocking(const HandlerContext& ctx, F fn) {
-  if (ctx.runtime != nullptr && !ctx.runtime->is_shut_down())
-    (void)ctx.runtime->spawn_blocking(std::move(fn));
-}
-
 // The installation on the blocking pool, then the configuration: the folder becomes a library
 // folder and the default, the options are stored, and setup is completed once that is saved.
 void run_setup_install(const HandlerContext& ctx, fs::path folder, bool desktop, bool menu,
                        bool start, bool auto_update, ui::Weak<ui::SetupWizardWindow> weak) {
-  spawn_blocking(ctx, [ctx, folder = std::move(folder), desktop, menu, start, auto_update, weak] {
+  ctx.spawn([ctx, folder = std::move(folder), desktop, menu, start, auto_update, weak] {
     auto progress = [weak](std::string_view status, float fraction) {
       ui::post_to(weak, [status = std::string(status), fraction](const ui::SetupWizardWindow& w) {
         w.set_install_progress(fraction);
@@ -111,58 +90,65 @@ void run_setup_install(const HandlerContext& ctx, fs::path folder, bool desktop,
   });
 }
 
-void hide_wizard() {
-  if (auto& w = wizard().window) w->hide();
-}
+void hide_wizard(const SettingsWindows& windows) { windows.wizard.close(); }
 
 // One precise single-shot timer: finishing twice restarts it rather than queueing two hides.
-QTimer* hide_timer() {
-  auto& s = wizard();
-  if (!s.hide_timer) {
+QTimer* hide_timer(const HandlerContext& ctx) {
+  auto& s = *ctx.settings_windows;
+  if (!s.wizard_hide_timer) {
     auto* app = QCoreApplication::instance();
     if (app == nullptr) return nullptr;
-    s.hide_timer = new QTimer(app);
-    s.hide_timer->setSingleShot(true);
-    s.hide_timer->setTimerType(Qt::PreciseTimer);
-    s.hide_timer->setInterval(kWizardHideDelayMs);
-    QObject::connect(s.hide_timer, &QTimer::timeout, [] {
-      hide_wizard();
-      kLogger.info("SetupWizardWindow hidden safely");
-    });
+    s.wizard_hide_timer = new QTimer(app);
+    s.wizard_hide_timer->setSingleShot(true);
+    s.wizard_hide_timer->setTimerType(Qt::PreciseTimer);
+    s.wizard_hide_timer->setInterval(kWizardHideDelayMs);
+    QObject::connect(s.wizard_hide_timer, &QTimer::timeout,
+                     [held = std::weak_ptr(ctx.settings_windows)] {
+                       auto windows = held.lock();
+                       if (!windows) return;
+                       hide_wizard(*windows);
+                       kLogger.info("SetupWizardWindow hidden safely");
+                     });
   }
-  return s.hide_timer;
+  return s.wizard_hide_timer;
 }
 
 }  // namespace
 
 void show_setup_wizard(const HandlerContext& ctx, bool first_start) {
-  auto& s = wizard();
-  if (!s.window) {
+  auto& s = *ctx.settings_windows;
+  if (!s.wizard.get()) {
     auto created = ui::SetupWizardWindow::create();
     if (!created) {
       kLogger.error("Falha ao instanciar SetupWizardWindow: " + created.error().chain());
       return;
     }
     auto weak = created->as_weak();
-    created->on_cancel([] { cancel_setup(current()); });
+    const WindowContext c(ctx);
+    created->on_cancel([c] {
+      if (auto full = c.get()) cancel_setup(*full);
+    });
     ui::minimize_on_request(*created);
-    created->on_browse_library_folder([weak] {
-      pick_folder(std::string(kWizardPickerTitle), [weak](fs::path chosen) {
+    created->on_browse_library_folder([weak, c] {
+      auto full = c.get();
+      if (!full) return;
+      pick_folder(*full, std::string(kWizardPickerTitle), [weak](fs::path chosen) {
         if (!config::check_folder_path(chosen)) return;
         if (auto w = weak.upgrade()) w->set_library_folder(chosen.string());
       });
     });
     created->on_start_install(
-        [](const std::string& folder, bool desktop, bool menu, bool start, bool update) {
-          start_setup_install(current(), folder, desktop, menu, start, update);
+        [c](const std::string& folder, bool desktop, bool menu, bool start, bool update) {
+          if (auto full = c.get()) start_setup_install(*full, folder, desktop, menu, start, update);
         });
-    created->on_finish([](bool launch) { finish_setup(current(), launch); });
-    s.window = *created;
+    created->on_finish([c](bool launch) {
+      if (auto full = c.get()) finish_setup(*full, launch);
+    });
+    s.wizard.set(*created);
   }
-  s.ctx = ctx;
-  s.first_start = first_start;
+  s.wizard_first_start = first_start;
   auto cfg = ctx.app_state->with([](AppStateData& d) { return d.config; });
-  const ui::SetupWizardWindow& w = *s.window;
+  const ui::SetupWizardWindow& w = *s.wizard.get();
   w.set_library_folder(core::text::decode_utf8_lossy(cfg.install_dir.native()));
   w.set_start_with_system(cfg.start_with_system);
   w.set_auto_update(cfg.auto_update);
@@ -173,16 +159,15 @@ void show_setup_wizard(const HandlerContext& ctx, bool first_start) {
       core::text::decode_utf8_lossy(installer::installed_bin_dir().native()));
   w.set_current_step(1);
   // A hide still pending from the last "Concluir" must not take the wizard shown again.
-  if (s.hide_timer) s.hide_timer->stop();
-  w.restore_window();
-  w.show();
+  if (s.wizard_hide_timer) s.wizard_hide_timer->stop();
+  s.wizard.show_or_raise();
   kLogger.info("SetupWizardWindow shown", {{"first_start", first_start}});
 }
 
 void start_setup_install(const HandlerContext& ctx, std::string_view library_folder,
                          bool desktop_shortcut, bool menu_shortcut, bool start_with_system,
                          bool auto_update) {
-  auto& w = wizard().window;
+  auto& w = ctx.settings_windows->wizard.get();
   if (!w) return;
   const fs::path folder{std::string(core::text::trim(library_folder))};
   if (folder.empty()) return;
@@ -205,18 +190,18 @@ void finish_setup(const HandlerContext& ctx, bool launch) {
     d.config.setup_completed = true;
     return std::pair{d.config, has_stored_session(d.config)};
   });
-  spawn_blocking(ctx, [ctx, saved = std::move(saved)] {
+  ctx.spawn([ctx, saved = std::move(saved)] {
     auto written = ctx.config_saves ? ctx.config_saves->save_and_wait(saved)
                                     : config::save(ctx.config_store, saved);
     if (!written)
       kLogger.error("Failed to save the configuration after setup: " + written.error().chain());
   });
   if (!launch) {
-    if (wizard().first_start) {
+    if (ctx.settings_windows->wizard_first_start) {
       kLogger.info(std::string(kNoLaunchLog));
       if (ctx.lifecycle) ctx.lifecycle->request_shutdown(lifecycle::Reason::setup_without_launch);
     } else {
-      hide_wizard();
+      hide_wizard(*ctx.settings_windows);
     }
     return;
   }
@@ -236,8 +221,8 @@ void finish_setup(const HandlerContext& ctx, bool launch) {
     else
       kLogger.info("MainWindow shown successfully");
   }
-  if (wizard().window) {
-    if (auto* timer = hide_timer()) timer->start();
+  if (ctx.settings_windows->wizard.get()) {
+    if (auto* timer = hide_timer(ctx)) timer->start();
   }
   if (services && services->reload_catalog)
     services->reload_catalog(ctx.app_state, ctx.main_window);
@@ -247,19 +232,23 @@ void cancel_setup(const HandlerContext& ctx) {
   const bool completed =
       ctx.app_state->with([](AppStateData& d) { return d.config.setup_completed; });
   // The done page's close acts like "Concluir".
-  if (auto& w = wizard().window; w && w->get_current_step() == 4) {
+  if (auto& w = ctx.settings_windows->wizard.get(); w && w->get_current_step() == 4) {
     finish_setup(ctx, w->get_launch_automatically());
     return;
   }
-  if (wizard().first_start && !completed) {
+  if (ctx.settings_windows->wizard_first_start && !completed) {
     if (ctx.lifecycle) ctx.lifecycle->request_shutdown(lifecycle::Reason::setup_closed);
     return;
   }
-  hide_wizard();
+  hide_wizard(*ctx.settings_windows);
 }
 
-std::optional<ui::SetupWizardWindow> setup_wizard_window() { return wizard().window; }
+std::optional<ui::SetupWizardWindow> setup_wizard_window(const HandlerContext& ctx) {
+  return ctx.settings_windows->wizard.get();
+}
 
-const QTimer* setup_wizard_hide_timer() { return wizard().hide_timer; }
+const QTimer* setup_wizard_hide_timer(const HandlerContext& ctx) {
+  return ctx.settings_windows->wizard_hide_timer;
+}
 
 }  // namespace halvolauncher::handlers::settings

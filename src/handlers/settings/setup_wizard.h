@@ -7,8 +7,8 @@
 // way back to the options, and setup counts as completed only after a run without failures.
 //
 // Only the first-start wizard ends the launcher (cancelled, or finished without launching); a
-// wizard opened from a running launcher only hides. The window is created once, kept in a slot
-// of the UI thread and never destroyed. UI thread only.
+// wizard opened from a running launcher only hides. The window is created once and kept in the
+// context's window slot for the run. UI thread only.
 
 #include <optional>
 #include <string_view>
@@ -40,8 +40,8 @@ void finish_setup(const HandlerContext& ctx, bool launch);
 void cancel_setup(const HandlerContext& ctx);
 
 // The wizard in the slot, if created (for tests).
-std::optional<ui::SetupWizardWindow> setup_wizard_window();
+std::optional<ui::SetupWizardWindow> setup_wizard_window(const HandlerContext& ctx);
 // The timer that hides the wizard after "Concluir", once created (for tests).
-const QTimer* setup_wizard_hide_timer();
+const QTimer* setup_wizard_hide_timer(const HandlerContext& ctx);
 
 }  // namespace halvolauncher::handlers::settings

@@ -31,7 +31,7 @@ struct Models {
   StoreFilter* filtered;
 };
 
-Models store_models(const ui::MainWindow& main) {
+Models store_models(const ui::MainWindow& main, const HandlerContext& ctx) {
   auto* games = dynamic_cast<StoreModel*>(main.get_store_games());
   auto* filtered = dynamic_cast<StoreFilter*>(main.get_store_filtered_games());
   if (games != nullptr && filtered != nullptr) return {games, filtered};
@@ -40,7 +40,10 @@ Models store_models(const ui::MainWindow& main) {
       model.get(), [](const ui::StoreGameItem& r) { return !r.coming_soon; });
   auto upcoming = std::make_shared<StoreFilter>(
       model.get(), [](const ui::StoreGameItem& r) { return r.coming_soon; });
-  auto filter = std::make_shared<StoreFilter>(model.get(), catalog_filter_matches);
+  auto filter = std::make_shared<StoreFilter>(
+      model.get(), [current = ctx.catalog_filter](const ui::StoreGameItem& row) {
+        return catalog_filter_matches(*current, row);
+      });
   // The views reference the base model: the window drops them before it (set last, dropped
   // first when replaced).
   main.set_store_games(model);
@@ -65,8 +68,7 @@ void show_featured(const ui::MainWindow& main, int index) {
 
 }  // namespace
 
-bool catalog_filter_matches(const ui::StoreGameItem& row) {
-  const CatalogFilter& filter = catalog_filter();
+bool catalog_filter_matches(const CatalogFilter& filter, const ui::StoreGameItem& row) {
   if (!filter.category.empty() &&
       std::ranges::find(row.genres, filter.category) == row.genres.end())
     return false;
@@ -78,24 +80,25 @@ bool catalog_filter_matches(const ui::StoreGameItem& row) {
 }
 
 std::function<void(const BackendClient&, std::vector<std::string>, ui::Weak<ui::MainWindow>)>
-startup_catalog_loader(SharedAppState state, core::runtime::Runtime* runtime,
-                       std::shared_ptr<BackendClient> backend,
-                       std::weak_ptr<const Services> services) {
+startup_catalog_loader(const HandlerContext& base, std::weak_ptr<const Services> services) {
   return
-      [state = std::move(state), runtime, backend = std::move(backend),
+      [state = base.app_state, runtime = base.runtime, backend = base.backend,
+       filter = base.catalog_filter, decorations = base.store_decorations,
        services = std::move(services)](const BackendClient& client, std::vector<std::string> owned,
                                        ui::Weak<ui::MainWindow> main) {
         HandlerContext ctx;
         ctx.app_state = state;
         ctx.runtime = runtime;
         ctx.backend = backend;
+        ctx.catalog_filter = filter;
+        ctx.store_decorations = decorations;
         if (auto s = services.lock()) ctx.services = s;
         load_catalog(ctx, client, std::move(owned), main, next_load_number());
       };
 }
 
-void apply_store_filter(const ui::MainWindow& main) {
-  capture_catalog_filter(main);
+void apply_store_filter(const ui::MainWindow& main, const HandlerContext& ctx) {
+  capture_catalog_filter(*ctx.catalog_filter, main);
   if (auto* filtered = dynamic_cast<StoreFilter*>(main.get_store_filtered_games()))
     filtered->refilter();
 }
@@ -124,25 +127,26 @@ void install_catalog(const ui::MainWindow& main, const HandlerContext& ctx,
       token = d.config.auth_token;
     });
   }
-  sync_decorations_user(main, user_key);
+  sync_decorations_user(*ctx.store_decorations, main, user_key);
   int wishlisted = 0;
   std::vector<std::string> ids;
   ids.reserve(rows.size());
   for (auto& row : rows) {
-    decorate_store_item(row);
+    decorate_store_item(*ctx.store_decorations, row);
     if (row.wishlisted) ++wishlisted;
     ids.push_back(row.id);
   }
-  if (decorations_stale(std::chrono::steady_clock::now()) && ctx.runtime != nullptr) {
+  if (decorations_stale(*ctx.store_decorations, std::chrono::steady_clock::now()) &&
+      ctx.runtime != nullptr) {
     auto state = ctx.app_state;
-    (void)ctx.runtime->spawn_blocking(
-        [state, api_url, ids, token, user_key, weak = main.as_weak()] {
-          refresh_wishlist_and_reviews(state, api_url, ids, token, user_key, weak);
-        });
+    ctx.spawn([decorations = ctx.store_decorations, state, api_url, ids, token, user_key,
+               weak = main.as_weak()] {
+      refresh_wishlist_and_reviews(decorations, state, api_url, ids, token, user_key, weak);
+    });
   }
   main.set_wishlist_count(wishlisted);
 
-  const Models models = store_models(main);
+  const Models models = store_models(main, ctx);
   // Categories: the distinct genre labels in byte order.
   std::vector<std::string> labels;
   for (const auto& row : rows) labels.insert(labels.end(), row.genres.begin(), row.genres.end());
@@ -162,7 +166,7 @@ void install_catalog(const ui::MainWindow& main, const HandlerContext& ctx,
   categories->set_rows(std::move(category_rows));
 
   // The filter is captured before the rows change, so that the views judge the new rows by it.
-  capture_catalog_filter(main);
+  capture_catalog_filter(*ctx.catalog_filter, main);
   {
     std::unordered_map<std::string, const ui::StoreGameItem*> before;
     for (const auto& old : models.games->rows()) before.emplace(old.id, &old);
@@ -281,15 +285,15 @@ std::vector<std::string> owned_game_ids(const HandlerContext& ctx) {
 void refresh_store_page(const ui::MainWindow& main, const HandlerContext& ctx) {
   if (ctx.runtime == nullptr || !ctx.backend) return;
   const std::uint64_t number = next_load_number();
-  (void)ctx.runtime->spawn_blocking([ctx, number, weak = main.as_weak()] {
+  ctx.spawn([ctx, number, weak = main.as_weak()] {
     load_catalog(ctx, *ctx.backend, owned_game_ids(ctx), weak, number);
   });
 }
 
-void register_catalog_handlers(const ui::MainWindow& main, const HandlerContext& ctx) {
+void register_catalog_callbacks(const ui::MainWindow& main, const HandlerContext& ctx) {
   const auto weak = main.as_weak();
-  main.on_store_filter_changed([weak] {
-    if (auto w = weak.upgrade()) apply_store_filter(*w);
+  main.on_store_filter_changed([weak, ctx] {
+    if (auto w = weak.upgrade()) apply_store_filter(*w, ctx);
   });
   main.on_featured_next([weak] {
     if (auto w = weak.upgrade()) featured_next(*w);

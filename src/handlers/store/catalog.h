@@ -40,10 +40,10 @@ using CategoryModel = ui::RowModel<StoreCategory>;
 void install_catalog(const ui::MainWindow& main, const HandlerContext& ctx,
                      std::vector<ui::StoreGameItem> rows);
 
-// The current filter (captured last) accepts the row.
-bool catalog_filter_matches(const ui::StoreGameItem& row);
+// The filter (captured last) accepts the row.
+bool catalog_filter_matches(const CatalogFilter& filter, const ui::StoreGameItem& row);
 // Captures the filter from the window and re-filters store_filtered_games in place.
-void apply_store_filter(const ui::MainWindow& main);
+void apply_store_filter(const ui::MainWindow& main, const HandlerContext& ctx);
 
 // The carousel's list: the featured rows, else the released rows, else all rows.
 std::vector<std::size_t> carousel_rows(const StoreModel& model);
@@ -63,19 +63,17 @@ void load_catalog(const HandlerContext& ctx, const BackendClient& client,
                   std::vector<std::string> owned_ids, ui::Weak<ui::MainWindow> main,
                   std::uint64_t number);
 // The catalog load of start-up and session activation (Services::load_store_catalog): each call
-// runs load_catalog with a new load number on a context of the given state, runtime and backend,
-// and the services while they live.
+// runs load_catalog with a new load number on a context of the state, runtime, backend, store
+// filter and decorations of `ctx`, and the services while they live.
 std::function<void(const BackendClient&, std::vector<std::string>, ui::Weak<ui::MainWindow>)>
-startup_catalog_loader(SharedAppState state, core::runtime::Runtime* runtime,
-                       std::shared_ptr<BackendClient> backend,
-                       std::weak_ptr<const Services> services);
+startup_catalog_loader(const HandlerContext& ctx, std::weak_ptr<const Services> services);
 // The owned game ids of the signed-in user in the AppState (empty when none).
 std::vector<std::string> owned_game_ids(const HandlerContext& ctx);
 // Opening the store page: spawns a load with the store client and the owned ids.
 void refresh_store_page(const ui::MainWindow& main, const HandlerContext& ctx);
 
 // Registers store_filter_changed, the carousel callbacks, close_store_game and toggle_wishlist.
-void register_catalog_handlers(const ui::MainWindow& main, const HandlerContext& ctx);
+void register_catalog_callbacks(const ui::MainWindow& main, const HandlerContext& ctx);
 // The carousel's 6-second tick: the first at once, then every 6 s; each posts
 // auto_advance_featured; stops with the Timer.
 core::runtime::Timer start_refresh_tick(core::runtime::Runtime& runtime,

@@ -15,26 +15,6 @@ namespace {
 
 using StoreModel = ui::RowModel<ui::StoreGameItem>;
 
-struct WishlistChange {
-  std::uint64_t sequence;
-  std::string user_id;
-  std::string game_id;
-  bool add;
-};
-
-struct Slot {
-  std::mutex mutex;
-  std::optional<StoreDecorations> record;
-  // Wishlist changes, numbered, so that a refresh that started before one applies it too.
-  std::vector<WishlistChange> changes;
-  std::uint64_t next_sequence = 0;
-};
-
-Slot& slot() {
-  static Slot s;
-  return s;
-}
-
 void apply_change(StoreDecorations& record, const WishlistChange& change) {
   if (change.add)
     record.wishlist.insert(change.game_id);
@@ -65,19 +45,19 @@ bool decorate_record(QVariantMap& record, const std::optional<StoreDecorations>&
 
 }  // namespace
 
-std::optional<StoreDecorations> decorations() {
-  std::lock_guard lock(slot().mutex);
-  return slot().record;
+std::optional<StoreDecorations> decorations(Decorations& slot) {
+  std::lock_guard lock(slot.mutex);
+  return slot.record;
 }
 
-void set_decorations(std::optional<StoreDecorations> record) {
-  std::lock_guard lock(slot().mutex);
-  slot().record = std::move(record);
-  slot().changes.clear();
+void set_decorations(Decorations& slot, std::optional<StoreDecorations> record) {
+  std::lock_guard lock(slot.mutex);
+  slot.record = std::move(record);
+  slot.changes.clear();
 }
 
-void apply_wishlist_change(const std::string& user_id, const std::string& game_id, bool add) {
-  auto& s = slot();
+void apply_wishlist_change(Decorations& s, const std::string& user_id, const std::string& game_id,
+                           bool add) {
   std::lock_guard lock(s.mutex);
   WishlistChange change{s.next_sequence++, user_id, game_id, add};
   if (!s.record || s.record->user_id != user_id) {
@@ -88,9 +68,9 @@ void apply_wishlist_change(const std::string& user_id, const std::string& game_i
   s.changes.push_back(std::move(change));
 }
 
-bool decorations_stale(std::chrono::steady_clock::time_point now) {
-  std::lock_guard lock(slot().mutex);
-  const auto& record = slot().record;
+bool decorations_stale(Decorations& slot, std::chrono::steady_clock::time_point now) {
+  std::lock_guard lock(slot.mutex);
+  const auto& record = slot.record;
   if (!record || !record->fetched_at) return true;
   if (*record->fetched_at > now) return false;
   return std::chrono::duration_cast<std::chrono::seconds>(now - *record->fetched_at).count() > 59;
@@ -101,16 +81,16 @@ std::string current_user_key(const AppStateData& data) {
   return data.config.auth_user->id;
 }
 
-void decorate_store_item(ui::StoreGameItem& row) {
-  std::lock_guard lock(slot().mutex);
-  if (!slot().record) return;
-  auto [wishlisted, review] = decoration_of(*slot().record, row.id);
+void decorate_store_item(Decorations& slot, ui::StoreGameItem& row) {
+  std::lock_guard lock(slot.mutex);
+  if (!slot.record) return;
+  auto [wishlisted, review] = decoration_of(*slot.record, row.id);
   row.wishlisted = wishlisted;
   row.review_summary = std::move(review);
 }
 
-void redecorate_store_rows(const ui::MainWindow& main) {
-  const auto record = decorations();
+void redecorate_store_rows(Decorations& slot, const ui::MainWindow& main) {
+  const auto record = decorations(slot);
   int count = 0;
   if (auto* model = dynamic_cast<StoreModel*>(main.get_store_games())) {
     for (std::size_t i = 0; i < model->size(); ++i) {
@@ -138,28 +118,32 @@ void redecorate_store_rows(const ui::MainWindow& main) {
   if (decorate_record(featured, record)) main.set_featured_game(featured);
 }
 
-bool redecorate_record(QVariantMap& record) { return decorate_record(record, decorations()); }
+bool redecorate_record(Decorations& slot, QVariantMap& record) {
+  return decorate_record(record, decorations(slot));
+}
 
-void sync_decorations_user(const ui::MainWindow& main, const std::string& user_key) {
+void sync_decorations_user(Decorations& slot, const ui::MainWindow& main,
+                           const std::string& user_key) {
   {
-    std::lock_guard lock(slot().mutex);
-    auto& record = slot().record;
+    std::lock_guard lock(slot.mutex);
+    auto& record = slot.record;
     if (!record || record->user_id == user_key) return;
     record.emplace();  // no fetch time: the next install refreshes
     record->user_id = user_key;
-    slot().changes.clear();
+    slot.changes.clear();
   }
-  redecorate_store_rows(main);
+  redecorate_store_rows(slot, main);
 }
 
-void refresh_wishlist_and_reviews(const SharedAppState& state, const std::string& api_base_url,
+void refresh_wishlist_and_reviews(const SharedDecorations& slot, const SharedAppState& state,
+                                  const std::string& api_base_url,
                                   const std::vector<std::string>& game_ids,
                                   const std::optional<std::string>& token,
                                   const std::string& user_key, ui::Weak<ui::MainWindow> main) {
   std::uint64_t started;
   {
-    std::lock_guard lock(slot().mutex);
-    started = slot().next_sequence;
+    std::lock_guard lock(slot->mutex);
+    started = slot->next_sequence;
   }
   const core::auth::AuthClient client(api_base_url);
   std::vector<std::string> wishlist;
@@ -181,14 +165,16 @@ void refresh_wishlist_and_reviews(const SharedAppState& state, const std::string
   record.fetched_at = std::chrono::steady_clock::now();
   record.user_id = user_key;
   {
-    auto& s = slot();
+    auto& s = *slot;
     std::lock_guard lock(s.mutex);
     for (const auto& change : s.changes)
       if (change.sequence >= started && change.user_id == user_key) apply_change(record, change);
     std::erase_if(s.changes, [&](const WishlistChange& c) { return c.sequence < started; });
     s.record = std::move(record);
   }
-  ui::post_to(main, [](const ui::MainWindow& w) { redecorate_store_rows(w); });
+  ui::post_to(main, [held = std::weak_ptr(slot)](const ui::MainWindow& w) {
+    if (auto decorations = held.lock()) redecorate_store_rows(*decorations, w);
+  });
 }
 
 }  // namespace halvolauncher::handlers::store

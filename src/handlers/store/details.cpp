@@ -14,11 +14,6 @@
 namespace halvolauncher::handlers::store {
 namespace {
 
-template <class F>
-void spawn_blocking(const HandlerContext& ctx, F fn) {
-  if (ctx.runtime != nullptr) (void)ctx.runtime->spawn_blocking(std::move(fn));
-}
-
 std::string api_url_of(const HandlerContext& ctx) {
   return ctx.app_state->with([](AppStateData& d) { return d.config.api_url; });
 }
@@ -26,7 +21,7 @@ std::string api_url_of(const HandlerContext& ctx) {
 }  // namespace
 
 void load_checkout_details(const HandlerContext& ctx, const std::string& game_id) {
-  spawn_blocking(ctx, [ctx, game_id] {
+  ctx.spawn([ctx, game_id] {
     auto game = core::store::fetch_game_details(core::auth::AuthClient(api_url_of(ctx)), game_id);
     if (!game) {
       ui::post_to(ctx.main_window,
@@ -52,7 +47,7 @@ void apply_checkout_details(const ui::MainWindow& main, const std::string& game_
 
 void load_store_game(const HandlerContext& ctx, const std::string& game_id,
                      std::vector<std::string> owned_ids) {
-  spawn_blocking(ctx, [ctx, game_id, owned_ids = std::move(owned_ids)] {
+  ctx.spawn([ctx, game_id, owned_ids = std::move(owned_ids)] {
     auto game = core::store::fetch_game_details(core::auth::AuthClient(api_url_of(ctx)), game_id);
     if (!game) {
       ui::post_to(ctx.main_window,
@@ -62,7 +57,7 @@ void load_store_game(const HandlerContext& ctx, const std::string& game_id,
       return;
     }
     // The row and its record are built here, so the UI thread only writes them.
-    auto row = build_store_game_row(*game, owned_ids);
+    auto row = build_store_game_row(*ctx.store_decorations, *game, owned_ids);
     auto record = ui::row_map(row);
     ui::post_to(ctx.main_window,
                 [ctx, row = std::move(row), record = std::move(record)](const ui::MainWindow& w) {
@@ -71,11 +66,11 @@ void load_store_game(const HandlerContext& ctx, const std::string& game_id,
   });
 }
 
-ui::StoreGameItem build_store_game_row(const core::store::StoreGame& game,
+ui::StoreGameItem build_store_game_row(Decorations& decorations, const core::store::StoreGame& game,
                                        const std::vector<std::string>& owned_ids) {
   auto row = build_game_page_view(game, owned_ids);
   // The details replace the catalog row: they keep its wishlist mark and review line.
-  decorate_store_item(row);
+  decorate_store_item(decorations, row);
   return row;
 }
 
@@ -83,7 +78,7 @@ void apply_store_game(const ui::MainWindow& main, const HandlerContext& ctx,
                       const core::store::StoreGame& game,
                       const std::vector<std::string>& owned_ids) {
   if (main.get_store_game_id() != game.id) return;
-  auto row = build_store_game_row(game, owned_ids);
+  auto row = build_store_game_row(*ctx.store_decorations, game, owned_ids);
   apply_store_game_row(main, ctx, row, ui::row_map(row));
 }
 
@@ -124,7 +119,7 @@ void apply_store_game_row(const ui::MainWindow& main, const HandlerContext& ctx,
   auto shown = keep_unchanged_pictures(main.state().store_game(), record);
   // A wishlist toggle that finished while the details were on their way is already in the
   // decorations but not in the row, which was decorated when the details arrived.
-  redecorate_record(shown);
+  redecorate_record(*ctx.store_decorations, shown);
   main.set_store_game(shown);
   if (ctx.services->load_store_media) ctx.services->load_store_media(main, {row});
 }

@@ -35,7 +35,7 @@ void apply_store_game(const ui::MainWindow& main, const HandlerContext& ctx,
                       const std::vector<std::string>& owned_ids);
 // Any thread: the page's row of the details, with the signed-in user's wishlist mark and review
 // line.
-ui::StoreGameItem build_store_game_row(const core::store::StoreGame& game,
+ui::StoreGameItem build_store_game_row(Decorations& decorations, const core::store::StoreGame& game,
                                        const std::vector<std::string>& owned_ids);
 // UI thread: apply_store_game with the row and its record already built.
 void apply_store_game_row(const ui::MainWindow& main, const HandlerContext& ctx,

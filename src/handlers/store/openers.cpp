@@ -14,8 +14,6 @@
 namespace halvolauncher::handlers::store {
 namespace {
 
-thread_local CatalogFilter g_filter;
-
 // The first row of the model whose "id" role equals the id, as a record of all its roles.
 std::optional<QVariantMap> find_row(const QAbstractItemModel* model, const QString& id) {
   if (model == nullptr) return std::nullopt;
@@ -35,12 +33,10 @@ std::optional<QVariantMap> find_row(const QAbstractItemModel* model, const QStri
 
 }  // namespace
 
-void capture_catalog_filter(const ui::MainWindow& main) {
-  g_filter = CatalogFilter{main.get_store_category(),
-                           main.state().store_search_text().trimmed().toLower().toStdString()};
+void capture_catalog_filter(CatalogFilter& filter, const ui::MainWindow& main) {
+  filter = CatalogFilter{main.get_store_category(),
+                         main.state().store_search_text().trimmed().toLower().toStdString()};
 }
-
-const CatalogFilter& catalog_filter() { return g_filter; }
 
 void open_store_game(const ui::MainWindow& main, const HandlerContext& ctx,
                      const std::string& game_id) {
@@ -72,7 +68,7 @@ void open_checkout(const ui::MainWindow& main, const std::string& game_id) {
   main.set_checkout_visible(true);
 }
 
-void register_handlers(const ui::MainWindow& main, const HandlerContext& ctx) {
+void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx) {
   const auto weak = main.as_weak();
   auto opener = [weak, ctx](const std::string& game_id) {
     auto w = weak.upgrade();
@@ -88,9 +84,9 @@ void register_handlers(const ui::MainWindow& main, const HandlerContext& ctx) {
     open_checkout(*w, game_id);
     load_checkout_details(ctx, game_id);
   });
-  register_catalog_handlers(main, ctx);
-  register_purchase_handlers(main, ctx);
-  register_redeem_handlers(main, ctx);
+  register_catalog_callbacks(main, ctx);
+  register_purchase_callbacks(main, ctx);
+  register_redeem_callbacks(main, ctx);
 }
 
 }  // namespace halvolauncher::handlers::store

@@ -13,18 +13,17 @@
 
 namespace halvolauncher::handlers::store {
 
-// The store list's filter, one per UI thread: the category key as the window holds it and the
-// search text trimmed and lower-cased.
+// The store list's filter (HandlerContext::catalog_filter, UI thread): the category key as the
+// window holds it and the search text trimmed and lower-cased.
 struct CatalogFilter {
   std::string category;
   std::string search;
   bool operator==(const CatalogFilter&) const = default;
 };
 
-// Replaces the UI thread's filter from store_category and store_search_text.
-void capture_catalog_filter(const ui::MainWindow& main);
-// The UI thread's filter (both fields empty until the first capture).
-const CatalogFilter& catalog_filter();
+// Replaces the filter from store_category and store_search_text (both fields are empty until
+// the first capture).
+void capture_catalog_filter(CatalogFilter& filter, const ui::MainWindow& main);
 
 // The store page of the game: its id, the game sub-page on its first tab, whether the signed-in
 // user owns it, and the catalog's row for it (a record carrying only the id when the catalog
@@ -36,6 +35,6 @@ void open_checkout(const ui::MainWindow& main, const std::string& game_id);
 
 // Registers open_store_game, open_store_game_from_library and open_checkout on the window, and
 // the catalog's handlers (filter, carousel, close, wishlist).
-void register_handlers(const ui::MainWindow& main, const HandlerContext& ctx);
+void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx);
 
 }  // namespace halvolauncher::handlers::store

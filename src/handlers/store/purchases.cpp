@@ -19,11 +19,6 @@ namespace {
 
 namespace calls = core::store;
 
-template <class F>
-void spawn_blocking(const HandlerContext& ctx, F fn) {
-  if (ctx.runtime != nullptr) (void)ctx.runtime->spawn_blocking(std::move(fn));
-}
-
 std::vector<std::string> owned_ids(const core::auth::AuthUserInfo& user) {
   return user.owned_game_ids.value_or(std::vector<std::string>{});
 }
@@ -66,8 +61,7 @@ void handle_acquire_game(const ui::MainWindow& main, const HandlerContext& ctx,
   }
   main.set_checkout_busy(true);
   main.set_checkout_message("");
-  spawn_blocking(ctx,
-                 [ctx, token = *session.first, game_id] { acquire_game(ctx, token, game_id); });
+  ctx.spawn([ctx, token = *session.first, game_id] { acquire_game(ctx, token, game_id); });
 }
 
 void acquire_game(const HandlerContext& ctx, const std::string& token, const std::string& game_id) {
@@ -134,7 +128,7 @@ void spawn_account_refresh(const HandlerContext& ctx) {
     return std::pair{d.config.auth_token, d.config.api_url};
   });
   if (!session.first) return;
-  spawn_blocking(ctx, [ctx, token = *session.first, api_url = session.second] {
+  ctx.spawn([ctx, token = *session.first, api_url = session.second] {
     refresh_account_after_purchase(ctx, api_url, token);
   });
 }
@@ -155,7 +149,7 @@ void apply_purchase_refresh(const ui::MainWindow& main, const HandlerContext& ct
   refresh_library(main, ctx);
 }
 
-void register_purchase_handlers(const ui::MainWindow& main, const HandlerContext& ctx) {
+void register_purchase_callbacks(const ui::MainWindow& main, const HandlerContext& ctx) {
   // The store game page's reviews button opens the game's page in the web shop, its trailer
   // the watch page of the configured address.
   ui::StoreGameFields::set_links({.web_shop_origin = std::string(frame::kWebShopOrigin),

@@ -56,6 +56,6 @@ bool is_store_web_address(std::string_view url);
 bool open_store_web_page(const std::string& url);
 
 // Registers acquire_game, add_wallet_funds, close_checkout and open_store_web_page on the window.
-void register_purchase_handlers(const ui::MainWindow& main, const HandlerContext& ctx);
+void register_purchase_callbacks(const ui::MainWindow& main, const HandlerContext& ctx);
 
 }  // namespace halvolauncher::handlers::store

@@ -30,8 +30,7 @@ void handle_redeem_code(const ui::MainWindow& main, const HandlerContext& ctx,
   main.set_redeem_error("");
   main.set_redeem_busy(true);
   if (ctx.runtime != nullptr)
-    (void)ctx.runtime->spawn_blocking(
-        [ctx, token = *token, code = *code] { redeem_and_refresh(ctx, token, code); });
+    ctx.spawn([ctx, token = *token, code = *code] { redeem_and_refresh(ctx, token, code); });
 }
 
 void redeem_and_refresh(const HandlerContext& ctx, const std::string& token,
@@ -89,7 +88,7 @@ void close_redeem_dialog(const ui::MainWindow& main) {
   if (!main.get_redeem_busy()) main.set_redeem_dialog_visible(false);
 }
 
-void register_redeem_handlers(const ui::MainWindow& main, const HandlerContext& ctx) {
+void register_redeem_callbacks(const ui::MainWindow& main, const HandlerContext& ctx) {
   const auto weak = main.as_weak();
   main.on_redeem_code([weak, ctx](const std::string& typed) {
     if (auto w = weak.upgrade()) handle_redeem_code(*w, ctx, typed);

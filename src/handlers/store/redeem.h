@@ -38,6 +38,6 @@ void open_redeem_dialog(const ui::MainWindow& main);
 void close_redeem_dialog(const ui::MainWindow& main);
 
 // Registers redeem_code, open_redeem_dialog and close_redeem_dialog on the window.
-void register_redeem_handlers(const ui::MainWindow& main, const HandlerContext& ctx);
+void register_redeem_callbacks(const ui::MainWindow& main, const HandlerContext& ctx);
 
 }  // namespace halvolauncher::handlers::store

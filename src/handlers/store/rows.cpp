@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QSvgRenderer>
 #include <algorithm>
+#include <mutex>
 
 #include "base/text.h"
 #include "core/store/labels.h"
@@ -32,10 +33,12 @@ std::vector<ui::DescriptionBlock> to_rich_text_blocks(const std::vector<cs::Text
 }
 
 QImage feature_icon(std::string_view icon) {
-  // A chip is built per feature of every row: each icon is drawn once per UI thread.
-  thread_local QHash<QByteArray, QImage> cache;
+  // A chip is built per feature of every row: each of the few fixed icons is drawn once.
+  static std::mutex mutex;
+  static QHash<QByteArray, QImage> cache;
   const QByteArray svg(cs::feature_icon_svg(icon).data(),
                        static_cast<qsizetype>(cs::feature_icon_svg(icon).size()));
+  std::lock_guard lock(mutex);
   if (auto it = cache.constFind(svg); it != cache.constEnd()) return *it;
   QSvgRenderer renderer(svg);
   QImage image;

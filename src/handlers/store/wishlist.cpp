@@ -24,24 +24,23 @@ void toggle_wishlist(const ui::MainWindow& main, const HandlerContext& ctx,
     main.invoke_open_account_dialog();
     return;
   }
-  sync_decorations_user(main, user_key);
-  const auto record = decorations();
+  sync_decorations_user(*ctx.store_decorations, main, user_key);
+  const auto record = decorations(*ctx.store_decorations);
   const bool add = !(record && record->wishlist.contains(game_id));
   if (ctx.runtime == nullptr) return;
   const std::string base = ctx.backend ? ctx.backend->base_url : api_url;
-  (void)ctx.runtime->spawn_blocking(
-      [ctx, base, token = *token, user_key, game_id, add, weak = main.as_weak()] {
-        const core::auth::AuthClient client(base);
-        auto done = core::store::set_wishlisted(client, token, game_id, add);
-        std::optional<std::string> error;
-        if (done)
-          apply_wishlist_change(user_key, game_id, add);
-        else
-          error = done.error().message();
-        ui::post_to(weak, [ctx, error, add](const ui::MainWindow& w) {
-          show_wishlist_result(w, ctx, error, add);
-        });
-      });
+  ctx.spawn([ctx, base, token = *token, user_key, game_id, add, weak = main.as_weak()] {
+    const core::auth::AuthClient client(base);
+    auto done = core::store::set_wishlisted(client, token, game_id, add);
+    std::optional<std::string> error;
+    if (done)
+      apply_wishlist_change(*ctx.store_decorations, user_key, game_id, add);
+    else
+      error = done.error().message();
+    ui::post_to(weak, [ctx, error, add](const ui::MainWindow& w) {
+      show_wishlist_result(w, ctx, error, add);
+    });
+  });
 }
 
 void show_wishlist_result(const ui::MainWindow& main, const HandlerContext& ctx,
@@ -52,7 +51,7 @@ void show_wishlist_result(const ui::MainWindow& main, const HandlerContext& ctx,
                                NoticeKind::system, "!");
     return;
   }
-  redecorate_store_rows(main);
+  redecorate_store_rows(*ctx.store_decorations, main);
   if (add)
     notices::show_notification(
         *ctx.notices, main, "LISTA DE DESEJOS", "Adicionado à sua lista de desejos.",

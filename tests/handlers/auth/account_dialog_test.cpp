@@ -25,7 +25,7 @@ class AccountHandlers : public ::testing::Test, public AuthBench {
  protected:
   void SetUp() override {
     HALVO_REQUIRE_KEYRING();
-    auth::register_account_handlers(main, context);
+    auth::register_callbacks(main, context);
   }
   std::string message() { return main.state().account_dialog_message().toStdString(); }
   bool signed_in_and_idle() {
@@ -144,7 +144,7 @@ TEST_F(AccountHandlers, TheSignOutFamily) {
   use_real_windows();
   auto inventory = std::make_shared<hl::handlers::inventory::InventoryState>();
   auto services = std::make_shared<hl::Services>(*context.handlers.services);
-  auth::wire_account_state_service(*services, context.handlers, inventory);
+  auth::register_services(*services, context.handlers, inventory);
   context.handlers.services = services;
   struct Case {
     auth::SignOut kind;

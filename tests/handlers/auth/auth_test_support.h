@@ -40,7 +40,7 @@ class AuthBench {
     context.handlers.runtime = runtime.get();
     context.handlers.backend = hl::make_backend_client(server.base_url());
     auto services = std::make_shared<hl::Services>();
-    hl::main::wire_presence_service(*services, *runtime);
+    hl::main::register_presence_service(*services, *runtime);
     context.handlers.services = services;
     context.window->set(login);
   }

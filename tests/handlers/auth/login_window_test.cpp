@@ -106,9 +106,9 @@ TEST_F(LoginWindowHandlers, ASignInCompletesIntoTheMainWindow) {
 TEST_F(LoginWindowHandlers, ASignInStartsTheAccountsLoads) {
   auto services = std::make_shared<hl::Services>();
   context.handlers.services = services;
-  hl::main::wire_social_services(*services, context.handlers, *runtime);
-  services->load_store_catalog = hl::handlers::store::startup_catalog_loader(
-      context.handlers.app_state, runtime.get(), context.handlers.backend, services);
+  hl::main::register_social_services(*services, context.handlers, *runtime);
+  services->load_store_catalog =
+      hl::handlers::store::startup_catalog_loader(context.handlers, services);
   auto inventory = std::make_shared<hl::handlers::inventory::InventoryState>();
   services->load_inventory = [inventory](const hl::BackendClient& client, const std::string& token,
                                          hl::ui::Weak<hl::ui::MainWindow> to) {
@@ -439,10 +439,10 @@ TEST_F(LoginWindowHandlers, EverySignInChecksTheSelectedGameWithItsSession) {
     return 0;
   });
   auto services = std::make_shared<hl::Services>();
-  hl::main::wire_presence_service(*services, *runtime);
+  hl::main::register_presence_service(*services, *runtime);
   context.handlers.services = services;
   hl::handlers::library::install_services(*services, context.handlers);
-  auth::register_account_handlers(main, context);
+  auth::register_callbacks(main, context);
 
   // The check of the selected game reached the backend with the token now signed in.
   const auto checked_with_session = [&] {
@@ -484,8 +484,8 @@ TEST_F(LoginWindowHandlers, EverySignInChecksTheSelectedGameWithItsSession) {
   }
 }
 
-// With a context, opening makes and shows the window; once the context is cleared (which drops
-// that window), opening and hiding make no window and show nothing.
+// With a context, opening makes and shows the window; once the context is gone (its window
+// dropped), opening and hiding make no window and show nothing.
 TEST_F(LoginWindowHandlers, OpeningWithoutAContextDoesNothing) {
   const auto visible_windows = [] {
     int n = 0;
@@ -494,17 +494,19 @@ TEST_F(LoginWindowHandlers, OpeningWithoutAContextDoesNothing) {
   };
   context.window->clear();
   const int before = visible_windows();
-  auth::set_login_context(context);
-  auth::open_login_window();
+  auto owned = std::make_shared<auth::LoginContext>(context);
+  const std::weak_ptr<auth::LoginContext> weak = owned;
+  auth::open_login_window(weak);
   EXPECT_TRUE(context.window->get().has_value());
   EXPECT_EQ(visible_windows(), before + 1);
-  auth::clear_login_context();
+  owned->window->clear();
+  owned.reset();
   EXPECT_FALSE(context.window->get().has_value());
   EXPECT_EQ(visible_windows(), before);
 
-  auth::open_login_window();
-  auth::hide_login_window();
-  EXPECT_FALSE(auth::login_context().has_value());
+  auth::open_login_window(weak);
+  auth::hide_login_window(weak);
+  EXPECT_TRUE(weak.expired());
   EXPECT_FALSE(context.window->get().has_value());
   EXPECT_EQ(visible_windows(), before);
 }

@@ -29,7 +29,7 @@ class CommunitySearch : public Social {
     ASSERT_TRUE(w.has_value()) << w.error().chain();
     main.emplace(std::move(*w));
     ctx.main_window = main->as_weak();
-    profile::register_profile_handlers(*main, ctx, [](const ui::MainWindow& m, const auto& p) {
+    profile::register_callbacks(*main, ctx, [](const ui::MainWindow& m, const auto& p) {
       profile::fill_profile_page(m, p);
     });
     sign_in("alice", "alice123");

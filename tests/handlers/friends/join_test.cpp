@@ -104,7 +104,7 @@ class Join : public Social {
       h::wait_until(
           [&] { return ctx.app_state->with([](hl::AppStateData& d) { return !d.running_game; }); },
           20000);
-    nb::shutdown();
+    bridge->shutdown();
     if (bruno) {
       std::lock_guard lock(bruno->mutex);
       if (bruno->engine) bruno->engine->close();
@@ -133,15 +133,16 @@ class Join : public Social {
     }
     ctx.lifecycle = std::make_shared<hl::lifecycle::Lifecycle>();
     auto server_slot = std::make_shared<hl::Slot<hl::sdk_server::SharedServer>>();
-    hl::main::wire_sdk_services(*services, runtime, ctx.lifecycle, ctx.notices, server_slot,
-                                [c = ctx] { hl::handlers::friends::sync_effective_presence(c); });
+    hl::main::register_sdk_services(
+        *services, runtime, ctx.lifecycle, ctx.notices, server_slot, bridge,
+        [c = ctx] { hl::handlers::friends::sync_effective_presence(c); });
     start_presence();
     services->net_bridge_init(ctx.app_state, ctx.presence_slot);
     session_host = hl::main::make_session_host(ctx);
-    hl::main::wire_sdk_session(*services, ctx, session_host, server_slot);
+    hl::main::register_sdk_session(*services, ctx, session_host, server_slot, bridge);
     hl::handlers::library::install_services(*services, ctx);
     hl::handlers::library::register_callbacks(*main, ctx, session_host);
-    friends::register_handlers(*main, ctx);
+    friends::register_callbacks(*main, ctx);
     ASSERT_TRUE(settle_until([&] {
       auto handle = hl::main::core_presence(ctx.presence_slot);
       return handle && handle->connected();
@@ -274,7 +275,7 @@ class Join : public Social {
         "in_game|" + game_id + "|" + title + " (Conectado a " + address + ")";
     EXPECT_TRUE(settle_until([&] { return bruno->seen_alice() == playing; }))
         << bruno->seen_alice();
-    EXPECT_EQ(nb::session_count(), 1u);
+    EXPECT_EQ(bridge->session_count(), 1u);
     EXPECT_TRUE(settle_until([&] { return bruno->sessions() == 1; }));
 
     // The game's datagrams reach the world through the relay and its echo comes back.
@@ -287,9 +288,9 @@ class Join : public Social {
 
     for (pid_t pid : processes_of(exe)) ::kill(pid, SIGTERM);
     EXPECT_TRUE(settle_until([&] {
-      return nb::session_count() == 0 && bruno->sessions() == 0 &&
+      return bridge->session_count() == 0 && bruno->sessions() == 0 &&
              ctx.app_state->with([](hl::AppStateData& d) { return !d.running_game; });
-    })) << nb::session_count()
+    })) << bridge->session_count()
         << " " << bruno->sessions();
   }
 
@@ -297,6 +298,7 @@ class Join : public Social {
   std::unique_ptr<halvotest::LogCapture> log = std::make_unique<halvotest::LogCapture>();
   halvotest::LoopbackUdp world{true};
   std::shared_ptr<HostingFriend> bruno;
+  nb::SharedBridge bridge = std::make_shared<nb::Bridge>();
   std::vector<fs::path> executables;
   gs::Host session_host;
 };
@@ -348,8 +350,8 @@ TEST_F(Join, AGameThatCannotStartEndsTheRelayOpenedForIt) {
   EXPECT_TRUE(settle_until([&] { return panel().starts_with("Erro ao abrir jogo|"); })) << panel();
   EXPECT_EQ(panel(),
             "Erro ao abrir jogo|" + std::string(gs::kExecutableNotFound) + executables[0].string());
-  EXPECT_TRUE(settle_until([&] { return nb::session_count() == 0 && bruno->sessions() == 0; }))
-      << nb::session_count() << " " << bruno->sessions();
+  EXPECT_TRUE(settle_until([&] { return bridge->session_count() == 0 && bruno->sessions() == 0; }))
+      << bridge->session_count() << " " << bruno->sessions();
   ctx.app_state->with([](hl::AppStateData& d) { EXPECT_FALSE(d.running_game.has_value()); });
 }
 
@@ -372,7 +374,7 @@ TEST_F(Join, AHostOfAnotherGameRefusesAndNoGameStarts) {
     EXPECT_FALSE(d.running_game.has_value());
     EXPECT_EQ(d.selected_game_id.str(), "nebula-drift");
   });
-  EXPECT_EQ(nb::session_count(), 0u);
+  EXPECT_EQ(bridge->session_count(), 0u);
   const std::string text = log->text();
   EXPECT_NE(text.find("Falha ao conectar via P2P: não está hospedando este jogo"),
             std::string::npos)

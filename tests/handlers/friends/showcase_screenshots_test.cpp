@@ -43,8 +43,8 @@ TEST_F(Showcase, EverySocialStateFromTheDemoData) {
   sign_in("marina", "marina123");
   const auto config = ctx.app_state->with([](hl::AppStateData& d) { return d.config; });
   hl::handlers::auth::apply_account_state(*main, config, true);
-  friends::register_handlers(*main, ctx);
-  inbox::register_handlers(*main, ctx);
+  friends::register_callbacks(*main, ctx);
+  inbox::register_callbacks(*main, ctx);
   friends::ensure_main_models(ctx, *main);
   friends::sync(ctx, server.base_url(), token, std::nullopt);
   inbox::load_inbox(ctx, *hl::authenticated_api(*ctx.app_state));

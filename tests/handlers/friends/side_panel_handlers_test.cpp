@@ -44,8 +44,8 @@ class SidePanelHandlers : public Social {
     sign_in("alice", "alice123");
     const auto config = ctx.app_state->with([](hl::AppStateData& d) { return d.config; });
     auth::apply_account_state(*main, config, true);
-    hl::main::register_social_handlers(*main, ctx);
-    profile::register_profile_handlers(*main, ctx, [](const ui::MainWindow& m, const auto& p) {
+    hl::main::register_social_callbacks(*main, ctx);
+    profile::register_callbacks(*main, ctx, [](const ui::MainWindow& m, const auto& p) {
       profile::fill_profile_page(m, p);
     });
     const auto weak = main->as_weak();

@@ -136,7 +136,7 @@ class Social : public ::testing::Test {
 
   // The launcher's own presence connection, routed by the launcher's handler.
   void start_presence(const std::string& status = "online") {
-    hl::main::wire_social_services(*services, ctx, runtime, fast());
+    hl::main::register_social_services(*services, ctx, runtime, fast());
     ctx.presence_slot->set(services->presence_start(server.base_url(), token, status));
   }
   static core::presence::Settings fast() {

@@ -124,7 +124,7 @@ class Properties : public ::testing::Test {
   }
   void TearDown() override {
     for (const char* id : {"estrela", "sem-catalogo", "cometa", "orbita", "pasta"})
-      if (auto w = gset::game_settings_window(id)) w->hide();
+      if (auto w = gset::game_settings_window(ctx, id)) w->hide();
     runtime.shutdown(20s);
   }
   fs::path game_dir(const std::string& id) {
@@ -133,7 +133,7 @@ class Properties : public ::testing::Test {
   }
   hl::ui::GameSettingsWindow open(const std::string& id) {
     gset::show_game_settings_window(id, ctx);
-    auto w = gset::game_settings_window(id);
+    auto w = gset::game_settings_window(ctx, id);
     EXPECT_TRUE(w.has_value());
     return *w;
   }
@@ -378,9 +378,9 @@ TEST_F(Properties, VerifyAndMoveGoToTheMainWindowUnlessTheGameIsBusy) {
       d.download_tasks.clear();
       d.verifying_games.clear();
       d.moving_games.clear();
-      gset::refresh_block_reasons(d);
+      gset::refresh_block_reasons(ctx.properties_windows, d);
       c.busy(d);
-      gset::refresh_block_reasons(d);
+      gset::refresh_block_reasons(ctx.properties_windows, d);
     });
     EXPECT_EQ(w.state().blocked_reason().toStdString(), c.reason);
     ctx.app_state->with([&](hl::AppStateData& d) {
@@ -388,7 +388,7 @@ TEST_F(Properties, VerifyAndMoveGoToTheMainWindowUnlessTheGameIsBusy) {
       d.download_tasks.clear();
       d.verifying_games.clear();
       d.moving_games.clear();
-      gset::refresh_block_reasons(d);
+      gset::refresh_block_reasons(ctx.properties_windows, d);
     });
     EXPECT_EQ(w.state().blocked_reason().toStdString(), "");
   }
@@ -461,7 +461,7 @@ class BetasTab : public ::testing::Test {
     server().clear_faults();
   }
   void TearDown() override {
-    if (auto w = gset::game_settings_window("beta-game")) {
+    if (auto w = gset::game_settings_window(ctx, "beta-game")) {
       w->hide();
       w->set_betas(std::make_shared<hl::ui::RowModel<gset::BetaItem>>());
     }
@@ -469,7 +469,7 @@ class BetasTab : public ::testing::Test {
   }
   hl::ui::GameSettingsWindow open() {
     gset::show_game_settings_window("beta-game", ctx);
-    return *gset::game_settings_window("beta-game");
+    return *gset::game_settings_window(ctx, "beta-game");
   }
   static std::vector<gset::BetaItem> rows(const hl::ui::GameSettingsWindow& w) {
     std::vector<gset::BetaItem> out;

@@ -38,7 +38,7 @@ class Inbox : public Social {
 
 TEST_F(Inbox, SignInLoadThenPanelsMarkRead) {
   sign_in("alice", "alice123");
-  inbox::register_handlers(*main, ctx);
+  inbox::register_callbacks(*main, ctx);
   notify("um");
   notify("dois");
   announce("aviso");
@@ -78,7 +78,7 @@ TEST_F(Inbox, SignInLoadThenPanelsMarkRead) {
 // badges before its load, which then brings the new account's items only.
 TEST_F(Inbox, ASignInStartsFromAnEmptyInbox) {
   sign_in("alice", "alice123");
-  inbox::register_handlers(*main, ctx);
+  inbox::register_callbacks(*main, ctx);
   notify("da alice");
   inbox::load_inbox(ctx, *hl::authenticated_api(*ctx.app_state));
   ASSERT_TRUE(settle_until([&] {
@@ -87,7 +87,7 @@ TEST_F(Inbox, ASignInStartsFromAnEmptyInbox) {
   }));
 
   // Bruno signs in; his notifications page answers slowly.
-  hl::main::wire_social_services(*services, ctx, runtime, fast());
+  hl::main::register_social_services(*services, ctx, runtime, fast());
   sign_in("bruno", "bruno123");
   server.add_fault(
       {{"path", "/api/notifications"}, {"method", "GET"}, {"latency_ms", 1500}, {"times", 1}});
@@ -110,7 +110,7 @@ TEST_F(Inbox, ASignInStartsFromAnEmptyInbox) {
 
 TEST_F(Inbox, ClearPutsTheListBackWhenTheServerRefuses) {
   sign_in("alice", "alice123");
-  inbox::register_handlers(*main, ctx);
+  inbox::register_callbacks(*main, ctx);
   notify("um");
   inbox::load_inbox(ctx, *hl::authenticated_api(*ctx.app_state));
   ASSERT_TRUE(settle_until([&] { return notification_rows() == 1; }));
@@ -130,7 +130,7 @@ TEST_F(Inbox, ClearPutsTheListBackWhenTheServerRefuses) {
 
 TEST_F(Inbox, OfflineClearAndSignOut) {
   sign_in("alice", "alice123");
-  inbox::register_handlers(*main, ctx);
+  inbox::register_callbacks(*main, ctx);
   notify("um");
   announce("aviso");
   inbox::load_inbox(ctx, *hl::authenticated_api(*ctx.app_state));

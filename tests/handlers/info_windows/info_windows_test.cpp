@@ -67,8 +67,8 @@ class InfoWindows : public ::testing::Test {
   void TearDown() override {
     QDesktopServices::unsetUrlHandler("file");
     QDesktopServices::unsetUrlHandler("https");
-    if (auto w = info::about_window()) w->hide();
-    if (auto w = info::system_info_window()) w->hide();
+    if (auto w = info::about_window(ctx)) w->hide();
+    if (auto w = info::system_info_window(ctx)) w->hide();
     if (auto w = ctx.self_update->open_window()) w->state().raise_open_launcher();
     runtime.shutdown(5s);
   }
@@ -85,7 +85,7 @@ class InfoWindows : public ::testing::Test {
 
 TEST_F(InfoWindows, AboutValuesLinksAndPendingUpdate) {
   info::show_about_window(ctx);
-  auto w = info::about_window();
+  auto w = info::about_window(ctx);
   ASSERT_TRUE(w);
   EXPECT_EQ(w->window()->width(), 500);
   EXPECT_EQ(w->window()->height(), 600);
@@ -118,7 +118,7 @@ TEST_F(InfoWindows, AboutValuesLinksAndPendingUpdate) {
 
   // Opening again gives the same window; "Fechar" hides it.
   info::show_about_window(ctx);
-  EXPECT_EQ(info::about_window()->impl(), w->impl());
+  EXPECT_EQ(info::about_window(ctx)->impl(), w->impl());
   ASSERT_TRUE(h::show_and_expose(w->window()));
   h::click(h::find_item(w->window(), QStringLiteral("about_close")));
   EXPECT_TRUE(w->is_hidden());
@@ -134,7 +134,7 @@ TEST_F(InfoWindows, AboutValuesLinksAndPendingUpdate) {
 
 TEST_F(InfoWindows, SystemReportCollectedSavedAndCopied) {
   info::show_system_info_window(ctx);
-  auto w = info::system_info_window();
+  auto w = info::system_info_window(ctx);
   ASSERT_TRUE(w);
   EXPECT_EQ(w->window()->width(), 680);
   EXPECT_EQ(w->window()->height(), 600);
@@ -196,7 +196,7 @@ TEST_F(InfoWindows, AStaleSystemReportIsDropped) {
   auto serial_ctx = ctx;
   serial_ctx.runtime = &one;
   info::show_system_info_window(ctx);
-  auto w = info::system_info_window();
+  auto w = info::system_info_window(ctx);
   ASSERT_TRUE(w);
   ASSERT_TRUE(h::wait_until([&] { return !w->get_busy(); }, 10000));
   const auto use_folder = [&](const std::string& name) {

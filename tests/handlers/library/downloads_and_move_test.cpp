@@ -106,7 +106,7 @@ class DownloadsAndMove : public ::testing::Test {
     library::install_services(*services, ctx);
     services->refresh_main_library_folders = [c = &ctx] { settings::refresh_storage_view(*c); };
     library::register_callbacks(*main, ctx, hl::main::make_session_host(ctx));
-    settings::register_main_window_callbacks(*main, ctx);
+    settings::register_callbacks(*main, ctx);
     services->reload_catalog(ctx.app_state, ctx.main_window);
   }
 

@@ -899,7 +899,7 @@ TEST_F(LibraryContent, ThePropertiesWindowFollowsTheGamesWork) {
   wire(config());
   ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
   gset::show_game_settings_window(kLocked, ctx);
-  auto window = gset::game_settings_window(kLocked);
+  auto window = gset::game_settings_window(ctx, kLocked);
   ASSERT_TRUE(window.has_value());
   const hl::ui::GameSettingsWindow w = *window;
   std::vector<std::string> seen;

@@ -80,7 +80,7 @@ class LibraryScreen : public ::testing::Test {
     ctx.services = services;
     library::install_services(*services, ctx);
     library::register_callbacks(*main, ctx, hl::main::make_session_host(ctx));
-    timers = hl::main::wire_main_window(*main, ctx, nullptr);
+    timers = hl::main::register_main_window_callbacks(*main, ctx, nullptr);
     services->reload_catalog(ctx.app_state, ctx.main_window);
   }
   const halvotest::DevServer& server() const { return server_->server(); }

@@ -32,7 +32,7 @@ class ProfilePageLoad : public ::testing::Test, public AuthBench {
                                                 inv, std::move(w));
     };
     context.handlers.services = services;
-    timers = hl::main::wire_main_window(main, context.handlers, nullptr);
+    timers = hl::main::register_main_window_callbacks(main, context.handlers, nullptr);
   }
   // The HTTP calls in order; the presence socket ("/ws") connects on its own time and is left out.
   std::vector<std::string> paths() {

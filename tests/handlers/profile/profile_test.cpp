@@ -25,7 +25,7 @@ class ProfileHandlers : public ::testing::Test, public AuthBench {
       filled.push_back(p);
       w.set_profile_user_id(p.id);
     };
-    hp::register_profile_handlers(main, context.handlers, fill);
+    hp::register_callbacks(main, context.handlers, fill);
   }
   bool wait_filled(std::size_t n) {
     return wait([&] { return filled.size() >= n; });

@@ -73,7 +73,7 @@ class Settings : public ::testing::Test {
   }
   void TearDown() override {
     QDesktopServices::unsetUrlHandler("file");
-    if (auto w = settings::settings_window()) w->hide();
+    if (auto w = settings::settings_window(ctx)) w->hide();
     runtime.shutdown(5s);
   }
   fs::path root() const { return tree.path() / "tree"; }
@@ -205,7 +205,7 @@ TEST_F(Settings, ServerAddressCheck) {
 // autostart entry, hides the window, reports on the main window and reloads the catalog.
 TEST_F(Settings, OpenAndSave) {
   settings::show_settings_window(ctx);
-  auto w = settings::settings_window();
+  auto w = settings::settings_window(ctx);
   ASSERT_TRUE(w);
   EXPECT_TRUE(w->window()->isVisible());
   EXPECT_EQ(w->window()->width(), 740);
@@ -253,7 +253,7 @@ TEST_F(Settings, OpenAndSave) {
 // Refusals store nothing and keep the window open; a failed write is reported.
 TEST_F(Settings, RefusedAndFailedSaves) {
   settings::show_settings_window(ctx);
-  auto w = settings::settings_window();
+  auto w = settings::settings_window(ctx);
   const auto before = cfg();
   struct Case {
     settings::SaveRequest request;
@@ -353,7 +353,7 @@ TEST_F(Settings, MovingAnInstallationFromTheDialog) {
   halvotest::write_file(root() / "L2" / "alpha" / "data.bin", "dados");
   ctx.app_state->with(
       [&](hl::AppStateData& d) { d.config.game_locations["alpha"] = root() / "L2"; });
-  settings::register_main_window_callbacks(*main, ctx);
+  settings::register_callbacks(*main, ctx);
   const struct {
     fs::path destination;
     std::string notice;
@@ -388,7 +388,7 @@ TEST_F(Settings, TheMoveDialogAndTheMoveWaitWhileTheGameIsBusy) {
   install(root() / "L2", "alpha");
   ctx.app_state->with(
       [&](hl::AppStateData& d) { d.config.game_locations["alpha"] = root() / "L2"; });
-  settings::register_main_window_callbacks(*main, ctx);
+  settings::register_callbacks(*main, ctx);
   const struct {
     const char* what;
     std::function<void(hl::AppStateData&)> busy;
@@ -435,7 +435,7 @@ TEST_F(Settings, TheMoveDialogAndTheMoveWaitWhileTheGameIsBusy) {
 // the root-folder field only.
 TEST_F(Settings, OneFolderPickerAtATime) {
   settings::show_settings_window(ctx);
-  auto w = settings::settings_window();
+  auto w = settings::settings_window(ctx);
   auto pick = [](const fs::path& folder, const std::string& title) {
     ASSERT_TRUE(h::wait_until([] { return ui::pickers::current_dialog() != nullptr; }));
     auto* dialog = ui::pickers::current_dialog();
@@ -451,13 +451,13 @@ TEST_F(Settings, OneFolderPickerAtATime) {
   };
 
   w->state().raise_add_library_folder();
-  ASSERT_TRUE(settings::picker_open());
+  ASSERT_TRUE(settings::picker_open(ctx));
   auto* first = ui::pickers::current_dialog();
   w->state().raise_browse_root_folder();
   w->state().raise_add_library_folder();
   EXPECT_EQ(ui::pickers::current_dialog(), first);
   pick({}, std::string(settings::kAddPickerTitle));
-  EXPECT_FALSE(settings::picker_open());
+  EXPECT_FALSE(settings::picker_open(ctx));
   EXPECT_EQ(cfg().library_folders.size(), 2u);
 
   const fs::path added = root() / "Escolhida";

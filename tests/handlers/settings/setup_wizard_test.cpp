@@ -54,10 +54,10 @@ class Wizard : public ::testing::Test {
     fs::create_directories(home.home() / "Desktop");
   }
   void TearDown() override {
-    if (auto w = settings::setup_wizard_window()) w->hide();
+    if (auto w = settings::setup_wizard_window(ctx)) w->hide();
     runtime.shutdown(5s);
   }
-  ui::SetupWizardWindow wizard() const { return *settings::setup_wizard_window(); }
+  ui::SetupWizardWindow wizard() const { return *settings::setup_wizard_window(ctx); }
   config::LauncherConfig cfg() const {
     return ctx.app_state->with([](hl::AppStateData& d) { return d.config; });
   }
@@ -212,7 +212,7 @@ TEST_F(Wizard, ConcluirSchedulesTheHideAfterTheNextWindowIsShown) {
   std::vector<bool> timer_running_at_show;
   services->open_login_window = [&] {
     ++login_windows;
-    const QTimer* timer = settings::setup_wizard_hide_timer();
+    const QTimer* timer = settings::setup_wizard_hide_timer(ctx);
     timer_running_at_show.push_back(timer != nullptr && timer->isActive());
   };
   settings::show_setup_wizard(ctx, false);
@@ -222,7 +222,7 @@ TEST_F(Wizard, ConcluirSchedulesTheHideAfterTheNextWindowIsShown) {
     halvotest::LogCapture log;
     settings::show_setup_wizard(ctx, false);
     settings::finish_setup(ctx, true);
-    const QTimer* timer = settings::setup_wizard_hide_timer();
+    const QTimer* timer = settings::setup_wizard_hide_timer(ctx);
     ASSERT_NE(timer, nullptr);
     EXPECT_TRUE(timer->isActive());
     EXPECT_TRUE(timer->isSingleShot());
@@ -237,7 +237,7 @@ TEST_F(Wizard, ConcluirSchedulesTheHideAfterTheNextWindowIsShown) {
   settings::show_setup_wizard(ctx, false);
   settings::finish_setup(ctx, true);
   settings::show_setup_wizard(ctx, false);
-  const QTimer* timer = settings::setup_wizard_hide_timer();
+  const QTimer* timer = settings::setup_wizard_hide_timer(ctx);
   ASSERT_NE(timer, nullptr);
   EXPECT_FALSE(timer->isActive());
   ASSERT_TRUE(h::flush_posts());

@@ -64,9 +64,9 @@ std::vector<std::string> categories_of(const hl::ui::MainWindow& main) {
 class StoreInstall : public ::testing::Test {
  protected:
   void SetUp() override {
-    store::set_decorations(std::nullopt);
+    store::set_decorations(*ctx.store_decorations, std::nullopt);
     ctx.app_state = hl::make_app_state({}, {}, hl::core::GameId("x"));
-    store::register_handlers(main, ctx);
+    store::register_callbacks(main, ctx);
   }
   void install(std::vector<StoreGameItem> rows) { store::install_catalog(main, ctx, rows); }
 
@@ -237,8 +237,8 @@ TEST_F(StoreInstall, DecorationsChangeOnlyTheirRowsInPlace) {
   d.wishlist = {"b", "not-in-catalog"};
   d.review_labels = {{"c", "3 avaliação(ões)"}};
   d.fetched_at = std::chrono::steady_clock::now();
-  store::set_decorations(d);
-  store::redecorate_store_rows(main);
+  store::set_decorations(*ctx.store_decorations, d);
+  store::redecorate_store_rows(*ctx.store_decorations, main);
   ASSERT_EQ(changes.count(), 2);
   EXPECT_EQ(changes[0][0].value<QModelIndex>().row(), 1);
   EXPECT_EQ(changes[1][0].value<QModelIndex>().row(), 2);
@@ -246,7 +246,7 @@ TEST_F(StoreInstall, DecorationsChangeOnlyTheirRowsInPlace) {
   EXPECT_EQ(main.get_wishlist_count(), 1);  // catalog rows only
   EXPECT_TRUE(main.get_store_game().value("wishlisted").toBool() == false);
   changes.clear();
-  store::redecorate_store_rows(main);
+  store::redecorate_store_rows(*ctx.store_decorations, main);
   EXPECT_EQ(changes.count(), 0);  // nothing changed, nothing written back
   // A reinstall of the same rows keeps the decorations and the model.
   install({row("a"), row("b"), row("c")});
@@ -256,6 +256,7 @@ TEST_F(StoreInstall, DecorationsChangeOnlyTheirRowsInPlace) {
 
 TEST(StoreDecorationsStaleness, SixtySecondsRule) {
   const auto now = std::chrono::steady_clock::now();
+  store::Decorations decorations;
   struct Case {
     bool present;
     std::optional<std::chrono::seconds> age;  // none: no fetch time
@@ -267,15 +268,16 @@ TEST(StoreDecorationsStaleness, SixtySecondsRule) {
                {true, std::chrono::seconds(-5), false}};
   for (const auto& c : cases) {
     if (!c.present) {
-      store::set_decorations(std::nullopt);
+      store::set_decorations(decorations, std::nullopt);
     } else {
       store::StoreDecorations d;
       if (c.age) d.fetched_at = now - *c.age;
-      store::set_decorations(d);
+      store::set_decorations(decorations, d);
     }
-    EXPECT_EQ(store::decorations_stale(now), c.stale) << c.present << (c.age ? c.age->count() : -1);
+    EXPECT_EQ(store::decorations_stale(decorations, now), c.stale)
+        << c.present << (c.age ? c.age->count() : -1);
   }
-  store::set_decorations(std::nullopt);
+  store::set_decorations(decorations, std::nullopt);
 }
 
 TEST(StoreRows, BuildFromACatalogEntry) {
@@ -332,15 +334,15 @@ TEST(StoreRows, BuildFromACatalogEntry) {
 class StoreBackend : public ::testing::Test {
  protected:
   void SetUp() override {
-    store::set_decorations(std::nullopt);
+    store::set_decorations(*ctx.store_decorations, std::nullopt);
     ctx.app_state = hl::make_app_state({}, {}, hl::core::GameId("x"));
     ctx.app_state->with([&](hl::AppStateData& d) { d.config.api_url = server.base_url(); });
     ctx.runtime = &runtime;
     ctx.backend = hl::make_backend_client(server.base_url());
-    store::register_handlers(main, ctx);
+    store::register_callbacks(main, ctx);
     main.on_open_account_dialog([this] { ++account_dialogs; });
   }
-  void TearDown() override { store::set_decorations(std::nullopt); }
+  void TearDown() override { store::set_decorations(*ctx.store_decorations, std::nullopt); }
 
   void sign_in(const std::string& login, const std::string& password, const std::string& id) {
     const std::string token = server.login(login, password);
@@ -410,7 +412,7 @@ TEST_F(StoreBackend, LoadsInstallTheDemoCatalogAndFailuresKeepTheRows) {
 }
 
 TEST_F(StoreBackend, OpeningTheStorePageLoadsTheCatalog) {
-  const auto timers = hl::main::wire_main_window(main, ctx, nullptr);
+  const auto timers = hl::main::register_main_window_callbacks(main, ctx, nullptr);
   main.state().raise_navigate(0);
   EXPECT_EQ(main.get_current_page(), 0);
   ASSERT_TRUE(h::wait_until([&] { return main.get_store_catalog_loaded(); }, 10000));
@@ -494,7 +496,7 @@ TEST_F(StoreBackend, TheRefreshWithAndWithoutATokenAndAChangeOfUser) {
     d.config.auth_token.reset();
     d.config.auth_user.reset();
   });
-  store::sync_decorations_user(main, "");
+  store::sync_decorations_user(*ctx.store_decorations, main, "");
   EXPECT_EQ(main.get_wishlist_count(), 0);
   server.clear_requests();
   load();
@@ -569,8 +571,8 @@ TEST_F(StoreInstall, AnotherUserClearsTheStarsAtOnce) {
   d.wishlist = {"a", "b"};
   d.user_id = "u-alice";
   d.fetched_at = std::chrono::steady_clock::now();
-  store::set_decorations(d);
-  store::redecorate_store_rows(main);
+  store::set_decorations(*ctx.store_decorations, d);
+  store::redecorate_store_rows(*ctx.store_decorations, main);
   auto* games = main.get_store_games();
   const int role = games->roleNames().key("wishlisted");
   const auto stars = [&] {
@@ -583,18 +585,19 @@ TEST_F(StoreInstall, AnotherUserClearsTheStarsAtOnce) {
   };
   EXPECT_EQ(stars(), (std::vector<bool>{true, true, true, true}));
   EXPECT_EQ(main.get_wishlist_count(), 2);
-  store::sync_decorations_user(main, "u-alice");
+  store::sync_decorations_user(*ctx.store_decorations, main, "u-alice");
   EXPECT_EQ(stars(), (std::vector<bool>{true, true, true, true}));
   for (const char* other : {"u-bruno", ""}) {
     SCOPED_TRACE(other);
-    store::set_decorations(d);
-    store::redecorate_store_rows(main);
-    store::sync_decorations_user(main, other);
+    store::set_decorations(*ctx.store_decorations, d);
+    store::redecorate_store_rows(*ctx.store_decorations, main);
+    store::sync_decorations_user(*ctx.store_decorations, main, other);
     EXPECT_EQ(stars(), (std::vector<bool>{false, false, false, false}));
     EXPECT_EQ(main.get_wishlist_count(), 0);
-    EXPECT_FALSE(store::decorations().has_value() && !store::decorations()->wishlist.empty());
+    EXPECT_FALSE(store::decorations(*ctx.store_decorations).has_value() &&
+                 !store::decorations(*ctx.store_decorations)->wishlist.empty());
   }
-  store::set_decorations(std::nullopt);
+  store::set_decorations(*ctx.store_decorations, std::nullopt);
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ class Details : public ::testing::Test, public halvotest::store::StoreBench {
     row.price_text = "R$ 49,90";
     rows->set_rows({row});
     main.set_store_games(rows);
-    store::register_handlers(main, ctx);
+    store::register_callbacks(main, ctx);
   }
   void serve(const std::string& id, const nlohmann::json& body, int status = 200) {
     server.add_fault(
@@ -112,12 +112,12 @@ TEST_F(Details, TheDetailsKeepTheWishlistMarkAndTheReviewLine) {
   store::StoreDecorations record;
   record.wishlist = {"a"};
   record.review_labels = {{"a", "Muito positivas"}};
-  store::set_decorations(record);
+  store::set_decorations(*ctx.store_decorations, record);
   main.set_store_game_id("a");
   auto game = hl::core::store::read_game(game_json("a", "Jogo A", 100).dump());
   ASSERT_TRUE(game);
   store::apply_store_game(main, ctx, *game, {});
-  store::set_decorations(std::nullopt);
+  store::set_decorations(*ctx.store_decorations, std::nullopt);
   EXPECT_TRUE(main.state().store_game().value("wishlisted").toBool());
   EXPECT_EQ(main.state().store_game().value("review_summary").toString(), "Muito positivas");
   EXPECT_EQ(media_requests, std::vector<std::string>{"a"});
@@ -126,15 +126,15 @@ TEST_F(Details, TheDetailsKeepTheWishlistMarkAndTheReviewLine) {
 TEST_F(Details, ATogglePastTheDetailsFetchStillShowsOnThePage) {
   // The details were decorated (not wishlisted) on their way; the toggle finished before they
   // reached the page.
-  store::set_decorations(store::StoreDecorations{});
+  store::set_decorations(*ctx.store_decorations, store::StoreDecorations{});
   main.set_store_game_id("a");
   auto game = hl::core::store::read_game(game_json("a", "Jogo A", 100).dump());
   ASSERT_TRUE(game);
-  const auto row = store::build_store_game_row(*game, {});
+  const auto row = store::build_store_game_row(*ctx.store_decorations, *game, {});
   ASSERT_FALSE(row.wishlisted);
-  store::apply_wishlist_change("", "a", true);
+  store::apply_wishlist_change(*ctx.store_decorations, "", "a", true);
   store::apply_store_game_row(main, ctx, row, hl::ui::row_map(row));
-  store::set_decorations(std::nullopt);
+  store::set_decorations(*ctx.store_decorations, std::nullopt);
   EXPECT_TRUE(main.state().store_game().value("wishlisted").toBool());
 }
 

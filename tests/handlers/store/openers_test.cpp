@@ -41,7 +41,7 @@ class StoreOpeners : public ::testing::Test {
                     {"shop-game", "Segunda Linha", 1}});
     main.set_store_games(rows);
     main.set_current_page(1);
-    store::register_handlers(main, ctx);
+    store::register_callbacks(main, ctx);
   }
   hl::ui::MainWindow main = hl::ui::MainWindow::create_without_ui();
   hl::HandlerContext ctx;
@@ -109,7 +109,7 @@ TEST_F(StoreOpeners, TheCheckoutOpensClean) {
 }
 
 TEST_F(StoreOpeners, TheFilterKeepsTheCategoryAndNormalisesTheSearch) {
-  EXPECT_EQ(store::catalog_filter(), store::CatalogFilter{});
+  EXPECT_EQ(*ctx.catalog_filter, store::CatalogFilter{});
   struct Case {
     std::string category;
     std::string search;
@@ -122,8 +122,8 @@ TEST_F(StoreOpeners, TheFilterKeepsTheCategoryAndNormalisesTheSearch) {
   for (const auto& c : cases) {
     main.set_store_category(c.category);
     main.set_store_search_text(c.search);
-    store::capture_catalog_filter(main);
-    EXPECT_EQ(store::catalog_filter(), c.captured) << c.search;
+    store::capture_catalog_filter(*ctx.catalog_filter, main);
+    EXPECT_EQ(*ctx.catalog_filter, c.captured) << c.search;
   }
 }
 

@@ -61,7 +61,7 @@ class StorePictures : public ::testing::Test {
   }
 
   void SetUp() override {
-    store::set_decorations(std::nullopt);
+    store::set_decorations(*ctx.store_decorations, std::nullopt);
     ctx.app_state = hl::make_app_state({}, {}, hl::core::GameId("x"));
     auto services = std::make_shared<hl::Services>();
     services->load_store_media = [](const hl::ui::MainWindow& m,
@@ -70,7 +70,7 @@ class StorePictures : public ::testing::Test {
     };
     services->load_store_home_media = images::load_store_home_media;
     ctx.services = services;
-    store::register_handlers(main, ctx);
+    store::register_callbacks(main, ctx);
     server_->clear_requests();
   }
 

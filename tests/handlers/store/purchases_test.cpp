@@ -29,7 +29,7 @@ class Purchases : public ::testing::Test, public halvotest::store::StoreBench {
   void SetUp() override {
     HALVO_REQUIRE_KEYRING();
     QDesktopServices::setUrlHandler("https", &catcher, "open");
-    store::register_handlers(main, ctx);
+    store::register_callbacks(main, ctx);
   }
   void TearDown() override { QDesktopServices::unsetUrlHandler("https"); }
   std::string message() { return main.state().checkout_message().toStdString(); }
@@ -161,7 +161,7 @@ TEST_F(Purchases, TheRowsAreRebuiltWithoutHoldingTheStateLock) {
     });
   };
   ctx.services = services;
-  store::register_handlers(main, ctx);
+  store::register_callbacks(main, ctx);
   acquire("pixel-harvest");
   ASSERT_TRUE(wait([&] { return installed; }));
   EXPECT_TRUE(main.state().checkout_done());
@@ -173,10 +173,9 @@ TEST_F(Purchases, TheRowsAreRebuiltWithoutHoldingTheStateLock) {
 TEST_F(Purchases, AFailedCatalogReloadAfterAnAcquisitionKeepsTheRows) {
   sign_in("carla", "carla123");
   auto services = std::make_shared<hl::Services>(*ctx.services);
-  services->load_store_catalog =
-      store::startup_catalog_loader(ctx.app_state, runtime.get(), ctx.backend, services);
+  services->load_store_catalog = store::startup_catalog_loader(ctx, services);
   ctx.services = services;
-  store::register_handlers(main, ctx);
+  store::register_callbacks(main, ctx);
   store::load_catalog(ctx, *ctx.backend, {}, main.as_weak(), store::next_load_number());
   ASSERT_TRUE(settled());
   auto* rows = main.get_store_games();
@@ -214,7 +213,7 @@ TEST_F(Purchases, AResultForAClosedWindowIsDropped) {
   {
     auto gone = hl::ui::MainWindow::create_without_ui();
     ctx.main_window = gone.as_weak();
-    store::register_handlers(gone, ctx);
+    store::register_callbacks(gone, ctx);
     gone.state().raise_acquire_game("pixel-harvest");
   }
   ASSERT_TRUE(wait([&] { return !catalog_loads_seen().empty(); }));

@@ -22,7 +22,7 @@ class Redeem : public ::testing::Test, public halvotest::store::StoreBench {
  protected:
   void SetUp() override {
     HALVO_REQUIRE_KEYRING();
-    store::register_handlers(main, ctx);
+    store::register_callbacks(main, ctx);
   }
   std::string error() { return main.state().redeem_error().toStdString(); }
   std::string success() { return main.state().redeem_success_text().toStdString(); }
