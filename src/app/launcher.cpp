@@ -280,7 +280,7 @@ int run(int argc, char** argv) {
   };
   ctx.services = services;
   register_social_services(*services, ctx, *runtime);
-  handlers::library::install_services(*services, ctx);
+  handlers::library::register_services(*services, ctx);
   services->refresh_selected_game = [c = &ctx](const core::http::ClientOptions& http) {
     handlers::library::refresh_selected_game(handlers::library::make_library(*c, http), false);
   };

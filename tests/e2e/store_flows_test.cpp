@@ -148,7 +148,7 @@ class StoreFlows : public ::testing::Test {
     services->load_store_catalog =
         store::startup_catalog_loader(ctx, std::weak_ptr<const hl::Services>(services));
     ctx.services = services;
-    library::install_services(*services, ctx);
+    library::register_services(*services, ctx);
     library::register_callbacks(*main, ctx, hl::main::make_session_host(ctx));
     store::register_callbacks(*main, ctx);
     timers = hl::main::register_main_window_callbacks(*main, ctx, nullptr);

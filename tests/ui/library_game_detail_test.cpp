@@ -770,7 +770,7 @@ class LibraryGameDetailHandlers : public ::testing::Test {
     ctx.runtime = &runtime;
     ctx.config_store = hl::core::config::store_from_environment();
     ctx.services = services;
-    lib::install_services(*services, ctx);
+    lib::register_services(*services, ctx);
     lib::register_callbacks(main, ctx, hl::main::make_session_host(ctx));
     services->reload_catalog(ctx.app_state, ctx.main_window);
     host.emplace(QStringLiteral("components/LibraryGameDetail.qml"),

@@ -70,8 +70,8 @@ void finish_uninstall(const SharedLibrary& lib, const std::string& id, const fs:
 
 }  // namespace
 
-void install_services(Services& services, const HandlerContext& ctx,
-                      core::http::ClientOptions http) {
+void register_services(Services& services, const HandlerContext& ctx,
+                       core::http::ClientOptions http) {
   services.refresh_library_view = [load = services.load_model_images, runtime = ctx.runtime](
                                       const ui::MainWindow& main, const LibraryView& view) {
     refresh_library_view(main, view, runtime);

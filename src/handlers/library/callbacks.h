@@ -12,8 +12,8 @@ namespace halvolauncher::handlers::library {
 
 // Sets services.refresh_library_view (the view, then the library pictures through
 // load_model_images) and services.reload_catalog. `ctx.services` must point at `services`.
-void install_services(Services& services, const HandlerContext& ctx,
-                      core::http::ClientOptions http = {});
+void register_services(Services& services, const HandlerContext& ctx,
+                       core::http::ClientOptions http = {});
 
 // The handlers, one per callback (UI thread).
 void select_game(const SharedLibrary& lib, const std::string& game_id);

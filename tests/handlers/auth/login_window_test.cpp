@@ -441,7 +441,7 @@ TEST_F(LoginWindowHandlers, EverySignInChecksTheSelectedGameWithItsSession) {
   auto services = std::make_shared<hl::Services>();
   hl::main::register_presence_service(*services, *runtime);
   context.handlers.services = services;
-  hl::handlers::library::install_services(*services, context.handlers);
+  hl::handlers::library::register_services(*services, context.handlers);
   auth::register_callbacks(main, context);
 
   // The check of the selected game reached the backend with the token now signed in.

@@ -140,7 +140,7 @@ class Join : public Social {
     services->net_bridge_init(ctx.app_state, ctx.presence_slot);
     session_host = hl::main::make_session_host(ctx);
     hl::main::register_sdk_session(*services, ctx, session_host, server_slot, bridge);
-    hl::handlers::library::install_services(*services, ctx);
+    hl::handlers::library::register_services(*services, ctx);
     hl::handlers::library::register_callbacks(*main, ctx, session_host);
     friends::register_callbacks(*main, ctx);
     ASSERT_TRUE(settle_until([&] {

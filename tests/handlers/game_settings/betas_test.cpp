@@ -152,7 +152,7 @@ class BetaChoice : public Betas, public ::testing::WithParamInterface<halvotest:
     ctx.config_store.secrets =
         std::make_shared<core::secrets::Secrets>(halvotest::make_vault(GetParam()));
     ctx.services = services;
-    library::install_services(*services, ctx);
+    library::register_services(*services, ctx);
     library::register_callbacks(main, ctx, nullptr);
   }
 };

@@ -103,7 +103,7 @@ class DownloadsAndMove : public ::testing::Test {
     ctx.runtime = &runtime;
     ctx.config_store = core::config::store_from_environment();
     ctx.services = services;
-    library::install_services(*services, ctx);
+    library::register_services(*services, ctx);
     services->refresh_main_library_folders = [c = &ctx] { settings::refresh_storage_view(*c); };
     library::register_callbacks(*main, ctx, hl::main::make_session_host(ctx));
     settings::register_callbacks(*main, ctx);

@@ -176,7 +176,7 @@ class LibraryContent : public ::testing::Test {
     ctx.runtime = &runtime;
     ctx.config_store = core::config::store_from_environment();
     ctx.services = services;
-    library::install_services(*services, ctx);
+    library::register_services(*services, ctx);
     library::register_callbacks(main, ctx, hl::main::make_session_host(ctx));
     services->reload_catalog(ctx.app_state, ctx.main_window);
   }
@@ -317,7 +317,7 @@ TEST_F(LibraryContent, TheStatusCheckShowsWhatTheBackendAnswers) {
     one.config_store = core::config::store_from_environment();
     auto own_services = std::make_shared<hl::Services>();
     one.services = own_services;
-    library::install_services(*own_services, one);
+    library::register_services(*own_services, one);
     own_services->reload_catalog(one.app_state, one.main_window);
     auto shown = [&] {
       return str(fresh.state().game_status_title()) + "|" +
@@ -839,7 +839,7 @@ TEST_F(LibraryContent, ARestartResumesWhatStagingHoldsFetchingEachObjectOnce) {
   again.config_store = core::config::store_from_environment();
   auto again_services = std::make_shared<hl::Services>();
   again.services = again_services;
-  library::install_services(*again_services, again);
+  library::register_services(*again_services, again);
   library::register_callbacks(fresh, again, hl::main::make_session_host(again));
   server().clear_requests();
   again_services->reload_catalog(again.app_state, again.main_window);
@@ -1053,7 +1053,7 @@ TEST_F(LibraryContent, AFailedCatalogFetchKeepsTheCatalogAndStillChecksTheGame) 
     one.config_store = core::config::store_from_environment();
     auto own_services = std::make_shared<hl::Services>();
     one.services = own_services;
-    library::install_services(*own_services, one);
+    library::register_services(*own_services, one);
     own_services->reload_catalog(one.app_state, one.main_window);
     // The status check of the selected game runs all the same, on the catalog already held.
     EXPECT_TRUE(wait_for([&] { return requests_to(std::string("/api/content/") + kLocked) > 0; }));

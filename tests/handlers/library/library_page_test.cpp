@@ -78,7 +78,7 @@ class LibraryScreen : public ::testing::Test {
     ctx.runtime = &runtime;
     ctx.config_store = core::config::store_from_environment();
     ctx.services = services;
-    library::install_services(*services, ctx);
+    library::register_services(*services, ctx);
     library::register_callbacks(*main, ctx, hl::main::make_session_host(ctx));
     timers = hl::main::register_main_window_callbacks(*main, ctx, nullptr);
     services->reload_catalog(ctx.app_state, ctx.main_window);
