@@ -56,27 +56,11 @@ class LauncherLinks : public ::testing::Test {
   }
 
   void start() {
-    const auto& server = server_->server();
     fs::create_directories(library);
     fs::create_directories(library2);
-    const std::string token = server.login("alice", "alice123");
-    auto me = server.call("GET", "/api/users/me", "", {"Authorization: Bearer " + token});
-    ASSERT_EQ(me.status, 200) << me.body;
-    auto body = nlohmann::json::parse(me.body);
-    nlohmann::json user = body.contains("user") ? body["user"] : body;
     // The library lists this game alone, selected.
-    user["owned_game_ids"] = {kGame};
-    nlohmann::json config = {
-        {"api_url", server.base_url()},
-        {"server_url", server.base_url()},
-        {"setup_completed", true},
-        {"auth_token", token},
-        {"auth_user", user},
-        {"selected_game_id", kGame},
-        {"install_dir", library.string()},
-        {"library_folders",
-         {{{"path", library.string()}, {"label", "Biblioteca"}, {"is_default", true}},
-          {{"path", library2.string()}, {"label", "Disco B"}, {"is_default", false}}}}};
+    const nlohmann::json config =
+        server_->signed_in_config(kGame, {{library, "Biblioteca"}, {library2, "Disco B"}});
     std::ofstream(tmp / "config.json") << config.dump(2);
     std::vector<std::string> env = halvotest::launcher_env(tmp.path(), logs);
     env.push_back("HALVOLAUNCHER_TEST_ENV=1");

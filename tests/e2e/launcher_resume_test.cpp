@@ -74,24 +74,8 @@ class LauncherResume : public ::testing::Test {
     logs = root / "logs";
     library = root / "Biblioteca";
     staging = library / "downloading" / kGame;
-    const auto& s = server.server();
     fs::create_directories(library);
-    const std::string token = s.login("alice", "alice123");
-    auto me = s.call("GET", "/api/users/me", "", {"Authorization: Bearer " + token});
-    ASSERT_EQ(me.status, 200) << me.body;
-    auto body = nlohmann::json::parse(me.body);
-    nlohmann::json user = body.contains("user") ? body["user"] : body;
-    user["owned_game_ids"] = {kGame};
-    nlohmann::json config = {
-        {"api_url", s.base_url()},
-        {"server_url", s.base_url()},
-        {"setup_completed", true},
-        {"auth_token", token},
-        {"auth_user", user},
-        {"selected_game_id", kGame},
-        {"install_dir", library.string()},
-        {"library_folders",
-         {{{"path", library.string()}, {"label", "Biblioteca"}, {"is_default", true}}}}};
+    const nlohmann::json config = server.signed_in_config(kGame, {{library, "Biblioteca"}});
     std::ofstream(root / "config.json") << config.dump(2);
   }
 

@@ -17,9 +17,9 @@
 namespace {
 
 void press_invite_once() {
-  const char* spec = std::getenv("HALVO_TEST_INVITE");
-  if (spec == nullptr) return;
-  const QString text = QString::fromUtf8(spec);
+  const char* invite = std::getenv("HALVO_TEST_INVITE");
+  if (invite == nullptr) return;
+  const QString text = QString::fromUtf8(invite);
   const qsizetype space = text.indexOf(' ');
   if (space <= 0) return;
   const QString user_id = text.left(space);

@@ -92,4 +92,26 @@ void GameServer::pack(const std::string& game_id, const std::string& version,
   fs::rename(out, release);
 }
 
+nlohmann::json GameServer::signed_in_config(const std::string& game_id,
+                                            const std::vector<Folder>& folders) const {
+  const std::string token = server_->login("alice", "alice123");
+  auto me = server_->call("GET", "/api/users/me", "", {"Authorization: Bearer " + token});
+  if (me.status != 200) throw std::runtime_error("GET /api/users/me: " + me.body);
+  auto body = nlohmann::json::parse(me.body);
+  nlohmann::json user = body.contains("user") ? body["user"] : body;
+  user["owned_game_ids"] = {game_id};
+  nlohmann::json library = nlohmann::json::array();
+  for (const auto& f : folders)
+    library.push_back(
+        {{"path", f.path.string()}, {"label", f.label}, {"is_default", library.empty()}});
+  return {{"api_url", server_->base_url()},
+          {"server_url", server_->base_url()},
+          {"setup_completed", true},
+          {"auth_token", token},
+          {"auth_user", user},
+          {"selected_game_id", game_id},
+          {"install_dir", folders.front().path.string()},
+          {"library_folders", library}};
+}
+
 }  // namespace halvotest

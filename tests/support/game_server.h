@@ -46,6 +46,16 @@ class GameServer {
             const std::map<std::string, std::string>& files, const std::string& exec_linux = "",
             const std::string& branch = "default");
 
+  // A library folder of a launcher configuration.
+  struct Folder {
+    std::filesystem::path path;
+    std::string label;
+  };
+  // The launcher configuration of alice signed in here, owning `game_id` alone with it selected,
+  // installing into the first of `folders` (the default one). Throws when the sign-in fails.
+  nlohmann::json signed_in_config(const std::string& game_id,
+                                  const std::vector<Folder>& folders) const;
+
  private:
   TempDir dir_;
   std::vector<ServedGame> games_;
