@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/backend.h"
 #include "app/notices.h"
 #include "core/config/save_queue.h"
 #include "core/config/store.h"
@@ -66,23 +67,6 @@ class PresenceHandle {
   virtual void send_typing(const std::string& /*target_user_id*/, bool /*is_typing*/) {}
 };
 using PresenceSlot = SharedSlot<std::shared_ptr<PresenceHandle>>;
-
-// A plain backend client: the configured api_url without trailing "/" and an HTTP client.
-struct BackendClient {
-  std::string base_url;
-  core::http::Client http;
-};
-// timeout: the total time of each request; none: no limit.
-std::shared_ptr<BackendClient> make_backend_client(
-    const std::string& api_url, std::optional<std::chrono::milliseconds> timeout = std::nullopt);
-
-// The signed-in user's client (20 s per request) and session token; none when signed out or in
-// offline mode. Takes the AppState lock briefly.
-struct AuthenticatedApi {
-  std::shared_ptr<BackendClient> client;
-  std::string token;
-};
-std::optional<AuthenticatedApi> authenticated_api(AppState& state);
 
 struct Services {
   // Runtime worker or blocking thread.
