@@ -786,6 +786,16 @@ std::map<std::uint64_t, std::vector<job::JobPhase>> phases_by_file(
   return out;
 }
 
+// The phases with each run of download records as one: a body that takes longer than the
+// progress interval (a slow or loaded machine) reports its download more than once.
+std::vector<job::JobPhase> downloads_as_one(std::vector<job::JobPhase> phases) {
+  auto repeated = std::unique(phases.begin(), phases.end(), [](job::JobPhase a, job::JobPhase b) {
+    return a == job::JobPhase::downloading && b == job::JobPhase::downloading;
+  });
+  phases.erase(repeated, phases.end());
+  return phases;
+}
+
 }  // namespace
 
 // Small files run together, and still each reports its download, its decoding and its check
@@ -840,7 +850,7 @@ TEST(DownloadEngine, SmallFilesStoppedInsideTheirRunResume) {
     for (const auto& [k, phases] : phases_by_file(records)) {
       const auto& f = plan[k - 1];
       if (phases.back() != job::JobPhase::verifying) continue;
-      EXPECT_EQ(phases, fetched) << f.file.path;
+      EXPECT_EQ(downloads_as_one(phases), fetched) << f.file.path;
       EXPECT_EQ(read_bytes(f.dest), release.sources.at(f.file.path));
       in_place.insert(f.file.path);
     }
@@ -975,8 +985,9 @@ TEST(DownloadEngine, FilesOfEveryKindRunTogether) {
               phases[1].end());
     EXPECT_EQ(phases[1].back(), job::JobPhase::verifying);
     for (std::uint64_t k = 3; k <= plan.size(); ++k)
-      EXPECT_EQ(phases[k], (std::vector{job::JobPhase::downloading, job::JobPhase::decompressing,
-                                        job::JobPhase::decompressing, job::JobPhase::verifying}))
+      EXPECT_EQ(downloads_as_one(phases[k]),
+                (std::vector{job::JobPhase::downloading, job::JobPhase::decompressing,
+                             job::JobPhase::decompressing, job::JobPhase::verifying}))
           << k;
   }
 }
