@@ -45,7 +45,7 @@ std::optional<HandlerContext> WindowContext::get() const {
   full.settings_windows = settings_windows_.lock();
   full.info_windows = info_windows_.lock();
   full.properties_windows = properties_windows_.lock();
-  // Services that are gone leave the unset ones: an unset entry does nothing.
+  // Services that are gone leave the interfaces themselves, whose members do nothing.
   full.services = services_.lock();
   if (!full.services) full.services = std::make_shared<const Services>();
   if (!full.settings_windows || !full.info_windows || !full.properties_windows) return std::nullopt;

@@ -21,26 +21,6 @@
 namespace halvolauncher::main {
 namespace {
 
-// The store's and the library's pictures through the image loaders.
-class LoaderPictures final : public PicturesService {
- public:
-  void load_store_media(const ui::MainWindow& main,
-                        const std::vector<ui::StoreGameItem>& items) override {
-    handlers::images::load_store_media(main, items);
-  }
-  void load_store_home_media(const ui::MainWindow& main,
-                             const std::vector<ui::StoreGameItem>& items,
-                             const std::vector<std::string>& carousel_ids) override {
-    handlers::images::load_store_home_media(main, items, carousel_ids);
-  }
-  void load_model_images(const ui::MainWindow& main) override {
-    handlers::images::load_model_images(main);
-  }
-  void load_selected_game_images(const ui::MainWindow& main) override {
-    handlers::images::load_selected_game_images(main);
-  }
-};
-
 // The library with the achievements panel and the settings' library folders.
 class LauncherLibrary final : public handlers::library::LibraryServices {
  public:
@@ -55,34 +35,31 @@ class LauncherLibrary final : public handlers::library::LibraryServices {
   const HandlerContext* ctx_;
 };
 
-// The catalog loads, the inventory and the account re-read after a purchase.
-class LauncherStore final : public handlers::store::CatalogLoads {
- public:
-  LauncherStore(const HandlerContext& ctx, const std::shared_ptr<const Services>& services,
-                handlers::inventory::SharedInventory inventory)
-      : CatalogLoads(ctx, services),
-        ctx_(ctx),
-        services_(services),
-        inventory_(std::move(inventory)) {
-    // The services hold this object: its own copy of the context holds none of them.
-    ctx_.services = std::make_shared<Services>();
-  }
-  void load_inventory(const BackendClient& client, const std::string& token,
-                      ui::Weak<ui::MainWindow> main) override {
-    handlers::inventory::load_into_window(core::auth::AuthClient(client.base_url), token,
-                                          inventory_, std::move(main));
-  }
-  void spawn_account_refresh() override {
-    auto full = ctx_;
-    if (auto s = services_.lock()) full.services = s;
-    handlers::store::spawn_account_refresh(full);
-  }
+}  // namespace
 
- private:
-  HandlerContext ctx_;
-  std::weak_ptr<const Services> services_;
-  handlers::inventory::SharedInventory inventory_;
-};
+LauncherStore::LauncherStore(const HandlerContext& ctx,
+                             const std::shared_ptr<const Services>& services,
+                             handlers::inventory::SharedInventory inventory)
+    : CatalogLoads(ctx, services),
+      ctx_(ctx),
+      services_(services),
+      inventory_(std::move(inventory)) {
+  // The services hold this object: its own copy of the context holds none of them.
+  ctx_.services = std::make_shared<Services>();
+}
+
+void LauncherStore::load_inventory(const BackendClient& client, const std::string& token,
+                                   ui::Weak<ui::MainWindow> main) {
+  inventory_.load_inventory(client, token, std::move(main));
+}
+
+void LauncherStore::spawn_account_refresh() {
+  auto full = ctx_;
+  if (auto s = services_.lock()) full.services = s;
+  handlers::store::spawn_account_refresh(full);
+}
+
+namespace {
 
 // The account state with the store's wishlist decorations, which follow the signed-in user, and
 // the account windows.
@@ -120,7 +97,7 @@ LauncherServices make_launcher_services(HandlerContext& ctx, core::runtime::Runt
   built.sdk_server = std::make_shared<Slot<sdk_server::SharedServer>>();
   built.bridge = std::make_shared<net_bridge::Bridge>();
 
-  services->pictures = std::make_shared<LoaderPictures>();
+  services->pictures = std::make_shared<handlers::images::Pictures>();
   register_sdk_services(*services, runtime, ctx.lifecycle, ctx.notices, built.sdk_server,
                         built.bridge,
                         [c = &ctx] { handlers::friends::sync_effective_presence(*c); });

@@ -12,9 +12,27 @@
 #include "game_session/types.h"
 #include "handlers/auth/login_window.h"
 #include "handlers/inventory/inventory.h"
+#include "handlers/store/catalog.h"
 #include "net_bridge/net_bridge.h"
 
 namespace halvolauncher::main {
+
+// The launcher's store service: the catalog loads, the inventory loads into the shared list and
+// the account re-read after a purchase (with the context's copy made here and the services while
+// they live).
+class LauncherStore final : public handlers::store::CatalogLoads {
+ public:
+  LauncherStore(const HandlerContext& ctx, const std::shared_ptr<const Services>& services,
+                handlers::inventory::SharedInventory inventory);
+  void load_inventory(const BackendClient& client, const std::string& token,
+                      ui::Weak<ui::MainWindow> main) override;
+  void spawn_account_refresh() override;
+
+ private:
+  HandlerContext ctx_;
+  std::weak_ptr<const Services> services_;
+  handlers::inventory::InventoryLoads inventory_;
+};
 
 // What start-up keeps of the services besides ctx.services: the pieces that the window
 // callbacks and the shut-down also use.

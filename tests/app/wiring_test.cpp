@@ -648,8 +648,7 @@ class StoreAtStart : public Wired {
   }
   void start(core::config::LauncherConfig cfg) {
     make_state(cfg);
-    services->load_store_catalog = hl::handlers::store::startup_catalog_loader(
-        ctx, std::weak_ptr<const hl::Services>(services));
+    services->store = std::make_shared<hl::handlers::store::CatalogLoads>(ctx, services);
     hl::main::spawn_startup_tasks(ctx, cfg);
   }
   std::vector<json> catalog_requests() const {

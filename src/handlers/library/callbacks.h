@@ -1,7 +1,7 @@
 #pragma once
 
-// Start-up wiring of the library: its Services entries (the library view, the catalog reload)
-// and the main window's library and downloads callbacks.
+// Start-up wiring of the library: its service (the library view, the catalog reload, the
+// selected game's status check) and the main window's library and downloads callbacks.
 
 #include "app/handler_context.h"
 #include "core/http.h"
