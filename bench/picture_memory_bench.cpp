@@ -35,6 +35,15 @@ namespace store = halvolauncher::handlers::store;
 
 namespace {
 
+// The store home's pictures through the image loaders; no other picture loads.
+struct HomePictures final : hl::PicturesService {
+  void load_store_home_media(const hl::ui::MainWindow& main,
+                             const std::vector<hl::ui::StoreGameItem>& items,
+                             const std::vector<std::string>& carousel_ids) override {
+    hl::handlers::images::load_store_home_media(main, items, carousel_ids);
+  }
+};
+
 constexpr int kGames = 300;
 constexpr double kTargetMiB = 96.0;
 
@@ -94,7 +103,7 @@ int main(int argc, char** argv) {
   store::install_catalog(main, ctx, rows);
   const double without = settled_rss();
 
-  services->load_store_home_media = images::load_store_home_media;
+  services->pictures = std::make_shared<HomePictures>();
   store::install_catalog(main, ctx, rows);
   const auto* model =
       dynamic_cast<hl::ui::RowModel<hl::ui::StoreGameItem>*>(main.get_store_games());

@@ -41,6 +41,16 @@ double median(std::vector<double> v) {
 
 }  // namespace
 
+// The login window's openings go to `opened`.
+struct LoginOpener final : hl::AccountService {
+  explicit LoginOpener(std::function<void()> opened) : opened(std::move(opened)) {}
+  bool open_login_window() override {
+    opened();
+    return true;
+  }
+  std::function<void()> opened;
+};
+
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
@@ -51,7 +61,7 @@ int main(int argc, char** argv) {
   std::optional<ui::LoginWindow> login;
   Clock::time_point shown{};
   bool failed = false;
-  services->open_login_window = [&] {
+  services->account = std::make_shared<LoginOpener>([&] {
     if (!login) {
       auto created = ui::LoginWindow::create();
       if (!created) {
@@ -63,7 +73,7 @@ int main(int argc, char** argv) {
     }
     login->show();
     shown = Clock::now();
-  };
+  });
   ctx.services = services;
 
   std::vector<double> shown_to_hidden;

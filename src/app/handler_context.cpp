@@ -2,6 +2,7 @@
 
 #include "core/config/store.h"
 #include "core/logging/logging.h"
+#include "handlers/friends/actions.h"
 #include "handlers/game_settings/properties.h"
 #include "handlers/info_windows/info_windows.h"
 #include "handlers/settings/settings.h"
@@ -14,6 +15,11 @@ namespace {
 constexpr core::logging::Logger kLogger{"halvolauncher"};
 
 }  // namespace
+
+core::Result<std::string> BridgeService::net_bridge_join_friend(const std::string&,
+                                                                const std::string&) {
+  return core::fail(std::string(handlers::friends::kNoBridgeText));
+}
 
 HandlerContext::HandlerContext()
     : settings_windows(std::make_shared<handlers::settings::SettingsWindows>()),
@@ -39,7 +45,7 @@ std::optional<HandlerContext> WindowContext::get() const {
   full.settings_windows = settings_windows_.lock();
   full.info_windows = info_windows_.lock();
   full.properties_windows = properties_windows_.lock();
-  // Services that are gone leave the unset ones: an unset entry does nothing.
+  // Services that are gone leave the interfaces themselves, whose members do nothing.
   full.services = services_.lock();
   if (!full.services) full.services = std::make_shared<const Services>();
   if (!full.settings_windows || !full.info_windows || !full.properties_windows) return std::nullopt;

@@ -3,10 +3,10 @@
 // The shared handles that start-up builds once and hands to every handler module, the
 // lifecycle and the start-up tasks, plus the seams of the services that plug into start-up.
 //
-// Services: each member is one entry point of a neighbouring subsystem (presence, store,
-// inventory, friends, inbox, library, account windows, SDK server, bridge). An unset
-// member does nothing; start-up sets the ones whose subsystem is built in. Members are called on
-// the thread their comment names.
+// Services: one object per neighbouring subsystem (library, pictures, store, account, social,
+// SDK server and bridge, joins), each an interface whose members do nothing until start-up puts
+// the subsystem's own implementation in its place. Members are called on the thread their
+// comment names.
 
 #include <chrono>
 #include <functional>
@@ -68,96 +68,148 @@ class PresenceHandle {
 };
 using PresenceSlot = SharedSlot<std::shared_ptr<PresenceHandle>>;
 
-struct Services {
-  // Runtime worker or blocking thread.
-  std::function<std::shared_ptr<PresenceHandle>(
-      const std::string& api_url, const std::string& token, const std::string& persona_status)>
-      presence_start;
-  // Blocking pool: fetch the store catalog and post it to the main window with the owned ids.
-  std::function<void(const BackendClient& client, std::vector<std::string> owned_ids,
-                     ui::Weak<ui::MainWindow> main)>
-      load_store_catalog;
-  // Blocking pool: fetch the inventory with the token and post it to the main window.
-  std::function<void(const BackendClient& client, const std::string& token,
-                     ui::Weak<ui::MainWindow> main)>
-      load_inventory;
-  // Blocking pool, after a valid session: friends list and inbox.
-  std::function<void(const std::string& api_url, ui::Weak<ui::MainWindow> main)> friends_sync;
-  std::function<void(const std::string& api_url, const std::string& token,
-                     ui::Weak<ui::MainWindow> main)>
-      inbox_refresh;
-  // UI thread: the main window's account properties from the configuration.
-  std::function<void(const ui::MainWindow& main, const core::config::LauncherConfig& config,
-                     bool signed_in)>
-      apply_account_state;
-  // UI thread: loads every picture of these store rows into the main window's store rows and
-  // records (and the library pictures that follow from them).
-  std::function<void(const ui::MainWindow& main, const std::vector<ui::StoreGameItem>& items)>
-      load_store_media;
-  // UI thread: the pictures the store home shows of these installed rows (the rows named in
-  // `carousel_ids` are the featured carousel's); pictures a row holds are not loaded again.
-  std::function<void(const ui::MainWindow& main, const std::vector<ui::StoreGameItem>& items,
-                     const std::vector<std::string>& carousel_ids)>
-      load_store_home_media;
-  // UI thread: the library rows' icons and the selected game's pictures from the store rows.
-  std::function<void(const ui::MainWindow& main)> load_model_images;
-  // UI thread: the selected game's pictures only (after a selection moved in the rows).
-  std::function<void(const ui::MainWindow& main)> load_selected_game_images;
-  // UI thread, from a copy of the state (library_view). Never hold the AppState lock around disk
+// The library's view and jobs.
+class LibraryService {
+ public:
+  virtual ~LibraryService() = default;
+  // UI thread, from a copy of the state (library_view): the library's rows and panel, their
+  // pictures and the properties windows' block reasons. Never hold the AppState lock around disk
   // work, a network call or a window write: copy out under the lock, do the work, and write the
   // window after releasing it.
-  std::function<void(const ui::MainWindow& main, const LibraryView& view)> refresh_library_view;
+  virtual void refresh_library_view(const ui::MainWindow& /*main*/, const LibraryView& /*view*/) {}
   // UI thread: fetch "catalog.json" from the content base URL into the AppState.
-  std::function<void(const SharedAppState& state, ui::Weak<ui::MainWindow> main)> reload_catalog;
-  // Library. UI thread: reload the selected game's achievements into the main window.
-  std::function<void(const SharedAppState& state, ui::Weak<ui::MainWindow> main)>
-      reload_achievements;
-  // Library. UI thread: the selected game's status check again (its branch changed in the game's
+  virtual void reload_catalog(const SharedAppState& /*state*/, ui::Weak<ui::MainWindow> /*main*/) {}
+  // UI thread: reload the selected game's achievements into the main window.
+  virtual void reload_achievements(const SharedAppState& /*state*/,
+                                   ui::Weak<ui::MainWindow> /*main*/) {}
+  // UI thread: the selected game's status check again (its branch changed in the game's
   // properties), with these HTTP settings.
-  std::function<void(const core::http::ClientOptions& http)> refresh_selected_game;
-  // UI thread: the account windows.
-  std::function<void()> open_login_window;
-  std::function<void()> show_setup_wizard;
-  std::function<void()> hide_login_window;
-  std::function<void()> hide_friends_windows;
-  // UI thread: joining a friend's game from an accepted invitation.
-  std::function<void(const PendingInvite& invite, const std::string& host,
-                     ui::Weak<ui::MainWindow> main)>
-      join_peer_game;
-  std::function<void(const PendingInvite& invite, ui::Weak<ui::MainWindow> main)> join_server_game;
+  virtual void refresh_selected_game(const core::http::ClientOptions& /*http*/) {}
+  // UI thread: the main window's library-folder rows and the selected game's folder label,
+  // recomputed.
+  virtual void refresh_main_library_folders() {}
+};
+
+// The store's and the library's pictures. UI thread.
+class PicturesService {
+ public:
+  virtual ~PicturesService() = default;
+  // Every picture of these store rows into the main window's store rows and records (and the
+  // library pictures that follow from them).
+  virtual void load_store_media(const ui::MainWindow& /*main*/,
+                                const std::vector<ui::StoreGameItem>& /*items*/) {}
+  // The pictures the store home shows of these installed rows (the rows named in
+  // `carousel_ids` are the featured carousel's); pictures a row holds are not loaded again.
+  virtual void load_store_home_media(const ui::MainWindow& /*main*/,
+                                     const std::vector<ui::StoreGameItem>& /*items*/,
+                                     const std::vector<std::string>& /*carousel_ids*/) {}
+  // The library rows' icons and the selected game's pictures from the store rows.
+  virtual void load_model_images(const ui::MainWindow& /*main*/) {}
+  // The selected game's pictures only (after a selection moved in the rows).
+  virtual void load_selected_game_images(const ui::MainWindow& /*main*/) {}
+};
+
+// The store's loads for the signed-in account.
+class StoreService {
+ public:
+  virtual ~StoreService() = default;
+  // Blocking pool: fetch the store catalog and post it to the main window with the owned ids.
+  virtual void load_store_catalog(const BackendClient& /*client*/,
+                                  std::vector<std::string> /*owned_ids*/,
+                                  ui::Weak<ui::MainWindow> /*main*/) {}
+  // Blocking pool: fetch the inventory with the token and post it to the main window.
+  virtual void load_inventory(const BackendClient& /*client*/, const std::string& /*token*/,
+                              ui::Weak<ui::MainWindow> /*main*/) {}
+  // A purchase finished in the web shop (the presence "purchase" notification), any thread:
+  // re-reads the signed-in account and reloads the store rows; signed out, nothing.
+  virtual void spawn_account_refresh() {}
+};
+
+// The account's state in the main window and the account windows. UI thread.
+class AccountService {
+ public:
+  virtual ~AccountService() = default;
+  // The main window's account properties from the configuration.
+  // False when nothing applied it (the default): the caller may apply it itself.
+  virtual bool apply_account_state(const ui::MainWindow& /*main*/,
+                                   const core::config::LauncherConfig& /*config*/,
+                                   bool /*signed_in*/) {
+    return false;
+  }
+  // False without a login window (the default): the caller shows the main window signed out.
+  virtual bool open_login_window() { return false; }
+  virtual void hide_login_window() {}
+  virtual void show_setup_wizard() {}
+};
+
+// Presence, friends and inbox.
+class SocialService {
+ public:
+  virtual ~SocialService() = default;
+  // Runtime worker or blocking thread: the presence connection of this session; none: no
+  // presence.
+  virtual std::shared_ptr<PresenceHandle> presence_start(const std::string& /*api_url*/,
+                                                         const std::string& /*token*/,
+                                                         const std::string& /*persona_status*/) {
+    return nullptr;
+  }
+  // Blocking pool, after a valid session: friends list and inbox.
+  virtual void friends_sync(const std::string& /*api_url*/, ui::Weak<ui::MainWindow> /*main*/) {}
+  virtual void inbox_refresh(const std::string& /*api_url*/, const std::string& /*token*/,
+                             ui::Weak<ui::MainWindow> /*main*/) {}
+  // UI thread.
+  virtual void hide_friends_windows() {}
+};
+
+// The game SDK server and the peer-to-peer bridge: their start and their side of the presence
+// routing and of joining a friend.
+class BridgeService {
+ public:
+  virtual ~BridgeService() = default;
   // Start-up, UI thread: the service threads and the other modules' MainWindow callbacks.
-  std::function<void(const SharedAppState& state, const PresenceSlot& presence,
-                     ui::Weak<ui::MainWindow> main)>
-      start_sdk_server;
-  std::function<void(const SharedAppState& state, const PresenceSlot& presence)> net_bridge_init;
-  // Settings and library folders (UI thread).
-  // The main window's library-folder rows and the selected game's folder label, recomputed.
-  std::function<void()> refresh_main_library_folders;
-
-  // Friends and presence: the SDK server's and the bridge's side of the presence routing and of
-  // joining a friend.
+  virtual void start_sdk_server(const SharedAppState& /*state*/, const PresenceSlot& /*presence*/,
+                                ui::Weak<ui::MainWindow> /*main*/) {}
+  virtual void net_bridge_init(const SharedAppState& /*state*/, const PresenceSlot& /*presence*/) {}
   // Presence task (runtime worker), for every accepted notification: the connected games' copy.
-  std::function<void(const core::presence::WsServerNotification& notification)>
-      forward_presence_event;
+  virtual void forward_presence_event(
+      const core::presence::WsServerNotification& /*notification*/) {}
   // Presence task, for every accepted notification: the bridge acts on p2p signals only.
-  std::function<void(const core::presence::WsServerNotification& notification)>
-      net_bridge_handle_signal;
+  virtual void net_bridge_handle_signal(
+      const core::presence::WsServerNotification& /*notification*/) {}
   // Any thread: the game id the bridge hosts a world of; none when it hosts nothing.
-  std::function<std::optional<std::string>()> net_bridge_current_hosting;
+  virtual std::optional<std::string> net_bridge_current_hosting() { return std::nullopt; }
   // Blocking pool: the local address ("127.0.0.1:port", "[::1]:port") that relays to the
-  // friend's hosted world of this game, or why not. Unset: the join fails.
-  std::function<core::Result<std::string>(const std::string& friend_user_id,
-                                          const std::string& game_id)>
-      net_bridge_join_friend;
-  // UI thread: launches the game to join the world at `address`, hosted by `host_username`; it
-  // reports its own outcome.
-  std::function<void(const std::string& game_id, const std::string& address,
-                     const std::string& host_username, ui::Weak<ui::MainWindow> main)>
-      join_friend_game;
+  // friend's hosted world of this game, or why not. Without a bridge the join fails.
+  virtual core::Result<std::string> net_bridge_join_friend(const std::string& friend_user_id,
+                                                           const std::string& game_id);
+};
 
-  // Store purchases: a purchase finished in the web shop (the presence "purchase" notification),
-  // any thread: re-reads the signed-in account and reloads the store rows; signed out, nothing.
-  std::function<void()> spawn_account_refresh;
+// Joining a friend's game. UI thread.
+class JoinService {
+ public:
+  virtual ~JoinService() = default;
+  // From an accepted invitation.
+  virtual void join_peer_game(const PendingInvite& /*invite*/, const std::string& /*host*/,
+                              ui::Weak<ui::MainWindow> /*main*/) {}
+  virtual void join_server_game(const PendingInvite& /*invite*/,
+                                ui::Weak<ui::MainWindow> /*main*/) {}
+  // Launches the game to join the world at `address`, hosted by `host_username`; it reports its
+  // own outcome.
+  virtual void join_friend_game(const std::string& /*game_id*/, const std::string& /*address*/,
+                                const std::string& /*host_username*/,
+                                ui::Weak<ui::MainWindow> /*main*/) {}
+};
+
+// The services of the neighbouring subsystems, one object each. A member left at its default
+// (the interface itself) does nothing; start-up replaces the ones whose subsystem is built in.
+struct Services {
+  std::shared_ptr<LibraryService> library = std::make_shared<LibraryService>();
+  std::shared_ptr<PicturesService> pictures = std::make_shared<PicturesService>();
+  std::shared_ptr<StoreService> store = std::make_shared<StoreService>();
+  std::shared_ptr<AccountService> account = std::make_shared<AccountService>();
+  std::shared_ptr<SocialService> social = std::make_shared<SocialService>();
+  std::shared_ptr<BridgeService> bridge = std::make_shared<BridgeService>();
+  std::shared_ptr<JoinService> joins = std::make_shared<JoinService>();
 };
 
 // Everything start-up hands to the modules' callback registrations. Copies share every member.

@@ -11,11 +11,9 @@
 
 #include "app/app_state.h"
 #include "app/handler_context.h"
+#include "app/launcher_services.h"
 #include "app/main_wiring.h"
 #include "app/notices.h"
-#include "app/presence_link.h"
-#include "app/sdk_wiring.h"
-#include "app/session_host.h"
 #include "app/social_wiring.h"
 #include "app/startup_tasks.h"
 #include "app/tray_icon.h"
@@ -28,13 +26,11 @@
 #include "core/logging/logging.h"
 #include "core/runtime.h"
 #include "core/self_update.h"
-#include "handlers/achievements/panel.h"
 #include "handlers/auth/account_dialog.h"
 #include "handlers/auth/account_state.h"
 #include "handlers/auth/login_window.h"
 #include "handlers/avatar/avatar.h"
 #include "handlers/frame/main_menu.h"
-#include "handlers/friends/presence_status.h"
 #include "handlers/game_settings/properties.h"
 #include "handlers/images/images.h"
 #include "handlers/inbox/inbox.h"
@@ -46,11 +42,8 @@
 #include "handlers/profile/profile.h"
 #include "handlers/profile/profile_fill.h"
 #include "handlers/settings/settings.h"
-#include "handlers/settings/setup_wizard.h"
 #include "handlers/store/catalog.h"
-#include "handlers/store/decorations.h"
 #include "handlers/store/openers.h"
-#include "handlers/store/purchases.h"
 #include "lifecycle/lifecycle.h"
 #include "net_bridge/net_bridge.h"
 #include "overlay_host/overlay_host.h"
@@ -126,6 +119,114 @@ void start_game_notification_listener(const SharedAppState& state,
   }
 }
 
+// Ends the run before start-up when the arguments ask for something else: the installer's
+// options applied, or another instance already running (notified). Its exit status, else none.
+std::optional<int> exit_before_start(const std::vector<std::string>& args,
+                                     const config::Store& store) {
+  if (has_arg(args, "--apply-installer-options")) {
+    if (auto applied = core::installer::apply_installer_options(store, args); !applied)
+      kLogger.error("Failed to apply installer options: " + applied.error().chain());
+    return 0;
+  }
+  core::self_update::remove_previous_executable();
+  if (!instance::acquire(args)) {
+    kLogger.warn(
+        "Another instance of HalvoLauncher is already running. Notified and exiting gracefully.");
+    return 0;
+  }
+  return std::nullopt;
+}
+
+// The system integration of an installed launcher (the autostart entry, the installed games);
+// a side-by-side test profile has none.
+void sync_system_integration(const config::LauncherConfig& cfg,
+                             const content::GameCatalog& catalog) {
+  if (auto profile = config::active_profile()) {
+    kLogger.warn(
+        "Running a side-by-side test profile (own accounts/config/logs, no system integration, no "
+        "self-update)",
+        {{"profile", *profile}});
+  } else if (cfg.setup_completed) {
+    if (auto on = core::installer::sync_autostart(cfg.start_with_system); !on)
+      kLogger.error("Could not update the autostart entry: " + on.error().chain());
+    core::installer::refresh_installed_games(cfg, catalog);
+  }
+}
+
+// The picture loaders on the runtime, with the configuration's trailer stills and API base.
+void install_pictures(core::runtime::Runtime& runtime, const config::LauncherConfig& cfg) {
+  auto image_settings = handlers::images::default_settings();
+  image_settings.trailer_still_url = config::trailer_still_url(cfg);
+  handlers::images::install(runtime, std::move(image_settings));
+  handlers::images::set_api_base(cfg.api_url);
+}
+
+// A configured update server (the local backend of the demo and the tests) and the CA of its
+// certificate (the demo's local TLS backend).
+void configure_update_source(self_update::SelfUpdate& updates, const config::LauncherConfig& cfg) {
+  if (cfg.update_url) {
+    auto source = updates.source();
+    source.base_url = *cfg.update_url;
+    while (source.base_url.ends_with('/')) source.base_url.pop_back();
+    updates.set_source(std::move(source));
+  }
+  if (cfg.update_ca_file) {
+    auto source = updates.source();
+    source.ca_file = *cfg.update_ca_file;
+    updates.set_source(std::move(source));
+  }
+}
+
+// The main window as it first shows: the version, the platform, the library and the account
+// signed out until the start-up tasks apply the stored session.
+void show_initial_state(const ui::MainWindow& main, const HandlerContext& ctx,
+                        const config::LauncherConfig& cfg) {
+  main.set_launcher_version(std::string("v") + kVersion);
+  main.set_platform_name(platform::keys::kContent);
+  ctx.services->library->refresh_library_view(main, library_view(*ctx.app_state));
+  auto signed_out = cfg;
+  signed_out.auth_user.reset();
+  handlers::auth::apply_account_state(main, signed_out, false);
+}
+
+// What the window callbacks keep running: the main window's timers and the store's tick.
+struct WindowCallbacks {
+  UiTimers timers;
+  core::runtime::Timer store_tick;
+};
+
+// The main window's callbacks of every module. The frame's come first, as the other modules'
+// build on its navigation.
+WindowCallbacks register_window_callbacks(const ui::MainWindow& main, const HandlerContext& ctx,
+                                          const LauncherServices& built, TrayIcon* tray) {
+  UiTimers timers = register_main_window_callbacks(main, ctx, tray);
+  register_social_callbacks(main, ctx);
+  handlers::images::spawn_cache_prune(*ctx.runtime);
+  handlers::avatar::register_callbacks(main, ctx);
+  handlers::auth::register_callbacks(main, *built.login);
+  handlers::profile::register_callbacks(
+      main, ctx, [](const ui::MainWindow& w, const core::community::FullProfileData& profile) {
+        handlers::profile::fill_profile_page(w, profile);
+      });
+  handlers::inventory::register_callbacks(main, ctx, built.inventory);
+  main.on_request_instance_restore([life = ctx.lifecycle] {
+    kLogger.info("Handling request_instance_restore callback");
+    life->restore(std::nullopt);
+  });
+  handlers::library::register_callbacks(main, ctx, built.session_host);
+  handlers::store::register_callbacks(main, ctx);
+  handlers::settings::register_callbacks(main, ctx);
+  handlers::info_windows::register_callbacks(main, ctx);
+  handlers::game_settings::register_callbacks(main, ctx);
+  main.on_check_for_updates([updates = ctx.self_update] { updates->check_now(); });
+  auto store_tick = handlers::store::start_refresh_tick(*ctx.runtime, main.as_weak());
+  main.on_open_logs_from_help([] {
+    kLogger.info("Opening logs directory from Help menu");
+    handlers::frame::open_logs_folder();
+  });
+  return {std::move(timers), std::move(store_tick)};
+}
+
 }  // namespace
 
 bool started_hidden(std::span<const std::string> args) {
@@ -141,18 +242,7 @@ int run(int argc, char** argv) {
   if (has_arg(args, "--overlay-ui-host")) return overlay_host::run();
   // The environment's switches (test run, vault off) are read here, once.
   const config::Store store = config::store_from_environment();
-  if (has_arg(args, "--apply-installer-options")) {
-    if (auto applied = core::installer::apply_installer_options(store, args); !applied)
-      kLogger.error("Failed to apply installer options: " + applied.error().chain());
-    return 0;
-  }
-
-  core::self_update::remove_previous_executable();
-  if (!instance::acquire(args)) {
-    kLogger.warn(
-        "Another instance of HalvoLauncher is already running. Notified and exiting gracefully.");
-    return 0;
-  }
+  if (auto status = exit_before_start(args, store)) return *status;
 
   auto runtime = std::make_unique<core::runtime::Runtime>();
   auto config_saves = config::SaveQueue::create(runtime.get(), store);
@@ -182,16 +272,7 @@ int run(int argc, char** argv) {
   }
 
   auto catalog = content::builtin_catalog();
-  if (auto profile = config::active_profile()) {
-    kLogger.warn(
-        "Running a side-by-side test profile (own accounts/config/logs, no system integration, no "
-        "self-update)",
-        {{"profile", *profile}});
-  } else if (cfg.setup_completed) {
-    if (auto on = core::installer::sync_autostart(cfg.start_with_system); !on)
-      kLogger.error("Could not update the autostart entry: " + on.error().chain());
-    core::installer::refresh_installed_games(cfg, catalog);
-  }
+  sync_system_integration(cfg, catalog);
 
   const instance::StartRequest request = instance::read_command_line(args);
   const bool hidden = started_hidden(args);
@@ -206,103 +287,16 @@ int run(int argc, char** argv) {
   ctx.runtime = runtime.get();
   ctx.config_store = store;
   ctx.config_saves = config_saves;
-  auto image_settings = handlers::images::default_settings();
-  image_settings.trailer_still_url = config::trailer_still_url(cfg);
-  handlers::images::install(*runtime, std::move(image_settings));
-  handlers::images::set_api_base(cfg.api_url);
+  install_pictures(*runtime, cfg);
   ctx.backend = make_backend_client(cfg.api_url);
-  auto services = std::make_shared<Services>();
-  services->load_store_media = [](const ui::MainWindow& main,
-                                  const std::vector<ui::StoreGameItem>& items) {
-    handlers::images::load_store_media(main, items);
-  };
-  services->load_store_home_media = handlers::images::load_store_home_media;
-  services->load_model_images = handlers::images::load_model_images;
-  services->load_selected_game_images = handlers::images::load_selected_game_images;
   auto updates =
       self_update::SelfUpdate::create({ctx.main_window, life, ctx.notices, runtime.get()});
   ctx.self_update = updates;
-  if (cfg.update_url) {
-    // A configured update server (the local backend of the demo and the tests).
-    auto source = updates->source();
-    source.base_url = *cfg.update_url;
-    while (source.base_url.ends_with('/')) source.base_url.pop_back();
-    updates->set_source(std::move(source));
-  }
-  if (cfg.update_ca_file) {
-    // The CA of a configured update server's certificate (the demo's local TLS backend).
-    auto source = updates->source();
-    source.ca_file = *cfg.update_ca_file;
-    updates->set_source(std::move(source));
-  }
-  auto sdk_server_slot = std::make_shared<Slot<sdk_server::SharedServer>>();
-  auto bridge = std::make_shared<net_bridge::Bridge>();
-  register_sdk_services(*services, *runtime, life, ctx.notices, sdk_server_slot, bridge,
-                        [c = &ctx] { handlers::friends::sync_effective_presence(*c); });
-  // The inventory: one shared list for the loads, the claim and the selection.
-  auto inventory = std::make_shared<handlers::inventory::InventoryState>();
-  handlers::auth::register_services(*services, ctx, inventory);
-  // The store: catalog loads at start-up and on session activation; the wishlist decorations
-  // follow the signed-in user.
-  services->load_store_catalog =
-      handlers::store::startup_catalog_loader(ctx, std::weak_ptr<const Services>(services));
-  services->apply_account_state =
-      [apply = services->apply_account_state, decorations = ctx.store_decorations](
-          const ui::MainWindow& main, const core::config::LauncherConfig& config, bool online) {
-        apply(main, config, online);
-        handlers::store::sync_decorations_user(
-            *decorations, main, config.auth_user ? config.auth_user->id : std::string());
-      };
-  // The login window's context, made once the services are complete; the closures reach it by
-  // address, like the context's.
-  handlers::auth::SharedLoginContext login;
-  services->open_login_window = [l = &login] { handlers::auth::open_login_window(*l); };
-  services->hide_login_window = [l = &login] { handlers::auth::hide_login_window(*l); };
-  // Setup wizard and library folders. The closures reach the context by address: it outlives
-  // the event loop, and holding it would tie the services to themselves.
-  services->show_setup_wizard = [c = &ctx] { handlers::settings::show_setup_wizard(*c, true); };
-  services->refresh_main_library_folders = [c = &ctx] {
-    handlers::settings::refresh_storage_view(*c);
-  };
-  services->reload_achievements = [c = &ctx](const SharedAppState&, ui::Weak<ui::MainWindow>) {
-    handlers::achievements::reload_for_selected_game(*c);
-  };
-  services->load_inventory = [inventory](const BackendClient& client, const std::string& token,
-                                         ui::Weak<ui::MainWindow> main) {
-    handlers::inventory::load_into_window(core::auth::AuthClient(client.base_url), token, inventory,
-                                          std::move(main));
-  };
-  // Held weakly: the services own this entry.
-  services->spawn_account_refresh = [ctx, weak = std::weak_ptr<const Services>(services)] {
-    auto full = ctx;
-    if (auto s = weak.lock()) full.services = s;
-    handlers::store::spawn_account_refresh(full);
-  };
-  ctx.services = services;
-  register_social_services(*services, ctx, *runtime);
-  handlers::library::register_services(*services, ctx);
-  services->refresh_selected_game = [c = &ctx](const core::http::ClientOptions& http) {
-    handlers::library::refresh_selected_game(handlers::library::make_library(*c, http), false);
-  };
-  // The properties windows' block reasons follow every refresh of the library's state.
-  services->refresh_library_view = [view = services->refresh_library_view, state,
-                                    registry = std::weak_ptr(ctx.properties_windows)](
-                                       const ui::MainWindow& main, const LibraryView& data) {
-    if (view) view(main, data);
-    handlers::game_settings::refresh_block_reasons(registry, state);
-  };
+  configure_update_source(*updates, cfg);
+  const LauncherServices built = make_launcher_services(ctx, *runtime);
+  const auto& services = built.services;
 
-  main_window->set_launcher_version(std::string("v") + kVersion);
-  main_window->set_platform_name(platform::keys::kContent);
-  if (services->refresh_library_view)
-    services->refresh_library_view(*main_window, library_view(*state));
-  {
-    // Signed out until the start-up tasks apply the stored session.
-    auto signed_out = cfg;
-    signed_out.auth_user.reset();
-    handlers::auth::apply_account_state(*main_window, signed_out, false);
-  }
-
+  show_initial_state(*main_window, ctx, cfg);
   spawn_startup_tasks(ctx, cfg);
 
   std::unique_ptr<TrayIcon> tray;
@@ -311,52 +305,19 @@ int run(int argc, char** argv) {
   life->init({ctx.main_window, state, ctx.presence_slot, ctx.self_update, tray != nullptr,
               request.updated, services, ctx.notices});
 
-  UiTimers timers = register_main_window_callbacks(*main_window, ctx, tray.get());
-  register_social_callbacks(*main_window, ctx);
-  handlers::images::spawn_cache_prune(*runtime);
-  handlers::avatar::register_callbacks(*main_window, ctx);
-  login = std::make_shared<handlers::auth::LoginContext>();
-  login->handlers = ctx;
-  handlers::auth::register_callbacks(*main_window, *login);
-  handlers::profile::register_callbacks(
-      *main_window, ctx,
-      [](const ui::MainWindow& main, const core::community::FullProfileData& profile) {
-        handlers::profile::fill_profile_page(main, profile);
-      });
-  handlers::inventory::register_callbacks(*main_window, ctx, inventory);
-
-  if (services->start_sdk_server)
-    services->start_sdk_server(state, ctx.presence_slot, ctx.main_window);
-  if (services->net_bridge_init) services->net_bridge_init(state, ctx.presence_slot);
-
+  const WindowCallbacks callbacks = register_window_callbacks(*main_window, ctx, built, tray.get());
+  services->bridge->start_sdk_server(state, ctx.presence_slot, ctx.main_window);
+  services->bridge->net_bridge_init(state, ctx.presence_slot);
   ServiceThreads threads;
   start_instance_commands(threads, life);
-  start_game_notification_listener(state, bridge);
+  start_game_notification_listener(state, built.bridge);
 
-  main_window->on_request_instance_restore([life] {
-    kLogger.info("Handling request_instance_restore callback");
-    life->restore(std::nullopt);
-  });
-  auto session_host = make_session_host(ctx);
-  register_sdk_session(*services, ctx, session_host, sdk_server_slot, bridge);
-  handlers::library::register_callbacks(*main_window, ctx, session_host);
-  handlers::store::register_callbacks(*main_window, ctx);
-  handlers::settings::register_callbacks(*main_window, ctx);
-  handlers::info_windows::register_callbacks(*main_window, ctx);
-  handlers::game_settings::register_callbacks(*main_window, ctx);
-  main_window->on_check_for_updates([updates] { updates->check_now(); });
-  const auto store_tick = handlers::store::start_refresh_tick(*runtime, main_window->as_weak());
-  main_window->on_open_logs_from_help([] {
-    kLogger.info("Opening logs directory from Help menu");
-    handlers::frame::open_logs_folder();
-  });
-
-  if (services->reload_catalog) services->reload_catalog(state, ctx.main_window);
+  services->library->reload_catalog(state, ctx.main_window);
 
   const bool signed_in = has_stored_session(cfg);
-  if (!cfg.setup_completed && services->show_setup_wizard) {
+  if (!cfg.setup_completed) {
     main_window->set_logged_in(false);
-    if (!hidden) services->show_setup_wizard();
+    if (!hidden) services->account->show_setup_wizard();
   } else {
     main_window->set_logged_in(signed_in);
     if (!hidden) life->show_main_window(request.launch_id);
@@ -367,9 +328,9 @@ int run(int argc, char** argv) {
   const int status = QApplication::exec();
   ui::stop_accepting_posts();
   // The login window goes before the application object.
-  login->window->clear();
+  built.login->window->clear();
   kLogger.info("Event loop stopped; shutting down HalvoLauncher");
-  bridge->shutdown();
+  built.bridge->shutdown();
   config_saves->flush();
   const auto stopped = runtime->shutdown(kRuntimeShutdownLimit);
   if (!stopped.clean) {

@@ -98,8 +98,8 @@ UiTimers register_main_window_callbacks(const ui::MainWindow& main, const Handle
     // A number that names no page is kept too: the window then shows no page.
     w.set_current_page(number);
     if (ui::page_of(number) == ui::Page::store) handlers::store::refresh_store_page(w, ctx);
-    if (ui::page_of(number) == ui::Page::library && ctx.services->refresh_library_view)
-      ctx.services->refresh_library_view(w, library_view(*ctx.app_state));
+    if (ui::page_of(number) == ui::Page::library)
+      ctx.services->library->refresh_library_view(w, library_view(*ctx.app_state));
     if (ui::page_of(number) == ui::Page::profile) handlers::profile::refresh_profile_page(ctx);
   }));
 

@@ -15,12 +15,14 @@ std::shared_ptr<PresenceHandle> start_presence(core::runtime::Runtime& runtime,
 
 void register_presence_service(Services& services, core::runtime::Runtime& runtime,
                                core::presence::Settings settings, core::presence::Handler handler) {
-  core::runtime::Runtime* rt = &runtime;
-  services.presence_start = [rt, settings = std::move(settings), handler = std::move(handler)](
-                                const std::string& api_url, const std::string& token,
-                                const std::string& persona_status) {
-    return start_presence(*rt, api_url, token, persona_status, settings, handler);
-  };
+  services.social =
+      std::make_shared<PresenceService>(runtime, std::move(settings), std::move(handler));
+}
+
+std::shared_ptr<PresenceHandle> PresenceService::presence_start(const std::string& api_url,
+                                                                const std::string& token,
+                                                                const std::string& persona_status) {
+  return start_presence(*runtime_, api_url, token, persona_status, settings_, handler_);
 }
 
 }  // namespace halvolauncher::main

@@ -41,7 +41,23 @@ std::shared_ptr<PresenceHandle> start_presence(core::runtime::Runtime& runtime,
                                                core::presence::Settings settings = {},
                                                core::presence::Handler handler = {});
 
-// Sets services.presence_start to start_presence on `runtime`.
+// The social service's presence: start_presence on the runtime with these settings and handler.
+class PresenceService : public SocialService {
+ public:
+  PresenceService(core::runtime::Runtime& runtime, core::presence::Settings settings = {},
+                  core::presence::Handler handler = {})
+      : runtime_(&runtime), settings_(std::move(settings)), handler_(std::move(handler)) {}
+  std::shared_ptr<PresenceHandle> presence_start(const std::string& api_url,
+                                                 const std::string& token,
+                                                 const std::string& persona_status) override;
+
+ private:
+  core::runtime::Runtime* runtime_;
+  core::presence::Settings settings_;
+  core::presence::Handler handler_;
+};
+
+// Sets services.social to a PresenceService on `runtime`.
 void register_presence_service(Services& services, core::runtime::Runtime& runtime,
                                core::presence::Settings settings = {},
                                core::presence::Handler handler = {});

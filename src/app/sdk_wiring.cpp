@@ -44,57 +44,54 @@ void set_sdk_stats_jobs(sdk_server::SdkServerContext& ctx, core::runtime::Runtim
   };
 }
 
-void register_sdk_services(Services& services, core::runtime::Runtime& runtime,
-                           std::shared_ptr<lifecycle::Lifecycle> life,
-                           notices::SharedNoticeBoard notices, SdkServerSlot server_slot,
-                           net_bridge::SharedBridge bridge, std::function<void()> sync_presence) {
-  services.start_sdk_server = [&runtime, life, notices, server_slot, bridge, sync_presence](
-                                  const SharedAppState& state, const PresenceSlot& presence,
-                                  ui::Weak<ui::MainWindow> main) {
+namespace {
+
+// The SDK server and the bridge: their start and their side of the presence routing. The server
+// lands in the slot; the closures the server and the bridge get hold the runtime, the lifecycle,
+// the notice board and the bridge.
+class SdkBridge final : public BridgeService {
+ public:
+  SdkBridge(core::runtime::Runtime& runtime, std::shared_ptr<lifecycle::Lifecycle> life,
+            notices::SharedNoticeBoard notices, SdkServerSlot server_slot,
+            net_bridge::SharedBridge bridge, std::function<void()> sync_presence)
+      : runtime_(runtime),
+        life_(std::move(life)),
+        notices_(std::move(notices)),
+        server_slot_(std::move(server_slot)),
+        bridge_(std::move(bridge)),
+        sync_presence_(std::move(sync_presence)) {}
+
+  void start_sdk_server(const SharedAppState& state, const PresenceSlot& presence,
+                        ui::Weak<ui::MainWindow> main) override {
     sdk_server::SdkServerContext ctx;
-    ctx.runtime = &runtime;
+    ctx.runtime = &runtime_;
     ctx.state = state;
     ctx.presence = presence;
     ctx.main = main;
     ctx.presence_handle = [presence] { return core_presence(presence); };
-    ctx.restore = [life] {
+    ctx.restore = [life = life_] {
       if (life) life->restore(std::nullopt);
     };
-    ctx.sync_presence = sync_presence;
-    set_sdk_stats_jobs(ctx, runtime, notices);
-    ctx.on_game_hosting = [bridge](const std::string& game_id, const std::string& address) {
+    ctx.sync_presence = sync_presence_;
+    set_sdk_stats_jobs(ctx, runtime_, notices_);
+    ctx.on_game_hosting = [bridge = bridge_](const std::string& game_id,
+                                             const std::string& address) {
       bridge->on_game_hosting(game_id, address);
     };
-    ctx.join_friend = [bridge](const std::string& friend_user_id, const std::string& game_id) {
+    ctx.join_friend = [bridge = bridge_](const std::string& friend_user_id,
+                                         const std::string& game_id) {
       return bridge->join_friend(friend_user_id, game_id);
     };
     auto server = sdk_server::spawn_thread(std::move(ctx));
-    notices->set_sdk_connection_probe(
+    notices_->set_sdk_connection_probe(
         [state = server->state] { return state->connection_count(); });
-    server_slot->set(server);
-  };
-  services.forward_presence_event =
-      [server_slot](const core::presence::WsServerNotification& notification) {
-        if (auto server = server_slot->get(); server && *server)
-          sdk_server::forward_presence_event(*(*server)->state, notification);
-      };
-  services.net_bridge_handle_signal =
-      [bridge](const core::presence::WsServerNotification& notification) {
-        bridge->handle_signal(notification);
-      };
-  services.net_bridge_current_hosting = [bridge]() -> std::optional<std::string> {
-    if (auto hosted = bridge->current_hosting()) return hosted->game_id;
-    return std::nullopt;
-  };
-  services.net_bridge_join_friend = [bridge](const std::string& friend_user_id,
-                                             const std::string& game_id) {
-    return bridge->join_friend(friend_user_id, game_id);
-  };
-  services.net_bridge_init = [&runtime, bridge, sync_presence](const SharedAppState& state,
-                                                               const PresenceSlot& presence) {
+    server_slot_->set(server);
+  }
+
+  void net_bridge_init(const SharedAppState& state, const PresenceSlot& presence) override {
     net_bridge::BridgeContext ctx;
-    ctx.runtime = &runtime;
-    ctx.sync_presence = sync_presence;
+    ctx.runtime = &runtime_;
+    ctx.sync_presence = sync_presence_;
     ctx.state = state;
     ctx.presence = presence;
     ctx.presence_handle = [presence] { return core_presence(presence); };
@@ -103,33 +100,89 @@ void register_sdk_services(Services& services, core::runtime::Runtime& runtime,
       auto client = make_backend_client(api);
       return std::shared_ptr<const core::http::Client>(client, &client->http);
     };
-    bridge->init(std::move(ctx));
-  };
+    bridge_->init(std::move(ctx));
+  }
+
+  void forward_presence_event(const core::presence::WsServerNotification& notification) override {
+    if (auto server = server_slot_->get(); server && *server)
+      sdk_server::forward_presence_event(*(*server)->state, notification);
+  }
+
+  void net_bridge_handle_signal(const core::presence::WsServerNotification& notification) override {
+    bridge_->handle_signal(notification);
+  }
+
+  std::optional<std::string> net_bridge_current_hosting() override {
+    if (auto hosted = bridge_->current_hosting()) return hosted->game_id;
+    return std::nullopt;
+  }
+
+  core::Result<std::string> net_bridge_join_friend(const std::string& friend_user_id,
+                                                   const std::string& game_id) override {
+    return bridge_->join_friend(friend_user_id, game_id);
+  }
+
+ private:
+  core::runtime::Runtime& runtime_;
+  std::shared_ptr<lifecycle::Lifecycle> life_;
+  notices::SharedNoticeBoard notices_;
+  SdkServerSlot server_slot_;
+  net_bridge::SharedBridge bridge_;
+  std::function<void()> sync_presence_;
+};
+
+// The joins of accepted invitations and of a friend's world, each starting a session through
+// the session host.
+class SessionJoins final : public JoinService {
+ public:
+  SessionJoins(const HandlerContext& ctx, game_session::Host host, net_bridge::SharedBridge bridge)
+      : runtime_(ctx.runtime),
+        state_(ctx.app_state),
+        notices_(ctx.notices),
+        host_(std::move(host)),
+        bridge_(std::move(bridge)) {}
+
+  void join_peer_game(const PendingInvite& invite, const std::string& host_text,
+                      ui::Weak<ui::MainWindow> main) override {
+    bridge_->join_from_invite(*runtime_, invite.game_id.str(), host_text, invite.from_username,
+                              state_, main, notices_, host_);
+  }
+  void join_friend_game(const std::string& game_id, const std::string& address,
+                        const std::string& host_username, ui::Weak<ui::MainWindow>) override {
+    game_session::join_friend_game(state_, game_id, address, host_username, host_);
+  }
+  void join_server_game(const PendingInvite& invite, ui::Weak<ui::MainWindow>) override {
+    game_session::join_friend_game(state_, invite.game_id.str(), invite.connect_string,
+                                   invite.from_username, host_);
+  }
+
+ private:
+  core::runtime::Runtime* runtime_;
+  SharedAppState state_;
+  notices::SharedNoticeBoard notices_;
+  game_session::Host host_;
+  net_bridge::SharedBridge bridge_;
+};
+
+}  // namespace
+
+void register_sdk_services(Services& services, core::runtime::Runtime& runtime,
+                           std::shared_ptr<lifecycle::Lifecycle> life,
+                           notices::SharedNoticeBoard notices, SdkServerSlot server_slot,
+                           net_bridge::SharedBridge bridge, std::function<void()> sync_presence) {
+  services.bridge = std::make_shared<SdkBridge>(runtime, std::move(life), std::move(notices),
+                                                std::move(server_slot), std::move(bridge),
+                                                std::move(sync_presence));
 }
 
 void register_sdk_session(Services& services, const HandlerContext& ctx,
                           const game_session::Host& host, SdkServerSlot server_slot,
                           net_bridge::SharedBridge bridge) {
-  const SharedAppState state = ctx.app_state;
   host->end_sdk_session = [server_slot, bridge] {
     if (auto server = server_slot->get()) sdk_server::end_game_session(*server);
     bridge->end_game_session();
   };
-  services.join_peer_game = [runtime = ctx.runtime, state, host, notices = ctx.notices, bridge](
-                                const PendingInvite& invite, const std::string& host_text,
-                                ui::Weak<ui::MainWindow> main) {
-    bridge->join_from_invite(*runtime, invite.game_id.str(), host_text, invite.from_username, state,
-                             main, notices, host);
-  };
-  services.join_friend_game = [state, host](const std::string& game_id, const std::string& address,
-                                            const std::string& host_username,
-                                            ui::Weak<ui::MainWindow>) {
-    game_session::join_friend_game(state, game_id, address, host_username, host);
-  };
-  services.join_server_game = [state, host](const PendingInvite& invite, ui::Weak<ui::MainWindow>) {
-    game_session::join_friend_game(state, invite.game_id.str(), invite.connect_string,
-                                   invite.from_username, host);
-  };
+  services.joins = std::make_shared<SessionJoins>(ctx, host, std::move(bridge));
 }
 
 }  // namespace halvolauncher::main

@@ -1,7 +1,7 @@
 #pragma once
 
-// Start-up's wiring of the game SDK server and the peer-to-peer bridge: the Services entries
-// that start them, the session host's end of a game's SDK session, the legacy port's hosting
+// Start-up's wiring of the game SDK server and the peer-to-peer bridge: the bridge service
+// that starts them, the session host's end of a game's SDK session, the legacy port's hosting
 // hook and the joins of accepted invitations.
 
 #include <memory>
@@ -24,17 +24,17 @@ std::optional<core::presence::PresenceHandle> core_presence(const PresenceSlot& 
 void set_sdk_stats_jobs(sdk_server::SdkServerContext& ctx, core::runtime::Runtime& runtime,
                         notices::SharedNoticeBoard notices);
 
-// Sets services.start_sdk_server, services.net_bridge_init and the presence routing's entries
-// (forward_presence_event and the bridge's). Their closures hold the runtime,
-// the lifecycle, the notice board and the bridge; the server lands in `server_slot`.
+// Sets services.bridge: start_sdk_server, net_bridge_init and the presence routing's side
+// (forward_presence_event and the bridge's). It holds the runtime, the lifecycle, the notice
+// board and the bridge; the server lands in `server_slot`.
 // `sync_presence` publishes the effective presence after a game's rich presence or hosting changes.
 void register_sdk_services(Services& services, core::runtime::Runtime& runtime,
                            std::shared_ptr<lifecycle::Lifecycle> life,
                            notices::SharedNoticeBoard notices, SdkServerSlot server_slot,
                            net_bridge::SharedBridge bridge, std::function<void()> sync_presence);
 
-// The session host's end of a game's SDK session, and the joins (accepted invitations, the
-// friends' join) that start a session through `host`.
+// The session host's end of a game's SDK session, and services.joins (accepted invitations, the
+// friends' join), which start a session through `host`.
 void register_sdk_session(Services& services, const HandlerContext& ctx,
                           const game_session::Host& host, SdkServerSlot server_slot,
                           net_bridge::SharedBridge bridge);

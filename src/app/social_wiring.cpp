@@ -9,24 +9,42 @@
 
 namespace halvolauncher::main {
 
+namespace {
+
+// The presence channel with the friends' notification routing, the friends list and the inbox.
+class SocialServices final : public PresenceService {
+ public:
+  SocialServices(const HandlerContext& ctx, core::runtime::Runtime& runtime,
+                 core::presence::Settings settings)
+      : PresenceService(runtime, std::move(settings),
+                        handlers::friends::make_presence_handler(ctx)),
+        ctx_(ctx) {}
+
+  void friends_sync(const std::string& api_url, ui::Weak<ui::MainWindow>) override {
+    auto token = ctx_.app_state->with([](AppStateData& d) { return d.config.auth_token; });
+    if (token) handlers::friends::sync(ctx_, api_url, *token, ctx_.friends->open_window());
+  }
+  void inbox_refresh(const std::string& api_url, const std::string& token,
+                     ui::Weak<ui::MainWindow>) override {
+    // The inbox belongs to the signed-in account: a new session starts from an empty one.
+    ctx_.inbox->clear_all();
+    ui::post_to(ctx_.main_window, [ctx = ctx_](const ui::MainWindow& main) {
+      handlers::inbox::clear_all(ctx, main);
+    });
+    handlers::inbox::load_inbox(
+        ctx_, AuthenticatedApi{make_backend_client(api_url, std::chrono::seconds(20)), token});
+  }
+  void hide_friends_windows() override { handlers::friends::hide_friends_windows(ctx_); }
+
+ private:
+  HandlerContext ctx_;
+};
+
+}  // namespace
+
 void register_social_services(Services& services, const HandlerContext& ctx,
                               core::runtime::Runtime& runtime, core::presence::Settings settings) {
-  register_presence_service(services, runtime, std::move(settings),
-                            handlers::friends::make_presence_handler(ctx));
-  services.friends_sync = [ctx](const std::string& api_url, ui::Weak<ui::MainWindow>) {
-    auto token = ctx.app_state->with([](AppStateData& d) { return d.config.auth_token; });
-    if (token) handlers::friends::sync(ctx, api_url, *token, ctx.friends->open_window());
-  };
-  services.inbox_refresh = [ctx](const std::string& api_url, const std::string& token,
-                                 ui::Weak<ui::MainWindow>) {
-    // The inbox belongs to the signed-in account: a new session starts from an empty one.
-    ctx.inbox->clear_all();
-    ui::post_to(ctx.main_window,
-                [ctx](const ui::MainWindow& main) { handlers::inbox::clear_all(ctx, main); });
-    handlers::inbox::load_inbox(
-        ctx, AuthenticatedApi{make_backend_client(api_url, std::chrono::seconds(20)), token});
-  };
-  services.hide_friends_windows = [ctx] { handlers::friends::hide_friends_windows(ctx); };
+  services.social = std::make_shared<SocialServices>(ctx, runtime, std::move(settings));
 }
 
 void register_social_callbacks(const ui::MainWindow& main, const HandlerContext& ctx) {

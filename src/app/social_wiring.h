@@ -1,7 +1,7 @@
 #pragma once
 
-// Friends, chat, inbox and presence routing as start-up plugs them in: the Services entries
-// they fill and the main window callbacks they serve.
+// Friends, chat, inbox and presence routing as start-up plugs them in: the social service and
+// the main window callbacks they serve.
 
 #include "app/handler_context.h"
 #include "core/presence/connection.h"
@@ -10,8 +10,8 @@
 
 namespace halvolauncher::main {
 
-// Sets presence_start (with the notification routing), friends_sync, inbox_refresh and
-// hide_friends_windows. ctx must already hold its services, which these entries read.
+// Sets services.social: presence_start (with the notification routing), friends_sync,
+// inbox_refresh and hide_friends_windows. ctx must already hold its services, which these read.
 void register_social_services(Services& services, const HandlerContext& ctx,
                               core::runtime::Runtime& runtime,
                               core::presence::Settings settings = {});

@@ -27,8 +27,7 @@ void post_account_state(const HandlerContext& ctx, core::config::LauncherConfig 
   ui::post_to(ctx.main_window, [services, state, config = std::move(config), signed_in,
                                 refresh_library](const ui::MainWindow& w) {
     handlers::auth::apply_account_state(w, config, signed_in);
-    if (refresh_library && services->refresh_library_view)
-      services->refresh_library_view(w, library_view(*state));
+    if (refresh_library) services->library->refresh_library_view(w, library_view(*state));
   });
 }
 
@@ -77,47 +76,43 @@ void validate_session_at_start(const HandlerContext& ctx, const std::string& api
 
   auto services = ctx.services;
   auto weak = ctx.main_window;
-  if (services->load_store_catalog) {
-    auto client_for_catalog = make_backend_client(api_url);
-    spawn_blocking(ctx, [services, client_for_catalog, owned, weak] {
-      services->load_store_catalog(*client_for_catalog, owned, weak);
+  auto client_for_catalog = make_backend_client(api_url);
+  spawn_blocking(ctx, [services, client_for_catalog, owned, weak] {
+    services->store->load_store_catalog(*client_for_catalog, owned, weak);
+  });
+  if (!offline)
+    spawn_blocking(ctx, [services, api_url, token, weak] {
+      services->social->inbox_refresh(api_url, token, weak);
     });
-  }
-  if (!offline && services->inbox_refresh)
-    spawn_blocking(
-        ctx, [services, api_url, token, weak] { services->inbox_refresh(api_url, token, weak); });
-  if (services->friends_sync)
-    spawn_blocking(ctx, [services, api_url, weak] { services->friends_sync(api_url, weak); });
+  spawn_blocking(ctx, [services, api_url, weak] { services->social->friends_sync(api_url, weak); });
 }
 
 void spawn_startup_tasks(const HandlerContext& ctx, const core::config::LauncherConfig& config) {
   auto services = ctx.services;
   auto weak = ctx.main_window;
   if (!config.auth_token) {
-    if (services->load_store_catalog) {
-      auto client = ctx.backend;
+    if (auto client = ctx.backend) {
       auto state = ctx.app_state;
       spawn_blocking(ctx, [services, client, state, weak] {
         auto owned = state->with([](AppStateData& d) { return owned_ids(d.config); });
-        services->load_store_catalog(*client, std::move(owned), weak);
+        services->store->load_store_catalog(*client, std::move(owned), weak);
       });
     }
     return;
   }
   const std::string token = *config.auth_token;
-  if (services->presence_start) {
-    auto handle = services->presence_start(config.api_url, token, config.persona_status);
-    if (handle && config.offline_mode) handle->send_disconnect(true);
-    if (handle) ctx.presence_slot->set(std::move(handle));
+  if (auto handle =
+          services->social->presence_start(config.api_url, token, config.persona_status)) {
+    if (config.offline_mode) handle->send_disconnect(true);
+    ctx.presence_slot->set(std::move(handle));
   }
   if (auto main = weak.upgrade()) {
     handlers::auth::apply_account_state(*main, config, !config.offline_mode);
   }
-  if (services->load_inventory) {
-    auto client = ctx.backend;
-    spawn_blocking(
-        ctx, [services, client, token, weak] { services->load_inventory(*client, token, weak); });
-  }
+  if (auto client = ctx.backend)
+    spawn_blocking(ctx, [services, client, token, weak] {
+      services->store->load_inventory(*client, token, weak);
+    });
   if (config.offline_mode) return;
   HandlerContext copy = ctx;
   const std::string api_url = config.api_url;

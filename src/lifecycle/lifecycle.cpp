@@ -20,11 +20,6 @@ void quit_event_loop_after(std::chrono::milliseconds delay) {
   });
 }
 
-template <class F>
-void call(const F& fn, auto&&... args) {
-  if (fn) fn(std::forward<decltype(args)>(args)...);
-}
-
 }  // namespace
 
 std::string_view describe(Reason reason) {
@@ -75,8 +70,8 @@ void Lifecycle::request_shutdown(Reason reason) {
   // Windows are touched on the UI thread only.
   auto hide_windows = [ctx = *ctx] {
     if (auto main = ctx.main_window.upgrade()) main->hide();
-    call(ctx.services->hide_friends_windows);
-    call(ctx.services->hide_login_window);
+    ctx.services->social->hide_friends_windows();
+    ctx.services->account->hide_login_window();
   };
   if (ui::on_ui_thread())
     hide_windows();
@@ -165,10 +160,7 @@ void Lifecycle::show_main_window(const std::optional<std::string>& launch_id) {
       ctx->app_state->with([](AppStateData& d) { return has_stored_session(d.config); });
   // Without a login window in this build the main window is shown signed out: its account
   // dialog signs in.
-  if (!signed_in && ctx->services->open_login_window) {
-    ctx->services->open_login_window();
-    return;
-  }
+  if (!signed_in && ctx->services->account->open_login_window()) return;
   auto main = ctx->main_window.upgrade();
   if (!main) return;
   main->restore_window();

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app_state.h"
+#include "app/launcher_services.h"
 #include "app/presence_link.h"
 #include "app/session_host.h"
 #include "app/startup_tasks.h"
@@ -22,6 +23,7 @@
 #include "handlers/library/callbacks.h"
 #include "handlers/library/play.h"
 #include "handlers/store/catalog.h"
+#include "handlers/store/decorations.h"
 #include "lifecycle/lifecycle.h"
 #include "self_update/self_update.h"
 #include "support/devserver.h"
@@ -648,8 +650,7 @@ class StoreAtStart : public Wired {
   }
   void start(core::config::LauncherConfig cfg) {
     make_state(cfg);
-    services->load_store_catalog = hl::handlers::store::startup_catalog_loader(
-        ctx, std::weak_ptr<const hl::Services>(services));
+    services->store = std::make_shared<hl::handlers::store::CatalogLoads>(ctx, services);
     hl::main::spawn_startup_tasks(ctx, cfg);
   }
   std::vector<json> catalog_requests() const {
@@ -759,6 +760,40 @@ TEST_F(StoreAtStart, AStoredSessionOfflineRefusedOrWithoutAVerdictLoadsNone) {
     EXPECT_EQ(catalog_requests().size(), 1u);
   }
   server.clear_faults();
+}
+
+}  // namespace
+
+namespace {
+
+// The launcher's account service applies the account and moves the store decorations to the
+// signed-in user: the same user keeps the record, another one (or none) starts an empty one.
+TEST_F(Wired, TheLaunchersAccountStateMovesTheStoreDecorationsToTheSignedInUser) {
+  namespace store = hl::handlers::store;
+  make_state(core::config::default_config());
+  const auto built = hl::main::make_launcher_services(ctx, runtime);
+  const struct {
+    std::optional<std::string> signed_in;
+    std::string user_id;
+    bool wishlist_kept;
+  } cases[] = {{"u1", "u1", true}, {"u2", "u2", false}, {std::nullopt, "", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.signed_in.value_or("signed out"));
+    store::StoreDecorations record;
+    record.user_id = "u1";
+    record.wishlist = {"g"};
+    store::set_decorations(*ctx.store_decorations, record);
+    auto cfg = core::config::default_config();
+    if (c.signed_in) {
+      cfg.auth_user.emplace();
+      cfg.auth_user->id = *c.signed_in;
+    }
+    EXPECT_TRUE(built.services->account->apply_account_state(*main, cfg, c.signed_in.has_value()));
+    const auto now = store::decorations(*ctx.store_decorations);
+    ASSERT_TRUE(now.has_value());
+    EXPECT_EQ(now->user_id, c.user_id);
+    EXPECT_EQ(now->wishlist.contains("g"), c.wishlist_kept);
+  }
 }
 
 }  // namespace

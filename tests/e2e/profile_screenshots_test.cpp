@@ -250,12 +250,7 @@ class LiveProfileScreens : public ::testing::Test {
     ctx.runtime = &runtime;
     ctx.backend = hl::make_backend_client(server.base_url());
     auto services = std::make_shared<hl::Services>();
-    services->load_inventory = [inv = inventory](const hl::BackendClient& client,
-                                                 const std::string& token,
-                                                 ui::Weak<ui::MainWindow> main) {
-      hl::handlers::inventory::load_into_window(hl::core::auth::AuthClient(client.base_url), token,
-                                                inv, std::move(main));
-    };
+    services->store = std::make_shared<hl::handlers::inventory::InventoryLoads>(inventory);
     ctx.services = services;
     auto settings = hl::handlers::images::default_settings();
     settings.cache_dir = cache.path();

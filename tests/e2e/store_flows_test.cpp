@@ -96,6 +96,28 @@ hl::core::content::GameCatalog demo_catalog() {
   return catalog;
 }
 
+// The store rows' pictures through the image loaders; no other picture loads.
+struct StorePictures final : hl::PicturesService {
+  void load_store_media(const ui::MainWindow& m,
+                        const std::vector<ui::StoreGameItem>& items) override {
+    hl::handlers::images::load_store_media(m, items);
+  }
+};
+
+// The account state with the store's decorations following the signed-in user.
+struct DecoratedAccount final : hl::AccountService {
+  explicit DecoratedAccount(std::shared_ptr<store::Decorations> decorations)
+      : decorations(std::move(decorations)) {}
+  bool apply_account_state(const ui::MainWindow& m, const hl::core::config::LauncherConfig& config,
+                           bool signed_in) override {
+    hl::handlers::auth::apply_account_state(m, config, signed_in);
+    store::sync_decorations_user(*decorations, m,
+                                 signed_in && config.auth_user ? config.auth_user->id : "");
+    return true;
+  }
+  std::shared_ptr<store::Decorations> decorations;
+};
+
 class StoreFlows : public ::testing::Test {
  protected:
   void SetUp() override { QDesktopServices::setUrlHandler("https", &catcher, "open"); }
@@ -133,29 +155,18 @@ class StoreFlows : public ::testing::Test {
     ctx.config_store = hl::core::config::store_from_environment();
     hl::handlers::images::install(runtime);
     hl::handlers::images::set_api_base(server.base_url());
-    services->load_store_media = [](const ui::MainWindow& m,
-                                    const std::vector<ui::StoreGameItem>& items) {
-      hl::handlers::images::load_store_media(m, items);
-    };
-    services->apply_account_state = [d = ctx.store_decorations](
-                                        const ui::MainWindow& m,
-                                        const hl::core::config::LauncherConfig& config,
-                                        bool signed_in) {
-      hl::handlers::auth::apply_account_state(m, config, signed_in);
-      store::sync_decorations_user(*d, m,
-                                   signed_in && config.auth_user ? config.auth_user->id : "");
-    };
-    services->load_store_catalog =
-        store::startup_catalog_loader(ctx, std::weak_ptr<const hl::Services>(services));
+    services->pictures = std::make_shared<StorePictures>();
+    services->account = std::make_shared<DecoratedAccount>(ctx.store_decorations);
+    services->store = std::make_shared<store::CatalogLoads>(ctx, services);
     ctx.services = services;
     library::register_services(*services, ctx);
     library::register_callbacks(*main, ctx, hl::main::make_session_host(ctx));
     store::register_callbacks(*main, ctx);
     timers = hl::main::register_main_window_callbacks(*main, ctx, nullptr);
-    services->apply_account_state(*main, cfg, true);
-    services->load_store_catalog(*ctx.backend,
-                                 cfg.auth_user->owned_game_ids.value_or(std::vector<std::string>{}),
-                                 ctx.main_window);
+    services->account->apply_account_state(*main, cfg, true);
+    services->store->load_store_catalog(
+        *ctx.backend, cfg.auth_user->owned_game_ids.value_or(std::vector<std::string>{}),
+        ctx.main_window);
     ASSERT_TRUE(wait([&] { return catalog_rows() > 0; }));
   }
 
@@ -408,8 +419,7 @@ TEST_F(StoreFlows, SeeInTheLibraryShowsTheAcquiredGameSelected) {
   selected = hl::core::GameId("nebula-drift");
   start_as("alice", "alice123");
   // The library as start-up shows it once the catalog is known.
-  library::post_refresh_library_view(ctx.main_window, ctx.app_state,
-                                     services->refresh_library_view);
+  library::post_refresh_library_view(ctx.main_window, ctx.app_state, services->library);
   ASSERT_TRUE(wait([&] { return in_library("nebula-drift"); }));
   struct Case {
     const char* id;

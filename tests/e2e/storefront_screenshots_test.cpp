@@ -46,6 +46,15 @@ int main(int argc, char** argv) {
 
 namespace {
 
+// The store home's pictures through the image loaders; no other picture loads.
+struct HomePictures final : hl::PicturesService {
+  void load_store_home_media(const hl::ui::MainWindow& main,
+                             const std::vector<hl::ui::StoreGameItem>& items,
+                             const std::vector<std::string>& carousel_ids) override {
+    hl::handlers::images::load_store_home_media(main, items, carousel_ids);
+  }
+};
+
 ui::StoreGameItem game(std::string id, std::string title, std::vector<std::string> genres,
                        int price_cents, bool coming_soon = false) {
   ui::StoreGameItem g;
@@ -771,7 +780,7 @@ TEST_F(Storefront, TheDemoCatalogsPicturesOverTheLocalBackend) {
       &runtime, [](void*) { hl::handlers::images::uninstall(); });
   hl::handlers::images::set_api_base(server.base_url());
   auto services = std::make_shared<hl::Services>();
-  services->load_store_home_media = hl::handlers::images::load_store_home_media;
+  services->pictures = std::make_shared<HomePictures>();
   ctx.services = services;
 
   auto games = hl::core::store::fetch_catalog(hl::core::auth::AuthClient(server.base_url()));

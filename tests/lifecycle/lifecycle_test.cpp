@@ -96,6 +96,23 @@ struct RecordingPresence : hl::PresenceHandle {
   void send_disconnect(bool d) override { commands.push_back(d); }
 };
 
+// The account windows' openings and hidings, counted.
+struct CountedAccount final : hl::AccountService {
+  int logins = 0;
+  int login_hidden = 0;
+  bool open_login_window() override {
+    ++logins;
+    return true;
+  }
+  void hide_login_window() override { ++login_hidden; }
+};
+
+// The joins of server-hosted invitations, counted.
+struct CountedJoins final : hl::JoinService {
+  int joins = 0;
+  void join_server_game(const hl::PendingInvite&, ui::Weak<ui::MainWindow>) override { ++joins; }
+};
+
 class Shell : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -363,8 +380,8 @@ TEST_F(Shell, ASecondNoticeReplacesTheFirstAndRestartsTheCountdown) {
 
 TEST_F(Shell, PopupButtonsActOnAnInvitationOnlyWhileTheyShowOne) {
   auto timers = hl::main::register_main_window_callbacks(*main, ctx, nullptr);
-  int joins = 0;
-  services->join_server_game = [&](const hl::PendingInvite&, ui::Weak<ui::MainWindow>) { ++joins; };
+  auto joins = std::make_shared<CountedJoins>();
+  services->joins = joins;
 
   // The close button only hides the popup: the invitation and the notice stay.
   invite_notice();
@@ -393,7 +410,7 @@ TEST_F(Shell, PopupButtonsActOnAnInvitationOnlyWhileTheyShowOne) {
                              "$", true, "IR PARA BIBLIOTECA", "FECHAR");
   toast->state().raise_accept();
   EXPECT_TRUE(ctx.pending_invite_slot->has_value());
-  EXPECT_EQ(joins, 0);
+  EXPECT_EQ(joins->joins, 0);
 
   // Decline while the popup shows the invitation declines it.
   invite_notice();
@@ -609,18 +626,18 @@ TEST_F(Shell, ShowWithALaunchIdSelectsAndPlaysTheGame) {
 
 TEST_F(Shell, WithoutASessionTheLoginWindowOpensInstead) {
   init_lifecycle(true);
-  int logins = 0;
-  services->open_login_window = [&] { ++logins; };
+  auto account = std::make_shared<CountedAccount>();
+  services->account = account;
   ctx.lifecycle->restore(std::nullopt);
-  EXPECT_EQ(logins, 1);
+  EXPECT_EQ(account->logins, 1);
   EXPECT_TRUE(main->is_hidden());
 }
 
 TEST_F(Shell, ShutdownHidesPausesDownloadsAndQuitsOnce) {
   halvotest::LogCapture log;
   init_lifecycle(true);
-  int login_hidden = 0;
-  services->hide_login_window = [&] { ++login_hidden; };
+  auto account = std::make_shared<CountedAccount>();
+  services->account = account;
   hl::core::job::JobControl download;
   ctx.app_state->with([&](hl::AppStateData& d) {
     d.active_download.emplace();
@@ -632,7 +649,7 @@ TEST_F(Shell, ShutdownHidesPausesDownloadsAndQuitsOnce) {
   ctx.lifecycle->request_shutdown(lifecycle::Reason::tray_exit);
   ctx.lifecycle->request_shutdown(lifecycle::Reason::menu_exit);
   EXPECT_TRUE(main->is_hidden());
-  EXPECT_EQ(login_hidden, 1);
+  EXPECT_EQ(account->login_hidden, 1);
   EXPECT_EQ(download.stop_end(), hl::core::job::JobEnd::paused);
   const qint64 took = run_loop_until_quit();
   EXPECT_GE(took, 0);

@@ -772,7 +772,7 @@ class LibraryGameDetailHandlers : public ::testing::Test {
     ctx.services = services;
     lib::register_services(*services, ctx);
     lib::register_callbacks(main, ctx, hl::main::make_session_host(ctx));
-    services->reload_catalog(ctx.app_state, ctx.main_window);
+    services->library->reload_catalog(ctx.app_state, ctx.main_window);
     host.emplace(QStringLiteral("components/LibraryGameDetail.qml"),
                  QVariantMap{{"state", QVariant::fromValue<QObject*>(&main.state())}},
                  QSizeF(1100, 860));

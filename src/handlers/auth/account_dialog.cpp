@@ -32,19 +32,19 @@ void start_in_app_session(const LoginContext& context, calls::AuthResponse answe
   const auto weak = ctx.main_window;
   start_session_presence(ctx, config, token);
   const auto owned = answer.user.owned_game_ids.value_or(std::vector<std::string>{});
-  if (services->load_inventory && ctx.backend)
+  if (ctx.backend)
     ctx.spawn([services, backend = ctx.backend, token, weak] {
-      services->load_inventory(*backend, token, weak);
+      services->store->load_inventory(*backend, token, weak);
     });
-  if (services->load_store_catalog)
-    ctx.spawn([services, api_url, owned, weak] {
-      auto client = make_backend_client(api_url);
-      services->load_store_catalog(*client, owned, weak);
+  ctx.spawn([services, api_url, owned, weak] {
+    auto client = make_backend_client(api_url);
+    services->store->load_store_catalog(*client, owned, weak);
+  });
+  ctx.spawn([services, api_url, weak] { services->social->friends_sync(api_url, weak); });
+  if (!config.offline_mode)
+    ctx.spawn([services, api_url, token, weak] {
+      services->social->inbox_refresh(api_url, token, weak);
     });
-  if (services->friends_sync)
-    ctx.spawn([services, api_url, weak] { services->friends_sync(api_url, weak); });
-  if (!config.offline_mode && services->inbox_refresh)
-    ctx.spawn([services, api_url, token, weak] { services->inbox_refresh(api_url, token, weak); });
 
   std::optional<std::string> save_error;
   if (!saved) save_error = saved.error().chain();

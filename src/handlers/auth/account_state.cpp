@@ -110,30 +110,33 @@ void clear_inventory(const ui::MainWindow& main) {
   main.set_inventory_item_selected(false);
 }
 
+AccountServices::AccountServices(const HandlerContext& ctx, inventory::SharedInventory inventory)
+    : inbox_ctx_(ctx), inventory_(std::move(inventory)) {
+  // The services hold this object: a copy of them here would keep them alive forever.
+  inbox_ctx_.services = std::make_shared<Services>();
+}
+
+bool AccountServices::apply_account_state(const ui::MainWindow& main,
+                                          const core::config::LauncherConfig& config, bool online) {
+  handlers::auth::apply_account_state(main, config, online);
+  if (config.auth_user) return true;
+  inbox::clear_all(inbox_ctx_, main);
+  if (inventory_) {
+    std::lock_guard lock(inventory_->mutex);
+    inventory_->items.clear();
+  }
+  clear_inventory(main);
+  return true;
+}
+
 void register_services(Services& services, const HandlerContext& ctx,
                        inventory::SharedInventory inventory) {
-  HandlerContext inbox_ctx = ctx;
-  // The services hold this entry: a copy of them here would keep them alive forever.
-  inbox_ctx.services = std::make_shared<Services>();
-  services.apply_account_state = [inbox_ctx, inventory = std::move(inventory)](
-                                     const ui::MainWindow& main,
-                                     const core::config::LauncherConfig& config, bool online) {
-    apply_account_state(main, config, online);
-    if (config.auth_user) return;
-    inbox::clear_all(inbox_ctx, main);
-    if (inventory) {
-      std::lock_guard lock(inventory->mutex);
-      inventory->items.clear();
-    }
-    clear_inventory(main);
-  };
+  services.account = std::make_shared<AccountServices>(ctx, std::move(inventory));
 }
 
 void apply_account(const HandlerContext& ctx, const ui::MainWindow& main,
                    const core::config::LauncherConfig& config, bool online) {
-  if (ctx.services && ctx.services->apply_account_state)
-    ctx.services->apply_account_state(main, config, online);
-  else
+  if (!ctx.services || !ctx.services->account->apply_account_state(main, config, online))
     apply_account_state(main, config, online);
 }
 

@@ -26,10 +26,22 @@ std::string display_name_of(const std::optional<std::string>& display_name,
 // Empties the inventory grid and its selection (the sign-out family).
 void clear_inventory(const ui::MainWindow& main);
 
-// Sets services.apply_account_state: apply_account_state, and for a signed-out configuration
+// The account service's account state: apply_account_state, and for a signed-out configuration
 // (no `auth_user`) also the previous account's inbox (its store, panels and badges) and the
 // shared inventory list with its grid emptied. `ctx` gives the inbox store; its services are
 // not kept.
+class AccountServices : public AccountService {
+ public:
+  AccountServices(const HandlerContext& ctx, inventory::SharedInventory inventory);
+  bool apply_account_state(const ui::MainWindow& main, const core::config::LauncherConfig& config,
+                           bool online) override;
+
+ private:
+  HandlerContext inbox_ctx_;
+  inventory::SharedInventory inventory_;
+};
+
+// Sets services.account to an AccountServices.
 void register_services(Services& services, const HandlerContext& ctx,
                        inventory::SharedInventory inventory);
 // apply_account_state through the start-up's service when it is wired, else directly.

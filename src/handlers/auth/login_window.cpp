@@ -262,11 +262,7 @@ void spawn_remote_logout(const HandlerContext& ctx, const std::string& api_url,
 
 void start_session_presence(const HandlerContext& ctx, const core::config::LauncherConfig& config,
                             const std::string& token) {
-  if (!ctx.services->presence_start) {
-    ctx.presence_slot->clear();
-    return;
-  }
-  auto handle = ctx.services->presence_start(config.api_url, token, config.persona_status);
+  auto handle = ctx.services->social->presence_start(config.api_url, token, config.persona_status);
   if (handle && config.offline_mode) handle->send_disconnect(true);
   if (handle)
     ctx.presence_slot->set(std::move(handle));
@@ -293,26 +289,24 @@ void complete_sign_in(const LoginContext& context, const std::string& token,
   ui::post([context, config] { activate_user_session(context, config); });
 
   const auto weak = ctx.main_window;
-  if (!config.offline_mode && services->inbox_refresh)
-    ctx.spawn([services, api_url, token, weak] { services->inbox_refresh(api_url, token, weak); });
-  if (services->load_store_catalog)
-    ctx.spawn([services, api_url, owned, weak] {
-      auto client = make_backend_client(api_url);
-      services->load_store_catalog(*client, owned, weak);
+  if (!config.offline_mode)
+    ctx.spawn([services, api_url, token, weak] {
+      services->social->inbox_refresh(api_url, token, weak);
     });
-  if (services->load_inventory && ctx.backend)
+  ctx.spawn([services, api_url, owned, weak] {
+    auto client = make_backend_client(api_url);
+    services->store->load_store_catalog(*client, owned, weak);
+  });
+  if (ctx.backend)
     ctx.spawn([services, backend = ctx.backend, token, weak] {
-      services->load_inventory(*backend, token, weak);
+      services->store->load_inventory(*backend, token, weak);
     });
-  if (services->friends_sync)
-    ctx.spawn([services, api_url, weak] { services->friends_sync(api_url, weak); });
+  ctx.spawn([services, api_url, weak] { services->social->friends_sync(api_url, weak); });
 }
 
 void refresh_library_for_session(const HandlerContext& ctx, const ui::MainWindow& main) {
-  if (ctx.services->refresh_library_view) {
-    ctx.services->refresh_library_view(main, library_view(*ctx.app_state));
-  }
-  if (ctx.services->reload_catalog) ctx.services->reload_catalog(ctx.app_state, ctx.main_window);
+  ctx.services->library->refresh_library_view(main, library_view(*ctx.app_state));
+  ctx.services->library->reload_catalog(ctx.app_state, ctx.main_window);
 }
 
 void activate_user_session(const LoginContext& context,

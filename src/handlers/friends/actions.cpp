@@ -171,9 +171,7 @@ void invite_friend(const HandlerContext& ctx, const std::string& username) {
     return std::pair{d.config.auth_user ? d.config.auth_user->id : std::string(), game};
   });
   if (!running) {
-    std::optional<std::string> hosted;
-    if (ctx.services->net_bridge_current_hosting)
-      hosted = ctx.services->net_bridge_current_hosting();
+    std::optional<std::string> hosted = ctx.services->bridge->net_bridge_current_hosting();
     if (!hosted) {
       kLogger.warn("Cannot invite: not hosting any game");
       return;
@@ -220,17 +218,15 @@ void join_hosted_game(const HandlerContext& ctx, const std::string& friend_id,
     main->invoke_select_game(game_id);
   }
   ctx.spawn([ctx, friend_id, game_id, host] {
-    core::Result<std::string> address = core::fail(std::string(kNoBridgeText));
-    if (ctx.services->net_bridge_join_friend)
-      address = ctx.services->net_bridge_join_friend(friend_id, game_id);
+    core::Result<std::string> address =
+        ctx.services->bridge->net_bridge_join_friend(friend_id, game_id);
     if (!address) {
       kLogger.error("Falha ao conectar via P2P: " + address.error().message());
       show_join_failed(ctx, host, address.error().message());
       return;
     }
     ui::post([ctx, game_id, address = *address, host] {
-      if (ctx.services->join_friend_game)
-        ctx.services->join_friend_game(game_id, address, host, ctx.main_window);
+      ctx.services->joins->join_friend_game(game_id, address, host, ctx.main_window);
     });
   });
 }
@@ -302,8 +298,7 @@ void open_friends_window(const HandlerContext& ctx) {
     w.set_effective_status("online");
     w.set_persona_status("online");
   }
-  w.set_hosting_world(ctx.services->net_bridge_current_hosting &&
-                      ctx.services->net_bridge_current_hosting().has_value());
+  w.set_hosting_world(ctx.services->bridge->net_bridge_current_hosting().has_value());
   w.set_loading(true);
   w.set_status_message("");
   w.restore_window();

@@ -98,11 +98,10 @@ void accept_game_invite(const ui::Weak<ui::MainWindow>& main, const HandlerConte
     kLogger.warn("Refused a game invitation whose connect address is not usable");
     return;
   }
-  if (auto host = peer_host(*invite)) {
-    if (ctx.services->join_peer_game) ctx.services->join_peer_game(*invite, *host, main);
-  } else if (ctx.services->join_server_game) {
-    ctx.services->join_server_game(*invite, main);
-  }
+  if (auto host = peer_host(*invite))
+    ctx.services->joins->join_peer_game(*invite, *host, main);
+  else
+    ctx.services->joins->join_server_game(*invite, main);
 }
 
 void dismiss_game_invite(const ui::Weak<ui::MainWindow>& main, const HandlerContext& ctx) {

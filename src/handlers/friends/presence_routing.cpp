@@ -192,9 +192,8 @@ void route(const HandlerContext& ctx, Routing& routing, const WsServerNotificati
                        friends::show_notification_toast(*ctx.notices, main, item);
                      });
           // A purchase finished in the web shop: the wallet and the owned games change.
-          if (m.notification.kind == "purchase" && ctx.services &&
-              ctx.services->spawn_account_refresh)
-            ctx.services->spawn_account_refresh();
+          if (m.notification.kind == "purchase" && ctx.services)
+            ctx.services->store->spawn_account_refresh();
           inbox::push_notification(ctx, m.notification);
         } else if constexpr (std::is_same_v<T, incoming::Announcement>) {
           post_toast(ctx, routing, "announcement",
@@ -228,9 +227,9 @@ void handle(const HandlerContext& ctx, Routing& routing, WsServerNotification n)
   if (std::holds_alternative<incoming::FriendRequestReceived>(n) ||
       std::holds_alternative<incoming::FriendRequestAccepted>(n))
     ui::post([ctx] { friends::refresh(ctx); });
-  const auto& services = *ctx.services;
-  if (services.forward_presence_event) services.forward_presence_event(n);
-  if (services.net_bridge_handle_signal) services.net_bridge_handle_signal(n);
+  auto& bridge = *ctx.services->bridge;
+  bridge.forward_presence_event(n);
+  bridge.net_bridge_handle_signal(n);
   route(ctx, routing, n);
 }
 

@@ -42,8 +42,7 @@ void sync_effective_presence(const HandlerContext& ctx) {
       (*handle)->send_set_presence(presence);
     }
   });
-  const bool hosting = ctx.services->net_bridge_current_hosting &&
-                       ctx.services->net_bridge_current_hosting().has_value();
+  const bool hosting = ctx.services->bridge->net_bridge_current_hosting().has_value();
   ui::post([ctx, selected = in.selected, effective = presence.status, hosting] {
     if (auto main = ctx.main_window.upgrade()) {
       main->set_presence_status(effective);

@@ -277,8 +277,8 @@ void select_version(WindowEntry& e, const std::string& branch) {
   const BranchChoice choice = choose_branch(ctx_of(e), e.game_id, branch, code);
   e.window.set_current_branch(branch);
   e.window.set_betas_message(choice.message);
-  if (choice.selected && ctx_of(e).runtime != nullptr && ctx_of(e).services->refresh_selected_game)
-    ctx_of(e).services->refresh_selected_game(e.http);
+  if (choice.selected && ctx_of(e).runtime != nullptr)
+    ctx_of(e).services->library->refresh_selected_game(e.http);
 }
 
 void register_callbacks(const std::shared_ptr<WindowEntry>& entry) {

@@ -134,12 +134,14 @@ bool is_loopback_http_base(std::string_view base) {
 
 void pump_loads();
 
+// The loaders' HTTP client; each load's job holds its own copy.
+using ImageClient = core::http::Client;
+
 // Blocking pool: download, decode, then hand the result back to the UI thread, where the next
 // waiting load starts.
-void run_job(core::runtime::Runtime& runtime, core::http::Client client, LoadJob job,
+void run_job(core::runtime::Runtime& runtime, const ImageClient& client, LoadJob job,
              core_image::FetchOptions options) {
-  runtime.spawn_blocking([client = std::move(client), job = std::move(job),
-                          options = std::move(options)] {
+  runtime.spawn_blocking([client, job = std::move(job), options = std::move(options)] {
     std::optional<QImage> image;
     auto fetched = core_image::fetch(client, job.url, options);
     if (fetched) {
@@ -750,5 +752,22 @@ void load_selected_game_images(const ui::MainWindow& main) {
 }
 
 ImageMemoryCache& memory_cache() { return loader().cache; }
+
+void Pictures::load_store_media(const ui::MainWindow& main,
+                                const std::vector<ui::StoreGameItem>& items) {
+  images::load_store_media(main, items);
+}
+
+void Pictures::load_store_home_media(const ui::MainWindow& main,
+                                     const std::vector<ui::StoreGameItem>& items,
+                                     const std::vector<std::string>& carousel_ids) {
+  images::load_store_home_media(main, items, carousel_ids);
+}
+
+void Pictures::load_model_images(const ui::MainWindow& main) { images::load_model_images(main); }
+
+void Pictures::load_selected_game_images(const ui::MainWindow& main) {
+  images::load_selected_game_images(main);
+}
 
 }  // namespace halvolauncher::handlers::images

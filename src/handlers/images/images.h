@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/handler_context.h"
 #include "core/http.h"
 #include "core/runtime.h"
 #include "handlers/images/memory_cache.h"
@@ -215,6 +216,18 @@ void keep_store_pictures(const ui::StoreGameItem& before, ui::StoreGameItem& row
 // sizes of the same picture).
 void apply_store_picture(const ui::MainWindow& main, const std::string& game_id, StorePicture which,
                          const QImage& image);
+
+// The pictures service: the store's and the library's pictures through these loaders.
+class Pictures final : public PicturesService {
+ public:
+  void load_store_media(const ui::MainWindow& main,
+                        const std::vector<ui::StoreGameItem>& items) override;
+  void load_store_home_media(const ui::MainWindow& main,
+                             const std::vector<ui::StoreGameItem>& items,
+                             const std::vector<std::string>& carousel_ids) override;
+  void load_model_images(const ui::MainWindow& main) override;
+  void load_selected_game_images(const ui::MainWindow& main) override;
+};
 
 // The memory cache (tests read its bounds and size; changing its bound lets go of the rows'
 // copies of what it drops).

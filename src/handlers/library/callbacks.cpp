@@ -23,25 +23,24 @@ constexpr core::logging::Logger kLogger{kLog};
 constexpr core::logging::Logger kDownloadsLogger{"halvolauncher::handlers::downloads"};
 
 void refresh_view(const SharedLibrary& lib, const ui::MainWindow& w) {
-  auto services = lib->services.lock();
-  if (!services || !services->refresh_library_view) return;
-  services->refresh_library_view(w, library_view(*lib->state));
+  if (auto services = lib->services.lock())
+    services->library->refresh_library_view(w, library_view(*lib->state));
 }
 
 // A selection writes the changed rows and the panel only, then the selected game's pictures; the
 // whole view (with every row's pictures) is refreshed when the rows do not hold the game.
 void show_selected(const SharedLibrary& lib, const ui::MainWindow& w) {
   auto services = lib->services.lock();
-  if (!services || !services->refresh_library_view) return;
+  if (!services) return;
   const bool shown = show_selection(w, selection_view(*lib->state), lib->runtime);
   if (!shown) return refresh_view(lib, w);
   game_settings::refresh_block_reasons(lib->properties_windows, lib->state);
-  if (services->load_selected_game_images) services->load_selected_game_images(w);
+  services->pictures->load_selected_game_images(w);
 }
 
 void reload_achievements(const SharedLibrary& lib) {
-  if (auto services = lib->services.lock(); services && services->reload_achievements)
-    services->reload_achievements(lib->state, lib->main);
+  if (auto services = lib->services.lock())
+    services->library->reload_achievements(lib->state, lib->main);
 }
 
 // The end of an uninstall: the mark is cleared, the view follows the disk and, while the game is
@@ -70,17 +69,31 @@ void finish_uninstall(const SharedLibrary& lib, const std::string& id, const fs:
 
 }  // namespace
 
+LibraryServices::LibraryServices(const HandlerContext& ctx,
+                                 std::shared_ptr<PicturesService> pictures,
+                                 core::http::ClientOptions http)
+    : lib_(make_library(ctx, std::move(http))), pictures_(std::move(pictures)) {}
+
+void LibraryServices::refresh_library_view(const ui::MainWindow& main, const LibraryView& view) {
+  library::refresh_library_view(main, view, lib_->runtime);
+  pictures_->load_model_images(main);
+  // The properties windows' block reasons follow every refresh of the library's state.
+  game_settings::refresh_block_reasons(lib_->properties_windows, lib_->state);
+}
+
+void LibraryServices::reload_catalog(const SharedAppState&, ui::Weak<ui::MainWindow>) {
+  library::reload_catalog(lib_);
+}
+
+void LibraryServices::refresh_selected_game(const core::http::ClientOptions& http) {
+  auto lib = std::make_shared<Library>(*lib_);
+  lib->http = http;
+  library::refresh_selected_game(lib, false);
+}
+
 void register_services(Services& services, const HandlerContext& ctx,
                        core::http::ClientOptions http) {
-  services.refresh_library_view = [load = services.load_model_images, runtime = ctx.runtime](
-                                      const ui::MainWindow& main, const LibraryView& view) {
-    refresh_library_view(main, view, runtime);
-    if (load) load(main);
-  };
-  SharedLibrary lib = make_library(ctx, std::move(http));
-  services.reload_catalog = [lib](const SharedAppState&, const ui::Weak<ui::MainWindow>&) {
-    reload_catalog(lib);
-  };
+  services.library = std::make_shared<LibraryServices>(ctx, services.pictures, std::move(http));
 }
 
 void select_game(const SharedLibrary& lib, const std::string& game_id) {

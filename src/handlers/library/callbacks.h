@@ -1,7 +1,7 @@
 #pragma once
 
-// Start-up wiring of the library: its Services entries (the library view, the catalog reload)
-// and the main window's library and downloads callbacks.
+// Start-up wiring of the library: its service (the library view, the catalog reload, the
+// selected game's status check) and the main window's library and downloads callbacks.
 
 #include "app/handler_context.h"
 #include "core/http.h"
@@ -10,8 +10,24 @@
 
 namespace halvolauncher::handlers::library {
 
-// Sets services.refresh_library_view (the view, then the library pictures through
-// load_model_images) and services.reload_catalog. `ctx.services` must point at `services`.
+// The library's service: the view (then the library pictures through `pictures` and the
+// properties windows' block reasons), the catalog reload and the selected game's status check
+// with other HTTP settings. It holds the library's shared state, which holds the services weakly.
+class LibraryServices : public LibraryService {
+ public:
+  LibraryServices(const HandlerContext& ctx, std::shared_ptr<PicturesService> pictures,
+                  core::http::ClientOptions http = {});
+  void refresh_library_view(const ui::MainWindow& main, const LibraryView& view) override;
+  void reload_catalog(const SharedAppState& state, ui::Weak<ui::MainWindow> main) override;
+  void refresh_selected_game(const core::http::ClientOptions& http) override;
+
+ private:
+  SharedLibrary lib_;
+  std::shared_ptr<PicturesService> pictures_;
+};
+
+// Sets services.library to a LibraryServices with services.pictures. `ctx.services` must point
+// at `services`.
 void register_services(Services& services, const HandlerContext& ctx,
                        core::http::ClientOptions http = {});
 

@@ -47,9 +47,8 @@ void call_service(const Library& lib, F&& fn) {
 }
 
 void reload_achievements(const Library& lib) {
-  call_service(lib, [&](const Services& s) {
-    if (s.reload_achievements) s.reload_achievements(lib.state, lib.main);
-  });
+  call_service(lib,
+               [&](const Services& s) { s.library->reload_achievements(lib.state, lib.main); });
 }
 
 // A status check reaches the panel and the state while its game is selected and not
@@ -204,7 +203,7 @@ void reload_catalog(const SharedLibrary& lib) {
     if (catalog) {
       lib->state->with([&](AppStateData& d) { d.catalog = std::move(*catalog); });
       call_service(*lib, [&](const Services& s) {
-        post_refresh_library_view(lib->main, lib->state, s.refresh_library_view);
+        post_refresh_library_view(lib->main, lib->state, s.library);
       });
     }
     ui::post([lib] {

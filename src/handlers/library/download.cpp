@@ -92,8 +92,8 @@ void run_task(const SharedLibrary& lib, Task t) {
     auto w = lib->main.upgrade();
     if (!w) return;
     if (outcome == Outcome::finished && selected) {
-      if (auto services = lib->services.lock(); services && services->refresh_library_view)
-        services->refresh_library_view(*w, library_view(*lib->state));
+      if (auto services = lib->services.lock())
+        services->library->refresh_library_view(*w, library_view(*lib->state));
     }
     show_outcome(*w, outcome, error, selected, figures);
   });

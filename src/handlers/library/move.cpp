@@ -85,9 +85,8 @@ void show_move_result(const HandlerContext& ctx, const std::filesystem::path& de
   if (!w) return;
   w->set_move_busy(false);
   w->set_move_install_dialog_visible(false);
-  if (ctx.services->refresh_main_library_folders) ctx.services->refresh_main_library_folders();
-  if (ctx.services->refresh_library_view)
-    ctx.services->refresh_library_view(*w, library_view(*ctx.app_state));
+  ctx.services->library->refresh_main_library_folders();
+  ctx.services->library->refresh_library_view(*w, library_view(*ctx.app_state));
   using notices::NoticeKind;
   if (error)
     notices::show_notification(*ctx.notices, *w, "Falha ao Mover Jogo", failure_text(*error), "",

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "app/handler_context.h"
 #include "base/text.h"
 #include "core/config/library.h"
 #include "core/config/store.h"
@@ -322,12 +323,10 @@ bool show_selection(const ui::MainWindow& main, const LibraryView& data,
   return true;
 }
 
-void post_refresh_library_view(
-    const ui::Weak<ui::MainWindow>& main, const SharedAppState& state,
-    std::function<void(const ui::MainWindow&, const LibraryView&)> refresh) {
-  if (!refresh) return;
-  ui::post_to(main, [state, refresh = std::move(refresh)](const ui::MainWindow& w) {
-    refresh(w, library_view(*state));
+void post_refresh_library_view(const ui::Weak<ui::MainWindow>& main, const SharedAppState& state,
+                               std::shared_ptr<LibraryService> library) {
+  ui::post_to(main, [state, library = std::move(library)](const ui::MainWindow& w) {
+    library->refresh_library_view(w, library_view(*state));
   });
 }
 

@@ -5,6 +5,7 @@
 // thread only.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "app/app_state.h"
@@ -12,6 +13,10 @@
 #include "core/runtime.h"
 #include "ui/post.h"
 #include "ui/windows/main_window.h"
+
+namespace halvolauncher {
+class LibraryService;
+}
 
 namespace halvolauncher::handlers::library {
 
@@ -46,10 +51,9 @@ void refresh_library_view(const ui::MainWindow& main, const LibraryView& view,
 bool show_selection(const ui::MainWindow& main, const LibraryView& view,
                     core::runtime::Runtime* runtime = nullptr);
 
-// Posted form: copies the view out of the state and runs `refresh` (the Services entry) with it.
-void post_refresh_library_view(
-    const ui::Weak<ui::MainWindow>& main, const SharedAppState& state,
-    std::function<void(const ui::MainWindow&, const LibraryView&)> refresh);
+// Posted form: copies the view out of the state and hands it to the library service.
+void post_refresh_library_view(const ui::Weak<ui::MainWindow>& main, const SharedAppState& state,
+                               std::shared_ptr<LibraryService> library);
 
 // The selected game's action button: one label and kind per button, written only through
 // show_action.

@@ -26,9 +26,7 @@ void refresh(const HandlerContext& ctx, const std::string& api_url, const std::s
   save_config(ctx, config);
   const auto services = ctx.services;
   ui::post_to(ctx.main_window, [services, config](const ui::MainWindow& w) {
-    if (services->apply_account_state)
-      services->apply_account_state(w, config, !config.offline_mode);
-    else
+    if (!services->account->apply_account_state(w, config, !config.offline_mode))
       auth::apply_account_state(w, config, !config.offline_mode);
   });
 
@@ -38,8 +36,7 @@ void refresh(const HandlerContext& ctx, const std::string& api_url, const std::s
     });
   }
 
-  if (services->load_inventory && ctx.backend)
-    services->load_inventory(*ctx.backend, token, ctx.main_window);
+  if (ctx.backend) services->store->load_inventory(*ctx.backend, token, ctx.main_window);
 }
 
 }  // namespace

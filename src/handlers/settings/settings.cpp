@@ -311,8 +311,7 @@ void save_settings(const HandlerContext& ctx, SaveRequest request) {
                                      NoticeKind::error, notices::kLauncherIcon);
         }
       }
-      if (ctx.services && ctx.services->reload_catalog)
-        ctx.services->reload_catalog(ctx.app_state, ctx.main_window);
+      if (ctx.services) ctx.services->library->reload_catalog(ctx.app_state, ctx.main_window);
     });
   });
 }

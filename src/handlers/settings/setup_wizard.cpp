@@ -208,12 +208,12 @@ void finish_setup(const HandlerContext& ctx, bool launch) {
   kLogger.info(std::string("Launching HalvoLauncher window (is_logged_in=") +
                (signed_in ? "true" : "false") + ")...");
   const Services* services = ctx.services.get();
-  if (!signed_in && services && services->open_login_window) {
-    services->open_login_window();
+  const bool login_opened = !signed_in && services && services->account->open_login_window();
+  if (login_opened) {
+    // Signed out: the login window comes first.
   } else if (auto main = ctx.main_window.upgrade()) {
     main->set_logged_in(signed_in);
-    if (services && services->apply_account_state)
-      services->apply_account_state(*main, saved, signed_in);
+    if (services) services->account->apply_account_state(*main, saved, signed_in);
     main->restore_window();
     main->show();
     if (main->is_hidden())
@@ -224,8 +224,7 @@ void finish_setup(const HandlerContext& ctx, bool launch) {
   if (ctx.settings_windows->wizard.get()) {
     if (auto* timer = hide_timer(ctx)) timer->start();
   }
-  if (services && services->reload_catalog)
-    services->reload_catalog(ctx.app_state, ctx.main_window);
+  if (services) services->library->reload_catalog(ctx.app_state, ctx.main_window);
 }
 
 void cancel_setup(const HandlerContext& ctx) {

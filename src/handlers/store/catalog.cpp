@@ -79,22 +79,24 @@ bool catalog_filter_matches(const CatalogFilter& filter, const ui::StoreGameItem
   return true;
 }
 
-std::function<void(const BackendClient&, std::vector<std::string>, ui::Weak<ui::MainWindow>)>
-startup_catalog_loader(const HandlerContext& base, std::weak_ptr<const Services> services) {
-  return
-      [state = base.app_state, runtime = base.runtime, backend = base.backend,
-       filter = base.catalog_filter, decorations = base.store_decorations,
-       services = std::move(services)](const BackendClient& client, std::vector<std::string> owned,
-                                       ui::Weak<ui::MainWindow> main) {
-        HandlerContext ctx;
-        ctx.app_state = state;
-        ctx.runtime = runtime;
-        ctx.backend = backend;
-        ctx.catalog_filter = filter;
-        ctx.store_decorations = decorations;
-        if (auto s = services.lock()) ctx.services = s;
-        load_catalog(ctx, client, std::move(owned), main, next_load_number());
-      };
+CatalogLoads::CatalogLoads(const HandlerContext& base, std::weak_ptr<const Services> services)
+    : state_(base.app_state),
+      runtime_(base.runtime),
+      backend_(base.backend),
+      filter_(base.catalog_filter),
+      decorations_(base.store_decorations),
+      services_(std::move(services)) {}
+
+void CatalogLoads::load_store_catalog(const BackendClient& client, std::vector<std::string> owned,
+                                      ui::Weak<ui::MainWindow> main) {
+  HandlerContext ctx;
+  ctx.app_state = state_;
+  ctx.runtime = runtime_;
+  ctx.backend = backend_;
+  ctx.catalog_filter = filter_;
+  ctx.store_decorations = decorations_;
+  if (auto s = services_.lock()) ctx.services = s;
+  load_catalog(ctx, client, std::move(owned), main, next_load_number());
 }
 
 void apply_store_filter(const ui::MainWindow& main, const HandlerContext& ctx) {
@@ -179,16 +181,15 @@ void install_catalog(const ui::MainWindow& main, const HandlerContext& ctx,
   models.filtered->refilter();
 
   // Pictures: after this step returns, for the rows as installed, only those the home shows.
-  const auto media = ctx.services ? ctx.services->load_store_home_media : nullptr;
-  if (media) {
-    QTimer::singleShot(0, [media, weak = main.as_weak()] {
+  if (ctx.services) {
+    QTimer::singleShot(0, [pictures = ctx.services->pictures, weak = main.as_weak()] {
       auto w = weak.upgrade();
       if (!w) return;
       auto* model = dynamic_cast<StoreModel*>(w->get_store_games());
       if (!model) return;
       std::vector<std::string> carousel_ids;
       for (std::size_t row : carousel_rows(*model)) carousel_ids.push_back(model->at(row).id);
-      media(*w, model->rows(), carousel_ids);
+      pictures->load_store_home_media(*w, model->rows(), carousel_ids);
     });
   }
 

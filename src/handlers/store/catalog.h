@@ -62,11 +62,23 @@ std::uint64_t next_load_number();
 void load_catalog(const HandlerContext& ctx, const BackendClient& client,
                   std::vector<std::string> owned_ids, ui::Weak<ui::MainWindow> main,
                   std::uint64_t number);
-// The catalog load of start-up and session activation (Services::load_store_catalog): each call
-// runs load_catalog with a new load number on a context of the state, runtime, backend, store
-// filter and decorations of `ctx`, and the services while they live.
-std::function<void(const BackendClient&, std::vector<std::string>, ui::Weak<ui::MainWindow>)>
-startup_catalog_loader(const HandlerContext& ctx, std::weak_ptr<const Services> services);
+// The catalog load of start-up and session activation (StoreService::load_store_catalog): each
+// call runs load_catalog with a new load number on a context of the state, runtime, backend,
+// store filter and decorations of `ctx`, and the services while they live.
+class CatalogLoads : public StoreService {
+ public:
+  CatalogLoads(const HandlerContext& ctx, std::weak_ptr<const Services> services);
+  void load_store_catalog(const BackendClient& client, std::vector<std::string> owned_ids,
+                          ui::Weak<ui::MainWindow> main) override;
+
+ private:
+  SharedAppState state_;
+  core::runtime::Runtime* runtime_;
+  std::shared_ptr<BackendClient> backend_;
+  std::shared_ptr<CatalogFilter> filter_;
+  std::shared_ptr<Decorations> decorations_;
+  std::weak_ptr<const Services> services_;
+};
 // The owned game ids of the signed-in user in the AppState (empty when none).
 std::vector<std::string> owned_game_ids(const HandlerContext& ctx);
 // Opening the store page: spawns a load with the store client and the owned ids.

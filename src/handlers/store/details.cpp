@@ -121,7 +121,7 @@ void apply_store_game_row(const ui::MainWindow& main, const HandlerContext& ctx,
   // decorations but not in the row, which was decorated when the details arrived.
   redecorate_record(*ctx.store_decorations, shown);
   main.set_store_game(shown);
-  if (ctx.services->load_store_media) ctx.services->load_store_media(main, {row});
+  ctx.services->pictures->load_store_media(main, {row});
 }
 
 void show_store_game_failure(const ui::MainWindow& main, const HandlerContext& ctx,

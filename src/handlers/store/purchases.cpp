@@ -27,9 +27,8 @@ std::vector<std::string> owned_ids(const core::auth::AuthUserInfo& user) {
 // catalog load keeps the rows as they are.
 void reload_store_rows(const HandlerContext& ctx, const std::string& api_url,
                        std::vector<std::string> owned) {
-  if (!ctx.services->load_store_catalog) return;
   auto client = make_backend_client(api_url);
-  ctx.services->load_store_catalog(*client, std::move(owned), ctx.main_window);
+  ctx.services->store->load_store_catalog(*client, std::move(owned), ctx.main_window);
 }
 
 // Stores the user as the signed-in account and saves; the configuration as it then is.
@@ -44,8 +43,7 @@ core::config::LauncherConfig store_user(const HandlerContext& ctx,
 }
 
 void refresh_library(const ui::MainWindow& main, const HandlerContext& ctx) {
-  if (!ctx.services->refresh_library_view) return;
-  ctx.services->refresh_library_view(main, library_view(*ctx.app_state));
+  ctx.services->library->refresh_library_view(main, library_view(*ctx.app_state));
 }
 
 }  // namespace

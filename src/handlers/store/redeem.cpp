@@ -52,9 +52,9 @@ void redeem_and_refresh(const HandlerContext& ctx, const std::string& token,
   ui::post_to(ctx.main_window, [ctx, result, config](const ui::MainWindow& w) {
     apply_redeem_result(w, ctx, result, config);
   });
-  if (config && ctx.services->load_store_catalog) {
+  if (config) {
     auto client = make_backend_client(api_url);
-    ctx.services->load_store_catalog(*client, std::move(owned), ctx.main_window);
+    ctx.services->store->load_store_catalog(*client, std::move(owned), ctx.main_window);
   }
 }
 
@@ -70,8 +70,7 @@ void apply_redeem_result(const ui::MainWindow& main, const HandlerContext& ctx,
   main.set_redeem_success_text(calls::redeem_success_text(*result));
   if (config) {
     auth::apply_account_state(main, *config, true);
-    if (ctx.services->refresh_library_view)
-      ctx.services->refresh_library_view(main, library_view(*ctx.app_state));
+    ctx.services->library->refresh_library_view(main, library_view(*ctx.app_state));
   }
   kLogger.info("Código resgatado (" + result->kind + ")");
 }

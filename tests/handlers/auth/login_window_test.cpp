@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/launcher_services.h"
 #include "app/social_wiring.h"
 #include "auth_test_support.h"
 #include "core/auth/calls.h"
@@ -107,14 +108,9 @@ TEST_F(LoginWindowHandlers, ASignInStartsTheAccountsLoads) {
   auto services = std::make_shared<hl::Services>();
   context.handlers.services = services;
   hl::main::register_social_services(*services, context.handlers, *runtime);
-  services->load_store_catalog =
-      hl::handlers::store::startup_catalog_loader(context.handlers, services);
   auto inventory = std::make_shared<hl::handlers::inventory::InventoryState>();
-  services->load_inventory = [inventory](const hl::BackendClient& client, const std::string& token,
-                                         hl::ui::Weak<hl::ui::MainWindow> to) {
-    hl::handlers::inventory::load_into_window(hl::core::auth::AuthClient(client.base_url), token,
-                                              inventory, std::move(to));
-  };
+  services->store =
+      std::make_shared<hl::main::LauncherStore>(context.handlers, services, inventory);
   const struct {
     bool offline;
     std::vector<std::string> authorised;  // each fetched with the session's token

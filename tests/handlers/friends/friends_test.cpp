@@ -305,7 +305,9 @@ TEST_F(Friends, InvitationsNeedAGameAndAConnection) {
   EXPECT_NE(log.text().find("Cannot invite: not hosting any game"), std::string::npos);
   EXPECT_FALSE(main->get_notice_visible());
   // Hosting "stonewake" without a presence connection: nothing sent, no notice.
-  services->net_bridge_current_hosting = [] { return std::optional<std::string>("stonewake"); };
+  auto bridge = std::make_shared<TestBridge>();
+  bridge->hosting = "stonewake";
+  services->bridge = bridge;
   friends::invite_friend(ctx, "bruno");
   EXPECT_FALSE(main->get_notice_visible());
   // With the connection: bruno receives the invitation, the notice confirms it.

@@ -48,6 +48,19 @@ TEST(PeerHost, ConnectStrings) {
   for (const auto& c : cases) EXPECT_EQ(friends::peer_host(invite(c.connect)), c.host) << c.connect;
 }
 
+// The joins an accepted invitation starts, as "<kind> <game> <address>" lines.
+struct RecordedJoins final : hl::JoinService {
+  explicit RecordedJoins(std::vector<std::string>& joins) : joins(&joins) {}
+  void join_peer_game(const hl::PendingInvite& i, const std::string& host,
+                      ui::Weak<ui::MainWindow>) override {
+    joins->push_back("peer " + i.game_id.str() + " " + host);
+  }
+  void join_server_game(const hl::PendingInvite& i, ui::Weak<ui::MainWindow>) override {
+    joins->push_back("server " + i.game_id.str() + " " + i.connect_string);
+  }
+  std::vector<std::string>* joins;
+};
+
 class Invites : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -57,13 +70,7 @@ class Invites : public ::testing::Test {
     cfg.install_dir = library.path();
     cfg.library_folders = {hl::core::config::LibraryFolder{library.path(), "Biblioteca", true}};
     ctx.app_state = hl::make_app_state(cfg, {}, GameId("a"));
-    services->join_peer_game = [this](const hl::PendingInvite& i, const std::string& host,
-                                      ui::Weak<ui::MainWindow>) {
-      joins.push_back("peer " + i.game_id.str() + " " + host);
-    };
-    services->join_server_game = [this](const hl::PendingInvite& i, ui::Weak<ui::MainWindow>) {
-      joins.push_back("server " + i.game_id.str() + " " + i.connect_string);
-    };
+    services->joins = std::make_shared<RecordedJoins>(joins);
     ctx.services = services;
   }
   void show_invite(const hl::PendingInvite& pending) {

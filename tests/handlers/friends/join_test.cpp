@@ -137,7 +137,7 @@ class Join : public Social {
         *services, runtime, ctx.lifecycle, ctx.notices, server_slot, bridge,
         [c = ctx] { hl::handlers::friends::sync_effective_presence(c); });
     start_presence();
-    services->net_bridge_init(ctx.app_state, ctx.presence_slot);
+    services->bridge->net_bridge_init(ctx.app_state, ctx.presence_slot);
     session_host = hl::main::make_session_host(ctx);
     hl::main::register_sdk_session(*services, ctx, session_host, server_slot, bridge);
     hl::handlers::library::register_services(*services, ctx);
@@ -149,7 +149,7 @@ class Join : public Social {
     }));
     // Start-up's friends sync: until it has loaded, presence from others (the bridge's signals
     // too) is ignored.
-    services->friends_sync(server.base_url(), main->as_weak());
+    services->social->friends_sync(server.base_url(), main->as_weak());
     ASSERT_TRUE(settle_until([&] { return ctx.friends->snapshot_loaded(); }));
   }
 

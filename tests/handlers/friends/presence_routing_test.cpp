@@ -40,6 +40,15 @@ class PostCounter : public QObject {
   int posts_ = 0;
 };
 
+// The account re-read after a purchase, with the fixture's context.
+struct AccountRefresh final : hl::StoreService {
+  explicit AccountRefresh(const hl::HandlerContext& ctx) : ctx(&ctx) {}
+  void spawn_account_refresh() override {
+    halvolauncher::handlers::store::spawn_account_refresh(*ctx);
+  }
+  const hl::HandlerContext* ctx;
+};
+
 class PresenceRouting : public Social {
  protected:
   void connect_alice() {
@@ -121,9 +130,7 @@ TEST_F(PresenceRouting, FloodsReachTheUiThreadCoalescedAndTheLogCounted) {
 // the launcher asks for the account again and the new game becomes owned. A comment notification
 // refreshes nothing.
 TEST_F(PresenceRouting, PurchaseNotificationRefreshesTheAccount) {
-  services->spawn_account_refresh = [this] {
-    halvolauncher::handlers::store::spawn_account_refresh(ctx);
-  };
+  services->store = std::make_shared<AccountRefresh>(ctx);
   connect_alice();
   const auto owned = [&] {
     return ctx.app_state->with([](hl::AppStateData& d) {

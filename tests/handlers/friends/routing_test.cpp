@@ -170,12 +170,14 @@ TEST_F(Routing, OwnPresenceAndForeignInputByDirectCalls) {
   EXPECT_NE(log.text().find("game invite"), std::string::npos) << log.text();
   // The SDK server and the bridge see every accepted notification, in order.
   std::vector<std::string> seen;
-  services->forward_presence_event = [&](const core::presence::WsServerNotification& n) {
+  auto bridge = std::make_shared<TestBridge>();
+  bridge->forwarded = [&](const core::presence::WsServerNotification& n) {
     seen.push_back("sdk " + std::to_string(n.index()));
   };
-  services->net_bridge_handle_signal = [&](const core::presence::WsServerNotification& n) {
+  bridge->signalled = [&](const core::presence::WsServerNotification& n) {
     seen.push_back("bridge " + std::to_string(n.index()));
   };
+  services->bridge = bridge;
   handler(incoming::Pong{});
   handler(incoming::P2pSignal{"x", "", "s", nullptr});  // a stranger's signal: dropped
   EXPECT_EQ(seen, (std::vector<std::string>{"sdk 10", "bridge 10"}));

@@ -6,6 +6,7 @@
 // WebSocket API.
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,6 +63,22 @@ struct OtherUser {
   std::string token;
   halvotest::NotificationSink& sink;
   std::optional<core::presence::PresenceHandle> presence;
+};
+
+// The bridge's side of the presence routing, handed to the test's functions, and the game it
+// says it hosts.
+struct TestBridge final : hl::BridgeService {
+  using Seen = std::function<void(const core::presence::WsServerNotification&)>;
+  Seen forwarded;
+  Seen signalled;
+  std::optional<std::string> hosting;
+  void forward_presence_event(const core::presence::WsServerNotification& n) override {
+    if (forwarded) forwarded(n);
+  }
+  void net_bridge_handle_signal(const core::presence::WsServerNotification& n) override {
+    if (signalled) signalled(n);
+  }
+  std::optional<std::string> net_bridge_current_hosting() override { return hosting; }
 };
 
 class Social : public ::testing::Test {
@@ -137,7 +154,7 @@ class Social : public ::testing::Test {
   // The launcher's own presence connection, routed by the launcher's handler.
   void start_presence(const std::string& status = "online") {
     hl::main::register_social_services(*services, ctx, runtime, fast());
-    ctx.presence_slot->set(services->presence_start(server.base_url(), token, status));
+    ctx.presence_slot->set(services->social->presence_start(server.base_url(), token, status));
   }
   static core::presence::Settings fast() {
     core::presence::Settings s;

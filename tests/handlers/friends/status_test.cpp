@@ -23,12 +23,14 @@ TEST_F(Status, ChoicesAsAFriendSeesThem) {
   // The server's echoes of alice's own status, as her connection receives them.
   std::mutex mutex;
   std::vector<std::string> echoes;
-  services->forward_presence_event = [&](const core::presence::WsServerNotification& n) {
+  auto bridge = std::make_shared<TestBridge>();
+  bridge->forwarded = [&](const core::presence::WsServerNotification& n) {
     if (auto* u = std::get_if<incoming::PresenceUpdate>(&n); u && u->user_id == kAlice) {
       std::lock_guard lock(mutex);
       echoes.push_back(u->status);
     }
   };
+  services->bridge = bridge;
   const auto echoed = [&](const std::string& status) {
     std::lock_guard lock(mutex);
     return std::find(echoes.begin(), echoes.end(), status) != echoes.end();

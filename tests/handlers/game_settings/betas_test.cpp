@@ -178,7 +178,7 @@ TEST_P(BetaChoice, TheChosenBetaKeepsItsCodeAndTheLibraryOffersItsBuild) {
   EXPECT_EQ(mode & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
 
   // The library's check asks for the branch with its code and offers the branch's build.
-  services->reload_catalog(ctx.app_state, ctx.main_window);
+  services->library->reload_catalog(ctx.app_state, ctx.main_window);
   ASSERT_TRUE(halvotest::ui::wait_until(
       [&] { return main.state().game_action_label().startsWith("INSTALAR ("); }, 30000))
       << main.state().game_status_message().toStdString();

@@ -51,6 +51,17 @@ std::string noise_text(std::size_t n, unsigned seed) {
 
 std::string str(const QString& s) { return s.toStdString(); }
 
+// The library as start-up wires it, with the settings' library folders.
+class LibraryWithFolders final : public library::LibraryServices {
+ public:
+  explicit LibraryWithFolders(const hl::HandlerContext& ctx, const hl::Services& services)
+      : LibraryServices(ctx, services.pictures), ctx_(&ctx) {}
+  void refresh_main_library_folders() override { settings::refresh_storage_view(*ctx_); }
+
+ private:
+  const hl::HandlerContext* ctx_;
+};
+
 class DownloadsAndMove : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -103,11 +114,10 @@ class DownloadsAndMove : public ::testing::Test {
     ctx.runtime = &runtime;
     ctx.config_store = core::config::store_from_environment();
     ctx.services = services;
-    library::register_services(*services, ctx);
-    services->refresh_main_library_folders = [c = &ctx] { settings::refresh_storage_view(*c); };
+    services->library = std::make_shared<LibraryWithFolders>(ctx, *services);
     library::register_callbacks(*main, ctx, hl::main::make_session_host(ctx));
     settings::register_callbacks(*main, ctx);
-    services->reload_catalog(ctx.app_state, ctx.main_window);
+    services->library->reload_catalog(ctx.app_state, ctx.main_window);
   }
 
   QQuickItem* loaded(const char* loader) {

@@ -178,7 +178,7 @@ class LibraryContent : public ::testing::Test {
     ctx.services = services;
     library::register_services(*services, ctx);
     library::register_callbacks(main, ctx, hl::main::make_session_host(ctx));
-    services->reload_catalog(ctx.app_state, ctx.main_window);
+    services->library->reload_catalog(ctx.app_state, ctx.main_window);
   }
 
   std::string title() const { return str(main.state().game_status_title()); }
@@ -318,7 +318,7 @@ TEST_F(LibraryContent, TheStatusCheckShowsWhatTheBackendAnswers) {
     auto own_services = std::make_shared<hl::Services>();
     one.services = own_services;
     library::register_services(*own_services, one);
-    own_services->reload_catalog(one.app_state, one.main_window);
+    own_services->library->reload_catalog(one.app_state, one.main_window);
     auto shown = [&] {
       return str(fresh.state().game_status_title()) + "|" +
              str(fresh.state().game_status_message()) + "|" +
@@ -842,7 +842,7 @@ TEST_F(LibraryContent, ARestartResumesWhatStagingHoldsFetchingEachObjectOnce) {
   library::register_services(*again_services, again);
   library::register_callbacks(fresh, again, hl::main::make_session_host(again));
   server().clear_requests();
-  again_services->reload_catalog(again.app_state, again.main_window);
+  again_services->library->reload_catalog(again.app_state, again.main_window);
   auto fresh_label = [&] { return str(fresh.state().game_action_label()); };
   ASSERT_TRUE(wait_for([&] { return fresh_label().rfind("RETOMAR (", 0) == 0; })) << fresh_label();
   EXPECT_EQ(fresh_label(), "RETOMAR (" + core::text::format_size(to_fetch - staged_bytes) + ")");
@@ -1054,7 +1054,7 @@ TEST_F(LibraryContent, AFailedCatalogFetchKeepsTheCatalogAndStillChecksTheGame) 
     auto own_services = std::make_shared<hl::Services>();
     one.services = own_services;
     library::register_services(*own_services, one);
-    own_services->reload_catalog(one.app_state, one.main_window);
+    own_services->library->reload_catalog(one.app_state, one.main_window);
     // The status check of the selected game runs all the same, on the catalog already held.
     EXPECT_TRUE(wait_for([&] { return requests_to(std::string("/api/content/") + kLocked) > 0; }));
     one.app_state->with([](hl::AppStateData& d) {

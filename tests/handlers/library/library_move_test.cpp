@@ -27,6 +27,16 @@ namespace {
 
 std::string str(const QString& s) { return s.toStdString(); }
 
+// The library's view and folder refreshes, counted.
+struct CountedLibrary final : hl::LibraryService {
+  int refreshed = 0;
+  int folders_refreshed = 0;
+  void refresh_library_view(const hl::ui::MainWindow&, const hl::LibraryView&) override {
+    ++refreshed;
+  }
+  void refresh_main_library_folders() override { ++folders_refreshed; }
+};
+
 class LibraryMove : public ::testing::Test {
  protected:
   halvotest::TempHome home;
@@ -205,13 +215,9 @@ TEST_F(LibraryMove, AnOldFolderThatCannotBeDeletedFailsTheMoveAfterTheCopy) {
 
 TEST_F(LibraryMove, TheResultClosesTheDialogAndShowsTheOutcome) {
   wire({{first, "Principal", true}, {second, "Disco B", false}});
-  int refreshed = 0;
-  int folders_refreshed = 0;
   auto services = std::make_shared<hl::Services>();
-  services->refresh_main_library_folders = [&] { ++folders_refreshed; };
-  services->refresh_library_view = [&](const hl::ui::MainWindow&, const hl::LibraryView&) {
-    ++refreshed;
-  };
+  auto counted = std::make_shared<CountedLibrary>();
+  services->library = counted;
   ctx.services = services;
   struct Case {
     std::optional<core::Error> error;
@@ -238,8 +244,8 @@ TEST_F(LibraryMove, TheResultClosesTheDialogAndShowsTheOutcome) {
     EXPECT_EQ(str(s.notice_message()), c.message);
     EXPECT_EQ(str(s.notice_icon()), "H");
   }
-  EXPECT_EQ(refreshed, 4);
-  EXPECT_EQ(folders_refreshed, 4);
+  EXPECT_EQ(counted->refreshed, 4);
+  EXPECT_EQ(counted->folders_refreshed, 4);
 }
 
 }  // namespace

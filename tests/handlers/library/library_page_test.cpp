@@ -81,7 +81,7 @@ class LibraryScreen : public ::testing::Test {
     library::register_services(*services, ctx);
     library::register_callbacks(*main, ctx, hl::main::make_session_host(ctx));
     timers = hl::main::register_main_window_callbacks(*main, ctx, nullptr);
-    services->reload_catalog(ctx.app_state, ctx.main_window);
+    services->library->reload_catalog(ctx.app_state, ctx.main_window);
   }
   const halvotest::DevServer& server() const { return server_->server(); }
   QQuickItem* item(const std::string& name) const {

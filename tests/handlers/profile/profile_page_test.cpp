@@ -25,12 +25,7 @@ class ProfilePageLoad : public ::testing::Test, public AuthBench {
   void SetUp() override {
     HALVO_REQUIRE_KEYRING();
     auto services = std::make_shared<hl::Services>(*context.handlers.services);
-    services->load_inventory = [inv = inventory](const hl::BackendClient& client,
-                                                 const std::string& token,
-                                                 hl::ui::Weak<hl::ui::MainWindow> w) {
-      hl::handlers::inventory::load_into_window(hl::core::auth::AuthClient(client.base_url), token,
-                                                inv, std::move(w));
-    };
+    services->store = std::make_shared<hl::handlers::inventory::InventoryLoads>(inventory);
     context.handlers.services = services;
     timers = hl::main::register_main_window_callbacks(main, context.handlers, nullptr);
   }

@@ -50,6 +50,15 @@ core::content::GameCatalog catalog() {
   return c;
 }
 
+// The catalog reloads, as the server address each one reads.
+struct RecordedReloads final : hl::LibraryService {
+  explicit RecordedReloads(std::vector<std::string>& reloads) : reloads(&reloads) {}
+  void reload_catalog(const hl::SharedAppState& s, ui::Weak<ui::MainWindow>) override {
+    reloads->push_back(s->with([](hl::AppStateData& d) { return d.config.server_url; }));
+  }
+  std::vector<std::string>* reloads;
+};
+
 class Settings : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -65,9 +74,7 @@ class Settings : public ::testing::Test {
     ctx.config_store.secrets = std::make_shared<core::secrets::Secrets>(nullptr, true);
     ctx.main_window = main->as_weak();
     ctx.runtime = &runtime;
-    services->reload_catalog = [this](const hl::SharedAppState& s, ui::Weak<ui::MainWindow>) {
-      reloads.push_back(s->with([](hl::AppStateData& d) { return d.config.server_url; }));
-    };
+    services->library = std::make_shared<RecordedReloads>(reloads);
     ctx.services = services;
     QDesktopServices::setUrlHandler("file", &files, "open");
   }

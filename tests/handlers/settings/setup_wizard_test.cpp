@@ -34,6 +34,16 @@ int main(int argc, char** argv) { return h::run_ui_tests(argc, argv); }
 
 namespace {
 
+// The login window's openings go to `opened`.
+struct LoginOpener final : hl::AccountService {
+  explicit LoginOpener(std::function<void()> opened) : opened(std::move(opened)) {}
+  bool open_login_window() override {
+    opened();
+    return true;
+  }
+  std::function<void()> opened;
+};
+
 class Wizard : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -49,7 +59,7 @@ class Wizard : public ::testing::Test {
     ctx.main_window = main->as_weak();
     ctx.runtime = &runtime;
     ctx.lifecycle = std::make_shared<lifecycle::Lifecycle>();
-    services->open_login_window = [this] { ++login_windows; };
+    services->account = std::make_shared<LoginOpener>([this] { ++login_windows; });
     ctx.services = services;
     fs::create_directories(home.home() / "Desktop");
   }
@@ -210,11 +220,11 @@ TEST_F(Wizard, FinishAndCancel) {
 // single-shot timer that hides the wizard; the wizard shown again before it fires stays shown.
 TEST_F(Wizard, ConcluirSchedulesTheHideAfterTheNextWindowIsShown) {
   std::vector<bool> timer_running_at_show;
-  services->open_login_window = [&] {
+  services->account = std::make_shared<LoginOpener>([&] {
     ++login_windows;
     const QTimer* timer = settings::setup_wizard_hide_timer(ctx);
     timer_running_at_show.push_back(timer != nullptr && timer->isActive());
-  };
+  });
   settings::show_setup_wizard(ctx, false);
   auto w = wizard();
   for (int round = 0; round < 2; ++round) {

@@ -31,15 +31,22 @@ nlohmann::json game_json(const std::string& id, const std::string& title, int ce
           {"supports_linux", true}};
 }
 
+// The store rows whose pictures are asked for, by id.
+struct RecordedMedia final : hl::PicturesService {
+  explicit RecordedMedia(std::vector<std::string>& requests) : requests(&requests) {}
+  void load_store_media(const hl::ui::MainWindow&,
+                        const std::vector<hl::ui::StoreGameItem>& items) override {
+    for (const auto& i : items) requests->push_back(i.id);
+  }
+  std::vector<std::string>* requests;
+};
+
 class Details : public ::testing::Test, public halvotest::store::StoreBench {
  protected:
   void SetUp() override {
     HALVO_REQUIRE_KEYRING();
     auto services = std::make_shared<hl::Services>(*ctx.services);
-    services->load_store_media = [this](const hl::ui::MainWindow&,
-                                        const std::vector<hl::ui::StoreGameItem>& items) {
-      for (const auto& i : items) media_requests.push_back(i.id);
-    };
+    services->pictures = std::make_shared<RecordedMedia>(media_requests);
     ctx.services = services;
     auto rows = std::make_shared<hl::ui::RowModel<hl::ui::StoreGameItem>>();
     hl::ui::StoreGameItem row;

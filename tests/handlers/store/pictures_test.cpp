@@ -64,11 +64,7 @@ class StorePictures : public ::testing::Test {
     store::set_decorations(*ctx.store_decorations, std::nullopt);
     ctx.app_state = hl::make_app_state({}, {}, hl::core::GameId("x"));
     auto services = std::make_shared<hl::Services>();
-    services->load_store_media = [](const hl::ui::MainWindow& m,
-                                    const std::vector<StoreGameItem>& items) {
-      images::load_store_media(m, items);
-    };
-    services->load_store_home_media = images::load_store_home_media;
+    services->pictures = std::make_shared<images::Pictures>();
     ctx.services = services;
     store::register_callbacks(main, ctx);
     server_->clear_requests();

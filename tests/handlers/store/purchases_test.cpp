@@ -24,6 +24,21 @@ int main(int argc, char** argv) { return halvotest::ui::run_ui_tests(argc, argv)
 
 namespace {
 
+// A catalog install that takes the AppState lock on the UI thread, then sets `installed`.
+struct LockingCatalogInstall final : hl::StoreService {
+  LockingCatalogInstall(hl::SharedAppState state, bool& installed)
+      : state(std::move(state)), installed(&installed) {}
+  void load_store_catalog(const hl::BackendClient&, std::vector<std::string>,
+                          hl::ui::Weak<hl::ui::MainWindow> weak) override {
+    hl::ui::post_to(weak, [state = state, installed = installed](const hl::ui::MainWindow&) {
+      std::lock_guard lock(state->mutex);
+      *installed = true;
+    });
+  }
+  hl::SharedAppState state;
+  bool* installed;
+};
+
 class Purchases : public ::testing::Test, public halvotest::store::StoreBench {
  protected:
   void SetUp() override {
@@ -152,14 +167,7 @@ TEST_F(Purchases, TheRowsAreRebuiltWithoutHoldingTheStateLock) {
   sign_in("carla", "carla123");
   auto services = std::make_shared<hl::Services>(*ctx.services);
   bool installed = false;
-  services->load_store_catalog = [this, &installed](const hl::BackendClient&,
-                                                    std::vector<std::string>,
-                                                    hl::ui::Weak<hl::ui::MainWindow> weak) {
-    hl::ui::post_to(weak, [this, &installed](const hl::ui::MainWindow&) {
-      std::lock_guard lock(ctx.app_state->mutex);
-      installed = true;
-    });
-  };
+  services->store = std::make_shared<LockingCatalogInstall>(ctx.app_state, installed);
   ctx.services = services;
   store::register_callbacks(main, ctx);
   acquire("pixel-harvest");
@@ -173,7 +181,7 @@ TEST_F(Purchases, TheRowsAreRebuiltWithoutHoldingTheStateLock) {
 TEST_F(Purchases, AFailedCatalogReloadAfterAnAcquisitionKeepsTheRows) {
   sign_in("carla", "carla123");
   auto services = std::make_shared<hl::Services>(*ctx.services);
-  services->load_store_catalog = store::startup_catalog_loader(ctx, services);
+  services->store = std::make_shared<store::CatalogLoads>(ctx, services);
   ctx.services = services;
   store::register_callbacks(main, ctx);
   store::load_catalog(ctx, *ctx.backend, {}, main.as_weak(), store::next_load_number());

@@ -27,6 +27,28 @@ namespace halvotest::store {
 namespace hl = halvolauncher;
 
 class StoreBench {
+  // The library refreshes, as the owned ids each view carries.
+  struct RecordedLibrary final : hl::LibraryService {
+    explicit RecordedLibrary(StoreBench* bench) : bench(bench) {}
+    void refresh_library_view(const hl::ui::MainWindow&, const hl::LibraryView& d) override {
+      bench->library_refreshes.push_back(
+          d.config.auth_user
+              ? d.config.auth_user->owned_game_ids.value_or(std::vector<std::string>{})
+              : std::vector<std::string>{});
+    }
+    StoreBench* bench;
+  };
+  // The catalog loads, as the owned ids each one asks with.
+  struct RecordedCatalogLoads final : hl::StoreService {
+    explicit RecordedCatalogLoads(StoreBench* bench) : bench(bench) {}
+    void load_store_catalog(const hl::BackendClient&, std::vector<std::string> owned,
+                            hl::ui::Weak<hl::ui::MainWindow>) override {
+      std::lock_guard lock(bench->catalog_mutex);
+      bench->catalog_loads.push_back(std::move(owned));
+    }
+    StoreBench* bench;
+  };
+
  public:
   StoreBench() {
     hl::core::config::LauncherConfig cfg;
@@ -37,16 +59,8 @@ class StoreBench {
     ctx.runtime = runtime.get();
     ctx.backend = hl::make_backend_client(server.base_url());
     auto services = std::make_shared<hl::Services>();
-    services->refresh_library_view = [this](const hl::ui::MainWindow&, const hl::LibraryView& d) {
-      library_refreshes.push_back(d.config.auth_user ? d.config.auth_user->owned_game_ids.value_or(
-                                                           std::vector<std::string>{})
-                                                     : std::vector<std::string>{});
-    };
-    services->load_store_catalog = [this](const hl::BackendClient&, std::vector<std::string> owned,
-                                          hl::ui::Weak<hl::ui::MainWindow>) {
-      std::lock_guard lock(catalog_mutex);
-      catalog_loads.push_back(std::move(owned));
-    };
+    services->library = std::make_shared<RecordedLibrary>(this);
+    services->store = std::make_shared<RecordedCatalogLoads>(this);
     ctx.services = services;
   }
   ~StoreBench() { runtime->shutdown(std::chrono::seconds(5)); }

@@ -1,0 +1,119 @@
+#include "app/launcher_services.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/session_host.h"
+#include "app/social_wiring.h"
+#include "core/auth/client.h"
+#include "handlers/achievements/panel.h"
+#include "handlers/auth/account_state.h"
+#include "handlers/friends/presence_status.h"
+#include "handlers/images/images.h"
+#include "handlers/library/callbacks.h"
+#include "handlers/settings/settings.h"
+#include "handlers/settings/setup_wizard.h"
+#include "handlers/store/catalog.h"
+#include "handlers/store/decorations.h"
+#include "handlers/store/purchases.h"
+
+namespace halvolauncher::main {
+namespace {
+
+// The library with the achievements panel and the settings' library folders.
+class LauncherLibrary final : public handlers::library::LibraryServices {
+ public:
+  LauncherLibrary(const HandlerContext& ctx, std::shared_ptr<PicturesService> pictures)
+      : LibraryServices(ctx, std::move(pictures)), ctx_(&ctx) {}
+  void reload_achievements(const SharedAppState&, ui::Weak<ui::MainWindow>) override {
+    handlers::achievements::reload_for_selected_game(*ctx_);
+  }
+  void refresh_main_library_folders() override { handlers::settings::refresh_storage_view(*ctx_); }
+
+ private:
+  const HandlerContext* ctx_;
+};
+
+}  // namespace
+
+LauncherStore::LauncherStore(const HandlerContext& ctx,
+                             const std::shared_ptr<const Services>& services,
+                             handlers::inventory::SharedInventory inventory)
+    : CatalogLoads(ctx, services),
+      ctx_(ctx),
+      services_(services),
+      inventory_(std::move(inventory)) {
+  // The services hold this object: its own copy of the context holds none of them.
+  ctx_.services = std::make_shared<Services>();
+}
+
+void LauncherStore::load_inventory(const BackendClient& client, const std::string& token,
+                                   ui::Weak<ui::MainWindow> main) {
+  inventory_.load_inventory(client, token, std::move(main));
+}
+
+void LauncherStore::spawn_account_refresh() {
+  auto full = ctx_;
+  if (auto s = services_.lock()) full.services = s;
+  handlers::store::spawn_account_refresh(full);
+}
+
+namespace {
+
+// The account state with the store's wishlist decorations, which follow the signed-in user, and
+// the account windows.
+class LauncherAccount final : public handlers::auth::AccountServices {
+ public:
+  LauncherAccount(const HandlerContext& ctx, handlers::inventory::SharedInventory inventory)
+      : AccountServices(ctx, std::move(inventory)), ctx_(&ctx) {}
+  bool apply_account_state(const ui::MainWindow& main, const core::config::LauncherConfig& config,
+                           bool online) override {
+    AccountServices::apply_account_state(main, config, online);
+    handlers::store::sync_decorations_user(*ctx_->store_decorations, main,
+                                           config.auth_user ? config.auth_user->id : std::string());
+    return true;
+  }
+  bool open_login_window() override {
+    handlers::auth::open_login_window(login_);
+    return true;
+  }
+  void hide_login_window() override { handlers::auth::hide_login_window(login_); }
+  void show_setup_wizard() override { handlers::settings::show_setup_wizard(*ctx_, true); }
+  void set_login(std::weak_ptr<handlers::auth::LoginContext> login) { login_ = std::move(login); }
+
+ private:
+  const HandlerContext* ctx_;
+  std::weak_ptr<handlers::auth::LoginContext> login_;
+};
+
+}  // namespace
+
+LauncherServices make_launcher_services(HandlerContext& ctx, core::runtime::Runtime& runtime) {
+  LauncherServices built;
+  auto services = std::make_shared<Services>();
+  built.services = services;
+  built.inventory = std::make_shared<handlers::inventory::InventoryState>();
+  built.sdk_server = std::make_shared<Slot<sdk_server::SharedServer>>();
+  built.bridge = std::make_shared<net_bridge::Bridge>();
+
+  services->pictures = std::make_shared<handlers::images::Pictures>();
+  register_sdk_services(*services, runtime, ctx.lifecycle, ctx.notices, built.sdk_server,
+                        built.bridge,
+                        [c = &ctx] { handlers::friends::sync_effective_presence(*c); });
+  auto account = std::make_shared<LauncherAccount>(ctx, built.inventory);
+  services->account = account;
+  services->store = std::make_shared<LauncherStore>(ctx, services, built.inventory);
+  ctx.services = services;
+  register_social_services(*services, ctx, runtime);
+  services->library = std::make_shared<LauncherLibrary>(ctx, services->pictures);
+  built.session_host = make_session_host(ctx);
+  register_sdk_session(*services, ctx, built.session_host, built.sdk_server, built.bridge);
+
+  built.login = std::make_shared<handlers::auth::LoginContext>();
+  built.login->handlers = ctx;
+  account->set_login(built.login);
+  return built;
+}
+
+}  // namespace halvolauncher::main

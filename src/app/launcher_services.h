@@ -1,0 +1,54 @@
+#pragma once
+
+// The launcher's services: one object per subsystem, built in one place, in the order their
+// parts need each other. The objects reach the run's context by address (it outlives the event
+// loop; holding it would tie the services to themselves) and the login context weakly.
+
+#include <memory>
+
+#include "app/handler_context.h"
+#include "app/sdk_wiring.h"
+#include "core/runtime.h"
+#include "game_session/types.h"
+#include "handlers/auth/login_window.h"
+#include "handlers/inventory/inventory.h"
+#include "handlers/store/catalog.h"
+#include "net_bridge/net_bridge.h"
+
+namespace halvolauncher::main {
+
+// The launcher's store service: the catalog loads, the inventory loads into the shared list and
+// the account re-read after a purchase (with the context's copy made here and the services while
+// they live).
+class LauncherStore final : public handlers::store::CatalogLoads {
+ public:
+  LauncherStore(const HandlerContext& ctx, const std::shared_ptr<const Services>& services,
+                handlers::inventory::SharedInventory inventory);
+  void load_inventory(const BackendClient& client, const std::string& token,
+                      ui::Weak<ui::MainWindow> main) override;
+  void spawn_account_refresh() override;
+
+ private:
+  HandlerContext ctx_;
+  std::weak_ptr<const Services> services_;
+  handlers::inventory::InventoryLoads inventory_;
+};
+
+// What start-up keeps of the services besides ctx.services: the pieces that the window
+// callbacks and the shut-down also use.
+struct LauncherServices {
+  std::shared_ptr<Services> services;
+  // The inventory: one shared list for the loads, the claim and the selection.
+  handlers::inventory::SharedInventory inventory;
+  // The login window's context (its handlers are the complete context).
+  handlers::auth::SharedLoginContext login;
+  SdkServerSlot sdk_server;
+  net_bridge::SharedBridge bridge;
+  game_session::Host session_host;
+};
+
+// Builds every service and sets ctx.services; `ctx` must hold everything else already and
+// outlive the services' use.
+LauncherServices make_launcher_services(HandlerContext& ctx, core::runtime::Runtime& runtime);
+
+}  // namespace halvolauncher::main
