@@ -65,7 +65,7 @@ void register_sdk_services(Services& services, core::runtime::Runtime& runtime,
     ctx.on_game_hosting = [bridge](const std::string& game_id, const std::string& address) {
       bridge->on_game_hosting(game_id, address);
     };
-    ctx.join_friend = [bridge](const std::string& friend_user_id, const std::string& game_id) {
+    ctx.join_friend = [bridge](const std::string& friend_user_id, const core::GameId& game_id) {
       return bridge->join_friend(friend_user_id, game_id);
     };
     auto server = sdk_server::spawn_thread(std::move(ctx));
@@ -88,7 +88,7 @@ void register_sdk_services(Services& services, core::runtime::Runtime& runtime,
   };
   services.net_bridge_join_friend = [bridge](const std::string& friend_user_id,
                                              const std::string& game_id) {
-    return bridge->join_friend(friend_user_id, game_id);
+    return bridge->join_friend(friend_user_id, core::GameId(game_id));
   };
   services.net_bridge_init = [&runtime, bridge, sync_presence](const SharedAppState& state,
                                                                const PresenceSlot& presence) {
@@ -118,16 +118,16 @@ void register_sdk_session(Services& services, const HandlerContext& ctx,
   services.join_peer_game = [runtime = ctx.runtime, state, host, notices = ctx.notices, bridge](
                                 const PendingInvite& invite, const std::string& host_text,
                                 ui::Weak<ui::MainWindow> main) {
-    bridge->join_from_invite(*runtime, invite.game_id.str(), host_text, invite.from_username, state,
-                             main, notices, host);
+    bridge->join_from_invite(*runtime, invite.game_id, host_text, invite.from_username, state, main,
+                             notices, host);
   };
   services.join_friend_game = [state, host](const std::string& game_id, const std::string& address,
                                             const std::string& host_username,
                                             ui::Weak<ui::MainWindow>) {
-    game_session::join_friend_game(state, game_id, address, host_username, host);
+    game_session::join_friend_game(state, core::GameId(game_id), address, host_username, host);
   };
   services.join_server_game = [state, host](const PendingInvite& invite, ui::Weak<ui::MainWindow>) {
-    game_session::join_friend_game(state, invite.game_id.str(), invite.connect_string,
+    game_session::join_friend_game(state, invite.game_id, invite.connect_string,
                                    invite.from_username, host);
   };
 }
