@@ -47,8 +47,8 @@ int main(int argc, char** argv) {
   if (!answer) return 1;
   auto state = hl::make_app_state({}, {}, hl::core::GameId(halvobench::kBigGame));
   auto main = hl::ui::MainWindow::create_without_ui();
-  achievements::apply_to_window(achievements::build_rows(std::move(*answer)), halvobench::kBigGame,
-                                state, main);
+  achievements::apply_to_window(achievements::build_rows(std::move(*answer)),
+                                hl::core::GameId(halvobench::kBigGame), state, main);
   auto* model =
       dynamic_cast<hl::ui::RowModel<hl::ui::AchievementItem>*>(main.state().achievements());
   if (model == nullptr || model->size() != kAchievements) {

@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
   if (!answer) return 1;
 
   auto state = hl::make_app_state({}, {}, hl::core::GameId(halvobench::kBigGame));
+  const hl::core::GameId game(halvobench::kBigGame);
   auto main = hl::ui::MainWindow::create_without_ui();
   double best_ui = 1e18, best_pool = 1e18;
   for (int round = 0; round < kRounds; ++round) {
@@ -60,7 +61,7 @@ int main(int argc, char** argv) {
     auto rows = achievements::build_rows(std::move(copy));
     best_pool = std::min(best_pool, ms_since(start));
     start = Clock::now();
-    achievements::apply_to_window(std::move(rows), halvobench::kBigGame, state, main);
+    achievements::apply_to_window(std::move(rows), game, state, main);
     best_ui = std::min(best_ui, ms_since(start));
     if (main.state().achievements_total() != kAchievements) {
       std::printf("the panel was not filled\n");

@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
   rows.push_back(store::build_game_page_view(minimal, {}));
   for (int i = 0; i < 50; ++i) rows.push_back(sgp::small_row(i));
   store::install_catalog(main, ctx, std::move(rows));
-  store::open_store_game(main, ctx, sgp::kLargeId);
+  store::open_store_game(main, ctx, hl::core::GameId(sgp::kLargeId));
   sgp::finish_loading(main.window());
   const auto shown = sgp::delegates(main.window());
   std::string open_id = sgp::kLargeId;
@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
     return [&, kind, is_large](benchmark::State& state) {
       auto& g = is_large ? large : minimal;
       if (open_id != g.id) {
-        store::open_store_game(main, ctx, g.id);
+        store::open_store_game(main, ctx, hl::core::GameId(g.id));
         sgp::finish_loading(main.window());
         open_id = g.id;
       }

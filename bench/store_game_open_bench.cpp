@@ -62,12 +62,12 @@ int main(int argc, char** argv) {
   // One run: the page made afresh on `id`, the opener and its first frame timed, then the title
   // that frame shows checked and the page's lists made.
   auto open = [&](const char* id, const QString& title, bool large) {
-    return [&, id, title, large](benchmark::State& state) {
+    return [&, id, game = hl::core::GameId(id), title, large](benchmark::State& state) {
       main.set_store_subpage(2);
       main.set_store_game(QVariantMap{});
       for (int i = 0; i < 2; ++i) sgp::frame(window);
       for (auto _ : state) {
-        store::open_store_game(main, ctx, id);
+        store::open_store_game(main, ctx, game);
         sgp::frame(window);
       }
       QQuickItem* heading = find_named(window->contentItem(), "store_game_title");

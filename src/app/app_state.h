@@ -77,12 +77,12 @@ struct AppStateData {
   // A start from the download queue waiting for the game's status check to store its plan.
   core::GameId queued_start;
   // Games whose download task still runs (a resume waits for the old task to end).
-  std::set<std::string> download_tasks;
+  std::set<core::GameId> download_tasks;
   // Games under a deep verification or a move (their folders are in use).
-  std::set<std::string> verifying_games;
-  std::set<std::string> moving_games;
+  std::set<core::GameId> verifying_games;
+  std::set<core::GameId> moving_games;
   // Games whose folder is being deleted by an uninstall.
-  std::set<std::string> removing_games;
+  std::set<core::GameId> removing_games;
   ActionState action_state = ActionState::idle;
 };
 

@@ -17,7 +17,7 @@ constexpr core::logging::Logger kLogger{"halvolauncher"};
 }  // namespace
 
 core::Result<std::string> BridgeService::net_bridge_join_friend(const std::string&,
-                                                                const std::string&) {
+                                                                const core::GameId&) {
   return core::fail(std::string(handlers::friends::kNoBridgeText));
 }
 

@@ -181,7 +181,7 @@ class BridgeService {
   // Blocking pool: the local address ("127.0.0.1:port", "[::1]:port") that relays to the
   // friend's hosted world of this game, or why not. Without a bridge the join fails.
   virtual core::Result<std::string> net_bridge_join_friend(const std::string& friend_user_id,
-                                                           const std::string& game_id);
+                                                           const core::GameId& game_id);
 };
 
 // Joining a friend's game. UI thread.
@@ -195,7 +195,7 @@ class JoinService {
                                 ui::Weak<ui::MainWindow> /*main*/) {}
   // Launches the game to join the world at `address`, hosted by `host_username`; it reports its
   // own outcome.
-  virtual void join_friend_game(const std::string& /*game_id*/, const std::string& /*address*/,
+  virtual void join_friend_game(const core::GameId& /*game_id*/, const std::string& /*address*/,
                                 const std::string& /*host_username*/,
                                 ui::Weak<ui::MainWindow> /*main*/) {}
 };

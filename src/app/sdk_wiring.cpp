@@ -79,7 +79,7 @@ class SdkBridge final : public BridgeService {
       bridge->on_game_hosting(game_id, address);
     };
     ctx.join_friend = [bridge = bridge_](const std::string& friend_user_id,
-                                         const std::string& game_id) {
+                                         const core::GameId& game_id) {
       return bridge->join_friend(friend_user_id, game_id);
     };
     auto server = sdk_server::spawn_thread(std::move(ctx));
@@ -118,7 +118,7 @@ class SdkBridge final : public BridgeService {
   }
 
   core::Result<std::string> net_bridge_join_friend(const std::string& friend_user_id,
-                                                   const std::string& game_id) override {
+                                                   const core::GameId& game_id) override {
     return bridge_->join_friend(friend_user_id, game_id);
   }
 
@@ -144,15 +144,15 @@ class SessionJoins final : public JoinService {
 
   void join_peer_game(const PendingInvite& invite, const std::string& host_text,
                       ui::Weak<ui::MainWindow> main) override {
-    bridge_->join_from_invite(*runtime_, invite.game_id.str(), host_text, invite.from_username,
-                              state_, main, notices_, host_);
+    bridge_->join_from_invite(*runtime_, invite.game_id, host_text, invite.from_username, state_,
+                              main, notices_, host_);
   }
-  void join_friend_game(const std::string& game_id, const std::string& address,
+  void join_friend_game(const core::GameId& game_id, const std::string& address,
                         const std::string& host_username, ui::Weak<ui::MainWindow>) override {
     game_session::join_friend_game(state_, game_id, address, host_username, host_);
   }
   void join_server_game(const PendingInvite& invite, ui::Weak<ui::MainWindow>) override {
-    game_session::join_friend_game(state_, invite.game_id.str(), invite.connect_string,
+    game_session::join_friend_game(state_, invite.game_id, invite.connect_string,
                                    invite.from_username, host_);
   }
 

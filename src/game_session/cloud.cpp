@@ -22,7 +22,7 @@ void post_cloud_notice(const SessionHost& host, std::string_view title, std::str
     host.post_notice(std::string(title), std::string(message), std::string(detail));
 }
 
-void download_cloud_saves(const Host& host, const CloudContext& cloud, const std::string& game_id,
+void download_cloud_saves(const Host& host, const CloudContext& cloud, const core::GameId& game_id,
                           const std::filesystem::path& install_dir) {
   if (host->post_panel)
     host->post_panel(GamePanelState{std::string(kCloudSyncingTitle), "", std::nullopt});
@@ -31,7 +31,8 @@ void download_cloud_saves(const Host& host, const CloudContext& cloud, const std
   core::cloud_sync::CloudClient client(cloud.api_url, cloud.token, host->http_options);
   auto result = core::cloud_sync::download_saves(client, cloud.user_id, game_id, install_dir);
   if (!result) {
-    kLog.warn("Cloud save download failed: " + result.error().chain(), {{"game_id", game_id}});
+    kLog.warn("Cloud save download failed: " + result.error().chain(),
+              {{"game_id", game_id.str()}});
     post_cloud_notice(*host, kCloudNoticeTitle, kDownloadFailedMessage,
                       with_reason(result.error(), kDownloadFailedDetail));
     return;
@@ -39,8 +40,8 @@ void download_cloud_saves(const Host& host, const CloudContext& cloud, const std
   if (!*result) return;  // no cloud saves for this game
   const auto& out = **result;
   for (const auto& key : out.refused)
-    kLog.warn("Cloud save destination refused", {{"game_id", game_id}, {"key", key}});
-  kLog.info("Cloud saves synced (down)", {{"game_id", game_id},
+    kLog.warn("Cloud save destination refused", {{"game_id", game_id.str()}, {"key", key}});
+  kLog.info("Cloud saves synced (down)", {{"game_id", game_id.str()},
                                           {"downloaded", out.downloaded},
                                           {"deleted", out.deleted},
                                           {"conflicts", out.conflicts.size()}});
@@ -51,24 +52,24 @@ void download_cloud_saves(const Host& host, const CloudContext& cloud, const std
   }
 }
 
-void upload_cloud_saves(const Host& host, const CloudContext& cloud, const std::string& game_id,
+void upload_cloud_saves(const Host& host, const CloudContext& cloud, const core::GameId& game_id,
                         const std::filesystem::path& install_dir,
                         core::cloud_sync::SyncGate::Place place) {
   place.wait();
   core::cloud_sync::CloudClient client(cloud.api_url, cloud.token, host->http_options);
   auto result = core::cloud_sync::upload_saves(client, cloud.user_id, game_id, install_dir);
   if (!result) {
-    kLog.warn("Cloud save upload failed: " + result.error().chain(), {{"game_id", game_id}});
+    kLog.warn("Cloud save upload failed: " + result.error().chain(), {{"game_id", game_id.str()}});
     post_cloud_notice(*host, kCloudNoticeTitle, kUploadFailedMessage,
                       with_reason(result.error(), kUploadFailedDetail));
     return;
   }
   if (!*result) return;
   for (const auto& key : (*result)->unsent)
-    kLog.warn("Cloud save not sent: no upload address", {{"game_id", game_id}, {"key", key}});
-  kLog.info(
-      "Cloud saves synced (up)",
-      {{"game_id", game_id}, {"uploaded", (*result)->uploaded}, {"deleted", (*result)->deleted}});
+    kLog.warn("Cloud save not sent: no upload address", {{"game_id", game_id.str()}, {"key", key}});
+  kLog.info("Cloud saves synced (up)", {{"game_id", game_id.str()},
+                                        {"uploaded", (*result)->uploaded},
+                                        {"deleted", (*result)->deleted}});
 }
 
 }  // namespace halvolauncher::game_session

@@ -30,11 +30,11 @@ void post_cloud_notice(const SessionHost& host, std::string_view title, std::str
                        std::string_view detail);
 
 // Waits for pending syncs of the game, then downloads; never fails the launch.
-void download_cloud_saves(const Host& host, const CloudContext& cloud, const std::string& game_id,
+void download_cloud_saves(const Host& host, const CloudContext& cloud, const core::GameId& game_id,
                           const std::filesystem::path& install_dir);
 
 // Runs in `place` (reserved when the game ended): waits for its turn, then uploads.
-void upload_cloud_saves(const Host& host, const CloudContext& cloud, const std::string& game_id,
+void upload_cloud_saves(const Host& host, const CloudContext& cloud, const core::GameId& game_id,
                         const std::filesystem::path& install_dir,
                         core::cloud_sync::SyncGate::Place place);
 

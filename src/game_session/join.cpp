@@ -14,25 +14,25 @@ namespace {
 constexpr core::logging::Logger kJoinLogger{"halvolauncher::handlers::library"};
 }
 
-std::optional<LaunchRequest> join_request(AppStateData& data, const std::string& game_id,
+std::optional<LaunchRequest> join_request(AppStateData& data, const core::GameId& game_id,
                                           const std::string& server_address,
                                           const std::string& host_name) {
-  const bool was_selected = data.selected_game_id.str() == game_id;
-  data.selected_game_id = core::GameId(game_id);
-  data.config.selected_game_id = game_id;
+  const bool was_selected = data.selected_game_id == game_id;
+  data.selected_game_id = game_id;
+  data.config.selected_game_id = game_id.str();
 
-  auto dir = core::config::game_dir(data.config, game_id);
+  auto dir = core::config::game_dir(data.config, game_id.str());
   if (!dir || !core::content::read_installed_version(*dir)) {
-    kJoinLogger.warn(kNotInstalledLog, {{"game_id", game_id}});
+    kJoinLogger.warn(kNotInstalledLog, {{"game_id", game_id.str()}});
     return std::nullopt;
   }
   std::optional<core::content::GameManifest> manifest;
   if (was_selected && data.game_status) manifest = data.game_status->manifest;
 
   const auto& games = data.catalog.games;
-  const auto entry =
-      std::find_if(games.begin(), games.end(), [&](const auto& g) { return g.id == game_id; });
-  std::string title = game_id;
+  const auto entry = std::find_if(games.begin(), games.end(),
+                                  [&](const auto& g) { return g.id == game_id.str(); });
+  std::string title = game_id.str();
   if (entry != games.end())
     title = entry->name;
   else if (manifest)
@@ -41,13 +41,13 @@ std::optional<LaunchRequest> join_request(AppStateData& data, const std::string&
   if (manifest)
     exec = manifest->exec_linux;
   else
-    exec = game_id == "stonewake" ? "brackenfold-client" : game_id;
+    exec = game_id.str() == "stonewake" ? "brackenfold-client" : game_id.str();
   std::uint64_t app_id = 0;
   if (entry != games.end() && entry->app_id && *entry->app_id > 0)
     app_id = static_cast<std::uint64_t>(*entry->app_id);
 
   LaunchRequest request;
-  request.game_id = core::GameId(game_id);
+  request.game_id = game_id;
   request.title = title;
   request.install_dir = *dir;
   request.exec = exec;
@@ -60,13 +60,13 @@ std::optional<LaunchRequest> join_request(AppStateData& data, const std::string&
   return request;
 }
 
-bool join_friend_game(const SharedAppState& state, const std::string& game_id,
+bool join_friend_game(const SharedAppState& state, const core::GameId& game_id,
                       const std::string& server_address, const std::string& host_name,
                       const Host& host) {
   auto request = state->with(
       [&](AppStateData& d) { return join_request(d, game_id, server_address, host_name); });
   if (!request) return false;
-  kJoinLogger.info(kJoiningLog, {{"game_id", game_id}, {"server", server_address}});
+  kJoinLogger.info(kJoiningLog, {{"game_id", game_id.str()}, {"server", server_address}});
   // launch_game runs on the UI thread.
   ui::post(
       [request = std::move(*request), host]() mutable { launch_game(std::move(request), host); });

@@ -20,13 +20,13 @@ inline constexpr std::string_view kJoinRunningPrefix = "Conectado a ";
 
 // Under the AppState lock: selects the game and builds its join request; none (logged) when it
 // is not installed or its id is unusable.
-std::optional<LaunchRequest> join_request(AppStateData& data, const std::string& game_id,
+std::optional<LaunchRequest> join_request(AppStateData& data, const core::GameId& game_id,
                                           const std::string& server_address,
                                           const std::string& host_name);
 
 // Any thread that may post to the UI: false when the game is not installed (nothing started);
 // true when the launch was handed to launch_game (which may still refuse it).
-bool join_friend_game(const SharedAppState& state, const std::string& game_id,
+bool join_friend_game(const SharedAppState& state, const core::GameId& game_id,
                       const std::string& server_address, const std::string& host_name,
                       const Host& host);
 

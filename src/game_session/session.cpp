@@ -192,7 +192,7 @@ void run_game(LaunchRequest request, Host host) {
 
   std::optional<CloudContext> cloud;
   if (online && snap.user) cloud = CloudContext{snap.api_url, *snap.token, snap.user->id};
-  if (cloud) download_cloud_saves(host, *cloud, request.game_id.str(), request.install_dir);
+  if (cloud) download_cloud_saves(host, *cloud, request.game_id, request.install_dir);
 
   auto fail_start = [&](const core::Error& error) {
     kLog.error("Failed to launch game: " + error.chain(), {{"game_id", request.game_id.str()}});
@@ -333,7 +333,7 @@ void on_game_exited(GameExitWatch watch) {
 
   // The upload takes its turn now, so that a new launch of this game downloads after it.
   std::optional<core::cloud_sync::SyncGate::Place> place;
-  if (watch.cloud) place = host->sync_gate->reserve(watch.game_id.str());
+  if (watch.cloud) place = host->sync_gate->reserve(watch.game_id);
 
   core::GameId selected;
   host->with_state([&](SessionFields& s) {
@@ -343,7 +343,7 @@ void on_game_exited(GameExitWatch watch) {
   });
   call(host->end_sdk_session);
   if (place) {
-    host->runtime->spawn_blocking([host, cloud = *watch.cloud, game_id = watch.game_id.str(),
+    host->runtime->spawn_blocking([host, cloud = *watch.cloud, game_id = watch.game_id,
                                    install_dir = watch.install_dir,
                                    p = std::move(*place)]() mutable {
       upload_cloud_saves(host, cloud, game_id, install_dir, std::move(p));

@@ -228,7 +228,7 @@ void Bridge::handle_signal(const core::presence::WsServerNotification& notificat
 }
 
 core::Result<std::string> Bridge::join_friend(const std::string& friend_user_id,
-                                              const std::string& game_id) {
+                                              const core::GameId& game_id) {
   std::optional<BridgeContext> ctx;
   bool shut_down = false;
   {
@@ -253,10 +253,10 @@ core::Result<std::string> Bridge::join_friend(const std::string& friend_user_id,
   if (!is_friend) return std::unexpected(fail(kNotAFriend));
   auto running = engine();
   if (!running) return std::unexpected(fail(kNotInitialised));
-  return running->join(friend_user_id, game_id);
+  return running->join(friend_user_id, game_id.str());
 }
 
-void Bridge::join_from_invite(core::runtime::Runtime& runtime, const std::string& game_id,
+void Bridge::join_from_invite(core::runtime::Runtime& runtime, const core::GameId& game_id,
                               const std::string& host_text, const std::string& inviter_username,
                               const SharedAppState& state, ui::Weak<ui::MainWindow> main,
                               notices::SharedNoticeBoard notices, game_session::Host host) {

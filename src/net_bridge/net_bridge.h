@@ -20,6 +20,7 @@
 #include "app/handler_context.h"
 #include "app/notices.h"
 #include "base/error.h"
+#include "core/ids.h"
 #include "core/p2p/session.h"
 #include "core/presence/connection.h"
 #include "core/presence/messages.h"
@@ -107,12 +108,12 @@ class Bridge : public std::enable_shared_from_this<Bridge> {
   // Joins a friend's hosted world of `game_id`: the local address ("127.0.0.1:<port>") the
   // joining game is to connect to, or an error in Portuguese lower case. Blocking.
   core::Result<std::string> join_friend(const std::string& friend_user_id,
-                                        const std::string& game_id);
+                                        const core::GameId& game_id);
 
   // An accepted "p2p" invitation (UI thread): on the blocking pool, joins the inviter's world
   // (`host_text` is the inviter's user id) and starts the game connected to it; a failure shows
   // the "ERRO AO CONECTAR" notice with the inviter's user name.
-  void join_from_invite(core::runtime::Runtime& runtime, const std::string& game_id,
+  void join_from_invite(core::runtime::Runtime& runtime, const core::GameId& game_id,
                         const std::string& host_text, const std::string& inviter_username,
                         const SharedAppState& state, ui::Weak<ui::MainWindow> main,
                         notices::SharedNoticeBoard notices, game_session::Host host);

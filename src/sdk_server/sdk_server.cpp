@@ -282,7 +282,8 @@ struct Dispatcher {
 
   bool operator()(const cm::JoinFriend& m) const {
     spawn_task(ctx, session.reply, m.request_id,
-               [join = ctx.join_friend, game_id = session.game_id, m, reply = session.reply] {
+               [join = ctx.join_friend, game_id = core::GameId(session.game_id), m,
+                reply = session.reply] {
                  core::Result<std::string> address =
                      join ? join(m.user_id, game_id)
                           : core::Result<std::string>(

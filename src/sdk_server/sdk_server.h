@@ -26,6 +26,7 @@
 #include "app/handler_context.h"
 #include "base/error.h"
 #include "core/http.h"
+#include "core/ids.h"
 #include "core/presence/connection.h"
 #include "core/runtime.h"
 #include "halvo_sdk/client_message.h"
@@ -83,7 +84,7 @@ struct StatsJob {
 
 // What a joining game is given: the local address to connect to, or the error's text.
 using JoinFriendFn = std::function<core::Result<std::string>(const std::string& friend_user_id,
-                                                             const std::string& game_id)>;
+                                                             const core::GameId& game_id)>;
 
 struct SdkServerContext {
   // Request tasks run on its blocking pool. Required.

@@ -888,7 +888,7 @@ TEST_F(StoreGamePage, Screenshots) {
   h::grab(win->window(), "store_game_page_sparse");
   // A game without a catalog row whose details failed: the empty record and the "LOJA" notice.
   show(QVariantMap{{"id", "jogo-sem-linha"}});
-  store::show_store_game_failure(*win, ctx, "jogo-sem-linha",
+  store::show_store_game_failure(*win, ctx, hl::core::GameId("jogo-sem-linha"),
                                  "Erro ao obter detalhes do jogo: HTTP 404 Not Found");
   ASSERT_TRUE(h::wait_until([&] { return win->state().notice_visible(); }));
   EXPECT_EQ(win->state().notice_title(), "LOJA");

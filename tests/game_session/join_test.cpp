@@ -38,8 +38,9 @@ class Join : public ::testing::Test {
     core::content::write_installed_marker(dir_ / id, "1.0.0");
   }
   std::optional<game_session::LaunchRequest> join(const std::string& id) {
-    return state_->with(
-        [&](AppStateData& d) { return gs::join_request(d, id, "10.0.0.7:27015", "bruno"); });
+    return state_->with([&](AppStateData& d) {
+      return gs::join_request(d, core::GameId(id), "10.0.0.7:27015", "bruno");
+    });
   }
   halvotest::TempDir dir_;
   SharedAppState state_;
@@ -105,7 +106,8 @@ TEST_F(Join, GamesThatAreNotInstalledStartNothingButBecomeSelected) {
   }
   EXPECT_EQ(log.count(std::string(gs::kNotInstalledLog)), 4);
   // Through the entry point: false, and no session is started.
-  EXPECT_FALSE(gs::join_friend_game(state_, "stonewake", "10.0.0.7:1", "bruno", nullptr));
+  EXPECT_FALSE(
+      gs::join_friend_game(state_, core::GameId("stonewake"), "10.0.0.7:1", "bruno", nullptr));
 }
 
 }  // namespace

@@ -385,7 +385,7 @@ TEST_F(GameSession, CloudSavesAroundPlay) {
   // The upload logs after the server holds the file; a later place in the game's sync queue
   // runs only once the upload's place has ended, so its line is written by then. The log is
   // read only after that, since reading it stops the capture.
-  host->sync_gate->reserve(game).wait();
+  host->sync_gate->reserve(halvolauncher::core::GameId(game)).wait();
   EXPECT_EQ(log->count("Cloud saves synced (down)"), 1);
   EXPECT_EQ(log->count("downloaded=1"), 1);
   EXPECT_EQ(log->count("Cloud saves synced (up)"), 1);

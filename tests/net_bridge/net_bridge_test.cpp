@@ -123,12 +123,12 @@ TEST_F(Bridge, HostingRecordsOnlyAddressesThatRead) {
 TEST_F(Bridge, JoinsAreRefusedInOrder) {
   // Nothing initialised, nobody signed in.
   init(std::nullopt);
-  auto r = bridge_->join_friend(kBrunoId, "nebula-drift");
+  auto r = bridge_->join_friend(kBrunoId, core::GameId("nebula-drift"));
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message(), "faça login no HalvoLauncher");
   const std::string token = server_.login("alice", "alice123");
   sign_in(token);
-  r = bridge_->join_friend(kBrunoId, "nebula-drift");
+  r = bridge_->join_friend(kBrunoId, core::GameId("nebula-drift"));
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message(), "HalvoLauncher sem conexão com a plataforma");
 
@@ -136,11 +136,11 @@ TEST_F(Bridge, JoinsAreRefusedInOrder) {
   auto alice = core::presence::start(runtime_, server_.base_url(), token, "online", sink.handler());
   ASSERT_TRUE(halvotest::eventually([&] { return alice.connected(); }));
   init(alice);
-  r = bridge_->join_friend("not-a-friend", "nebula-drift");
+  r = bridge_->join_friend("not-a-friend", core::GameId("nebula-drift"));
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message(), "este usuário não está na sua lista de amigos");
   bridge_->shutdown();
-  r = bridge_->join_friend(kBrunoId, "nebula-drift");
+  r = bridge_->join_friend(kBrunoId, core::GameId("nebula-drift"));
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message(), "rede P2P não inicializada");
 }
@@ -240,11 +240,11 @@ TEST_F(Bridge, JoiningAFriendsWorldGivesALocalAddressThatReachesIt) {
       halvotest::eventually([&] { return bruno.connected() && alice->presence->connected(); }));
   init(bruno);
   // Another game than the one hosted: the host's reason comes back.
-  auto refused = bridge_->join_friend(kAliceId, "pixel-harvest");
+  auto refused = bridge_->join_friend(kAliceId, core::GameId("pixel-harvest"));
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message(), "não está hospedando este jogo");
 
-  auto address = bridge_->join_friend(kAliceId, "nebula-drift");
+  auto address = bridge_->join_friend(kAliceId, core::GameId("nebula-drift"));
   ASSERT_TRUE(address) << address.error().chain();
   EXPECT_TRUE(address->starts_with("127.0.0.1:"));
   Udp game(false);
@@ -263,8 +263,8 @@ TEST_F(Bridge, AFailedJoinFromAnInvitationShowsItsNotice) {
   auto main = ui::MainWindow::create();
   ASSERT_TRUE(main) << main.error().chain();
   auto notices = std::make_shared<notices::NoticeBoard>();
-  bridge_->join_from_invite(runtime_, "nebula-drift", kBrunoId, "bruno", state_, main->as_weak(),
-                            notices, nullptr);
+  bridge_->join_from_invite(runtime_, core::GameId("nebula-drift"), kBrunoId, "bruno", state_,
+                            main->as_weak(), notices, nullptr);
   ASSERT_TRUE(h::wait_until([&] { return main->get_notice_visible(); }, 10'000));
   EXPECT_EQ(main->get_notice_kind(), "error");
   EXPECT_EQ(main->state().notice_title().toStdString(), "ERRO AO CONECTAR");

@@ -864,7 +864,7 @@ TEST_F(SdkServerTest, JoinAndStatsRequestsAnswerTheirErrors) {
   auto ctx = context();
   ctx.presence_handle = [alice] { return std::optional(alice); };
   auto joins = std::make_shared<net_bridge::Bridge>();
-  ctx.join_friend = [joins](const std::string& friend_user_id, const std::string& game_id) {
+  ctx.join_friend = [joins](const std::string& friend_user_id, const core::GameId& game_id) {
     return joins->join_friend(friend_user_id, game_id);
   };
   net_bridge::BridgeContext bridge;

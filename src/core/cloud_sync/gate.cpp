@@ -36,7 +36,7 @@ void SyncGate::Place::release() {
   gate_.reset();
 }
 
-SyncGate::Place SyncGate::reserve(const std::string& game_id) {
+SyncGate::Place SyncGate::reserve(const GameId& game_id) {
   std::lock_guard lock(mu_);
   return Place(shared_from_this(), game_id, queues_[game_id].next++);
 }

@@ -11,7 +11,8 @@
 #include <memory>
 #include <mutex>
 #include <set>
-#include <string>
+
+#include "core/ids.h"
 
 namespace halvolauncher::core::cloud_sync {
 
@@ -29,16 +30,16 @@ class SyncGate : public std::enable_shared_from_this<SyncGate> {
 
    private:
     friend class SyncGate;
-    Place(std::shared_ptr<SyncGate> gate, std::string game, std::uint64_t number)
+    Place(std::shared_ptr<SyncGate> gate, GameId game, std::uint64_t number)
         : gate_(std::move(gate)), game_(std::move(game)), number_(number) {}
     void release();
     std::shared_ptr<SyncGate> gate_;
-    std::string game_;
+    GameId game_;
     std::uint64_t number_ = 0;
   };
 
   // Takes the next place of the game's queue without waiting.
-  Place reserve(const std::string& game_id);
+  Place reserve(const GameId& game_id);
 
  private:
   struct Queue {
@@ -48,7 +49,7 @@ class SyncGate : public std::enable_shared_from_this<SyncGate> {
   };
   std::mutex mu_;
   std::condition_variable cv_;
-  std::map<std::string, Queue> queues_;
+  std::map<GameId, Queue> queues_;
 };
 
 }  // namespace halvolauncher::core::cloud_sync

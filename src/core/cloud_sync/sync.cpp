@@ -78,8 +78,9 @@ void report(const job::ProgressFn& progress, job::JobPhase phase, std::uint64_t 
 }  // namespace
 
 Result<std::optional<DownloadOutcome>> download_saves(
-    const CloudClient& client, const std::string& user_id, const std::string& game_id,
+    const CloudClient& client, const std::string& user_id, const GameId& game,
     const fs::path& install_dir, const job::ProgressFn& progress, const job::JobControl& control) {
+  const std::string& game_id = game.str();
   using Kind = DownloadPlanItem::Kind;
   auto status = fetch_status(client, game_id);
   if (!status) return std::unexpected(std::move(status.error()));
@@ -164,9 +165,12 @@ Result<std::optional<DownloadOutcome>> download_saves(
   return std::optional<DownloadOutcome>(std::move(out));
 }
 
-Result<std::optional<UploadSummary>> upload_saves(
-    const CloudClient& client, const std::string& user_id, const std::string& game_id,
-    const fs::path& install_dir, const job::ProgressFn& progress, const job::JobControl& control) {
+Result<std::optional<UploadSummary>> upload_saves(const CloudClient& client,
+                                                  const std::string& user_id, const GameId& game,
+                                                  const fs::path& install_dir,
+                                                  const job::ProgressFn& progress,
+                                                  const job::JobControl& control) {
+  const std::string& game_id = game.str();
   auto status = fetch_status(client, game_id);
   if (!status) return std::unexpected(std::move(status.error()));
   if (!*status) return std::optional<UploadSummary>();

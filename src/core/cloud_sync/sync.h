@@ -18,6 +18,7 @@
 #include "core/cloud_sync/local.h"
 #include "core/cloud_sync/plan.h"
 #include "core/cloud_sync/records.h"
+#include "core/ids.h"
 #include "core/job.h"
 
 namespace halvolauncher::core::cloud_sync {
@@ -42,7 +43,7 @@ struct DownloadOutcome {
 // state file is left as it was; files already replaced and backup copies already made stay.
 Result<std::optional<DownloadOutcome>> download_saves(const CloudClient& client,
                                                       const std::string& user_id,
-                                                      const std::string& game_id,
+                                                      const GameId& game_id,
                                                       const std::filesystem::path& install_dir,
                                                       const job::ProgressFn& progress = {},
                                                       const job::JobControl& control = {});
@@ -58,8 +59,7 @@ struct UploadSummary {
 // saves. A changed file without a signed URL is left out of the commit and of the state (it
 // goes up next time). Only a committed run changes the state file.
 Result<std::optional<UploadSummary>> upload_saves(const CloudClient& client,
-                                                  const std::string& user_id,
-                                                  const std::string& game_id,
+                                                  const std::string& user_id, const GameId& game_id,
                                                   const std::filesystem::path& install_dir,
                                                   const job::ProgressFn& progress = {},
                                                   const job::JobControl& control = {});

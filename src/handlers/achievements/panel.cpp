@@ -102,20 +102,20 @@ void reload_for_selected_game(const HandlerContext& ctx) {
     core::Result<PanelRows> rows = answer
                                        ? core::Result<PanelRows>(build_rows(std::move(*answer)))
                                        : core::Result<PanelRows>(std::unexpected(answer.error()));
-    ui::post_to(weak, [rows = std::move(rows), game = snapshot.game_id,
+    ui::post_to(weak, [rows = std::move(rows), game = core::GameId(snapshot.game_id),
                        state](const ui::MainWindow& w) mutable {
       apply_to_window(std::move(rows), game, state, w);
     });
   });
 }
 
-void apply_to_window(core::Result<PanelRows> result, const std::string& game_id,
+void apply_to_window(core::Result<PanelRows> result, const core::GameId& game_id,
                      const SharedAppState& state, const ui::MainWindow& main) {
-  const bool current =
-      state->with([&](AppStateData& d) { return d.selected_game_id.str() == game_id; });
+  const bool current = state->with([&](AppStateData& d) { return d.selected_game_id == game_id; });
   if (!current) return;
   if (!result) {
-    kLogger.debug("Achievements not loaded: " + result.error().chain(), {{"game_id", game_id}});
+    kLogger.debug("Achievements not loaded: " + result.error().chain(),
+                  {{"game_id", game_id.str()}});
     clear_window(main);
     return;
   }

@@ -193,9 +193,9 @@ void invite_friend(const HandlerContext& ctx, const std::string& username) {
 }
 
 void join_hosted_game(const HandlerContext& ctx, const std::string& friend_id,
-                      const std::string& requested_game) {
+                      const core::GameId& requested_game) {
   const std::string game_id =
-      requested_game.empty() ? ctx.friends->default_join_game : requested_game;
+      requested_game.empty() ? ctx.friends->default_join_game : requested_game.str();
   std::string shown = "Amigo";
   std::string host;
   if (auto entry = ctx.friends->find(friend_id)) {
@@ -219,14 +219,14 @@ void join_hosted_game(const HandlerContext& ctx, const std::string& friend_id,
   }
   ctx.spawn([ctx, friend_id, game_id, host] {
     core::Result<std::string> address =
-        ctx.services->bridge->net_bridge_join_friend(friend_id, game_id);
+        ctx.services->bridge->net_bridge_join_friend(friend_id, core::GameId(game_id));
     if (!address) {
       kLogger.error("Falha ao conectar via P2P: " + address.error().message());
       show_join_failed(ctx, host, address.error().message());
       return;
     }
     ui::post([ctx, game_id, address = *address, host] {
-      ctx.services->joins->join_friend_game(game_id, address, host, ctx.main_window);
+      ctx.services->joins->join_friend_game(core::GameId(game_id), address, host, ctx.main_window);
     });
   });
 }
@@ -256,7 +256,7 @@ void register_friends_window(const HandlerContext& ctx, const ui::FriendsWindow&
   });
   window.on_open_chat([ctx](const std::string& user_id) { open_chat_window(ctx, user_id); });
   window.on_join_friend([ctx](const std::string& user_id, const std::string& game_id) {
-    join_hosted_game(ctx, user_id, game_id);
+    join_hosted_game(ctx, user_id, core::GameId(game_id));
   });
   window.on_invite_friend(
       [ctx](const std::string&, const std::string& username) { invite_friend(ctx, username); });
@@ -332,8 +332,9 @@ void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx) {
   main.on_block_user([ctx](const std::string& id) { set_blocked(ctx, id, false); });
   main.on_unblock_user([ctx](const std::string& id) { set_blocked(ctx, id, true); });
   main.on_copy_friend_code([ctx] { copy_friend_code(ctx); });
-  main.on_join_friend(
-      [ctx](const std::string& id, const std::string& game) { join_hosted_game(ctx, id, game); });
+  main.on_join_friend([ctx](const std::string& id, const std::string& game) {
+    join_hosted_game(ctx, id, core::GameId(game));
+  });
   main.on_invite_friend(
       [ctx](const std::string&, const std::string& username) { invite_friend(ctx, username); });
   main.on_open_friends_window([ctx] {

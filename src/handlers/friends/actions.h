@@ -43,7 +43,7 @@ void set_blocked(const HandlerContext& ctx, const std::string& user_id, bool unb
 void invite_friend(const HandlerContext& ctx, const std::string& username);
 // Joins the world that a friend hosts in this game (empty: the default join game).
 void join_hosted_game(const HandlerContext& ctx, const std::string& friend_id,
-                      const std::string& game_id);
+                      const core::GameId& game_id);
 
 // Opens (creating once) the FriendsWindow, fills it and starts a sync.
 void open_friends_window(const HandlerContext& ctx);

@@ -52,13 +52,13 @@ std::vector<BetaItem> with_unlocked_branch(std::vector<BetaItem> rows,
   return rows;
 }
 
-BranchChoice choose_branch(const HandlerContext& ctx, const std::string& game_id,
+BranchChoice choose_branch(const HandlerContext& ctx, const core::GameId& game_id,
                            const std::string& branch, const std::optional<std::string>& code) {
-  const std::string key = "beta:" + game_id;
+  const std::string key = "beta:" + game_id.str();
   auto& secrets = *ctx.config_store.secrets;
   BranchChoice choice;
   core::config::LauncherConfig config = ctx.app_state->with([&](AppStateData& d) {
-    auto& settings = d.config.game_settings[game_id];
+    auto& settings = d.config.game_settings[game_id.str()];
     if (branch == "default") {
       settings.branch.clear();
       settings.branch_code_fallback.clear();
@@ -73,8 +73,8 @@ BranchChoice choose_branch(const HandlerContext& ctx, const std::string& game_id
           settings.branch_code_fallback = *code;
       }
     }
-    if (all_default(settings)) d.config.game_settings.erase(game_id);
-    choice.selected = d.selected_game_id.str() == game_id;
+    if (all_default(settings)) d.config.game_settings.erase(game_id.str());
+    choice.selected = d.selected_game_id == game_id;
     return d.config;
   });
   if (auto saved = core::config::save(ctx.config_store, config); !saved) {
@@ -82,7 +82,7 @@ BranchChoice choose_branch(const HandlerContext& ctx, const std::string& game_id
     choice.message = "Não foi possível salvar: " + saved.error().message();
     return choice;
   }
-  kLogger.info("Beta branch changed", {{"game_id", game_id}, {"branch", branch}});
+  kLogger.info("Beta branch changed", {{"game_id", game_id.str()}, {"branch", branch}});
   choice.message =
       branch == "default"
           ? "Voltando para a versão pública. A biblioteca vai mostrar a atualização."

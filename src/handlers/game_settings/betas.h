@@ -50,7 +50,7 @@ struct BranchChoice {
 // Stores the game's branch ("default": the public version, its code removed) and the accepted
 // code when one is given: in the vault, else in branch_code_fallback. A settings entry left at
 // its defaults is removed. Saves the configuration.
-BranchChoice choose_branch(const HandlerContext& ctx, const std::string& game_id,
+BranchChoice choose_branch(const HandlerContext& ctx, const core::GameId& game_id,
                            const std::string& branch, const std::optional<std::string>& code);
 
 }  // namespace halvolauncher::handlers::game_settings

@@ -3,9 +3,9 @@
 namespace halvolauncher::handlers::game_settings {
 
 std::string maintenance_block_reason(const AppStateData& d, std::string_view game_id) {
-  const std::string id(game_id);
-  const bool launching = d.action_state == ActionState::running && d.selected_game_id.str() == id;
-  if ((d.running_game && d.running_game->game_id.str() == id) || launching)
+  const core::GameId id(game_id);
+  const bool launching = d.action_state == ActionState::running && d.selected_game_id == id;
+  if ((d.running_game && d.running_game->game_id == id) || launching)
     return std::string(kCloseGameText);
   if (d.download_tasks.contains(id) || d.verifying_games.contains(id) ||
       d.moving_games.contains(id) || d.removing_games.contains(id))

@@ -274,7 +274,7 @@ void select_version(WindowEntry& e, const std::string& branch) {
     std::lock_guard lock(e.codes->mutex);
     if (auto it = e.codes->codes.find(branch); it != e.codes->codes.end()) code = it->second;
   }
-  const BranchChoice choice = choose_branch(ctx_of(e), e.game_id, branch, code);
+  const BranchChoice choice = choose_branch(ctx_of(e), core::GameId(e.game_id), branch, code);
   e.window.set_current_branch(branch);
   e.window.set_betas_message(choice.message);
   if (choice.selected && ctx_of(e).runtime != nullptr)
@@ -413,19 +413,19 @@ void open_folder(const fs::path& folder) {
       QUrl::fromLocalFile(QString::fromStdString(folder.string())).toString().toStdString());
 }
 
-void show_game_settings_window(const std::string& game_id, const HandlerContext& ctx,
+void show_game_settings_window(const core::GameId& game_id, const HandlerContext& ctx,
                                core::http::ClientOptions http) {
   auto& windows = ctx.properties_windows->windows;
-  auto it = windows.find(game_id);
+  auto it = windows.find(game_id.str());
   if (it == windows.end()) {
     auto created = ui::GameSettingsWindow::create();
     if (!created) {
       kLogger.error("Falha ao criar GameSettingsWindow: " + created.error().chain());
       return;
     }
-    auto entry = std::make_shared<WindowEntry>(*created, game_id);
+    auto entry = std::make_shared<WindowEntry>(*created, game_id.str());
     entry->registry = ctx.properties_windows;
-    it = windows.emplace(game_id, entry).first;
+    it = windows.emplace(game_id.str(), entry).first;
     register_callbacks(entry);
   }
   WindowEntry& e = *it->second;
@@ -441,8 +441,8 @@ void show_game_settings_window(const std::string& game_id, const HandlerContext&
 }
 
 std::optional<ui::GameSettingsWindow> game_settings_window(const HandlerContext& ctx,
-                                                           const std::string& game_id) {
-  if (WindowEntry* e = entry_of(ctx.properties_windows, game_id)) return e->window;
+                                                           const core::GameId& game_id) {
+  if (WindowEntry* e = entry_of(ctx.properties_windows, game_id.str())) return e->window;
   return std::nullopt;
 }
 
@@ -477,7 +477,7 @@ void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx,
                         core::http::ClientOptions http) {
   main.on_open_game_properties([ctx, http](const std::string& game_id) {
     if (!core::config::is_safe_game_id(game_id)) return;
-    show_game_settings_window(game_id, ctx, http);
+    show_game_settings_window(core::GameId(game_id), ctx, http);
   });
 }
 

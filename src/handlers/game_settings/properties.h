@@ -46,12 +46,12 @@ struct PropertiesWindows {
 // Opens the properties window of the game: creates it at the first request (logging
 // "Falha ao criar GameSettingsWindow: " when it cannot be), else shows the existing one, restored
 // and on its tab when it is showing, on "Geral" otherwise. Every opening refills the window.
-void show_game_settings_window(const std::string& game_id, const HandlerContext& ctx,
+void show_game_settings_window(const core::GameId& game_id, const HandlerContext& ctx,
                                core::http::ClientOptions http = {});
 
 // The game's window, when one was created (for tests).
 std::optional<ui::GameSettingsWindow> game_settings_window(const HandlerContext& ctx,
-                                                           const std::string& game_id);
+                                                           const core::GameId& game_id);
 
 // Recomputes every open window's blocked_reason from the shared state (held by the caller);
 // nothing once the registry is gone.

@@ -45,12 +45,12 @@ void reload_achievements(const SharedLibrary& lib) {
 
 // The end of an uninstall: the mark is cleared, the view follows the disk and, while the game is
 // still the selected one, the panel shows the result and the status check runs again.
-void finish_uninstall(const SharedLibrary& lib, const std::string& id, const fs::path& dir,
+void finish_uninstall(const SharedLibrary& lib, const core::GameId& id, const fs::path& dir,
                       std::error_code ec) {
   const bool selected = lib->state->with([&](AppStateData& d) {
     d.removing_games.erase(id);
     game_settings::refresh_block_reasons(lib->properties_windows, d);
-    return d.selected_game_id.str() == id;
+    return d.selected_game_id == id;
   });
   if (ec) kLogger.warn("Failed to uninstall the game", {{"path", dir}, {"error", ec.message()}});
   if (auto w = lib->main.upgrade()) {
@@ -96,12 +96,12 @@ void register_services(Services& services, const HandlerContext& ctx,
   services.library = std::make_shared<LibraryServices>(ctx, services.pictures, std::move(http));
 }
 
-void select_game(const SharedLibrary& lib, const std::string& game_id) {
+void select_game(const SharedLibrary& lib, const core::GameId& game_id) {
   std::optional<core::config::LauncherConfig> changed =
       lib->state->with([&](AppStateData& d) -> std::optional<core::config::LauncherConfig> {
-        if (d.selected_game_id.str() == game_id) return std::nullopt;
-        d.selected_game_id = core::GameId(game_id);
-        d.config.selected_game_id = game_id;
+        if (d.selected_game_id == game_id) return std::nullopt;
+        d.selected_game_id = game_id;
+        d.config.selected_game_id = game_id.str();
         return d.config;
       });
   if (!changed) return;
@@ -141,13 +141,14 @@ void open_game_folder(const SharedLibrary& lib) {
 }
 
 void uninstall_game(const SharedLibrary& lib) {
-  std::string id;
+  core::GameId id;
   std::optional<fs::path> dir = lib->state->with([&](AppStateData& d) -> std::optional<fs::path> {
-    id = d.selected_game_id.str();
-    if (id.empty() || !game_settings::library_block_reason(d, id).empty()) return std::nullopt;
+    id = d.selected_game_id;
+    if (id.empty() || !game_settings::library_block_reason(d, id.str()).empty())
+      return std::nullopt;
     if (d.action_state == ActionState::downloading || d.action_state == ActionState::running)
       return std::nullopt;
-    auto found = core::config::game_dir(d.config, id);
+    auto found = core::config::game_dir(d.config, id.str());
     if (!found) return std::nullopt;
     // Nothing launches, downloads, verifies, moves or uninstalls the game while it is deleted.
     d.removing_games.insert(id);
@@ -210,9 +211,9 @@ void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx,
       game_settings::post_block_reasons(registry, state);
     };
   }
-  main.on_select_game([lib](const std::string& id) { select_game(lib, id); });
+  main.on_select_game([lib](const std::string& id) { select_game(lib, core::GameId(id)); });
   main.on_play_game([lib, ctx, host = std::move(host), http] { play_game(lib, ctx, host, http); });
-  main.on_start_download([lib](const std::string& id) { start_queued(lib, id); });
+  main.on_start_download([lib](const std::string& id) { start_queued(lib, core::GameId(id)); });
   main.on_toggle_download_pause([lib] { toggle_pause(lib); });
   main.on_cancel_download([lib] { cancel_download(lib); });
   main.on_open_game_folder([lib] { open_game_folder(lib); });
@@ -227,14 +228,14 @@ void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx,
   main.on_refresh_library([lib, updates = ctx.self_update] { refresh_library(lib, updates); });
 }
 
-void start_queued(const SharedLibrary& lib, const std::string& game_id) {
+void start_queued(const SharedLibrary& lib, const core::GameId& game_id) {
   auto w = lib->main.upgrade();
   if (!w) return;
-  kDownloadsLogger.info("Start game download from queue: " + game_id);
-  w->set_selected_game_id(game_id);
+  kDownloadsLogger.info("Start game download from queue: " + game_id.str());
+  w->set_selected_game_id(game_id.str());
   w->set_current_page(1);
   lib->state->with([&](AppStateData& d) {
-    d.selected_game_id = core::GameId(game_id);
+    d.selected_game_id = game_id;
     d.queued_start = d.selected_game_id;
   });
   refresh_selected_game(lib, false);

@@ -5,6 +5,7 @@
 
 #include "app/handler_context.h"
 #include "core/http.h"
+#include "core/ids.h"
 #include "game_session/types.h"
 #include "handlers/library/catalog.h"
 
@@ -32,7 +33,7 @@ void register_services(Services& services, const HandlerContext& ctx,
                        core::http::ClientOptions http = {});
 
 // The handlers, one per callback (UI thread).
-void select_game(const SharedLibrary& lib, const std::string& game_id);
+void select_game(const SharedLibrary& lib, const core::GameId& game_id);
 void play_game(const SharedLibrary& lib, const HandlerContext& ctx, const game_session::Host& host,
                const core::http::ClientOptions& http);
 void open_game_folder(const SharedLibrary& lib);
@@ -50,6 +51,6 @@ void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx,
 
 // A start from the download queue: the game becomes the selected one on the library page, its
 // status check runs, and the download starts once its plan is stored.
-void start_queued(const SharedLibrary& lib, const std::string& game_id);
+void start_queued(const SharedLibrary& lib, const core::GameId& game_id);
 
 }  // namespace halvolauncher::handlers::library

@@ -54,7 +54,7 @@ void reload_achievements(const Library& lib) {
 // A status check reaches the panel and the state while its game is selected and not
 // downloading.
 bool shows_check(const AppStateData& d, const core::GameId& game_id) {
-  return d.selected_game_id == game_id && !d.download_tasks.contains(game_id.str());
+  return d.selected_game_id == game_id && !d.download_tasks.contains(game_id);
 }
 
 // What one status check works with, copied under the lock.
@@ -75,7 +75,7 @@ void run_check(const SharedLibrary& lib, CheckInput in) {
   const std::string& id = in.game_id.str();
   auto done_verifying = [&](AppStateData& d) {
     if (!in.deep) return;
-    d.verifying_games.erase(id);
+    d.verifying_games.erase(in.game_id);
     game_settings::post_block_reasons(lib->properties_windows, lib->state);
   };
   auto resolved =
@@ -123,7 +123,8 @@ void run_check(const SharedLibrary& lib, CheckInput in) {
     lib->state->with([&](AppStateData& d) {
       done_verifying(d);
       // No download starts from an earlier plan of a folder that leads elsewhere.
-      if (d.game_status && d.game_status->game_id == in.game_id && !d.download_tasks.contains(id))
+      if (d.game_status && d.game_status->game_id == in.game_id &&
+          !d.download_tasks.contains(in.game_id))
         d.game_status.reset();
     });
     ui::post([lib, game_id = in.game_id, chain] { report_check_failure(lib, game_id, chain); });
@@ -143,7 +144,7 @@ void run_check(const SharedLibrary& lib, CheckInput in) {
     done_verifying(d);
     // A check that no longer matches the selection, or whose game started downloading
     // meanwhile, stores and shows nothing.
-    if (d.selected_game_id != in.game_id || d.download_tasks.contains(id)) return false;
+    if (d.selected_game_id != in.game_id || d.download_tasks.contains(in.game_id)) return false;
     d.game_status = std::move(status);
     if (pending) {
       d.action_state = paused ? ActionState::paused : ActionState::can_install;
@@ -226,7 +227,7 @@ void refresh_selected_game(const SharedLibrary& lib, bool deep) {
     in.game_id = d.selected_game_id;
     in.name = entry->name;
     // A running download of this game stays what the panel shows.
-    if (d.download_tasks.contains(id)) {
+    if (d.download_tasks.contains(in.game_id)) {
       d.action_state = ActionState::downloading;
       return Next::download_running;
     }
@@ -247,7 +248,7 @@ void refresh_selected_game(const SharedLibrary& lib, bool deep) {
     in.public_url = content::platform_manifest_url(*entry, d.config.server_url);
     in.api_url = d.config.api_url;
     in.token = d.config.auth_token.value_or(std::string());
-    if (deep) d.verifying_games.insert(id);
+    if (deep) d.verifying_games.insert(in.game_id);
     return Next::check;
   });
   switch (next) {

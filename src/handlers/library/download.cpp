@@ -46,7 +46,7 @@ ActionState action_after(Outcome outcome) {
 
 void run_task(const SharedLibrary& lib, Task t) {
   auto ended = std::make_shared<std::atomic<bool>>(false);
-  const std::string id = t.request.game_id.str();
+  const core::GameId id = t.request.game_id;
   const std::uint64_t serial = t.serial;
   auto progress = progress_sink([lib, ended, game_id = t.request.game_id, serial](
                                     const job::JobProgress& p, std::uint64_t peak) {
@@ -101,46 +101,46 @@ void run_task(const SharedLibrary& lib, Task t) {
 
 }  // namespace
 
-void start_download(const SharedLibrary& lib, const std::string& game) {
+void start_download(const SharedLibrary& lib, const core::GameId& game) {
   if (lib->runtime == nullptr) return;
   Task t;
   core::library::InstallRequest& r = t.request;
   r.http = lib->http;
   bool panel = false;
   const bool started = lib->state->with([&](AppStateData& d) {
-    const std::string id = game.empty() ? d.selected_game_id.str() : game;
+    const core::GameId id = game.empty() ? d.selected_game_id : game;
     if (id.empty() || d.moving_games.contains(id) || d.removing_games.contains(id)) return false;
-    if (d.running_game && d.running_game->game_id.str() == id) return false;
+    if (d.running_game && d.running_game->game_id == id) return false;
     if (d.download_tasks.contains(id)) {
       kLogger.info("Download start ignored: an earlier task of this game still runs",
-                   {{"game_id", id}});
+                   {{"game_id", id.str()}});
       return false;
     }
-    panel = d.selected_game_id.str() == id;
-    if (panel && d.game_status && d.game_status->game_id.str() == id) {
+    panel = d.selected_game_id == id;
+    if (panel && d.game_status && d.game_status->game_id == id) {
       r.manifest = d.game_status->manifest;
       r.plan = d.game_status->plan;
       r.from_content_api = d.game_status->source == core::library::ManifestSource::content_api;
-    } else if (d.active_download && d.active_download->game_id.str() == id) {
+    } else if (d.active_download && d.active_download->game_id == id) {
       r.manifest = d.active_download->manifest;
       r.plan = d.active_download->plan;
       r.from_content_api = d.active_download->from_content_api;
     } else {
       return false;
     }
-    auto dir = core::config::game_dir(d.config, id);
-    auto staging = core::config::staging_dir(d.config, id);
+    auto dir = core::config::game_dir(d.config, id.str());
+    auto staging = core::config::staging_dir(d.config, id.str());
     if (!dir || !staging) return false;
-    r.game_id = core::GameId(id);
+    r.game_id = id;
     r.game_dir = std::move(*dir);
     r.staging_dir = std::move(*staging);
     r.api_url = d.config.api_url;
     r.token = d.config.auth_token.value_or(std::string());
-    auto entry = std::ranges::find(d.catalog.games, id, &content::GameEntry::id);
+    auto entry = std::ranges::find(d.catalog.games, id.str(), &content::GameEntry::id);
     t.name = entry != d.catalog.games.end() ? entry->name : r.manifest.game_name;
     // One download at a time: a running one of another game ends paused, keeping its staging.
-    if (d.active_download && d.active_download->game_id.str() != id &&
-        d.download_tasks.contains(d.active_download->game_id.str()))
+    if (d.active_download && d.active_download->game_id != id &&
+        d.download_tasks.contains(d.active_download->game_id))
       d.active_download->control.pause();
     t.serial = ++d.download_serial;
     d.shown_download_serial = t.serial;
@@ -154,7 +154,7 @@ void start_download(const SharedLibrary& lib, const std::string& game) {
   game_settings::refresh_block_reasons(lib->properties_windows, lib->state);
   std::uint64_t total = 0;
   for (const auto& planned : r.plan) total += downloader::bytes_to_transfer(planned);
-  if (auto w = lib->main.upgrade()) show_start(*w, r.game_id.str(), t.name, total, panel);
+  if (auto w = lib->main.upgrade()) show_start(*w, r.game_id, t.name, total, panel);
   (void)lib->runtime->spawn_blocking(
       [lib, t = std::move(t)]() mutable { run_task(lib, std::move(t)); });
 }
@@ -162,9 +162,9 @@ void start_download(const SharedLibrary& lib, const std::string& game) {
 void toggle_pause(const SharedLibrary& lib) {
   enum class Act { nothing, paused, resume };
   bool panel = false;
-  std::string resume_id;
+  core::GameId resume_id;
   const Act act = lib->state->with([&](AppStateData& d) {
-    if (d.active_download && d.download_tasks.contains(d.active_download->game_id.str()) &&
+    if (d.active_download && d.download_tasks.contains(d.active_download->game_id) &&
         !d.active_download->control.stop_requested()) {
       kLogger.info("Pausing active download");
       d.active_download->control.pause();
@@ -172,9 +172,9 @@ void toggle_pause(const SharedLibrary& lib) {
       if (panel) d.action_state = ActionState::paused;
       return Act::paused;
     }
-    if (d.active_download && !d.download_tasks.contains(d.active_download->game_id.str())) {
+    if (d.active_download && !d.download_tasks.contains(d.active_download->game_id)) {
       kLogger.info("Resuming paused download");
-      resume_id = d.active_download->game_id.str();
+      resume_id = d.active_download->game_id;
       return Act::resume;
     }
     if (d.action_state == ActionState::can_install || d.action_state == ActionState::paused) {

@@ -9,8 +9,7 @@
 // launcher's download.
 // UI-thread entry points.
 
-#include <string>
-
+#include "core/ids.h"
 #include "handlers/library/catalog.h"
 #include "handlers/library/download_view.h"
 
@@ -19,7 +18,7 @@ namespace halvolauncher::handlers::library {
 // Starts (or resumes) the download of the selected game from its last status check, or of the
 // launcher's paused download of `game` (empty: the selected game). A running download of another
 // game is paused first; a start while an earlier task of the same game runs is refused.
-void start_download(const SharedLibrary& lib, const std::string& game = {});
+void start_download(const SharedLibrary& lib, const core::GameId& game = {});
 // Pauses the running download, else resumes the paused one (or starts the selected game's).
 void toggle_pause(const SharedLibrary& lib);
 // Stops the launcher's download (else acts on the selected game) and deletes its staging folder.

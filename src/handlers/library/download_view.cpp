@@ -159,7 +159,7 @@ void show_cancelled_now(const ui::MainWindow& w, bool panel, bool figures) {
   }
 }
 
-void show_start(const ui::MainWindow& w, const std::string& game_id, const std::string& name,
+void show_start(const ui::MainWindow& w, const core::GameId& game_id, const std::string& name,
                 std::uint64_t total, bool panel) {
   const std::string title = "Iniciando download...";
   const std::string message = "Preparando arquivos no staging...";
@@ -171,7 +171,7 @@ void show_start(const ui::MainWindow& w, const std::string& game_id, const std::
   }
   w.set_download_active(true);
   w.set_download_paused(false);
-  w.set_download_game_id(game_id);
+  w.set_download_game_id(game_id.str());
   w.set_download_game_name(name);
   w.set_download_network_rate("0 B/s");
   w.set_download_disk_rate("0 B/s");

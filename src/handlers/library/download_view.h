@@ -12,6 +12,7 @@
 #include <string>
 
 #include "base/error.h"
+#include "core/ids.h"
 #include "core/job.h"
 #include "ui/windows/main_window.h"
 
@@ -43,7 +44,7 @@ void show_progress(const ui::MainWindow& main, const core::job::JobProgress& pro
 
 // The texts of a start; the panel's only while the game is selected. The figures start over:
 // nothing of the previous download stays on them.
-void show_start(const ui::MainWindow& main, const std::string& game_id, const std::string& name,
+void show_start(const ui::MainWindow& main, const core::GameId& game_id, const std::string& name,
                 std::uint64_t total, bool panel);
 // A pause requested now: the figures, and the panel when `panel`.
 void show_paused_now(const ui::MainWindow& main, bool panel);

@@ -54,7 +54,7 @@ core::Status move_game_install(const HandlerContext& ctx, std::string_view game_
     if (!fs::is_directory(fs::symlink_status(*dir, ec)))
       return core::Error(std::string(kNotInstalledAtSourceText));
     source = std::move(*dir);
-    d.moving_games.insert(id);
+    d.moving_games.insert(core::GameId(id));
     game_settings::post_block_reasons(ctx.properties_windows, ctx.app_state);
     return std::nullopt;
   });
@@ -64,7 +64,7 @@ core::Status move_game_install(const HandlerContext& ctx, std::string_view game_
   core::Status moved = core::library::move_game_folder(source, library / id, &complete);
   auto config =
       ctx.app_state->with([&](AppStateData& d) -> std::optional<core::config::LauncherConfig> {
-        d.moving_games.erase(id);
+        d.moving_games.erase(core::GameId(id));
         game_settings::post_block_reasons(ctx.properties_windows, ctx.app_state);
         if (!complete) return std::nullopt;
         d.config.game_locations[id] = library;

@@ -37,7 +37,7 @@ void show_start_failure(const ui::MainWindow& w, const std::string& message) {
 
 std::optional<PlayTarget> play_target(const AppStateData& d) {
   if (d.selected_game_id.empty() || d.running_game) return std::nullopt;
-  if (d.removing_games.contains(d.selected_game_id.str())) return std::nullopt;
+  if (d.removing_games.contains(d.selected_game_id)) return std::nullopt;
   if (d.action_state == ActionState::running || d.action_state == ActionState::downloading)
     return std::nullopt;
   // An id that cannot name a folder (or a folder outside its library) never reaches a path or

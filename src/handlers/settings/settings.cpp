@@ -34,9 +34,9 @@ constexpr core::logging::Logger kLogger{kLog};
 
 // The block rule of the game's file operations: while the game runs, downloads, verifies or
 // moves, the main window's notice card says why and true is returned.
-bool move_blocked(const HandlerContext& ctx, const std::string& game_id) {
+bool move_blocked(const HandlerContext& ctx, const core::GameId& game_id) {
   const std::string reason = ctx.app_state->with(
-      [&](AppStateData& d) { return game_settings::maintenance_block_reason(d, game_id); });
+      [&](AppStateData& d) { return game_settings::maintenance_block_reason(d, game_id.str()); });
   if (reason.empty()) return false;
   if (auto main = ctx.main_window.upgrade())
     notices::show_window_notice(*main, "Falha ao Mover Jogo", reason, "", notices::kLauncherIcon);
@@ -361,18 +361,18 @@ void open_folder(const std::string& path) {
   frame::open_url(QUrl::fromLocalFile(QString::fromStdString(path)).toString().toStdString());
 }
 
-void open_move_install_dialog(const HandlerContext& ctx, const std::string& game_id) {
+void open_move_install_dialog(const HandlerContext& ctx, const core::GameId& game_id) {
   if (move_blocked(ctx, game_id)) return;
   auto [name, current] = ctx.app_state->with([&](AppStateData& d) {
-    std::string found = game_id;
+    std::string found = game_id.str();
     for (const auto& g : d.catalog.games)
-      if (g.id == game_id) found = g.name;
-    auto dir = config::game_dir(d.config, game_id);
+      if (g.id == game_id.str()) found = g.name;
+    auto dir = config::game_dir(d.config, game_id.str());
     return std::pair{found, dir ? text::decode_utf8_lossy(dir->native()) : std::string()};
   });
   auto main = ctx.main_window.upgrade();
   if (!main) return;
-  main->set_move_game_id(game_id);
+  main->set_move_game_id(game_id.str());
   main->set_move_game_name(name);
   main->set_move_current_path(current);
   main->set_move_busy(false);
@@ -384,7 +384,7 @@ void close_move_install_dialog(const HandlerContext& ctx) {
   if (auto main = ctx.main_window.upgrade()) main->set_move_install_dialog_visible(false);
 }
 
-void move_install_task(const HandlerContext& ctx, const std::string& game_id,
+void move_install_task(const HandlerContext& ctx, const core::GameId& game_id,
                        const fs::path& destination) {
   if (move_blocked(ctx, game_id)) return;
   if (auto main = ctx.main_window.upgrade()) {
@@ -394,7 +394,7 @@ void move_install_task(const HandlerContext& ctx, const std::string& game_id,
   ctx.spawn([ctx, game_id, destination] {
     std::optional<core::Error> error;
     try {
-      auto moved = library::move_game_install(ctx, game_id, destination);
+      auto moved = library::move_game_install(ctx, game_id.str(), destination);
       if (!moved) error = moved.error();
     } catch (const std::exception& e) {
       // The job itself failed: the outcome still reaches the dialog.
@@ -426,10 +426,10 @@ void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx) {
   main.on_open_settings([ctx] { show_settings_window(ctx); });
   main.on_open_setup_wizard([ctx] { show_setup_wizard(ctx); });
   main.on_open_move_install_dialog(
-      [ctx](const std::string& game_id) { open_move_install_dialog(ctx, game_id); });
+      [ctx](const std::string& game_id) { open_move_install_dialog(ctx, core::GameId(game_id)); });
   main.on_close_move_install_dialog([ctx] { close_move_install_dialog(ctx); });
   main.on_move_install([ctx](const std::string& game_id, const std::string& destination) {
-    move_install_task(ctx, game_id, fs::path(destination));
+    move_install_task(ctx, core::GameId(game_id), fs::path(destination));
   });
 }
 

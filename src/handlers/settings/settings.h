@@ -26,6 +26,7 @@
 #include "base/error.h"
 #include "core/config/file.h"
 #include "core/content/catalog.h"
+#include "core/ids.h"
 #include "ui/library_folder_item.h"
 #include "ui/window_slot.h"
 #include "ui/windows/settings_window.h"
@@ -108,11 +109,11 @@ void open_folder(const std::string& path);
 // The move dialog for a game: its name, current folder, idle and shown. While the game runs,
 // downloads, verifies or moves, the dialog stays closed and the main window's notice card says
 // why ("Falha ao Mover Jogo"); the move likewise.
-void open_move_install_dialog(const HandlerContext& ctx, const std::string& game_id);
+void open_move_install_dialog(const HandlerContext& ctx, const core::GameId& game_id);
 void close_move_install_dialog(const HandlerContext& ctx);
 // UI thread: marks the dialog busy and moves the game's installation on the blocking pool; the
 // outcome closes the dialog and shows its notice.
-void move_install_task(const HandlerContext& ctx, const std::string& game_id,
+void move_install_task(const HandlerContext& ctx, const core::GameId& game_id,
                        const std::filesystem::path& destination);
 
 // Opens Qt's folder picker unless one of these windows' pickers is open already; `done` runs

@@ -309,7 +309,7 @@ void register_catalog_callbacks(const ui::MainWindow& main, const HandlerContext
     if (auto w = weak.upgrade()) w->set_store_subpage(0);
   });
   main.on_toggle_wishlist([weak, ctx](const std::string& game_id) {
-    if (auto w = weak.upgrade()) toggle_wishlist(*w, ctx, game_id);
+    if (auto w = weak.upgrade()) toggle_wishlist(*w, ctx, core::GameId(game_id));
   });
 }
 

@@ -56,10 +56,10 @@ void set_decorations(Decorations& slot, std::optional<StoreDecorations> record) 
   slot.changes.clear();
 }
 
-void apply_wishlist_change(Decorations& s, const std::string& user_id, const std::string& game_id,
+void apply_wishlist_change(Decorations& s, const std::string& user_id, const core::GameId& game_id,
                            bool add) {
   std::lock_guard lock(s.mutex);
-  WishlistChange change{s.next_sequence++, user_id, game_id, add};
+  WishlistChange change{s.next_sequence++, user_id, game_id.str(), add};
   if (!s.record || s.record->user_id != user_id) {
     s.record.emplace();
     s.record->user_id = user_id;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/handler_context.h"
+#include "core/ids.h"
 #include "ui/store_game_item.h"
 #include "ui/windows/main_window.h"
 
@@ -56,7 +57,7 @@ void set_decorations(Decorations& slot, std::optional<StoreDecorations> record);
 // The wishlist change of a successful toggle: creates the record (no fetch time) when absent.
 // A refresh running meanwhile applies it to the record it swaps in. Any thread.
 void apply_wishlist_change(Decorations& slot, const std::string& user_id,
-                           const std::string& game_id, bool add);
+                           const core::GameId& game_id, bool add);
 // True when the record is absent, has no fetch time, or was fetched 60 s or more before `now`.
 bool decorations_stale(Decorations& slot, std::chrono::steady_clock::time_point now);
 

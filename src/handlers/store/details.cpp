@@ -20,8 +20,8 @@ std::string api_url_of(const HandlerContext& ctx) {
 
 }  // namespace
 
-void load_checkout_details(const HandlerContext& ctx, const std::string& game_id) {
-  ctx.spawn([ctx, game_id] {
+void load_checkout_details(const HandlerContext& ctx, const core::GameId& game_id) {
+  ctx.spawn([ctx, game_id = game_id.str()] {
     auto game = core::store::fetch_game_details(core::auth::AuthClient(api_url_of(ctx)), game_id);
     if (!game) {
       ui::post_to(ctx.main_window,
@@ -31,28 +31,28 @@ void load_checkout_details(const HandlerContext& ctx, const std::string& game_id
       return;
     }
     ui::post_to(ctx.main_window, [game_id, game = *game](const ui::MainWindow& w) {
-      apply_checkout_details(w, game_id, game.title, game.tagline, game.price_cents);
+      apply_checkout_details(w, core::GameId(game_id), game.title, game.tagline, game.price_cents);
     });
   });
 }
 
-void apply_checkout_details(const ui::MainWindow& main, const std::string& game_id,
+void apply_checkout_details(const ui::MainWindow& main, const core::GameId& game_id,
                             const std::string& title, const std::string& tagline, int price_cents) {
-  if (main.get_checkout_game_id() != game_id) return;
+  if (main.get_checkout_game_id() != game_id.str()) return;
   main.set_checkout_title(title);
   main.set_checkout_tagline(tagline);
   main.set_checkout_price_text(core::text::format_reais(price_cents));
   main.set_checkout_price_cents(price_cents);
 }
 
-void load_store_game(const HandlerContext& ctx, const std::string& game_id,
+void load_store_game(const HandlerContext& ctx, const core::GameId& game_id,
                      std::vector<std::string> owned_ids) {
-  ctx.spawn([ctx, game_id, owned_ids = std::move(owned_ids)] {
+  ctx.spawn([ctx, game_id = game_id.str(), owned_ids = std::move(owned_ids)] {
     auto game = core::store::fetch_game_details(core::auth::AuthClient(api_url_of(ctx)), game_id);
     if (!game) {
       ui::post_to(ctx.main_window,
                   [ctx, game_id, error = game.error().message()](const ui::MainWindow& w) {
-                    show_store_game_failure(w, ctx, game_id, error);
+                    show_store_game_failure(w, ctx, core::GameId(game_id), error);
                   });
       return;
     }
@@ -125,8 +125,8 @@ void apply_store_game_row(const ui::MainWindow& main, const HandlerContext& ctx,
 }
 
 void show_store_game_failure(const ui::MainWindow& main, const HandlerContext& ctx,
-                             const std::string& game_id, const std::string& error) {
-  if (main.get_store_game_id() != game_id) return;
+                             const core::GameId& game_id, const std::string& error) {
+  if (main.get_store_game_id() != game_id.str()) return;
   // A page that shows a catalog row keeps it silently; one that shows nothing says why.
   if (main.state().store_game().contains("title")) return;
   notices::show_notification(*ctx.notices, main, "LOJA", error, "", notices::NoticeKind::system,

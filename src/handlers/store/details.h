@@ -10,6 +10,7 @@
 
 #include "app/handler_context.h"
 #include "base/error.h"
+#include "core/ids.h"
 #include "core/store/records.h"
 #include "ui/store_game_item.h"
 #include "ui/windows/main_window.h"
@@ -18,14 +19,14 @@ namespace halvolauncher::handlers::store {
 
 // The checkout's title, tagline and price ("R$ 0,00" for a free game); a failed load puts its
 // sentence into the dialog's message line.
-void load_checkout_details(const HandlerContext& ctx, const std::string& game_id);
+void load_checkout_details(const HandlerContext& ctx, const core::GameId& game_id);
 // UI thread: details for another game than the dialog's are dropped.
-void apply_checkout_details(const ui::MainWindow& main, const std::string& game_id,
+void apply_checkout_details(const ui::MainWindow& main, const core::GameId& game_id,
                             const std::string& title, const std::string& tagline, int price_cents);
 
 // The store game page's full row. A failed load keeps what the page shows; for a game without a
 // catalog row it also tells the player with a "LOJA" notice.
-void load_store_game(const HandlerContext& ctx, const std::string& game_id,
+void load_store_game(const HandlerContext& ctx, const core::GameId& game_id,
                      std::vector<std::string> owned_ids);
 // UI thread: the row built from the details becomes the page's record, its price the page's
 // price, and its pictures are requested; the shown pictures whose addresses did not change stay
@@ -42,6 +43,6 @@ void apply_store_game_row(const ui::MainWindow& main, const HandlerContext& ctx,
                           const ui::StoreGameItem& row, const QVariantMap& record);
 // UI thread: a failed page load (see load_store_game).
 void show_store_game_failure(const ui::MainWindow& main, const HandlerContext& ctx,
-                             const std::string& game_id, const std::string& error);
+                             const core::GameId& game_id, const std::string& error);
 
 }  // namespace halvolauncher::handlers::store

@@ -39,26 +39,26 @@ void capture_catalog_filter(CatalogFilter& filter, const ui::MainWindow& main) {
 }
 
 void open_store_game(const ui::MainWindow& main, const HandlerContext& ctx,
-                     const std::string& game_id) {
-  main.set_store_game_id(game_id);
+                     const core::GameId& game_id) {
+  main.set_store_game_id(game_id.str());
   main.set_store_subpage(1);
   main.set_store_game_view_index(0);
   const bool owned = ctx.app_state->with([&](AppStateData& d) {
     const auto& user = d.config.auth_user;
     if (!user || !user->owned_game_ids) return false;
-    return std::ranges::find(*user->owned_game_ids, game_id) != user->owned_game_ids->end();
+    return std::ranges::find(*user->owned_game_ids, game_id.str()) != user->owned_game_ids->end();
   });
   main.set_store_game_owned(owned);
-  const QString id = QString::fromStdString(game_id);
+  const QString id = QString::fromStdString(game_id.str());
   auto row = find_row(main.state().store_games(), id);
   // A game the catalog does not hold must not keep the previous game's title and price.
   main.set_store_game(row ? *row : QVariantMap{{"id", id}});
   ui::show_page(main, ui::Page::store);
 }
 
-void open_checkout(const ui::MainWindow& main, const std::string& game_id) {
-  main.set_checkout_game_id(game_id);
-  main.set_checkout_title(game_id);
+void open_checkout(const ui::MainWindow& main, const core::GameId& game_id) {
+  main.set_checkout_game_id(game_id.str());
+  main.set_checkout_title(game_id.str());
   main.set_checkout_tagline("");
   main.set_checkout_price_text("");
   main.set_checkout_price_cents(0);
@@ -70,17 +70,19 @@ void open_checkout(const ui::MainWindow& main, const std::string& game_id) {
 
 void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx) {
   const auto weak = main.as_weak();
-  auto opener = [weak, ctx](const std::string& game_id) {
+  auto opener = [weak, ctx](const std::string& id) {
     auto w = weak.upgrade();
     if (!w) return;
+    const core::GameId game_id(id);
     open_store_game(*w, ctx, game_id);
     load_store_game(ctx, game_id, owned_game_ids(ctx));
   };
   main.on_open_store_game(opener);
   main.on_open_store_game_from_library(opener);
-  main.on_open_checkout([weak, ctx](const std::string& game_id) {
+  main.on_open_checkout([weak, ctx](const std::string& id) {
     auto w = weak.upgrade();
     if (!w) return;
+    const core::GameId game_id(id);
     open_checkout(*w, game_id);
     load_checkout_details(ctx, game_id);
   });

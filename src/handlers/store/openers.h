@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/handler_context.h"
+#include "core/ids.h"
 #include "ui/windows/main_window.h"
 
 namespace halvolauncher::handlers::store {
@@ -29,9 +30,9 @@ void capture_catalog_filter(CatalogFilter& filter, const ui::MainWindow& main);
 // user owns it, and the catalog's row for it (a record carrying only the id when the catalog
 // does not hold it). The store page is shown.
 void open_store_game(const ui::MainWindow& main, const HandlerContext& ctx,
-                     const std::string& game_id);
+                     const core::GameId& game_id);
 // The checkout dialog for the game in a clean state: the id as title until the details arrive.
-void open_checkout(const ui::MainWindow& main, const std::string& game_id);
+void open_checkout(const ui::MainWindow& main, const core::GameId& game_id);
 
 // Registers open_store_game, open_store_game_from_library and open_checkout on the window, and
 // the catalog's handlers (filter, carousel, close, wishlist).

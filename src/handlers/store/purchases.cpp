@@ -49,7 +49,7 @@ void refresh_library(const ui::MainWindow& main, const HandlerContext& ctx) {
 }  // namespace
 
 void handle_acquire_game(const ui::MainWindow& main, const HandlerContext& ctx,
-                         const std::string& game_id) {
+                         const core::GameId& game_id) {
   auto session = ctx.app_state->with([](AppStateData& d) {
     return std::pair{d.config.auth_token, d.config.api_url};
   });
@@ -62,9 +62,10 @@ void handle_acquire_game(const ui::MainWindow& main, const HandlerContext& ctx,
   ctx.spawn([ctx, token = *session.first, game_id] { acquire_game(ctx, token, game_id); });
 }
 
-void acquire_game(const HandlerContext& ctx, const std::string& token, const std::string& game_id) {
+void acquire_game(const HandlerContext& ctx, const std::string& token,
+                  const core::GameId& game_id) {
   const std::string api_url = ctx.app_state->with([](AppStateData& d) { return d.config.api_url; });
-  auto user = calls::acquire_game(core::auth::AuthClient(api_url), token, game_id);
+  auto user = calls::acquire_game(core::auth::AuthClient(api_url), token, game_id.str());
   if (!user) {
     ui::post_to(ctx.main_window, [error = user.error().message()](const ui::MainWindow& w) {
       show_acquire_error(w, error);
@@ -79,10 +80,10 @@ void acquire_game(const HandlerContext& ctx, const std::string& token, const std
 }
 
 void apply_acquired_game(const ui::MainWindow& main, const HandlerContext& ctx,
-                         const core::config::LauncherConfig& config, const std::string& game_id) {
+                         const core::config::LauncherConfig& config, const core::GameId& game_id) {
   main.set_checkout_busy(false);
   main.set_checkout_done(true);
-  if (main.get_store_game_id() == game_id) main.set_store_game_owned(true);
+  if (main.get_store_game_id() == game_id.str()) main.set_store_game_owned(true);
   auth::apply_account_state(main, config, true);
   refresh_library(main, ctx);
   notices::show_notification(*ctx.notices, main, "JOGO ADQUIRIDO COM SUCESSO",
@@ -98,8 +99,8 @@ void show_acquire_error(const ui::MainWindow& main, const std::string& error) {
 }
 
 void pay_in_browser(const ui::MainWindow& main, const HandlerContext& ctx,
-                    const std::string& game_id) {
-  frame::open_web_page(ctx, "/wallet?comprar=" + calls::reduce_game_id(game_id));
+                    const core::GameId& game_id) {
+  frame::open_web_page(ctx, "/wallet?comprar=" + calls::reduce_game_id(game_id.str()));
   main.set_checkout_visible(false);
   notices::show_notification(*ctx.notices, main, "PAGAMENTO NO NAVEGADOR",
                              "Conclua o pagamento na página que abrimos.",
@@ -156,10 +157,10 @@ void register_purchase_callbacks(const ui::MainWindow& main, const HandlerContex
                                   })});
   const auto weak = main.as_weak();
   main.on_acquire_game([weak, ctx](const std::string& game_id) {
-    if (auto w = weak.upgrade()) handle_acquire_game(*w, ctx, game_id);
+    if (auto w = weak.upgrade()) handle_acquire_game(*w, ctx, core::GameId(game_id));
   });
   main.on_add_wallet_funds([weak, ctx](const std::string& game_id) {
-    if (auto w = weak.upgrade()) pay_in_browser(*w, ctx, game_id);
+    if (auto w = weak.upgrade()) pay_in_browser(*w, ctx, core::GameId(game_id));
   });
   main.on_close_checkout([weak] {
     if (auto w = weak.upgrade()) close_checkout(*w);

@@ -10,6 +10,7 @@
 
 #include "app/handler_context.h"
 #include "core/config/store.h"
+#include "core/ids.h"
 #include "ui/windows/main_window.h"
 
 namespace halvolauncher::handlers::store {
@@ -19,21 +20,21 @@ inline constexpr std::string_view kSignInToAcquire = "Faça login para adquirir 
 // acquire_game: signed out, the sign-in hint in the dialog; else the dialog turns busy and the
 // acquisition starts.
 void handle_acquire_game(const ui::MainWindow& main, const HandlerContext& ctx,
-                         const std::string& game_id);
+                         const core::GameId& game_id);
 // The acquisition (blocking pool): the call, then on success the account stored and saved, the
 // window updated and the store rows rebuilt with the new owned games.
-void acquire_game(const HandlerContext& ctx, const std::string& token, const std::string& game_id);
+void acquire_game(const HandlerContext& ctx, const std::string& token, const core::GameId& game_id);
 // UI thread, after a successful acquisition: the dialog's success state, the account view, the
 // library and the "JOGO ADQUIRIDO COM SUCESSO" notice.
 void apply_acquired_game(const ui::MainWindow& main, const HandlerContext& ctx,
-                         const core::config::LauncherConfig& config, const std::string& game_id);
+                         const core::config::LauncherConfig& config, const core::GameId& game_id);
 // UI thread, after a failed acquisition: the error in the dialog's message line.
 void show_acquire_error(const ui::MainWindow& main, const std::string& error);
 
 // add_wallet_funds: opens the web shop's wallet page for the game (the id reduced to letters,
 // digits, "_" and "-"), closes the dialog and tells the player to finish the payment there.
 void pay_in_browser(const ui::MainWindow& main, const HandlerContext& ctx,
-                    const std::string& game_id);
+                    const core::GameId& game_id);
 
 // A purchase finished elsewhere (the presence "purchase" notification), any thread: signed in,
 // re-reads the account and the store rows; signed out, nothing.

@@ -9,7 +9,7 @@
 namespace halvolauncher::handlers::store {
 
 void toggle_wishlist(const ui::MainWindow& main, const HandlerContext& ctx,
-                     const std::string& game_id) {
+                     const core::GameId& game_id) {
   std::optional<std::string> token;
   std::string user_key;
   std::string api_url;
@@ -26,12 +26,12 @@ void toggle_wishlist(const ui::MainWindow& main, const HandlerContext& ctx,
   }
   sync_decorations_user(*ctx.store_decorations, main, user_key);
   const auto record = decorations(*ctx.store_decorations);
-  const bool add = !(record && record->wishlist.contains(game_id));
+  const bool add = !(record && record->wishlist.contains(game_id.str()));
   if (ctx.runtime == nullptr) return;
   const std::string base = ctx.backend ? ctx.backend->base_url : api_url;
   ctx.spawn([ctx, base, token = *token, user_key, game_id, add, weak = main.as_weak()] {
     const core::auth::AuthClient client(base);
-    auto done = core::store::set_wishlisted(client, token, game_id, add);
+    auto done = core::store::set_wishlisted(client, token, game_id.str(), add);
     std::optional<std::string> error;
     if (done)
       apply_wishlist_change(*ctx.store_decorations, user_key, game_id, add);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/handler_context.h"
+#include "core/ids.h"
 #include "ui/windows/main_window.h"
 
 namespace halvolauncher::handlers::store {
@@ -14,7 +15,7 @@ namespace halvolauncher::handlers::store {
 // Signed out: opens the account dialog. Signed in: adds the game when the local wishlist does
 // not hold it, else removes it, on the blocking pool. UI thread.
 void toggle_wishlist(const ui::MainWindow& main, const HandlerContext& ctx,
-                     const std::string& game_id);
+                     const core::GameId& game_id);
 
 // The outcome: the failure's notice, or the redecoration and the added / removed notice.
 void show_wishlist_result(const ui::MainWindow& main, const HandlerContext& ctx,

@@ -36,6 +36,7 @@ class CloudSync : public ::testing::Test {
   const fs::path& tmp_root = home.root();
   fs::path game_dir = tmp_root / "game";
   std::string game = "cloud-" + std::to_string(counter_++);
+  halvolauncher::core::GameId game_id{game};
   std::string token;
   std::string user_id;
 
@@ -143,7 +144,7 @@ TEST_F(CloudSync, DownloadIntoEmptyFolder) {
   put_cloud("0/b.sav", "B");
   put_cloud("0/sub/c.sav", "C");
   server_->clear_requests();
-  auto out = cs::download_saves(client(), user_id, game, game_dir);
+  auto out = cs::download_saves(client(), user_id, game_id, game_dir);
   ASSERT_TRUE(out.has_value()) << out.error().chain();
   ASSERT_TRUE(out->has_value());
   EXPECT_EQ((*out)->downloaded, 3u);
@@ -160,7 +161,7 @@ TEST_F(CloudSync, DownloadIntoEmptyFolder) {
   EXPECT_EQ(download_calls, 1);
   // Everything in step now: nothing more is asked for.
   server_->clear_requests();
-  ASSERT_TRUE(cs::download_saves(client(), user_id, game, game_dir).has_value());
+  ASSERT_TRUE(cs::download_saves(client(), user_id, game_id, game_dir).has_value());
   for (const auto& r : server_->requests())
     EXPECT_NE(r["path"], "/api/cloud/" + game + "/download");
 }
@@ -168,7 +169,7 @@ TEST_F(CloudSync, DownloadIntoEmptyFolder) {
 TEST_F(CloudSync, ConflictKeepsABackupCopy) {
   write_file(save("slot.sav"), "local edit");
   put_cloud("0/slot.sav", "cloud edit", "2999-01-01T00:00:00Z");
-  auto out = cs::download_saves(client(), user_id, game, game_dir);
+  auto out = cs::download_saves(client(), user_id, game_id, game_dir);
   ASSERT_TRUE(out.has_value()) << out.error().chain();
   ASSERT_EQ((*out)->conflicts.size(), 1u);
   const fs::path copy = (*out)->conflicts[0];
@@ -181,7 +182,7 @@ TEST_F(CloudSync, ConflictKeepsABackupCopy) {
   // The local copy is newer: it stays, no backup.
   write_file(save("slot.sav"), "newer local");
   put_cloud("0/slot.sav", "old cloud", "2000-01-01T00:00:00Z");
-  auto again = cs::download_saves(client(), user_id, game, game_dir);
+  auto again = cs::download_saves(client(), user_id, game_id, game_dir);
   ASSERT_TRUE(again.has_value());
   EXPECT_TRUE((*again)->conflicts.empty());
   EXPECT_EQ(read_file(save("slot.sav")), "newer local");
@@ -193,7 +194,7 @@ TEST_F(CloudSync, CorruptCopyStopsTheRunAndKeepsTheState) {
   put_cloud("0/c.sav", "C");
   cs::CloudState before = {{"0/old", "h"}};
   ASSERT_TRUE(cs::save_state(user_id, game, before).has_value());
-  auto out = cs::download_saves(client(), user_id, game, game_dir);
+  auto out = cs::download_saves(client(), user_id, game_id, game_dir);
   ASSERT_FALSE(out.has_value());
   EXPECT_EQ(out.error().message(), "Save corrompido no download: 0/b.sav");
   EXPECT_EQ(read_file(save("a.sav")), "A");
@@ -215,7 +216,7 @@ TEST_F(CloudSync, DeletionAndRefusedDestinations) {
   fs::create_directories(tmp_root / "outside");
   fs::create_directory_symlink(tmp_root / "outside", save("link"));
   put_cloud("0/link/planted.sav", "x");
-  auto out = cs::download_saves(client(), user_id, game, game_dir);
+  auto out = cs::download_saves(client(), user_id, game_id, game_dir);
   ASSERT_TRUE(out.has_value()) << out.error().chain();
   EXPECT_EQ((*out)->deleted, 1u);
   EXPECT_FALSE(fs::exists(save("gone.sav")));
@@ -231,7 +232,7 @@ TEST_F(CloudSync, DeletionAndRefusedDestinations) {
 TEST_F(CloudSync, UploadChangesAndDeletions) {
   write_file(save("a.sav"), "A1");
   write_file(save("b.sav"), "B1");
-  auto first = cs::upload_saves(client(), user_id, game, game_dir);
+  auto first = cs::upload_saves(client(), user_id, game_id, game_dir);
   ASSERT_TRUE(first.has_value()) << first.error().chain();
   EXPECT_EQ((*first)->uploaded, 2u);
   auto files = cloud_files();
@@ -240,14 +241,14 @@ TEST_F(CloudSync, UploadChangesAndDeletions) {
 
   // Nothing changed: nothing sent after the status.
   server_->clear_requests();
-  auto idle = cs::upload_saves(client(), user_id, game, game_dir);
+  auto idle = cs::upload_saves(client(), user_id, game_id, game_dir);
   ASSERT_TRUE(idle.has_value());
   EXPECT_EQ((*idle)->uploaded, 0u);
   EXPECT_EQ(server_->requests().size(), 1u);
 
   fs::remove(save("b.sav"));
   write_file(save("a.sav"), "A2");
-  auto second = cs::upload_saves(client(), user_id, game, game_dir);
+  auto second = cs::upload_saves(client(), user_id, game_id, game_dir);
   ASSERT_TRUE(second.has_value()) << second.error().chain();
   EXPECT_EQ((*second)->uploaded, 1u);
   EXPECT_EQ((*second)->deleted, 1u);
@@ -259,15 +260,15 @@ TEST_F(CloudSync, UploadChangesAndDeletions) {
 
 TEST_F(CloudSync, UnwalkedRuleIsNoDeletion) {
   write_file(save("a.sav"), "A");
-  ASSERT_TRUE(cs::upload_saves(client(), user_id, game, game_dir).has_value());
+  ASSERT_TRUE(cs::upload_saves(client(), user_id, game_id, game_dir).has_value());
   // The rule now points at a folder that does not exist: its files are unknown, not deleted.
   set_rules(json::array({{{"os", "linux"}, {"root", "gamedir"}, {"path", "elsewhere"}}}));
-  auto out = cs::upload_saves(client(), user_id, game, game_dir);
+  auto out = cs::upload_saves(client(), user_id, game_id, game_dir);
   ASSERT_TRUE(out.has_value()) << out.error().chain();
   EXPECT_EQ((*out)->deleted, 0u);
   EXPECT_TRUE(cloud_files().contains("0/a.sav"));
   set_rules(json::array());
-  ASSERT_TRUE(cs::upload_saves(client(), user_id, game, game_dir).has_value());
+  ASSERT_TRUE(cs::upload_saves(client(), user_id, game_id, game_dir).has_value());
   EXPECT_TRUE(cloud_files().contains("0/a.sav"));
 }
 
@@ -275,7 +276,7 @@ TEST_F(CloudSync, UploadFailurePaths) {
   write_file(save("a.sav"), "A");
   // A signed URL that refuses: no commit, state unchanged.
   fault({{"path", "/cloud-store/*"}, {"method", "PUT"}, {"status", 403}, {"times", 1}});
-  auto refused = cs::upload_saves(client(), user_id, game, game_dir);
+  auto refused = cs::upload_saves(client(), user_id, game_id, game_dir);
   ASSERT_FALSE(refused.has_value());
   EXPECT_NE(refused.error().message().find("403 Forbidden"), std::string::npos);
   EXPECT_EQ(refused.error().chain().find("signature="), std::string::npos);
@@ -284,12 +285,12 @@ TEST_F(CloudSync, UploadFailurePaths) {
 
   // A commit that answers with something other than JSON fails.
   fault({{"path", "/api/cloud/" + game + "/commit"}, {"body", "not json"}, {"times", 1}});
-  EXPECT_FALSE(cs::upload_saves(client(), user_id, game, game_dir).has_value());
+  EXPECT_FALSE(cs::upload_saves(client(), user_id, game_id, game_dir).has_value());
   EXPECT_TRUE(state().empty());
 
   // A commit answered 204 with no body is a success.
   fault({{"path", "/api/cloud/" + game + "/commit"}, {"status", 204}, {"body", ""}, {"times", 1}});
-  auto empty_commit = cs::upload_saves(client(), user_id, game, game_dir);
+  auto empty_commit = cs::upload_saves(client(), user_id, game_id, game_dir);
   ASSERT_TRUE(empty_commit.has_value()) << empty_commit.error().chain();
   EXPECT_EQ(state().size(), 1u);
 }
@@ -301,7 +302,7 @@ TEST_F(CloudSync, FileWithoutAddressIsNotRecorded) {
          {"times", 1},
          {"body", json{{"urls", json::object()}}.dump()}});
   server_->clear_requests();
-  auto out = cs::upload_saves(client(), user_id, game, game_dir);
+  auto out = cs::upload_saves(client(), user_id, game_id, game_dir);
   ASSERT_TRUE(out.has_value()) << out.error().chain();
   EXPECT_EQ((*out)->uploaded, 0u);
   EXPECT_EQ((*out)->unsent, (std::vector<std::string>{"0/a.sav", "0/b.sav"}));
@@ -314,19 +315,19 @@ TEST_F(CloudSync, FileWithoutAddressIsNotRecorded) {
   ASSERT_EQ(commits.size(), 1u);
   EXPECT_TRUE(commits.front()["files"].empty()) << commits.front().dump();
   // The next run sends them.
-  auto next = cs::upload_saves(client(), user_id, game, game_dir);
+  auto next = cs::upload_saves(client(), user_id, game_id, game_dir);
   ASSERT_TRUE(next.has_value());
   EXPECT_EQ((*next)->uploaded, 2u);
 }
 
 TEST(CloudSyncGate, ADownloadWaitsForThePendingUpload) {
   auto gate = std::make_shared<cs::SyncGate>();
-  auto upload = gate->reserve("g");
-  auto other = gate->reserve("other-game");
+  auto upload = gate->reserve(halvolauncher::core::GameId("g"));
+  auto other = gate->reserve(halvolauncher::core::GameId("other-game"));
   other.wait();  // another game is never held up
   std::atomic<bool> upload_done{false};
   auto download = std::async(std::launch::async, [&] {
-    auto place = gate->reserve("g");
+    auto place = gate->reserve(halvolauncher::core::GameId("g"));
     place.wait();
     return upload_done.load();
   });
@@ -348,7 +349,7 @@ TEST_F(CloudSync, ProgressPerFileAndStopBetweenFiles) {
   job::JobControl down;
   std::vector<job::JobProgress> seen;
   auto out = cs::download_saves(
-      client(), user_id, game, game_dir,
+      client(), user_id, game_id, game_dir,
       [&](const job::JobProgress& p) {
         seen.push_back(p);
         down.pause();
@@ -365,7 +366,7 @@ TEST_F(CloudSync, ProgressPerFileAndStopBetweenFiles) {
   EXPECT_TRUE(state().empty());
 
   seen.clear();
-  auto rest = cs::download_saves(client(), user_id, game, game_dir,
+  auto rest = cs::download_saves(client(), user_id, game_id, game_dir,
                                  [&](const job::JobProgress& p) { seen.push_back(p); });
   ASSERT_TRUE(rest.has_value() && rest->has_value());
   EXPECT_EQ((*rest)->end, job::JobEnd::done);
@@ -375,14 +376,14 @@ TEST_F(CloudSync, ProgressPerFileAndStopBetweenFiles) {
   write_file(save("b.sav"), "B2");
   job::JobControl up;
   up.cancel();
-  auto stopped = cs::upload_saves(client(), user_id, game, game_dir, {}, up);
+  auto stopped = cs::upload_saves(client(), user_id, game_id, game_dir, {}, up);
   ASSERT_TRUE(stopped.has_value() && stopped->has_value());
   EXPECT_EQ((*stopped)->end, job::JobEnd::cancelled);
   EXPECT_EQ((*stopped)->uploaded, 0u);
   EXPECT_EQ(cloud_files()["0/a.sav"]["content_hex"], hex("A"));
 
   seen.clear();
-  auto sent = cs::upload_saves(client(), user_id, game, game_dir,
+  auto sent = cs::upload_saves(client(), user_id, game_id, game_dir,
                                [&](const job::JobProgress& p) { seen.push_back(p); });
   ASSERT_TRUE(sent.has_value() && sent->has_value());
   EXPECT_EQ((*sent)->uploaded, 2u);
@@ -410,7 +411,7 @@ TEST_F(CloudSync, AFileThatChangesOrCannotBeReadAfterTheScanStopsTheUpload) {
     write_file(save("b.sav"), "B");
     server_->clear_requests();
     bool changed = false;
-    auto out = cs::upload_saves(client(), user_id, game, game_dir, [&](const job::JobProgress&) {
+    auto out = cs::upload_saves(client(), user_id, game_id, game_dir, [&](const job::JobProgress&) {
       if (changed) return;
       changed = true;
       for (const char* name : {"a.sav", "b.sav"}) {

@@ -206,7 +206,7 @@ TEST_F(AchievementPanelLoad, OnlyTheGameStillSelectedReachesThePanel) {
   // A result applied for another game changes nothing.
   ach::PanelRows other;
   other.total = 7;
-  ach::apply_to_window(other, "nebula-drift", context.handlers.app_state, main);
+  ach::apply_to_window(other, hl::core::GameId("nebula-drift"), context.handlers.app_state, main);
   EXPECT_EQ(names().size(), 2u);
   EXPECT_EQ(main.state().achievements_total(), 2);
 }

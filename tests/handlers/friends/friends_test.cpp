@@ -339,12 +339,12 @@ TEST_F(Friends, JoinsNeedAnInstalledCatalogGameAndTheBridge) {
            main->state().notice_message().toStdString();
   };
   // Not installed (also the default game of an empty id): the failure notice at once.
-  friends::join_hosted_game(ctx, kBruno, "");
+  friends::join_hosted_game(ctx, kBruno, halvolauncher::core::GameId(""));
   EXPECT_TRUE(settle_until([&] {
     return notice() ==
            "ERRO AO CONECTAR|Não foi possível conectar ao mundo de bruno: Jogo não instalado";
   })) << notice();
-  friends::join_hosted_game(ctx, "stranger", "../x");
+  friends::join_hosted_game(ctx, "stranger", halvolauncher::core::GameId("../x"));
   EXPECT_TRUE(settle_until([&] {
     return notice() ==
            "ERRO AO CONECTAR|Não foi possível conectar ao mundo de : Jogo não instalado";

@@ -164,7 +164,7 @@ TEST_P(BetaChoice, TheChosenBetaKeepsItsCodeAndTheLibraryOffersItsBuild) {
   }
   halvotest::LogCapture log;
   wire();
-  const auto choice = gset::choose_branch(ctx, kGame, "fechada", std::string(kCode));
+  const auto choice = gset::choose_branch(ctx, core::GameId(kGame), "fechada", std::string(kCode));
   EXPECT_EQ(choice.message, "Beta \"fechada\" escolhida. A biblioteca vai mostrar a atualização.");
   EXPECT_TRUE(choice.selected);
   const bool in_vault = GetParam() == halvotest::VaultKind::secret_service;
@@ -194,7 +194,7 @@ TEST_P(BetaChoice, TheChosenBetaKeepsItsCodeAndTheLibraryOffersItsBuild) {
   EXPECT_EQ(log.count(kCode), 0) << "the code never reaches the log";
 
   // Back to the public version: the code goes and the all-default entry is removed.
-  const auto back = gset::choose_branch(ctx, kGame, "default", std::nullopt);
+  const auto back = gset::choose_branch(ctx, core::GameId(kGame), "default", std::nullopt);
   EXPECT_EQ(back.message,
             "Voltando para a versão pública. A biblioteca vai mostrar a atualização.");
   EXPECT_FALSE(core::config::load(ctx.config_store).game_settings.contains(kGame));

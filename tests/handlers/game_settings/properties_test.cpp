@@ -124,7 +124,7 @@ class Properties : public ::testing::Test {
   }
   void TearDown() override {
     for (const char* id : {"estrela", "sem-catalogo", "cometa", "orbita", "pasta"})
-      if (auto w = gset::game_settings_window(ctx, id)) w->hide();
+      if (auto w = gset::game_settings_window(ctx, core::GameId(id))) w->hide();
     runtime.shutdown(20s);
   }
   fs::path game_dir(const std::string& id) {
@@ -132,8 +132,8 @@ class Properties : public ::testing::Test {
         [&](hl::AppStateData& d) { return core::config::game_dir(d.config, id).value(); });
   }
   hl::ui::GameSettingsWindow open(const std::string& id) {
-    gset::show_game_settings_window(id, ctx);
-    auto w = gset::game_settings_window(ctx, id);
+    gset::show_game_settings_window(core::GameId(id), ctx);
+    auto w = gset::game_settings_window(ctx, core::GameId(id));
     EXPECT_TRUE(w.has_value());
     return *w;
   }
@@ -350,11 +350,11 @@ TEST_F(Properties, VerifyAndMoveGoToTheMainWindowUnlessTheGameIsBusy) {
          d.running_game = hl::game_session::RunningGame{core::GameId("estrela"), "token"};
        },
        gset::kCloseGameText},
-      {"downloading", [](hl::AppStateData& d) { d.download_tasks.insert("estrela"); },
+      {"downloading", [](hl::AppStateData& d) { d.download_tasks.insert(core::GameId("estrela")); },
        gset::kWaitForWorkText},
-      {"verifying", [](hl::AppStateData& d) { d.verifying_games.insert("estrela"); },
+      {"verifying", [](hl::AppStateData& d) { d.verifying_games.insert(core::GameId("estrela")); },
        gset::kWaitForWorkText},
-      {"moving", [](hl::AppStateData& d) { d.moving_games.insert("estrela"); },
+      {"moving", [](hl::AppStateData& d) { d.moving_games.insert(core::GameId("estrela")); },
        gset::kWaitForWorkText},
   };
   for (const auto& c : cases) {
@@ -461,15 +461,15 @@ class BetasTab : public ::testing::Test {
     server().clear_faults();
   }
   void TearDown() override {
-    if (auto w = gset::game_settings_window(ctx, "beta-game")) {
+    if (auto w = gset::game_settings_window(ctx, core::GameId("beta-game"))) {
       w->hide();
       w->set_betas(std::make_shared<hl::ui::RowModel<gset::BetaItem>>());
     }
     runtime->shutdown(20s);
   }
   hl::ui::GameSettingsWindow open() {
-    gset::show_game_settings_window("beta-game", ctx);
-    return *gset::game_settings_window(ctx, "beta-game");
+    gset::show_game_settings_window(core::GameId("beta-game"), ctx);
+    return *gset::game_settings_window(ctx, core::GameId("beta-game"));
   }
   static std::vector<gset::BetaItem> rows(const hl::ui::GameSettingsWindow& w) {
     std::vector<gset::BetaItem> out;

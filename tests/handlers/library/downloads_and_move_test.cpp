@@ -139,7 +139,7 @@ class DownloadsAndMove : public ::testing::Test {
   std::string label() const { return str(main->state().game_action_label()); }
   bool task_running() const {
     return ctx.app_state->with(
-        [](hl::AppStateData& d) { return d.download_tasks.contains(kGame); });
+        [](hl::AppStateData& d) { return d.download_tasks.contains(core::GameId(kGame)); });
   }
   // Once the catalog is in, fills the main window's library folders and waits for `rows` of them.
   bool show_library_folders(int rows) {

@@ -199,7 +199,8 @@ class LibraryContent : public ::testing::Test {
   fs::path game_dir(const std::string& id) const { return library_dir / id; }
   fs::path staging(const std::string& id) const { return library_dir / "downloading" / id; }
   bool task_running(const std::string& id) const {
-    return ctx.app_state->with([&](hl::AppStateData& d) { return d.download_tasks.contains(id); });
+    return ctx.app_state->with(
+        [&](hl::AppStateData& d) { return d.download_tasks.contains(core::GameId(id)); });
   }
   int requests_to(const std::string& prefix) const {
     int n = 0;
@@ -898,8 +899,8 @@ TEST_F(LibraryContent, ANewDownloadStartsWithItsOwnFigures) {
 TEST_F(LibraryContent, ThePropertiesWindowFollowsTheGamesWork) {
   wire(config());
   ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
-  gset::show_game_settings_window(kLocked, ctx);
-  auto window = gset::game_settings_window(ctx, kLocked);
+  gset::show_game_settings_window(core::GameId(kLocked), ctx);
+  auto window = gset::game_settings_window(ctx, core::GameId(kLocked));
   ASSERT_TRUE(window.has_value());
   const hl::ui::GameSettingsWindow w = *window;
   std::vector<std::string> seen;
@@ -999,7 +1000,7 @@ TEST_F(LibraryContent, VerifyAndUninstallWaitWhileTheGameIsMoved) {
   EXPECT_EQ(title(), "Jogo atualizado com sucesso!");
   ctx.app_state->with([](hl::AppStateData& d) {
     d.running_game.reset();
-    d.moving_games.insert(kLocked);
+    d.moving_games.insert(core::GameId(kLocked));
   });
   main.invoke_recheck_selected_game();
   EXPECT_EQ(message(), gset::kWaitForWorkText);

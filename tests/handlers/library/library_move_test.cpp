@@ -127,10 +127,10 @@ TEST_F(LibraryMove, RefusedMovesTouchNothing) {
        {},
        "O jogo não se encontra instalado no diretório de origem."},
       {"a game whose download runs", "jogo", second,
-       [](hl::AppStateData& d) { d.download_tasks.insert("jogo"); },
+       [](hl::AppStateData& d) { d.download_tasks.insert(core::GameId("jogo")); },
        "Aguarde o download ou a verificação em andamento terminar."},
       {"a game being moved", "jogo", second,
-       [](hl::AppStateData& d) { d.moving_games.insert("jogo"); },
+       [](hl::AppStateData& d) { d.moving_games.insert(core::GameId("jogo")); },
        "Aguarde o download ou a verificação em andamento terminar."},
       {"a running game", "jogo", second,
        [](hl::AppStateData& d) {

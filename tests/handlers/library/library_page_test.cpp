@@ -179,7 +179,7 @@ TEST_F(LibraryScreen, TheMenuActsOnTheRightClickedGameThroughTheHandlers) {
   EXPECT_TRUE(h::wait_until([&] { return item("library_context_menu") == nullptr; }));
 
   // While the game is being moved, uninstall is refused and the files stay.
-  ctx.app_state->with([](hl::AppStateData& d) { d.moving_games.insert("alpha"); });
+  ctx.app_state->with([](hl::AppStateData& d) { d.moving_games.insert(core::GameId("alpha")); });
   ASSERT_NE(open_menu(0), nullptr);
   h::click(item("library_menu_uninstall"));
   EXPECT_TRUE(ctx.app_state->with([](hl::AppStateData& d) { return d.removing_games.empty(); }));

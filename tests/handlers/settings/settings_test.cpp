@@ -344,7 +344,7 @@ TEST_F(Settings, StorageViewAndMoveDialog) {
   ASSERT_TRUE(h::wait_until([&] { return rows_of(main->state().library_folders()).size() == 2; }));
   EXPECT_EQ(rows_of(main->state().library_folders())[1].games_text, "1 jogo(s): Alpha");
 
-  settings::open_move_install_dialog(ctx, "alpha");
+  settings::open_move_install_dialog(ctx, core::GameId("alpha"));
   EXPECT_TRUE(main->state().move_install_dialog_visible());
   EXPECT_EQ(main->state().move_game_name().toStdString(), "Alpha");
   EXPECT_EQ(main->state().move_current_path().toStdString(), (root() / "L2" / "alpha").string());
@@ -374,7 +374,7 @@ TEST_F(Settings, MovingAnInstallationFromTheDialog) {
   };
   for (const auto& m : moves) {
     SCOPED_TRACE(m.notice);
-    settings::open_move_install_dialog(ctx, "alpha");
+    settings::open_move_install_dialog(ctx, core::GameId("alpha"));
     main->set_notice_title("");
     main->state().raise_move_install("alpha", QString::fromStdString(m.destination.string()));
     EXPECT_TRUE(main->state().move_busy());
@@ -407,9 +407,9 @@ TEST_F(Settings, TheMoveDialogAndTheMoveWaitWhileTheGameIsBusy) {
              hl::game_session::RunningGame{.game_id = core::GameId("alpha"), .ipc_token = ""};
        },
        hl::handlers::game_settings::kCloseGameText},
-      {"moving", [](hl::AppStateData& d) { d.moving_games.insert("alpha"); },
+      {"moving", [](hl::AppStateData& d) { d.moving_games.insert(core::GameId("alpha")); },
        hl::handlers::game_settings::kWaitForWorkText},
-      {"verifying", [](hl::AppStateData& d) { d.verifying_games.insert("alpha"); },
+      {"verifying", [](hl::AppStateData& d) { d.verifying_games.insert(core::GameId("alpha")); },
        hl::handlers::game_settings::kWaitForWorkText},
   };
   for (const auto& c : cases) {

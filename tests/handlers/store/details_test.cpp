@@ -103,7 +103,7 @@ TEST_F(Details, AFailedCheckoutLoadSaysWhyAndKeepsThePriceEmpty) {
 
 TEST_F(Details, DetailsForAnotherGameAreDropped) {
   main.state().raise_open_checkout(QString::fromStdString("b"));
-  store::apply_checkout_details(main, "a", "Jogo A", "linha", 100);
+  store::apply_checkout_details(main, hl::core::GameId("a"), "Jogo A", "linha", 100);
   EXPECT_EQ(main.state().checkout_title().toStdString(), "b");
   EXPECT_EQ(main.state().checkout_price_text().toStdString(), "");
 
@@ -139,7 +139,7 @@ TEST_F(Details, ATogglePastTheDetailsFetchStillShowsOnThePage) {
   ASSERT_TRUE(game);
   const auto row = store::build_store_game_row(*ctx.store_decorations, *game, {});
   ASSERT_FALSE(row.wishlisted);
-  store::apply_wishlist_change(*ctx.store_decorations, "", "a", true);
+  store::apply_wishlist_change(*ctx.store_decorations, "", hl::core::GameId("a"), true);
   store::apply_store_game_row(main, ctx, row, hl::ui::row_map(row));
   store::set_decorations(*ctx.store_decorations, std::nullopt);
   EXPECT_TRUE(main.state().store_game().value("wishlisted").toBool());

@@ -84,7 +84,7 @@ TEST_F(StoreOpeners, TheGamePageOpensFromTheStoreAndFromTheLibrary) {
 
 TEST_F(StoreOpeners, WithoutACachedUserNothingIsOwned) {
   ctx.app_state->with([](hl::AppStateData& d) { return d.config.auth_user.reset(), 0; });
-  store::open_store_game(main, ctx, "owned-game");
+  store::open_store_game(main, ctx, hl::core::GameId("owned-game"));
   EXPECT_FALSE(main.state().store_game_owned());
 }
 

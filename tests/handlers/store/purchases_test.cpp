@@ -51,7 +51,7 @@ class Purchases : public ::testing::Test, public halvotest::store::StoreBench {
   // The dialog opened without its details load: acquiring needs a known price, so in the window
   // the details have arrived before CONFIRMAR can be clicked.
   void acquire(const std::string& id) {
-    store::open_checkout(main, id);
+    store::open_checkout(main, hl::core::GameId(id));
     main.state().raise_acquire_game(QString::fromStdString(id));
   }
   std::string saved_file() {
