@@ -23,11 +23,11 @@
 #include "core/config/store.h"
 #include "core/content/catalog.h"
 #include "core/game_link/legacy_port.h"
-#include "core/installer/self_install.h"
 #include "core/instance/instance_pipe.h"
 #include "core/logging/logging.h"
 #include "core/runtime.h"
 #include "core/self_update.h"
+#include "core/setup/self_install.h"
 #include "handlers/achievements/panel.h"
 #include "handlers/auth/account_dialog.h"
 #include "handlers/auth/account_state.h"
@@ -142,7 +142,7 @@ int run(int argc, char** argv) {
   // The environment's switches (test run, vault off) are read here, once.
   const config::Store store = config::store_from_environment();
   if (has_arg(args, "--apply-installer-options")) {
-    if (auto applied = core::installer::apply_installer_options(store, args); !applied)
+    if (auto applied = core::setup::apply_installer_options(store, args); !applied)
       kLogger.error("Failed to apply installer options: " + applied.error().chain());
     return 0;
   }
@@ -188,9 +188,9 @@ int run(int argc, char** argv) {
         "self-update)",
         {{"profile", *profile}});
   } else if (cfg.setup_completed) {
-    if (auto on = core::installer::sync_autostart(cfg.start_with_system); !on)
+    if (auto on = core::setup::sync_autostart(cfg.start_with_system); !on)
       kLogger.error("Could not update the autostart entry: " + on.error().chain());
-    core::installer::refresh_installed_games(cfg, catalog);
+    core::setup::refresh_installed_games(cfg, catalog);
   }
 
   const instance::StartRequest request = instance::read_command_line(args);

@@ -11,9 +11,9 @@
 #include "core/config/library.h"
 #include "core/config/store.h"
 #include "core/http.h"
-#include "core/installer/self_install.h"
 #include "core/launch/launch_options.h"
 #include "core/logging/logging.h"
+#include "core/setup/self_install.h"
 #include "handlers/frame/main_menu.h"
 #include "handlers/game_settings/maintenance.h"
 #include "handlers/library/move.h"
@@ -289,7 +289,7 @@ void save_settings(const HandlerContext& ctx, SaveRequest request) {
                                         : config::save(ctx.config_store, saved);
         !written)
       failures.push_back(written.error().message());
-    if (auto on = core::installer::sync_autostart(request.start_with_system); !on)
+    if (auto on = core::setup::sync_autostart(request.start_with_system); !on)
       failures.push_back(on.error().message());
     for (const auto& f : failures) kLogger.error("Settings save step failed: " + f);
     ui::post([ctx, failures = std::move(failures)] {
