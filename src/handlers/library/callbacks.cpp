@@ -50,9 +50,9 @@ void finish_uninstall(const SharedLibrary& lib, const std::string& id, const fs:
                       std::error_code ec) {
   const bool selected = lib->state->with([&](AppStateData& d) {
     d.removing_games.erase(id);
-    game_settings::refresh_block_reasons(lib->properties_windows, d);
     return d.selected_game_id.str() == id;
   });
+  game_settings::refresh_block_reasons(lib->properties_windows, lib->state);
   if (ec) kLogger.warn("Failed to uninstall the game", {{"path", dir}, {"error", ec.message()}});
   if (auto w = lib->main.upgrade()) {
     refresh_view(lib, *w);
@@ -138,10 +138,10 @@ void uninstall_game(const SharedLibrary& lib) {
     if (!found) return std::nullopt;
     // Nothing launches, downloads, verifies, moves or uninstalls the game while it is deleted.
     d.removing_games.insert(id);
-    game_settings::refresh_block_reasons(lib->properties_windows, d);
     return *found;
   });
   if (!dir) return;
+  game_settings::refresh_block_reasons(lib->properties_windows, lib->state);
   auto remove = [dir = *dir] {
     std::error_code ec;
     fs::remove_all(dir, ec);
