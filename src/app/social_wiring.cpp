@@ -13,9 +13,9 @@ void register_social_services(Services& services, const HandlerContext& ctx,
                               core::runtime::Runtime& runtime, core::presence::Settings settings) {
   register_presence_service(services, runtime, std::move(settings),
                             handlers::friends::make_presence_handler(ctx));
-  services.friends_sync = [ctx](const std::string& api_url, ui::Weak<ui::MainWindow>) {
+  services.friends_sync = [ctx](const std::string&, ui::Weak<ui::MainWindow>) {
     auto token = ctx.app_state->with([](AppStateData& d) { return d.config.auth_token; });
-    if (token) handlers::friends::sync(ctx, api_url, *token, ctx.friends->open_window());
+    if (token) handlers::friends::sync(ctx, *token, ctx.friends->open_window());
   };
   services.inbox_refresh = [ctx](const std::string& api_url, const std::string& token,
                                  ui::Weak<ui::MainWindow>) {

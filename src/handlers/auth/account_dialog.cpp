@@ -36,10 +36,9 @@ void start_in_app_session(const LoginContext& context, calls::AuthResponse answe
     ctx.spawn([services, backend = ctx.backend, token, weak] {
       services->load_inventory(*backend, token, weak);
     });
-  if (services->load_store_catalog)
-    ctx.spawn([services, api_url, owned, weak] {
-      auto client = make_backend_client(api_url);
-      services->load_store_catalog(*client, owned, weak);
+  if (services->load_store_catalog && ctx.backend)
+    ctx.spawn([services, backend = ctx.backend, owned, weak] {
+      services->load_store_catalog(*backend, owned, weak);
     });
   if (services->friends_sync)
     ctx.spawn([services, api_url, weak] { services->friends_sync(api_url, weak); });

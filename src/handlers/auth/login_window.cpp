@@ -295,10 +295,9 @@ void complete_sign_in(const LoginContext& context, const std::string& token,
   const auto weak = ctx.main_window;
   if (!config.offline_mode && services->inbox_refresh)
     ctx.spawn([services, api_url, token, weak] { services->inbox_refresh(api_url, token, weak); });
-  if (services->load_store_catalog)
-    ctx.spawn([services, api_url, owned, weak] {
-      auto client = make_backend_client(api_url);
-      services->load_store_catalog(*client, owned, weak);
+  if (services->load_store_catalog && ctx.backend)
+    ctx.spawn([services, backend = ctx.backend, owned, weak] {
+      services->load_store_catalog(*backend, owned, weak);
     });
   if (services->load_inventory && ctx.backend)
     ctx.spawn([services, backend = ctx.backend, token, weak] {
