@@ -118,8 +118,10 @@ void play_game(const SharedLibrary& lib, const HandlerContext& ctx, const game_s
 }
 
 void open_game_folder(const SharedLibrary& lib) {
-  auto dir = lib->state->with(
-      [](AppStateData& d) { return core::config::game_dir(d.config, d.selected_game_id.str()); });
+  auto [config, id] = lib->state->with([](AppStateData& d) {
+    return std::pair{d.config, d.selected_game_id.str()};
+  });
+  auto dir = core::config::game_dir(config, id);
   if (!dir) return;
   std::error_code ec;
   fs::create_directories(*dir, ec);
@@ -128,19 +130,29 @@ void open_game_folder(const SharedLibrary& lib) {
 }
 
 void uninstall_game(const SharedLibrary& lib) {
-  std::string id;
-  std::optional<fs::path> dir = lib->state->with([&](AppStateData& d) -> std::optional<fs::path> {
-    id = d.selected_game_id.str();
-    if (id.empty() || !game_settings::library_block_reason(d, id).empty()) return std::nullopt;
-    if (d.action_state == ActionState::downloading || d.action_state == ActionState::running)
-      return std::nullopt;
-    auto found = core::config::game_dir(d.config, id);
-    if (!found) return std::nullopt;
-    // Nothing launches, downloads, verifies, moves or uninstalls the game while it is deleted.
-    d.removing_games.insert(id);
-    return *found;
-  });
+  auto refused = [](AppStateData& d, const std::string& id) {
+    return id.empty() || !game_settings::library_block_reason(d, id).empty() ||
+           d.action_state == ActionState::downloading || d.action_state == ActionState::running;
+  };
+  // The game's folder is resolved from a copy of the configuration after releasing the lock.
+  auto selected = lib->state->with(
+      [&](AppStateData& d) -> std::optional<std::pair<std::string, core::config::LauncherConfig>> {
+        const std::string id = d.selected_game_id.str();
+        if (refused(d, id)) return std::nullopt;
+        return std::pair{id, d.config};
+      });
+  if (!selected) return;
+  const std::string id = selected->first;
+  auto dir = core::config::game_dir(selected->second, id);
   if (!dir) return;
+  // Nothing launches, downloads, verifies, moves or uninstalls the game while it is deleted,
+  // unless another job took it or another game was selected meanwhile.
+  const bool marked = lib->state->with([&](AppStateData& d) {
+    if (d.selected_game_id.str() != id || refused(d, id)) return false;
+    d.removing_games.insert(id);
+    return true;
+  });
+  if (!marked) return;
   game_settings::refresh_block_reasons(lib->properties_windows, lib->state);
   auto remove = [dir = *dir] {
     std::error_code ec;

@@ -364,13 +364,14 @@ void open_folder(const std::string& path) {
 
 void open_move_install_dialog(const HandlerContext& ctx, const std::string& game_id) {
   if (move_blocked(ctx, game_id)) return;
-  auto [name, current] = ctx.app_state->with([&](AppStateData& d) {
+  auto [name, cfg] = ctx.app_state->with([&](AppStateData& d) {
     std::string found = game_id;
     for (const auto& g : d.catalog.games)
       if (g.id == game_id) found = g.name;
-    auto dir = config::game_dir(d.config, game_id);
-    return std::pair{found, dir ? text::decode_utf8_lossy(dir->native()) : std::string()};
+    return std::pair{found, d.config};
   });
+  auto dir = config::game_dir(cfg, game_id);
+  const std::string current = dir ? text::decode_utf8_lossy(dir->native()) : std::string();
   auto main = ctx.main_window.upgrade();
   if (!main) return;
   main->set_move_game_id(game_id);
