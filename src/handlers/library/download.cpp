@@ -190,20 +190,23 @@ void toggle_pause(const SharedLibrary& lib) {
 
 void cancel_download(const SharedLibrary& lib) {
   bool panel = false;
-  std::optional<fs::path> staging;
+  core::GameId target;
+  core::config::LauncherConfig config;
   bool acted = lib->state->with([&](AppStateData& d) {
     kLogger.info("Cancelling download and purging staging area");
-    core::GameId target = d.active_download ? d.active_download->game_id : d.selected_game_id;
+    target = d.active_download ? d.active_download->game_id : d.selected_game_id;
     if (target.str().empty()) return false;
     if (d.active_download) d.active_download->control.cancel();
-    if (auto dir = core::config::staging_dir(d.config, target.str())) staging = std::move(*dir);
+    config = d.config;
     d.active_download.reset();
     panel = d.selected_game_id == target;
     if (panel) d.action_state = ActionState::can_install;
     return true;
   });
   if (!acted) return;
-  if (staging) (void)core::library::remove_staging(*staging);
+  // The staging folder is resolved from the copy after releasing the lock.
+  if (auto staging = core::config::staging_dir(config, target.str()))
+    (void)core::library::remove_staging(*staging);
   if (auto w = lib->main.upgrade()) show_cancelled_now(*w, panel, true);
 }
 
