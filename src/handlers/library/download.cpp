@@ -107,15 +107,24 @@ void start_download(const SharedLibrary& lib, const std::string& game) {
   core::library::InstallRequest& r = t.request;
   r.http = lib->http;
   bool panel = false;
-  const bool started = lib->state->with([&](AppStateData& d) {
-    const std::string id = game.empty() ? d.selected_game_id.str() : game;
-    if (id.empty() || d.moving_games.contains(id) || d.removing_games.contains(id)) return false;
-    if (d.running_game && d.running_game->game_id.str() == id) return false;
+  // The game may start unless a job or a session holds it.
+  auto held = [](const AppStateData& d, const std::string& id) {
+    if (id.empty() || d.moving_games.contains(id) || d.removing_games.contains(id)) return true;
+    if (d.running_game && d.running_game->game_id.str() == id) return true;
     if (d.download_tasks.contains(id)) {
       kLogger.info("Download start ignored: an earlier task of this game still runs",
                    {{"game_id", id}});
-      return false;
+      return true;
     }
+    return false;
+  };
+  // Under the lock: the plan and a copy of the configuration; the game's folders are resolved
+  // from the copy after releasing it, and the download is then marked under the lock again.
+  std::string id;
+  core::config::LauncherConfig config;
+  const bool planned = lib->state->with([&](AppStateData& d) {
+    id = game.empty() ? d.selected_game_id.str() : game;
+    if (held(d, id)) return false;
     panel = d.selected_game_id.str() == id;
     if (panel && d.game_status && d.game_status->game_id.str() == id) {
       r.manifest = d.game_status->manifest;
@@ -128,16 +137,22 @@ void start_download(const SharedLibrary& lib, const std::string& game) {
     } else {
       return false;
     }
-    auto dir = core::config::game_dir(d.config, id);
-    auto staging = core::config::staging_dir(d.config, id);
-    if (!dir || !staging) return false;
-    r.game_id = core::GameId(id);
-    r.game_dir = std::move(*dir);
-    r.staging_dir = std::move(*staging);
+    config = d.config;
     r.api_url = d.config.api_url;
     r.token = d.config.auth_token.value_or(std::string());
     auto entry = std::ranges::find(d.catalog.games, id, &content::GameEntry::id);
     t.name = entry != d.catalog.games.end() ? entry->name : r.manifest.game_name;
+    return true;
+  });
+  if (!planned) return;
+  auto dir = core::config::game_dir(config, id);
+  auto staging = core::config::staging_dir(config, id);
+  if (!dir || !staging) return;
+  r.game_id = core::GameId(id);
+  r.game_dir = std::move(*dir);
+  r.staging_dir = std::move(*staging);
+  const bool started = lib->state->with([&](AppStateData& d) {
+    if (held(d, id)) return false;
     // One download at a time: a running one of another game ends paused, keeping its staging.
     if (d.active_download && d.active_download->game_id.str() != id &&
         d.download_tasks.contains(d.active_download->game_id.str()))
