@@ -244,9 +244,10 @@ void refresh_settings_window(const ui::SettingsWindow& w, const HandlerContext& 
 void refresh_storage_view(const HandlerContext& ctx) {
   auto main = ctx.main_window.upgrade();
   if (!main || !ctx.app_state) return;
-  main->set_selected_game_library_label(ctx.app_state->with([](AppStateData& d) {
-    return selected_game_library_label(d.config, d.selected_game_id.str());
-  }));
+  const auto [cfg, selected] = ctx.app_state->with([](AppStateData& d) {
+    return std::pair{d.config, d.selected_game_id.str()};
+  });
+  main->set_selected_game_library_label(selected_game_library_label(cfg, selected));
   compute_rows(ctx, &SettingsWindows::main_rows, [weak = ctx.main_window](auto model) {
     if (auto m = weak.upgrade()) m->set_library_folders(std::move(model));
   });
