@@ -1,5 +1,7 @@
 #include "app/backend.h"
 
+#include "app/handler_context.h"
+
 namespace halvolauncher {
 
 std::shared_ptr<BackendClient> make_backend_client(
@@ -22,6 +24,11 @@ std::optional<AuthenticatedApi> authenticated_api(AppState& state) {
   if (!found) return std::nullopt;
   return AuthenticatedApi{make_backend_client(found->first, std::chrono::seconds(20)),
                           std::move(found->second)};
+}
+
+BackendSession backend_session(const HandlerContext& ctx) {
+  auto token = ctx.app_state->with([](AppStateData& d) { return d.config.auth_token; });
+  return BackendSession{ctx.backend, std::move(token)};
 }
 
 }  // namespace halvolauncher

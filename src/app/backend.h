@@ -13,6 +13,8 @@
 
 namespace halvolauncher {
 
+struct HandlerContext;
+
 // A plain backend client: the configured api_url without trailing "/" and an HTTP client.
 struct BackendClient {
   std::string base_url;
@@ -29,5 +31,14 @@ struct AuthenticatedApi {
   std::string token;
 };
 std::optional<AuthenticatedApi> authenticated_api(AppState& state);
+
+// The context's shared backend client (none in a context without one) and the session token the
+// configuration holds (none when signed out), also in offline mode and without a user. Takes the
+// AppState lock briefly.
+struct BackendSession {
+  std::shared_ptr<BackendClient> client;
+  std::optional<std::string> token;
+};
+BackendSession backend_session(const HandlerContext& ctx);
 
 }  // namespace halvolauncher

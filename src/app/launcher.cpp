@@ -21,11 +21,12 @@
 #include "core/config/store.h"
 #include "core/content/catalog.h"
 #include "core/game_link/legacy_port.h"
-#include "core/installer/self_install.h"
 #include "core/instance/instance_pipe.h"
 #include "core/logging/logging.h"
 #include "core/runtime.h"
 #include "core/self_update.h"
+#include "core/setup/self_install.h"
+#include "handlers/achievements/panel.h"
 #include "handlers/auth/account_dialog.h"
 #include "handlers/auth/account_state.h"
 #include "handlers/auth/login_window.h"
@@ -124,7 +125,7 @@ void start_game_notification_listener(const SharedAppState& state,
 std::optional<int> exit_before_start(const std::vector<std::string>& args,
                                      const config::Store& store) {
   if (has_arg(args, "--apply-installer-options")) {
-    if (auto applied = core::installer::apply_installer_options(store, args); !applied)
+    if (auto applied = core::setup::apply_installer_options(store, args); !applied)
       kLogger.error("Failed to apply installer options: " + applied.error().chain());
     return 0;
   }
@@ -147,9 +148,9 @@ void sync_system_integration(const config::LauncherConfig& cfg,
         "self-update)",
         {{"profile", *profile}});
   } else if (cfg.setup_completed) {
-    if (auto on = core::installer::sync_autostart(cfg.start_with_system); !on)
+    if (auto on = core::setup::sync_autostart(cfg.start_with_system); !on)
       kLogger.error("Could not update the autostart entry: " + on.error().chain());
-    core::installer::refresh_installed_games(cfg, catalog);
+    core::setup::refresh_installed_games(cfg, catalog);
   }
 }
 

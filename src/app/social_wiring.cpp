@@ -20,9 +20,9 @@ class SocialServices final : public PresenceService {
                         handlers::friends::make_presence_handler(ctx)),
         ctx_(ctx) {}
 
-  void friends_sync(const std::string& api_url, ui::Weak<ui::MainWindow>) override {
+  void friends_sync(const std::string&, ui::Weak<ui::MainWindow>) override {
     auto token = ctx_.app_state->with([](AppStateData& d) { return d.config.auth_token; });
-    if (token) handlers::friends::sync(ctx_, api_url, *token, ctx_.friends->open_window());
+    if (token) handlers::friends::sync(ctx_, *token, ctx_.friends->open_window());
   }
   void inbox_refresh(const std::string& api_url, const std::string& token,
                      ui::Weak<ui::MainWindow>) override {

@@ -21,8 +21,7 @@ std::optional<LaunchRequest> join_request(AppStateData& data, const core::GameId
   data.selected_game_id = game_id;
   data.config.selected_game_id = game_id.str();
 
-  auto dir = core::config::game_dir(data.config, game_id.str());
-  if (!dir || !core::content::read_installed_version(*dir)) {
+  if (!core::config::is_safe_game_id(game_id.str())) {
     kJoinLogger.warn(kNotInstalledLog, {{"game_id", game_id.str()}});
     return std::nullopt;
   }
@@ -49,7 +48,6 @@ std::optional<LaunchRequest> join_request(AppStateData& data, const core::GameId
   LaunchRequest request;
   request.game_id = game_id;
   request.title = title;
-  request.install_dir = *dir;
   request.exec = exec;
   request.extra_args = {"+connect", server_address};
   request.extra_envs = {{"HALVO_SERVER", server_address}, {"HALVO_JOIN_HOST", host_name}};
@@ -60,11 +58,29 @@ std::optional<LaunchRequest> join_request(AppStateData& data, const core::GameId
   return request;
 }
 
+std::optional<LaunchRequest> installed_join_request(const SharedAppState& state,
+                                                    const core::GameId& game_id,
+                                                    const std::string& server_address,
+                                                    const std::string& host_name) {
+  core::config::LauncherConfig config;
+  auto request = state->with([&](AppStateData& d) {
+    config = d.config;
+    return join_request(d, game_id, server_address, host_name);
+  });
+  if (!request) return std::nullopt;
+  auto dir = core::config::game_dir(config, game_id.str());
+  if (!dir || !core::content::read_installed_version(*dir)) {
+    kJoinLogger.warn(kNotInstalledLog, {{"game_id", game_id.str()}});
+    return std::nullopt;
+  }
+  request->install_dir = std::move(*dir);
+  return request;
+}
+
 bool join_friend_game(const SharedAppState& state, const core::GameId& game_id,
                       const std::string& server_address, const std::string& host_name,
                       const Host& host) {
-  auto request = state->with(
-      [&](AppStateData& d) { return join_request(d, game_id, server_address, host_name); });
+  auto request = installed_join_request(state, game_id, server_address, host_name);
   if (!request) return false;
   kJoinLogger.info(kJoiningLog, {{"game_id", game_id.str()}, {"server", server_address}});
   // launch_game runs on the UI thread.

@@ -18,11 +18,20 @@ inline constexpr std::string_view kJoiningLog = "Launching game connecting to fr
 inline constexpr std::string_view kJoinRunningTitle = "Jogo em execução";
 inline constexpr std::string_view kJoinRunningPrefix = "Conectado a ";
 
-// Under the AppState lock: selects the game and builds its join request; none (logged) when it
-// is not installed or its id is unusable.
+// Under the AppState lock: selects the game and builds its join request, all but the install
+// folder; none (logged) when its id is unusable. It touches no disk: installed_join_request
+// resolves the folder and checks that the game is installed after releasing the lock.
 std::optional<LaunchRequest> join_request(AppStateData& data, const core::GameId& game_id,
                                           const std::string& server_address,
                                           const std::string& host_name);
+
+// Selects the game and builds its join request under the lock, then resolves the game's folder
+// and reads its installed marker after releasing it; none (logged) when the game is not
+// installed or its id is unusable.
+std::optional<LaunchRequest> installed_join_request(const SharedAppState& state,
+                                                    const core::GameId& game_id,
+                                                    const std::string& server_address,
+                                                    const std::string& host_name);
 
 // Any thread that may post to the UI: false when the game is not installed (nothing started);
 // true when the launch was handed to launch_game (which may still refuse it).

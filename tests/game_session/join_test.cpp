@@ -38,9 +38,7 @@ class Join : public ::testing::Test {
     core::content::write_installed_marker(dir_ / id, "1.0.0");
   }
   std::optional<game_session::LaunchRequest> join(const std::string& id) {
-    return state_->with([&](AppStateData& d) {
-      return gs::join_request(d, core::GameId(id), "10.0.0.7:27015", "bruno");
-    });
+    return gs::installed_join_request(state_, core::GameId(id), "10.0.0.7:27015", "bruno");
   }
   halvotest::TempDir dir_;
   SharedAppState state_;

@@ -35,10 +35,12 @@ Result<std::string> chat_path(std::string_view user_id, std::string_view connect
 }  // namespace
 
 Result<std::vector<ChatMessageDto>> load_history(const http::Client& client, std::string_view token,
-                                                 std::string_view user_id) {
+                                                 std::string_view user_id,
+                                                 std::optional<std::chrono::milliseconds> timeout) {
   auto path = chat_path(user_id, kLoadConnectText);
   if (!path) return fail(path.error());
   http::Request req;
+  req.timeout = timeout;
   req.url = *path;
   req.max_body_bytes = kHistoryMaxBytes;
   return call<std::vector<ChatMessageDto>>(client, token, std::move(req), kLoadConnectText,
@@ -46,10 +48,12 @@ Result<std::vector<ChatMessageDto>> load_history(const http::Client& client, std
 }
 
 Result<ChatMessageDto> send_message(const http::Client& client, std::string_view token,
-                                    std::string_view user_id, std::string_view content) {
+                                    std::string_view user_id, std::string_view content,
+                                    std::optional<std::chrono::milliseconds> timeout) {
   auto path = chat_path(user_id, kSendConnectText);
   if (!path) return fail(path.error());
   http::Request req;
+  req.timeout = timeout;
   req.method = "POST";
   req.url = *path;
   req.max_body_bytes = kMessageMaxBytes;
@@ -59,9 +63,11 @@ Result<ChatMessageDto> send_message(const http::Client& client, std::string_view
   return call<ChatMessageDto>(client, token, std::move(req), kSendConnectText, kSendFailedPrefix);
 }
 
-Result<std::vector<UnreadChatCountDto>> load_unread_counts(const http::Client& client,
-                                                           std::string_view token) {
+Result<std::vector<UnreadChatCountDto>> load_unread_counts(
+    const http::Client& client, std::string_view token,
+    std::optional<std::chrono::milliseconds> timeout) {
   http::Request req;
+  req.timeout = timeout;
   req.url = "/api/chat/unread";
   req.max_body_bytes = kUnreadMaxBytes;
   return call<std::vector<UnreadChatCountDto>>(client, token, std::move(req), kLoadConnectText,

@@ -7,8 +7,11 @@
 //
 // `client` is the backend client (base URL without a trailing "/"); user ids are
 // percent-encoded as one path segment and an empty id is refused without a request.
+// `timeout`: the total time of the call's request instead of the client's.
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,12 +68,15 @@ inline constexpr std::string_view kSendFailedPrefix = "Erro ao enviar mensagem: 
 inline constexpr std::string_view kDecodeText =
     "Não foi possível decodificar a resposta do servidor";
 
-Result<std::vector<ChatMessageDto>> load_history(const http::Client& client, std::string_view token,
-                                                 std::string_view user_id);
+Result<std::vector<ChatMessageDto>> load_history(
+    const http::Client& client, std::string_view token, std::string_view user_id,
+    std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 // `content` as the caller passes it (the caller trims it).
-Result<ChatMessageDto> send_message(const http::Client& client, std::string_view token,
-                                    std::string_view user_id, std::string_view content);
-Result<std::vector<UnreadChatCountDto>> load_unread_counts(const http::Client& client,
-                                                           std::string_view token);
+Result<ChatMessageDto> send_message(
+    const http::Client& client, std::string_view token, std::string_view user_id,
+    std::string_view content, std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+Result<std::vector<UnreadChatCountDto>> load_unread_counts(
+    const http::Client& client, std::string_view token,
+    std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
 }  // namespace halvolauncher::core::chat

@@ -10,8 +10,10 @@ namespace {
 
 http::Request make_request(std::string method, std::string path, std::string_view token,
                            std::optional<nlohmann::json> body = std::nullopt,
-                           std::uint64_t max_body_bytes = kActionAnswerMaxBytes) {
+                           std::uint64_t max_body_bytes = kActionAnswerMaxBytes,
+                           std::optional<std::chrono::milliseconds> timeout = std::nullopt) {
   http::Request req;
+  req.timeout = timeout;
   req.method = std::move(method);
   req.url = std::move(path);
   req.max_body_bytes = max_body_bytes;
@@ -60,9 +62,10 @@ Result<std::string> read_action_response(const http::Response& response,
   return fail(http_failure(failure_prefix, response.status));
 }
 
-Result<std::vector<FriendEntry>> fetch_friends(const http::Client& client, std::string_view token) {
-  auto response =
-      client.send(make_request("GET", "/api/friends", token, std::nullopt, kFriendsListMaxBytes));
+Result<std::vector<FriendEntry>> fetch_friends(const http::Client& client, std::string_view token,
+                                               std::optional<std::chrono::milliseconds> timeout) {
+  auto response = client.send(
+      make_request("GET", "/api/friends", token, std::nullopt, kFriendsListMaxBytes, timeout));
   if (!response) return fail(std::string(kListConnectText), response.error());
   if (!response->success()) {
     const ApiMessageResponse body = read_message_body(*response);
@@ -76,51 +79,59 @@ Result<std::vector<FriendEntry>> fetch_friends(const http::Client& client, std::
 }
 
 Result<std::string> send_request(const http::Client& client, std::string_view token,
-                                 std::string_view target) {
-  return action(
-      client,
-      make_request("POST", "/api/friends/request", token, nlohmann::json{{"target", target}}),
-      kRequestConnectText, kRequestSentText, kRequestFailedPrefix);
+                                 std::string_view target,
+                                 std::optional<std::chrono::milliseconds> timeout) {
+  return action(client,
+                make_request("POST", "/api/friends/request", token,
+                             nlohmann::json{{"target", target}}, kActionAnswerMaxBytes, timeout),
+                kRequestConnectText, kRequestSentText, kRequestFailedPrefix);
 }
 
 Result<std::string> respond_request(const http::Client& client, std::string_view token,
-                                    std::string_view friendship_id, std::string_view action_name) {
+                                    std::string_view friendship_id, std::string_view action_name,
+                                    std::optional<std::chrono::milliseconds> timeout) {
   if (friendship_id.empty())
     return fail(std::string(kRespondConnectText), encoding::id_segment(friendship_id).error());
   return action(
       client,
       make_request("POST", "/api/friends/respond", token,
-                   nlohmann::json{{"friendship_id", friendship_id}, {"action", action_name}}),
+                   nlohmann::json{{"friendship_id", friendship_id}, {"action", action_name}},
+                   kActionAnswerMaxBytes, timeout),
       kRespondConnectText, kRespondSentText, kRespondFailedPrefix);
 }
 
 Result<std::string> remove_friend(const http::Client& client, std::string_view token,
-                                  std::string_view id) {
+                                  std::string_view id,
+                                  std::optional<std::chrono::milliseconds> timeout) {
   auto path = id_path("/api/friends", id, kRemoveConnectText);
   if (!path) return fail(path.error());
-  return action(client, make_request("DELETE", *path, token), kRemoveConnectText, kRemovedText,
-                kRemoveFailedPrefix);
+  return action(client,
+                make_request("DELETE", *path, token, std::nullopt, kActionAnswerMaxBytes, timeout),
+                kRemoveConnectText, kRemovedText, kRemoveFailedPrefix);
 }
 
 Result<std::string> set_blocked(const http::Client& client, std::string_view token,
-                                std::string_view user_id, bool unblock) {
+                                std::string_view user_id, bool unblock,
+                                std::optional<std::chrono::milliseconds> timeout) {
   if (!unblock) {
     if (user_id.empty())
       return fail(std::string(kBlockConnectText), encoding::id_segment(user_id).error());
-    return action(
-        client,
-        make_request("POST", "/api/friends/block", token, nlohmann::json{{"target", user_id}}),
-        kBlockConnectText, kBlockedText, kBlockFailedPrefix);
+    return action(client,
+                  make_request("POST", "/api/friends/block", token,
+                               nlohmann::json{{"target", user_id}}, kActionAnswerMaxBytes, timeout),
+                  kBlockConnectText, kBlockedText, kBlockFailedPrefix);
   }
   auto path = id_path("/api/friends/block", user_id, kUnblockConnectText);
   if (!path) return fail(path.error());
-  return action(client, make_request("DELETE", *path, token), kUnblockConnectText, kUnblockedText,
-                kUnblockFailedPrefix);
+  return action(client,
+                make_request("DELETE", *path, token, std::nullopt, kActionAnswerMaxBytes, timeout),
+                kUnblockConnectText, kUnblockedText, kUnblockFailedPrefix);
 }
 
-std::vector<BlockedUser> fetch_blocked_users(const http::Client& client, std::string_view token) {
-  auto response = client.send(
-      make_request("GET", "/api/friends/blocked", token, std::nullopt, kBlockedListMaxBytes));
+std::vector<BlockedUser> fetch_blocked_users(const http::Client& client, std::string_view token,
+                                             std::optional<std::chrono::milliseconds> timeout) {
+  auto response = client.send(make_request("GET", "/api/friends/blocked", token, std::nullopt,
+                                           kBlockedListMaxBytes, timeout));
   if (!response || !response->success() || !response->body) return {};
   auto list = json::read<std::vector<BlockedUser>>(*response->body);
   return list ? *list : std::vector<BlockedUser>{};

@@ -7,7 +7,9 @@
 //
 // `client` is the backend client: its base URL is the API address without a trailing "/".
 // Ids are percent-encoded as one path segment; an empty id is refused without a request.
+// `timeout`: the total time of the call's request instead of the client's.
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -96,19 +98,27 @@ inline constexpr std::string_view kUnblockConnectText = "Não foi possível desb
 inline constexpr std::string_view kUnblockedText = "Usuário desbloqueado.";
 inline constexpr std::string_view kUnblockFailedPrefix = "Erro ao desbloquear usuário";
 
-Result<std::vector<FriendEntry>> fetch_friends(const http::Client& client, std::string_view token);
+Result<std::vector<FriendEntry>> fetch_friends(
+    const http::Client& client, std::string_view token,
+    std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 // `target`: the friend code ("#" and the account id) or user name, as typed (trimmed).
 Result<std::string> send_request(const http::Client& client, std::string_view token,
-                                 std::string_view target);
+                                 std::string_view target,
+                                 std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 // `action`: "accept" or "decline".
-Result<std::string> respond_request(const http::Client& client, std::string_view token,
-                                    std::string_view friendship_id, std::string_view action);
+Result<std::string> respond_request(
+    const http::Client& client, std::string_view token, std::string_view friendship_id,
+    std::string_view action, std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 Result<std::string> remove_friend(const http::Client& client, std::string_view token,
-                                  std::string_view id);
+                                  std::string_view id,
+                                  std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 Result<std::string> set_blocked(const http::Client& client, std::string_view token,
-                                std::string_view user_id, bool unblock);
+                                std::string_view user_id, bool unblock,
+                                std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 // Empty on any failure.
-std::vector<BlockedUser> fetch_blocked_users(const http::Client& client, std::string_view token);
+std::vector<BlockedUser> fetch_blocked_users(
+    const http::Client& client, std::string_view token,
+    std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
 // The answer of an action call: `message` (or `default_text`) on 2xx; otherwise `error`, or
 // failure_prefix + " (HTTP " + status + ")".

@@ -36,10 +36,10 @@ void start_in_app_session(const LoginContext& context, calls::AuthResponse answe
     ctx.spawn([services, backend = ctx.backend, token, weak] {
       services->store->load_inventory(*backend, token, weak);
     });
-  ctx.spawn([services, api_url, owned, weak] {
-    auto client = make_backend_client(api_url);
-    services->store->load_store_catalog(*client, owned, weak);
-  });
+  if (ctx.backend)
+    ctx.spawn([services, backend = ctx.backend, owned, weak] {
+      services->store->load_store_catalog(*backend, owned, weak);
+    });
   ctx.spawn([services, api_url, weak] { services->social->friends_sync(api_url, weak); });
   if (!config.offline_mode)
     ctx.spawn([services, api_url, token, weak] {

@@ -293,10 +293,10 @@ void complete_sign_in(const LoginContext& context, const std::string& token,
     ctx.spawn([services, api_url, token, weak] {
       services->social->inbox_refresh(api_url, token, weak);
     });
-  ctx.spawn([services, api_url, owned, weak] {
-    auto client = make_backend_client(api_url);
-    services->store->load_store_catalog(*client, owned, weak);
-  });
+  if (ctx.backend)
+    ctx.spawn([services, backend = ctx.backend, owned, weak] {
+      services->store->load_store_catalog(*backend, owned, weak);
+    });
   if (ctx.backend)
     ctx.spawn([services, backend = ctx.backend, token, weak] {
       services->store->load_inventory(*backend, token, weak);

@@ -26,17 +26,6 @@ constexpr core::logging::Logger kLogger{"halvolauncher::handlers::friends"};
 using notices::NoticeKind;
 using notices::show_notification;
 
-struct Session {
-  std::string api_url;
-  std::optional<std::string> token;
-};
-
-Session session(const HandlerContext& ctx) {
-  return ctx.app_state->with([](AppStateData& d) {
-    return Session{d.config.api_url, d.config.auth_token};
-  });
-}
-
 void set_main_status(const HandlerContext& ctx, std::string text) {
   ui::post_to(ctx.main_window, [text = std::move(text)](const ui::MainWindow& m) {
     m.set_friend_request_status(text);
@@ -52,12 +41,15 @@ bool is_game_id(std::string_view id) {
 // An id of the catalog whose game is installed.
 bool installed_catalog_game(const HandlerContext& ctx, const std::string& game_id) {
   if (!is_game_id(game_id)) return false;
-  auto dir = ctx.app_state->with([&](AppStateData& d) -> core::Result<std::filesystem::path> {
-    const bool known = std::any_of(d.catalog.games.begin(), d.catalog.games.end(),
-                                   [&](const auto& g) { return g.id == game_id; });
-    if (!known) return core::fail(std::string(kNotInstalledText));
-    return core::config::game_dir(d.config, game_id);
-  });
+  auto config =
+      ctx.app_state->with([&](AppStateData& d) -> std::optional<core::config::LauncherConfig> {
+        const bool known = std::any_of(d.catalog.games.begin(), d.catalog.games.end(),
+                                       [&](const auto& g) { return g.id == game_id; });
+        if (!known) return std::nullopt;
+        return d.config;
+      });
+  if (!config) return false;
+  auto dir = core::config::game_dir(*config, game_id);
   return dir && core::content::read_installed_version(*dir).has_value();
 }
 
@@ -103,8 +95,8 @@ void copy_friend_code(const HandlerContext& ctx) {
 void send_friend_request(const HandlerContext& ctx, RequestOrigin origin, const std::string& text) {
   const std::string target(core::text::trim(text));
   if (target.empty()) return;
-  const auto s = session(ctx);
-  if (!s.token) return;
+  const auto s = backend_session(ctx);
+  if (!s.client || !s.token) return;
   auto created = ctx.friends->created_window();
   if (origin == RequestOrigin::main_window) {
     if (auto main = ctx.main_window.upgrade())
@@ -113,51 +105,50 @@ void send_friend_request(const HandlerContext& ctx, RequestOrigin origin, const 
     if (auto w = created->upgrade()) w->set_status_message(std::string(kWindowSendingText));
   }
   ctx.spawn([ctx, origin, target, s, created] {
-    auto client = make_backend_client(s.api_url, kFriendsTimeout);
-    auto sent = core::friends::send_request(client->http, *s.token, target);
+    auto sent = core::friends::send_request(s.client->http, *s.token, target, kFriendsTimeout);
     const std::string shown = sent ? *sent : sent.error().message();
     if (origin == RequestOrigin::main_window) {
       set_main_status(ctx, shown);
     } else if (created) {
       ui::post_to(*created, [shown](const ui::FriendsWindow& w) { w.set_status_message(shown); });
     }
-    if (sent) sync(ctx, s.api_url, *s.token, created);
+    if (sent) sync(ctx, *s.token, created);
   });
 }
 
 void respond_request(const HandlerContext& ctx, const std::string& friendship_id,
                      const std::string& action) {
-  const auto s = session(ctx);
-  if (!s.token) return;
+  const auto s = backend_session(ctx);
+  if (!s.client || !s.token) return;
   ctx.spawn([ctx, s, friendship_id, action, window = ctx.friends->created_window()] {
-    auto client = make_backend_client(s.api_url, kFriendsTimeout);
-    auto answer = core::friends::respond_request(client->http, *s.token, friendship_id, action);
+    auto answer = core::friends::respond_request(s.client->http, *s.token, friendship_id, action,
+                                                 kFriendsTimeout);
     set_main_status(ctx, answer ? *answer : answer.error().message());
-    if (answer) sync(ctx, s.api_url, *s.token, window);
+    if (answer) sync(ctx, *s.token, window);
   });
 }
 
 void remove_friend(const HandlerContext& ctx, const std::string& friend_id) {
-  const auto s = session(ctx);
-  if (!s.token) return;
+  const auto s = backend_session(ctx);
+  if (!s.client || !s.token) return;
   ctx.spawn([ctx, s, friend_id, window = ctx.friends->created_window()] {
-    auto client = make_backend_client(s.api_url, kFriendsTimeout);
-    auto answer = core::friends::remove_friend(client->http, *s.token, friend_id);
+    auto answer =
+        core::friends::remove_friend(s.client->http, *s.token, friend_id, kFriendsTimeout);
     set_main_status(ctx, answer ? *answer : answer.error().message());
-    if (answer) sync(ctx, s.api_url, *s.token, window);
+    if (answer) sync(ctx, *s.token, window);
   });
 }
 
 void set_blocked(const HandlerContext& ctx, const std::string& user_id, bool unblock) {
-  const auto s = session(ctx);
-  if (!s.token) return;
+  const auto s = backend_session(ctx);
+  if (!s.client || !s.token) return;
   ctx.spawn([ctx, s, user_id, unblock, window = ctx.friends->created_window()] {
-    auto client = make_backend_client(s.api_url, kFriendsTimeout);
-    auto answer = core::friends::set_blocked(client->http, *s.token, user_id, unblock);
+    auto answer =
+        core::friends::set_blocked(s.client->http, *s.token, user_id, unblock, kFriendsTimeout);
     kLogger.info("Block state change requested",
                  {{"target", user_id}, {"unblock", unblock}, {"ok", answer.has_value()}});
     set_main_status(ctx, answer ? *answer : answer.error().message());
-    sync(ctx, s.api_url, *s.token, window);
+    sync(ctx, *s.token, window);
   });
 }
 
@@ -303,13 +294,13 @@ void open_friends_window(const HandlerContext& ctx) {
   w.set_status_message("");
   w.restore_window();
   s.set_open_window(w.as_weak());
-  const auto sess = session(ctx);
+  const auto sess = backend_session(ctx);
   if (!sess.token) {
     w.set_loading(false);
     w.set_status_message(std::string(kSignedOutText));
     return;
   }
-  spawn_sync(ctx, sess.api_url, *sess.token, w.as_weak());
+  spawn_sync(ctx, *sess.token, w.as_weak());
 }
 
 void hide_friends_windows(const HandlerContext& ctx) {

@@ -44,17 +44,11 @@ ShownFriend shown_friend(const HandlerContext& ctx, const std::string& friend_id
   return f;
 }
 
-struct Session {
-  std::string api_url;
-  std::optional<std::string> token;
-  OwnIdentity own;
-  std::string own_id;
-};
-
-Session session(const HandlerContext& ctx) {
-  return ctx.app_state->with([](AppStateData& d) {
-    return Session{d.config.api_url, d.config.auth_token, own_identity(d),
-                   d.config.auth_user ? d.config.auth_user->id : std::string()};
+// The user's own name and initial for an echoed message; none when signed out.
+std::optional<OwnIdentity> signed_in_identity(const HandlerContext& ctx) {
+  return ctx.app_state->with([](AppStateData& d) -> std::optional<OwnIdentity> {
+    if (!d.config.auth_token) return std::nullopt;
+    return own_identity(d);
   });
 }
 
@@ -96,11 +90,10 @@ std::optional<ui::MainWindow> panel_on(const HandlerContext& ctx, const std::str
 void spawn_send(const HandlerContext& ctx, ChatView view, const std::string& friend_id,
                 const std::string& text) {
   if (ctx.runtime == nullptr) return;
-  const auto s = session(ctx);
-  if (!s.token) return;
-  ctx.spawn([ctx, view, friend_id, text, api_url = s.api_url, token = *s.token] {
-    auto client = make_backend_client(api_url, kChatTimeout);
-    auto sent = core::chat::send_message(client->http, token, friend_id, text);
+  const auto s = backend_session(ctx);
+  if (!s.client || !s.token) return;
+  ctx.spawn([ctx, view, friend_id, text, backend = s.client, token = *s.token] {
+    auto sent = core::chat::send_message(backend->http, token, friend_id, text, kChatTimeout);
     if (sent) return;
     kLogger.error(std::string(view == ChatView::window ? kWindowSendFailed : kPanelSendFailed) +
                   sent.error().chain());
@@ -143,14 +136,13 @@ ui::ChatMessageItem echo_row(const std::string& text, const OwnIdentity& own) {
 
 // Starts the history load of a view; the rows already shown (echoes, pushes) follow it.
 void load_history(const HandlerContext& ctx, ChatView view, const std::string& friend_id,
-                  const std::string& api_url, const std::string& token) {
+                  const BackendSession& session) {
   auto& s = *ctx.friends;
   const std::uint64_t load = view == ChatView::window ? ++s.window_load : ++s.panel_load;
   (view == ChatView::window ? s.window_loading : s.panel_loading) = true;
   if (ctx.runtime == nullptr) return;
-  ctx.spawn([ctx, view, friend_id, api_url, token, load] {
-    auto client = make_backend_client(api_url, kChatTimeout);
-    auto history = core::chat::load_history(client->http, token, friend_id);
+  ctx.spawn([ctx, view, friend_id, backend = session.client, token = *session.token, load] {
+    auto history = core::chat::load_history(backend->http, token, friend_id, kChatTimeout);
     if (!history)
       kLogger.warn(
           std::string(view == ChatView::window ? kWindowHistoryFailed : kPanelHistoryFailed) +
@@ -255,14 +247,14 @@ void open_chat_window(const HandlerContext& ctx, const std::string& friend_id) {
   window_messages(ctx, w)->clear();
   w.restore_window();
   s.set_active_chat(w.as_weak());
-  const auto sess = session(ctx);
-  if (!sess.token) {
+  const auto sess = backend_session(ctx);
+  if (!sess.client || !sess.token) {
     ++s.window_load;
     s.window_loading = false;
     w.set_loading_history(false);
     return;
   }
-  load_history(ctx, ChatView::window, friend_id, sess.api_url, *sess.token);
+  load_history(ctx, ChatView::window, friend_id, sess);
 }
 
 void open_panel_chat(const HandlerContext& ctx, const std::string& friend_id) {
@@ -286,27 +278,27 @@ void open_panel_chat(const HandlerContext& ctx, const std::string& friend_id) {
     row.unread_count = 0;
     s.main_rows->set_row(i, std::move(row));
   }
-  const auto sess = session(ctx);
-  if (!sess.token) {
+  const auto sess = backend_session(ctx);
+  if (!sess.client || !sess.token) {
     ++s.panel_load;
     s.panel_loading = false;
     main->set_chat_loading(false);
     return;
   }
-  load_history(ctx, ChatView::panel, friend_id, sess.api_url, *sess.token);
+  load_history(ctx, ChatView::panel, friend_id, sess);
 }
 
 void send_panel_message(const HandlerContext& ctx, const std::string& friend_id,
                         const std::string& text) {
   const std::string trimmed(core::text::trim(text));
   if (trimmed.empty()) return;
-  const auto sess = session(ctx);
-  if (!sess.token) return;
+  const auto own = signed_in_identity(ctx);
+  if (!own) return;
   auto main = ctx.main_window.upgrade();
   if (main) {
     ensure_main_models(ctx, *main);
     if (main->get_chat_friend_id() == friend_id)
-      ctx.friends->panel_messages->append(echo_row(trimmed, sess.own));
+      ctx.friends->panel_messages->append(echo_row(trimmed, *own));
   }
   send_or_hold(ctx, ChatView::panel, friend_id, trimmed);
 }
@@ -316,9 +308,9 @@ void send_window_message(const HandlerContext& ctx, const ui::ChatWindow& window
   const std::string trimmed(core::text::trim(text));
   if (trimmed.empty()) return;
   const std::string friend_id = window.get_friend_id();
-  const auto sess = session(ctx);
-  if (!sess.token) return;
-  window_messages(ctx, window)->append(echo_row(trimmed, sess.own));
+  const auto own = signed_in_identity(ctx);
+  if (!own) return;
+  window_messages(ctx, window)->append(echo_row(trimmed, *own));
   scroll_now_and_after(window, kScrollAgain);
   send_or_hold(ctx, ChatView::window, friend_id, trimmed);
   if (auto handle = ctx.presence_slot->get(); handle && *handle)

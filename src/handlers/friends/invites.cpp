@@ -84,8 +84,8 @@ void accept_game_invite(const ui::Weak<ui::MainWindow>& main, const HandlerConte
   if (notice_kind != NoticeKind::invite) return;
   auto invite = ctx.pending_invite_slot->get();
   if (!invite) return;
-  auto dir = ctx.app_state->with(
-      [&](AppStateData& d) { return core::config::game_dir(d.config, invite->game_id.str()); });
+  auto config = ctx.app_state->with([](AppStateData& d) { return d.config; });
+  auto dir = core::config::game_dir(config, invite->game_id.str());
   if (!dir || !core::content::read_installed_version(*dir)) {
     // The invitation stays until it is dismissed or its notice expires.
     w->set_game_status_title("Jogo não instalado");

@@ -16,9 +16,9 @@ constexpr core::logging::Logger kLogger{"halvolauncher::handlers::friends"};
 
 }  // namespace
 
-std::vector<core::chat::UnreadChatCountDto> fetch_unread_counts(const BackendClient& chat,
+std::vector<core::chat::UnreadChatCountDto> fetch_unread_counts(const BackendClient& backend,
                                                                 const std::string& token) {
-  auto counts = core::chat::load_unread_counts(chat.http, token);
+  auto counts = core::chat::load_unread_counts(backend.http, token, kChatTimeout);
   if (!counts) return {};
   return std::move(*counts);
 }
@@ -47,18 +47,18 @@ void ensure_window_models(const HandlerContext& ctx, const ui::FriendsWindow& wi
   window.set_friends(s.window_filter);
 }
 
-void sync(const HandlerContext& ctx, const std::string& api_url, const std::string& token,
+void sync(const HandlerContext& ctx, const std::string& token,
           std::optional<ui::Weak<ui::FriendsWindow>> window) {
-  auto friends_client = make_backend_client(api_url, kFriendsTimeout);
-  auto chat_client = make_backend_client(api_url, kChatTimeout);
-  auto fetched = core::friends::fetch_friends(friends_client->http, token);
-  auto blocked =
-      ui::collect_blocked_rows(core::friends::fetch_blocked_users(friends_client->http, token));
+  if (!ctx.backend) return;
+  const auto& backend = *ctx.backend;
+  auto fetched = core::friends::fetch_friends(backend.http, token, kFriendsTimeout);
+  auto blocked = ui::collect_blocked_rows(
+      core::friends::fetch_blocked_users(backend.http, token, kFriendsTimeout));
   ui::post_to(ctx.main_window, [ctx, blocked](const ui::MainWindow& main) {
     ensure_main_models(ctx, main);
     ctx.friends->blocked_rows->set_rows(blocked);
   });
-  auto unread = fetch_unread_counts(*chat_client, token);
+  auto unread = fetch_unread_counts(backend, token);
   if (!fetched) {
     kLogger.warn(std::string(kSyncFailedLog) + fetched.error().message());
     ui::post([ctx, window] {
@@ -98,19 +98,16 @@ void sync(const HandlerContext& ctx, const std::string& api_url, const std::stri
   });
 }
 
-void spawn_sync(const HandlerContext& ctx, const std::string& api_url, const std::string& token,
+void spawn_sync(const HandlerContext& ctx, const std::string& token,
                 std::optional<ui::Weak<ui::FriendsWindow>> window) {
   if (ctx.runtime == nullptr) return;
-  ctx.spawn(
-      [ctx, api_url, token, window = std::move(window)] { sync(ctx, api_url, token, window); });
+  ctx.spawn([ctx, token, window = std::move(window)] { sync(ctx, token, window); });
 }
 
 void refresh(const HandlerContext& ctx) {
-  auto session = ctx.app_state->with([](AppStateData& d) {
-    return std::pair{d.config.api_url, d.config.auth_token};
-  });
-  if (!session.second) return;
-  spawn_sync(ctx, session.first, *session.second, ctx.friends->open_window());
+  auto token = ctx.app_state->with([](AppStateData& d) { return d.config.auth_token; });
+  if (!token) return;
+  spawn_sync(ctx, *token, ctx.friends->open_window());
 }
 
 }  // namespace halvolauncher::handlers::friends

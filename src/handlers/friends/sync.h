@@ -21,15 +21,16 @@ inline constexpr std::chrono::seconds kFriendsTimeout{35};
 inline constexpr std::chrono::seconds kChatTimeout{10};
 inline constexpr std::string_view kSyncFailedLog = "Falha ao sincronizar lista de amigos: ";
 
-// GET /api/chat/unread; any failure gives an empty list. Blocking.
-std::vector<core::chat::UnreadChatCountDto> fetch_unread_counts(const BackendClient& chat,
+// GET /api/chat/unread (kChatTimeout); any failure gives an empty list. Blocking.
+std::vector<core::chat::UnreadChatCountDto> fetch_unread_counts(const BackendClient& backend,
                                                                 const std::string& token);
 
-// The sync itself. Blocking (runtime blocking pool).
-void sync(const HandlerContext& ctx, const std::string& api_url, const std::string& token,
+// The sync itself, through the context's backend client (the lists with kFriendsTimeout, the
+// unread counts with kChatTimeout); nothing without one. Blocking (runtime blocking pool).
+void sync(const HandlerContext& ctx, const std::string& token,
           std::optional<ui::Weak<ui::FriendsWindow>> window);
 // Starts sync on the runtime and returns at once. Any thread.
-void spawn_sync(const HandlerContext& ctx, const std::string& api_url, const std::string& token,
+void spawn_sync(const HandlerContext& ctx, const std::string& token,
                 std::optional<ui::Weak<ui::FriendsWindow>> window);
 // A sync of the signed-in user, with the open FriendsWindow; nothing when signed out. Any thread.
 void refresh(const HandlerContext& ctx);

@@ -175,9 +175,8 @@ void move_install(WindowEntry& e) {
 }
 
 void browse_local_files(const WindowEntry& e) {
-  auto dir = ctx_of(e).app_state->with(
-      [&](AppStateData& d) { return core::config::game_dir(d.config, e.game_id); });
-  if (dir) open_folder(*dir);
+  auto config = ctx_of(e).app_state->with([](AppStateData& d) { return d.config; });
+  if (auto dir = core::config::game_dir(config, e.game_id)) open_folder(*dir);
 }
 
 void open_logs_folder(const WindowEntry& e) {
@@ -323,6 +322,8 @@ void register_callbacks(const std::shared_ptr<WindowEntry>& entry) {
 struct Snapshot {
   std::string name;
   core::config::GameLaunchSettings settings;
+  // The configuration copied under the lock; the game's folder is resolved from it after.
+  core::config::LauncherConfig config;
   std::optional<fs::path> dir;
   std::string blocked;
 };
@@ -359,10 +360,11 @@ void fill(WindowEntry& e) {
       }
     if (auto it = d.config.game_settings.find(e.game_id); it != d.config.game_settings.end())
       out.settings = it->second;
-    if (auto dir = core::config::game_dir(d.config, e.game_id)) out.dir = *dir;
+    out.config = d.config;
     out.blocked = maintenance_block_reason(d, e.game_id);
     return out;
   });
+  if (auto dir = core::config::game_dir(s.config, e.game_id)) s.dir = *dir;
   const std::string branch = s.settings.branch.empty() ? "default" : s.settings.branch;
   w.set_game_id(e.game_id);
   w.set_game_name(s.name);

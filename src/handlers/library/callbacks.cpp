@@ -49,9 +49,9 @@ void finish_uninstall(const SharedLibrary& lib, const core::GameId& id, const fs
                       std::error_code ec) {
   const bool selected = lib->state->with([&](AppStateData& d) {
     d.removing_games.erase(id);
-    game_settings::refresh_block_reasons(lib->properties_windows, d);
     return d.selected_game_id == id;
   });
+  game_settings::refresh_block_reasons(lib->properties_windows, lib->state);
   if (ec) kLogger.warn("Failed to uninstall the game", {{"path", dir}, {"error", ec.message()}});
   if (auto w = lib->main.upgrade()) {
     refresh_view(lib, *w);
@@ -131,8 +131,10 @@ void play_game(const SharedLibrary& lib, const HandlerContext& ctx, const game_s
 }
 
 void open_game_folder(const SharedLibrary& lib) {
-  auto dir = lib->state->with(
-      [](AppStateData& d) { return core::config::game_dir(d.config, d.selected_game_id.str()); });
+  auto [config, id] = lib->state->with([](AppStateData& d) {
+    return std::pair{d.config, d.selected_game_id.str()};
+  });
+  auto dir = core::config::game_dir(config, id);
   if (!dir) return;
   std::error_code ec;
   fs::create_directories(*dir, ec);
@@ -141,21 +143,30 @@ void open_game_folder(const SharedLibrary& lib) {
 }
 
 void uninstall_game(const SharedLibrary& lib) {
-  core::GameId id;
-  std::optional<fs::path> dir = lib->state->with([&](AppStateData& d) -> std::optional<fs::path> {
-    id = d.selected_game_id;
-    if (id.empty() || !game_settings::library_block_reason(d, id.str()).empty())
-      return std::nullopt;
-    if (d.action_state == ActionState::downloading || d.action_state == ActionState::running)
-      return std::nullopt;
-    auto found = core::config::game_dir(d.config, id.str());
-    if (!found) return std::nullopt;
-    // Nothing launches, downloads, verifies, moves or uninstalls the game while it is deleted.
-    d.removing_games.insert(id);
-    game_settings::refresh_block_reasons(lib->properties_windows, d);
-    return *found;
-  });
+  auto refused = [](AppStateData& d, const core::GameId& id) {
+    return id.empty() || !game_settings::library_block_reason(d, id.str()).empty() ||
+           d.action_state == ActionState::downloading || d.action_state == ActionState::running;
+  };
+  // The game's folder is resolved from a copy of the configuration after releasing the lock.
+  auto selected = lib->state->with(
+      [&](AppStateData& d) -> std::optional<std::pair<core::GameId, core::config::LauncherConfig>> {
+        const core::GameId id = d.selected_game_id;
+        if (refused(d, id)) return std::nullopt;
+        return std::pair{id, d.config};
+      });
+  if (!selected) return;
+  const core::GameId id = selected->first;
+  auto dir = core::config::game_dir(selected->second, id.str());
   if (!dir) return;
+  // Nothing launches, downloads, verifies, moves or uninstalls the game while it is deleted,
+  // unless another job took it or another game was selected meanwhile.
+  const bool marked = lib->state->with([&](AppStateData& d) {
+    if (d.selected_game_id != id || refused(d, id)) return false;
+    d.removing_games.insert(id);
+    return true;
+  });
+  if (!marked) return;
+  game_settings::refresh_block_reasons(lib->properties_windows, lib->state);
   auto remove = [dir = *dir] {
     std::error_code ec;
     fs::remove_all(dir, ec);

@@ -215,10 +215,12 @@ void reload_catalog(const SharedLibrary& lib) {
 }
 
 void refresh_selected_game(const SharedLibrary& lib, bool deep) {
-  enum class Next { nothing, download_running, unavailable, failed, check };
+  enum class Next { nothing, download_running, unavailable, check };
   CheckInput in;
   in.deep = deep;
-  std::string failure;
+  // Under the lock: what the check needs and a copy of the configuration; the game's folders are
+  // resolved from the copy after releasing it.
+  core::config::LauncherConfig config;
   const Next next = lib->state->with([&](AppStateData& d) {
     const std::string id = d.selected_game_id.str();
     if (!owns(d.config, id)) return Next::nothing;
@@ -235,20 +237,12 @@ void refresh_selected_game(const SharedLibrary& lib, bool deep) {
       d.action_state = ActionState::unavailable;
       return Next::unavailable;
     }
-    auto dir = core::config::game_dir(d.config, id);
-    auto staging = core::config::staging_dir(d.config, id);
-    if (!dir || !staging) {
-      failure = (!dir ? dir.error() : staging.error()).message();
-      return Next::failed;
-    }
-    in.game_dir = std::move(*dir);
-    in.staging_dir = std::move(*staging);
+    config = d.config;
     if (auto s = d.config.game_settings.find(id); s != d.config.game_settings.end())
       in.settings = s->second;
     in.public_url = content::platform_manifest_url(*entry, d.config.server_url);
     in.api_url = d.config.api_url;
     in.token = d.config.auth_token.value_or(std::string());
-    if (deep) d.verifying_games.insert(in.game_id);
     return Next::check;
   });
   switch (next) {
@@ -261,12 +255,19 @@ void refresh_selected_game(const SharedLibrary& lib, bool deep) {
       if (auto w = lib->main.upgrade())
         show_version_unavailable(*w, in.name, platform::keys::kContent);
       return;
-    case Next::failed:
-      return report_check_failure(lib, in.game_id, failure);
     case Next::check:
       break;
   }
-  if (deep) game_settings::refresh_block_reasons(lib->properties_windows, lib->state);
+  auto dir = core::config::game_dir(config, in.game_id.str());
+  auto staging = core::config::staging_dir(config, in.game_id.str());
+  if (!dir || !staging)
+    return report_check_failure(lib, in.game_id, (!dir ? dir.error() : staging.error()).message());
+  in.game_dir = std::move(*dir);
+  in.staging_dir = std::move(*staging);
+  if (deep) {
+    lib->state->with([&](AppStateData& d) { d.verifying_games.insert(in.game_id); });
+    game_settings::refresh_block_reasons(lib->properties_windows, lib->state);
+  }
   if (auto w = lib->main.upgrade()) show_checking_updates(*w, deep);
   if (lib->runtime == nullptr) return;
   (void)lib->runtime->spawn_blocking(

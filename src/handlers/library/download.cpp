@@ -107,15 +107,24 @@ void start_download(const SharedLibrary& lib, const core::GameId& game) {
   core::library::InstallRequest& r = t.request;
   r.http = lib->http;
   bool panel = false;
-  const bool started = lib->state->with([&](AppStateData& d) {
-    const core::GameId id = game.empty() ? d.selected_game_id : game;
-    if (id.empty() || d.moving_games.contains(id) || d.removing_games.contains(id)) return false;
-    if (d.running_game && d.running_game->game_id == id) return false;
+  // The game may start unless a job or a session holds it.
+  auto held = [](const AppStateData& d, const core::GameId& id) {
+    if (id.empty() || d.moving_games.contains(id) || d.removing_games.contains(id)) return true;
+    if (d.running_game && d.running_game->game_id == id) return true;
     if (d.download_tasks.contains(id)) {
       kLogger.info("Download start ignored: an earlier task of this game still runs",
                    {{"game_id", id.str()}});
-      return false;
+      return true;
     }
+    return false;
+  };
+  // Under the lock: the plan and a copy of the configuration; the game's folders are resolved
+  // from the copy after releasing it, and the download is then marked under the lock again.
+  core::GameId id;
+  core::config::LauncherConfig config;
+  const bool planned = lib->state->with([&](AppStateData& d) {
+    id = game.empty() ? d.selected_game_id : game;
+    if (held(d, id)) return false;
     panel = d.selected_game_id == id;
     if (panel && d.game_status && d.game_status->game_id == id) {
       r.manifest = d.game_status->manifest;
@@ -128,16 +137,22 @@ void start_download(const SharedLibrary& lib, const core::GameId& game) {
     } else {
       return false;
     }
-    auto dir = core::config::game_dir(d.config, id.str());
-    auto staging = core::config::staging_dir(d.config, id.str());
-    if (!dir || !staging) return false;
-    r.game_id = id;
-    r.game_dir = std::move(*dir);
-    r.staging_dir = std::move(*staging);
+    config = d.config;
     r.api_url = d.config.api_url;
     r.token = d.config.auth_token.value_or(std::string());
     auto entry = std::ranges::find(d.catalog.games, id.str(), &content::GameEntry::id);
     t.name = entry != d.catalog.games.end() ? entry->name : r.manifest.game_name;
+    return true;
+  });
+  if (!planned) return;
+  auto dir = core::config::game_dir(config, id.str());
+  auto staging = core::config::staging_dir(config, id.str());
+  if (!dir || !staging) return;
+  r.game_id = id;
+  r.game_dir = std::move(*dir);
+  r.staging_dir = std::move(*staging);
+  const bool started = lib->state->with([&](AppStateData& d) {
+    if (held(d, id)) return false;
     // One download at a time: a running one of another game ends paused, keeping its staging.
     if (d.active_download && d.active_download->game_id != id &&
         d.download_tasks.contains(d.active_download->game_id))
@@ -190,20 +205,23 @@ void toggle_pause(const SharedLibrary& lib) {
 
 void cancel_download(const SharedLibrary& lib) {
   bool panel = false;
-  std::optional<fs::path> staging;
+  core::GameId target;
+  core::config::LauncherConfig config;
   bool acted = lib->state->with([&](AppStateData& d) {
     kLogger.info("Cancelling download and purging staging area");
-    core::GameId target = d.active_download ? d.active_download->game_id : d.selected_game_id;
+    target = d.active_download ? d.active_download->game_id : d.selected_game_id;
     if (target.str().empty()) return false;
     if (d.active_download) d.active_download->control.cancel();
-    if (auto dir = core::config::staging_dir(d.config, target.str())) staging = std::move(*dir);
+    config = d.config;
     d.active_download.reset();
     panel = d.selected_game_id == target;
     if (panel) d.action_state = ActionState::can_install;
     return true;
   });
   if (!acted) return;
-  if (staging) (void)core::library::remove_staging(*staging);
+  // The staging folder is resolved from the copy after releasing the lock.
+  if (auto staging = core::config::staging_dir(config, target.str()))
+    (void)core::library::remove_staging(*staging);
   if (auto w = lib->main.upgrade()) show_cancelled_now(*w, panel, true);
 }
 

@@ -31,8 +31,10 @@ bool same_folder(const fs::path& a, const fs::path& b) {
 core::Status move_game_install(const HandlerContext& ctx, std::string_view game_id,
                                const fs::path& destination) {
   const std::string id(game_id);
-  fs::path source;
   fs::path library;
+  // Under the lock: the request against the configured folders and a copy of the configuration;
+  // the game's folders are then resolved on the disk after releasing it.
+  core::config::LauncherConfig copy;
   auto refused = ctx.app_state->with([&](AppStateData& d) -> std::optional<core::Error> {
     if (!core::config::is_safe_game_id(id))
       return core::Error(std::string(kInvalidDestinationText));
@@ -43,17 +45,28 @@ core::Status move_game_install(const HandlerContext& ctx, std::string_view game_
         library = f.path;
       }
     if (!configured) return core::Error(std::string(kInvalidDestinationText));
-    auto dir = core::config::game_dir(d.config, id);
-    if (!dir) return dir.error();
-    auto holder = core::config::library_folder_of_game(d.config, id);
-    if (!holder) return holder.error();
-    if (same_folder(*holder, destination)) return core::Error(std::string(kInvalidDestinationText));
+    copy = d.config;
+    return std::nullopt;
+  });
+  if (refused) return std::unexpected(*refused);
+  auto dir = core::config::game_dir(copy, id);
+  if (!dir) return std::unexpected(dir.error());
+  auto holder = core::config::library_folder_of_game(copy, id);
+  if (!holder) return std::unexpected(holder.error());
+  if (same_folder(*holder, destination))
+    return std::unexpected(core::Error(std::string(kInvalidDestinationText)));
+  const fs::path source = std::move(*dir);
+  if (auto reason = ctx.app_state->with(
+          [&](AppStateData& d) { return game_settings::maintenance_block_reason(d, id); });
+      !reason.empty())
+    return std::unexpected(core::Error(reason));
+  std::error_code ec;
+  if (!fs::is_directory(fs::symlink_status(source, ec)))
+    return std::unexpected(core::Error(std::string(kNotInstalledAtSourceText)));
+  // Marked as moving unless another job took the game meanwhile.
+  refused = ctx.app_state->with([&](AppStateData& d) -> std::optional<core::Error> {
     if (auto reason = game_settings::maintenance_block_reason(d, id); !reason.empty())
       return core::Error(reason);
-    std::error_code ec;
-    if (!fs::is_directory(fs::symlink_status(*dir, ec)))
-      return core::Error(std::string(kNotInstalledAtSourceText));
-    source = std::move(*dir);
     d.moving_games.insert(core::GameId(id));
     game_settings::post_block_reasons(ctx.properties_windows, ctx.app_state);
     return std::nullopt;

@@ -40,16 +40,8 @@ std::optional<PlayTarget> play_target(const AppStateData& d) {
   if (d.removing_games.contains(d.selected_game_id)) return std::nullopt;
   if (d.action_state == ActionState::running || d.action_state == ActionState::downloading)
     return std::nullopt;
-  // An id that cannot name a folder (or a folder outside its library) never reaches a path or
-  // the manifest request.
-  auto dir = core::config::game_dir(d.config, d.selected_game_id.str());
-  if (!dir) {
-    kLogger.warn("Play ignored: " + dir.error().chain(), {{"game_id", d.selected_game_id.str()}});
-    return std::nullopt;
-  }
   PlayTarget t;
   t.game_id = d.selected_game_id;
-  t.install_dir = std::move(*dir);
   auto entry = std::ranges::find(d.catalog.games, t.game_id.str(), &content::GameEntry::id);
   if (entry != d.catalog.games.end()) {
     t.title = entry->name;
@@ -77,8 +69,18 @@ core::Result<content::GameManifest> fetch_game_manifest(const PlayTarget& target
 
 void play_selected_game(const HandlerContext& ctx, const gs::Host& host,
                         const core::http::ClientOptions& options) {
-  auto target = ctx.app_state->with([](AppStateData& d) { return play_target(d); });
+  auto [target, config] = ctx.app_state->with([](AppStateData& d) {
+    return std::pair{play_target(d), d.config};
+  });
   if (!target) return;
+  // An id that cannot name a folder (or a folder outside its library) never reaches a path or
+  // the manifest request.
+  auto dir = core::config::game_dir(config, target->game_id.str());
+  if (!dir) {
+    kLogger.warn("Play ignored: " + dir.error().chain(), {{"game_id", target->game_id.str()}});
+    return;
+  }
+  target->install_dir = std::move(*dir);
   if (!content::read_installed_version(target->install_dir)) {
     kLogger.info("Play ignored: the selected game is not installed",
                  {{"game_id", target->game_id.str()}});

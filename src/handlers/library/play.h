@@ -39,8 +39,9 @@ struct PlayTarget {
   std::optional<std::string> public_url;
 };
 
-// Under the AppState lock: the selected game's target, or none when nothing can be played now
-// (no selection, a game launching or running, a download under way, no install folder).
+// Under the AppState lock: the selected game's target, all but its install folder (which
+// play_selected_game resolves after releasing the lock), or none when nothing can be played now
+// (no selection, a game launching or running, a download under way).
 std::optional<PlayTarget> play_target(const AppStateData& data);
 
 // The game's verified manifest for this platform, by the status check's path. Blocking.

@@ -17,20 +17,17 @@ namespace auth = handlers::auth;
 using core::community::FullProfileData;
 constexpr core::logging::Logger kLogger{auth::kLog};
 
-struct Session {
-  std::string api_url;
-  std::string token;  // empty without a session
-};
-
-Session session_of(const HandlerContext& ctx) {
-  return ctx.app_state->with([](AppStateData& d) {
-    return Session{d.config.api_url, d.config.auth_token.value_or("")};
-  });
+// The account calls' client on the shared backend's address.
+calls::AuthClient auth_client(const BackendSession& session) {
+  return calls::AuthClient(session.client->base_url);
 }
 
-std::optional<std::string_view> token_arg(const std::string& token) {
-  if (token.empty()) return std::nullopt;
-  return token;
+// The session token; empty without a session.
+std::string token_of(const BackendSession& session) { return session.token.value_or(""); }
+
+std::optional<std::string_view> token_arg(const BackendSession& session) {
+  if (!session.token || session.token->empty()) return std::nullopt;
+  return *session.token;
 }
 
 void post_fill(const HandlerContext& ctx, const ProfileFill& fill, FullProfileData profile) {
@@ -48,20 +45,19 @@ void post_error_notice(const HandlerContext& ctx, std::string_view title, std::s
 }
 
 // Loads the profile again and fills the page; a failure is dropped.
-void refill(const HandlerContext& ctx, const ProfileFill& fill, const Session& session,
+void refill(const HandlerContext& ctx, const ProfileFill& fill, const BackendSession& session,
             const std::string& user_id) {
-  auto profile =
-      calls::fetch_profile(calls::AuthClient(session.api_url), token_arg(session.token), user_id);
+  auto profile = calls::fetch_profile(auth_client(session), token_arg(session), user_id);
   if (profile) post_fill(ctx, fill, std::move(*profile));
 }
 
 }  // namespace
 
 void open_profile(const HandlerContext& ctx, const ProfileFill& fill, const std::string& user_id) {
-  const Session session = session_of(ctx);
+  const auto session = backend_session(ctx);
+  if (!session.client) return;
   ctx.spawn([ctx, fill, session, user_id] {
-    auto profile =
-        calls::fetch_profile(calls::AuthClient(session.api_url), token_arg(session.token), user_id);
+    auto profile = calls::fetch_profile(auth_client(session), token_arg(session), user_id);
     if (profile) return post_fill(ctx, fill, std::move(*profile));
     kLogger.error("Erro ao carregar perfil de " + user_id + ": " + profile.error().chain());
     post_error_notice(ctx, kProfileUnavailable, profile.error().message());
@@ -74,20 +70,22 @@ void reload_profile(const HandlerContext& ctx, const ProfileFill& fill) {
     return d.config.auth_user->id;
   });
   if (!id) return;
-  const Session session = session_of(ctx);
+  const auto session = backend_session(ctx);
+  if (!session.client) return;
   ctx.spawn([ctx, fill, session, id = *id] { refill(ctx, fill, session, id); });
 }
 
 void save_profile(const HandlerContext& ctx, const ProfileFill& fill,
                   const std::string& display_name, const std::string& bio,
                   const std::string& country) {
-  const Session session = session_of(ctx);
+  const auto session = backend_session(ctx);
+  if (!session.client) return;
   const std::string avatar_url = ctx.app_state->with([](AppStateData& d) {
     return d.config.auth_user ? d.config.auth_user->avatar_url.value_or("") : std::string();
   });
   ctx.spawn([ctx, fill, session, display_name, bio, country, avatar_url] {
-    auto saved = calls::save_profile(calls::AuthClient(session.api_url), session.token,
-                                     display_name, bio, country, avatar_url);
+    auto saved = calls::save_profile(auth_client(session), token_of(session), display_name, bio,
+                                     country, avatar_url);
     if (!saved) {
       kLogger.error("Erro ao salvar perfil: " + saved.error().chain());
       return post_error_notice(ctx, kProfileNotSaved, saved.error().message());
@@ -123,10 +121,11 @@ void post_profile_comment(const HandlerContext& ctx, const ProfileFill& fill,
   auto main = ctx.main_window.upgrade();
   if (!main) return;
   const std::string profile_id = main->get_profile_user_id();
-  const Session session = session_of(ctx);
+  const auto session = backend_session(ctx);
+  if (!session.client) return;
   ctx.spawn([ctx, fill, session, profile_id, text] {
-    auto posted = calls::post_profile_comment(calls::AuthClient(session.api_url), session.token,
-                                              profile_id, text);
+    auto posted =
+        calls::post_profile_comment(auth_client(session), token_of(session), profile_id, text);
     if (!posted) return post_error_notice(ctx, kCommentNotPosted, posted.error().message());
     refill(ctx, fill, session, profile_id);
   });
@@ -137,10 +136,10 @@ void delete_profile_comment(const HandlerContext& ctx, const ProfileFill& fill,
   auto main = ctx.main_window.upgrade();
   if (!main) return;
   const std::string profile_id = main->get_profile_user_id();
-  const Session session = session_of(ctx);
+  const auto session = backend_session(ctx);
+  if (!session.client) return;
   ctx.spawn([ctx, fill, session, profile_id, comment_id] {
-    if (calls::delete_profile_comment(calls::AuthClient(session.api_url), session.token,
-                                      comment_id))
+    if (calls::delete_profile_comment(auth_client(session), token_of(session), comment_id))
       refill(ctx, fill, session, profile_id);
   });
 }
@@ -149,11 +148,12 @@ void spawn_signed_in_request(const HandlerContext& ctx,
                              std::optional<ui::Weak<ui::MainWindow>> window,
                              const std::string& target_type, const std::string& target_id,
                              const std::string& reason) {
-  const Session session = session_of(ctx);
-  if (session.token.empty()) return;
+  const auto session = backend_session(ctx);
+  if (!session.client || token_of(session).empty()) return;
   const auto shown_on = window.value_or(ctx.main_window);
   ctx.spawn([ctx, session, shown_on, target_type, target_id, reason] {
-    auto sent = submit_report(session.api_url, session.token, target_type, target_id, reason);
+    auto sent =
+        submit_report(session.client->base_url, token_of(session), target_type, target_id, reason);
     ui::post_to(shown_on, [notices = ctx.notices, sent](const ui::MainWindow& w) {
       if (sent)
         notices::show_notification(*notices, w, kReportSentTitle, kReportSentMessage, "",

@@ -42,16 +42,11 @@ void refresh(const HandlerContext& ctx, const std::string& api_url, const std::s
 }  // namespace
 
 void refresh_profile_page(const HandlerContext& ctx) {
-  struct Session {
-    std::string api_url;
-    std::optional<std::string> token;
-  };
-  const auto session = ctx.app_state->with([](AppStateData& d) {
-    return Session{d.config.api_url, d.config.auth_token};
+  const auto session = backend_session(ctx);
+  if (!session.client || !session.token || session.token->empty() || ctx.runtime == nullptr) return;
+  ctx.spawn([ctx, backend = session.client, token = *session.token] {
+    refresh(ctx, backend->base_url, token);
   });
-  if (!session.token || session.token->empty() || ctx.runtime == nullptr) return;
-  ctx.spawn(
-      [ctx, api_url = session.api_url, token = *session.token] { refresh(ctx, api_url, token); });
 }
 
 }  // namespace halvolauncher::handlers::profile

@@ -11,9 +11,9 @@
 #include "core/config/library.h"
 #include "core/config/store.h"
 #include "core/http.h"
-#include "core/installer/self_install.h"
 #include "core/launch/launch_options.h"
 #include "core/logging/logging.h"
+#include "core/setup/self_install.h"
 #include "handlers/frame/main_menu.h"
 #include "handlers/game_settings/maintenance.h"
 #include "handlers/library/move.h"
@@ -244,9 +244,10 @@ void refresh_settings_window(const ui::SettingsWindow& w, const HandlerContext& 
 void refresh_storage_view(const HandlerContext& ctx) {
   auto main = ctx.main_window.upgrade();
   if (!main || !ctx.app_state) return;
-  main->set_selected_game_library_label(ctx.app_state->with([](AppStateData& d) {
-    return selected_game_library_label(d.config, d.selected_game_id.str());
-  }));
+  const auto [cfg, selected] = ctx.app_state->with([](AppStateData& d) {
+    return std::pair{d.config, d.selected_game_id.str()};
+  });
+  main->set_selected_game_library_label(selected_game_library_label(cfg, selected));
   compute_rows(ctx, &SettingsWindows::main_rows, [weak = ctx.main_window](auto model) {
     if (auto m = weak.upgrade()) m->set_library_folders(std::move(model));
   });
@@ -289,7 +290,7 @@ void save_settings(const HandlerContext& ctx, SaveRequest request) {
                                         : config::save(ctx.config_store, saved);
         !written)
       failures.push_back(written.error().message());
-    if (auto on = core::installer::sync_autostart(request.start_with_system); !on)
+    if (auto on = core::setup::sync_autostart(request.start_with_system); !on)
       failures.push_back(on.error().message());
     for (const auto& f : failures) kLogger.error("Settings save step failed: " + f);
     ui::post([ctx, failures = std::move(failures)] {
@@ -363,13 +364,14 @@ void open_folder(const std::string& path) {
 
 void open_move_install_dialog(const HandlerContext& ctx, const core::GameId& game_id) {
   if (move_blocked(ctx, game_id)) return;
-  auto [name, current] = ctx.app_state->with([&](AppStateData& d) {
+  auto [name, cfg] = ctx.app_state->with([&](AppStateData& d) {
     std::string found = game_id.str();
     for (const auto& g : d.catalog.games)
       if (g.id == game_id.str()) found = g.name;
-    auto dir = config::game_dir(d.config, game_id.str());
-    return std::pair{found, dir ? text::decode_utf8_lossy(dir->native()) : std::string()};
+    return std::pair{found, d.config};
   });
+  auto dir = config::game_dir(cfg, game_id.str());
+  const std::string current = dir ? text::decode_utf8_lossy(dir->native()) : std::string();
   auto main = ctx.main_window.upgrade();
   if (!main) return;
   main->set_move_game_id(game_id.str());

@@ -9,8 +9,8 @@
 #include "base/text.h"
 #include "core/config/library.h"
 #include "core/config/store.h"
-#include "core/installer/self_install.h"
 #include "core/logging/logging.h"
+#include "core/setup/self_install.h"
 #include "handlers/settings/settings.h"
 #include "lifecycle/lifecycle.h"
 #include "ui/post.h"
@@ -21,7 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace config = core::config;
-namespace installer = core::installer;
 constexpr core::logging::Logger kLogger{kLog};
 
 bool is_library_folder(const config::LauncherConfig& cfg, const fs::path& folder) {
@@ -45,7 +44,7 @@ void run_setup_install(const HandlerContext& ctx, fs::path folder, bool desktop,
       });
     };
     core::Status outcome;
-    if (auto installed = installer::install_launcher(folder, desktop, menu, start, progress);
+    if (auto installed = core::setup::install_launcher(folder, desktop, menu, start, progress);
         !installed) {
       outcome = core::fail(installed.error());
     } else {
@@ -156,7 +155,7 @@ void show_setup_wizard(const HandlerContext& ctx, bool first_start) {
   w.set_error_text("");
   w.set_install_progress(0);
   w.set_launcher_install_dir(
-      core::text::decode_utf8_lossy(installer::installed_bin_dir().native()));
+      core::text::decode_utf8_lossy(core::setup::installed_bin_dir().native()));
   w.set_current_step(1);
   // A hide still pending from the last "Concluir" must not take the wizard shown again.
   if (s.wizard_hide_timer) s.wizard_hide_timer->stop();

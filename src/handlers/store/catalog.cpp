@@ -22,8 +22,6 @@ namespace halvolauncher::handlers::store {
 namespace {
 
 std::atomic<std::uint64_t> g_load_numbers{0};
-// UI thread: the number of the last installed load.
-std::uint64_t g_installed_load = 0;
 
 // The window's store models when they are this module's; else new ones, set on the window.
 struct Models {
@@ -257,16 +255,17 @@ void load_catalog(const HandlerContext& ctx, const BackendClient& client,
   auto catalog = core::store::fetch_catalog(auth);
   if (!catalog) {
     // Dropped without a log; only a first load that failed tells the store page why.
-    ui::post_to(main, [number, message = catalog.error().message()](const ui::MainWindow& w) {
-      if (number < g_installed_load || w.get_store_catalog_loaded()) return;
+    ui::post_to(main, [filter = ctx.catalog_filter, number,
+                       message = catalog.error().message()](const ui::MainWindow& w) {
+      if (number < filter->installed_load || w.get_store_catalog_loaded()) return;
       w.set_store_catalog_error(message);
     });
     return;
   }
   ui::post_to(main, [ctx, number, games = std::move(*catalog),
                      owned = std::move(owned_ids)](const ui::MainWindow& w) {
-    if (number < g_installed_load) return;
-    g_installed_load = number;
+    if (number < ctx.catalog_filter->installed_load) return;
+    ctx.catalog_filter->installed_load = number;
     std::vector<ui::StoreGameItem> rows;
     rows.reserve(games.size());
     for (const auto& game : games) rows.push_back(build_game_page_view(game, owned));

@@ -34,8 +34,8 @@ std::optional<QVariantMap> find_row(const QAbstractItemModel* model, const QStri
 }  // namespace
 
 void capture_catalog_filter(CatalogFilter& filter, const ui::MainWindow& main) {
-  filter = CatalogFilter{main.get_store_category(),
-                         main.state().store_search_text().trimmed().toLower().toStdString()};
+  filter.category = main.get_store_category();
+  filter.search = main.state().store_search_text().trimmed().toLower().toStdString();
 }
 
 void open_store_game(const ui::MainWindow& main, const HandlerContext& ctx,

@@ -6,6 +6,7 @@
 // The openers set the window's synchronous state at once; the details of the game arrive later
 // from the store's own loaders.
 
+#include <cstdint>
 #include <string>
 
 #include "app/handler_context.h"
@@ -15,11 +16,16 @@
 namespace halvolauncher::handlers::store {
 
 // The store list's filter (HandlerContext::catalog_filter, UI thread): the category key as the
-// window holds it and the search text trimmed and lower-cased.
+// window holds it and the search text trimmed and lower-cased. It also holds the number of the
+// last installed catalog load, so that an older load's answer is dropped; a capture and a
+// comparison take only the filter's two fields.
 struct CatalogFilter {
   std::string category;
   std::string search;
-  bool operator==(const CatalogFilter&) const = default;
+  std::uint64_t installed_load = 0;
+  bool operator==(const CatalogFilter& other) const {
+    return category == other.category && search == other.search;
+  }
 };
 
 // Replaces the filter from store_category and store_search_text (both fields are empty until

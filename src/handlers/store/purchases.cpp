@@ -25,10 +25,9 @@ std::vector<std::string> owned_ids(const core::auth::AuthUserInfo& user) {
 
 // The store rows rebuilt from a fresh catalog with these owned games (blocking pool); a failed
 // catalog load keeps the rows as they are.
-void reload_store_rows(const HandlerContext& ctx, const std::string& api_url,
-                       std::vector<std::string> owned) {
-  auto client = make_backend_client(api_url);
-  ctx.services->store->load_store_catalog(*client, std::move(owned), ctx.main_window);
+void reload_store_rows(const HandlerContext& ctx, std::vector<std::string> owned) {
+  if (!ctx.backend) return;
+  ctx.services->store->load_store_catalog(*ctx.backend, std::move(owned), ctx.main_window);
 }
 
 // Stores the user as the signed-in account and saves; the configuration as it then is.
@@ -76,7 +75,7 @@ void acquire_game(const HandlerContext& ctx, const std::string& token,
   ui::post_to(ctx.main_window, [ctx, config, game_id](const ui::MainWindow& w) {
     apply_acquired_game(w, ctx, config, game_id);
   });
-  reload_store_rows(ctx, api_url, owned_ids(*user));
+  reload_store_rows(ctx, owned_ids(*user));
 }
 
 void apply_acquired_game(const ui::MainWindow& main, const HandlerContext& ctx,
@@ -139,7 +138,7 @@ void refresh_account_after_purchase(const HandlerContext& ctx, const std::string
   auto config = store_user(ctx, *user);
   ui::post_to(ctx.main_window,
               [ctx, config](const ui::MainWindow& w) { apply_purchase_refresh(w, ctx, config); });
-  reload_store_rows(ctx, api_url, owned_ids(*user));
+  reload_store_rows(ctx, owned_ids(*user));
 }
 
 void apply_purchase_refresh(const ui::MainWindow& main, const HandlerContext& ctx,

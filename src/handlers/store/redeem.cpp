@@ -52,10 +52,8 @@ void redeem_and_refresh(const HandlerContext& ctx, const std::string& token,
   ui::post_to(ctx.main_window, [ctx, result, config](const ui::MainWindow& w) {
     apply_redeem_result(w, ctx, result, config);
   });
-  if (config) {
-    auto client = make_backend_client(api_url);
-    ctx.services->store->load_store_catalog(*client, std::move(owned), ctx.main_window);
-  }
+  if (config && ctx.backend)
+    ctx.services->store->load_store_catalog(*ctx.backend, std::move(owned), ctx.main_window);
 }
 
 void apply_redeem_result(const ui::MainWindow& main, const HandlerContext& ctx,

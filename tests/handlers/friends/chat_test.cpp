@@ -1,7 +1,8 @@
 // Conversations against the local backend: history in local time, the local echo and a failed
 // send, the delivery matrix of pushed messages, the user's own message from another session,
 // typing, the scrolls that follow every change and the typing timer's restart, a slow history
-// that arrives after another friend was opened, and reports.
+// that arrives after another friend was opened, a held history ended by the chat time-out, and
+// reports.
 #include "handlers/friends/chat.h"
 
 #include <cstdlib>
@@ -42,7 +43,7 @@ class Chat : public Social {
       }));
     }
     friends::ensure_main_models(ctx, *main);
-    friends::sync(ctx, server.base_url(), token, std::nullopt);
+    friends::sync(ctx, token, std::nullopt);
     ASSERT_TRUE(settle_until([&] { return ctx.friends->snapshot_loaded(); }));
     auto w = ui::ChatWindow::create_without_ui();
     friends::register_chat_window(ctx, w);
@@ -303,6 +304,34 @@ TEST_F(Chat, SlowHistoryOfAnEarlierFriendIsDropped) {
   ASSERT_EQ(window_rows().size(), 1u);
   EXPECT_EQ(window_rows()[0].content, "da carla");
   EXPECT_EQ(w.get_friend_id(), kCarla);
+}
+
+// The chat calls go through the shared backend client with the chat time-out of their own: a
+// history whose answer the backend holds ends as a failed load once that time-out is up, while
+// the client itself (whose stall limit outlasts the held answer) would wait for the rest.
+TEST_F(Chat, AHeldHistoryEndsAtTheChatTimeOut) {
+  ready();
+  core::http::ClientOptions options;
+  options.base_url = server.base_url();
+  options.stall_time = std::chrono::hours(1);
+  ctx.backend = std::make_shared<hl::BackendClient>(
+      hl::BackendClient{server.base_url(), core::http::Client(options)});
+  // The headers go out at once; the body only after three times the chat time-out.
+  const auto held =
+      std::chrono::duration_cast<std::chrono::milliseconds>(3 * friends::kChatTimeout);
+  server.add_fault({{"path", "/api/chat/" + kBruno},
+                    {"method", "GET"},
+                    {"stall_after", 0},
+                    {"stall_ms", held.count()}});
+  halvotest::LogCapture log;
+  friends::open_panel_chat(ctx, kBruno);
+  ASSERT_TRUE(main->state().chat_loading());
+  const auto twice =
+      std::chrono::duration_cast<std::chrono::milliseconds>(2 * friends::kChatTimeout);
+  ASSERT_TRUE(halvotest::ui::wait_until([&] { return !main->state().chat_loading(); },
+                                        static_cast<int>(twice.count())));
+  EXPECT_TRUE(panel_rows().empty());
+  EXPECT_EQ(log.count(std::string(friends::kPanelHistoryFailed)), 1);
 }
 
 TEST_F(Chat, ReportsAndSignedOutConversations) {

@@ -50,7 +50,7 @@ TEST_F(Friends, SyncFillsBothWindowsAndTheSnapshot) {
   auto w = window();
   friends::ensure_main_models(ctx, *main);
   EXPECT_FALSE(ctx.friends->snapshot_loaded());
-  friends::sync(ctx, server.base_url(), token, w.as_weak());
+  friends::sync(ctx, token, w.as_weak());
   ASSERT_TRUE(settle_until([&] { return ctx.friends->main_rows->size() == 3; }));
   EXPECT_TRUE(settle_until([&] { return w.state().friend_count() == 2; }));
   EXPECT_EQ(main->state().friends_count(), 2);
@@ -77,14 +77,14 @@ TEST_F(Friends, SyncFillsBothWindowsAndTheSnapshot) {
 TEST_F(Friends, FailedListKeepsRowsAndClearsLoading) {
   sign_in("alice", "alice123");
   auto w = window();
-  friends::sync(ctx, server.base_url(), token, w.as_weak());
+  friends::sync(ctx, token, w.as_weak());
   ASSERT_TRUE(
       settle_until([&] { return ctx.friends->main_rows && ctx.friends->main_rows->size() == 2; }));
   server.add_fault({{"path", "/api/friends"}, {"method", "GET"}, {"status", 500}});
   main->set_friends_loading(true);
   w.set_loading(true);
   halvotest::LogCapture log;
-  friends::sync(ctx, server.base_url(), token, w.as_weak());
+  friends::sync(ctx, token, w.as_weak());
   ASSERT_TRUE(
       settle_until([&] { return !main->state().friends_loading() && !w.state().loading(); }));
   EXPECT_EQ(ctx.friends->main_rows->size(), 2u);
@@ -125,7 +125,7 @@ TEST_F(Friends, AnswerRemoveBlockAndUnblock) {
   sign_in("alice", "alice123");
   const auto neto = register_and_request("neto", "alice");
   friends::ensure_main_models(ctx, *main);
-  friends::sync(ctx, server.base_url(), token, std::nullopt);
+  friends::sync(ctx, token, std::nullopt);
   ASSERT_TRUE(settle_until([&] { return ctx.friends->main_rows->size() == 3; }));
   const auto request = ctx.friends->main_rows->at(2);
   ASSERT_EQ(request.friendship_status, "pending_incoming");
@@ -332,7 +332,7 @@ TEST_F(Friends, InvitationsNeedAGameAndAConnection) {
 TEST_F(Friends, JoinsNeedAnInstalledCatalogGameAndTheBridge) {
   sign_in("alice", "alice123");
   friends::ensure_main_models(ctx, *main);
-  friends::sync(ctx, server.base_url(), token, std::nullopt);
+  friends::sync(ctx, token, std::nullopt);
   ASSERT_TRUE(settle_until([&] { return ctx.friends->snapshot_loaded(); }));
   const auto notice = [&] {
     return main->state().notice_title().toStdString() + "|" +

@@ -58,7 +58,7 @@ class PresenceRouting : public Social {
       return server.call("GET", "/__devserver/presence").body.find(kAlice) != std::string::npos;
     }));
     friends::ensure_main_models(ctx, *main);
-    friends::sync(ctx, server.base_url(), token, std::nullopt);
+    friends::sync(ctx, token, std::nullopt);
     ASSERT_TRUE(settle_until([&] { return ctx.friends->snapshot_loaded(); }));
   }
   void push(const json& frame, int count) {

@@ -28,7 +28,7 @@ class Routing : public Social {
   }
   void synced() {
     friends::ensure_main_models(ctx, *main);
-    friends::sync(ctx, server.base_url(), token, std::nullopt);
+    friends::sync(ctx, token, std::nullopt);
     ASSERT_TRUE(settle_until([&] { return ctx.friends->main_rows->size() == 2; }));
   }
   std::string notice() const {

@@ -46,7 +46,7 @@ TEST_F(Showcase, EverySocialStateFromTheDemoData) {
   friends::register_callbacks(*main, ctx);
   inbox::register_callbacks(*main, ctx);
   friends::ensure_main_models(ctx, *main);
-  friends::sync(ctx, server.base_url(), token, std::nullopt);
+  friends::sync(ctx, token, std::nullopt);
   inbox::load_inbox(ctx, *hl::authenticated_api(*ctx.app_state));
   ASSERT_TRUE(settle_until([&] {
     return ctx.friends->snapshot_loaded() && main->state().friends_count() == 4 &&

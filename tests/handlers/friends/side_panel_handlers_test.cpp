@@ -63,7 +63,7 @@ class SidePanelHandlers : public Social {
       return h && *h && static_cast<hl::main::CorePresence&>(**h).handle().connected();
     }));
     ASSERT_TRUE(settle_until([&] { return main->get_presence_status() == "online"; }));
-    friends::sync(ctx, server.base_url(), token, std::nullopt);
+    friends::sync(ctx, token, std::nullopt);
     ASSERT_TRUE(settle_until([&] { return ctx.friends->snapshot_loaded(); }));
   }
 

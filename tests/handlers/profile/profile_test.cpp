@@ -150,10 +150,10 @@ TEST_F(ProfileHandlers, Reports) {
     server.clear_faults();
     server.clear_requests();
     main.set_notice_visible(false);
-    context.handlers.app_state->with([&](hl::AppStateData& d) {
-      return d.config.api_url =
-                 c.setup == Setup::unreachable ? "http://127.0.0.1:1" : server.base_url();
-    });
+    // The main window's callbacks hold the context's backend client from their registration.
+    context.handlers.backend = hl::make_backend_client(
+        c.setup == Setup::unreachable ? "http://127.0.0.1:1" : server.base_url());
+    hp::register_callbacks(main, context.handlers, fill);
     if (c.setup == Setup::refused_with_text)
       server.add_fault(
           {{"path", "/api/reports"}, {"status", 400}, {"body", R"({"error":"Motivo inválido"})"}});

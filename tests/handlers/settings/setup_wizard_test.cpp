@@ -10,8 +10,8 @@
 
 #include "core/config/library.h"
 #include "core/config/store.h"
-#include "core/installer/self_install.h"
 #include "core/runtime.h"
+#include "core/setup/self_install.h"
 #include "lifecycle/lifecycle.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
@@ -106,7 +106,7 @@ TEST_F(Wizard, InstallCompletesSetup) {
   EXPECT_EQ(w.get_current_step(), 1);
   EXPECT_EQ(w.get_library_folder(), (home.home() / "Jogos").string());
   EXPECT_FALSE(w.get_start_with_system());
-  EXPECT_EQ(w.get_launcher_install_dir(), core::installer::installed_bin_dir().string());
+  EXPECT_EQ(w.get_launcher_install_dir(), core::setup::installed_bin_dir().string());
   EXPECT_FALSE(item("wizard_next")->isEnabled());
 
   const fs::path chosen = home.home() / "Outra Biblioteca";
@@ -124,8 +124,8 @@ TEST_F(Wizard, InstallCompletesSetup) {
   EXPECT_TRUE(c.start_with_system);
   EXPECT_EQ(config::default_library_path(c), chosen);
   EXPECT_EQ(c.install_dir, chosen);
-  EXPECT_TRUE(fs::exists(core::installer::installed_exe_path()));
-  const std::string exec = "Exec=\"" + core::installer::installed_exe_path().string() + "\"";
+  EXPECT_TRUE(fs::exists(core::setup::installed_exe_path()));
+  const std::string exec = "Exec=\"" + core::setup::installed_exe_path().string() + "\"";
   EXPECT_NE(halvotest::read_file(home.home() / "Desktop/HalvoLauncher.desktop").find(exec),
             std::string::npos);
   EXPECT_NE(halvotest::read_file(home.home() / ".local/share/applications/HalvoLauncher.desktop")
@@ -145,7 +145,7 @@ TEST_F(Wizard, FailingStepThenRetryWithoutIt) {
   install_from_options();
   ASSERT_TRUE(h::wait_until([&] { return !w.get_error_text().empty(); }, 20000));
   EXPECT_EQ(w.get_current_step(), 3);
-  EXPECT_NE(w.get_error_text().find(core::installer::kStepMenu), std::string::npos)
+  EXPECT_NE(w.get_error_text().find(core::setup::kStepMenu), std::string::npos)
       << w.get_error_text();
   EXPECT_FALSE(cfg().setup_completed);
   EXPECT_TRUE(fs::exists(home.home() / "Desktop/HalvoLauncher.desktop"));  // later steps ran

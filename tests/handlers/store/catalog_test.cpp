@@ -423,15 +423,31 @@ TEST_F(StoreBackend, OpeningTheStorePageLoadsTheCatalog) {
 }
 
 TEST_F(StoreBackend, AnOlderAnswerNeverReplacesANewerCatalog) {
-  const auto older = store::next_load_number();
-  const auto newer = store::next_load_number();
-  store::load_catalog(ctx, *ctx.backend, {}, main.as_weak(), newer);
-  ASSERT_TRUE(h::wait_until([&] { return main.get_store_catalog_loaded(); }, 10000));
-  server.add_fault({{"path", "/api/store/catalog"}, {"body", "[]"}, {"times", 1}});
-  store::load_catalog(ctx, *ctx.backend, {}, main.as_weak(), older);
-  ASSERT_EQ(count("GET", "/api/store/catalog"), 2);
-  ASSERT_TRUE(h::flush_posts());  // the older answer has reached the window
-  EXPECT_GT(main.get_store_games()->rowCount(), 0);
+  // What happens on the window between the newer load and the older answer.
+  const struct {
+    const char* name;
+    std::string search;  // typed and captured into the filter when not empty
+  } cases[] = {{"nothing", ""}, {"a search typed", "halvo"}};
+  int requests = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto older = store::next_load_number();
+    const auto newer = store::next_load_number();
+    store::load_catalog(ctx, *ctx.backend, {}, main.as_weak(), newer);
+    ASSERT_EQ(count("GET", "/api/store/catalog"), ++requests);
+    ASSERT_TRUE(h::flush_posts());
+    ASSERT_TRUE(main.get_store_catalog_loaded());
+    ASSERT_GT(main.get_store_games()->rowCount(), 0);
+    if (!c.search.empty()) {
+      main.set_store_search_text(c.search);
+      store::capture_catalog_filter(*ctx.catalog_filter, main);
+    }
+    server.add_fault({{"path", "/api/store/catalog"}, {"body", "[]"}, {"times", 1}});
+    store::load_catalog(ctx, *ctx.backend, {}, main.as_weak(), older);
+    ASSERT_EQ(count("GET", "/api/store/catalog"), ++requests);
+    ASSERT_TRUE(h::flush_posts());  // the older answer has reached the window
+    EXPECT_GT(main.get_store_games()->rowCount(), 0);
+  }
 }
 
 TEST_F(StoreBackend, TheWishlistStarAgainstTheBackend) {

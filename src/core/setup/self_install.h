@@ -20,7 +20,7 @@
 #include "core/config/store.h"
 #include "core/content/records.h"
 
-namespace halvolauncher::core::installer {
+namespace halvolauncher::core::setup {
 
 // Progress texts of install_launcher (status, fraction).
 inline constexpr std::string_view kStepFolders = "Criando diretórios de instalação e biblioteca...";
@@ -106,4 +106,4 @@ void refresh_installed_games(const config::LauncherConfig& config,
                              const content::GameCatalog& catalog);
 void refresh_launcher_entry();
 
-}  // namespace halvolauncher::core::installer
+}  // namespace halvolauncher::core::setup

@@ -1,6 +1,6 @@
 // The launcher's self-installation in a temporary HOME: the installed copy, shortcuts, the
 // autostart entry, the progress steps, and the installer options written into the configuration.
-#include "core/installer/self_install.h"
+#include "core/setup/self_install.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
-namespace installer = halvolauncher::core::installer;
+namespace setup = halvolauncher::core::setup;
 using halvotest::ScopedEnv;
 using namespace std::chrono_literals;
 
@@ -28,7 +28,7 @@ class SelfInstall : public ::testing::Test {
 
   halvolauncher::core::Result<fs::path> install(bool desktop, bool menu, bool autostart) {
     steps_.clear();
-    return installer::install_launcher(
+    return setup::install_launcher(
         home_ / "Jogos", desktop, menu, autostart,
         [&](std::string_view s, float f) {
           steps_.push_back({std::string(s), f});
@@ -58,7 +58,7 @@ class SelfInstall : public ::testing::Test {
 
 TEST_F(SelfInstall, EverythingOn) {
   fs::create_directories(desktop());
-  EXPECT_EQ(installer::installed_exe_path(), installed());
+  EXPECT_EQ(setup::installed_exe_path(), installed());
   auto exe = install(true, true, true);
   ASSERT_TRUE(exe) << exe.error().chain();
   EXPECT_EQ(*exe, installed());
@@ -79,9 +79,9 @@ TEST_F(SelfInstall, EverythingOn) {
             std::string::npos);
 
   const std::vector<Step> expected{
-      step(installer::kStepFolders, 0.15f),     step(installer::kStepCopy, 0.4f),
-      step(installer::kStepDesktop, 0.65f),     step(installer::kStepMenu, 0.8f),
-      step(installer::kStepAutostartOn, 0.92f), step(installer::kStepDone, 1.0f)};
+      step(setup::kStepFolders, 0.15f),     step(setup::kStepCopy, 0.4f),
+      step(setup::kStepDesktop, 0.65f),     step(setup::kStepMenu, 0.8f),
+      step(setup::kStepAutostartOn, 0.92f), step(setup::kStepDone, 1.0f)};
   EXPECT_EQ(steps_, expected);
 }
 
@@ -101,9 +101,9 @@ TEST_F(SelfInstall, EverythingOffRemovesWhatTheOptionsSwitchOff) {
   EXPECT_FALSE(fs::exists(menu_entry()));
   EXPECT_FALSE(fs::exists(autostart_entry()));
   EXPECT_TRUE(fs::exists(installed()));  // never removed
-  const std::vector<Step> expected{
-      step(installer::kStepFolders, 0.15f), step(installer::kStepCopy, 0.4f),
-      step(installer::kStepAutostartOff, 0.92f), step(installer::kStepDone, 1.0f)};
+  const std::vector<Step> expected{step(setup::kStepFolders, 0.15f), step(setup::kStepCopy, 0.4f),
+                                   step(setup::kStepAutostartOff, 0.92f),
+                                   step(setup::kStepDone, 1.0f)};
   EXPECT_EQ(steps_, expected);
 }
 
@@ -131,7 +131,7 @@ TEST_F(SelfInstall, LibraryFolderThatCannotBeCreatedStopsAtOnce) {
   halvotest::write_file(home_ / "Jogos", "a file");
   auto exe = install(true, true, true);
   ASSERT_FALSE(exe);
-  EXPECT_EQ(exe.error().message(), installer::kLibraryFolderError);
+  EXPECT_EQ(exe.error().message(), setup::kLibraryFolderError);
   EXPECT_FALSE(exe.error().causes().empty());
   EXPECT_EQ(steps_.size(), 1u);
   EXPECT_FALSE(fs::exists(installed()));
@@ -147,22 +147,22 @@ TEST_F(SelfInstall, AFailedStepFailsTheInstallationAfterEveryStep) {
   auto exe = install(true, true, true);
   ASSERT_FALSE(exe);
   const std::string text = exe.error().message();
-  EXPECT_TRUE(text.starts_with(installer::kInstallFailedText)) << text;
-  EXPECT_NE(text.find(std::string(installer::kStepMenu) + ": "), std::string::npos) << text;
-  EXPECT_EQ(text.find(installer::kStepDesktop), std::string::npos) << text;
+  EXPECT_TRUE(text.starts_with(setup::kInstallFailedText)) << text;
+  EXPECT_NE(text.find(std::string(setup::kStepMenu) + ": "), std::string::npos) << text;
+  EXPECT_EQ(text.find(setup::kStepDesktop), std::string::npos) << text;
   EXPECT_EQ(log.count("halvolauncher::core::installer: Installation step failed: " +
-                      std::string(installer::kStepMenu)),
+                      std::string(setup::kStepMenu)),
             1);
   EXPECT_NE(log.text().find("ERROR"), std::string::npos);
   // The later steps ran; no "done" report.
   EXPECT_TRUE(fs::exists(autostart_entry()));
   EXPECT_TRUE(fs::exists(desktop() / "HalvoLauncher.desktop"));
   ASSERT_FALSE(steps_.empty());
-  EXPECT_EQ(steps_.back(), step(installer::kStepAutostartOn, 0.92f));
+  EXPECT_EQ(steps_.back(), step(setup::kStepAutostartOn, 0.92f));
 
   auto again = install(true, false, true);
   ASSERT_TRUE(again) << again.error().chain();
-  EXPECT_EQ(steps_.back(), step(installer::kStepDone, 1.0f));
+  EXPECT_EQ(steps_.back(), step(setup::kStepDone, 1.0f));
 }
 
 TEST_F(SelfInstall, RunningFromTheInstalledCopyCopiesNothing) {
@@ -184,7 +184,7 @@ TEST(InstallerOptions, OnlyExactTrueOrOne) {
     std::vector<std::string> args;
     bool autostart, auto_update;
   };
-  const installer::InstallerOptions current{false, true};
+  const setup::InstallerOptions current{false, true};
   const Case cases[] = {
       {{"h", "--apply-installer-options"}, false, true},
       {{"h", "--autostart=true", "--auto-update=0"}, true, false},
@@ -195,7 +195,7 @@ TEST(InstallerOptions, OnlyExactTrueOrOne) {
       {{"h", "--autostart= true"}, false, true},
   };
   for (const auto& c : cases) {
-    auto o = installer::read_installer_options(c.args, current);
+    auto o = setup::read_installer_options(c.args, current);
     EXPECT_EQ(o.start_with_system, c.autostart) << c.args[1];
     EXPECT_EQ(o.auto_update, c.auto_update) << c.args[1];
   }
@@ -210,8 +210,8 @@ TEST_F(SelfInstall, ApplyInstallerOptionsWritesConfigAndAutostart) {
 
   std::vector<std::string> args{"halvolauncher", "--apply-installer-options", "--autostart=1",
                                 "--auto-update=0"};
-  ASSERT_TRUE(installer::apply_installer_options(
-      halvolauncher::core::config::store_from_environment(), args));
+  ASSERT_TRUE(
+      setup::apply_installer_options(halvolauncher::core::config::store_from_environment(), args));
   std::string cfg = halvotest::read_file(home_ / "cfg/config.json");
   EXPECT_NE(cfg.find("\"setup_completed\": true"), std::string::npos) << cfg;
   EXPECT_NE(cfg.find("\"start_with_system\": true"), std::string::npos);
@@ -221,8 +221,8 @@ TEST_F(SelfInstall, ApplyInstallerOptionsWritesConfigAndAutostart) {
             std::string::npos);
 
   std::vector<std::string> off{"halvolauncher", "--apply-installer-options", "--autostart=0"};
-  ASSERT_TRUE(installer::apply_installer_options(
-      halvolauncher::core::config::store_from_environment(), off));
+  ASSERT_TRUE(
+      setup::apply_installer_options(halvolauncher::core::config::store_from_environment(), off));
   EXPECT_FALSE(fs::exists(autostart_entry()));
   cfg = halvotest::read_file(home_ / "cfg/config.json");
   EXPECT_NE(cfg.find("\"auto_update\": false"), std::string::npos);  // kept: no option given

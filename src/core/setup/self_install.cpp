@@ -1,4 +1,4 @@
-#include "core/installer/self_install.h"
+#include "core/setup/self_install.h"
 
 #include <random>
 #include <system_error>
@@ -13,7 +13,7 @@
 #include "platform/executable.h"
 #include "platform/shortcuts.h"
 
-namespace halvolauncher::core::installer {
+namespace halvolauncher::core::setup {
 
 namespace fs = std::filesystem;
 
@@ -225,4 +225,4 @@ void refresh_installed_games(const config::LauncherConfig& config,
 
 void refresh_launcher_entry() { kLog.debug("Launcher entry", {{"path", launcher_executable()}}); }
 
-}  // namespace halvolauncher::core::installer
+}  // namespace halvolauncher::core::setup
