@@ -34,6 +34,7 @@
 #include "core/store/client.h"
 
 namespace core = halvolauncher::core;
+namespace base = halvolauncher::base;
 
 namespace {
 
@@ -193,7 +194,7 @@ double peak_growth(const std::function<void()>& scenario) {
   return status_mib("VmHWM:") - start;
 }
 
-void print_outcome(const char* call, bool ok, const core::Error* error) {
+void print_outcome(const char* call, bool ok, const base::Error* error) {
   if (ok)
     std::printf("    %-28s read\n", call);
   else

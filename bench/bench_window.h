@@ -22,7 +22,7 @@ inline void default_to_offscreen() {
 }
 
 // The main window with its QML, or the reason it could not be made printed to stderr.
-inline halvolauncher::core::Result<halvolauncher::ui::MainWindow> main_window() {
+inline halvolauncher::base::Result<halvolauncher::ui::MainWindow> main_window() {
   auto created = halvolauncher::ui::MainWindow::create();
   if (!created) std::fprintf(stderr, "main window: %s\n", created.error().chain().c_str());
   return created;

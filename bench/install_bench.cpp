@@ -31,6 +31,7 @@
 #include "support/temp_dir.h"
 
 using namespace halvolauncher::core;
+using namespace halvolauncher::base;
 namespace fs = std::filesystem;
 namespace dl = halvolauncher::core::downloader;
 namespace content = halvolauncher::core::content;

@@ -39,7 +39,7 @@ const cc::ContentKey& key() {
 class SteppedReader final : public byte_io::ByteReader {
  public:
   SteppedReader(Bytes data, std::size_t step) : data_(std::move(data)), step_(step) {}
-  halvolauncher::core::Result<std::size_t> read(std::uint8_t* dst, std::size_t n) override {
+  halvolauncher::base::Result<std::size_t> read(std::uint8_t* dst, std::size_t n) override {
     std::size_t k = std::min({n, step_, data_.size() - pos_});
     std::copy_n(data_.data() + pos_, k, dst);
     pos_ += k;
@@ -53,7 +53,7 @@ class SteppedReader final : public byte_io::ByteReader {
 };
 
 // Both readers on `object`: they agree on success and on the plaintext.
-halvolauncher::core::Result<Bytes> read_both(const Bytes& object, std::size_t step,
+halvolauncher::base::Result<Bytes> read_both(const Bytes& object, std::size_t step,
                                              std::size_t out_chunk) {
   auto in_memory = cc::decrypt_chunk(key(), kName, object);
   Bytes streamed;

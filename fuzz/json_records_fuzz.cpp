@@ -16,7 +16,7 @@
 
 namespace {
 
-namespace json = halvolauncher::core::json;
+namespace json = halvolauncher::base::json;
 namespace config = halvolauncher::core::config;
 namespace content = halvolauncher::core::content;
 namespace presence = halvolauncher::core::presence;

@@ -97,7 +97,7 @@ struct Signer {
     private_key.assign(32, 0x5a);
     auto pub = cc::ed25519_public_key(private_key);
     check(pub.has_value());
-    public_hex = halvolauncher::core::encoding::to_hex(*pub);
+    public_hex = halvolauncher::base::encoding::to_hex(*pub);
   }
   std::string sign(std::string_view bytes) const {
     auto s = cc::sign_detached(private_key, cc::manifest_label(),

@@ -64,8 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(whole.last != halvo_sdk::LineStatus::read_error);
   for (const auto& line : whole.lines) {
     check(line.size() <= halvo_sdk::kMaxLineBytes);
-    check(halvolauncher::core::text::is_valid_utf8(line));
-    check(line == halvolauncher::core::text::trim(line));
+    check(halvolauncher::base::text::is_valid_utf8(line));
+    check(line == halvolauncher::base::text::trim(line));
   }
   if (whole.lines.empty()) return 0;
 

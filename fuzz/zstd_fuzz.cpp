@@ -28,7 +28,7 @@ void check(bool ok) {
 class SteppedReader final : public byte_io::ByteReader {
  public:
   SteppedReader(std::span<const std::uint8_t> data, std::size_t step) : data_(data), step_(step) {}
-  halvolauncher::core::Result<std::size_t> read(std::uint8_t* dst, std::size_t n) override {
+  halvolauncher::base::Result<std::size_t> read(std::uint8_t* dst, std::size_t n) override {
     std::size_t k = std::min({n, step_, data_.size() - pos_});
     std::copy_n(data_.data() + pos_, k, dst);
     pos_ += k;
@@ -41,7 +41,7 @@ class SteppedReader final : public byte_io::ByteReader {
   std::size_t pos_ = 0;
 };
 
-halvolauncher::core::Result<Bytes> stream_decode(std::span<const std::uint8_t> data,
+halvolauncher::base::Result<Bytes> stream_decode(std::span<const std::uint8_t> data,
                                                  std::uint64_t limit, std::size_t step,
                                                  std::size_t out_chunk) {
   SteppedReader source(data, step);

@@ -16,9 +16,9 @@ constexpr core::logging::Logger kLogger{"halvolauncher"};
 
 }  // namespace
 
-core::Result<std::string> BridgeService::net_bridge_join_friend(const std::string&,
+base::Result<std::string> BridgeService::net_bridge_join_friend(const std::string&,
                                                                 const core::GameId&) {
-  return core::fail(std::string(handlers::friends::kNoBridgeText));
+  return base::fail(std::string(handlers::friends::kNoBridgeText));
 }
 
 HandlerContext::HandlerContext()

@@ -180,7 +180,7 @@ class BridgeService {
   virtual std::optional<std::string> net_bridge_current_hosting() { return std::nullopt; }
   // Blocking pool: the local address ("127.0.0.1:port", "[::1]:port") that relays to the
   // friend's hosted world of this game, or why not. Without a bridge the join fails.
-  virtual core::Result<std::string> net_bridge_join_friend(const std::string& friend_user_id,
+  virtual base::Result<std::string> net_bridge_join_friend(const std::string& friend_user_id,
                                                            const core::GameId& game_id);
 };
 

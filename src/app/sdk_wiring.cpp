@@ -117,7 +117,7 @@ class SdkBridge final : public BridgeService {
     return std::nullopt;
   }
 
-  core::Result<std::string> net_bridge_join_friend(const std::string& friend_user_id,
+  base::Result<std::string> net_bridge_join_friend(const std::string& friend_user_id,
                                                    const core::GameId& game_id) override {
     return bridge_->join_friend(friend_user_id, game_id);
   }

@@ -14,16 +14,16 @@ namespace halvolauncher::main {
 
 TrayIcon::~TrayIcon() = default;
 
-core::Result<std::unique_ptr<TrayIcon>> create_tray_icon(bool require_system_tray) {
+base::Result<std::unique_ptr<TrayIcon>> create_tray_icon(bool require_system_tray) {
   QImage image = ui::read_picture(QString::fromLatin1(kAppIconResource));
   if (image.isNull())
-    return core::fail(std::string(kTrayDecodeFailed), "the embedded PNG could not be read");
+    return base::fail(std::string(kTrayDecodeFailed), "the embedded PNG could not be read");
   image = image.convertToFormat(QImage::Format_RGBA8888);
   QPixmap pixmap = QPixmap::fromImage(image);
   if (pixmap.isNull() || pixmap.width() != image.width() || pixmap.height() != image.height())
-    return core::fail(std::string(kTrayImageFailed), "the pixels could not be turned into an icon");
+    return base::fail(std::string(kTrayImageFailed), "the pixels could not be turned into an icon");
   if (require_system_tray && !QSystemTrayIcon::isSystemTrayAvailable())
-    return core::fail(std::string(kTrayInitFailed), "the desktop offers no system tray");
+    return base::fail(std::string(kTrayInitFailed), "the desktop offers no system tray");
 
   std::unique_ptr<TrayIcon> tray(new TrayIcon());
   tray->menu_ = std::make_unique<QMenu>();

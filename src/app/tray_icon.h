@@ -50,7 +50,7 @@ class TrayIcon {
   std::deque<IconEvent> take_icon_events() { return std::exchange(icon_events_, {}); }
 
  private:
-  friend core::Result<std::unique_ptr<TrayIcon>> create_tray_icon(bool require_system_tray);
+  friend base::Result<std::unique_ptr<TrayIcon>> create_tray_icon(bool require_system_tray);
   TrayIcon() = default;
 
   std::unique_ptr<QMenu> menu_;
@@ -63,7 +63,7 @@ class TrayIcon {
 
 // Fails with one of the three texts above (the cause below it) when the icon cannot be decoded or
 // made, or, with require_system_tray, when the desktop offers no tray.
-core::Result<std::unique_ptr<TrayIcon>> create_tray_icon(bool require_system_tray = true);
+base::Result<std::unique_ptr<TrayIcon>> create_tray_icon(bool require_system_tray = true);
 
 // Menu choices in arrival order ("Abrir" restores, "Sair" quits), then released left clicks on the
 // icon (restore).

@@ -2,7 +2,7 @@
 
 #include "base/text.h"
 
-namespace halvolauncher::core::encoding {
+namespace halvolauncher::base::encoding {
 
 std::string to_hex(std::span<const std::uint8_t> data) {
   static constexpr char digits[] = "0123456789abcdef";
@@ -126,4 +126,4 @@ Result<std::string> id_segment(std::string_view id) {
   return "/" + encoded;
 }
 
-}  // namespace halvolauncher::core::encoding
+}  // namespace halvolauncher::base::encoding

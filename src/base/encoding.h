@@ -12,7 +12,7 @@
 
 #include "base/error.h"
 
-namespace halvolauncher::core::encoding {
+namespace halvolauncher::base::encoding {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -38,4 +38,4 @@ inline constexpr std::string_view kEmptyIdText = "Identificador inválido";
 // Every id that goes into a request path goes through here.
 Result<std::string> id_segment(std::string_view id);
 
-}  // namespace halvolauncher::core::encoding
+}  // namespace halvolauncher::base::encoding

@@ -4,7 +4,7 @@
 
 #include "base/text.h"
 
-namespace halvolauncher::core::env {
+namespace halvolauncher::base::env {
 
 std::optional<std::string> text(const char* name) {
   const char* v = std::getenv(name);
@@ -16,4 +16,4 @@ std::optional<std::string> text(const char* name) {
 
 bool is_set(const char* name) { return std::getenv(name) != nullptr; }
 
-}  // namespace halvolauncher::core::env
+}  // namespace halvolauncher::base::env

@@ -1,6 +1,6 @@
 #include "base/error.h"
 
-namespace halvolauncher::core {
+namespace halvolauncher::base {
 
 Error::Error(std::string message, const Error& cause) : message_(std::move(message)) {
   causes_.reserve(cause.causes_.size() + 1);
@@ -27,4 +27,4 @@ Error&& Error::caused_by(std::string cause) && {
   return std::move(*this);
 }
 
-}  // namespace halvolauncher::core
+}  // namespace halvolauncher::base

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace halvolauncher::core {
+namespace halvolauncher::base {
 
 class Error {
  public:
@@ -53,4 +53,4 @@ inline std::unexpected<Error> fail(std::string message, const Error& cause) {
 }
 inline std::unexpected<Error> fail(Error error) { return std::unexpected(std::move(error)); }
 
-}  // namespace halvolauncher::core
+}  // namespace halvolauncher::base

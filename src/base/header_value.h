@@ -9,7 +9,7 @@
 
 #include "base/error.h"
 
-namespace halvolauncher::core::header_value {
+namespace halvolauncher::base::header_value {
 
 inline constexpr std::string_view kInvalidTokenText = "Token inválido para cabeçalho HTTP";
 
@@ -26,4 +26,4 @@ inline Result<std::string> bearer(std::string_view token) {
   return "Bearer " + std::string(token);
 }
 
-}  // namespace halvolauncher::core::header_value
+}  // namespace halvolauncher::base::header_value

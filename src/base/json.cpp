@@ -7,7 +7,7 @@
 
 #include "base/text.h"
 
-namespace halvolauncher::core::json {
+namespace halvolauncher::base::json {
 
 namespace {
 
@@ -597,4 +597,4 @@ bool Codec<std::filesystem::path>::write(Writer& w, const std::filesystem::path&
   return w.string(bytes);
 }
 
-}  // namespace halvolauncher::core::json
+}  // namespace halvolauncher::base::json

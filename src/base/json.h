@@ -16,7 +16,7 @@
 //
 //     static constexpr auto json_record() {
 //       using S = SavedAccount;
-//       namespace j = core::json;
+//       namespace j = base::json;
 //       return j::record<S>("SavedAccount",
 //                           j::field("token", &S::token).defaulted(),
 //                           j::field("user", &S::user),                  // required
@@ -81,7 +81,7 @@
 
 #include "base/error.h"
 
-namespace halvolauncher::core::json {
+namespace halvolauncher::base::json {
 
 // ---------------------------------------------------------------------------------------------
 // The reader's document: every JSON value as read, objects keeping member order and repeats.
@@ -899,4 +899,4 @@ Result<T> from_generic(const nlohmann::json& value, const ReadOptions& options =
   return from_value<T>(detail::from_nlohmann(value), options);
 }
 
-}  // namespace halvolauncher::core::json
+}  // namespace halvolauncher::base::json

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace halvolauncher::core::relative_time {
+namespace halvolauncher::base::relative_time {
 
 namespace {
 
@@ -63,4 +63,4 @@ std::string format_comment_time(std::string_view timestamp,
   return two_digits(c.day) + "/" + two_digits(c.month) + "/" + year;
 }
 
-}  // namespace halvolauncher::core::relative_time
+}  // namespace halvolauncher::base::relative_time

@@ -11,7 +11,7 @@
 
 #include "base/text.h"
 
-namespace halvolauncher::core::relative_time {
+namespace halvolauncher::base::relative_time {
 
 // "agora" below 60 s (future instants included); "há N min" below an hour; "há N h" below a
 // day; "ontem" below two days; "há N dias" below a week; then the instant's day and month in
@@ -33,4 +33,4 @@ std::string format_relative_text(std::string_view timestamp,
 std::string format_comment_time(std::string_view timestamp,
                                 std::chrono::system_clock::time_point now);
 
-}  // namespace halvolauncher::core::relative_time
+}  // namespace halvolauncher::base::relative_time

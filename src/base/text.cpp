@@ -8,7 +8,7 @@
 #include <locale.h>
 #include <wctype.h>
 
-namespace halvolauncher::core::text {
+namespace halvolauncher::base::text {
 
 // ---- Unicode white space ---------------------------------------------------------------------
 
@@ -437,4 +437,4 @@ char32_t to_lower_simple(char32_t c) {
   return static_cast<char32_t>(::towlower_l(static_cast<wint_t>(c), utf8));
 }
 
-}  // namespace halvolauncher::core::text
+}  // namespace halvolauncher::base::text

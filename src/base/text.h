@@ -14,7 +14,7 @@
 
 #include "base/error.h"
 
-namespace halvolauncher::core::text {
+namespace halvolauncher::base::text {
 
 // ---- Unicode white space ---------------------------------------------------------------------
 
@@ -154,4 +154,4 @@ std::string format_disk_size(std::uint64_t bytes);
 // the tables do not know are returned unchanged.
 char32_t to_lower_simple(char32_t c);
 
-}  // namespace halvolauncher::core::text
+}  // namespace halvolauncher::base::text

@@ -12,15 +12,15 @@ namespace halvolauncher::core::byte_io {
 
 namespace fs = std::filesystem;
 
-Error os_error(const std::string& what) { return platform::os_error(what, errno); }
+base::Error os_error(const std::string& what) { return platform::os_error(what, errno); }
 
-Error explained(std::string what, const Error& lower) {
-  Error e(std::move(what) + ": " + lower.message());
+base::Error explained(std::string what, const base::Error& lower) {
+  base::Error e(std::move(what) + ": " + lower.message());
   for (const auto& c : lower.causes()) e.caused_by(c);
   return e;
 }
 
-Result<std::size_t> ByteReader::read_full(std::uint8_t* dst, std::size_t n) {
+base::Result<std::size_t> ByteReader::read_full(std::uint8_t* dst, std::size_t n) {
   std::size_t got = 0;
   while (got < n) {
     auto r = read(dst + got, n - got);
@@ -31,7 +31,7 @@ Result<std::size_t> ByteReader::read_full(std::uint8_t* dst, std::size_t n) {
   return got;
 }
 
-Result<std::unique_ptr<FileReader>> FileReader::open(const fs::path& path) {
+base::Result<std::unique_ptr<FileReader>> FileReader::open(const fs::path& path) {
   errno = 0;
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return std::unexpected(os_error("Não foi possível abrir " + path.string()));
@@ -39,8 +39,8 @@ Result<std::unique_ptr<FileReader>> FileReader::open(const fs::path& path) {
   return std::unique_ptr<FileReader>(new FileReader(f));
 }
 
-Result<std::unique_ptr<FileReader>> FileReader::open_beneath(const fs::path& root,
-                                                             const fs::path& rel) {
+base::Result<std::unique_ptr<FileReader>> FileReader::open_beneath(const fs::path& root,
+                                                                   const fs::path& rel) {
   auto f =
       platform::no_follow::open_stream_beneath(root, rel, platform::no_follow::StreamMode::read);
   if (!f) return std::unexpected(std::move(f.error()));
@@ -50,7 +50,7 @@ Result<std::unique_ptr<FileReader>> FileReader::open_beneath(const fs::path& roo
 
 FileReader::~FileReader() { std::fclose(f_); }
 
-Result<std::size_t> FileReader::read(std::uint8_t* dst, std::size_t n) {
+base::Result<std::size_t> FileReader::read(std::uint8_t* dst, std::size_t n) {
   if (n == 0) return 0;
   std::clearerr(f_);  // a file that grew after an end of file reads on
   for (;;) {
@@ -66,13 +66,13 @@ Result<std::size_t> FileReader::read(std::uint8_t* dst, std::size_t n) {
   }
 }
 
-Status FileReader::seek(std::uint64_t offset) {
+base::Status FileReader::seek(std::uint64_t offset) {
   if (std::fseek(f_, static_cast<long>(offset), SEEK_SET) != 0)
     return std::unexpected(os_error("Erro ao posicionar no arquivo"));
   return {};
 }
 
-Result<std::uint64_t> FileReader::size() {
+base::Result<std::uint64_t> FileReader::size() {
   long here = std::ftell(f_);
   if (here < 0 || std::fseek(f_, 0, SEEK_END) != 0)
     return std::unexpected(os_error("Erro ao medir o arquivo"));
@@ -82,7 +82,7 @@ Result<std::uint64_t> FileReader::size() {
   return static_cast<std::uint64_t>(end);
 }
 
-Result<std::size_t> MemoryReader::read(std::uint8_t* dst, std::size_t n) {
+base::Result<std::size_t> MemoryReader::read(std::uint8_t* dst, std::size_t n) {
   auto s = take(n);
   if (!s.empty()) std::memcpy(dst, s.data(), s.size());
   return s.size();
@@ -95,14 +95,14 @@ std::span<const std::uint8_t> MemoryReader::take(std::size_t n) {
   return s;
 }
 
-Result<std::size_t> LimitedReader::read(std::uint8_t* dst, std::size_t n) {
+base::Result<std::size_t> LimitedReader::read(std::uint8_t* dst, std::size_t n) {
   if (left_ == 0) return 0;
   auto r = inner_.read(dst, static_cast<std::size_t>(std::min<std::uint64_t>(n, left_)));
   if (r) left_ -= *r;
   return r;
 }
 
-Status VectorWriter::write(const std::uint8_t* src, std::size_t n) {
+base::Status VectorWriter::write(const std::uint8_t* src, std::size_t n) {
   out_.insert(out_.end(), src, src + n);
   return {};
 }
@@ -110,8 +110,8 @@ Status VectorWriter::write(const std::uint8_t* src, std::size_t n) {
 FileWriter::FileWriter(std::FILE* f, fs::path path, std::size_t buffer_size)
     : f_(f), path_(std::move(path)), buf_(raw_buffer(buffer_size)), cap_(buffer_size) {}
 
-Result<std::unique_ptr<FileWriter>> FileWriter::open(const fs::path& path, OpenMode mode,
-                                                     std::size_t buffer_size) {
+base::Result<std::unique_ptr<FileWriter>> FileWriter::open(const fs::path& path, OpenMode mode,
+                                                           std::size_t buffer_size) {
   const char* m = mode == OpenMode::Truncate ? "wb" : mode == OpenMode::Append ? "ab" : "r+b";
   errno = 0;
   std::FILE* f = std::fopen(path.c_str(), m);
@@ -123,9 +123,10 @@ Result<std::unique_ptr<FileWriter>> FileWriter::open(const fs::path& path, OpenM
       new FileWriter(f, path, std::max<std::size_t>(buffer_size, 1)));
 }
 
-Result<std::unique_ptr<FileWriter>> FileWriter::open_beneath(const fs::path& root,
-                                                             const fs::path& rel, OpenMode mode,
-                                                             std::size_t buffer_size) {
+base::Result<std::unique_ptr<FileWriter>> FileWriter::open_beneath(const fs::path& root,
+                                                                   const fs::path& rel,
+                                                                   OpenMode mode,
+                                                                   std::size_t buffer_size) {
   using platform::no_follow::StreamMode;
   const StreamMode m = mode == OpenMode::Truncate ? StreamMode::truncate
                        : mode == OpenMode::Append ? StreamMode::append
@@ -141,7 +142,7 @@ FileWriter::~FileWriter() {
   if (f_) std::fclose(f_);
 }
 
-Status FileWriter::write(const std::uint8_t* src, std::size_t n) {
+base::Status FileWriter::write(const std::uint8_t* src, std::size_t n) {
   if (n == 0) return {};
   if (used_ + n > cap_) {
     if (auto s = flush(); !s) return s;
@@ -157,7 +158,7 @@ Status FileWriter::write(const std::uint8_t* src, std::size_t n) {
   return {};
 }
 
-Status FileWriter::flush() {
+base::Status FileWriter::flush() {
   if (used_ > 0) {
     errno = 0;
     std::size_t n = used_;
@@ -168,7 +169,7 @@ Status FileWriter::flush() {
   return {};
 }
 
-Status FileWriter::write_at(std::uint64_t offset, std::span<const std::uint8_t> data) {
+base::Status FileWriter::write_at(std::uint64_t offset, std::span<const std::uint8_t> data) {
   if (auto s = flush(); !s) return s;
   if (std::fseek(f_, static_cast<long>(offset), SEEK_SET) != 0)
     return std::unexpected(os_error("Erro ao posicionar em " + path_.string()));
@@ -178,16 +179,16 @@ Status FileWriter::write_at(std::uint64_t offset, std::span<const std::uint8_t> 
   return {};
 }
 
-Status FileWriter::truncate(std::uint64_t length) {
+base::Status FileWriter::truncate(std::uint64_t length) {
   if (auto s = flush(); !s) return s;
   if (std::fflush(f_) != 0) return std::unexpected(os_error("Erro ao gravar " + path_.string()));
   // The open file itself: its name is not looked up again (it may have become a link).
   return platform::no_follow::truncate_stream(f_, length, path_.string());
 }
 
-Status FileWriter::close() {
+base::Status FileWriter::close() {
   if (!f_) return {};
-  Status s = flush();
+  base::Status s = flush();
   errno = 0;
   int rc = std::fclose(f_);
   f_ = nullptr;
@@ -195,7 +196,7 @@ Status FileWriter::close() {
   return s;
 }
 
-Result<Bytes> read_whole_file(const fs::path& path) {
+base::Result<Bytes> read_whole_file(const fs::path& path) {
   auto r = FileReader::open(path);
   if (!r) return std::unexpected(r.error());
   Bytes out;
@@ -209,7 +210,7 @@ Result<Bytes> read_whole_file(const fs::path& path) {
   return out;
 }
 
-Status write_file_atomic(const fs::path& path, std::span<const std::uint8_t> data) {
+base::Status write_file_atomic(const fs::path& path, std::span<const std::uint8_t> data) {
   fs::path tmp = path;
   tmp += ".tmp";
   {
@@ -224,7 +225,7 @@ Status write_file_atomic(const fs::path& path, std::span<const std::uint8_t> dat
     std::string why = ec.message();
     fs::remove(tmp, ec);
     return std::unexpected(
-        Error("Falha ao renomear " + tmp.string() + " para " + path.string(), why));
+        base::Error("Falha ao renomear " + tmp.string() + " para " + path.string(), why));
   }
   return {};
 }

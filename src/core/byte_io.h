@@ -21,31 +21,31 @@ using Bytes = std::vector<std::uint8_t>;
 class ByteReader {
  public:
   virtual ~ByteReader() = default;
-  virtual Result<std::size_t> read(std::uint8_t* dst, std::size_t n) = 0;
+  virtual base::Result<std::size_t> read(std::uint8_t* dst, std::size_t n) = 0;
   // Reads until `n` bytes arrived or the end came; returns the count.
-  Result<std::size_t> read_full(std::uint8_t* dst, std::size_t n);
+  base::Result<std::size_t> read_full(std::uint8_t* dst, std::size_t n);
 };
 
 // The OS error of the last failed call (errno), as an Error whose message names the failing step
 // and its cause ("Espaço insuficiente em disco" for a full disk, else the system's text).
-Error os_error(const std::string& what);
+base::Error os_error(const std::string& what);
 // A new sentence over a lower file error that keeps the lower sentence readable: `what` + ": " +
 // the lower message, with the lower causes (a full disk stays named in what the user reads).
-Error explained(std::string what, const Error& lower);
+base::Error explained(std::string what, const base::Error& lower);
 
 // A file opened for reading; reads go straight to the file in large pieces (the callers
 // hand over buffers of 64 KiB to several MiB).
 class FileReader final : public ByteReader {
  public:
-  static Result<std::unique_ptr<FileReader>> open(const std::filesystem::path& path);
+  static base::Result<std::unique_ptr<FileReader>> open(const std::filesystem::path& path);
   // The file root/rel, following no link below `root` nor `root` itself (a link there is
   // refused, naming it).
-  static Result<std::unique_ptr<FileReader>> open_beneath(const std::filesystem::path& root,
-                                                          const std::filesystem::path& rel);
+  static base::Result<std::unique_ptr<FileReader>> open_beneath(const std::filesystem::path& root,
+                                                                const std::filesystem::path& rel);
   ~FileReader() override;
-  Result<std::size_t> read(std::uint8_t* dst, std::size_t n) override;
-  Status seek(std::uint64_t offset);
-  Result<std::uint64_t> size();
+  base::Result<std::size_t> read(std::uint8_t* dst, std::size_t n) override;
+  base::Status seek(std::uint64_t offset);
+  base::Result<std::uint64_t> size();
 
  private:
   explicit FileReader(std::FILE* f) : f_(f) {}
@@ -56,7 +56,7 @@ class FileReader final : public ByteReader {
 class MemoryReader final : public ByteReader {
  public:
   explicit MemoryReader(std::span<const std::uint8_t> data) : data_(data) {}
-  Result<std::size_t> read(std::uint8_t* dst, std::size_t n) override;
+  base::Result<std::size_t> read(std::uint8_t* dst, std::size_t n) override;
   // Hands out the next `n` bytes without copying (fewer at the end).
   std::span<const std::uint8_t> take(std::size_t n);
 
@@ -69,7 +69,7 @@ class MemoryReader final : public ByteReader {
 class LimitedReader final : public ByteReader {
  public:
   LimitedReader(ByteReader& inner, std::uint64_t limit) : inner_(inner), left_(limit) {}
-  Result<std::size_t> read(std::uint8_t* dst, std::size_t n) override;
+  base::Result<std::size_t> read(std::uint8_t* dst, std::size_t n) override;
 
  private:
   ByteReader& inner_;
@@ -80,14 +80,14 @@ class LimitedReader final : public ByteReader {
 class ByteWriter {
  public:
   virtual ~ByteWriter() = default;
-  virtual Status write(const std::uint8_t* src, std::size_t n) = 0;
+  virtual base::Status write(const std::uint8_t* src, std::size_t n) = 0;
 };
 
 // Bytes appended to a vector.
 class VectorWriter final : public ByteWriter {
  public:
   explicit VectorWriter(Bytes& out) : out_(out) {}
-  Status write(const std::uint8_t* src, std::size_t n) override;
+  base::Status write(const std::uint8_t* src, std::size_t n) override;
 
  private:
   Bytes& out_;
@@ -99,23 +99,24 @@ enum class OpenMode { Truncate, Append, ReadWrite };
 // out; the destructor closes the file without reporting (callers flush first when it matters).
 class FileWriter final : public ByteWriter {
  public:
-  static Result<std::unique_ptr<FileWriter>> open(const std::filesystem::path& path, OpenMode mode,
-                                                  std::size_t buffer_size = 1 << 20);
+  static base::Result<std::unique_ptr<FileWriter>> open(const std::filesystem::path& path,
+                                                        OpenMode mode,
+                                                        std::size_t buffer_size = 1 << 20);
   // The file root/rel (its folders must exist), following no link below `root` nor `root`
   // itself: a link there is refused, naming it, and never written through.
-  static Result<std::unique_ptr<FileWriter>> open_beneath(const std::filesystem::path& root,
-                                                          const std::filesystem::path& rel,
-                                                          OpenMode mode,
-                                                          std::size_t buffer_size = 1 << 20);
+  static base::Result<std::unique_ptr<FileWriter>> open_beneath(const std::filesystem::path& root,
+                                                                const std::filesystem::path& rel,
+                                                                OpenMode mode,
+                                                                std::size_t buffer_size = 1 << 20);
   ~FileWriter() override;
-  Status write(const std::uint8_t* src, std::size_t n) override;
-  Status flush();
+  base::Status write(const std::uint8_t* src, std::size_t n) override;
+  base::Status flush();
   // Writes at `offset` (flushes first). Only for ReadWrite files.
-  Status write_at(std::uint64_t offset, std::span<const std::uint8_t> data);
+  base::Status write_at(std::uint64_t offset, std::span<const std::uint8_t> data);
   // Cuts or extends the file to `length` (flushes first).
-  Status truncate(std::uint64_t length);
+  base::Status truncate(std::uint64_t length);
   // Flushes and closes; the first error wins.
-  Status close();
+  base::Status close();
 
  private:
   FileWriter(std::FILE* f, std::filesystem::path path, std::size_t buffer_size);
@@ -132,8 +133,9 @@ inline std::unique_ptr<std::uint8_t[]> raw_buffer(std::size_t n) {
 }
 
 // Reads a whole file into memory (small files only).
-Result<Bytes> read_whole_file(const std::filesystem::path& path);
+base::Result<Bytes> read_whole_file(const std::filesystem::path& path);
 // Writes bytes to `path` through a temporary sibling and a rename.
-Status write_file_atomic(const std::filesystem::path& path, std::span<const std::uint8_t> data);
+base::Status write_file_atomic(const std::filesystem::path& path,
+                               std::span<const std::uint8_t> data);
 
 }  // namespace halvolauncher::core::byte_io

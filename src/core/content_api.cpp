@@ -22,14 +22,15 @@ http::Client make_client(http::ClientOptions options) {
 
 // "/api/content/<game>[/<platform>]" with each id as one encoded path segment; `failure_text` with
 // the refusal as its cause for an empty or blank id.
-Result<std::string> content_path(std::string_view game_id, std::optional<std::string_view> platform,
-                                 std::string_view failure_text) {
-  auto game = encoding::id_segment(game_id);
-  if (!game) return fail(std::string(failure_text), game.error());
+base::Result<std::string> content_path(std::string_view game_id,
+                                       std::optional<std::string_view> platform,
+                                       std::string_view failure_text) {
+  auto game = base::encoding::id_segment(game_id);
+  if (!game) return base::fail(std::string(failure_text), game.error());
   std::string path = "/api/content" + *game;
   if (platform) {
-    auto key = encoding::id_segment(*platform);
-    if (!key) return fail(std::string(failure_text), key.error());
+    auto key = base::encoding::id_segment(*platform);
+    if (!key) return base::fail(std::string(failure_text), key.error());
     path += *key;
   }
   return path;
@@ -45,7 +46,7 @@ ContentApiClient::ContentApiClient(std::string base_url, std::string token,
   while (!base_url_.empty() && base_url_.back() == '/') base_url_.pop_back();
 }
 
-Result<http::Response> get_json(const ContentApiClient& client, std::string_view path) {
+base::Result<http::Response> get_json(const ContentApiClient& client, std::string_view path) {
   http::Request req;
   req.url = client.base_url() + std::string(path);
   req.bearer(client.token());
@@ -53,33 +54,34 @@ Result<http::Response> get_json(const ContentApiClient& client, std::string_view
   return client.http().send(std::move(req));
 }
 
-Result<content_crypto::ContentKey> fetch_content_key(const ContentApiClient& client,
-                                                     const GameId& game_id,
-                                                     const content::ManifestEncryption& enc) {
+base::Result<content_crypto::ContentKey> fetch_content_key(const ContentApiClient& client,
+                                                           const GameId& game_id,
+                                                           const content::ManifestEncryption& enc) {
   if (enc.scheme != "hce1-aes256gcm")
-    return fail("Formato de criptografia não suportado: " + enc.scheme);
-  auto path_id = encoding::id_segment(game_id.str());
-  auto path_key = encoding::id_segment(enc.key_version);
-  if (!path_id || !path_key) return fail("Chave de conteúdo inválida");
+    return base::fail("Formato de criptografia não suportado: " + enc.scheme);
+  auto path_id = base::encoding::id_segment(game_id.str());
+  auto path_key = base::encoding::id_segment(enc.key_version);
+  if (!path_id || !path_key) return base::fail("Chave de conteúdo inválida");
   auto r = get_json(client, "/api/content" + *path_id + "/keys" + *path_key);
   if (!r) return std::unexpected(r.error());
-  if (r->status == 401) return fail("Sessão expirada. Faça login novamente.");
-  if (r->status == 403) return fail("Você não possui este jogo");
+  if (r->status == 401) return base::fail("Sessão expirada. Faça login novamente.");
+  if (r->status == 403) return base::fail("Você não possui este jogo");
   if (!r->success())
-    return fail("Falha ao obter chave de conteúdo (HTTP " + std::to_string(r->status) + ")");
+    return base::fail("Falha ao obter chave de conteúdo (HTTP " + std::to_string(r->status) + ")");
   if (!r->body) return std::unexpected(r->body.error());
-  auto key = json::read<KeyResponse>(*r->body);
+  auto key = base::json::read<KeyResponse>(*r->body);
   if (!key) return std::unexpected(key.error());
-  auto bytes = encoding::base64_decode(key->key);
-  if (!bytes) return fail("Chave de conteúdo inválida", bytes.error());
-  if (bytes->size() != 32) return fail("Chave de conteúdo com tamanho inválido");
+  auto bytes = base::encoding::base64_decode(key->key);
+  if (!bytes) return base::fail("Chave de conteúdo inválida", bytes.error());
+  if (bytes->size() != 32) return base::fail("Chave de conteúdo com tamanho inválido");
   content_crypto::ContentKey out{};
   std::copy(bytes->begin(), bytes->end(), out.begin());
   return out;
 }
 
-Result<std::optional<std::string>> fetch_bytes(const ContentApiClient& client, std::string_view url,
-                                               std::uint64_t max_bytes) {
+base::Result<std::optional<std::string>> fetch_bytes(const ContentApiClient& client,
+                                                     std::string_view url,
+                                                     std::uint64_t max_bytes) {
   http::Request req;
   req.url = std::string(url);
   req.max_body_bytes = max_bytes;
@@ -90,25 +92,26 @@ Result<std::optional<std::string>> fetch_bytes(const ContentApiClient& client, s
     return std::optional<std::string>(std::move(*r->body));
   }
   if (r->status == 403 || r->status == 404) return std::optional<std::string>();
-  return fail("Servidor de conteúdo retornou HTTP " + std::to_string(r->status));
+  return base::fail("Servidor de conteúdo retornou HTTP " + std::to_string(r->status));
 }
 
-Result<std::vector<BranchInfo>> list_branches(const ContentApiClient& client,
-                                              std::string_view game_id) {
+base::Result<std::vector<BranchInfo>> list_branches(const ContentApiClient& client,
+                                                    std::string_view game_id) {
   auto base = content_path(game_id, std::nullopt, kListBranchesFailed);
-  if (!base) return fail(base.error());
+  if (!base) return base::fail(base.error());
   auto r = get_json(client, *base + "/branches");
   if (!r) return std::unexpected(r.error());
   if (!r->success())
-    return fail(std::string(kListBranchesFailed) + " (HTTP " + std::to_string(r->status) + ")");
+    return base::fail(std::string(kListBranchesFailed) + " (HTTP " + std::to_string(r->status) +
+                      ")");
   if (!r->body) return std::unexpected(r->body.error());
-  return json::read<std::vector<BranchInfo>>(*r->body);
+  return base::json::read<std::vector<BranchInfo>>(*r->body);
 }
 
-Result<BranchInfo> check_branch_code(const ContentApiClient& client, std::string_view game_id,
-                                     std::string_view code) {
+base::Result<BranchInfo> check_branch_code(const ContentApiClient& client, std::string_view game_id,
+                                           std::string_view code) {
   auto base = content_path(game_id, std::nullopt, "Falha ao verificar o código");
-  if (!base) return fail(base.error());
+  if (!base) return base::fail(base.error());
   http::Request req;
   req.method = "POST";
   req.url = client.base_url() + *base + "/branches/check";
@@ -118,12 +121,12 @@ Result<BranchInfo> check_branch_code(const ContentApiClient& client, std::string
   req.body = nlohmann::json{{"password", std::string(code)}}.dump();
   auto r = client.http().send(std::move(req));
   if (!r) return std::unexpected(r.error());
-  if (r->status == 404) return fail("Nenhuma beta com este código de acesso.");
-  if (r->status == 429) return fail("Muitas tentativas. Tente mais tarde.");
+  if (r->status == 404) return base::fail("Nenhuma beta com este código de acesso.");
+  if (r->status == 429) return base::fail("Muitas tentativas. Tente mais tarde.");
   if (!r->success())
-    return fail("Falha ao verificar o código (HTTP " + http::status_text(r->status) + ")");
+    return base::fail("Falha ao verificar o código (HTTP " + http::status_text(r->status) + ")");
   if (!r->body) return std::unexpected(r->body.error());
-  return json::read<BranchInfo>(*r->body);
+  return base::json::read<BranchInfo>(*r->body);
 }
 
 UrlSigner::UrlSigner(ContentApiClient client, std::string game_id, std::string platform,
@@ -145,14 +148,14 @@ void UrlSigner::invalidate(const std::string& path) {
   cache_.erase(path);
 }
 
-Result<std::string> UrlSigner::sign(const std::string& path) {
+base::Result<std::string> UrlSigner::sign(const std::string& path) {
   std::lock_guard lock(mu_);  // held across the request: one signing request at a time
   auto now = std::chrono::steady_clock::now();
   if (auto it = cache_.find(path); it != cache_.end() && now < it->second.expires_at)
     return it->second.url;
 
   auto base = content_path(game_id_, platform_, kSignFailed);
-  if (!base) return fail(base.error());
+  if (!base) return base::fail(base.error());
   std::vector<std::string> batch;
   if (auto it = path_index_.find(path); it != path_index_.end()) {
     std::size_t end = std::min(it->second + 1000, paths_.size());
@@ -178,18 +181,18 @@ Result<std::string> UrlSigner::sign(const std::string& path) {
   if (!r->success()) {
     switch (r->status) {
       case 401:
-        return fail("Sessão expirada. Faça login novamente.");
+        return base::fail("Sessão expirada. Faça login novamente.");
       case 403:
-        return fail("Você não possui este jogo");
+        return base::fail("Você não possui este jogo");
       case 429:
-        return fail("Limite de downloads atingido. Tente novamente mais tarde.");
+        return base::fail("Limite de downloads atingido. Tente novamente mais tarde.");
       default:
-        return fail(std::string(kSignFailed) + " (HTTP " + std::to_string(r->status) + ")");
+        return base::fail(std::string(kSignFailed) + " (HTTP " + std::to_string(r->status) + ")");
     }
   }
-  if (!r->body) return fail("Resposta inválida ao assinar URLs", r->body.error());
-  auto answer = json::read<SignedUrls>(*r->body);
-  if (!answer) return fail("Resposta inválida ao assinar URLs", answer.error());
+  if (!r->body) return base::fail("Resposta inválida ao assinar URLs", r->body.error());
+  auto answer = base::json::read<SignedUrls>(*r->body);
+  if (!answer) return base::fail("Resposta inválida ao assinar URLs", answer.error());
   const std::uint64_t lifetime = answer->expires_in > 300 ? answer->expires_in - 300 : 0;
   auto stored = std::chrono::steady_clock::now();
   // A lifetime too large for the clock counts as not expiring during the download (compared
@@ -201,10 +204,10 @@ Result<std::string> UrlSigner::sign(const std::string& path) {
                         : stored + std::chrono::seconds(static_cast<std::int64_t>(lifetime));
   for (auto& [p, u] : answer->urls) cache_[p] = CachedUrl{std::move(u), expires_at};
   if (auto it = cache_.find(path); it != cache_.end()) return it->second.url;
-  return fail("A API não autorizou o download de " + path);
+  return base::fail("A API não autorizou o download de " + path);
 }
 
-Result<std::string> sign_urls(UrlSigner& signer, const std::string& path) {
+base::Result<std::string> sign_urls(UrlSigner& signer, const std::string& path) {
   return signer.sign(path);
 }
 
@@ -227,31 +230,31 @@ std::string query_escape(std::string_view text) {
 
 }  // namespace
 
-Result<content::GameManifest> fetch_verified_manifest(const ContentApiClient& client,
-                                                      const ManifestRequest& request) {
+base::Result<content::GameManifest> fetch_verified_manifest(const ContentApiClient& client,
+                                                            const ManifestRequest& request) {
   const std::string& game_id = request.game_id.str();
   if (!config::is_safe_game_id(game_id))
-    return fail(std::string(kManifestUnavailable) + ": " + game_id);
+    return base::fail(std::string(kManifestUnavailable) + ": " + game_id);
   auto base = content_path(game_id, request.platform, kManifestUnavailable);
-  if (!base) return fail(base.error());
+  if (!base) return base::fail(base.error());
   std::string path = *base + "/manifest";
   if (!request.branch.empty() && request.branch != "default") {
     path += "?branch=" + query_escape(request.branch);
     if (request.access_code) path += "&password=" + query_escape(*request.access_code);
   }
   auto located = get_json(client, path);
-  if (!located) return fail(std::string(kManifestUnavailable), located.error());
+  if (!located) return base::fail(std::string(kManifestUnavailable), located.error());
   if (!located->success())
-    return fail(std::string(kManifestUnavailable) + " (HTTP " + http::status_text(located->status) +
-                ")");
-  if (!located->body) return fail(std::string(kManifestUnavailable), located->body.error());
-  auto urls = json::read<ManifestUrls>(*located->body);
-  if (!urls) return fail(std::string(kManifestUnavailable), urls.error());
+    return base::fail(std::string(kManifestUnavailable) + " (HTTP " +
+                      http::status_text(located->status) + ")");
+  if (!located->body) return base::fail(std::string(kManifestUnavailable), located->body.error());
+  auto urls = base::json::read<ManifestUrls>(*located->body);
+  if (!urls) return base::fail(std::string(kManifestUnavailable), urls.error());
   auto bytes = fetch_bytes(client, urls->manifest_url, kManifestMaxBytes);
-  if (!bytes) return fail(std::string(kManifestUnavailable), bytes.error());
-  if (!*bytes) return fail(std::string(kManifestUnavailable) + ": manifest.json");
+  if (!bytes) return base::fail(std::string(kManifestUnavailable), bytes.error());
+  if (!*bytes) return base::fail(std::string(kManifestUnavailable) + ": manifest.json");
   auto signature = fetch_bytes(client, urls->signature_url, kSignatureMaxBytes);
-  if (!signature) return fail(std::string(kManifestUnavailable), signature.error());
+  if (!signature) return base::fail(std::string(kManifestUnavailable), signature.error());
   return content::parse_verified_manifest(game_id, request.platform, **bytes, *signature);
 }
 
@@ -259,13 +262,14 @@ namespace {
 
 constexpr logging::Logger kResolveLog{"halvolauncher::handlers::library"};
 
-Result<ResolvedManifest> public_manifest(const ContentApiClient& client, const std::string& game_id,
-                                         const std::string& platform,
-                                         const std::optional<std::string>& public_url) {
-  if (!public_url) return fail(std::string(kManifestUnavailable));
+base::Result<ResolvedManifest> public_manifest(const ContentApiClient& client,
+                                               const std::string& game_id,
+                                               const std::string& platform,
+                                               const std::optional<std::string>& public_url) {
+  if (!public_url) return base::fail(std::string(kManifestUnavailable));
   auto bytes = fetch_bytes(client, *public_url, kManifestMaxBytes);
   if (!bytes) return std::unexpected(bytes.error());
-  if (!*bytes) return fail("Manifesto do jogo não encontrado");
+  if (!*bytes) return base::fail("Manifesto do jogo não encontrado");
   // A missing or unreachable signature is refused by the acceptance below.
   auto signature = fetch_bytes(client, *public_url + ".sig", kSignatureMaxBytes);
   std::optional<std::string> sig = signature ? *signature : std::nullopt;
@@ -276,14 +280,14 @@ Result<ResolvedManifest> public_manifest(const ContentApiClient& client, const s
 
 }  // namespace
 
-Result<ResolvedManifest> resolve_manifest(const ContentApiClient& client,
-                                          const ManifestRequest& request,
-                                          const std::optional<std::string>& public_url) {
+base::Result<ResolvedManifest> resolve_manifest(const ContentApiClient& client,
+                                                const ManifestRequest& request,
+                                                const std::optional<std::string>& public_url) {
   const std::string& game_id = request.game_id.str();
   if (!config::is_safe_game_id(game_id))
-    return fail(std::string(kManifestUnavailable) + ": " + game_id);
+    return base::fail(std::string(kManifestUnavailable) + ": " + game_id);
   auto base = content_path(game_id, request.platform, kManifestUnavailable);
-  if (!base) return fail(base.error());
+  if (!base) return base::fail(base.error());
   const bool branched = !request.branch.empty() && request.branch != "default";
   std::string path = *base + "/manifest";
   if (branched) {
@@ -292,18 +296,19 @@ Result<ResolvedManifest> resolve_manifest(const ContentApiClient& client,
   }
   auto located = get_json(client, path);
   if (!located) {
-    if (branched) return fail("API de conteúdo indisponível: " + located.error().chain());
+    if (branched) return base::fail("API de conteúdo indisponível: " + located.error().chain());
     kResolveLog.warn("Content API unreachable (" + located.error().chain() +
                      "); trying public manifest");
     return public_manifest(client, game_id, request.platform, public_url);
   }
   const long status = located->status;
-  if (status == 401) return fail("Sessão expirada. Faça login novamente para baixar seus jogos.");
+  if (status == 401)
+    return base::fail("Sessão expirada. Faça login novamente para baixar seus jogos.");
   if (status == 403)
-    return fail(branched ? "Código de acesso da beta inválido ou você não possui este jogo"
-                         : "Você não possui este jogo");
+    return base::fail(branched ? "Código de acesso da beta inválido ou você não possui este jogo"
+                               : "Você não possui este jogo");
   if (status == 404 && branched)
-    return fail(
+    return base::fail(
         "A beta escolhida não existe mais para esta plataforma. Volte para a versão pública em "
         "Propriedades → Betas.");
   if (!located->success()) {
@@ -313,12 +318,12 @@ Result<ResolvedManifest> resolve_manifest(const ContentApiClient& client,
   }
 
   const char* kInvalid = "Resposta inválida da API de conteúdo";
-  if (!located->body) return fail(kInvalid, located->body.error());
-  auto urls = json::read<ManifestUrls>(*located->body);
-  if (!urls) return fail(kInvalid, urls.error());
+  if (!located->body) return base::fail(kInvalid, located->body.error());
+  auto urls = base::json::read<ManifestUrls>(*located->body);
+  if (!urls) return base::fail(kInvalid, urls.error());
   auto bytes = fetch_bytes(client, urls->manifest_url, kManifestMaxBytes);
   if (!bytes) return std::unexpected(bytes.error());
-  if (!*bytes) return fail("Manifesto não encontrado no armazenamento protegido");
+  if (!*bytes) return base::fail("Manifesto não encontrado no armazenamento protegido");
   auto signature = fetch_bytes(client, urls->signature_url, kSignatureMaxBytes);
   if (!signature) return std::unexpected(signature.error());
   auto manifest = content::parse_verified_manifest(game_id, request.platform, **bytes, *signature);

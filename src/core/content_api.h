@@ -29,7 +29,7 @@ struct ManifestUrls {
   std::string signature_url;
   static constexpr auto json_record() {
     using S = ManifestUrls;
-    namespace j = core::json;
+    namespace j = base::json;
     return j::record<S>("ManifestUrls", j::field("manifest_url", &S::manifest_url),
                         j::field("signature_url", &S::signature_url));
   }
@@ -39,7 +39,7 @@ struct KeyResponse {
   std::string key;
   static constexpr auto json_record() {
     using S = KeyResponse;
-    namespace j = core::json;
+    namespace j = base::json;
     return j::record<S>("KeyResponse", j::field("key", &S::key));
   }
 };
@@ -49,7 +49,7 @@ struct SignedUrls {
   std::uint64_t expires_in = 0;
   static constexpr auto json_record() {
     using S = SignedUrls;
-    namespace j = core::json;
+    namespace j = base::json;
     return j::record<S>("SignedUrls", j::field("urls", &S::urls),
                         j::field("expires_in", &S::expires_in));
   }
@@ -61,7 +61,7 @@ struct BranchInfo {
   std::optional<std::string> version;
   static constexpr auto json_record() {
     using S = BranchInfo;
-    namespace j = core::json;
+    namespace j = base::json;
     return j::record<S>("BranchInfo", j::field("name", &S::name),
                         j::field("description", &S::description), j::field("version", &S::version));
   }
@@ -100,27 +100,28 @@ inline constexpr std::string_view kSignFailed = "Falha ao autorizar download";
 
 // Authorised GET of base_url + path; the response whatever its status. A body longer than
 // kApiAnswerMaxBytes is a body error.
-Result<http::Response> get_json(const ContentApiClient& client, std::string_view path);
+base::Result<http::Response> get_json(const ContentApiClient& client, std::string_view path);
 // Plain GET of a full URL: the body on 2xx (at most `max_bytes`, else an error), none on 403/404,
 // an error otherwise.
-Result<std::optional<std::string>> fetch_bytes(const ContentApiClient& client, std::string_view url,
-                                               std::uint64_t max_bytes = kManifestMaxBytes);
+base::Result<std::optional<std::string>> fetch_bytes(const ContentApiClient& client,
+                                                     std::string_view url,
+                                                     std::uint64_t max_bytes = kManifestMaxBytes);
 // The content key of a manifest encrypted with "hce1-aes256gcm", from
 // "/api/content/{id}/keys/{key_version}": "Formato de criptografia não suportado: " + scheme for
 // another scheme, "Sessão expirada. Faça login novamente." on 401, "Você não possui este jogo" on
 // 403, "Falha ao obter chave de conteúdo (HTTP n)" on another failure, "Chave de conteúdo
 // inválida" for an id, key version or key that is not valid, "Chave de conteúdo com tamanho
 // inválido" for a key that is not 32 bytes.
-Result<content_crypto::ContentKey> fetch_content_key(const ContentApiClient& client,
-                                                     const GameId& game_id,
-                                                     const content::ManifestEncryption& encryption);
-Result<std::vector<BranchInfo>> list_branches(const ContentApiClient& client,
-                                              std::string_view game_id);
+base::Result<content_crypto::ContentKey> fetch_content_key(
+    const ContentApiClient& client, const GameId& game_id,
+    const content::ManifestEncryption& encryption);
+base::Result<std::vector<BranchInfo>> list_branches(const ContentApiClient& client,
+                                                    std::string_view game_id);
 // POST /api/content/<game>/branches/check {"password": code}: the branch the code unlocks.
 // 404: "Nenhuma beta com este código de acesso."; 429: "Muitas tentativas. Tente mais tarde.";
 // another status: "Falha ao verificar o código (HTTP <status text>)".
-Result<BranchInfo> check_branch_code(const ContentApiClient& client, std::string_view game_id,
-                                     std::string_view code);
+base::Result<BranchInfo> check_branch_code(const ContentApiClient& client, std::string_view game_id,
+                                           std::string_view code);
 
 // Presigned URLs of one download, shared by all its object fetches.
 class UrlSigner {
@@ -129,7 +130,7 @@ class UrlSigner {
             std::vector<std::string> paths);
   // The presigned URL of `path`: from the cache while it is valid, else by one signing request
   // for up to 1000 paths from the path's place in the download's list. One request at a time.
-  Result<std::string> sign(const std::string& path);
+  base::Result<std::string> sign(const std::string& path);
   // Drops the cached URL of `path` (storage refused it).
   void invalidate(const std::string& path);
   std::size_t requests_sent() const;
@@ -149,7 +150,7 @@ class UrlSigner {
   std::size_t requests_ = 0;
 };
 
-Result<std::string> sign_urls(UrlSigner& signer, const std::string& path);
+base::Result<std::string> sign_urls(UrlSigner& signer, const std::string& path);
 
 // The message of every failure of fetch_verified_manifest (its cause in the chain).
 inline constexpr std::string_view kManifestUnavailable =
@@ -172,8 +173,8 @@ struct ManifestRequest {
 // platform key, a
 // refused location (the HTTP status in the message), a missing manifest or a failed check.
 // Blocking.
-Result<content::GameManifest> fetch_verified_manifest(const ContentApiClient& client,
-                                                      const ManifestRequest& request);
+base::Result<content::GameManifest> fetch_verified_manifest(const ContentApiClient& client,
+                                                            const ManifestRequest& request);
 
 // The library's status check of one game: the signed manifest from the content API (on the
 // request's branch, with its access code), else, for the default branch when the API is
@@ -183,8 +184,8 @@ struct ResolvedManifest {
   content::GameManifest manifest;
   bool from_content_api = false;
 };
-Result<ResolvedManifest> resolve_manifest(const ContentApiClient& client,
-                                          const ManifestRequest& request,
-                                          const std::optional<std::string>& public_url);
+base::Result<ResolvedManifest> resolve_manifest(const ContentApiClient& client,
+                                                const ManifestRequest& request,
+                                                const std::optional<std::string>& public_url);
 
 }  // namespace halvolauncher::core::content_api

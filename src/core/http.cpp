@@ -321,14 +321,14 @@ Client::Client(ClientOptions options) : shared_(std::make_shared<Shared>(std::mo
 
 const ClientOptions& Client::options() const { return shared_->options; }
 
-Result<Response> Client::get(std::string_view url, Headers headers) const {
+base::Result<Response> Client::get(std::string_view url, Headers headers) const {
   Request r;
   r.url = std::string(url);
   r.headers = std::move(headers);
   return send(std::move(r));
 }
 
-Result<Response> Client::post(std::string_view url, std::string body, Headers headers) const {
+base::Result<Response> Client::post(std::string_view url, std::string body, Headers headers) const {
   Request r;
   r.method = "POST";
   r.url = std::string(url);
@@ -337,20 +337,21 @@ Result<Response> Client::post(std::string_view url, std::string body, Headers he
   return send(std::move(r));
 }
 
-Result<Response> Client::send(Request req) const {
+base::Result<Response> Client::send(Request req) const {
   const auto& o = shared_->options;
   std::string target = req.url.starts_with("http://") || req.url.starts_with("https://") ||
                                req.url.starts_with("HTTP://") || req.url.starts_with("HTTPS://")
                            ? req.url
                            : o.base_url + req.url;
   auto send_error = [&](const std::string& url, std::string cause) {
-    return fail(Error("error sending request for url (" + redact(url) + ")", std::move(cause)));
+    return base::fail(
+        base::Error("error sending request for url (" + redact(url) + ")", std::move(cause)));
   };
 
   if (!is_token(req.method)) return send_error(target, "invalid request method");
   for (const auto& [name, value] : req.headers) {
     if (!is_token(name)) return send_error(target, "invalid header name");
-    if (!header_value::is_valid_header_value(value))
+    if (!base::header_value::is_valid_header_value(value))
       return send_error(target,
                         "invalid value for header '" + name + "': it holds a control character");
   }
@@ -470,8 +471,8 @@ Result<Response> Client::send(Request req) const {
         r.status = t.status;
         r.headers = std::move(t.headers);
         r.url = url->full;
-        r.body =
-            fail(Error("error reading response body from url (" + redact(url->full) + ")", cause));
+        r.body = base::fail(
+            base::Error("error reading response body from url (" + redact(url->full) + ")", cause));
         return r;
       }
       return send_error(url->full, std::move(cause));

@@ -109,7 +109,7 @@ struct Response {
   // The body, or why it could not be read in full after the status had arrived: a time-out or
   // stall while reading the body, a connection closed early, the size cap, an abort. A failure
   // before the status arrived is the error of send() itself.
-  Result<std::string> body = std::string();
+  base::Result<std::string> body = std::string();
   std::string url;  // the address that answered (after redirects), query string included
 
   bool success() const { return status >= 200 && status <= 299; }
@@ -141,10 +141,10 @@ class Client {
   // One request, following redirects. Fails when nothing usable came back: a bad request (invalid
   // header, refused address), a failure to connect, TLS, a time-out or stall before the status
   // arrived, a refused redirect. A failure while reading the body is in Response::body.
-  Result<Response> send(Request request) const;
+  base::Result<Response> send(Request request) const;
 
-  Result<Response> get(std::string_view url, Headers headers = {}) const;
-  Result<Response> post(std::string_view url, std::string body, Headers headers = {}) const;
+  base::Result<Response> get(std::string_view url, Headers headers = {}) const;
+  base::Result<Response> post(std::string_view url, std::string body, Headers headers = {}) const;
 
   const ClientOptions& options() const;
 

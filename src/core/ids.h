@@ -54,7 +54,7 @@ struct std::hash<halvolauncher::core::Id<Tag>> {
   }
 };
 
-namespace halvolauncher::core::json {
+namespace halvolauncher::base::json {
 
 template <class Tag>
 struct Codec<core::Id<Tag>> {
@@ -68,4 +68,4 @@ struct Codec<core::Id<Tag>> {
   static bool write(Writer& w, const core::Id<Tag>& id) { return w.string(id.str()); }
 };
 
-}  // namespace halvolauncher::core::json
+}  // namespace halvolauncher::base::json

@@ -68,18 +68,18 @@ JobEnd JobControl::stop_end() const {
 
 JobOutcome JobOutcome::stopped(const JobControl& control, std::string_view cancelled_text) {
   if (control.stop_end() == JobEnd::paused)
-    return {JobEnd::paused, Error(std::string(kPausedText))};
-  return {JobEnd::cancelled, Error(std::string(cancelled_text))};
+    return {JobEnd::paused, base::Error(std::string(kPausedText))};
+  return {JobEnd::cancelled, base::Error(std::string(cancelled_text))};
 }
 
-JobOutcome JobOutcome::of(Status s) {
+JobOutcome JobOutcome::of(base::Status s) {
   if (s) return done();
   return failed(std::move(s.error()));
 }
 
-Status JobOutcome::status() const {
+base::Status JobOutcome::status() const {
   if (end == JobEnd::done) return {};
-  return std::unexpected(error.value_or(Error()));
+  return std::unexpected(error.value_or(base::Error()));
 }
 
 }  // namespace halvolauncher::core::job

@@ -98,20 +98,20 @@ inline constexpr std::string_view kCancelledText = "Download cancelado pelo usu√
 // and cancelled it is the job's text of that ending. Callers branch on `end`, never on the text.
 struct JobOutcome {
   JobEnd end = JobEnd::done;
-  std::optional<Error> error;
+  std::optional<base::Error> error;
 
   static JobOutcome done() { return {}; }
-  static JobOutcome failed(Error e) { return {JobEnd::failed, std::move(e)}; }
+  static JobOutcome failed(base::Error e) { return {JobEnd::failed, std::move(e)}; }
   // The stop ending of `control` with the given texts.
   static JobOutcome stopped(const JobControl& control,
                             std::string_view cancelled_text = kCancelledText);
   // A Status turned into an outcome: success is done, an error failed.
-  static JobOutcome of(Status s);
+  static JobOutcome of(base::Status s);
 
   bool ok() const { return end == JobEnd::done; }
   explicit operator bool() const { return ok(); }
   // done: success; any other ending: its error.
-  Status status() const;
+  base::Status status() const;
 };
 
 }  // namespace halvolauncher::core::job

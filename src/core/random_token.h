@@ -11,6 +11,6 @@
 namespace halvolauncher::core::random_token {
 
 // `bytes` random bytes as 2 * bytes lower-case hexadecimal digits.
-Result<std::string> random_hex(std::size_t bytes);
+base::Result<std::string> random_hex(std::size_t bytes);
 
 }  // namespace halvolauncher::core::random_token

@@ -20,7 +20,7 @@ std::optional<std::string> sanitize(std::string_view raw) {
 
 const std::optional<std::string>& active() {
   static const std::optional<std::string> name = []() -> std::optional<std::string> {
-    auto raw = env::text("HALVOLAUNCHER_PROFILE");
+    auto raw = base::env::text("HALVOLAUNCHER_PROFILE");
     if (!raw) return std::nullopt;
     return sanitize(*raw);
   }();

@@ -58,12 +58,12 @@ struct IsAwaitable<asio::awaitable<T, E>> : std::true_type {};
 template <class T>
 struct IsResult : std::false_type {};
 template <class T>
-struct IsResult<std::expected<T, Error>> : std::true_type {};
+struct IsResult<std::expected<T, base::Error>> : std::true_type {};
 }  // namespace detail
 
 // block_on's return type: a Result<U> stays as it is, anything else V becomes Result<V>.
 template <class T>
-using BlockResult = std::conditional_t<detail::IsResult<T>::value, T, Result<T>>;
+using BlockResult = std::conditional_t<detail::IsResult<T>::value, T, base::Result<T>>;
 
 // The text of the error that block_on gives when the runtime is shut down before the result.
 inline constexpr const char* kShutDownCause = "runtime is shut down";
@@ -270,7 +270,7 @@ BlockResult<T> Runtime::block_on(asio::awaitable<T> task) {
   };
   auto state = std::make_shared<State>();
   auto shut_down = [] {
-    return BlockResult<T>(fail("O serviço em segundo plano foi encerrado", kShutDownCause));
+    return BlockResult<T>(base::fail("O serviço em segundo plano foi encerrado", kShutDownCause));
   };
   if (is_shut_down()) return shut_down();
   auto wrapper = [](asio::awaitable<T> t, std::shared_ptr<State> s,

@@ -42,7 +42,8 @@ std::string extra_entry(std::string_view key) { return "extra:" + std::string(ke
 }  // namespace
 
 bool switched_off_by_environment() {
-  return env::is_set("HALVOLAUNCHER_TEST_ENV") || env::is_set("HALVOLAUNCHER_DISABLE_VAULT");
+  return base::env::is_set("HALVOLAUNCHER_TEST_ENV") ||
+         base::env::is_set("HALVOLAUNCHER_DISABLE_VAULT");
 }
 
 Secrets::Secrets(std::shared_ptr<platform::Vault> vault, bool switched_off)

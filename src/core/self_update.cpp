@@ -64,13 +64,13 @@ http::Client make_client(const UpdateSource& source,
 }
 
 // The checks of the downloaded file, first failure wins.
-Status verify_package(const LauncherUpdateInfo& update, std::uint64_t received,
-                      const crypto::Digest& digest) {
+base::Status verify_package(const LauncherUpdateInfo& update, std::uint64_t received,
+                            const crypto::Digest& digest) {
   if (update.size != 0 && received != update.size)
-    return fail("tamanho inesperado (" + std::to_string(received) + " bytes, esperado " +
-                std::to_string(update.size) + ")");
-  if (!crypto::digest_text_equal(encoding::to_hex(digest), text::trim(update.sha256)))
-    return fail(std::string(kHashMismatch));
+    return base::fail("tamanho inesperado (" + std::to_string(received) + " bytes, esperado " +
+                      std::to_string(update.size) + ")");
+  if (!crypto::digest_text_equal(base::encoding::to_hex(digest), base::text::trim(update.sha256)))
+    return base::fail(std::string(kHashMismatch));
   return crypto::verify_signature(crypto::launcher_update_label(),
                                   {update.platform, update.version}, digest, update.signature);
 }
@@ -86,10 +86,10 @@ std::string user_agent() { return std::string(user_agents::kUpdater); }
 
 bool update_in_progress() { return busy.load(); }
 
-Result<std::optional<LauncherUpdateInfo>> judge_manifest(std::string_view body,
-                                                         std::string_view running_version) {
-  auto manifest = json::read<LauncherVersionManifest>(body);
-  if (!manifest) return fail(std::string(kReadManifestError), manifest.error());
+base::Result<std::optional<LauncherUpdateInfo>> judge_manifest(std::string_view body,
+                                                               std::string_view running_version) {
+  auto manifest = base::json::read<LauncherVersionManifest>(body);
+  if (!manifest) return base::fail(std::string(kReadManifestError), manifest.error());
   const std::string published = strip_lower_v(manifest->version);
   if (!content::version_is_older(running_version, published))
     return std::optional<LauncherUpdateInfo>();
@@ -97,15 +97,16 @@ Result<std::optional<LauncherUpdateInfo>> judge_manifest(std::string_view body,
   static_assert(std::string_view(platform::keys::kLauncherUpdate) == "linux_x86_64");
   if (!entry) return std::optional<LauncherUpdateInfo>();
   if (!entry->sha256 || !entry->signature)
-    return fail("A versão " + published +
-                " publicada não possui assinatura digital; atualização ignorada por segurança");
-  if (!entry->url.starts_with("https://")) return fail(std::string(kInsecureUrlError));
+    return base::fail(
+        "A versão " + published +
+        " publicada não possui assinatura digital; atualização ignorada por segurança");
+  if (!entry->url.starts_with("https://")) return base::fail(std::string(kInsecureUrlError));
   return std::optional<LauncherUpdateInfo>(
       LauncherUpdateInfo{published, entry->url, platform::keys::kLauncherUpdate, *entry->sha256,
                          *entry->signature, entry->size});
 }
 
-Result<std::optional<LauncherUpdateInfo>> fetch_manifest(const UpdateSource& source) {
+base::Result<std::optional<LauncherUpdateInfo>> fetch_manifest(const UpdateSource& source) {
   if (run_profile::active()) return std::optional<LauncherUpdateInfo>();
   auto client =
       make_client(source, std::chrono::duration_cast<std::chrono::milliseconds>(kManifestTimeout));
@@ -113,19 +114,21 @@ Result<std::optional<LauncherUpdateInfo>> fetch_manifest(const UpdateSource& sou
   if (!response) return std::unexpected(response.error());
   if (response->status == 404) return std::optional<LauncherUpdateInfo>();
   if (!response->success())
-    return fail("Servidor de atualização retornou status " + std::to_string(response->status));
-  if (!response->body) return fail(std::string(kReadManifestError), response->body.error());
+    return base::fail("Servidor de atualização retornou status " +
+                      std::to_string(response->status));
+  if (!response->body) return base::fail(std::string(kReadManifestError), response->body.error());
   return judge_manifest(*response->body, kVersion);
 }
 
 namespace {
 
-Status download_and_apply_status(const LauncherUpdateInfo& update, const ProgressCallback& progress,
-                                 std::span<const std::string> extra_args,
-                                 const UpdateSource& source, const job::JobControl& control,
-                                 bool& stopped) {
+base::Status download_and_apply_status(const LauncherUpdateInfo& update,
+                                       const ProgressCallback& progress,
+                                       std::span<const std::string> extra_args,
+                                       const UpdateSource& source, const job::JobControl& control,
+                                       bool& stopped) {
   BusyGuard guard;
-  if (!guard.owned()) return fail(std::string(kBusyError));
+  if (!guard.owned()) return base::fail(std::string(kBusyError));
 
   // Paths.
   fs::path target;
@@ -134,7 +137,7 @@ Status download_and_apply_status(const LauncherUpdateInfo& update, const Progres
   } else if (auto exe = platform::executable::launcher()) {
     target = *exe;
   } else {
-    return fail(std::string(kExecutablePathError), exe.error());
+    return base::fail(std::string(kExecutablePathError), exe.error());
   }
   const fs::path new_path = with_suffix(target, ".new");
   const fs::path old_path = with_suffix(target, ".old");
@@ -143,11 +146,11 @@ Status download_and_apply_status(const LauncherUpdateInfo& update, const Progres
   auto client = make_client(source, std::nullopt);
   remove_quietly(new_path);
   auto file = platform::atomic_file::ExclusiveFile::create(new_path, 0600);
-  if (!file) return fail(std::string(kCreateTempError), file.error());
+  if (!file) return base::fail(std::string(kCreateTempError), file.error());
 
   std::uint64_t received = 0;
   std::optional<std::uint64_t> announced;
-  std::optional<Error> write_error;
+  std::optional<base::Error> write_error;
   job::Throttle throttle(std::chrono::milliseconds(40));
   http::Request request;
   request.url = update.url;
@@ -184,25 +187,25 @@ Status download_and_apply_status(const LauncherUpdateInfo& update, const Progres
   }
   if (!response) {
     discard();
-    return fail(std::string(kDownloadError), response.error());
+    return base::fail(std::string(kDownloadError), response.error());
   }
   if (!response->success()) {
     discard();
-    return fail("Erro HTTP " + std::to_string(response->status) +
-                " ao baixar atualização do launcher");
+    return base::fail("Erro HTTP " + std::to_string(response->status) +
+                      " ao baixar atualização do launcher");
   }
   if (write_error) {
     discard();
-    return fail(*write_error);
+    return base::fail(*write_error);
   }
   if (!response->body) {
     discard();
-    return fail(std::string(kReceiveError), response->body.error());
+    return base::fail(std::string(kReceiveError), response->body.error());
   }
 
   // Flush, give it the target's mode, and hash exactly what is on disk.
   auto mode = platform::atomic_file::file_mode(target);
-  Status prepared = file->sync();
+  base::Status prepared = file->sync();
   if (prepared) prepared = file->set_mode(mode ? *mode : 0755);
   crypto::Sha256 sha;
   std::uint64_t on_disk = 0;
@@ -214,14 +217,14 @@ Status download_and_apply_status(const LauncherUpdateInfo& update, const Progres
   file->close();
   if (!prepared) {
     remove_quietly(new_path);
-    return fail(std::string(kCreateTempError), prepared.error());
+    return base::fail(std::string(kCreateTempError), prepared.error());
   }
 
   // Checks.
   if (auto ok = verify_package(update, on_disk, sha.finish()); !ok) {
     remove_quietly(new_path);
     kLog.error("Launcher update rejected: " + ok.error().chain(), {{"version", update.version}});
-    return fail(std::string(kRejectedError) + ok.error().chain());
+    return base::fail(std::string(kRejectedError) + ok.error().chain());
   }
   kLog.info("Launcher update signature verified.", {{"version", update.version}});
 
@@ -237,14 +240,14 @@ Status download_and_apply_status(const LauncherUpdateInfo& update, const Progres
   std::error_code ec;
   fs::rename(target, old_path, ec);
   if (ec)
-    return fail(
+    return base::fail(
         "Falha ao mover executável atual (" + target.string() + ") para " + old_path.string(),
         ec.message());
   fs::rename(new_path, target, ec);
   if (ec) {
     std::error_code ignored;
     fs::rename(old_path, target, ignored);
-    return fail(std::string(kActivateError) + ec.message());
+    return base::fail(std::string(kActivateError) + ec.message());
   }
 
   // Stopped after the swap: the new executable stays for the next start, nothing restarts.
@@ -263,7 +266,7 @@ Status download_and_apply_status(const LauncherUpdateInfo& update, const Progres
     fs::rename(old_path, target, restore);
     if (restore)
       kLog.error("Could not restore the previous launcher", {{"error", restore.message()}});
-    return fail(std::string(kRestartError), started.error());
+    return base::fail(std::string(kRestartError), started.error());
   }
   return {};
 }

@@ -59,7 +59,7 @@ struct LauncherPlatformUpdate {
   bool operator==(const LauncherPlatformUpdate&) const = default;
   static constexpr auto json_record() {
     using S = LauncherPlatformUpdate;
-    namespace j = core::json;
+    namespace j = base::json;
     return j::record<S>("LauncherPlatformUpdate", j::field("url", &S::url),
                         j::field("size", &S::size).defaulted(), j::field("sha256", &S::sha256),
                         j::field("signature", &S::signature))
@@ -75,7 +75,7 @@ struct LauncherVersionManifest {
   bool operator==(const LauncherVersionManifest&) const = default;
   static constexpr auto json_record() {
     using S = LauncherVersionManifest;
-    namespace j = core::json;
+    namespace j = base::json;
     return j::record<S>("LauncherVersionManifest", j::field("version", &S::version),
                         j::field("windows_x86_64", &S::windows_x86_64),
                         j::field("linux_x86_64", &S::linux_x86_64),
@@ -108,12 +108,12 @@ struct UpdateSource {
 
 // Judges a manifest text for the running version: an update, none (not newer, no entry for
 // this platform), or an error (unreadable, unsigned, not https).
-Result<std::optional<LauncherUpdateInfo>> judge_manifest(std::string_view body,
-                                                         std::string_view running_version);
+base::Result<std::optional<LauncherUpdateInfo>> judge_manifest(std::string_view body,
+                                                               std::string_view running_version);
 
 // Fetches and judges the manifest. Nothing is fetched with a side-by-side profile active;
 // 404 is "no update".
-Result<std::optional<LauncherUpdateInfo>> fetch_manifest(const UpdateSource& source = {});
+base::Result<std::optional<LauncherUpdateInfo>> fetch_manifest(const UpdateSource& source = {});
 
 // "downloading" records (done: bytes received, total: the announced or published size); called
 // from the downloading thread at most every 40 ms and once at the end, never when the total is

@@ -8,7 +8,7 @@ namespace halvolauncher::core::system_info {
 namespace psi = platform::system_info;
 
 void SystemReportSection::push_row(std::string label, std::string value) {
-  if (text::trim(value).empty()) value = std::string(kUnknown);
+  if (base::text::trim(value).empty()) value = std::string(kUnknown);
   rows.push_back({std::move(label), std::move(value)});
 }
 
@@ -35,8 +35,8 @@ SystemReport build_report(const ReportInputs& in, const psi::SystemFacts& facts)
   hw.push_row("Processador", facts.cpu_model);
   std::string memory;
   if (facts.memory_total != 0)
-    memory = text::format_disk_size(facts.memory_total / 1024 * 1024) + " (" +
-             text::format_disk_size(facts.memory_available / 1024 * 1024) + " disponíveis)";
+    memory = base::text::format_disk_size(facts.memory_total / 1024 * 1024) + " (" +
+             base::text::format_disk_size(facts.memory_available / 1024 * 1024) + " disponíveis)";
   hw.push_row("Memória RAM", std::move(memory));
   for (std::size_t i = 0; i < facts.adapters.size(); ++i) {
     std::string label = i == 0 ? "Placa de vídeo" : "Placa de vídeo " + std::to_string(i + 1);
@@ -51,7 +51,8 @@ SystemReport build_report(const ReportInputs& in, const psi::SystemFacts& facts)
   for (const auto& folder : in.library_folders) {
     std::string space(kUnavailable);
     if (auto s = in.disk_space ? in.disk_space(folder.path) : config::disk_space(folder.path))
-      space = text::format_disk_size(s->free) + " livres de " + text::format_disk_size(s->total);
+      space = base::text::format_disk_size(s->free) + " livres de " +
+              base::text::format_disk_size(s->total);
     storage.push_row(folder.label, folder.path.string() + " — " + space);
   }
   if (in.library_folders.empty())

@@ -7,7 +7,7 @@
 
 namespace halvolauncher::core {
 
-std::optional<std::string> write_failure_reason(const Error& error) {
+std::optional<std::string> write_failure_reason(const base::Error& error) {
   for (const auto& cause : error.causes())
     if (cause.find(platform::kDiskFullText) != std::string::npos)
       return std::string(platform::kDiskFullText);

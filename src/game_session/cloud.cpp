@@ -10,7 +10,7 @@ namespace {
 constexpr core::logging::Logger kLog{"halvolauncher::game_session"};
 
 // A notice's detail led by the reason a write failed, when that is why the sync failed.
-std::string with_reason(const core::Error& error, std::string_view detail) {
+std::string with_reason(const base::Error& error, std::string_view detail) {
   auto reason = core::write_failure_reason(error);
   return reason ? *reason + ". " + std::string(detail) : std::string(detail);
 }

@@ -12,9 +12,9 @@ namespace fs = std::filesystem;
 fs::path game_log_path(std::string_view game_id) {
   std::string name;
   for (std::size_t pos = 0; pos < game_id.size();) {
-    auto d = core::text::decode_next(game_id, pos);
+    auto d = base::text::decode_next(game_id, pos);
     char c = game_id[pos];
-    bool keep = d.valid && d.length == 1 && (core::text::is_ascii_alnum(c) || c == '-');
+    bool keep = d.valid && d.length == 1 && (base::text::is_ascii_alnum(c) || c == '-');
     name.push_back(keep ? c : '_');
     pos += d.length;
   }
@@ -27,19 +27,19 @@ fs::path previous_log_path(const fs::path& log) {
 
 std::string sdk_endpoint_name() {
   std::string user = "user";
-  if (auto name = platform::process::getenv("USERNAME"); name && core::text::is_valid_utf8(*name)) {
+  if (auto name = platform::process::getenv("USERNAME"); name && base::text::is_valid_utf8(*name)) {
     user.clear();
     for (char c : *name)
-      if (core::text::is_ascii_alnum(c)) user.push_back(c);
+      if (base::text::is_ascii_alnum(c)) user.push_back(c);
   }
   return "halvolauncher-sdk-" + user;
 }
 
-core::Result<SpawnedGame> spawn_game_process(GameProcessLaunch launch) {
+base::Result<SpawnedGame> spawn_game_process(GameProcessLaunch launch) {
   std::error_code ec;
   const fs::path exe = fs::absolute(launch.install_dir / launch.exec, ec).lexically_normal();
   if (ec || !fs::exists(fs::status(exe, ec)))
-    return core::fail(std::string(kExecutableNotFound) + exe.string());
+    return base::fail(std::string(kExecutableNotFound) + exe.string());
 
   platform::process::SpawnOptions options;
   auto& wrapper = launch.launch_options.wrapper;
@@ -61,15 +61,15 @@ core::Result<SpawnedGame> spawn_game_process(GameProcessLaunch launch) {
   // launcher's standard output until the game ends.
   const fs::path log_path = game_log_path(launch.game_id);
   fs::create_directories(log_path.parent_path(), ec);
-  if (ec) return core::fail(ec.message());
+  if (ec) return base::fail(ec.message());
   if (fs::exists(fs::symlink_status(log_path, ec)))
     fs::rename(log_path, previous_log_path(log_path), ec);
   auto log = launch.show_console ? platform::process::OutputFile::create_copied_to_stdout(log_path)
                                  : platform::process::OutputFile::create(log_path);
-  if (!log) return core::fail(std::string(kCannotCreateLog) + log_path.string(), log.error());
+  if (!log) return base::fail(std::string(kCannotCreateLog) + log_path.string(), log.error());
   options.output = &*log;
   auto child = platform::process::spawn(options);
-  if (!child) return core::fail(std::string(kCannotStart) + options.program, child.error());
+  if (!child) return base::fail(std::string(kCannotStart) + options.program, child.error());
   // Our copy of the log descriptor closes here; the game keeps its own.
   return SpawnedGame{std::move(*child), log_path};
 }

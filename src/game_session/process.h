@@ -41,7 +41,7 @@ struct SpawnedGame {
 // session's (which win). Standard output and error go to the game log (the old log moved aside
 // first), with the console option also to the launcher's standard output until the game ends;
 // standard input is /dev/null.
-core::Result<SpawnedGame> spawn_game_process(GameProcessLaunch launch);
+base::Result<SpawnedGame> spawn_game_process(GameProcessLaunch launch);
 
 // <logs>/games/<id>.log, every character of the id but ASCII letters, digits and "-" as "_".
 std::filesystem::path game_log_path(std::string_view game_id);

@@ -22,7 +22,7 @@ struct TicketResponse {
   std::string ticket;
   static constexpr auto json_record() {
     using S = TicketResponse;
-    namespace j = core::json;
+    namespace j = base::json;
     return j::record<S>("TicketResponse", j::field("ticket", &S::ticket));
   }
 };
@@ -88,13 +88,13 @@ void launch_game(LaunchRequest request, Host host) {
   });
 }
 
-core::Result<std::string> make_ipc_token() {
+base::Result<std::string> make_ipc_token() {
   auto bytes = platform::process::random_bytes(32);
-  if (!bytes) return core::fail(std::string(kNoIpcToken), bytes.error());
-  return core::encoding::to_hex(*bytes);
+  if (!bytes) return base::fail(std::string(kNoIpcToken), bytes.error());
+  return base::encoding::to_hex(*bytes);
 }
 
-core::Result<std::string> request_ticket(const std::string& api_url, const std::string& token,
+base::Result<std::string> request_ticket(const std::string& api_url, const std::string& token,
                                          const core::GameId& game_id,
                                          const core::http::ClientOptions& options) {
   std::string base = api_url;
@@ -108,17 +108,17 @@ core::Result<std::string> request_ticket(const std::string& api_url, const std::
   req.url = base + "/api/tickets";
   req.bearer(token);
   req.headers.set("content-type", "application/json");
-  auto body = core::json::write_compact(nlohmann::json{{"game_id", game_id.str()}});
+  auto body = base::json::write_compact(nlohmann::json{{"game_id", game_id.str()}});
   if (!body) return std::unexpected(std::move(body.error()));
   req.body = std::move(*body);
   auto response = client.send(std::move(req));
-  if (!response) return core::fail(std::string(kTicketUnreachable), response.error());
+  if (!response) return base::fail(std::string(kTicketUnreachable), response.error());
   if (!response->success())
-    return core::fail(std::string(kTicketRefused) + core::http::status_text(response->status) +
+    return base::fail(std::string(kTicketRefused) + core::http::status_text(response->status) +
                       ")");
-  if (!response->body) return core::fail(std::string(kTicketInvalid), response->body.error());
-  auto ticket = core::json::read<TicketResponse>(*response->body);
-  if (!ticket) return core::fail(std::string(kTicketInvalid), ticket.error());
+  if (!response->body) return base::fail(std::string(kTicketInvalid), response->body.error());
+  auto ticket = base::json::read<TicketResponse>(*response->body);
+  if (!ticket) return base::fail(std::string(kTicketInvalid), ticket.error());
   return std::move(ticket->ticket);
 }
 
@@ -194,7 +194,7 @@ void run_game(LaunchRequest request, Host host) {
   if (online && snap.user) cloud = CloudContext{snap.api_url, *snap.token, snap.user->id};
   if (cloud) download_cloud_saves(host, *cloud, request.game_id, request.install_dir);
 
-  auto fail_start = [&](const core::Error& error) {
+  auto fail_start = [&](const base::Error& error) {
     kLog.error("Failed to launch game: " + error.chain(), {{"game_id", request.game_id.str()}});
     host->with_state([](SessionFields& s) { s.game_action = GameAction::ReadyToPlay; });
     // What was opened for this session (a joined friend's relay) ends with it.
@@ -284,7 +284,7 @@ void submit_playtime(const Host& host, const core::GameId& game_id, std::uint64_
   });
 }
 
-core::Status report_playtime(const std::string& api_url, const std::string& token,
+base::Status report_playtime(const std::string& api_url, const std::string& token,
                              const core::GameId& game_id, std::uint64_t seconds,
                              const core::http::ClientOptions& options) {
   core::auth::ClientSettings settings;
@@ -297,12 +297,12 @@ core::Status report_playtime(const std::string& api_url, const std::string& toke
   c.body = nlohmann::json{{"game_id", game_id.str()},
                           {"seconds", std::min(seconds, kMaxPlaytimeReport)}};
   auto response = client.send(c, kPlaytimeUnreachable);
-  core::Status result;
+  base::Status result;
   if (!response)
     result = std::unexpected(std::move(response.error()));
   else if (!response->success())
     result =
-        core::fail(std::string(kPlaytimeRefused) + core::http::status_text(response->status) + ")");
+        base::fail(std::string(kPlaytimeRefused) + core::http::status_text(response->status) + ")");
   if (!result)
     kLog.warn("Playtime not reported: " + result.error().chain(), {{"game_id", game_id.str()}});
   return result;

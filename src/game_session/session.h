@@ -47,10 +47,10 @@ void launch_game(LaunchRequest request, Host host);
 void run_game(LaunchRequest request, Host host);
 
 // 64 lowercase hexadecimal characters from 32 bytes of the OS random source.
-core::Result<std::string> make_ipc_token();
+base::Result<std::string> make_ipc_token();
 
 // POST <api>/api/tickets {"game_id"}: the ticket of TicketResponse.
-core::Result<std::string> request_ticket(const std::string& api_url, const std::string& token,
+base::Result<std::string> request_ticket(const std::string& api_url, const std::string& token,
                                          const core::GameId& game_id,
                                          const core::http::ClientOptions& options = {});
 
@@ -88,7 +88,7 @@ std::string record_playtime(const Host& host, const core::GameId& game_id, std::
 void submit_playtime(const Host& host, const core::GameId& game_id, std::uint64_t seconds);
 // POST <api>/api/users/me/playtime {"game_id", "seconds" (at most a day)}; blocking. Logs a
 // warning on failure and returns the error.
-core::Status report_playtime(const std::string& api_url, const std::string& token,
+base::Status report_playtime(const std::string& api_url, const std::string& token,
                              const core::GameId& game_id, std::uint64_t seconds,
                              const core::http::ClientOptions& options = {});
 

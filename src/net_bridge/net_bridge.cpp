@@ -20,7 +20,7 @@ namespace {
 
 constexpr core::logging::Logger kLogger{kLogTarget};
 
-core::Error fail(std::string_view text) { return core::Error(std::string(text)); }
+base::Error fail(std::string_view text) { return base::Error(std::string(text)); }
 
 bool is_ipv4(std::string_view host) {
   int parts = 0;
@@ -227,7 +227,7 @@ void Bridge::handle_signal(const core::presence::WsServerNotification& notificat
   running->handle_signal(signal->from_user_id, signal->session_id, signal->payload);
 }
 
-core::Result<std::string> Bridge::join_friend(const std::string& friend_user_id,
+base::Result<std::string> Bridge::join_friend(const std::string& friend_user_id,
                                               const core::GameId& game_id) {
   std::optional<BridgeContext> ctx;
   bool shut_down = false;

@@ -107,7 +107,7 @@ class Bridge : public std::enable_shared_from_this<Bridge> {
 
   // Joins a friend's hosted world of `game_id`: the local address ("127.0.0.1:<port>") the
   // joining game is to connect to, or an error in Portuguese lower case. Blocking.
-  core::Result<std::string> join_friend(const std::string& friend_user_id,
+  base::Result<std::string> join_friend(const std::string& friend_user_id,
                                         const core::GameId& game_id);
 
   // An accepted "p2p" invitation (UI thread): on the blocking pool, joins the inviter's world

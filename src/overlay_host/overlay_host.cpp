@@ -98,7 +98,7 @@ struct Startup {
 };
 
 // Why a first message is no acceptable hello; empty when it is one (its scale then set).
-std::string hello_fault(const core::Result<std::optional<halvo_sdk::LinkMessage>>& first,
+std::string hello_fault(const base::Result<std::optional<halvo_sdk::LinkMessage>>& first,
                         const std::string& token, double& scale) {
   if (!first) return first.error().chain();
   if (!*first) return "the link closed before its hello";
@@ -792,7 +792,7 @@ class Host : public std::enable_shared_from_this<Host> {
     if (open_.contains(a.window)) tell_game(ov::WindowMinimized{a.window});
   }
   void act(const action::SendChat& a) {
-    const std::string text(core::text::trim(a.text));
+    const std::string text(base::text::trim(a.text));
     if (text.empty()) return;
     halvo_sdk::send_chat(client_, a.user_id, text);
     halvo_sdk::set_typing(client_, a.user_id, false);
@@ -807,7 +807,7 @@ class Host : public std::enable_shared_from_this<Host> {
     tell_game(ov::OpenLauncher{});
   }
   void act(const action::PostComment& a) {
-    const std::string text(core::text::trim(a.text));
+    const std::string text(base::text::trim(a.text));
     if (text.empty()) return;
     halvo_sdk::add_profile_comment(client_, a.user_id, text);
   }
@@ -851,13 +851,13 @@ class Host : public std::enable_shared_from_this<Host> {
 
 }  // namespace
 
-core::Result<std::optional<halvo_sdk::LinkMessage>> read_message(halvo_sdk::LinkReader& reader) {
+base::Result<std::optional<halvo_sdk::LinkMessage>> read_message(halvo_sdk::LinkReader& reader) {
   return reader.next();
 }
 
 int run() {
-  const auto ui_endpoint = core::env::text("HALVO_UI_ENDPOINT");
-  const auto ui_token = core::env::text("HALVO_UI_TOKEN");
+  const auto ui_endpoint = base::env::text("HALVO_UI_ENDPOINT");
+  const auto ui_token = base::env::text("HALVO_UI_TOKEN");
   if (!ui_endpoint || ui_endpoint->empty() || !ui_token || ui_token->empty()) {
     kLogger.error("Overlay UI host cannot start: HALVO_UI_ENDPOINT or HALVO_UI_TOKEN is missing");
     return 1;

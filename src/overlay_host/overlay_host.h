@@ -43,7 +43,7 @@ inline constexpr std::string_view kStatusLineLog = "Overlay status line: ";
 
 // One message of the overlay link: none at the link's clean end; an error for a message that
 // breaks the link's rules (a frame's header read by halvo_sdk::read_frame_header).
-core::Result<std::optional<halvo_sdk::LinkMessage>> read_message(halvo_sdk::LinkReader& reader);
+base::Result<std::optional<halvo_sdk::LinkMessage>> read_message(halvo_sdk::LinkReader& reader);
 
 // Runs the host to its end: 0 when the game's link closed after its hello, on SIGTERM or when
 // the launcher refused the SDK hello; 1 without a valid hello within kHelloTimeout, after a bad

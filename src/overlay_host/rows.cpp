@@ -34,7 +34,7 @@ core::friends::FriendEntry to_entry(const halvo_sdk::SdkFriend& f) {
 }  // namespace
 
 std::string person_initial(std::string_view display_name, std::string_view username) {
-  return core::text::initial(!display_name.empty() ? display_name : username, "U");
+  return base::text::initial(!display_name.empty() ? display_name : username, "U");
 }
 
 std::vector<ui::FriendItem> friend_list_rows(const std::vector<halvo_sdk::SdkFriend>& friends) {
@@ -78,7 +78,7 @@ std::vector<ui::ProfileCommentRow> to_comment_rows(
 }
 
 std::string format_comment_time(std::string_view created_at) {
-  return core::relative_time::format_relative_text(created_at);
+  return base::relative_time::format_relative_text(created_at);
 }
 
 std::vector<ui::ChatMessageItem> chat_rows(const std::vector<halvo_sdk::SdkChatMessage>& messages) {

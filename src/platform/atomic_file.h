@@ -30,12 +30,12 @@ struct ReplaceOptions {
 // Replaces `path` with `content` (mode `mode`, e.g. 0644): the bytes go to a temporary file
 // beside it, flushed to the device, renamed over the target; then the folder entry is flushed.
 // On failure the old file is untouched and no temporary file of ours is left behind.
-core::Status write_atomic(const std::filesystem::path& path, std::string_view content,
+base::Status write_atomic(const std::filesystem::path& path, std::string_view content,
                           unsigned mode, const ReplaceOptions& options = {});
 
 // The same for the file `name` in an open folder (no path resolved again, so no symbolic link on
 // the way can be swapped in).
-core::Status write_atomic_in(const UniqueFd& folder, std::string_view name,
+base::Status write_atomic_in(const UniqueFd& folder, std::string_view name,
                              std::string_view content, unsigned mode,
                              const ReplaceOptions& options = {});
 
@@ -43,16 +43,16 @@ core::Status write_atomic_in(const UniqueFd& folder, std::string_view name,
 class ExclusiveFile {
  public:
   // Fails when `path` already exists.
-  static core::Result<ExclusiveFile> create(const std::filesystem::path& path, unsigned mode);
+  static base::Result<ExclusiveFile> create(const std::filesystem::path& path, unsigned mode);
 
   const std::filesystem::path& path() const { return path_; }
-  core::Status write(std::span<const std::uint8_t> data);
+  base::Status write(std::span<const std::uint8_t> data);
   // Sets the permission bits (e.g. the mode of the file this one will replace).
-  core::Status set_mode(unsigned mode);
+  base::Status set_mode(unsigned mode);
   // Flushes the contents to the storage device.
-  core::Status sync();
+  base::Status sync();
   // Reads the whole file back from the start, in chunks, through the same descriptor.
-  core::Status read_back(const std::function<void(std::span<const std::uint8_t>)>& sink);
+  base::Status read_back(const std::function<void(std::span<const std::uint8_t>)>& sink);
   void close();
 
  private:
@@ -62,6 +62,6 @@ class ExclusiveFile {
 
 // The permission bits of an existing file (a symbolic link is followed: a replacement must carry
 // the mode of the file it replaces).
-core::Result<unsigned> file_mode(const std::filesystem::path& path);
+base::Result<unsigned> file_mode(const std::filesystem::path& path);
 
 }  // namespace halvolauncher::platform::atomic_file

@@ -15,12 +15,12 @@ std::optional<fs::path> entry_path() {
   return *config / "autostart" / kEntryFileName;
 }
 
-core::Status enable(const fs::path& executable) {
+base::Status enable(const fs::path& executable) {
   auto path = entry_path();
-  if (!path) return core::fail("the user's config folder is unknown");
+  if (!path) return base::fail("the user's config folder is unknown");
   std::error_code ec;
   fs::create_directories(path->parent_path(), ec);
-  if (ec) return core::fail("cannot create " + path->parent_path().string(), ec.message());
+  if (ec) return base::fail("cannot create " + path->parent_path().string(), ec.message());
   desktop_entry::Entry entry{.name = "HalvoLauncher",
                              .comment = "HalvoLauncher - Halvo Studios",
                              .program = executable,
@@ -30,12 +30,12 @@ core::Status enable(const fs::path& executable) {
   return desktop_entry::write(*path, entry, 0644);
 }
 
-core::Status disable() {
+base::Status disable() {
   auto path = entry_path();
-  if (!path) return core::fail("the user's config folder is unknown");
+  if (!path) return base::fail("the user's config folder is unknown");
   std::error_code ec;
   fs::remove(*path, ec);
-  if (ec) return core::fail("cannot remove " + path->string(), ec.message());
+  if (ec) return base::fail("cannot remove " + path->string(), ec.message());
   return {};
 }
 

@@ -17,8 +17,8 @@ inline constexpr const char* kSilentArgument = "--silent";
 std::optional<std::filesystem::path> entry_path();
 
 // Writes the entry for `executable` (creating the autostart folder), replacing an older one.
-core::Status enable(const std::filesystem::path& executable);
+base::Status enable(const std::filesystem::path& executable);
 // Removes the entry; a missing entry is no error.
-core::Status disable();
+base::Status disable();
 
 }  // namespace halvolauncher::platform::autostart

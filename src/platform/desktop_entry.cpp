@@ -8,11 +8,11 @@ namespace halvolauncher::platform::desktop_entry {
 
 namespace {
 
-core::Status check_text(std::string_view s) {
+base::Status check_text(std::string_view s) {
   for (unsigned char c : s) {
-    if (c < 0x20 || c == 0x7f) return core::fail("control character in \"" + std::string(s) + "\"");
+    if (c < 0x20 || c == 0x7f) return base::fail("control character in \"" + std::string(s) + "\"");
   }
-  if (!core::text::is_valid_utf8(s)) return core::fail("text is not valid UTF-8");
+  if (!base::text::is_valid_utf8(s)) return base::fail("text is not valid UTF-8");
   return {};
 }
 
@@ -31,7 +31,7 @@ std::string escape_string(std::string_view s) {
 
 }  // namespace
 
-core::Result<std::string> quote_argument(std::string_view arg) {
+base::Result<std::string> quote_argument(std::string_view arg) {
   if (auto ok = check_text(arg); !ok) return std::unexpected(ok.error());
   std::string out = "\"";
   for (char c : arg) {
@@ -43,10 +43,10 @@ core::Result<std::string> quote_argument(std::string_view arg) {
   return out;
 }
 
-core::Result<std::string> exec_value(const std::filesystem::path& program,
+base::Result<std::string> exec_value(const std::filesystem::path& program,
                                      std::span<const std::string> args) {
   if (!program.is_absolute())
-    return core::fail("program path is not absolute: " + program.string());
+    return base::fail("program path is not absolute: " + program.string());
   auto line = quote_argument(program.string());
   if (!line) return std::unexpected(line.error());
   std::string out = *line;
@@ -59,7 +59,7 @@ core::Result<std::string> exec_value(const std::filesystem::path& program,
   return escape_string(out);
 }
 
-core::Result<std::string> render(const Entry& e) {
+base::Result<std::string> render(const Entry& e) {
   for (const auto& s : {e.name, e.comment, e.categories})
     if (auto ok = check_text(s); !ok) return std::unexpected(ok.error());
   auto exec = exec_value(e.program, e.args);
@@ -74,9 +74,9 @@ core::Result<std::string> render(const Entry& e) {
   return out;
 }
 
-core::Status write(const std::filesystem::path& file, const Entry& entry, unsigned mode) {
+base::Status write(const std::filesystem::path& file, const Entry& entry, unsigned mode) {
   auto text = render(entry);
-  if (!text) return core::fail("cannot write " + file.string(), text.error());
+  if (!text) return base::fail("cannot write " + file.string(), text.error());
   return atomic_file::write_atomic(file, *text, mode);
 }
 

@@ -17,11 +17,11 @@
 namespace halvolauncher::platform::desktop_entry {
 
 // One argument in Exec quoting (before the string-value escape): "\"a b\"".
-core::Result<std::string> quote_argument(std::string_view arg);
+base::Result<std::string> quote_argument(std::string_view arg);
 
 // The Exec value as it is written in the file: the program and each argument quoted, separated
 // by spaces, string-value escaped.
-core::Result<std::string> exec_value(const std::filesystem::path& program,
+base::Result<std::string> exec_value(const std::filesystem::path& program,
                                      std::span<const std::string> args);
 
 struct Entry {
@@ -34,9 +34,9 @@ struct Entry {
 };
 
 // The whole file text of an Application entry.
-core::Result<std::string> render(const Entry& entry);
+base::Result<std::string> render(const Entry& entry);
 
 // Renders and writes the entry atomically with `mode`; the folder must exist.
-core::Status write(const std::filesystem::path& file, const Entry& entry, unsigned mode);
+base::Status write(const std::filesystem::path& file, const Entry& entry, unsigned mode);
 
 }  // namespace halvolauncher::platform::desktop_entry

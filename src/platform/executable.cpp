@@ -16,10 +16,10 @@ namespace halvolauncher::platform::executable {
 
 namespace fs = std::filesystem;
 
-core::Result<fs::path> running() {
+base::Result<fs::path> running() {
   std::error_code ec;
   fs::path p = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return core::fail("cannot read /proc/self/exe", ec.message());
+  if (ec) return base::fail("cannot read /proc/self/exe", ec.message());
   return p;
 }
 
@@ -41,12 +41,12 @@ std::optional<fs::path> honoured_appimage() {
   return fs::path(image);
 }
 
-core::Result<fs::path> launcher() {
+base::Result<fs::path> launcher() {
   if (auto image = honoured_appimage()) return *image;
   return running();
 }
 
-core::Result<int> start_detached(const fs::path& program, std::span<const std::string> args) {
+base::Result<int> start_detached(const fs::path& program, std::span<const std::string> args) {
   ignore_sigpipe();
   std::vector<std::string> storage;
   storage.push_back(program.string());
@@ -56,7 +56,7 @@ core::Result<int> start_detached(const fs::path& program, std::span<const std::s
   argv.push_back(nullptr);
   pid_t pid = 0;
   int rc = ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
-  if (rc != 0) return core::fail("cannot start " + program.string(), errno_text(rc));
+  if (rc != 0) return base::fail("cannot start " + program.string(), errno_text(rc));
   return static_cast<int>(pid);
 }
 

@@ -28,8 +28,8 @@ namespace halvolauncher::platform::ice {
 
 namespace {
 
-core::Error os_error(std::string what) {
-  return core::Error(std::move(what), std::string(std::strerror(errno)));
+base::Error os_error(std::string what) {
+  return base::Error(std::move(what), std::string(std::strerror(errno)));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -245,7 +245,7 @@ class LoopbackSocket final : public UdpSocket {
   std::string last_to_text_;
 };
 
-core::Result<std::unique_ptr<UdpSocket>> open_socket(int family, const SockAddr* peer,
+base::Result<std::unique_ptr<UdpSocket>> open_socket(int family, const SockAddr* peer,
                                                      UdpSocket::OnDatagram on_datagram) {
   const int fd = ::socket(family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return std::unexpected(os_error("cannot open a UDP socket"));
@@ -276,7 +276,7 @@ core::Result<std::unique_ptr<UdpSocket>> open_socket(int family, const SockAddr*
     return std::make_unique<LoopbackSocket>(fd, std::move(on_datagram));
   } catch (const std::system_error& e) {
     ::close(fd);
-    return std::unexpected(core::Error("cannot start a UDP socket's reader thread", e.what()));
+    return std::unexpected(base::Error("cannot start a UDP socket's reader thread", e.what()));
   }
 }
 
@@ -315,20 +315,20 @@ inline constexpr const char* kNiceLibrary = "libnice.so.10";
 
 // The functions, or why they could not be had; opened once, never closed (agents may outlive
 // any owner).
-const core::Result<const NiceLibrary*>& load_nice() {
-  static const core::Result<const NiceLibrary*> loaded = []() -> core::Result<const NiceLibrary*> {
+const base::Result<const NiceLibrary*>& load_nice() {
+  static const base::Result<const NiceLibrary*> loaded = []() -> base::Result<const NiceLibrary*> {
     void* handle = ::dlopen(kNiceLibrary, RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
       const char* why = ::dlerror();
       return std::unexpected(
-          core::Error("the ICE library cannot be loaded", why != nullptr ? why : kNiceLibrary));
+          base::Error("the ICE library cannot be loaded", why != nullptr ? why : kNiceLibrary));
     }
     auto* lib = new NiceLibrary;
 #define HALVO_NICE_RESOLVE(name)                                                    \
   lib->name = reinterpret_cast<decltype(&::name)>(::dlsym(handle, #name));          \
   if (lib->name == nullptr) {                                                       \
     delete lib;                                                                     \
-    return std::unexpected(core::Error("the ICE library lacks a function", #name)); \
+    return std::unexpected(base::Error("the ICE library lacks a function", #name)); \
   }
     HALVO_NICE_FUNCTIONS(HALVO_NICE_RESOLVE)
 #undef HALVO_NICE_RESOLVE
@@ -403,29 +403,29 @@ class NiceIceAgent final : public Agent {
     return out;
   }
 
-  core::Result<void> set_remote_credentials(const Credentials& remote) override {
+  base::Result<void> set_remote_credentials(const Credentials& remote) override {
     if (remote.ufrag.empty() || remote.pwd.empty() ||
         !nice().nice_agent_set_remote_credentials(agent_, stream_, remote.ufrag.c_str(),
                                                   remote.pwd.c_str()))
-      return std::unexpected(core::Error("the peer's ICE credentials are refused"));
+      return std::unexpected(base::Error("the peer's ICE credentials are refused"));
     return {};
   }
 
-  core::Result<void> add_remote_candidate(std::string_view line) override {
+  base::Result<void> add_remote_candidate(std::string_view line) override {
     const std::string text(line);
     NiceCandidate* candidate =
         nice().nice_agent_parse_remote_candidate_sdp(agent_, stream_, text.c_str());
     if (candidate == nullptr)
-      return std::unexpected(core::Error("the candidate line does not read"));
+      return std::unexpected(base::Error("the candidate line does not read"));
     if (candidate->component_id != 1) {
       nice().nice_candidate_free(candidate);
-      return std::unexpected(core::Error("the candidate names another component"));
+      return std::unexpected(base::Error("the candidate names another component"));
     }
     GSList* list = g_slist_append(nullptr, candidate);
     const int added = nice().nice_agent_set_remote_candidates(agent_, stream_, 1, list);
     g_slist_free(list);
     nice().nice_candidate_free(candidate);
-    if (added < 0) return std::unexpected(core::Error("the candidate is refused"));
+    if (added < 0) return std::unexpected(base::Error("the candidate is refused"));
     return {};
   }
 
@@ -442,9 +442,9 @@ class NiceIceAgent final : public Agent {
            static_cast<gint>(datagram.size());
   }
 
-  core::Result<void> gather() {
+  base::Result<void> gather() {
     if (!nice().nice_agent_gather_candidates(agent_, stream_))
-      return std::unexpected(core::Error("ICE candidate gathering failed to start"));
+      return std::unexpected(base::Error("ICE candidate gathering failed to start"));
     return {};
   }
 
@@ -566,12 +566,12 @@ void set_log_sink(std::function<void(bool, std::string_view, std::string_view)> 
                       on_glib_log, nullptr);
 }
 
-core::Result<std::unique_ptr<Agent>> Agent::create(
+base::Result<std::unique_ptr<Agent>> Agent::create(
     bool controlling, const std::vector<Server>& servers, bool relay_only, Callbacks callbacks,
     const std::vector<std::string>& local_addresses) {
   if (const auto& lib = load_nice(); !lib) return std::unexpected(lib.error());
   NiceAgent* agent = nice().nice_agent_new(loop().context, NICE_COMPATIBILITY_RFC5245);
-  if (agent == nullptr) return std::unexpected(core::Error("cannot create an ICE agent"));
+  if (agent == nullptr) return std::unexpected(base::Error("cannot create an ICE agent"));
   g_object_set(agent, "controlling-mode", controlling ? TRUE : FALSE, "upnp", FALSE, "force-relay",
                relay_only ? TRUE : FALSE, nullptr);
   for (const auto& server : servers) {
@@ -586,13 +586,13 @@ core::Result<std::unique_ptr<Agent>> Agent::create(
     if (!nice().nice_address_set_from_string(&local, text.c_str()) ||
         !nice().nice_agent_add_local_address(agent, &local)) {
       g_object_unref(agent);
-      return std::unexpected(core::Error("the local ICE address is refused", text));
+      return std::unexpected(base::Error("the local ICE address is refused", text));
     }
   }
   const guint stream = nice().nice_agent_add_stream(agent, 1);
   if (stream == 0) {
     g_object_unref(agent);
-    return std::unexpected(core::Error("cannot add an ICE stream"));
+    return std::unexpected(base::Error("cannot add an ICE stream"));
   }
   for (const auto& server : servers) {
     if (server.turn)
@@ -606,14 +606,14 @@ core::Result<std::unique_ptr<Agent>> Agent::create(
   return out;
 }
 
-core::Result<std::unique_ptr<UdpSocket>> UdpSocket::bind_loopback(OnDatagram on_datagram) {
+base::Result<std::unique_ptr<UdpSocket>> UdpSocket::bind_loopback(OnDatagram on_datagram) {
   return open_socket(AF_INET, nullptr, std::move(on_datagram));
 }
 
-core::Result<std::unique_ptr<UdpSocket>> UdpSocket::connect(std::string_view address,
+base::Result<std::unique_ptr<UdpSocket>> UdpSocket::connect(std::string_view address,
                                                             OnDatagram on_datagram) {
   auto peer = parse_address(address);
-  if (!peer) return std::unexpected(core::Error("not a host:port address"));
+  if (!peer) return std::unexpected(base::Error("not a host:port address"));
   return open_socket(peer->storage.ss_family, &*peer, std::move(on_datagram));
 }
 

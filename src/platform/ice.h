@@ -59,14 +59,14 @@ class Agent {
   // One stream of one component, gathering at once. `relay_only` keeps only relayed local
   // candidates (TURN). `local_addresses` (numeric) are the only ones the agent binds; empty =
   // every interface libnice finds, which leaves out loopback when another interface exists.
-  static core::Result<std::unique_ptr<Agent>> create(
+  static base::Result<std::unique_ptr<Agent>> create(
       bool controlling, const std::vector<Server>& servers, bool relay_only, Callbacks callbacks,
       const std::vector<std::string>& local_addresses = {});
   virtual ~Agent() = default;
   virtual Credentials local_credentials() const = 0;
-  virtual core::Result<void> set_remote_credentials(const Credentials& remote) = 0;
+  virtual base::Result<void> set_remote_credentials(const Credentials& remote) = 0;
   // One candidate line as on_candidate gives them.
-  virtual core::Result<void> add_remote_candidate(std::string_view line) = 0;
+  virtual base::Result<void> add_remote_candidate(std::string_view line) = 0;
   // Whether the datagram went out on the selected pair.
   virtual bool send(std::span<const std::uint8_t> datagram) = 0;
 };
@@ -78,10 +78,10 @@ class UdpSocket {
  public:
   using OnDatagram = std::function<void(std::span<const std::uint8_t>, const std::string& from)>;
   // Bound to 127.0.0.1 with a free port.
-  static core::Result<std::unique_ptr<UdpSocket>> bind_loopback(OnDatagram on_datagram);
+  static base::Result<std::unique_ptr<UdpSocket>> bind_loopback(OnDatagram on_datagram);
   // Bound to a free port and connected to `address` (host:port; numeric IPv4, bracketed IPv6
   // or "localhost"), which only then sends to it and is heard from.
-  static core::Result<std::unique_ptr<UdpSocket>> connect(std::string_view address,
+  static base::Result<std::unique_ptr<UdpSocket>> connect(std::string_view address,
                                                           OnDatagram on_datagram);
   virtual ~UdpSocket() = default;
   virtual std::uint16_t local_port() const = 0;

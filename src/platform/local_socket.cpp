@@ -24,16 +24,16 @@ namespace {
 
 // Accepts `dir` only as a real folder of ours that nobody else can enter; a folder of ours
 // with a wider mode is narrowed when `fix_mode`.
-core::Status check_private_dir(const fs::path& dir, bool fix_mode) {
+base::Status check_private_dir(const fs::path& dir, bool fix_mode) {
   struct stat st {};
   if (::lstat(dir.c_str(), &st) != 0)
-    return core::fail("cannot inspect " + dir.string(), errno_text(errno));
-  if (!S_ISDIR(st.st_mode)) return core::fail(dir.string() + " is not a folder");
-  if (st.st_uid != ::getuid()) return core::fail(dir.string() + " belongs to another user");
+    return base::fail("cannot inspect " + dir.string(), errno_text(errno));
+  if (!S_ISDIR(st.st_mode)) return base::fail(dir.string() + " is not a folder");
+  if (st.st_uid != ::getuid()) return base::fail(dir.string() + " belongs to another user");
   if ((st.st_mode & 077) != 0) {
-    if (!fix_mode) return core::fail(dir.string() + " is open to other users");
+    if (!fix_mode) return base::fail(dir.string() + " is open to other users");
     if (::chmod(dir.c_str(), 0700) != 0)
-      return core::fail("cannot make " + dir.string() + " private", errno_text(errno));
+      return base::fail("cannot make " + dir.string() + " private", errno_text(errno));
   }
   return {};
 }
@@ -45,25 +45,25 @@ sockaddr_un make_address(const fs::path& path) {
   return addr;
 }
 
-core::Result<std::uint32_t> socket_peer_uid(int fd) {
+base::Result<std::uint32_t> socket_peer_uid(int fd) {
   ucred cred{};
   socklen_t len = sizeof cred;
   if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
-    return core::fail("cannot read the peer's credentials", errno_text(errno));
+    return base::fail("cannot read the peer's credentials", errno_text(errno));
   return static_cast<std::uint32_t>(cred.uid);
 }
 
 // The socket file at `path`, if any, must be a socket of ours.
-core::Status check_socket_file(const fs::path& path, bool& exists) {
+base::Status check_socket_file(const fs::path& path, bool& exists) {
   struct stat st {};
   exists = false;
   if (::lstat(path.c_str(), &st) != 0) {
     if (errno == ENOENT) return {};
-    return core::fail("cannot inspect " + path.string(), errno_text(errno));
+    return base::fail("cannot inspect " + path.string(), errno_text(errno));
   }
   exists = true;
-  if (st.st_uid != ::getuid()) return core::fail(path.string() + " belongs to another user");
-  if (!S_ISSOCK(st.st_mode)) return core::fail(path.string() + " is not a socket");
+  if (st.st_uid != ::getuid()) return base::fail(path.string() + " belongs to another user");
+  if (!S_ISSOCK(st.st_mode)) return base::fail(path.string() + " is not a socket");
   return {};
 }
 
@@ -71,35 +71,35 @@ core::Status check_socket_file(const fs::path& path, bool& exists) {
 
 std::string user_part() { return std::to_string(current_uid()); }
 
-core::Result<fs::path> endpoint_dir() {
+base::Result<fs::path> endpoint_dir() {
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
     if (check_private_dir(runtime, false)) return fs::path(runtime);
   }
   fs::path dir = dirs::temp() / ("halvolauncher-" + user_part());
   if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
-    return core::fail("cannot create " + dir.string(), errno_text(errno));
+    return base::fail("cannot create " + dir.string(), errno_text(errno));
   if (auto ok = check_private_dir(dir, true); !ok) return std::unexpected(ok.error());
   return dir;
 }
 
-core::Result<fs::path> endpoint_path(std::string_view name) {
-  if (name.empty() || name == "." || name == "..") return core::fail("invalid endpoint name");
+base::Result<fs::path> endpoint_path(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return base::fail("invalid endpoint name");
   for (unsigned char c : name) {
     if (c == '/' || c < 0x20 || c == 0x7f)
-      return core::fail("invalid endpoint name \"" + std::string(name) + "\"");
+      return base::fail("invalid endpoint name \"" + std::string(name) + "\"");
   }
   auto dir = endpoint_dir();
   if (!dir) return std::unexpected(dir.error());
   fs::path path = *dir / std::string(name);
   // Room for the ".lock" companion is not needed in the address, only the socket itself.
   if (path.native().size() >= sizeof(sockaddr_un{}.sun_path))
-    return core::fail("endpoint path too long: " + path.string());
+    return base::fail("endpoint path too long: " + path.string());
   return path;
 }
 
 // ---- Listener ------------------------------------------------------------------------------
 
-core::Result<Listener> Listener::create(std::string_view name) {
+base::Result<Listener> Listener::create(std::string_view name) {
   ignore_sigpipe();
   auto path = endpoint_path(name);
   if (!path) return std::unexpected(path.error());
@@ -110,40 +110,40 @@ core::Result<Listener> Listener::create(std::string_view name) {
   l.shut_down_ = std::make_shared<std::atomic<bool>>(false);
   l.lock_fd_.reset(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (!l.lock_fd_.valid())
-    return core::fail("cannot open " + lock_path.string(), errno_text(errno));
+    return base::fail("cannot open " + lock_path.string(), errno_text(errno));
   struct stat st {};
   if (::fstat(l.lock_fd_.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid())
-    return core::fail(lock_path.string() + " is not a lock file of ours");
+    return base::fail(lock_path.string() + " is not a lock file of ours");
   if (::flock(l.lock_fd_.get(), LOCK_EX | LOCK_NB) != 0) {
     if (errno == EWOULDBLOCK)
-      return core::fail("endpoint " + std::string(name) + " is owned by another process");
-    return core::fail("cannot lock " + lock_path.string(), errno_text(errno));
+      return base::fail("endpoint " + std::string(name) + " is owned by another process");
+    return base::fail("cannot lock " + lock_path.string(), errno_text(errno));
   }
 
   // We hold the lock: whatever socket file is there was left by an owner that is gone.
   bool exists = false;
   if (auto ok = check_socket_file(*path, exists); !ok) return std::unexpected(ok.error());
   if (exists && ::unlink(path->c_str()) != 0 && errno != ENOENT)
-    return core::fail("cannot remove the stale socket " + path->string(), errno_text(errno));
+    return base::fail("cannot remove the stale socket " + path->string(), errno_text(errno));
 
   l.fd_.reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!l.fd_.valid()) return core::fail("cannot create a socket", errno_text(errno));
+  if (!l.fd_.valid()) return base::fail("cannot create a socket", errno_text(errno));
   sockaddr_un addr = make_address(*path);
   mode_t old_mask = ::umask(0177);
   int rc = ::bind(l.fd_.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr);
   int bind_err = errno;
   ::umask(old_mask);
-  if (rc != 0) return core::fail("cannot bind " + path->string(), errno_text(bind_err));
+  if (rc != 0) return base::fail("cannot bind " + path->string(), errno_text(bind_err));
   if (::chmod(path->c_str(), 0600) != 0 || ::lstat(path->c_str(), &st) != 0) {
     int err = errno;
     ::unlink(path->c_str());
-    return core::fail("cannot secure " + path->string(), errno_text(err));
+    return base::fail("cannot secure " + path->string(), errno_text(err));
   }
   l.inode_ = st.st_ino;
   if (::listen(l.fd_.get(), 16) != 0) {
     int err = errno;
     ::unlink(path->c_str());
-    return core::fail("cannot listen on " + path->string(), errno_text(err));
+    return base::fail("cannot listen on " + path->string(), errno_text(err));
   }
   return l;
 }
@@ -181,45 +181,45 @@ void Listener::shutdown() {
 
 bool Listener::is_shut_down() const { return !shut_down_ || shut_down_->load(); }
 
-core::Result<Stream> Listener::accept() {
-  if (!fd_.valid() || is_shut_down()) return core::fail("listener closed");
+base::Result<Stream> Listener::accept() {
+  if (!fd_.valid() || is_shut_down()) return base::fail("listener closed");
   UniqueFd fd;
   do {
     fd.reset(::accept4(fd_.get(), nullptr, nullptr, SOCK_CLOEXEC));
   } while (!fd.valid() && errno == EINTR && !is_shut_down());
-  if (is_shut_down()) return core::fail("listener closed");
-  if (!fd.valid()) return core::fail("accept failed", errno_text(errno));
+  if (is_shut_down()) return base::fail("listener closed");
+  if (!fd.valid()) return base::fail("accept failed", errno_text(errno));
   Stream stream(fd.release());
   auto uid = socket_peer_uid(stream.native_handle());
   if (!uid) return std::unexpected(uid.error());
   if (*uid != current_uid())
-    return core::fail("refused a client of another user (uid " + std::to_string(*uid) + ")");
+    return base::fail("refused a client of another user (uid " + std::to_string(*uid) + ")");
   return stream;
 }
 
 // ---- client --------------------------------------------------------------------------------
 
-core::Result<Stream> connect(std::string_view name) {
+base::Result<Stream> connect(std::string_view name) {
   ignore_sigpipe();
   auto path = endpoint_path(name);
   if (!path) return std::unexpected(path.error());
   bool exists = false;
   if (auto ok = check_socket_file(*path, exists); !ok) return std::unexpected(ok.error());
-  if (!exists) return core::fail("nothing listens on " + path->string());
+  if (!exists) return base::fail("nothing listens on " + path->string());
   Stream stream(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!stream.is_open()) return core::fail("cannot create a socket", errno_text(errno));
+  if (!stream.is_open()) return base::fail("cannot create a socket", errno_text(errno));
   sockaddr_un addr = make_address(*path);
   if (::connect(stream.native_handle(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
-    return core::fail("cannot connect to " + path->string(), errno_text(errno));
+    return base::fail("cannot connect to " + path->string(), errno_text(errno));
   auto uid = socket_peer_uid(stream.native_handle());
   if (!uid) return std::unexpected(uid.error());
   if (*uid != current_uid())
-    return core::fail(path->string() + " is served by another user (uid " + std::to_string(*uid) +
+    return base::fail(path->string() + " is served by another user (uid " + std::to_string(*uid) +
                       ")");
   return stream;
 }
 
-core::Result<std::uint32_t> peer_uid(const Stream& stream) {
+base::Result<std::uint32_t> peer_uid(const Stream& stream) {
   return socket_peer_uid(stream.native_handle());
 }
 

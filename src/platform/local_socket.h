@@ -29,17 +29,17 @@ std::string user_part();
 
 // The private folder of this user's endpoints, created when missing. Error when the folder is
 // not ours, is a symbolic link, or cannot be made private.
-core::Result<std::filesystem::path> endpoint_dir();
+base::Result<std::filesystem::path> endpoint_dir();
 
 // The socket path of an endpoint name. Names are single path components without control
 // characters ("." and ".." refused) short enough for a socket address.
-core::Result<std::filesystem::path> endpoint_path(std::string_view name);
+base::Result<std::filesystem::path> endpoint_path(std::string_view name);
 
 class Listener {
  public:
   // Becomes the owner of `name`. Fails while another live process owns it, and when the socket
   // path is held by another user or by something that is not a socket.
-  static core::Result<Listener> create(std::string_view name);
+  static base::Result<Listener> create(std::string_view name);
 
   Listener() = default;
   ~Listener();
@@ -55,7 +55,7 @@ class Listener {
 
   // Waits for the next client. A client of another user is dropped and reported as an error;
   // after shutdown() every call fails at once (is_shut_down() then tells why).
-  core::Result<Stream> accept();
+  base::Result<Stream> accept();
 
   // Wakes a thread blocked in accept() and makes later accepts fail. Thread-safe.
   void shutdown();
@@ -73,9 +73,9 @@ class Listener {
 
 // Connects to the owner of `name`. Fails when nothing listens (a stale socket: connection
 // refused), when the socket path or the listening process belongs to another user.
-core::Result<Stream> connect(std::string_view name);
+base::Result<Stream> connect(std::string_view name);
 
 // The user id of the process at the other end of a Unix socket.
-core::Result<std::uint32_t> peer_uid(const Stream& stream);
+base::Result<std::uint32_t> peer_uid(const Stream& stream);
 
 }  // namespace halvolauncher::platform::local_socket

@@ -86,18 +86,18 @@ std::optional<std::uint32_t> find_socket_owner(std::string_view table, bool ipv6
   return std::nullopt;
 }
 
-core::Result<std::uint32_t> peer_owner_uid(const Connection& c) {
+base::Result<std::uint32_t> peer_owner_uid(const Connection& c) {
   if (auto uid = find_socket_owner(read_all("/proc/net/tcp"), false, c.peer, c.local)) return *uid;
   if (auto uid = find_socket_owner(read_all("/proc/net/tcp6"), true, c.peer, c.local)) return *uid;
-  return core::fail("no owner found for the connection from " + to_string(c.peer));
+  return base::fail("no owner found for the connection from " + to_string(c.peer));
 }
 
-core::Result<Listener> Listener::bind(std::uint16_t port) {
+base::Result<Listener> Listener::bind(std::uint16_t port) {
   ignore_sigpipe();
   Listener l;
   l.shut_down_ = std::make_shared<std::atomic<bool>>(false);
   l.fd_.reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!l.fd_.valid()) return core::fail("cannot create a socket", errno_text(errno));
+  if (!l.fd_.valid()) return base::fail("cannot create a socket", errno_text(errno));
   int one = 1;
   ::setsockopt(l.fd_.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   sockaddr_in addr{};
@@ -105,11 +105,11 @@ core::Result<Listener> Listener::bind(std::uint16_t port) {
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   addr.sin_port = htons(port);
   if (::bind(l.fd_.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
-    return core::fail(errno_text(errno));
-  if (::listen(l.fd_.get(), 16) != 0) return core::fail(errno_text(errno));
+    return base::fail(errno_text(errno));
+  if (::listen(l.fd_.get(), 16) != 0) return base::fail(errno_text(errno));
   socklen_t len = sizeof addr;
   if (::getsockname(l.fd_.get(), reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-    return core::fail(errno_text(errno));
+    return base::fail(errno_text(errno));
   l.port_ = ntohs(addr.sin_port);
   return l;
 }
@@ -121,8 +121,8 @@ void Listener::shutdown() {
 
 bool Listener::is_shut_down() const { return !shut_down_ || shut_down_->load(); }
 
-core::Result<Connection> Listener::accept() {
-  if (!fd_.valid() || is_shut_down()) return core::fail("listener closed");
+base::Result<Connection> Listener::accept() {
+  if (!fd_.valid() || is_shut_down()) return base::fail("listener closed");
   sockaddr_in peer{};
   socklen_t len = sizeof peer;
   UniqueFd fd;
@@ -130,13 +130,13 @@ core::Result<Connection> Listener::accept() {
     len = sizeof peer;
     fd.reset(::accept4(fd_.get(), reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC));
   } while (!fd.valid() && errno == EINTR && !is_shut_down());
-  if (is_shut_down()) return core::fail("listener closed");
-  if (!fd.valid()) return core::fail("accept failed", errno_text(errno));
+  if (is_shut_down()) return base::fail("listener closed");
+  if (!fd.valid()) return base::fail("accept failed", errno_text(errno));
   Connection c{Stream(fd.release()), {}, from_sockaddr(peer)};
   sockaddr_in local{};
   len = sizeof local;
   if (::getsockname(c.stream.native_handle(), reinterpret_cast<sockaddr*>(&local), &len) != 0)
-    return core::fail("getsockname failed", errno_text(errno));
+    return base::fail("getsockname failed", errno_text(errno));
   c.local = from_sockaddr(local);
   return c;
 }

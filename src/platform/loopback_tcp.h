@@ -33,10 +33,10 @@ struct Connection {
 class Listener {
  public:
   // Binds 127.0.0.1:`port` (0 picks a free port) and listens.
-  static core::Result<Listener> bind(std::uint16_t port);
+  static base::Result<Listener> bind(std::uint16_t port);
 
   std::uint16_t port() const { return port_; }
-  core::Result<Connection> accept();
+  base::Result<Connection> accept();
   // Wakes a thread blocked in accept(); later accepts fail. Thread-safe.
   void shutdown();
   bool is_shut_down() const;
@@ -49,7 +49,7 @@ class Listener {
 
 // The uid owning the socket whose local end is `peer` and whose remote end is `local`, i.e.
 // the process that connected to us. Error when no such socket is listed.
-core::Result<std::uint32_t> peer_owner_uid(const Connection& connection);
+base::Result<std::uint32_t> peer_owner_uid(const Connection& connection);
 
 // The lookup on the text of a /proc/net/tcp (ipv6 false) or /proc/net/tcp6 (ipv6 true) table;
 // IPv6 rows match IPv4-mapped addresses.

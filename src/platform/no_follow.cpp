@@ -29,26 +29,26 @@ std::vector<std::string> components(const path& rel) {
 }
 
 // Opens the folder of root/parts[0..n) without following links, creating missing ones when asked.
-core::Result<UniqueFd> open_folder(const path& root, const std::vector<std::string>& parts,
+base::Result<UniqueFd> open_folder(const path& root, const std::vector<std::string>& parts,
                                    std::size_t n, bool create) {
   UniqueFd dir(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!dir.valid()) return core::fail(os_error("cannot open " + root.string(), errno));
+  if (!dir.valid()) return base::fail(os_error("cannot open " + root.string(), errno));
   for (std::size_t i = 0; i < n; ++i) {
     const std::string& name = parts[i];
-    if (name == "..") return core::fail("path leaves its folder: " + root.string());
+    if (name == "..") return base::fail("path leaves its folder: " + root.string());
     UniqueFd next(
         ::openat(dir.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!next.valid() && errno == ENOENT && create) {
       if (::mkdirat(dir.get(), name.c_str(), 0755) != 0 && errno != EEXIST)
-        return core::fail(os_error("cannot create folder " + name, errno));
+        return base::fail(os_error("cannot create folder " + name, errno));
       next = UniqueFd(
           ::openat(dir.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     }
     if (!next.valid()) {
       int err = errno;
       if (err == ELOOP || err == ENOTDIR)
-        return core::fail("symbolic link or non-folder refused in path: " + name);
-      return core::fail(os_error("cannot open folder " + name, err));
+        return base::fail("symbolic link or non-folder refused in path: " + name);
+      return base::fail(os_error("cannot open folder " + name, err));
     }
     dir = std::move(next);
   }
@@ -68,46 +68,46 @@ bool has_symlink_component(const path& root, const path& rel) {
   return false;
 }
 
-core::Status write_file(const path& root, const path& rel, std::string_view temp_name,
+base::Status write_file(const path& root, const path& rel, std::string_view temp_name,
                         std::string_view bytes) {
   auto parts = components(rel);
-  if (parts.empty()) return core::fail("empty file path below " + root.string());
+  if (parts.empty()) return base::fail("empty file path below " + root.string());
   auto dir = open_folder(root, parts, parts.size() - 1, true);
   if (!dir) return std::unexpected(std::move(dir.error()));
   const std::string& name = parts.back();
   const std::string temp(temp_name);
   struct stat st {};
   if (::fstatat(dir->get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
-    return core::fail("a folder is in the place of " + name);
+    return base::fail("a folder is in the place of " + name);
   // A file left at the temporary name (even a link) is removed, never written through.
   (void)::unlinkat(dir->get(), temp.c_str(), 0);
   return atomic_file::write_atomic_in(*dir, name, bytes, 0644,
                                       {.temp_name = temp, .before_rename = {}});
 }
 
-core::Status remove_file(const path& root, const path& rel) {
+base::Status remove_file(const path& root, const path& rel) {
   auto parts = components(rel);
-  if (parts.empty()) return core::fail("empty file path below " + root.string());
+  if (parts.empty()) return base::fail("empty file path below " + root.string());
   auto dir = open_folder(root, parts, parts.size() - 1, false);
   if (!dir) return std::unexpected(std::move(dir.error()));
   if (::unlinkat(dir->get(), parts.back().c_str(), 0) != 0)
-    return core::fail(os_error("cannot delete " + parts.back(), errno));
+    return base::fail(os_error("cannot delete " + parts.back(), errno));
   return {};
 }
 
-core::Result<std::string> read_file(const path& file) {
+base::Result<std::string> read_file(const path& file) {
   UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (!fd.valid()) return core::fail(std::strerror(errno));
+  if (!fd.valid()) return base::fail(std::strerror(errno));
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return core::fail(std::strerror(errno));
-  if (!S_ISREG(st.st_mode)) return core::fail("not a regular file");
+  if (::fstat(fd.get(), &st) != 0) return base::fail(std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) return base::fail("not a regular file");
   std::string out;
   char buf[65536];
   for (;;) {
     ssize_t n = ::read(fd.get(), buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return core::fail(std::strerror(errno));
+      return base::fail(std::strerror(errno));
     }
     if (n == 0) break;
     out.append(buf, static_cast<std::size_t>(n));
@@ -151,12 +151,12 @@ std::string link_target(int dir, const char* name) {
 }
 
 // The refusal of the link `name` in `dir`, which is root/parts[0..n).
-core::Error link_refused(const path& root, const std::vector<std::string>& parts, std::size_t n,
+base::Error link_refused(const path& root, const std::vector<std::string>& parts, std::size_t n,
                          int dir, const char* name) {
   std::string rel;
   for (std::size_t i = 0; i < n; ++i) rel += (i ? "/" : "") + parts[i];
   if (n == 0) rel = root.string();
-  return core::Error("Link simbólico recusado: " + shown(root, parts, n).string(),
+  return base::Error("Link simbólico recusado: " + shown(root, parts, n).string(),
                      rel + " is a symbolic link to " + link_target(dir, name));
 }
 
@@ -167,7 +167,7 @@ bool is_link_at(int dir, const char* name) {
 
 // Opens root/parts[0..n) as a folder, following nothing below the folders above root. Missing
 // folders are created when `create`; otherwise a missing one gives an empty descriptor.
-core::Result<UniqueFd> walk(const path& given_root, const std::vector<std::string>& parts,
+base::Result<UniqueFd> walk(const path& given_root, const std::vector<std::string>& parts,
                             std::size_t n, bool create) {
   const path root = plain_root(given_root);
   UniqueFd dir(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -182,7 +182,7 @@ core::Result<UniqueFd> walk(const path& given_root, const std::vector<std::strin
   for (std::size_t i = 0; i < n; ++i) {
     const char* name = parts[i].c_str();
     if (parts[i] == "..")
-      return core::fail("Caminho inválido: " + shown(root, parts, i + 1).string());
+      return base::fail("Caminho inválido: " + shown(root, parts, i + 1).string());
     const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     UniqueFd next(::openat(dir.get(), name, flags));
     if (!next.valid() && errno == ENOENT && create) {
@@ -205,8 +205,8 @@ core::Result<UniqueFd> walk(const path& given_root, const std::vector<std::strin
 }
 
 // The folder of the file root/parts, which must exist.
-core::Result<UniqueFd> file_folder(const path& root, const std::vector<std::string>& parts) {
-  if (parts.empty()) return core::fail("Caminho vazio em " + root.string());
+base::Result<UniqueFd> file_folder(const path& root, const std::vector<std::string>& parts) {
+  if (parts.empty()) return base::fail("Caminho vazio em " + root.string());
   auto dir = walk(root, parts, parts.size() - 1, false);
   if (dir && !dir->valid())
     return std::unexpected(platform::os_error(
@@ -214,7 +214,7 @@ core::Result<UniqueFd> file_folder(const path& root, const std::vector<std::stri
   return dir;
 }
 
-core::Status write_all(int fd, const char* p, std::size_t size, const std::string& what) {
+base::Status write_all(int fd, const char* p, std::size_t size, const std::string& what) {
   while (size > 0) {
     ssize_t n = ::write(fd, p, size);
     if (n < 0) {
@@ -229,7 +229,7 @@ core::Status write_all(int fd, const char* p, std::size_t size, const std::strin
 
 }  // namespace
 
-core::Result<Entry> entry_beneath(const path& given_root, const path& rel) {
+base::Result<Entry> entry_beneath(const path& given_root, const path& rel) {
   const path root = plain_root(given_root);
   auto parts = components(rel);
   int dir_fd = AT_FDCWD;
@@ -258,7 +258,7 @@ core::Result<Entry> entry_beneath(const path& given_root, const path& rel) {
   return e;
 }
 
-core::Status no_link_at(const path& given_root, const path& rel) {
+base::Status no_link_at(const path& given_root, const path& rel) {
   const path root = plain_root(given_root);
   auto parts = components(rel);
   auto dir = walk(root, parts, parts.empty() ? 0 : parts.size() - 1, false);
@@ -270,14 +270,14 @@ core::Status no_link_at(const path& given_root, const path& rel) {
   return {};
 }
 
-core::Status make_folders_beneath(const path& root, const path& rel) {
+base::Status make_folders_beneath(const path& root, const path& rel) {
   auto parts = components(rel);
   auto dir = walk(root, parts, parts.size(), true);
   if (!dir) return std::unexpected(std::move(dir.error()));
   return {};
 }
 
-core::Result<std::FILE*> open_stream_beneath(const path& given_root, const path& rel,
+base::Result<std::FILE*> open_stream_beneath(const path& given_root, const path& rel,
                                              StreamMode mode) {
   const path root = plain_root(given_root);
   auto parts = components(rel);
@@ -292,7 +292,7 @@ core::Result<std::FILE*> open_stream_beneath(const path& given_root, const path&
   const bool present = ::fstatat(dir->get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
   if (present && S_ISLNK(st.st_mode))
     return std::unexpected(link_refused(root, parts, parts.size(), dir->get(), name.c_str()));
-  if (present && S_ISDIR(st.st_mode)) return core::fail("Uma pasta ocupa o lugar de " + full);
+  if (present && S_ISDIR(st.st_mode)) return base::fail("Uma pasta ocupa o lugar de " + full);
   int flags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
   const char* stdio_mode = "rb";
   switch (mode) {
@@ -323,9 +323,9 @@ core::Result<std::FILE*> open_stream_beneath(const path& given_root, const path&
     return std::unexpected(platform::os_error(what, err));
   }
   if (::fstat(fd.get(), &st) != 0) return std::unexpected(platform::os_error(what, errno));
-  if (!S_ISREG(st.st_mode)) return core::fail("Não é um arquivo comum: " + full);
+  if (!S_ISREG(st.st_mode)) return base::fail("Não é um arquivo comum: " + full);
   if (mode != StreamMode::read && st.st_nlink > 1)
-    return core::fail("Arquivo com outros nomes recusado: " + full);
+    return base::fail("Arquivo com outros nomes recusado: " + full);
   int fl = ::fcntl(fd.get(), F_GETFL);
   if (fl < 0 || ::fcntl(fd.get(), F_SETFL, fl & ~O_NONBLOCK) != 0)
     return std::unexpected(platform::os_error(what, errno));
@@ -335,7 +335,7 @@ core::Result<std::FILE*> open_stream_beneath(const path& given_root, const path&
   return f;
 }
 
-core::Result<bool> rename_beneath(const path& from_root, const path& from_rel, const path& to_root,
+base::Result<bool> rename_beneath(const path& from_root, const path& from_rel, const path& to_root,
                                   const path& to_rel, const std::string& what) {
   auto fp = components(from_rel), tp = components(to_rel);
   auto from = file_folder(from_root, fp);
@@ -349,10 +349,10 @@ core::Result<bool> rename_beneath(const path& from_root, const path& from_rel, c
     return std::unexpected(
         link_refused(plain_root(from_root), fp, fp.size(), from->get(), fp.back().c_str()));
   if (!S_ISREG(st.st_mode))
-    return core::fail("Não é um arquivo comum: " +
+    return base::fail("Não é um arquivo comum: " +
                       shown(plain_root(from_root), fp, fp.size()).string());
   if (::fstatat(to->get(), tp.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
-    return core::fail("Uma pasta ocupa o lugar de " +
+    return base::fail("Uma pasta ocupa o lugar de " +
                       shown(plain_root(to_root), tp, tp.size()).string());
   if (::renameat(from->get(), fp.back().c_str(), to->get(), tp.back().c_str()) != 0) {
     if (errno == EXDEV) return false;
@@ -361,7 +361,7 @@ core::Result<bool> rename_beneath(const path& from_root, const path& from_rel, c
   return true;
 }
 
-core::Status copy_beneath(const path& from_root, const path& from_rel, const path& to_root,
+base::Status copy_beneath(const path& from_root, const path& from_rel, const path& to_root,
                           const path& to_rel, const std::string& what) {
   auto in = open_stream_beneath(from_root, from_rel, StreamMode::read);
   if (!in) return std::unexpected(std::move(in.error()));
@@ -375,7 +375,7 @@ core::Status copy_beneath(const path& from_root, const path& from_rel, const pat
     if (S_ISLNK(st.st_mode))
       return std::unexpected(link_refused(plain_root(to_root), tp, tp.size(), to->get(), name));
     if (S_ISDIR(st.st_mode))
-      return core::fail("Uma pasta ocupa o lugar de " +
+      return base::fail("Uma pasta ocupa o lugar de " +
                         shown(plain_root(to_root), tp, tp.size()).string());
     if (::unlinkat(to->get(), name, 0) != 0 && errno != ENOENT)
       return std::unexpected(platform::os_error(what, errno));
@@ -390,7 +390,7 @@ core::Status copy_beneath(const path& from_root, const path& from_rel, const pat
       return std::unexpected(link_refused(plain_root(to_root), tp, tp.size(), to->get(), name));
     return std::unexpected(platform::os_error(what, err));
   }
-  auto dropped = [&](core::Error e) -> core::Status {
+  auto dropped = [&](base::Error e) -> base::Status {
     out.reset();
     (void)::unlinkat(to->get(), name, 0);
     return std::unexpected(std::move(e));
@@ -412,7 +412,7 @@ core::Status copy_beneath(const path& from_root, const path& from_rel, const pat
   return {};
 }
 
-core::Status truncate_stream(std::FILE* stream, std::uint64_t length, const std::string& shown) {
+base::Status truncate_stream(std::FILE* stream, std::uint64_t length, const std::string& shown) {
   if (::ftruncate(::fileno(stream), static_cast<off_t>(length)) != 0)
     return std::unexpected(platform::os_error("Erro ao ajustar o tamanho de " + shown, errno));
   return {};

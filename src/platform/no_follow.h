@@ -26,14 +26,14 @@ bool has_symlink_component(const path& root, const path& rel);
 // in the file's folder (anything left there removed first; 0644, flushed) and are renamed over
 // the file (see atomic_file::write_atomic_in).
 // Fails when a component is a link or not a folder, or the target is a folder.
-core::Status write_file(const path& root, const path& rel, std::string_view temp_name,
+base::Status write_file(const path& root, const path& rel, std::string_view temp_name,
                         std::string_view bytes);
 
 // Removes the file root/rel (a link at the end is removed itself, never its target).
-core::Status remove_file(const path& root, const path& rel);
+base::Status remove_file(const path& root, const path& rel);
 
 // Reads a whole regular file, refusing a link as the last component.
-core::Result<std::string> read_file(const path& file);
+base::Result<std::string> read_file(const path& file);
 
 // Whether the file exists with any execute bit set (links are not followed).
 bool is_executable(const path& file);
@@ -55,37 +55,37 @@ struct Entry {
 
 // What is at root/rel itself (a link there is reported as a link, not refused). A link or a
 // non-folder on the way is refused; a missing folder on the way gives `missing`.
-core::Result<Entry> entry_beneath(const path& root, const path& rel);
+base::Result<Entry> entry_beneath(const path& root, const path& rel);
 
 // Refuses root/rel when it, a folder on the way or root itself is a link (dangling or not); a
 // missing component ends the check.
-core::Status no_link_at(const path& root, const path& rel);
+base::Status no_link_at(const path& root, const path& rel);
 
 // Creates the folder root/rel with its missing parents (root must exist).
-core::Status make_folders_beneath(const path& root, const path& rel);
+base::Status make_folders_beneath(const path& root, const path& rel);
 
 enum class StreamMode { read, truncate, append, read_write };
 // Opens the regular file root/rel as an unbuffered stdio stream; the folders on the way must
 // exist. `truncate` starts a new file (whatever was at the name is replaced: a file with other
 // names too is never written through); `append` and `read_write` create a missing file and
 // refuse one that has other names. The caller closes the stream.
-core::Result<std::FILE*> open_stream_beneath(const path& root, const path& rel, StreamMode mode);
+base::Result<std::FILE*> open_stream_beneath(const path& root, const path& rel, StreamMode mode);
 
 // Renames the regular file from_root/from_rel to to_root/to_rel, whose folder must exist. A file
 // at the target is replaced, a link there is replaced itself (never followed), a folder there
 // is an error. False: the two places are on different file systems (nothing was done).
 // `what` opens the error of a failed rename.
-core::Result<bool> rename_beneath(const path& from_root, const path& from_rel, const path& to_root,
+base::Result<bool> rename_beneath(const path& from_root, const path& from_rel, const path& to_root,
                                   const path& to_rel, const std::string& what);
 
 // Copies the regular file from_root/from_rel to to_root/to_rel (a new file replacing whatever
 // file was there, with the source's permission bits); a link at the target is refused. `what`
 // opens the error of a failed read or write; a partial copy is removed.
-core::Status copy_beneath(const path& from_root, const path& from_rel, const path& to_root,
+base::Status copy_beneath(const path& from_root, const path& from_rel, const path& to_root,
                           const path& to_rel, const std::string& what);
 
 // Cuts or extends the file of an open stream (flushed by the caller) to `length`; `shown` names
 // the file in the error.
-core::Status truncate_stream(std::FILE* stream, std::uint64_t length, const std::string& shown);
+base::Status truncate_stream(std::FILE* stream, std::uint64_t length, const std::string& shown);
 
 }  // namespace halvolauncher::platform::no_follow

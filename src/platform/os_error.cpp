@@ -10,15 +10,15 @@ std::string failure_reason(const std::error_code& ec) {
   return ec.message();
 }
 
-core::Error os_error(std::string what, const std::error_code& ec) {
+base::Error os_error(std::string what, const std::error_code& ec) {
   std::string reason = failure_reason(ec);
   std::string system = ec.message();
-  core::Error e(std::move(what) + ": " + reason);
+  base::Error e(std::move(what) + ": " + reason);
   if (reason != system) e.caused_by(std::move(system));
   return e;
 }
 
-core::Error os_error(std::string what, int err) {
+base::Error os_error(std::string what, int err) {
   return os_error(std::move(what), std::error_code(err, std::generic_category()));
 }
 

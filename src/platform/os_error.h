@@ -20,8 +20,8 @@ std::string failure_reason(const std::error_code& ec);
 
 // `what` + ": " + failure_reason(ec) as the sentence; the system's text as its cause when the
 // reason is not already that text.
-core::Error os_error(std::string what, const std::error_code& ec);
+base::Error os_error(std::string what, const std::error_code& ec);
 // The same for an errno value.
-core::Error os_error(std::string what, int err);
+base::Error os_error(std::string what, int err);
 
 }  // namespace halvolauncher::platform

@@ -22,9 +22,9 @@ extern char** environ;
 
 namespace halvolauncher::platform::process {
 
-core::Result<OutputFile> OutputFile::create(const std::filesystem::path& file) {
+base::Result<OutputFile> OutputFile::create(const std::filesystem::path& file) {
   int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_APPEND, 0644);
-  if (fd < 0) return core::fail(std::strerror(errno));
+  if (fd < 0) return base::fail(std::strerror(errno));
   return OutputFile(fd);
 }
 
@@ -66,18 +66,18 @@ void copy_output(UniqueFd pipe, UniqueFd file, UniqueFd out) {
 
 bool OutputFile::stdout_is_terminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
-core::Result<OutputFile> OutputFile::create_copied_to_stdout(const std::filesystem::path& file) {
+base::Result<OutputFile> OutputFile::create_copied_to_stdout(const std::filesystem::path& file) {
   auto log = create(file);
   if (!log) return std::unexpected(log.error());
   int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) != 0) return core::fail(std::strerror(errno));
+  if (::pipe2(ends, O_CLOEXEC) != 0) return base::fail(std::strerror(errno));
   UniqueFd read_end(ends[0]);
   UniqueFd out(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0));
   try {
     std::thread(copy_output, std::move(read_end), std::move(log->fd_), std::move(out)).detach();
   } catch (const std::system_error& e) {
     ::close(ends[1]);
-    return core::fail(e.what());
+    return base::fail(e.what());
   }
   return OutputFile(ends[1]);
 }
@@ -144,7 +144,7 @@ void Child::terminate() {
   if (!state_->exit) ::kill(state_->pid, SIGTERM);
 }
 
-core::Result<Child> spawn(const SpawnOptions& options) {
+base::Result<Child> spawn(const SpawnOptions& options) {
   std::vector<std::string> env_strings;
   for (char** e = environ; e != nullptr && *e != nullptr; ++e) env_strings.emplace_back(*e);
   for (const auto& [name, value] : options.env) {
@@ -196,7 +196,7 @@ core::Result<Child> spawn(const SpawnOptions& options) {
   pid_t pid = -1;
   int err =
       ::posix_spawnp(&pid, options.program.c_str(), &actions, &attr, argv.data(), envp.data());
-  if (err != 0) return core::fail(std::strerror(err));
+  if (err != 0) return base::fail(std::strerror(err));
 
   auto state = std::make_unique<Child::State>();
   state->pid = pid;
@@ -219,7 +219,7 @@ core::Result<Child> spawn(const SpawnOptions& options) {
   return Child(std::move(state));
 }
 
-core::Result<std::vector<std::uint8_t>> random_bytes(std::size_t n) {
+base::Result<std::vector<std::uint8_t>> random_bytes(std::size_t n) {
   std::vector<std::uint8_t> out(n);
   std::size_t got = 0;
   while (got < n) {
@@ -233,12 +233,12 @@ core::Result<std::vector<std::uint8_t>> random_bytes(std::size_t n) {
   if (got == n) return out;
   // No getrandom (old kernel, filtered system call): the random device.
   UniqueFd fd(::open("/dev/urandom", O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) return core::fail(std::strerror(errno));
+  if (!fd.valid()) return base::fail(std::strerror(errno));
   got = 0;
   while (got < n) {
     ssize_t r = ::read(fd.get(), out.data() + got, n - got);
     if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return core::fail(std::strerror(r < 0 ? errno : EIO));
+    if (r <= 0) return base::fail(std::strerror(r < 0 ? errno : EIO));
     got += static_cast<std::size_t>(r);
   }
   return out;

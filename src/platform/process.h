@@ -30,11 +30,11 @@ class OutputFile {
   int fd() const { return fd_.get(); }
 
   // The error carries the system's text.
-  static core::Result<OutputFile> create(const std::filesystem::path& file);
+  static base::Result<OutputFile> create(const std::filesystem::path& file);
   // The same file, with what the child writes also copied to the launcher's standard output: the
   // child writes into a pipe that a launcher thread copies to both until every writer has closed
   // it (the child and its own children have ended). The file is complete once that thread ends.
-  static core::Result<OutputFile> create_copied_to_stdout(const std::filesystem::path& file);
+  static base::Result<OutputFile> create_copied_to_stdout(const std::filesystem::path& file);
   // True when the launcher's standard output is a terminal, where that copy can be seen.
   static bool stdout_is_terminal();
 
@@ -73,16 +73,16 @@ class Child {
   struct State;
 
  private:
-  friend core::Result<Child> spawn(const SpawnOptions& options);
+  friend base::Result<Child> spawn(const SpawnOptions& options);
   explicit Child(std::unique_ptr<State> state);
   std::unique_ptr<State> state_;
 };
 
 // The error's message is the system's text (for example "No such file or directory").
-core::Result<Child> spawn(const SpawnOptions& options);
+base::Result<Child> spawn(const SpawnOptions& options);
 
 // Bytes from the OS random source (getrandom, else /dev/urandom).
-core::Result<std::vector<std::uint8_t>> random_bytes(std::size_t n);
+base::Result<std::vector<std::uint8_t>> random_bytes(std::size_t n);
 
 // An environment variable of the launcher: none when unset.
 std::optional<std::string> getenv(const char* name);

@@ -17,7 +17,7 @@ std::optional<fs::path> menu_folder() {
   return *data / "applications";
 }
 
-core::Status create(const fs::path& shortcut_file, const fs::path& target, bool executable_file) {
+base::Status create(const fs::path& shortcut_file, const fs::path& target, bool executable_file) {
   desktop_entry::Entry entry{.name = "HalvoLauncher",
                              .comment = kDescription,
                              .program = target,

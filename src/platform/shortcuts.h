@@ -22,7 +22,7 @@ std::optional<std::filesystem::path> menu_folder();
 
 // Writes a shortcut file that starts `target` without arguments. Desktop shortcuts are made
 // executable (0755), as file managers require before they run them; others are 0644.
-core::Status create(const std::filesystem::path& shortcut_file, const std::filesystem::path& target,
+base::Status create(const std::filesystem::path& shortcut_file, const std::filesystem::path& target,
                     bool executable_file);
 
 }  // namespace halvolauncher::platform::shortcuts

@@ -58,8 +58,8 @@ bool is_peer_gone(int err) { return err == ECONNRESET || err == EPIPE || err == 
 
 }  // namespace
 
-core::Result<std::string> Stream::read_some(std::size_t cap) {
-  if (!fd_.valid()) return core::fail("socket closed");
+base::Result<std::string> Stream::read_some(std::size_t cap) {
+  if (!fd_.valid()) return base::fail("socket closed");
   if (!buffer_.empty()) {
     std::string out = buffer_.substr(0, cap);
     buffer_.erase(0, out.size());
@@ -69,8 +69,8 @@ core::Result<std::string> Stream::read_some(std::size_t cap) {
   int err = 0;
   if (receive_once(fd_.get(), out, cap, err) < 0) {
     if (is_peer_gone(err)) return std::string();
-    if (err == EAGAIN || err == EWOULDBLOCK) return core::fail("receive timed out");
-    return core::fail("receive failed", errno_text(err));
+    if (err == EAGAIN || err == EWOULDBLOCK) return base::fail("receive timed out");
+    return base::fail("receive failed", errno_text(err));
   }
   return out;
 }
@@ -97,7 +97,7 @@ Stream::Available Stream::read_available(std::size_t cap) {
   return got;
 }
 
-core::Result<Readable> wait_readable(int listener_handle, const std::vector<const Stream*>& streams,
+base::Result<Readable> wait_readable(int listener_handle, const std::vector<const Stream*>& streams,
                                      std::optional<std::chrono::milliseconds> timeout) {
   std::vector<pollfd> fds;
   fds.reserve(streams.size() + 1);
@@ -109,7 +109,7 @@ core::Result<Readable> wait_readable(int listener_handle, const std::vector<cons
   out.streams.assign(streams.size(), false);
   if (::poll(fds.data(), fds.size(), wait_ms) < 0) {
     if (errno == EINTR) return out;
-    return core::fail("cannot wait for the sockets", errno_text(errno));
+    return base::fail("cannot wait for the sockets", errno_text(errno));
   }
   out.listener = fds[0].fd >= 0 && fds[0].revents != 0;
   for (std::size_t i = 0; i < streams.size(); ++i)
@@ -117,8 +117,8 @@ core::Result<Readable> wait_readable(int listener_handle, const std::vector<cons
   return out;
 }
 
-core::Result<std::optional<std::string>> Stream::read_line(std::size_t cap) {
-  if (!fd_.valid()) return core::fail("socket closed");
+base::Result<std::optional<std::string>> Stream::read_line(std::size_t cap) {
+  if (!fd_.valid()) return base::fail("socket closed");
   for (;;) {
     auto nl = buffer_.find('\n');
     if (nl != std::string::npos && nl <= cap) {
@@ -127,40 +127,40 @@ core::Result<std::optional<std::string>> Stream::read_line(std::size_t cap) {
       return std::optional<std::string>(std::move(line));
     }
     if (buffer_.size() > cap)
-      return core::fail("line longer than " + std::to_string(cap) + " bytes");
+      return base::fail("line longer than " + std::to_string(cap) + " bytes");
     int err = 0;
     ssize_t n = receive_once(fd_.get(), buffer_, 4096, err);
     if (n == 0 || (n < 0 && is_peer_gone(err))) {
       if (buffer_.empty()) return std::optional<std::string>();
-      return core::fail("stream ended inside a line");
+      return base::fail("stream ended inside a line");
     }
     if (n < 0) {
-      if (err == EAGAIN || err == EWOULDBLOCK) return core::fail("receive timed out");
-      return core::fail("receive failed", errno_text(err));
+      if (err == EAGAIN || err == EWOULDBLOCK) return base::fail("receive timed out");
+      return base::fail("receive failed", errno_text(err));
     }
   }
 }
 
-core::Status Stream::write_all(std::string_view data) {
-  if (!fd_.valid()) return core::fail("socket closed");
+base::Status Stream::write_all(std::string_view data) {
+  if (!fd_.valid()) return base::fail("socket closed");
   while (!data.empty()) {
     ssize_t n = ::send(fd_.get(), data.data(), data.size(), MSG_NOSIGNAL);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return core::fail("send failed", errno_text(errno));
+      return base::fail("send failed", errno_text(errno));
     }
     data.remove_prefix(static_cast<std::size_t>(n));
   }
   return {};
 }
 
-core::Status Stream::set_receive_timeout(std::chrono::milliseconds timeout) {
-  if (!fd_.valid()) return core::fail("socket closed");
+base::Status Stream::set_receive_timeout(std::chrono::milliseconds timeout) {
+  if (!fd_.valid()) return base::fail("socket closed");
   timeval tv{};
   tv.tv_sec = static_cast<time_t>(timeout.count() / 1000);
   tv.tv_usec = static_cast<suseconds_t>((timeout.count() % 1000) * 1000);
   if (::setsockopt(fd_.get(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0)
-    return core::fail("cannot set the receive time-out", errno_text(errno));
+    return base::fail("cannot set the receive time-out", errno_text(errno));
   return {};
 }
 

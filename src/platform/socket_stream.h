@@ -39,12 +39,12 @@ class Stream {
   // One receive of at most `cap` bytes (buffered bytes of an earlier read_line come first).
   // The peer's orderly or abrupt close (reset, broken pipe, not connected) gives an empty text;
   // a time-out or any other failure is an error.
-  core::Result<std::string> read_some(std::size_t cap);
+  base::Result<std::string> read_some(std::size_t cap);
 
   // The next line without its line feed. None at a clean end of stream between lines.
   // A line longer than `cap` bytes, a stream that ends inside a line, a time-out or a read
   // failure is an error; the stream should then be closed.
-  core::Result<std::optional<std::string>> read_line(std::size_t cap);
+  base::Result<std::optional<std::string>> read_line(std::size_t cap);
 
   // What has arrived, at most `cap` bytes, without waiting (buffered bytes of an earlier
   // read_line come first): empty when nothing has; `ended` once the peer has closed its side or
@@ -56,10 +56,10 @@ class Stream {
   Available read_available(std::size_t cap);
 
   // Writes every byte (retrying short writes).
-  core::Status write_all(std::string_view data);
+  base::Status write_all(std::string_view data);
 
   // Receive time-out for the following reads; zero means wait for ever.
-  core::Status set_receive_timeout(std::chrono::milliseconds timeout);
+  base::Status set_receive_timeout(std::chrono::milliseconds timeout);
 
   // Ends both directions; a thread blocked in a read on this stream wakes up.
   void shutdown();
@@ -76,7 +76,7 @@ struct Readable {
   bool listener = false;
   std::vector<bool> streams;
 };
-core::Result<Readable> wait_readable(int listener_handle, const std::vector<const Stream*>& streams,
+base::Result<Readable> wait_readable(int listener_handle, const std::vector<const Stream*>& streams,
                                      std::optional<std::chrono::milliseconds> timeout);
 
 }  // namespace halvolauncher::platform

@@ -33,12 +33,12 @@ bool suppresses_popup(NotificationState state) {
 
 UserAttentionOptions user_attention_options_from_environment() {
   UserAttentionOptions options;
-  options.x_display = core::env::text("DISPLAY").value_or("");
-  options.wayland = core::env::text("WAYLAND_DISPLAY").has_value() ||
-                    core::env::text("XDG_SESSION_TYPE").value_or("") == "wayland";
-  if (auto address = core::env::text("DBUS_SESSION_BUS_ADDRESS")) {
+  options.x_display = base::env::text("DISPLAY").value_or("");
+  options.wayland = base::env::text("WAYLAND_DISPLAY").has_value() ||
+                    base::env::text("XDG_SESSION_TYPE").value_or("") == "wayland";
+  if (auto address = base::env::text("DBUS_SESSION_BUS_ADDRESS")) {
     options.session_bus = *address;
-  } else if (auto runtime = core::env::text("XDG_RUNTIME_DIR")) {
+  } else if (auto runtime = base::env::text("XDG_RUNTIME_DIR")) {
     // The per-user bus of a systemd session, which does not always export its address.
     const std::string path = *runtime + "/bus";
     struct stat st {};

@@ -35,7 +35,7 @@ const SecretSchema kSchema = {"org.halvo.Launcher.Credential",
 
 // Texts the Secret Service carries: well-formed UTF-8 without NUL bytes.
 bool valid_utf8(std::string_view s) {
-  return core::text::is_valid_utf8(s) && s.find('\0') == std::string_view::npos;
+  return base::text::is_valid_utf8(s) && s.find('\0') == std::string_view::npos;
 }
 
 // A session bus is reachable by address: the environment's, or the per-user socket that
@@ -99,10 +99,10 @@ class SecretServiceVault final : public Vault {
     return !entry.empty() && valid_utf8(entry) && valid_utf8(service_);
   }
 
-  core::Status store(std::string_view entry, std::string_view secret) override {
-    if (!accepts(entry)) return core::fail("entry name not accepted by the Secret Service");
-    if (!valid_utf8(secret)) return core::fail("secret is not valid UTF-8 text");
-    if (!session_bus_known()) return core::fail("no D-Bus session bus");
+  base::Status store(std::string_view entry, std::string_view secret) override {
+    if (!accepts(entry)) return base::fail("entry name not accepted by the Secret Service");
+    if (!valid_utf8(secret)) return base::fail("secret is not valid UTF-8 text");
+    if (!session_bus_known()) return base::fail("no D-Bus session bus");
     std::string name(entry), value(secret);
     std::string label = name + "." + service_;
     Deadline deadline(timeout_);
@@ -110,14 +110,14 @@ class SecretServiceVault final : public Vault {
     gboolean ok = secret_password_store_sync(&kSchema, SECRET_COLLECTION_DEFAULT, label.c_str(),
                                              value.c_str(), deadline.get(), &error, "service",
                                              service_.c_str(), "username", name.c_str(), nullptr);
-    if (!ok) return core::fail(take_error(error, g_cancellable_is_cancelled(deadline.get())));
+    if (!ok) return base::fail(take_error(error, g_cancellable_is_cancelled(deadline.get())));
     if (error) g_error_free(error);
     return {};
   }
 
-  core::Result<std::optional<std::string>> read(std::string_view entry) override {
-    if (!accepts(entry)) return core::fail("entry name not accepted by the Secret Service");
-    if (!session_bus_known()) return core::fail("no D-Bus session bus");
+  base::Result<std::optional<std::string>> read(std::string_view entry) override {
+    if (!accepts(entry)) return base::fail("entry name not accepted by the Secret Service");
+    if (!session_bus_known()) return base::fail("no D-Bus session bus");
     std::string name(entry);
     Deadline deadline(timeout_);
     GError* error = nullptr;
@@ -126,7 +126,7 @@ class SecretServiceVault final : public Vault {
                                     "username", name.c_str(), nullptr);
     if (error) {
       if (secret) secret_password_free(secret);
-      return core::fail(take_error(error, g_cancellable_is_cancelled(deadline.get())));
+      return base::fail(take_error(error, g_cancellable_is_cancelled(deadline.get())));
     }
     if (!secret) return std::optional<std::string>();
     std::optional<std::string> value(std::in_place, secret);
@@ -134,15 +134,15 @@ class SecretServiceVault final : public Vault {
     return value;
   }
 
-  core::Status remove(std::string_view entry) override {
-    if (!accepts(entry)) return core::fail("entry name not accepted by the Secret Service");
-    if (!session_bus_known()) return core::fail("no D-Bus session bus");
+  base::Status remove(std::string_view entry) override {
+    if (!accepts(entry)) return base::fail("entry name not accepted by the Secret Service");
+    if (!session_bus_known()) return base::fail("no D-Bus session bus");
     std::string name(entry);
     Deadline deadline(timeout_);
     GError* error = nullptr;
     secret_password_clear_sync(&kSchema, deadline.get(), &error, "service", service_.c_str(),
                                "username", name.c_str(), nullptr);
-    if (error) return core::fail(take_error(error, g_cancellable_is_cancelled(deadline.get())));
+    if (error) return base::fail(take_error(error, g_cancellable_is_cancelled(deadline.get())));
     return {};
   }
 
@@ -154,14 +154,14 @@ class SecretServiceVault final : public Vault {
 class UnavailableVault final : public Vault {
  public:
   bool accepts(std::string_view) const override { return true; }
-  core::Status store(std::string_view, std::string_view) override {
-    return core::fail("no credential vault on this system");
+  base::Status store(std::string_view, std::string_view) override {
+    return base::fail("no credential vault on this system");
   }
-  core::Result<std::optional<std::string>> read(std::string_view) override {
-    return core::fail("no credential vault on this system");
+  base::Result<std::optional<std::string>> read(std::string_view) override {
+    return base::fail("no credential vault on this system");
   }
-  core::Status remove(std::string_view) override {
-    return core::fail("no credential vault on this system");
+  base::Status remove(std::string_view) override {
+    return base::fail("no credential vault on this system");
   }
 };
 

@@ -26,12 +26,12 @@ class Vault {
   // vault cannot store, such as names that are not UTF-8 or hold a NUL.
   virtual bool accepts(std::string_view entry) const = 0;
   // Stores the secret under the entry, replacing an older one. The error carries the vault's text.
-  virtual core::Status store(std::string_view entry, std::string_view secret) = 0;
+  virtual base::Status store(std::string_view entry, std::string_view secret) = 0;
   // The entry's secret; none when the vault answered that there is no such entry; an error when
   // the vault could not be asked.
-  virtual core::Result<std::optional<std::string>> read(std::string_view entry) = 0;
+  virtual base::Result<std::optional<std::string>> read(std::string_view entry) = 0;
   // Removes the entry; removing an entry that does not exist is success.
-  virtual core::Status remove(std::string_view entry) = 0;
+  virtual base::Status remove(std::string_view entry) = 0;
 };
 
 // The service name under which the launcher keeps its entries.

@@ -85,13 +85,13 @@ halvo_sdk::SdkProfile to_sdk_profile(const core::community::FullProfileData& p) 
 std::string_view character_prefix(std::string_view s, std::size_t max) {
   std::size_t pos = 0;
   for (std::size_t n = 0; n < max && pos < s.size(); ++n)
-    pos += core::text::decode_next(s, pos).length;
+    pos += base::text::decode_next(s, pos).length;
   return s.substr(0, pos);
 }
 
 std::size_t character_count(std::string_view s) {
   std::size_t n = 0;
-  for (std::size_t pos = 0; pos < s.size(); ++n) pos += core::text::decode_next(s, pos).length;
+  for (std::size_t pos = 0; pos < s.size(); ++n) pos += base::text::decode_next(s, pos).length;
   return n;
 }
 
@@ -175,7 +175,7 @@ struct Dispatcher {
   bool answer(M message) const {
     return session.reply.send(std::move(message));
   }
-  static std::string text_of(const core::Error& e) { return e.message(); }
+  static std::string text_of(const base::Error& e) { return e.message(); }
 
   bool operator()(const cm::Hello&) const { return true; }
 
@@ -229,7 +229,7 @@ struct Dispatcher {
   }
 
   bool operator()(const cm::SendChat& m) const {
-    const std::string_view text = core::text::trim(m.content);
+    const std::string_view text = base::text::trim(m.content);
     if (text.empty() || character_count(text) > kMaxChatCharacters)
       return answer(sm::Error{m.request_id, std::string(kChatRefused)});
     auto sent =
@@ -284,10 +284,10 @@ struct Dispatcher {
     spawn_task(ctx, session.reply, m.request_id,
                [join = ctx.join_friend, game_id = core::GameId(session.game_id), m,
                 reply = session.reply] {
-                 core::Result<std::string> address =
+                 base::Result<std::string> address =
                      join ? join(m.user_id, game_id)
-                          : core::Result<std::string>(
-                                std::unexpected(core::Error("rede P2P não inicializada")));
+                          : base::Result<std::string>(
+                                std::unexpected(base::Error("rede P2P não inicializada")));
                  if (!address)
                    return void(reply.send(sm::Error{m.request_id, text_of(address.error())}));
                  reply.send(sm::JoinReady{m.request_id, *address});
@@ -751,9 +751,9 @@ void invite_friend(const core::http::Client& client,
 
 // ---- the overlay UI host -------------------------------------------------------------------
 
-core::Result<std::string> random_hex(std::size_t n) { return core::random_token::random_hex(n); }
+base::Result<std::string> random_hex(std::size_t n) { return core::random_token::random_hex(n); }
 
-core::Result<OverlayHost> spawn_overlay_ui_host(const SharedServer& server,
+base::Result<OverlayHost> spawn_overlay_ui_host(const SharedServer& server,
                                                 const std::string& ipc_token,
                                                 const std::string& game_id) {
   auto& state = *server->state;

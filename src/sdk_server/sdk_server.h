@@ -83,7 +83,7 @@ struct StatsJob {
 };
 
 // What a joining game is given: the local address to connect to, or the error's text.
-using JoinFriendFn = std::function<core::Result<std::string>(const std::string& friend_user_id,
+using JoinFriendFn = std::function<base::Result<std::string>(const std::string& friend_user_id,
                                                              const core::GameId& game_id)>;
 
 struct SdkServerContext {
@@ -202,7 +202,7 @@ void invite_friend(const core::http::Client& client,
 
 // The overlay UI host's endpoint and token: the running host's again, else a fresh host
 // started with the running game's IPC token and id.
-core::Result<OverlayHost> spawn_overlay_ui_host(const SharedServer& server,
+base::Result<OverlayHost> spawn_overlay_ui_host(const SharedServer& server,
                                                 const std::string& ipc_token,
                                                 const std::string& game_id);
 
@@ -210,7 +210,7 @@ core::Result<OverlayHost> spawn_overlay_ui_host(const SharedServer& server,
 void end_game_session(const SharedServer& server);
 
 // `n` bytes of the OS random source as 2n lowercase hex digits.
-core::Result<std::string> random_hex(std::size_t n);
+base::Result<std::string> random_hex(std::size_t n);
 
 // The presence that the launcher shows for the player from the AppState (the running game with
 // its rich presence, "invisible" and "away" kept), published through the presence handle.

@@ -64,8 +64,8 @@ std::string progress_text(std::uint64_t received, std::uint64_t total) {
   const float fraction =
       total == 0 ? 1.0f : std::min(1.0f, static_cast<float>(received) / static_cast<float>(total));
   const long percent = std::lround(static_cast<double>(fraction) * 100.0);
-  return "Baixando atualização: " + core::text::format_disk_size(received) + " de " +
-         core::text::format_disk_size(total) + " (" + std::to_string(percent) + "%)";
+  return "Baixando atualização: " + base::text::format_disk_size(received) + " de " +
+         base::text::format_disk_size(total) + " (" + std::to_string(percent) + "%)";
 }
 
 SelfUpdate::SelfUpdate(Links links, Options options)
@@ -133,7 +133,7 @@ void SelfUpdate::announce(const LauncherUpdateInfo& update, bool is_new) {
            kAvailableDetail, NoticeKind::info);
 }
 
-core::Result<std::optional<LauncherUpdateInfo>> SelfUpdate::check() {
+base::Result<std::optional<LauncherUpdateInfo>> SelfUpdate::check() {
   auto found = core::self_update::fetch_manifest(source());
   if (auto life = links_.lifecycle.lock()) life->stamp_update_check();
   return found;

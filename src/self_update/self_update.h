@@ -172,7 +172,7 @@ class SelfUpdate : public std::enable_shared_from_this<SelfUpdate> {
 
   // The one check: fetches and judges the manifest from the source, then stamps the time of the
   // check. Blocking.
-  core::Result<std::optional<LauncherUpdateInfo>> check();
+  base::Result<std::optional<LauncherUpdateInfo>> check();
   // One tick of the hourly check. Blocking.
   void periodic_tick();
   // UI thread: install `update` in the background when allowed, otherwise show it on the main

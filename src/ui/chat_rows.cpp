@@ -10,7 +10,7 @@ namespace halvolauncher::ui {
 namespace {
 
 std::string hh_mm(std::int64_t unix_seconds) {
-  auto civil = core::text::local_civil_from_unix(unix_seconds);
+  auto civil = base::text::local_civil_from_unix(unix_seconds);
   if (!civil) return {};
   char buf[8];
   std::snprintf(buf, sizeof buf, "%02d:%02d", civil->hour, civil->minute);
@@ -20,7 +20,7 @@ std::string hh_mm(std::int64_t unix_seconds) {
 }  // namespace
 
 std::string message_time(std::string_view created_at) {
-  auto t = core::text::parse_rfc3339(created_at);
+  auto t = base::text::parse_rfc3339(created_at);
   if (!t) return {};
   return hh_mm(t->unix_seconds);
 }

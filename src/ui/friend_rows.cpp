@@ -28,7 +28,7 @@ bool is_hosting_text(const std::optional<std::string>& rich_presence) {
 FriendItem to_friend_item(const core::friends::FriendEntry& e, const GameTitles& titles) {
   FriendItem row;
   row.avatar_letter =
-      core::text::initial(!e.display_name.empty() ? e.display_name : e.username, "U");
+      base::text::initial(!e.display_name.empty() ? e.display_name : e.username, "U");
   row.avatar_url = e.avatar_url;
   row.current_game_id = e.current_game_id.value_or("");
   row.display_name = e.display_name;

@@ -44,7 +44,7 @@ void StoreGameFields::set_source(const QVariantMap& source) {
     put(it.key(), source.value(it.key(), *it));
   const std::string id = source.value("id").toString().toStdString();
   // An id that cannot stand as one path segment ("", ".", "..") gets no page address.
-  const auto segment = core::encoding::id_segment(id);
+  const auto segment = base::encoding::id_segment(id);
   put("web_page_url",
       segment ? QString::fromStdString(link_settings().web_shop_origin + "/jogo" + *segment)
               : QString());

@@ -63,22 +63,22 @@ QIcon picture_icon(const QString& path) {
 
 WindowHost::~WindowHost() { delete window_; }
 
-core::Status WindowHost::load(const QString& url, QObject* state) {
-  if (window_ != nullptr) return core::fail("Janela já carregada.", url.toStdString());
+base::Status WindowHost::load(const QString& url, QObject* state) {
+  if (window_ != nullptr) return base::fail("Janela já carregada.", url.toStdString());
   QQmlComponent component(&engine(), QUrl(url), QQmlComponent::PreferSynchronous);
   if (component.isError())
-    return core::fail("Falha ao carregar a interface da janela.", describe(component.errors()));
+    return base::fail("Falha ao carregar a interface da janela.", describe(component.errors()));
   QObject* root = component.createWithInitialProperties(
       {{QStringLiteral("state"), QVariant::fromValue(state)}});
   if (root == nullptr || component.isError()) {
     // A root that lacks the `state` property is created with an error recorded: drop it.
     delete root;
-    return core::fail("Falha ao criar a janela.", describe(component.errors()));
+    return base::fail("Falha ao criar a janela.", describe(component.errors()));
   }
   auto* window = qobject_cast<QQuickWindow*>(root);
   if (window == nullptr) {
     delete root;
-    return core::fail("Falha ao criar a janela.", url.toStdString() + ": the root is not a Window");
+    return base::fail("Falha ao criar a janela.", url.toStdString() + ": the root is not a Window");
   }
   QQmlEngine::setObjectOwnership(window, QQmlEngine::CppOwnership);
   // A window names its icon, a picture of the module, in `window_icon`.

@@ -43,7 +43,7 @@ class WindowHost {
   // not follow a show from C++), so the window can make its content only then. The window is not
   // shown. On failure the error carries every QML error
   // ("file:line: message") and no object is left behind.
-  core::Status load(const QString& url, QObject* state);
+  base::Status load(const QString& url, QObject* state);
 
   QQuickWindow* window() const { return window_; }
 

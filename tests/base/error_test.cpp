@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-using halvolauncher::core::Error;
-using halvolauncher::core::Result;
+using halvolauncher::base::Error;
+using halvolauncher::base::Result;
 
 TEST(Error, PlainAndChainedRenderings) {
   Error lower("Falha de leitura", "No such file or directory");
@@ -18,7 +18,7 @@ TEST(Error, PlainAndChainedRenderings) {
 
 TEST(Error, ResultCarriesError) {
   auto f = [](bool ok) -> Result<int> {
-    if (!ok) return halvolauncher::core::fail("Erro HTTP 404 Not Found", "body: <html>");
+    if (!ok) return halvolauncher::base::fail("Erro HTTP 404 Not Found", "body: <html>");
     return 7;
   };
   EXPECT_EQ(f(true).value(), 7);

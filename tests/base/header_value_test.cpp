@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace hv = halvolauncher::core::header_value;
+namespace hv = halvolauncher::base::header_value;
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-namespace json = halvolauncher::core::json;
+namespace json = halvolauncher::base::json;
 
 namespace {
 
@@ -348,7 +348,7 @@ TEST(JsonRead, IntegerRanges) {
 
 // The error of reading the text as T, or nothing when it reads.
 template <class T>
-std::optional<halvolauncher::core::Error> read_error(const std::string& text) {
+std::optional<halvolauncher::base::Error> read_error(const std::string& text) {
   auto r = json::read<T>(text);
   if (r) return std::nullopt;
   return std::move(r.error());
@@ -359,7 +359,7 @@ std::optional<halvolauncher::core::Error> read_error(const std::string& text) {
 TEST(JsonRead, OutOfRangeErrorLeavesTheNumberOut) {
   const struct {
     const char* name;
-    std::optional<halvolauncher::core::Error> (*read)(const std::string&);
+    std::optional<halvolauncher::base::Error> (*read)(const std::string&);
     std::string text;
     const char* error;
   } cases[] = {

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-namespace relative_time = halvolauncher::core::relative_time;
-namespace text = halvolauncher::core::text;
+namespace relative_time = halvolauncher::base::relative_time;
+namespace text = halvolauncher::base::text;
 using std::chrono::seconds;
 using std::chrono::system_clock;
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace text = halvolauncher::core::text;
+namespace text = halvolauncher::base::text;
 
 namespace {
 

@@ -24,6 +24,7 @@
 #include "support/http_server.h"
 
 using namespace halvolauncher::core;
+using namespace halvolauncher::base;
 
 namespace {
 

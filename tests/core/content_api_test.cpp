@@ -12,6 +12,7 @@
 #include "support/http_server.h"
 
 using namespace halvolauncher::core;
+using namespace halvolauncher::base;
 using namespace halvolauncher::core::content_api;
 using halvotest::HttpServer;
 using halvotest::ReceivedRequest;

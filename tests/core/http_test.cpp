@@ -24,7 +24,7 @@ http::ClientOptions loopback_options(const HttpServer& server) {
   return o;
 }
 
-std::string causes(const halvolauncher::core::Error& e) { return e.chain(); }
+std::string causes(const halvolauncher::base::Error& e) { return e.chain(); }
 
 Reply slow_body(std::size_t chunks, std::size_t chunk_size, std::chrono::milliseconds delay) {
   Reply r;

@@ -9,7 +9,8 @@
 #include <gtest/gtest.h>
 
 namespace core = halvolauncher::core;
-namespace json = halvolauncher::core::json;
+namespace base = halvolauncher::base;
+namespace json = halvolauncher::base::json;
 
 namespace {
 
@@ -23,7 +24,7 @@ struct Holder {
   bool operator==(const Holder&) const = default;
   static constexpr auto json_record() {
     using S = Holder;
-    namespace j = core::json;
+    namespace j = base::json;
     return j::record<S>("Holder", j::field("game", &S::game), j::field("user", &S::user),
                         j::field("accounts", &S::accounts).defaulted(),
                         j::field("by_name", &S::by_name).defaulted());

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 using namespace halvolauncher::core;
+using namespace halvolauncher::base;
 using namespace halvolauncher::core::job;
 
 TEST(Job, PhaseTexts) {

@@ -21,6 +21,7 @@
 #include "support/http_server.h"
 
 using namespace halvolauncher::core;
+using namespace halvolauncher::base;
 
 namespace {
 

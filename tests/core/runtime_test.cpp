@@ -11,7 +11,7 @@
 using namespace std::chrono_literals;
 namespace rt = halvolauncher::core::runtime;
 namespace asio = halvolauncher::core::asio;
-using halvolauncher::core::Result;
+using halvolauncher::base::Result;
 
 namespace {
 
@@ -138,7 +138,7 @@ TEST(Runtime, BlockOnGivesPlainThreadsTheResult) {
 
   // A Result stays a Result (no nesting).
   auto failing = []() -> asio::awaitable<Result<int>> {
-    co_return halvolauncher::core::fail("falhou");
+    co_return halvolauncher::base::fail("falhou");
   };
   Result<int> e = r.block_on(failing());
   ASSERT_FALSE(e.has_value());

@@ -113,7 +113,7 @@ class Update : public ::testing::Test {
     return r && *r ? **r : updater::LauncherUpdateInfo{};
   }
 
-  halvolauncher::core::Status apply(const updater::LauncherUpdateInfo& info,
+  halvolauncher::base::Status apply(const updater::LauncherUpdateInfo& info,
                                     std::vector<std::string> extra = {}) {
     return updater::download_and_apply(
                info,
@@ -285,7 +285,7 @@ TEST_F(Update, MissingPackageAndStalledBody) {
 
   publish("0.3.20", "stall");
   info = found();
-  std::optional<halvolauncher::core::Status> first;
+  std::optional<halvolauncher::base::Status> first;
   std::thread worker([&] { first = apply(info); });
   ASSERT_TRUE(halvotest::wait_until([] { return updater::update_in_progress(); }, 5s));
   // One update at a time: a second start while the first runs is refused at once.

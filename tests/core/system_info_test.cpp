@@ -12,7 +12,7 @@
 namespace fs = std::filesystem;
 namespace si = halvolauncher::core::system_info;
 namespace psi = halvolauncher::platform::system_info;
-namespace text = halvolauncher::core::text;
+namespace text = halvolauncher::base::text;
 using halvolauncher::core::config::LibraryFolder;
 
 namespace {

@@ -50,7 +50,7 @@ class LauncherResume : public ::testing::Test {
              {"readme.txt", noise_text(3000, 2)},
              {"levels/one.dat", noise_text(40'000, 3)}};
     server.pack(kGame, "1.0.0", files);
-    auto read = hl::core::json::read<hl::core::content::GameManifest>(
+    auto read = hl::base::json::read<hl::core::content::GameManifest>(
         halvotest::read_file(server.root() / "releases" / kGame / "manifest.json"));
     ASSERT_TRUE(read.has_value()) << read.error().chain();
     manifest = std::move(*read);
@@ -235,7 +235,7 @@ void LauncherResume::resume_after_kill(const std::string& held, int sent, const 
     if (!t.empty() && (labels.empty() || labels.back() != t)) labels.push_back(t);
     return t.starts_with("RETOMAR (") || t.starts_with("INSTALAR") || t.starts_with("JOGAR");
   })) << describe();
-  EXPECT_EQ(labels.back(), "RETOMAR (" + hl::core::text::format_size(remaining) + ")")
+  EXPECT_EQ(labels.back(), "RETOMAR (" + hl::base::text::format_size(remaining) + ")")
       << "first offer " << offered << describe();
   for (const auto& l : labels) EXPECT_FALSE(l.starts_with("INSTALAR")) << l;
 

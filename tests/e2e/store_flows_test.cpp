@@ -138,7 +138,7 @@ class StoreFlows : public ::testing::Test {
     cfg.auth_token = server.login(user, password);
     auto me = nlohmann::json::parse(
         server.call("GET", "/api/users/me", "", {"Authorization: Bearer " + *cfg.auth_token}).body);
-    auto info = hl::core::json::read<hl::core::auth::AuthUserInfo>(me["user"].dump());
+    auto info = hl::base::json::read<hl::core::auth::AuthUserInfo>(me["user"].dump());
     ASSERT_TRUE(info.has_value());
     cfg.auth_user = *info;
     auto w = ui::MainWindow::create();

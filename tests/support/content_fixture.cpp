@@ -79,8 +79,8 @@ Bytes read_bytes(const std::filesystem::path& p) {
 cc::ContentKey demo_content_key(const halvolauncher::core::content_api::ContentApiClient& client) {
   namespace content_api = halvolauncher::core::content_api;
   auto r = content_api::get_json(client, "/api/content/demo/keys/v1");
-  auto k = halvolauncher::core::json::read<content_api::KeyResponse>(*r->body);
-  auto raw = halvolauncher::core::encoding::base64_decode(k->key);
+  auto k = halvolauncher::base::json::read<content_api::KeyResponse>(*r->body);
+  auto raw = halvolauncher::base::encoding::base64_decode(k->key);
   cc::ContentKey out;
   std::copy(raw->begin(), raw->end(), out.begin());
   return out;
@@ -91,7 +91,7 @@ content::GameManifest demo_manifest(
   namespace content_api = halvolauncher::core::content_api;
   auto urls = content_api::get_json(client, "/api/content/demo/linux/manifest");
   if (!urls || urls->status != 200) throw std::runtime_error("manifest addresses not served");
-  auto loc = halvolauncher::core::json::read<content_api::ManifestUrls>(*urls->body);
+  auto loc = halvolauncher::base::json::read<content_api::ManifestUrls>(*urls->body);
   if (!loc) throw std::runtime_error(loc.error().chain());
   auto bytes = content_api::fetch_bytes(client, loc->manifest_url);
   auto sig = content_api::fetch_bytes(client, loc->signature_url);

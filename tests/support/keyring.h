@@ -37,19 +37,19 @@ class CountingVault final : public halvolauncher::platform::Vault {
   explicit CountingVault(std::shared_ptr<halvolauncher::platform::Vault> inner)
       : inner_(std::move(inner)) {}
   bool accepts(std::string_view entry) const override { return inner_->accepts(entry); }
-  halvolauncher::core::Status store(std::string_view entry, std::string_view secret) override {
+  halvolauncher::base::Status store(std::string_view entry, std::string_view secret) override {
     ++stores;
     if (entry == "session:__probe__") ++probe_stores;
     if (fail_stores && entry != "session:__probe__")
-      return halvolauncher::core::fail("store refused by the test");
+      return halvolauncher::base::fail("store refused by the test");
     return inner_->store(entry, secret);
   }
-  halvolauncher::core::Result<std::optional<std::string>> read(std::string_view entry) override {
+  halvolauncher::base::Result<std::optional<std::string>> read(std::string_view entry) override {
     ++reads;
-    if (fail_reads) return halvolauncher::core::fail("read refused by the test");
+    if (fail_reads) return halvolauncher::base::fail("read refused by the test");
     return inner_->read(entry);
   }
-  halvolauncher::core::Status remove(std::string_view entry) override {
+  halvolauncher::base::Status remove(std::string_view entry) override {
     ++removes;
     if (entry == "session:__probe__") ++probe_removes;
     return inner_->remove(entry);

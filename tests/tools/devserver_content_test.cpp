@@ -21,6 +21,7 @@
 #include "support/temp_dir.h"
 
 using namespace halvolauncher::core;
+using namespace halvolauncher::base;
 using namespace halvotest;
 namespace fs = std::filesystem;
 namespace dl = halvolauncher::core::downloader;

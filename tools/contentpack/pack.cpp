@@ -19,20 +19,21 @@ namespace contentpack {
 
 namespace fs = std::filesystem;
 namespace core = halvolauncher::core;
+namespace base = halvolauncher::base;
 namespace cc = halvolauncher::core::content_crypto;
-namespace encoding = halvolauncher::core::encoding;
+namespace encoding = halvolauncher::base::encoding;
 namespace content = halvolauncher::core::content;
-using core::Result;
-using core::Status;
+using base::Result;
+using base::Status;
 using Bytes = std::vector<std::uint8_t>;
 
 Result<Bytes> read_hex_key_file(const fs::path& path) {
   auto bytes = core::byte_io::read_whole_file(path);
   if (!bytes) return std::unexpected(bytes.error());
   std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-  auto key = encoding::from_hex(core::text::trim(text));
+  auto key = encoding::from_hex(base::text::trim(text));
   if (!key || key->size() != 32)
-    return core::fail("Chave inválida em " + path.string(), "expected 64 hexadecimal digits");
+    return base::fail("Chave inválida em " + path.string(), "expected 64 hexadecimal digits");
   return *key;
 }
 
@@ -110,10 +111,10 @@ struct Packer {
       f.encrypted_size = fs::file_size(stage);
     } else if (!o.zstd_level) {
       fs::copy_file(src, stage, fs::copy_options::overwrite_existing, ec);
-      if (ec) return core::fail("Falha ao copiar " + src.string(), ec.message());
+      if (ec) return base::fail("Falha ao copiar " + src.string(), ec.message());
     }
     fs::rename(stage, *target, ec);
-    if (ec) return core::fail("Falha ao renomear " + stage.string(), ec.message());
+    if (ec) return base::fail("Falha ao renomear " + stage.string(), ec.message());
     summary.bytes_out += fs::file_size(*target);
     ++summary.whole_objects;
     return {};
@@ -124,7 +125,7 @@ struct Packer {
     f.path = rel;
     std::error_code ec;
     f.size = fs::file_size(src, ec);
-    if (ec) return core::fail("Falha ao ler " + src.string(), ec.message());
+    if (ec) return base::fail("Falha ao ler " + src.string(), ec.message());
     summary.bytes_in += f.size;
     bool chunked = o.chunks && f.size >= halvolauncher::core::content::kMinChunk &&
                    std::find(o.unchunked.begin(), o.unchunked.end(), rel) == o.unchunked.end();
@@ -198,9 +199,9 @@ struct Packer {
 Result<PackSummary> pack(const PackOptions& o) {
   std::error_code ec;
   if (!fs::is_directory(o.source, ec))
-    return core::fail("Pasta de origem inexistente: " + o.source.string());
+    return base::fail("Pasta de origem inexistente: " + o.source.string());
   fs::create_directories(o.out, ec);
-  if (ec) return core::fail("Falha ao criar " + o.out.string(), ec.message());
+  if (ec) return base::fail("Falha ao criar " + o.out.string(), ec.message());
   std::vector<std::pair<fs::path, std::string>> files;
   for (auto it = fs::recursive_directory_iterator(o.source, ec);
        !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
@@ -210,7 +211,7 @@ Result<PackSummary> pack(const PackOptions& o) {
     if (!checked) return std::unexpected(checked.error());
     files.emplace_back(it->path(), *checked);
   }
-  if (ec) return core::fail("Falha ao percorrer " + o.source.string(), ec.message());
+  if (ec) return base::fail("Falha ao percorrer " + o.source.string(), ec.message());
   std::sort(files.begin(), files.end(),
             [](const auto& a, const auto& b) { return a.second < b.second; });
 
@@ -233,7 +234,7 @@ Result<PackSummary> pack(const PackOptions& o) {
     m.files.push_back(std::move(*f));
   }
   packer.summary.files = m.files.size();
-  auto text = core::json::write_pretty(m);
+  auto text = base::json::write_pretty(m);
   if (!text) return std::unexpected(text.error());
   if (auto s = core::byte_io::write_file_atomic(o.out / "manifest.json", cc::as_bytes(*text)); !s)
     return std::unexpected(s.error());

@@ -44,10 +44,10 @@ struct PackSummary {
   std::uint64_t bytes_out = 0;
 };
 
-halvolauncher::core::Result<PackSummary> pack(const PackOptions& options);
+halvolauncher::base::Result<PackSummary> pack(const PackOptions& options);
 
 // A key file: 64 hexadecimal digits (white space around them ignored).
-halvolauncher::core::Result<std::vector<std::uint8_t>> read_hex_key_file(
+halvolauncher::base::Result<std::vector<std::uint8_t>> read_hex_key_file(
     const std::filesystem::path& path);
 
 }  // namespace contentpack

@@ -18,12 +18,12 @@ constexpr std::size_t kMaxMessageCharacters = 2000;
 std::size_t character_count(std::string_view s) {
   std::size_t n = 0;
   for (std::size_t pos = 0; pos < s.size(); ++n)
-    pos += halvolauncher::core::text::decode_next(s, pos).length;
+    pos += halvolauncher::base::text::decode_next(s, pos).length;
   return n;
 }
 
 std::string letter(const User& u) {
-  return halvolauncher::core::text::initial(u.display_name.value_or(u.username), "H");
+  return halvolauncher::base::text::initial(u.display_name.value_or(u.username), "H");
 }
 
 json dto(State& state, const ChatMessage& m, const std::string& me) {
@@ -78,7 +78,7 @@ void install_chat(Context& ctx) {
     return with_session(state, req, [&](User& me) {
       const std::string& other = req.param("id");
       if (!state.find_user(other)) return error_response(404, kUserNotFound);
-      if (!content || halvolauncher::core::text::is_blank(*content))
+      if (!content || halvolauncher::base::text::is_blank(*content))
         return error_response(400, "Mensagem vazia");
       if (character_count(*content) > kMaxMessageCharacters)
         return error_response(400, "Mensagem longa demais");

@@ -45,7 +45,7 @@ namespace devserver {
 
 namespace fs = std::filesystem;
 namespace cc = halvolauncher::core::content_crypto;
-namespace encoding = halvolauncher::core::encoding;
+namespace encoding = halvolauncher::base::encoding;
 
 namespace {
 

@@ -23,7 +23,7 @@
 
 namespace devserver {
 
-namespace records = halvolauncher::core::json;
+namespace records = halvolauncher::base::json;
 
 // The seed records of the data folder are read through the launcher's strict record reader
 // (unknown keys skipped, repeats, wrong types and missing required keys refused).

@@ -25,7 +25,7 @@
 namespace devserver {
 
 namespace crypto = halvolauncher::core::content_crypto;
-namespace encoding = halvolauncher::core::encoding;
+namespace encoding = halvolauncher::base::encoding;
 
 namespace {
 

@@ -9,27 +9,28 @@ namespace halvolauncher::core::achievements {
 
 namespace {
 
-Result<std::string> game_path(std::string_view prefix, std::string_view game_id,
-                              std::string_view suffix) {
-  auto segment = encoding::id_segment(game_id);
+base::Result<std::string> game_path(std::string_view prefix, std::string_view game_id,
+                                    std::string_view suffix) {
+  auto segment = base::encoding::id_segment(game_id);
   if (!segment) return std::unexpected(segment.error());
   return std::string(prefix) + *segment + std::string(suffix);
 }
 
 template <class T>
-Result<T> answer_of(Result<http::Response> sent, const auth::CallTexts& call_texts) {
+base::Result<T> answer_of(base::Result<http::Response> sent, const auth::CallTexts& call_texts) {
   if (!sent) return std::unexpected(sent.error());
   return auth::read_answer<T>(*sent, call_texts);
 }
 
 }  // namespace
 
-Error error_from_response(const http::Response& response) {
+base::Error error_from_response(const http::Response& response) {
   return auth::refusal(response, texts::achievements);
 }
 
-Result<GameAchievements> fetch_game_achievements(const auth::AuthClient& client,
-                                                 std::string_view token, std::string_view game_id) {
+base::Result<GameAchievements> fetch_game_achievements(const auth::AuthClient& client,
+                                                       std::string_view token,
+                                                       std::string_view game_id) {
   auto path = game_path("/api/apps", game_id, "/achievements");
   if (!path) return std::unexpected(path.error());
   auth::Call call{"GET",        *path,        std::string(token),
@@ -37,21 +38,19 @@ Result<GameAchievements> fetch_game_achievements(const auth::AuthClient& client,
   return answer_of<GameAchievements>(client.send(call, texts::kNoConnection), texts::achievements);
 }
 
-Result<PlayerStats> fetch_player_stats(const auth::AuthClient& client, std::string_view token,
-                                       std::string_view game_id) {
+base::Result<PlayerStats> fetch_player_stats(const auth::AuthClient& client, std::string_view token,
+                                             std::string_view game_id) {
   auto path = game_path("/api/stats", game_id, "");
   if (!path) return std::unexpected(path.error());
   auth::Call call{"GET", *path, std::string(token), std::nullopt, std::nullopt, kStatsMaxBytes};
   return answer_of<PlayerStats>(client.send(call, texts::kNoConnection), texts::stats);
 }
 
-Result<std::vector<UnlockedAchievement>> store_stats(const auth::AuthClient& client,
-                                                     std::string_view token,
-                                                     std::string_view game_id,
-                                                     const std::vector<std::string>& achievements,
-                                                     const std::map<std::string, double>& stats) {
+base::Result<std::vector<UnlockedAchievement>> store_stats(
+    const auth::AuthClient& client, std::string_view token, std::string_view game_id,
+    const std::vector<std::string>& achievements, const std::map<std::string, double>& stats) {
   if (achievements.size() > kMaxStoredAchievements || stats.size() > kMaxStoredStats)
-    return fail(std::string(texts::kBatchTooLarge));
+    return base::fail(std::string(texts::kBatchTooLarge));
   auto path = game_path("/api/stats", game_id, "");
   if (!path) return std::unexpected(path.error());
   nlohmann::json names = nlohmann::json::array();

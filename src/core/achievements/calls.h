@@ -38,23 +38,22 @@ inline constexpr std::size_t kMaxStoredAchievements = 500;
 inline constexpr std::size_t kMaxStoredStats = 200;
 
 // GET /api/apps/<game>/achievements.
-Result<GameAchievements> fetch_game_achievements(const auth::AuthClient& client,
-                                                 std::string_view token, std::string_view game_id);
+base::Result<GameAchievements> fetch_game_achievements(const auth::AuthClient& client,
+                                                       std::string_view token,
+                                                       std::string_view game_id);
 
 // GET /api/stats/<game>.
-Result<PlayerStats> fetch_player_stats(const auth::AuthClient& client, std::string_view token,
-                                       std::string_view game_id);
+base::Result<PlayerStats> fetch_player_stats(const auth::AuthClient& client, std::string_view token,
+                                             std::string_view game_id);
 
 // POST /api/stats/<game> {"achievements": [...], "stats": {...}}: the achievements this store
 // unlocked for the first time, in the backend's order. An oversized batch fails before sending.
-Result<std::vector<UnlockedAchievement>> store_stats(const auth::AuthClient& client,
-                                                     std::string_view token,
-                                                     std::string_view game_id,
-                                                     const std::vector<std::string>& achievements,
-                                                     const std::map<std::string, double>& stats);
+base::Result<std::vector<UnlockedAchievement>> store_stats(
+    const auth::AuthClient& client, std::string_view token, std::string_view game_id,
+    const std::vector<std::string>& achievements, const std::map<std::string, double>& stats);
 
 // The error of an answer whose status is outside 200-299: the body's string `error` member,
 // else "Erro HTTP " and the status text ("404 Not Found"). No cause.
-Error error_from_response(const http::Response& response);
+base::Error error_from_response(const http::Response& response);
 
 }  // namespace halvolauncher::core::achievements

@@ -29,7 +29,7 @@ struct AchievementView {
 
   static constexpr auto json_record() {
     using S = AchievementView;
-    namespace j = core::json;
+    namespace j = base::json;
     return j::record<S>("AchievementView", j::field("api_name", &S::api_name),
                         j::field("display_name", &S::display_name),
                         j::field("description", &S::description).defaulted(),
@@ -51,7 +51,7 @@ struct GameAchievements {
 
   static constexpr auto json_record() {
     using S = GameAchievements;
-    namespace j = core::json;
+    namespace j = base::json;
     return j::record<S>("GameAchievements", j::field("total", &S::total),
                         j::field("unlocked", &S::unlocked),
                         j::field("achievements", &S::achievements));
@@ -67,7 +67,7 @@ struct PlayerStats {
 
   static constexpr auto json_record() {
     using S = PlayerStats;
-    namespace j = core::json;
+    namespace j = base::json;
     return j::record<S>("PlayerStats", j::field("stats", &S::stats).defaulted(),
                         j::field("achievements", &S::achievements).defaulted())
         .array_min(0);

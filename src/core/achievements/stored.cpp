@@ -2,6 +2,6 @@
 
 namespace halvolauncher::core::achievements {
 
-Result<Stored> read_stored(std::string_view text) { return json::read<Stored>(text); }
+base::Result<Stored> read_stored(std::string_view text) { return base::json::read<Stored>(text); }
 
 }  // namespace halvolauncher::core::achievements

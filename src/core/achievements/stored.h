@@ -23,7 +23,7 @@ struct UnlockedAchievement {
 
   static constexpr auto json_record() {
     using S = UnlockedAchievement;
-    namespace j = core::json;
+    namespace j = base::json;
     return j::record<S>("UnlockedAchievement", j::field("api_name", &S::api_name),
                         j::field("display_name", &S::display_name),
                         j::field("description", &S::description).defaulted(),
@@ -38,12 +38,12 @@ struct Stored {
   bool operator==(const Stored&) const = default;
 
   static constexpr auto json_record() {
-    namespace j = core::json;
+    namespace j = base::json;
     return j::record<Stored>("Stored", j::field("unlocked", &Stored::unlocked)).array_min(1);
   }
 };
 
 // Reads one Stored answer (exactly one JSON value; white space may surround it).
-Result<Stored> read_stored(std::string_view text);
+base::Result<Stored> read_stored(std::string_view text);
 
 }  // namespace halvolauncher::core::achievements

@@ -15,12 +15,12 @@ Json text_or_null(std::optional<std::string_view> v) {
 
 // The charset parameter of a content-type value, lower-cased; empty when none is named.
 std::string charset_of(std::string_view content_type) {
-  std::string lower = text::to_ascii_lower(content_type);
+  std::string lower = base::text::to_ascii_lower(content_type);
   auto pos = lower.find("charset=");
   if (pos == std::string::npos) return {};
   std::string_view value = std::string_view(lower).substr(pos + 8);
   value = value.substr(0, value.find(';'));
-  value = text::trim(value);
+  value = base::text::trim(value);
   if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
     value = value.substr(1, value.size() - 2);
   return std::string(value);
@@ -33,22 +33,22 @@ std::string decode_body_text(std::string_view body, std::string_view content_typ
   if (charset == "iso-8859-1" || charset == "latin1" || charset == "l1" || charset == "us-ascii" ||
       charset == "ascii") {
     std::string out;
-    for (unsigned char c : body) text::append_utf8(out, c);
+    for (unsigned char c : body) base::text::append_utf8(out, c);
     return out;
   }
-  return text::decode_utf8_lossy(body);
+  return base::text::decode_utf8_lossy(body);
 }
 
-Status ok_or_401(const Result<http::Response>& sent, const CallTexts& t) {
+base::Status ok_or_401(const base::Result<http::Response>& sent, const CallTexts& t) {
   if (!sent) return std::unexpected(sent.error());
   if (sent->success() || sent->status == 401) return {};
-  return fail(t.fallback(sent->status));
+  return base::fail(t.fallback(sent->status));
 }
 
 }  // namespace
 
-Result<AuthResponse> login(const AuthClient& client, std::string_view login,
-                           std::string_view password) {
+base::Result<AuthResponse> login(const AuthClient& client, std::string_view login,
+                                 std::string_view password) {
   Call call{"POST", "/api/auth/login", std::nullopt,
             Json{{"login", std::string(login)}, {"password", std::string(password)}}, std::nullopt};
   auto sent = client.send(call, texts::login.connection);
@@ -56,14 +56,14 @@ Result<AuthResponse> login(const AuthClient& client, std::string_view login,
   return read_answer<AuthResponse>(*sent, texts::login);
 }
 
-Result<AuthResponse> register_account(const AuthClient& client, std::string_view username,
-                                      std::string_view email, std::string_view password,
-                                      std::optional<std::string_view> invite_code) {
+base::Result<AuthResponse> register_account(const AuthClient& client, std::string_view username,
+                                            std::string_view email, std::string_view password,
+                                            std::optional<std::string_view> invite_code) {
   Json body{{"username", std::string(username)},
             {"email", std::string(email)},
             {"password", std::string(password)}};
   if (invite_code) {
-    std::string_view code = text::trim(*invite_code);
+    std::string_view code = base::text::trim(*invite_code);
     if (!code.empty()) body["invite_code"] = std::string(code);
   }
   Call call{"POST", "/api/auth/register", std::nullopt, std::move(body), std::nullopt};
@@ -72,23 +72,24 @@ Result<AuthResponse> register_account(const AuthClient& client, std::string_view
   return read_answer<AuthResponse>(*sent, texts::register_account);
 }
 
-Result<AuthUserInfo> fetch_me(const AuthClient& client, std::string_view token) {
+base::Result<AuthUserInfo> fetch_me(const AuthClient& client, std::string_view token) {
   Call call{"GET", "/api/users/me", std::string(token), std::nullopt, std::nullopt};
   auto sent = client.send(call, texts::fetch_me.connection);
   if (!sent) return std::unexpected(sent.error());
   if (!sent->success()) return std::unexpected(refusal(*sent, texts::fetch_me));
-  if (!sent->body) return fail(std::string(texts::fetch_me.invalid_answer), sent->body.error());
+  if (!sent->body)
+    return base::fail(std::string(texts::fetch_me.invalid_answer), sent->body.error());
   std::string body = decode_body_text(*sent->body, sent->headers.get("content-type").value_or(""));
-  if (auto wrapped = json::read<MeWrapper>(body)) return std::move(wrapped->user);
-  if (auto bare = json::read<AuthUserInfo>(body)) return std::move(*bare);
-  return fail(std::string(texts::kMeCorrupt));
+  if (auto wrapped = base::json::read<MeWrapper>(body)) return std::move(wrapped->user);
+  if (auto bare = base::json::read<AuthUserInfo>(body)) return std::move(*bare);
+  return base::fail(std::string(texts::kMeCorrupt));
 }
 
-Result<community::FullProfileData> fetch_profile(const AuthClient& client,
-                                                 std::optional<std::string_view> token,
-                                                 std::string_view user_id) {
-  auto segment = encoding::id_segment(user_id);
-  if (!segment) return fail(std::string(texts::fetch_profile.connection), segment.error());
+base::Result<community::FullProfileData> fetch_profile(const AuthClient& client,
+                                                       std::optional<std::string_view> token,
+                                                       std::string_view user_id) {
+  auto segment = base::encoding::id_segment(user_id);
+  if (!segment) return base::fail(std::string(texts::fetch_profile.connection), segment.error());
   Call call{"GET",
             "/api/users/profile" + *segment,
             token ? std::optional<std::string>(std::string(*token)) : std::nullopt,
@@ -100,12 +101,12 @@ Result<community::FullProfileData> fetch_profile(const AuthClient& client,
   return read_answer<community::FullProfileData>(*sent, texts::fetch_profile);
 }
 
-Result<community::FullProfileComment> post_profile_comment(const AuthClient& client,
-                                                           std::string_view token,
-                                                           std::string_view user_id,
-                                                           std::string_view content) {
-  auto segment = encoding::id_segment(user_id);
-  if (!segment) return fail(std::string(texts::post_comment.connection), segment.error());
+base::Result<community::FullProfileComment> post_profile_comment(const AuthClient& client,
+                                                                 std::string_view token,
+                                                                 std::string_view user_id,
+                                                                 std::string_view content) {
+  auto segment = base::encoding::id_segment(user_id);
+  if (!segment) return base::fail(std::string(texts::post_comment.connection), segment.error());
   Call call{"POST", "/api/users" + *segment + "/comments", std::string(token),
             Json{{"content", std::string(content)}}, std::nullopt};
   auto sent = client.send(call, texts::post_comment.connection);
@@ -113,10 +114,10 @@ Result<community::FullProfileComment> post_profile_comment(const AuthClient& cli
   return read_answer<community::FullProfileComment>(*sent, texts::post_comment);
 }
 
-Status delete_profile_comment(const AuthClient& client, std::string_view token,
-                              std::string_view comment_id) {
-  auto segment = encoding::id_segment(comment_id);
-  if (!segment) return fail(std::string(texts::delete_comment.connection), segment.error());
+base::Status delete_profile_comment(const AuthClient& client, std::string_view token,
+                                    std::string_view comment_id) {
+  auto segment = base::encoding::id_segment(comment_id);
+  if (!segment) return base::fail(std::string(texts::delete_comment.connection), segment.error());
   Call call{"DELETE", "/api/users/comments" + *segment, std::string(token), std::nullopt,
             std::nullopt};
   auto sent = client.send(call, texts::delete_comment.connection);
@@ -124,11 +125,12 @@ Status delete_profile_comment(const AuthClient& client, std::string_view token,
   return read_empty_answer(*sent, texts::delete_comment);
 }
 
-Result<community::FullProfileData> save_profile(const AuthClient& client, std::string_view token,
-                                                std::optional<std::string_view> display_name,
-                                                std::optional<std::string_view> bio,
-                                                std::optional<std::string_view> country,
-                                                std::optional<std::string_view> avatar_url) {
+base::Result<community::FullProfileData> save_profile(const AuthClient& client,
+                                                      std::string_view token,
+                                                      std::optional<std::string_view> display_name,
+                                                      std::optional<std::string_view> bio,
+                                                      std::optional<std::string_view> country,
+                                                      std::optional<std::string_view> avatar_url) {
   Json body{{"display_name", text_or_null(display_name)},
             {"bio", text_or_null(bio)},
             {"country", text_or_null(country)},
@@ -140,28 +142,28 @@ Result<community::FullProfileData> save_profile(const AuthClient& client, std::s
   return read_answer<community::FullProfileData>(*sent, texts::save_profile);
 }
 
-Status logout_remote(const AuthClient& client, std::string_view token) {
+base::Status logout_remote(const AuthClient& client, std::string_view token) {
   Call call{"POST", "/api/auth/logout", std::string(token), std::nullopt, std::nullopt};
   return ok_or_401(client.send(call, texts::logout.connection), texts::logout);
 }
 
-Status logout_all_remote(const AuthClient& client, std::string_view token) {
+base::Status logout_all_remote(const AuthClient& client, std::string_view token) {
   Call call{"POST", "/api/auth/logout-all", std::string(token), std::nullopt, std::nullopt};
   return ok_or_401(client.send(call, texts::logout_all.connection), texts::logout_all);
 }
 
-Result<std::string> request_sso_code(const AuthClient& client, std::string_view token,
-                                     std::string_view target_origin) {
+base::Result<std::string> request_sso_code(const AuthClient& client, std::string_view token,
+                                           std::string_view target_origin) {
   Call call{"POST", "/api/auth/sso/code", std::string(token),
             Json{{"target_origin", std::string(target_origin)}}, std::nullopt};
   auto sent = client.send(call, texts::sso_code.connection);
   if (!sent) return std::unexpected(sent.error());
-  if (!sent->success()) return fail(texts::sso_code.fallback(sent->status));
+  if (!sent->success()) return base::fail(texts::sso_code.fallback(sent->status));
   if (!sent->body) return std::unexpected(sent->body.error());
-  auto value = json::parse(*sent->body);
+  auto value = base::json::parse(*sent->body);
   if (!value) return std::unexpected(value.error());
-  const json::Value* code = value->is_object() ? value->find("code") : nullptr;
-  if (!code || !code->is_string()) return fail(std::string(texts::sso_code.invalid_answer));
+  const base::json::Value* code = value->is_object() ? value->find("code") : nullptr;
+  if (!code || !code->is_string()) return base::fail(std::string(texts::sso_code.invalid_answer));
   return code->as_string();
 }
 

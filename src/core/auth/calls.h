@@ -52,47 +52,48 @@ inline constexpr CallTexts sso_code{"Sem conexão com a API", "Resposta de SSO i
 }  // namespace texts
 
 // POST /api/auth/login {login, password}.
-Result<AuthResponse> login(const AuthClient& client, std::string_view login,
-                           std::string_view password);
+base::Result<AuthResponse> login(const AuthClient& client, std::string_view login,
+                                 std::string_view password);
 
 // POST /api/auth/register {email, invite_code?, password, username}; the invite code is sent
 // trimmed, and only when it is not blank.
-Result<AuthResponse> register_account(const AuthClient& client, std::string_view username,
-                                      std::string_view email, std::string_view password,
-                                      std::optional<std::string_view> invite_code);
+base::Result<AuthResponse> register_account(const AuthClient& client, std::string_view username,
+                                            std::string_view email, std::string_view password,
+                                            std::optional<std::string_view> invite_code);
 
 // GET /api/users/me: the user, wrapped under "user" or bare.
-Result<AuthUserInfo> fetch_me(const AuthClient& client, std::string_view token);
+base::Result<AuthUserInfo> fetch_me(const AuthClient& client, std::string_view token);
 
 // GET /api/users/profile/<id>; the token is sent only when given.
-Result<community::FullProfileData> fetch_profile(const AuthClient& client,
-                                                 std::optional<std::string_view> token,
-                                                 std::string_view user_id);
+base::Result<community::FullProfileData> fetch_profile(const AuthClient& client,
+                                                       std::optional<std::string_view> token,
+                                                       std::string_view user_id);
 
 // POST /api/users/<id>/comments {content}.
-Result<community::FullProfileComment> post_profile_comment(const AuthClient& client,
-                                                           std::string_view token,
-                                                           std::string_view user_id,
-                                                           std::string_view content);
+base::Result<community::FullProfileComment> post_profile_comment(const AuthClient& client,
+                                                                 std::string_view token,
+                                                                 std::string_view user_id,
+                                                                 std::string_view content);
 
 // DELETE /api/users/comments/<id>; any 2xx is success, its body unread.
-Status delete_profile_comment(const AuthClient& client, std::string_view token,
-                              std::string_view comment_id);
+base::Status delete_profile_comment(const AuthClient& client, std::string_view token,
+                                    std::string_view comment_id);
 
 // PUT /api/users/profile with all four keys; an absent argument is sent as null.
-Result<community::FullProfileData> save_profile(const AuthClient& client, std::string_view token,
-                                                std::optional<std::string_view> display_name,
-                                                std::optional<std::string_view> bio,
-                                                std::optional<std::string_view> country,
-                                                std::optional<std::string_view> avatar_url);
+base::Result<community::FullProfileData> save_profile(const AuthClient& client,
+                                                      std::string_view token,
+                                                      std::optional<std::string_view> display_name,
+                                                      std::optional<std::string_view> bio,
+                                                      std::optional<std::string_view> country,
+                                                      std::optional<std::string_view> avatar_url);
 
 // POST /api/auth/logout and /api/auth/logout-all: 2xx and 401 are success; no body is read.
-Status logout_remote(const AuthClient& client, std::string_view token);
-Status logout_all_remote(const AuthClient& client, std::string_view token);
+base::Status logout_remote(const AuthClient& client, std::string_view token);
+base::Status logout_all_remote(const AuthClient& client, std::string_view token);
 
 // POST /api/auth/sso/code {target_origin}: the one-time web sign-in code. A 2xx body that is
 // not JSON fails with the reading failure itself.
-Result<std::string> request_sso_code(const AuthClient& client, std::string_view token,
-                                     std::string_view target_origin);
+base::Result<std::string> request_sso_code(const AuthClient& client, std::string_view token,
+                                           std::string_view target_origin);
 
 }  // namespace halvolauncher::core::auth

@@ -42,7 +42,7 @@ AuthClient::AuthClient(std::string_view base_url, ClientSettings settings)
       settings_(std::move(settings)),
       http_(make_http(base_url_, settings_)) {}
 
-Result<http::Response> AuthClient::send(const Call& call, std::string_view connection) const {
+base::Result<http::Response> AuthClient::send(const Call& call, std::string_view connection) const {
   const std::string sentence(connection);
   http::Request request;
   request.method = call.method;
@@ -52,8 +52,8 @@ Result<http::Response> AuthClient::send(const Call& call, std::string_view conne
   // plain http to anything but loopback; both fail here with the connection sentence.
   if (call.token) request.bearer(*call.token);
   if (call.body) {
-    auto text = json::write_compact(*call.body);
-    if (!text) return fail(sentence, text.error());
+    auto text = base::json::write_compact(*call.body);
+    if (!text) return base::fail(sentence, text.error());
     request.body = std::move(*text);
     request.headers.set("content-type", "application/json");
   } else if (call.raw_body) {
@@ -61,19 +61,19 @@ Result<http::Response> AuthClient::send(const Call& call, std::string_view conne
     request.headers.set("content-type", "application/octet-stream");
   }
   auto response = http_.send(std::move(request));
-  if (!response) return fail(sentence, response.error());
+  if (!response) return base::fail(sentence, response.error());
   return response;
 }
 
-Error refusal(const http::Response& response, const CallTexts& texts) {
+base::Error refusal(const http::Response& response, const CallTexts& texts) {
   if (response.body) {
-    auto body = json::read<ApiErrorResponse>(*response.body);
-    if (body && body->error) return Error(*body->error);
+    auto body = base::json::read<ApiErrorResponse>(*response.body);
+    if (body && body->error) return base::Error(*body->error);
   }
-  return Error(texts.fallback(response.status));
+  return base::Error(texts.fallback(response.status));
 }
 
-Status read_empty_answer(const http::Response& response, const CallTexts& texts) {
+base::Status read_empty_answer(const http::Response& response, const CallTexts& texts) {
   if (!response.success()) return std::unexpected(refusal(response, texts));
   return {};
 }

@@ -68,7 +68,7 @@ class AuthClient {
 
   // Sends the call. Fails (with `connection` as the sentence and the lower failure as the
   // cause) when the request cannot be built or sent, or no status arrives in time.
-  Result<http::Response> send(const Call& call, std::string_view connection) const;
+  base::Result<http::Response> send(const Call& call, std::string_view connection) const;
 
  private:
   std::string base_url_;
@@ -78,20 +78,20 @@ class AuthClient {
 
 // The answer rule for a status outside 200-299: the error body's `error` text when it reads as
 // ApiErrorResponse and has one, else the call's fallback sentence.
-Error refusal(const http::Response& response, const CallTexts& texts);
+base::Error refusal(const http::Response& response, const CallTexts& texts);
 
 // The answer rule: a 2xx body read as T (invalid-answer sentence over the reading failure), or
 // the refusal above.
 template <class T>
-Result<T> read_answer(const http::Response& response, const CallTexts& texts) {
+base::Result<T> read_answer(const http::Response& response, const CallTexts& texts) {
   if (!response.success()) return std::unexpected(refusal(response, texts));
-  if (!response.body) return fail(std::string(texts.invalid_answer), response.body.error());
-  auto record = json::read<T>(*response.body);
-  if (!record) return fail(std::string(texts.invalid_answer), record.error());
+  if (!response.body) return base::fail(std::string(texts.invalid_answer), response.body.error());
+  auto record = base::json::read<T>(*response.body);
+  if (!record) return base::fail(std::string(texts.invalid_answer), record.error());
   return record;
 }
 
 // A 2xx status is success, whatever the body; anything else is the refusal above.
-Status read_empty_answer(const http::Response& response, const CallTexts& texts);
+base::Status read_empty_answer(const http::Response& response, const CallTexts& texts);
 
 }  // namespace halvolauncher::core::auth

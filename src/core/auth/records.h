@@ -31,7 +31,7 @@ struct AuthUserInfo {
 
   static constexpr auto json_record() {
     using S = AuthUserInfo;
-    namespace j = core::json;
+    namespace j = base::json;
     return j::record<S>("AuthUserInfo", j::field("id", &S::id), j::field("username", &S::username),
                         j::field("email", &S::email), j::field("display_name", &S::display_name),
                         j::field("avatar_url", &S::avatar_url), j::field("is_admin", &S::is_admin),
@@ -51,7 +51,7 @@ struct MeWrapper {
   bool operator==(const MeWrapper&) const = default;
 
   static constexpr auto json_record() {
-    namespace j = core::json;
+    namespace j = base::json;
     return j::record<MeWrapper>("MeWrapper", j::field("user", &MeWrapper::user)).array_min(1);
   }
 };
@@ -65,7 +65,7 @@ struct AuthResponse {
 
   static constexpr auto json_record() {
     using S = AuthResponse;
-    namespace j = core::json;
+    namespace j = base::json;
     return j::record<S>("AuthResponse", j::field("token", &S::token), j::field("user", &S::user))
         .array_min(2);
   }
@@ -78,7 +78,7 @@ struct AvatarResponse {
   bool operator==(const AvatarResponse&) const = default;
 
   static constexpr auto json_record() {
-    namespace j = core::json;
+    namespace j = base::json;
     return j::record<AvatarResponse>("AvatarResponse",
                                      j::field("avatar_url", &AvatarResponse::avatar_url))
         .array_min(1);
@@ -92,7 +92,7 @@ struct ApiErrorResponse {
   bool operator==(const ApiErrorResponse&) const = default;
 
   static constexpr auto json_record() {
-    namespace j = core::json;
+    namespace j = base::json;
     return j::record<ApiErrorResponse>("ApiErrorResponse",
                                        j::field("error", &ApiErrorResponse::error))
         .array_min(1);

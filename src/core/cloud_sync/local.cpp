@@ -23,7 +23,8 @@ namespace {
 std::optional<std::vector<std::string>> plain_names(std::string_view text) {
   if (text.find('\\') != std::string_view::npos || text.find('\0') != std::string_view::npos)
     return std::nullopt;
-  if (text.size() >= 2 && text::is_ascii_alpha(text[0]) && text[1] == ':') return std::nullopt;
+  if (text.size() >= 2 && base::text::is_ascii_alpha(text[0]) && text[1] == ':')
+    return std::nullopt;
   if (text.starts_with('/')) return std::nullopt;
   std::vector<std::string> out;
   std::size_t start = 0;
@@ -51,7 +52,7 @@ std::optional<std::uint64_t> parse_rule_index(std::string_view text) {
   if (text.starts_with('+')) text.remove_prefix(1);
   if (text.empty()) return std::nullopt;
   for (char c : text)
-    if (!text::is_ascii_digit(c)) return std::nullopt;
+    if (!base::text::is_ascii_digit(c)) return std::nullopt;
   std::uint64_t value = 0;
   auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
@@ -61,8 +62,8 @@ std::optional<std::uint64_t> parse_rule_index(std::string_view text) {
 std::u32string lower_chars(std::string_view s) {
   std::u32string out;
   for (std::size_t pos = 0; pos < s.size();) {
-    auto d = text::decode_next(s, pos);
-    out.push_back(text::to_lower_simple(d.code_point));
+    auto d = base::text::decode_next(s, pos);
+    out.push_back(base::text::to_lower_simple(d.code_point));
     pos += d.length;
   }
   return out;
@@ -126,7 +127,7 @@ struct Walk {
     auto digest = hash.finish();
     LocalFile lf;
     lf.path = entry.path();
-    lf.sha256 = encoding::to_hex(digest);
+    lf.sha256 = base::encoding::to_hex(digest);
     lf.size = size;
     std::error_code ec;
     auto mtime = entry.last_write_time(ec);
@@ -153,7 +154,7 @@ struct Walk {
         complete = false;
         continue;
       }
-      std::string name = text::decode_utf8_lossy(entry.path().filename().string());
+      std::string name = base::text::decode_utf8_lossy(entry.path().filename().string());
       std::string child = rel.empty() ? name : rel + "/" + name;
       if (fs::is_symlink(st)) continue;
       if (fs::is_directory(st)) {
@@ -259,7 +260,7 @@ std::optional<std::string> refused_destination(const KeyPlace& place, const Know
   }
   if (is_below(file, home_bin) || is_below(file, home_local_bin)) return "executable location";
   if (folders.data && is_below(file, *folders.data / "applications")) return "autostart location";
-  const std::string name = text::to_ascii_lower(file.filename().string());
+  const std::string name = base::text::to_ascii_lower(file.filename().string());
   static constexpr std::string_view kStartupFiles[] = {
       ".bashrc",   ".bash_profile", ".bash_login", ".bash_logout",    ".profile",
       ".zshrc",    ".zprofile",     ".zlogin",     ".zshenv",         ".xinitrc",
@@ -335,7 +336,7 @@ bool locally_absent(const LocalIndex& index, const std::vector<CloudRule>& rules
 std::string safe_name(std::string_view text) {
   std::string out;
   for (char c : text)
-    if (text::is_ascii_alnum(c) || c == '_' || c == '-') out.push_back(c);
+    if (base::text::is_ascii_alnum(c) || c == '_' || c == '-') out.push_back(c);
   return out;
 }
 
@@ -351,17 +352,18 @@ CloudState load_state(std::string_view user_id, std::string_view game_id) {
   std::ifstream in(*file, std::ios::binary);
   if (!in) return {};
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto state = json::read<CloudState>(text);
+  auto state = base::json::read<CloudState>(text);
   return state ? std::move(*state) : CloudState{};
 }
 
-Status save_state(std::string_view user_id, std::string_view game_id, const CloudState& state) {
+base::Status save_state(std::string_view user_id, std::string_view game_id,
+                        const CloudState& state) {
   auto file = state_path(user_id, game_id);
   if (!file) return {};
   std::error_code ec;
   fs::create_directories(file->parent_path(), ec);
-  if (ec) return fail("cannot create " + file->parent_path().string(), ec.message());
-  auto text = json::write_compact(state);
+  if (ec) return base::fail("cannot create " + file->parent_path().string(), ec.message());
+  auto text = base::json::write_compact(state);
   if (!text) return std::unexpected(std::move(text.error()));
   return platform::atomic_file::write_atomic(
       *file, *text, 0600, {.temp_name = file->filename().string() + ".tmp", .before_rename = {}});

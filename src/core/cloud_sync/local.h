@@ -135,7 +135,8 @@ std::optional<path> state_path(std::string_view user_id, std::string_view game_i
 CloudState load_state(std::string_view user_id, std::string_view game_id);
 // Writes the compact JSON object to a temporary file beside the state file and renames it over
 // the state file, so a failed write never leaves a half-written state. Callers ignore errors.
-Status save_state(std::string_view user_id, std::string_view game_id, const CloudState& state);
+base::Status save_state(std::string_view user_id, std::string_view game_id,
+                        const CloudState& state);
 // <local data>/halvolauncher/halvolauncher/data/cloud-backups/<user>/<game> (not created);
 // the relative "cloud-backups" without the program's folders.
 path backup_dir(std::string_view user_id, std::string_view game_id);

@@ -9,12 +9,12 @@
 namespace halvolauncher::core::cloud_sync {
 
 UtcTime UtcTime::from(std::chrono::system_clock::time_point t) {
-  auto ts = text::Timestamp::from(t);
+  auto ts = base::text::Timestamp::from(t);
   return UtcTime{ts.unix_seconds, ts.nanoseconds};
 }
 
 std::string format_utc(const UtcTime& t) {
-  auto c = text::civil_from_unix(t.unix_seconds);
+  auto c = base::text::civil_from_unix(t.unix_seconds);
   char buf[64];
   std::snprintf(buf, sizeof buf, "%04lld-%02d-%02dT%02d:%02d:%02d", static_cast<long long>(c.year),
                 c.month, c.day, c.hour, c.minute, c.second);
@@ -53,18 +53,20 @@ CloudClient::CloudClient(std::string_view base_url, std::string token, http::Cli
       token_(std::move(token)),
       http_(make_client(base_url_, std::move(options))) {}
 
-Result<std::string> CloudClient::url(std::string_view game_id, std::string_view action) const {
+base::Result<std::string> CloudClient::url(std::string_view game_id,
+                                           std::string_view action) const {
   // The game id goes in as one path segment: a plain id is unchanged, anything that could
   // change the path ("/", "?") is percent-encoded, and an empty id, "." or ".." is refused.
-  auto segment = encoding::id_segment(game_id);
+  auto segment = base::encoding::id_segment(game_id);
   if (!segment) return std::unexpected(segment.error());
   std::string out = base_url_ + "/api/cloud" + *segment;
   if (!action.empty()) out += "/" + std::string(action);
   return out;
 }
 
-Result<http::Response> CloudClient::post_action(std::string_view game_id, std::string_view action,
-                                                std::string json_body) const {
+base::Result<http::Response> CloudClient::post_action(std::string_view game_id,
+                                                      std::string_view action,
+                                                      std::string json_body) const {
   http::Request request;
   request.method = "POST";
   auto address = url(game_id, action);
@@ -76,19 +78,19 @@ Result<http::Response> CloudClient::post_action(std::string_view game_id, std::s
   return http_.send(std::move(request));
 }
 
-Error status_error(const http::Response& response) {
+base::Error status_error(const http::Response& response) {
   if (response.body) {
-    auto value = json::parse(*response.body);
+    auto value = base::json::parse(*response.body);
     if (value && value->is_object()) {
-      const json::Value* error = value->find("error");
-      if (error != nullptr && error->is_string()) return Error(error->as_string());
+      const base::json::Value* error = value->find("error");
+      if (error != nullptr && error->is_string()) return base::Error(error->as_string());
     }
   }
-  return Error("HTTP " + http::status_text(response.status));
+  return base::Error("HTTP " + http::status_text(response.status));
 }
 
-Result<std::optional<CloudStatus>> fetch_status(const CloudClient& client,
-                                                std::string_view game_id) {
+base::Result<std::optional<CloudStatus>> fetch_status(const CloudClient& client,
+                                                      std::string_view game_id) {
   http::Request request;
   auto address = client.url(game_id);
   if (!address) return std::unexpected(address.error());
@@ -99,25 +101,26 @@ Result<std::optional<CloudStatus>> fetch_status(const CloudClient& client,
   if (response->status == 404) return std::optional<CloudStatus>();
   if (!response->success()) return std::unexpected(status_error(*response));
   if (!response->body) return std::unexpected(std::move(response->body.error()));
-  auto status = json::read<CloudStatus>(*response->body);
+  auto status = base::json::read<CloudStatus>(*response->body);
   if (!status) return std::unexpected(std::move(status.error()));
   return std::optional<CloudStatus>(std::move(*status));
 }
 
 }  // namespace halvolauncher::core::cloud_sync
 
-namespace halvolauncher::core::json {
+namespace halvolauncher::base::json {
 
-bool Codec<cloud_sync::UtcTime>::read(Value& v, cloud_sync::UtcTime& out, Context& ctx) {
+bool Codec<core::cloud_sync::UtcTime>::read(Value& v, core::cloud_sync::UtcTime& out,
+                                            Context& ctx) {
   if (!v.is_string()) return ctx.type_error(v, expected());
   auto ts = text::parse_rfc3339(v.as_string());
   if (!ts) return ctx.fail("invalid value: " + ts.error().chain() + ", expected " + expected());
-  out = cloud_sync::UtcTime{ts->unix_seconds, ts->nanoseconds};
+  out = core::cloud_sync::UtcTime{ts->unix_seconds, ts->nanoseconds};
   return true;
 }
 
-bool Codec<cloud_sync::UtcTime>::write(Writer& w, const cloud_sync::UtcTime& t) {
-  return w.string(cloud_sync::format_utc(t));
+bool Codec<core::cloud_sync::UtcTime>::write(Writer& w, const core::cloud_sync::UtcTime& t) {
+  return w.string(core::cloud_sync::format_utc(t));
 }
 
-}  // namespace halvolauncher::core::json
+}  // namespace halvolauncher::base::json

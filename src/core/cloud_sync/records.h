@@ -54,7 +54,7 @@ struct CloudRule {
   bool operator==(const CloudRule&) const = default;
   static constexpr auto json_record() {
     using S = CloudRule;
-    namespace j = core::json;
+    namespace j = base::json;
     return j::record<S>("CloudRule", j::field("os", &S::os), j::field("root", &S::root),
                         j::field("path", &S::path), j::field("pattern", &S::pattern).defaulted(),
                         j::field("recursive", &S::recursive).defaulted());
@@ -71,7 +71,7 @@ struct RemoteFile {
   bool operator==(const RemoteFile&) const = default;
   static constexpr auto json_record() {
     using S = RemoteFile;
-    namespace j = core::json;
+    namespace j = base::json;
     return j::record<S>("RemoteFile", j::field("path", &S::path), j::field("sha256", &S::sha256),
                         j::field("size", &S::size), j::field("updated_at", &S::updated_at));
   }
@@ -85,7 +85,7 @@ struct CloudStatus {
 
   static constexpr auto json_record() {
     using S = CloudStatus;
-    namespace j = core::json;
+    namespace j = base::json;
     return j::record<S>("CloudStatus", j::field("rules", &S::rules),
                         j::field("quota_bytes", &S::quota_bytes),
                         j::field("used_bytes", &S::used_bytes), j::field("files", &S::files));
@@ -98,7 +98,7 @@ struct Urls {
 
   static constexpr auto json_record() {
     using S = Urls;
-    namespace j = core::json;
+    namespace j = base::json;
     return j::record<S>("Urls", j::field("urls", &S::urls));
   }
 };
@@ -115,10 +115,10 @@ class CloudClient {
 
   // <base>/api/cloud/<game id as one path segment>[/<action>]; an error for an id that is not
   // one segment (encoding::id_segment).
-  Result<std::string> url(std::string_view game_id, std::string_view action = {}) const;
+  base::Result<std::string> url(std::string_view game_id, std::string_view action = {}) const;
   // A POST with the bearer header and a JSON body to one of the action URLs.
-  Result<http::Response> post_action(std::string_view game_id, std::string_view action,
-                                     std::string json_body) const;
+  base::Result<http::Response> post_action(std::string_view game_id, std::string_view action,
+                                           std::string json_body) const;
 
  private:
   std::string base_url_;
@@ -128,19 +128,19 @@ class CloudClient {
 
 // The error of an answer outside 200-299: the body's string member "error" when the body is a
 // JSON object that has one, else "HTTP <code> <reason phrase>".
-Error status_error(const http::Response& response);
+base::Error status_error(const http::Response& response);
 
 // The status of a game's cloud saves; none when the backend answers 404 (no cloud saves).
-Result<std::optional<CloudStatus>> fetch_status(const CloudClient& client,
-                                                std::string_view game_id);
+base::Result<std::optional<CloudStatus>> fetch_status(const CloudClient& client,
+                                                      std::string_view game_id);
 
 }  // namespace halvolauncher::core::cloud_sync
 
-namespace halvolauncher::core::json {
+namespace halvolauncher::base::json {
 template <>
-struct Codec<cloud_sync::UtcTime> {
+struct Codec<core::cloud_sync::UtcTime> {
   static std::string expected() { return "an RFC 3339 date and time"; }
-  static bool read(Value& v, cloud_sync::UtcTime& out, Context& ctx);
-  static bool write(Writer& w, const cloud_sync::UtcTime& t);
+  static bool read(Value& v, core::cloud_sync::UtcTime& out, Context& ctx);
+  static bool write(Writer& w, const core::cloud_sync::UtcTime& t);
 };
-}  // namespace halvolauncher::core::json
+}  // namespace halvolauncher::base::json

@@ -16,7 +16,7 @@ namespace {
 
 // "%Y%m%d-%H%M%S" of the current UTC time.
 std::string backup_stamp() {
-  auto c = text::civil_from_unix(UtcTime::now().unix_seconds);
+  auto c = base::text::civil_from_unix(UtcTime::now().unix_seconds);
   char buf[32];
   std::snprintf(buf, sizeof buf, "%04lld%02d%02d-%02d%02d%02d", static_cast<long long>(c.year),
                 c.month, c.day, c.hour, c.minute, c.second);
@@ -36,16 +36,16 @@ fs::path key_as_path(std::string_view key) {
   return out;
 }
 
-Status copy_to_backup(const LocalFile& file, const fs::path& target) {
+base::Status copy_to_backup(const LocalFile& file, const fs::path& target) {
   std::error_code ec;
   fs::create_directories(target.parent_path(), ec);
-  if (ec) return fail("cannot create " + target.parent_path().string(), ec.message());
+  if (ec) return base::fail("cannot create " + target.parent_path().string(), ec.message());
   auto bytes = platform::no_follow::read_file(file.path);
-  if (!bytes) return fail("cannot read " + file.path.string(), bytes.error());
+  if (!bytes) return base::fail("cannot read " + file.path.string(), bytes.error());
   return platform::atomic_file::write_atomic(target, *bytes, 0600);
 }
 
-Result<std::string> fetch_signed(const CloudClient& client, const std::string& url) {
+base::Result<std::string> fetch_signed(const CloudClient& client, const std::string& url) {
   http::Request request;
   request.url = url;
   // A save file, held whole in memory but never parsed.
@@ -53,16 +53,16 @@ Result<std::string> fetch_signed(const CloudClient& client, const std::string& u
   auto response = client.http().send(std::move(request));
   if (!response) return std::unexpected(std::move(response.error()));
   if (response->status >= 400 && response->status <= 599)
-    return fail("HTTP " + http::status_text(response->status));
+    return base::fail("HTTP " + http::status_text(response->status));
   if (!response->body) return std::unexpected(std::move(response->body.error()));
   return std::move(*response->body);
 }
 
-Result<Urls> read_urls(const Result<http::Response>& response) {
+base::Result<Urls> read_urls(const base::Result<http::Response>& response) {
   if (!response) return std::unexpected(response.error());
   if (!response->success()) return std::unexpected(status_error(*response));
   if (!response->body) return std::unexpected(response->body.error());
-  return json::read<Urls>(*response->body);
+  return base::json::read<Urls>(*response->body);
 }
 
 void report(const job::ProgressFn& progress, job::JobPhase phase, std::uint64_t done,
@@ -77,7 +77,7 @@ void report(const job::ProgressFn& progress, job::JobPhase phase, std::uint64_t 
 
 }  // namespace
 
-Result<std::optional<DownloadOutcome>> download_saves(
+base::Result<std::optional<DownloadOutcome>> download_saves(
     const CloudClient& client, const std::string& user_id, const GameId& game,
     const fs::path& install_dir, const job::ProgressFn& progress, const job::JobControl& control) {
   const std::string& game_id = game.str();
@@ -95,7 +95,7 @@ Result<std::optional<DownloadOutcome>> download_saves(
   auto keys = collect_download_keys(plan);
   if (!keys.empty()) {
     nlohmann::json body = {{"paths", keys}};
-    auto text = json::write_compact(body);
+    auto text = base::json::write_compact(body);
     if (!text) return std::unexpected(std::move(text.error()));
     auto got = read_urls(client.post_action(game_id, "download", std::move(*text)));
     if (!got) return std::unexpected(std::move(got.error()));
@@ -142,17 +142,17 @@ Result<std::optional<DownloadOutcome>> download_saves(
       if (recorded == state.end() || recorded->second != local->second.sha256) {
         fs::path copy = backup_dir(user_id, game_id) / backup_stamp() / key_as_path(item.key);
         if (auto c = copy_to_backup(local->second, copy); !c)
-          return fail("cannot keep a copy of " + item.key, c.error());
+          return base::fail("cannot keep a copy of " + item.key, c.error());
         out.conflicts.push_back(copy);
       }
     }
     auto body = fetch_signed(client, url->second);
     if (!body) return std::unexpected(std::move(body.error()));
     if (sha256_hex(*body) != remote->second->sha256)
-      return fail(std::string(kCorruptDownload) + item.key);
+      return base::fail(std::string(kCorruptDownload) + item.key);
     std::string temp = fs::path(place->rel.filename()).replace_extension(kTempExtension).string();
     if (auto w = platform::no_follow::write_file(place->root, place->rel, temp, *body); !w)
-      return fail("cannot write " + place->full().string(), w.error());
+      return base::fail("cannot write " + place->full().string(), w.error());
     state[item.key] = remote->second->sha256;
     ++out.downloaded;
     report(progress, job::JobPhase::downloading, ++done, keys.size(), item.key);
@@ -165,11 +165,9 @@ Result<std::optional<DownloadOutcome>> download_saves(
   return std::optional<DownloadOutcome>(std::move(out));
 }
 
-Result<std::optional<UploadSummary>> upload_saves(const CloudClient& client,
-                                                  const std::string& user_id, const GameId& game,
-                                                  const fs::path& install_dir,
-                                                  const job::ProgressFn& progress,
-                                                  const job::JobControl& control) {
+base::Result<std::optional<UploadSummary>> upload_saves(
+    const CloudClient& client, const std::string& user_id, const GameId& game,
+    const fs::path& install_dir, const job::ProgressFn& progress, const job::JobControl& control) {
   const std::string& game_id = game.str();
   auto status = fetch_status(client, game_id);
   if (!status) return std::unexpected(std::move(status.error()));
@@ -185,13 +183,13 @@ Result<std::optional<UploadSummary>> upload_saves(const CloudClient& client,
   UploadSummary summary;
   if (plan.changed.empty() && plan.deleted.empty()) return std::optional<UploadSummary>(summary);
 
-  auto sync_body = [&](const std::vector<std::string>& changed) -> Result<std::string> {
+  auto sync_body = [&](const std::vector<std::string>& changed) -> base::Result<std::string> {
     nlohmann::json files = nlohmann::json::array();
     for (const auto& key : changed) {
       const LocalFile& f = scan.files.at(key);
       files.push_back({{"path", key}, {"sha256", f.sha256}, {"size", f.size}});
     }
-    return json::write_compact(nlohmann::json{{"deleted", plan.deleted}, {"files", files}});
+    return base::json::write_compact(nlohmann::json{{"deleted", plan.deleted}, {"files", files}});
   };
   auto announce = sync_body(plan.changed);
   if (!announce) return std::unexpected(std::move(announce.error()));
@@ -212,8 +210,8 @@ Result<std::optional<UploadSummary>> upload_saves(const CloudClient& client,
       continue;
     }
     auto bytes = platform::no_follow::read_file(f.path);
-    if (!bytes) return fail(std::string(kReading) + f.path.string(), bytes.error());
-    if (sha256_hex(*bytes) != f.sha256) return fail(std::string(kChangedDuringSync) + key);
+    if (!bytes) return base::fail(std::string(kReading) + f.path.string(), bytes.error());
+    if (sha256_hex(*bytes) != f.sha256) return base::fail(std::string(kChangedDuringSync) + key);
     http::Request put;
     put.method = "PUT";
     put.url = url->second;
@@ -221,7 +219,7 @@ Result<std::optional<UploadSummary>> upload_saves(const CloudClient& client,
     auto response = client.http().send(std::move(put));
     if (!response) return std::unexpected(std::move(response.error()));
     if (response->status >= 400 && response->status <= 599)
-      return fail("HTTP " + http::status_text(response->status) + " ao enviar " + key);
+      return base::fail("HTTP " + http::status_text(response->status) + " ao enviar " + key);
     sent.push_back(key);
     report(progress, job::JobPhase::uploading, ++done, plan.changed.size(), key);
   }
@@ -232,8 +230,8 @@ Result<std::optional<UploadSummary>> upload_saves(const CloudClient& client,
   if (!commit->success()) return std::unexpected(status_error(*commit));
   if (!commit->body) return std::unexpected(std::move(commit->body.error()));
   // An empty answer is a plain success; anything else must be JSON.
-  if (!text::is_blank(*commit->body)) {
-    auto parsed = json::parse(*commit->body);
+  if (!base::text::is_blank(*commit->body)) {
+    auto parsed = base::json::parse(*commit->body);
     if (!parsed) return std::unexpected(std::move(parsed.error()));
   }
   for (const auto& key : sent) state[key] = scan.files.at(key).sha256;

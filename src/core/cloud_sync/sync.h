@@ -41,12 +41,10 @@ struct DownloadOutcome {
 
 // Brings the local saves up to date; none when the game has no cloud saves. On an error the
 // state file is left as it was; files already replaced and backup copies already made stay.
-Result<std::optional<DownloadOutcome>> download_saves(const CloudClient& client,
-                                                      const std::string& user_id,
-                                                      const GameId& game_id,
-                                                      const std::filesystem::path& install_dir,
-                                                      const job::ProgressFn& progress = {},
-                                                      const job::JobControl& control = {});
+base::Result<std::optional<DownloadOutcome>> download_saves(
+    const CloudClient& client, const std::string& user_id, const GameId& game_id,
+    const std::filesystem::path& install_dir, const job::ProgressFn& progress = {},
+    const job::JobControl& control = {});
 
 struct UploadSummary {
   std::size_t uploaded = 0;  // changed files sent and committed
@@ -58,10 +56,11 @@ struct UploadSummary {
 // Sends changed saves and reported deletions, then commits; none when the game has no cloud
 // saves. A changed file without a signed URL is left out of the commit and of the state (it
 // goes up next time). Only a committed run changes the state file.
-Result<std::optional<UploadSummary>> upload_saves(const CloudClient& client,
-                                                  const std::string& user_id, const GameId& game_id,
-                                                  const std::filesystem::path& install_dir,
-                                                  const job::ProgressFn& progress = {},
-                                                  const job::JobControl& control = {});
+base::Result<std::optional<UploadSummary>> upload_saves(const CloudClient& client,
+                                                        const std::string& user_id,
+                                                        const GameId& game_id,
+                                                        const std::filesystem::path& install_dir,
+                                                        const job::ProgressFn& progress = {},
+                                                        const job::JobControl& control = {});
 
 }  // namespace halvolauncher::core::cloud_sync

@@ -27,7 +27,7 @@ struct FullProfileFriend {
 
   static constexpr auto json_record() {
     using S = FullProfileFriend;
-    namespace j = core::json;
+    namespace j = base::json;
     return j::record<S>("FullProfileFriend", j::field("user_id", &S::user_id),
                         j::field("account_id", &S::account_id), j::field("username", &S::username),
                         j::field("display_name", &S::display_name),
@@ -52,7 +52,7 @@ struct FullProfileComment {
 
   static constexpr auto json_record() {
     using S = FullProfileComment;
-    namespace j = core::json;
+    namespace j = base::json;
     return j::record<S>("FullProfileComment", j::field("id", &S::id),
                         j::field("author_id", &S::author_id),
                         j::field("author_username", &S::author_username),
@@ -74,7 +74,7 @@ struct RecentGame {
 
   static constexpr auto json_record() {
     using S = RecentGame;
-    namespace j = core::json;
+    namespace j = base::json;
     return j::record<S>("RecentGame", j::field("game_id", &S::game_id),
                         j::field("title", &S::title),
                         j::field("playtime_seconds", &S::playtime_seconds),
@@ -108,7 +108,7 @@ struct FullProfileData {
 
   static constexpr auto json_record() {
     using S = FullProfileData;
-    namespace j = core::json;
+    namespace j = base::json;
     return j::record<S>("FullProfileData", j::field("id", &S::id),
                         j::field("account_id", &S::account_id), j::field("username", &S::username),
                         j::field("email", &S::email), j::field("display_name", &S::display_name),

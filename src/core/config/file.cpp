@@ -58,11 +58,13 @@ LauncherConfig default_config() {
   return config;
 }
 
-Result<LauncherConfig> read_config(std::string_view text) {
-  return json::read<LauncherConfig>(text);
+base::Result<LauncherConfig> read_config(std::string_view text) {
+  return base::json::read<LauncherConfig>(text);
 }
 
-Result<std::string> config_text(const LauncherConfig& config) { return json::write_pretty(config); }
+base::Result<std::string> config_text(const LauncherConfig& config) {
+  return base::json::write_pretty(config);
+}
 
 path temp_path_for(const path& target) {
   path name = target.filename();
@@ -90,15 +92,15 @@ static bool inside_own_config_folder(const path& folder) {
   return mismatch.first == own.end();
 }
 
-Status save_to(secrets::Secrets& secrets, const LauncherConfig& config, const path& target) {
+base::Status save_to(secrets::Secrets& secrets, const LauncherConfig& config, const path& target) {
   // The folder.
   path folder = target.parent_path();
   if (!folder.empty()) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec)
-      return fail(std::string(kSaveFailedText),
-                  "cannot create folder " + folder.string() + ": " + ec.message());
+      return base::fail(std::string(kSaveFailedText),
+                        "cannot create folder " + folder.string() + ": " + ec.message());
   }
 
   // Tokens into the vault, blanked in the copy; entries of accounts that are gone deleted.
@@ -117,7 +119,7 @@ Status save_to(secrets::Secrets& secrets, const LauncherConfig& config, const pa
 
   // The text; a path that is not text fails here, before any file is touched.
   auto text = config_text(copy);
-  if (!text) return fail(std::string(kSaveFailedText), text.error());
+  if (!text) return base::fail(std::string(kSaveFailedText), text.error());
 
   // Temporary file, flushed, then renamed over the target. A file that keeps a secret in
   // the clear is private to the user, and so is its folder.
@@ -128,7 +130,7 @@ Status save_to(secrets::Secrets& secrets, const LauncherConfig& config, const pa
         if (auto hook = before_rename_hook.load()) hook();
       }};
   if (auto written = platform::atomic_file::write_atomic(target, *text, 0600, replace); !written)
-    return fail(std::string(kSaveFailedText), written.error());
+    return base::fail(std::string(kSaveFailedText), written.error());
   return {};
 }
 

@@ -49,7 +49,7 @@ struct SavedAccount {
 
   static constexpr auto json_record() {
     using S = SavedAccount;
-    namespace j = core::json;
+    namespace j = base::json;
     return j::record<S>("SavedAccount", j::field("token", &S::token).defaulted(),
                         j::field("user", &S::user),
                         j::field("last_used", &S::last_used).defaulted())
@@ -67,7 +67,7 @@ struct LibraryFolder {
 
   static constexpr auto json_record() {
     using S = LibraryFolder;
-    namespace j = core::json;
+    namespace j = base::json;
     return j::record<S>("LibraryFolder", j::field("path", &S::path), j::field("label", &S::label),
                         j::field("is_default", &S::is_default).defaulted())
         .array_min(2);
@@ -85,7 +85,7 @@ struct GameLaunchSettings {
 
   static constexpr auto json_record() {
     using S = GameLaunchSettings;
-    namespace j = core::json;
+    namespace j = base::json;
     return j::record<S>(
                "GameLaunchSettings", j::field("launch_options", &S::launch_options).defaulted(),
                j::field("show_console", &S::show_console).defaulted(),
@@ -143,7 +143,7 @@ struct LauncherConfig {
 
   static constexpr auto json_record() {
     using S = LauncherConfig;
-    namespace j = core::json;
+    namespace j = base::json;
     return j::record<S>(
                "LauncherConfig",
                j::field("server_url", &S::server_url).defaulted().alias("manifest_url"),
@@ -183,17 +183,17 @@ LauncherConfig default_config();
 
 // Reads the whole text of a configuration file under the strict reading rules. Fails, naming
 // the problem, on any breach anywhere; never gives a partial record.
-Result<LauncherConfig> read_config(std::string_view text);
+base::Result<LauncherConfig> read_config(std::string_view text);
 // The written form: two-space indented JSON, keys in table order, no final line break. Fails
 // when a path in the record is not valid UTF-8 text.
-Result<std::string> config_text(const LauncherConfig& config);
+base::Result<std::string> config_text(const LauncherConfig& config);
 
 // Writes the record to `target`: tokens go to the credential vault of `secrets` and are blanked in
 // the written copy, vault entries of accounts that are gone are deleted, then the text is written
 // to the temporary file beside the target (extension "json.tmp"), flushed to storage and renamed
 // over the target. A crash or failure never leaves a half-written file at `target`. Logs nothing.
 // Blocks for vault and file work; saves of the same path must not overlap.
-Status save_to(secrets::Secrets& secrets, const LauncherConfig& config, const path& target);
+base::Status save_to(secrets::Secrets& secrets, const LauncherConfig& config, const path& target);
 
 // The temporary file save_to writes before the rename: the target with its extension replaced
 // by "json.tmp" ("config.json" -> "config.json.tmp").

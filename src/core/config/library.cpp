@@ -75,17 +75,17 @@ bool is_safe_game_id(std::string_view id) {
   });
 }
 
-Status check_folder_path(const path& folder) {
-  if (!text::is_valid_utf8(folder.native())) return fail(std::string(kInvalidPathText));
+base::Status check_folder_path(const path& folder) {
+  if (!base::text::is_valid_utf8(folder.native())) return base::fail(std::string(kInvalidPathText));
   return {};
 }
 
-Status check_inside(const path& root, const path& inside) {
+base::Status check_inside(const path& root, const path& inside) {
   auto r = components(weakly_resolved(root));
   auto i = components(weakly_resolved(inside));
   if (i.size() > r.size() && std::equal(r.begin(), r.end(), i.begin())) return {};
-  return fail(std::string(kOutsideLibraryText),
-              inside.string() + " is not inside " + root.string());
+  return base::fail(std::string(kOutsideLibraryText),
+                    inside.string() + " is not inside " + root.string());
 }
 
 std::vector<LibraryFolder> library_folders(const LauncherConfig& config) {
@@ -100,12 +100,12 @@ path default_library_path(const LauncherConfig& config) {
   return config.install_dir;
 }
 
-Result<path> game_dir(const LauncherConfig& config, std::string_view game_id) {
+base::Result<path> game_dir(const LauncherConfig& config, std::string_view game_id) {
   if (!is_safe_game_id(game_id))
-    return fail(std::string(kInvalidGameIdText), "game id is not one safe path component");
+    return base::fail(std::string(kInvalidGameIdText), "game id is not one safe path component");
   const std::string id(game_id);
-  auto checked = [&](const path& root, path dir) -> Result<path> {
-    if (auto inside = check_inside(root, dir); !inside) return fail(inside.error());
+  auto checked = [&](const path& root, path dir) -> base::Result<path> {
+    if (auto inside = check_inside(root, dir); !inside) return base::fail(inside.error());
     return dir;
   };
   if (auto it = config.game_locations.find(id); it != config.game_locations.end()) {
@@ -120,9 +120,9 @@ Result<path> game_dir(const LauncherConfig& config, std::string_view game_id) {
   return checked(root, root / id);
 }
 
-Result<path> library_folder_of_game(const LauncherConfig& config, std::string_view game_id) {
+base::Result<path> library_folder_of_game(const LauncherConfig& config, std::string_view game_id) {
   auto dir = game_dir(config, game_id);
-  if (!dir) return fail(dir.error());
+  if (!dir) return base::fail(dir.error());
   path parent = dir->parent_path();
   if (parent.empty()) return default_library_path(config);
   for (const auto& folder : library_folders(config))
@@ -130,11 +130,11 @@ Result<path> library_folder_of_game(const LauncherConfig& config, std::string_vi
   return parent;
 }
 
-Result<path> staging_dir(const LauncherConfig& config, std::string_view game_id) {
+base::Result<path> staging_dir(const LauncherConfig& config, std::string_view game_id) {
   auto library = library_folder_of_game(config, game_id);
-  if (!library) return fail(library.error());
+  if (!library) return base::fail(library.error());
   path dir = *library / kStagingFolderName / std::string(game_id);
-  if (auto inside = check_inside(*library, dir); !inside) return fail(inside.error());
+  if (auto inside = check_inside(*library, dir); !inside) return base::fail(inside.error());
   return dir;
 }
 
@@ -165,20 +165,21 @@ std::vector<std::string> installed_games_in_folder(const path& folder,
   return found;
 }
 
-Status add_library_folder(const Store& store, LauncherConfig& config, const path& folder,
-                          std::optional<std::string> label) {
+base::Status add_library_folder(const Store& store, LauncherConfig& config, const path& folder,
+                                std::optional<std::string> label) {
   if (auto valid = check_folder_path(folder); !valid) return valid;
   path to_store = resolved(folder).value_or(folder);
   for (const auto& f : config.library_folders)
     if (equal_paths(f.path, to_store) || equal_paths(f.path, folder))
-      return fail(std::string(kFolderAlreadyAddedText));
+      return base::fail(std::string(kFolderAlreadyAddedText));
   std::error_code ec;
   fs::create_directories(to_store, ec);
-  if (ec) return fail("Não foi possível criar a pasta " + to_store.string() + ": " + ec.message());
+  if (ec)
+    return base::fail("Não foi possível criar a pasta " + to_store.string() + ": " + ec.message());
   if (!label) {
     auto parts = components(to_store);
     if (!parts.empty() && !(parts.size() == 1 && to_store.has_root_directory()))
-      label = text::decode_utf8_lossy(parts.back());
+      label = base::text::decode_utf8_lossy(parts.back());
     else
       label = "Biblioteca " + std::to_string(config.library_folders.size() + 1);
   }
@@ -188,20 +189,20 @@ Status add_library_folder(const Store& store, LauncherConfig& config, const path
   return {};
 }
 
-Status remove_library_folder(const Store& store, LauncherConfig& config, const path& folder) {
-  if (config.library_folders.size() < 2) return fail(std::string(kOnlyFolderText));
+base::Status remove_library_folder(const Store& store, LauncherConfig& config, const path& folder) {
+  if (config.library_folders.size() < 2) return base::fail(std::string(kOnlyFolderText));
   for (const auto& [id, recorded] : config.game_locations)
     if (same_folder(recorded, folder) && path_exists(recorded / id))
-      return fail(game_installed_here_text(id));
+      return base::fail(game_installed_here_text(id));
   std::error_code ec;
   for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator();
        it.increment(ec)) {
     std::error_code type_ec;
     if (it->is_symlink(type_ec) || !it->is_directory(type_ec)) continue;
     std::string name = it->path().filename().string();
-    if (config.game_locations.contains(name)) return fail(game_located_here_text(name));
+    if (config.game_locations.contains(name)) return base::fail(game_located_here_text(name));
     if (fs::is_regular_file(it->path() / kInstalledMarkerName, type_ec))
-      return fail(game_installed_here_text(text::decode_utf8_lossy(name)));
+      return base::fail(game_installed_here_text(base::text::decode_utf8_lossy(name)));
   }
   // The default is judged on the same folders that are removed, however the path is written.
   bool removed_default = false;
@@ -218,10 +219,11 @@ Status remove_library_folder(const Store& store, LauncherConfig& config, const p
   return {};
 }
 
-Status set_default_library_folder(const Store& store, LauncherConfig& config, const path& folder) {
+base::Status set_default_library_folder(const Store& store, LauncherConfig& config,
+                                        const path& folder) {
   bool found = std::any_of(config.library_folders.begin(), config.library_folders.end(),
                            [&](const LibraryFolder& f) { return same_folder(f.path, folder); });
-  if (!found) return fail(std::string(kFolderNotFoundText));
+  if (!found) return base::fail(std::string(kFolderNotFoundText));
   for (auto& f : config.library_folders) {
     f.is_default = same_folder(f.path, folder);
     if (f.is_default) config.install_dir = f.path;

@@ -57,10 +57,10 @@ inline constexpr std::size_t kMaxGameIdBytes = 128;
 bool is_safe_game_id(std::string_view game_id);
 // Success when the path is valid UTF-8 text; otherwise kInvalidPathText. For every place a
 // folder path enters the configuration (add, move, settings, setup wizard).
-Status check_folder_path(const path& folder);
+base::Status check_folder_path(const path& folder);
 // Success when `inside` lies strictly within `root`, judged on the paths as the file system
 // resolves them (links followed as far as they exist); otherwise kOutsideLibraryText.
-Status check_inside(const path& root, const path& inside);
+base::Status check_inside(const path& root, const path& inside);
 
 // The list itself, or for an empty list one folder at `install_dir` labelled "Biblioteca Padrão"
 // and flagged default. No change to the record.
@@ -71,12 +71,12 @@ path default_library_path(const LauncherConfig& config);
 // The game's own folder: the recorded location's folder when it exists there, else the first
 // library folder that holds it, else its place in the default library folder. Fails for an
 // unsafe id or a folder that resolves outside its library folder.
-Result<path> game_dir(const LauncherConfig& config, std::string_view game_id);
+base::Result<path> game_dir(const LauncherConfig& config, std::string_view game_id);
 // The library folder that holds (or will hold) the game, as stored in the list.
-Result<path> library_folder_of_game(const LauncherConfig& config, std::string_view game_id);
+base::Result<path> library_folder_of_game(const LauncherConfig& config, std::string_view game_id);
 // The library folder of the game, then "downloading", then the game id (the download creates
 // and removes it).
-Result<path> staging_dir(const LauncherConfig& config, std::string_view game_id);
+base::Result<path> staging_dir(const LauncherConfig& config, std::string_view game_id);
 
 // The space of a volume in bytes: what the user may still write, and its size.
 struct DiskSpace {
@@ -95,12 +95,13 @@ std::vector<std::string> installed_games_in_folder(const path& folder,
 
 // Adds a folder (created when missing). Refusals: kInvalidPathText, kFolderAlreadyAddedText, or
 // the file system's error when the folder cannot be created.
-Status add_library_folder(const Store& store, LauncherConfig& config, const path& folder,
-                          std::optional<std::string> label = std::nullopt);
+base::Status add_library_folder(const Store& store, LauncherConfig& config, const path& folder,
+                                std::optional<std::string> label = std::nullopt);
 // Removes a folder. Refused for the only folder and while a game is installed there (recorded
 // in `game_locations`, or a subfolder holding an installed marker or named like a recorded game).
-Status remove_library_folder(const Store& store, LauncherConfig& config, const path& folder);
+base::Status remove_library_folder(const Store& store, LauncherConfig& config, const path& folder);
 // Makes a folder of the list the default; kFolderNotFoundText when it is not in the list.
-Status set_default_library_folder(const Store& store, LauncherConfig& config, const path& folder);
+base::Status set_default_library_folder(const Store& store, LauncherConfig& config,
+                                        const path& folder);
 
 }  // namespace halvolauncher::core::config

@@ -59,7 +59,7 @@ void SaveQueue::drain() {
   }
 }
 
-Status SaveQueue::save_and_wait(LauncherConfig config) {
+base::Status SaveQueue::save_and_wait(LauncherConfig config) {
   save(std::move(config));
   // Once the queue is idle, the write that took this copy (or a newer one) has ended.
   flush();

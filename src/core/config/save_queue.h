@@ -33,7 +33,7 @@ class SaveQueue : public std::enable_shared_from_this<SaveQueue> {
   void save(LauncherConfig config);
   // Queues the copy and waits until it (or a newer copy that replaced it) is written; the result
   // of that write. Not under the shared state's lock; never on the UI thread.
-  Status save_and_wait(LauncherConfig config);
+  base::Status save_and_wait(LauncherConfig config);
   // Waits until everything handed over before the call is written; writes on the calling thread
   // what no pool thread has taken. Not under the shared state's lock.
   void flush();
@@ -48,9 +48,9 @@ class SaveQueue : public std::enable_shared_from_this<SaveQueue> {
   std::mutex mutex_;
   std::condition_variable idle_;
   std::optional<LauncherConfig> waiting_;
-  Status last_status_;     // the result of the latest write
-  bool writing_ = false;   // a writer is scheduled or running
-  bool draining_ = false;  // a writer is running
+  base::Status last_status_;  // the result of the latest write
+  bool writing_ = false;      // a writer is scheduled or running
+  bool draining_ = false;     // a writer is running
 };
 
 }  // namespace halvolauncher::core::config

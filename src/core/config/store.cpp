@@ -72,7 +72,7 @@ std::string reason_without_values(std::string reason) {
 
 // Moves an unreadable configuration file out of the way so the defaults do not overwrite it.
 // False when it could not be moved (the caller then must not write over it).
-bool move_aside(const path& file, const Error& why) {
+bool move_aside(const path& file, const base::Error& why) {
   path target = file;
   target += ".bad-" + utc_stamp();
   std::error_code ec;
@@ -94,18 +94,18 @@ bool move_aside(const path& file, const Error& why) {
 
 // The file's content when it exists and reads as a configuration, else why not; `exists` tells
 // a missing file from an unreadable one.
-Result<LauncherConfig> read_file(const path& file, bool& exists) {
+base::Result<LauncherConfig> read_file(const path& file, bool& exists) {
   std::error_code ec;
   exists = false;
   auto status = fs::status(file, ec);
-  if (ec || !fs::exists(status)) return fail("no config file");
+  if (ec || !fs::exists(status)) return base::fail("no config file");
   exists = true;
   std::ifstream in(file, std::ios::binary);
   if (!in)
     return std::unexpected(
-        Error("Failed to open the config file", std::generic_category().message(errno)));
+        base::Error("Failed to open the config file", std::generic_category().message(errno)));
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return fail("Failed to read the config file");
+  if (in.bad()) return base::fail("Failed to read the config file");
   return read_config(bytes);
 }
 
@@ -150,7 +150,7 @@ void repair(const Store& store, LauncherConfig& config) {
 std::optional<std::string> active_profile() { return run_profile::active(); }
 
 path config_path() {
-  if (auto value = env::text("HALVOLAUNCHER_CONFIG_PATH")) return path(*value);
+  if (auto value = base::env::text("HALVOLAUNCHER_CONFIG_PATH")) return path(*value);
   if (auto dirs = platform::dirs::program()) {
     path folder = dirs->config_dir;
     if (auto name = active_profile()) folder = folder / "profiles" / *name;
@@ -163,7 +163,7 @@ path config_path() {
 
 Store store_from_environment() {
   return Store{std::make_shared<secrets::Secrets>(nullptr, secrets::switched_off_by_environment()),
-               env::is_set("HALVOLAUNCHER_TEST_ENV")};
+               base::env::is_set("HALVOLAUNCHER_TEST_ENV")};
 }
 
 LauncherConfig load(const Store& store) {
@@ -188,7 +188,7 @@ LauncherConfig load(const Store& store) {
   return config;
 }
 
-Status save(const Store& store, const LauncherConfig& config) {
+base::Status save(const Store& store, const LauncherConfig& config) {
   if (config.own_save_path) return save_to(*store.secrets, config, *config.own_save_path);
   if (store.test_env) return {};
   return save_to(*store.secrets, config, config_path());
@@ -221,8 +221,8 @@ std::optional<SavedAccount> activate_saved_account(const Store& store, LauncherC
   return copy;
 }
 
-Status upsert_saved_account(const Store& store, LauncherConfig& config, std::string token,
-                            auth::AuthUserInfo user) {
+base::Status upsert_saved_account(const Store& store, LauncherConfig& config, std::string token,
+                                  auth::AuthUserInfo user) {
   std::uint64_t now = now_seconds();
   auto it = std::find_if(config.saved_accounts.begin(), config.saved_accounts.end(),
                          [&](const SavedAccount& a) {
@@ -240,8 +240,8 @@ Status upsert_saved_account(const Store& store, LauncherConfig& config, std::str
   return save(store, config);
 }
 
-Status remove_saved_account(const Store& store, LauncherConfig& config,
-                            std::string_view account_id) {
+base::Status remove_saved_account(const Store& store, LauncherConfig& config,
+                                  std::string_view account_id) {
   std::erase_if(config.saved_accounts,
                 [&](const SavedAccount& a) { return a.user.id == account_id; });
   if (config.auth_user && config.auth_user->id == account_id) {

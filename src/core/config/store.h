@@ -50,7 +50,7 @@ Store store_from_environment();
 LauncherConfig load(const Store& store);
 // Writes the record to its own save path when it has one; otherwise does nothing in a test run;
 // otherwise writes it to config_path().
-Status save(const Store& store, const LauncherConfig& config);
+base::Status save(const Store& store, const LauncherConfig& config);
 
 // Fills blank tokens from the vault. Accounts still without a token are dropped only when the
 // vault is available (it then holds no entry for them); with the vault unavailable they stay
@@ -63,12 +63,12 @@ std::optional<SavedAccount> activate_saved_account(const Store& store, LauncherC
                                                    std::string_view account_id);
 // Remembers a successful sign-in: replaces the first account with the same user id or user name,
 // else appends one; makes it the signed-in session; saves and returns the save's result.
-Status upsert_saved_account(const Store& store, LauncherConfig& config, std::string token,
-                            auth::AuthUserInfo user);
+base::Status upsert_saved_account(const Store& store, LauncherConfig& config, std::string token,
+                                  auth::AuthUserInfo user);
 // Forgets every account of that user id (ending the session when it is the signed-in one) and
 // saves; the account's vault entry goes at that save. Returns the save's result.
-Status remove_saved_account(const Store& store, LauncherConfig& config,
-                            std::string_view account_id);
+base::Status remove_saved_account(const Store& store, LauncherConfig& config,
+                                  std::string_view account_id);
 
 // The library's playtime label of a game: "Nunca jogado", "< 1 min jogado", "N min jogados",
 // "1.5 h jogadas".

@@ -29,9 +29,9 @@ content::GameCatalog builtin_catalog() {
   return content::GameCatalog{{std::move(mirehold), std::move(stonewake)}};
 }
 
-Result<content::GameCatalog> parse_catalog(std::string_view body) {
-  auto catalog = json::read<content::GameCatalog>(body);
-  if (!catalog) return fail(std::string(kCatalogParseFailedText), catalog.error());
+base::Result<content::GameCatalog> parse_catalog(std::string_view body) {
+  auto catalog = base::json::read<content::GameCatalog>(body);
+  if (!catalog) return base::fail(std::string(kCatalogParseFailedText), catalog.error());
   return catalog;
 }
 

@@ -18,7 +18,7 @@ inline constexpr std::string_view kCatalogParseFailedText = "Falha ao analisar c
 // The maker's two games, built afresh on every call.
 content::GameCatalog builtin_catalog();
 // Reads a fetched catalog.json body; the error shows kCatalogParseFailedText over the reader's.
-Result<content::GameCatalog> parse_catalog(std::string_view body);
+base::Result<content::GameCatalog> parse_catalog(std::string_view body);
 // The game's manifest address for this build's platform (the "linux" entry): an absolute
 // http(s) address as it stands, otherwise the base address, one "/" when the base does not end
 // in one, then the relative path. None when the game has no entry for this platform.

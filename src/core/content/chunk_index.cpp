@@ -12,26 +12,26 @@ namespace halvolauncher::core::content {
 
 namespace fs = std::filesystem;
 
-Result<LocalChunkIndex> chunk_stream(byte_io::ByteReader& in) {
+base::Result<LocalChunkIndex> chunk_stream(byte_io::ByteReader& in) {
   FastCdcStream stream(in);
   content_crypto::DualSha256 sha;  // the whole file's digest and the chunk's, in one pass
   LocalChunkIndex index;
   for (;;) {
     auto chunk = stream.next();
-    if (!chunk) return fail("Falha ao dividir arquivo em blocos", chunk.error());
+    if (!chunk) return base::fail("Falha ao dividir arquivo em blocos", chunk.error());
     if (chunk->empty()) break;
     sha.update(*chunk);
     index.chunks.push_back(
-        {encoding::to_hex(sha.finish_second()), index.total_size, chunk->size()});
+        {base::encoding::to_hex(sha.finish_second()), index.total_size, chunk->size()});
     index.total_size += chunk->size();
   }
-  index.file_sha256 = encoding::to_hex(sha.finish_first());
+  index.file_sha256 = base::encoding::to_hex(sha.finish_first());
   return index;
 }
 
-Result<LocalChunkIndex> chunk_local_file(const fs::path& path) {
+base::Result<LocalChunkIndex> chunk_local_file(const fs::path& path) {
   auto in = byte_io::FileReader::open(path);
-  if (!in) return fail("Não foi possível abrir " + path.string(), in.error());
+  if (!in) return base::fail("Não foi possível abrir " + path.string(), in.error());
   return chunk_stream(**in);
 }
 
@@ -42,7 +42,7 @@ std::shared_ptr<const ChunkMap> build_chunk_map(const LocalChunkIndex& index) {
   return map;
 }
 
-Result<PatchCheck> plan_patch(const content::ManifestFile& file, const fs::path& local) {
+base::Result<PatchCheck> plan_patch(const content::ManifestFile& file, const fs::path& local) {
   PatchCheck out;
   std::error_code ec;
   auto status = fs::status(local, ec);
@@ -60,8 +60,9 @@ Result<PatchCheck> plan_patch(const content::ManifestFile& file, const fs::path&
   }
   auto in = byte_io::FileReader::open(local);
   if (!in)
-    return fail("Não foi possível abrir arquivo local para análise de chunks: " + local.string(),
-                in.error());
+    return base::fail(
+        "Não foi possível abrir arquivo local para análise de chunks: " + local.string(),
+        in.error());
   auto length = (*in)->size();
   if (!length) return std::unexpected(length.error());
   // Chunk ranges are hashed in pieces: a manifest's chunk size never decides an allocation.
@@ -75,11 +76,11 @@ Result<PatchCheck> plan_patch(const content::ManifestFile& file, const fs::path&
         std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, buf.size()));
         auto got = (*in)->read_full(buf.data(), want);
         if (!got) return std::unexpected(got.error());
-        if (*got < want) return fail("Fim de arquivo inesperado em " + local.string());
+        if (*got < want) return base::fail("Fim de arquivo inesperado em " + local.string());
         sha.update(buf.data(), want);
         left -= want;
       }
-      present = content_crypto::digest_text_equal(encoding::to_hex(sha.finish()), c.sha256);
+      present = content_crypto::digest_text_equal(base::encoding::to_hex(sha.finish()), c.sha256);
     }
     if (!present) {
       out.missing_chunks.push_back(c);

@@ -36,9 +36,9 @@ struct ChunkLocation {
 using ChunkMap = std::unordered_map<std::string, ChunkLocation>;
 
 // Reads the file once: FastCDC cut points, each chunk's SHA-256 and the whole file's SHA-256.
-Result<LocalChunkIndex> chunk_local_file(const std::filesystem::path& path);
+base::Result<LocalChunkIndex> chunk_local_file(const std::filesystem::path& path);
 // The same over any reader.
-Result<LocalChunkIndex> chunk_stream(byte_io::ByteReader& in);
+base::Result<LocalChunkIndex> chunk_stream(byte_io::ByteReader& in);
 
 std::shared_ptr<const ChunkMap> build_chunk_map(const LocalChunkIndex& index);
 
@@ -49,7 +49,7 @@ struct PatchCheck {
 };
 
 // Checks the local copy chunk by chunk at the manifest's offsets (only the listed ranges are read).
-Result<PatchCheck> plan_patch(const content::ManifestFile& file,
-                              const std::filesystem::path& local);
+base::Result<PatchCheck> plan_patch(const content::ManifestFile& file,
+                                    const std::filesystem::path& local);
 
 }  // namespace halvolauncher::core::content

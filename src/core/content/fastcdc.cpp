@@ -156,7 +156,7 @@ std::vector<std::size_t> fastcdc_chunks(std::span<const std::uint8_t> data) {
 
 FastCdcStream::FastCdcStream(byte_io::ByteReader& in) : in_(in), buf_(kBufferSize) {}
 
-Status FastCdcStream::fill() {
+base::Status FastCdcStream::fill() {
   if (begin_ > 0) {
     std::memmove(buf_.data(), buf_.data() + begin_, end_ - begin_);
     end_ -= begin_;
@@ -173,7 +173,7 @@ Status FastCdcStream::fill() {
 
 // The buffer is refilled only when the bytes in it cannot decide the next cut; the scan then
 // goes on where it stopped. The tail is moved to the front about once per buffer.
-Result<std::span<const std::uint8_t>> FastCdcStream::next() {
+base::Result<std::span<const std::uint8_t>> FastCdcStream::next() {
   for (;;) {
     std::span<const std::uint8_t> avail(buf_.data() + begin_, end_ - begin_);
     const bool complete = eof_ || avail.size() >= kMaxChunk;

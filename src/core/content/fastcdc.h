@@ -32,10 +32,10 @@ class FastCdcStream {
  public:
   explicit FastCdcStream(byte_io::ByteReader& in);
   // The next chunk (valid until the next call); an empty span at the end.
-  Result<std::span<const std::uint8_t>> next();
+  base::Result<std::span<const std::uint8_t>> next();
 
  private:
-  Status fill();
+  base::Status fill();
   byte_io::ByteReader& in_;
   std::vector<std::uint8_t> buf_;
   std::size_t begin_ = 0;

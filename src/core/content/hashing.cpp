@@ -9,9 +9,9 @@
 
 namespace halvolauncher::core::content {
 
-Result<FileDigest> file_sha256_hex(const std::filesystem::path& path) {
+base::Result<FileDigest> file_sha256_hex(const std::filesystem::path& path) {
   auto in = byte_io::FileReader::open(path);
-  if (!in) return fail("Não foi possível abrir arquivo: " + path.string(), in.error());
+  if (!in) return base::fail("Não foi possível abrir arquivo: " + path.string(), in.error());
   auto length = (*in)->size();
   const std::size_t buf_size = static_cast<std::size_t>(
       std::clamp<std::uint64_t>(length ? *length + 1 : 1 << 20, 4096, 1 << 20));
@@ -27,7 +27,7 @@ Result<FileDigest> file_sha256_hex(const std::filesystem::path& path) {
       sha.update(buf.get() + off, std::min<std::size_t>(65536, *n - off));
     out.size += *n;
   }
-  out.sha256 = encoding::to_hex(sha.finish());
+  out.sha256 = base::encoding::to_hex(sha.finish());
   return out;
 }
 

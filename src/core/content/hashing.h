@@ -17,6 +17,6 @@ struct FileDigest {
 
 // Reads the file once from its start. "Não foi possível abrir arquivo: " + path when it cannot
 // be opened; a read error is returned as the OS error.
-Result<FileDigest> file_sha256_hex(const std::filesystem::path& path);
+base::Result<FileDigest> file_sha256_hex(const std::filesystem::path& path);
 
 }  // namespace halvolauncher::core::content

@@ -23,15 +23,14 @@ inline constexpr std::string_view kUnsupportedChunking =
     "launcher.";
 
 // The manifest of `bytes` when `signature` proves it, checked in that order.
-Result<GameManifest> parse_verified_manifest(std::string_view game_id, std::string_view platform,
-                                             std::string_view bytes,
-                                             const std::optional<std::string>& signature);
+base::Result<GameManifest> parse_verified_manifest(std::string_view game_id,
+                                                   std::string_view platform,
+                                                   std::string_view bytes,
+                                                   const std::optional<std::string>& signature);
 // The same against another public key (tests and tools).
-Result<GameManifest> parse_verified_manifest_with_key(std::string_view public_key_hex,
-                                                      std::string_view game_id,
-                                                      std::string_view platform,
-                                                      std::string_view bytes,
-                                                      const std::optional<std::string>& signature);
+base::Result<GameManifest> parse_verified_manifest_with_key(
+    std::string_view public_key_hex, std::string_view game_id, std::string_view platform,
+    std::string_view bytes, const std::optional<std::string>& signature);
 
 // The running launcher's version ("0.3.19").
 std::string_view launcher_version();

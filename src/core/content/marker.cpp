@@ -31,7 +31,7 @@ std::optional<std::string> read_installed_version(const std::filesystem::path& g
   auto bytes = byte_io::read_whole_file(game / kInstalledMarkerName);
   if (!bytes) return std::nullopt;
   std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-  if (!text::is_valid_utf8(text)) return std::nullopt;
+  if (!base::text::is_valid_utf8(text)) return std::nullopt;
   auto marker = read_installed_marker(text);
   if (!marker) return std::nullopt;
   return marker->version;

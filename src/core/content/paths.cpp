@@ -6,9 +6,9 @@ namespace halvolauncher::core::content {
 
 namespace fs = std::filesystem;
 
-Result<std::string> normalise_relative_path(std::string_view text) {
+base::Result<std::string> normalise_relative_path(std::string_view text) {
   auto bad = [&text](const char* why) {
-    return fail("Caminho inválido no manifesto: " + std::string(text), why);
+    return base::fail("Caminho inválido no manifesto: " + std::string(text), why);
   };
   if (text.empty()) return bad("empty path");
   std::string p(text);
@@ -33,7 +33,7 @@ Result<std::string> normalise_relative_path(std::string_view text) {
   return p;
 }
 
-Result<fs::path> safe_join(const fs::path& base, std::string_view rel) {
+base::Result<fs::path> safe_join(const fs::path& base, std::string_view rel) {
   auto norm = normalise_relative_path(rel);
   if (!norm) return std::unexpected(norm.error());
   fs::path joined = base / fs::path(*norm);
@@ -49,15 +49,15 @@ Result<fs::path> safe_join(const fs::path& base, std::string_view rel) {
     if (ec || !fs::exists(st)) break;  // nothing below a missing component exists either
     if (fs::is_symlink(st)) {
       auto target = fs::read_symlink(at, ec);
-      return fail("Link simbólico recusado: " + at.string(),
-                  inside.generic_string() + " is a symbolic link to " +
-                      (ec ? std::string("?") : target.string()));
+      return base::fail("Link simbólico recusado: " + at.string(),
+                        inside.generic_string() + " is a symbolic link to " +
+                            (ec ? std::string("?") : target.string()));
     }
   }
   return joined;
 }
 
-Status check_manifest_paths(const GameManifest& manifest) {
+base::Status check_manifest_paths(const GameManifest& manifest) {
   for (const auto& f : manifest.files) {
     if (auto r = normalise_relative_path(f.path); !r) return std::unexpected(r.error());
     if (f.download_path)

@@ -15,13 +15,14 @@
 namespace halvolauncher::core::content {
 
 // The checked path with "/" separators, or "Caminho inválido no manifesto: " + text.
-Result<std::string> normalise_relative_path(std::string_view text);
+base::Result<std::string> normalise_relative_path(std::string_view text);
 
 // `base` joined with the checked `rel`; "Link simbólico recusado: " + the link's path when a
 // component below `base` is a link (dangling or not), its target in the chain.
-Result<std::filesystem::path> safe_join(const std::filesystem::path& base, std::string_view rel);
+base::Result<std::filesystem::path> safe_join(const std::filesystem::path& base,
+                                              std::string_view rel);
 
 // Checks every path, download path and chunk name of a manifest.
-Status check_manifest_paths(const GameManifest& manifest);
+base::Status check_manifest_paths(const GameManifest& manifest);
 
 }  // namespace halvolauncher::core::content

@@ -2,13 +2,17 @@
 
 namespace halvolauncher::core::content {
 
-Result<GameCatalog> read_catalog(std::string_view text) { return json::read<GameCatalog>(text); }
-Result<GameManifest> read_manifest(std::string_view text) { return json::read<GameManifest>(text); }
-Result<InstalledMarker> read_installed_marker(std::string_view text) {
-  return json::read<InstalledMarker>(text);
+base::Result<GameCatalog> read_catalog(std::string_view text) {
+  return base::json::read<GameCatalog>(text);
 }
-Result<std::string> write_installed_marker_text(const InstalledMarker& marker) {
-  return json::write_pretty(marker);
+base::Result<GameManifest> read_manifest(std::string_view text) {
+  return base::json::read<GameManifest>(text);
+}
+base::Result<InstalledMarker> read_installed_marker(std::string_view text) {
+  return base::json::read<InstalledMarker>(text);
+}
+base::Result<std::string> write_installed_marker_text(const InstalledMarker& marker) {
+  return base::json::write_pretty(marker);
 }
 
 }  // namespace halvolauncher::core::content

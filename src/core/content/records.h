@@ -26,7 +26,7 @@ struct FileChunk {
   bool operator==(const FileChunk&) const = default;
   static constexpr auto json_record() {
     using S = FileChunk;
-    namespace j = core::json;
+    namespace j = base::json;
     return j::record<S>("FileChunk", j::field("offset", &S::offset), j::field("size", &S::size),
                         j::field("sha256", &S::sha256),
                         j::field("chunk_url", &S::chunk_url).omit_none(),
@@ -47,7 +47,7 @@ struct ManifestFile {
   bool operator==(const ManifestFile&) const = default;
   static constexpr auto json_record() {
     using S = ManifestFile;
-    namespace j = core::json;
+    namespace j = base::json;
     return j::record<S>("ManifestFile", j::field("path", &S::path), j::field("size", &S::size),
                         j::field("sha256", &S::sha256),
                         j::field("download_path", &S::download_path).omit_none(),
@@ -63,7 +63,7 @@ struct ManifestEncryption {
   bool operator==(const ManifestEncryption&) const = default;
   static constexpr auto json_record() {
     using S = ManifestEncryption;
-    namespace j = core::json;
+    namespace j = base::json;
     return j::record<S>("ManifestEncryption", j::field("scheme", &S::scheme),
                         j::field("key_version", &S::key_version));
   }
@@ -84,7 +84,7 @@ struct GameManifest {
   bool operator==(const GameManifest&) const = default;
   static constexpr auto json_record() {
     using S = GameManifest;
-    namespace j = core::json;
+    namespace j = base::json;
     return j::record<S>(
         "GameManifest", j::field("game_name", &S::game_name), j::field("version", &S::version),
         j::field("base_url", &S::base_url), j::field("exec_windows", &S::exec_windows).defaulted(),
@@ -101,7 +101,7 @@ struct GamePlatformInfo {
   bool operator==(const GamePlatformInfo&) const = default;
   static constexpr auto json_record() {
     using S = GamePlatformInfo;
-    namespace j = core::json;
+    namespace j = base::json;
     return j::record<S>("GamePlatformInfo", j::field("manifest", &S::manifest)).array_min(1);
   }
 };
@@ -116,7 +116,7 @@ struct GameEntry {
   bool operator==(const GameEntry&) const = default;
   static constexpr auto json_record() {
     using S = GameEntry;
-    namespace j = core::json;
+    namespace j = base::json;
     return j::record<S>("GameEntry", j::field("id", &S::id),
                         j::field("app_id", &S::app_id).omit_none(), j::field("name", &S::name),
                         j::field("description", &S::description),
@@ -131,7 +131,7 @@ struct GameCatalog {
   bool operator==(const GameCatalog&) const = default;
   static constexpr auto json_record() {
     using S = GameCatalog;
-    namespace j = core::json;
+    namespace j = base::json;
     return j::record<S>("GameCatalog", j::field("games", &S::games)).array_min(1);
   }
 };
@@ -142,7 +142,7 @@ struct InstalledMarker {
   bool operator==(const InstalledMarker&) const = default;
   static constexpr auto json_record() {
     using S = InstalledMarker;
-    namespace j = core::json;
+    namespace j = base::json;
     return j::record<S>("InstalledMarker", j::field("version", &S::version));
   }
 };
@@ -164,10 +164,10 @@ inline const std::string& remote_object_path(const ManifestFile& f) {
 inline bool ends_with_zst(std::string_view name) { return name.ends_with(".zst"); }
 
 // Readers of the three documents (the reader's error names the problem: key, type, position).
-Result<GameCatalog> read_catalog(std::string_view text);
-Result<GameManifest> read_manifest(std::string_view text);
-Result<InstalledMarker> read_installed_marker(std::string_view text);
+base::Result<GameCatalog> read_catalog(std::string_view text);
+base::Result<GameManifest> read_manifest(std::string_view text);
+base::Result<InstalledMarker> read_installed_marker(std::string_view text);
 // The marker's exact file form: "{", two spaces, "version": "<v>", "}", no final newline.
-Result<std::string> write_installed_marker_text(const InstalledMarker& marker);
+base::Result<std::string> write_installed_marker_text(const InstalledMarker& marker);
 
 }  // namespace halvolauncher::core::content

@@ -23,7 +23,7 @@ std::uint32_t piece_value(std::string_view piece) {
 }
 
 std::array<std::uint32_t, 3> triple(std::string_view text) {
-  text = text::trim(text);
+  text = base::text::trim(text);
   while (!text.empty() && text.front() == 'v') text.remove_prefix(1);
   std::array<std::uint32_t, 3> t{0, 0, 0};
   std::size_t start = 0;

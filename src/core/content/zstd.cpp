@@ -34,11 +34,11 @@ ZSTD_DCtx* new_dctx() {
 
 }  // namespace
 
-Result<Bytes> decode_chunk(std::span<const std::uint8_t> data, std::uint64_t max_size) {
+base::Result<Bytes> decode_chunk(std::span<const std::uint8_t> data, std::uint64_t max_size) {
   if (auto why = check_frame_header(data); !why.empty())
-    return fail("Erro ao inicializar descompressor Zstd de chunk: " + why);
+    return base::fail("Erro ao inicializar descompressor Zstd de chunk: " + why);
   std::unique_ptr<ZSTD_DCtx, decltype(&ZSTD_freeDCtx)> ctx(new_dctx(), ZSTD_freeDCtx);
-  if (!ctx) return fail("Erro ao inicializar descompressor Zstd de chunk: out of memory");
+  if (!ctx) return base::fail("Erro ao inicializar descompressor Zstd de chunk: out of memory");
   // One byte of room beyond the limit tells "exactly the limit" from "more".
   unsigned long long declared = ZSTD_getFrameContentSize(data.data(), data.size());
   std::uint64_t room = one_past(max_size);
@@ -57,15 +57,15 @@ Result<Bytes> decode_chunk(std::span<const std::uint8_t> data, std::uint64_t max
     }
     r = ZSTD_decompressStream(ctx.get(), &o, &in);
     if (ZSTD_isError(r))
-      return fail(std::string("Erro ao descompactar chunk Zstd: ") + ZSTD_getErrorName(r));
+      return base::fail(std::string("Erro ao descompactar chunk Zstd: ") + ZSTD_getErrorName(r));
     if (o.pos > max_size)
-      return fail("Erro ao descompactar chunk Zstd: output exceeds " + std::to_string(max_size) +
-                  " bytes");
+      return base::fail("Erro ao descompactar chunk Zstd: output exceeds " +
+                        std::to_string(max_size) + " bytes");
     // All input taken and either room left over or the frame done (its output may end exactly
     // at the buffer's end; another call would start reading a next frame that is not there).
     if (in.pos == in.size && (o.pos < o.size || r == 0)) break;
   }
-  if (r != 0) return fail("Erro ao descompactar chunk Zstd: truncated frame");
+  if (r != 0) return base::fail("Erro ao descompactar chunk Zstd: truncated frame");
   out.resize(o.pos);
   return out;
 }
@@ -75,18 +75,19 @@ ZstdReader::ZstdReader(byte_io::ByteReader& in, std::uint64_t max_output)
 
 ZstdReader::~ZstdReader() { ZSTD_freeDCtx(ctx_); }
 
-Result<std::unique_ptr<ZstdReader>> ZstdReader::open(byte_io::ByteReader& in,
-                                                     std::uint64_t max_output) {
+base::Result<std::unique_ptr<ZstdReader>> ZstdReader::open(byte_io::ByteReader& in,
+                                                           std::uint64_t max_output) {
   std::unique_ptr<ZstdReader> r(new ZstdReader(in, max_output));
   r->ctx_ = new_dctx();
-  if (!r->ctx_) return fail("out of memory");
+  if (!r->ctx_) return base::fail("out of memory");
   if (auto s = r->refill(); !s) return std::unexpected(s.error());
-  if (r->in_end_ == 0) return fail("empty input");
-  if (auto why = check_frame_header({r->inbuf_.data(), r->in_end_}); !why.empty()) return fail(why);
+  if (r->in_end_ == 0) return base::fail("empty input");
+  if (auto why = check_frame_header({r->inbuf_.data(), r->in_end_}); !why.empty())
+    return base::fail(why);
   return r;
 }
 
-Status ZstdReader::refill() {
+base::Status ZstdReader::refill() {
   if (in_pos_ > 0) {
     std::copy(inbuf_.begin() + in_pos_, inbuf_.begin() + in_end_, inbuf_.begin());
     in_end_ -= in_pos_;
@@ -102,7 +103,7 @@ Status ZstdReader::refill() {
   return {};
 }
 
-Result<std::size_t> ZstdReader::read(std::uint8_t* dst, std::size_t n) {
+base::Result<std::size_t> ZstdReader::read(std::uint8_t* dst, std::size_t n) {
   if (finished_ || n == 0) return 0;
   // Ask for one byte more than allowed so that an over-long stream is noticed.
   std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(n, one_past(left_)));
@@ -110,7 +111,7 @@ Result<std::size_t> ZstdReader::read(std::uint8_t* dst, std::size_t n) {
     if (in_pos_ == in_end_ && !output_pending_) {
       if (auto s = refill(); !s) return std::unexpected(s.error());
       if (in_end_ == 0) {
-        if (!frame_done_) return fail("truncated zstd frame");
+        if (!frame_done_) return base::fail("truncated zstd frame");
         finished_ = true;
         return 0;
       }
@@ -120,28 +121,28 @@ Result<std::size_t> ZstdReader::read(std::uint8_t* dst, std::size_t n) {
     std::size_t r = ZSTD_decompressStream(ctx_, &o, &in);
     bool progressed = in.pos > in_pos_ || o.pos > 0;
     in_pos_ = in.pos;
-    if (ZSTD_isError(r)) return fail(ZSTD_getErrorName(r));
+    if (ZSTD_isError(r)) return base::fail(ZSTD_getErrorName(r));
     // A call that did nothing (only asked for more input) leaves the frame state as it was.
     if (progressed) frame_done_ = r == 0;
     output_pending_ = o.pos == o.size;
     if (o.pos > left_)
-      return fail("output exceeds the declared size of " + std::to_string(left_) + " bytes");
+      return base::fail("output exceeds the declared size of " + std::to_string(left_) + " bytes");
     left_ -= o.pos;
     if (o.pos > 0) return o.pos;
   }
 }
 
-Result<Bytes> compress(std::span<const std::uint8_t> data, int level) {
+base::Result<Bytes> compress(std::span<const std::uint8_t> data, int level) {
   Bytes out(ZSTD_compressBound(data.size()));
   std::size_t r = ZSTD_compress(out.data(), out.size(), data.data(), data.size(), level);
-  if (ZSTD_isError(r)) return fail(std::string("Erro ao compactar: ") + ZSTD_getErrorName(r));
+  if (ZSTD_isError(r)) return base::fail(std::string("Erro ao compactar: ") + ZSTD_getErrorName(r));
   out.resize(r);
   return out;
 }
 
-Status compress_stream(byte_io::ByteReader& in, byte_io::ByteWriter& out, int level) {
+base::Status compress_stream(byte_io::ByteReader& in, byte_io::ByteWriter& out, int level) {
   std::unique_ptr<ZSTD_CCtx, decltype(&ZSTD_freeCCtx)> ctx(ZSTD_createCCtx(), ZSTD_freeCCtx);
-  if (!ctx) return fail("Erro ao compactar: out of memory");
+  if (!ctx) return base::fail("Erro ao compactar: out of memory");
   ZSTD_CCtx_setParameter(ctx.get(), ZSTD_c_compressionLevel, level);
   ZSTD_CCtx_setParameter(ctx.get(), ZSTD_c_windowLog, std::min(kMaxWindowLog, 23));
   Bytes ibuf(1 << 20), obuf(ZSTD_CStreamOutSize());
@@ -154,7 +155,8 @@ Status compress_stream(byte_io::ByteReader& in, byte_io::ByteWriter& out, int le
       ZSTD_outBuffer ob{obuf.data(), obuf.size(), 0};
       std::size_t r =
           ZSTD_compressStream2(ctx.get(), &ob, &ib, last ? ZSTD_e_end : ZSTD_e_continue);
-      if (ZSTD_isError(r)) return fail(std::string("Erro ao compactar: ") + ZSTD_getErrorName(r));
+      if (ZSTD_isError(r))
+        return base::fail(std::string("Erro ao compactar: ") + ZSTD_getErrorName(r));
       if (auto s = out.write(obuf.data(), ob.pos); !s) return s;
       if (last ? r == 0 : ib.pos == ib.size) break;
     }

@@ -21,21 +21,21 @@ using Bytes = std::vector<std::uint8_t>;
 inline constexpr int kMaxWindowLog = 27;  // 128 MiB
 
 // Decodes one downloaded chunk held in memory into at most `max_size` bytes.
-Result<Bytes> decode_chunk(std::span<const std::uint8_t> data, std::uint64_t max_size);
+base::Result<Bytes> decode_chunk(std::span<const std::uint8_t> data, std::uint64_t max_size);
 
 // A streaming decoder over another reader; at most `max_output` bytes come out.
 class ZstdReader final : public byte_io::ByteReader {
  public:
   // Reads the first frame header at once; a bad header or a window over 128 MiB fails here
   // with the decoder's text.
-  static Result<std::unique_ptr<ZstdReader>> open(byte_io::ByteReader& in,
-                                                  std::uint64_t max_output);
+  static base::Result<std::unique_ptr<ZstdReader>> open(byte_io::ByteReader& in,
+                                                        std::uint64_t max_output);
   ~ZstdReader() override;
-  Result<std::size_t> read(std::uint8_t* dst, std::size_t n) override;
+  base::Result<std::size_t> read(std::uint8_t* dst, std::size_t n) override;
 
  private:
   ZstdReader(byte_io::ByteReader& in, std::uint64_t max_output);
-  Status refill();
+  base::Status refill();
   byte_io::ByteReader& in_;
   ZSTD_DCtx* ctx_ = nullptr;
   Bytes inbuf_;
@@ -49,7 +49,7 @@ class ZstdReader final : public byte_io::ByteReader {
 };
 
 // Compression for the content tools.
-Result<Bytes> compress(std::span<const std::uint8_t> data, int level);
-Status compress_stream(byte_io::ByteReader& in, byte_io::ByteWriter& out, int level);
+base::Result<Bytes> compress(std::span<const std::uint8_t> data, int level);
+base::Status compress_stream(byte_io::ByteReader& in, byte_io::ByteWriter& out, int level);
 
 }  // namespace halvolauncher::core::content

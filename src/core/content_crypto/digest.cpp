@@ -46,17 +46,17 @@ Digest sha256(std::span<const std::uint8_t> data) {
 }
 
 std::string sha256_hex(std::span<const std::uint8_t> data) {
-  return encoding::to_hex(sha256(data));
+  return base::encoding::to_hex(sha256(data));
 }
 
 bool digest_text_equal(std::string_view a, std::string_view b) {
-  return text::equals_ignore_ascii_case(a, b);
+  return base::text::equals_ignore_ascii_case(a, b);
 }
 
-Result<Bytes> random_bytes(std::size_t n) {
+base::Result<Bytes> random_bytes(std::size_t n) {
   Bytes out(n);
   if (n && RAND_bytes(out.data(), static_cast<int>(n)) != 1)
-    return fail("Gerador aleatório indisponível");
+    return base::fail("Gerador aleatório indisponível");
   return out;
 }
 

@@ -49,6 +49,6 @@ inline std::span<const std::uint8_t> as_bytes(std::string_view s) {
 bool digest_text_equal(std::string_view a, std::string_view b);
 
 // Cryptographically strong random bytes.
-Result<Bytes> random_bytes(std::size_t n);
+base::Result<Bytes> random_bytes(std::size_t n);
 
 }  // namespace halvolauncher::core::content_crypto

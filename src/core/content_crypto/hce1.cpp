@@ -30,12 +30,12 @@ void make_nonce(std::uint8_t nonce[12], const std::uint8_t prefix[7], std::uint3
 }
 
 // Checks the 16 header bytes and keys a cipher context; `name` is for the error texts.
-Status check_header(const std::uint8_t* header, std::string_view name) {
+base::Status check_header(const std::uint8_t* header, std::string_view name) {
   if (std::memcmp(header, "HCE1", 4) != 0)
-    return fail("Formato de conteúdo criptografado desconhecido: " + std::string(name));
+    return base::fail("Formato de conteúdo criptografado desconhecido: " + std::string(name));
   std::uint32_t s = read_u32_le(header + 4);
   if (s < kMinSegmentSize || s > kMaxSegmentSize)
-    return fail("Tamanho de segmento inválido em " + std::string(name));
+    return base::fail("Tamanho de segmento inválido em " + std::string(name));
   return {};
 }
 
@@ -43,22 +43,22 @@ Status check_header(const std::uint8_t* header, std::string_view name) {
 
 EncryptedContentReader::~EncryptedContentReader() { EVP_CIPHER_CTX_free(ctx_); }
 
-Status EncryptedContentReader::open_next(std::uint8_t* direct, std::size_t room,
-                                         std::size_t& written) {
+base::Status EncryptedContentReader::open_next(std::uint8_t* direct, std::size_t room,
+                                               std::size_t& written) {
   written = 0;
   std::uint64_t full = std::uint64_t(segment_size_) + kTagSize;
   std::size_t k = static_cast<std::size_t>(std::min(full, remaining_));
-  if (k < kTagSize) return fail(std::string(kSegmentTruncated));
-  if (counter_ > 0xffffffffull) return fail(std::string(kAuthFailed));
+  if (k < kTagSize) return base::fail(std::string(kSegmentTruncated));
+  if (counter_ > 0xffffffffull) return base::fail(std::string(kAuthFailed));
   const std::uint8_t* sealed;
   if (source_) {
     if (sealed_.size() < k) sealed_.resize(k);
     auto got = source_->read_full(sealed_.data(), k);
     if (!got) return std::unexpected(got.error());
-    if (*got < k) return fail(std::string(kContentTruncated));
+    if (*got < k) return base::fail(std::string(kContentTruncated));
     sealed = sealed_.data();
   } else {
-    if (memory_.size() - memory_pos_ < k) return fail(std::string(kContentTruncated));
+    if (memory_.size() - memory_pos_ < k) return base::fail(std::string(kContentTruncated));
     sealed = memory_.data() + memory_pos_;
     memory_pos_ += k;
   }
@@ -82,7 +82,7 @@ Status EncryptedContentReader::open_next(std::uint8_t* direct, std::size_t room,
       EVP_CIPHER_CTX_ctrl(ctx_, EVP_CTRL_GCM_SET_TAG, kTagSize,
                           const_cast<std::uint8_t*>(sealed + plain_len)) == 1 &&
       EVP_DecryptFinal_ex(ctx_, out + plain_len, &len) == 1;
-  if (!ok) return fail(std::string(kAuthFailed));
+  if (!ok) return base::fail(std::string(kAuthFailed));
   remaining_ -= k;
   ++counter_;
   finished_ = last;
@@ -95,7 +95,7 @@ Status EncryptedContentReader::open_next(std::uint8_t* direct, std::size_t room,
   return {};
 }
 
-Result<std::size_t> EncryptedContentReader::read(std::uint8_t* dst, std::size_t n) {
+base::Result<std::size_t> EncryptedContentReader::read(std::uint8_t* dst, std::size_t n) {
   for (;;) {
     if (plain_pos_ < plain_len_) {
       std::size_t k = std::min(n, plain_len_ - plain_pos_);
@@ -112,12 +112,12 @@ Result<std::size_t> EncryptedContentReader::read(std::uint8_t* dst, std::size_t 
 
 // Shared by the file and the memory variant: everything but where the bytes come from.
 struct ReaderSetup {
-  static Status setup(EncryptedContentReader& r, const ContentKey& key, std::string_view name,
-                      const std::uint8_t* header, std::uint64_t length) {
+  static base::Status setup(EncryptedContentReader& r, const ContentKey& key, std::string_view name,
+                            const std::uint8_t* header, std::uint64_t length) {
     if (auto s = check_header(header, name); !s) return s;
     r.ctx_ = EVP_CIPHER_CTX_new();
     if (!r.ctx_ || EVP_DecryptInit_ex(r.ctx_, aes_gcm(), nullptr, key.data(), nullptr) != 1)
-      return fail("Falha ao inicializar a decifragem AES-256-GCM");
+      return base::fail("Falha ao inicializar a decifragem AES-256-GCM");
     r.segment_size_ = read_u32_le(header + 4);
     r.aad_.assign(header, header + kHeaderSize);
     r.aad_.insert(r.aad_.end(), name.begin(), name.end());
@@ -127,15 +127,15 @@ struct ReaderSetup {
   }
 };
 
-Result<std::unique_ptr<EncryptedContentReader>> open_encrypted(
+base::Result<std::unique_ptr<EncryptedContentReader>> open_encrypted(
     const ContentKey& key, std::string_view name, std::unique_ptr<byte_io::ByteReader> source,
     std::uint64_t length) {
   if (length < kHeaderSize + kTagSize)
-    return fail("Arquivo criptografado truncado: " + std::string(name));
+    return base::fail("Arquivo criptografado truncado: " + std::string(name));
   std::uint8_t header[kHeaderSize];
   auto got = source->read_full(header, kHeaderSize);
   if (!got) return std::unexpected(got.error());
-  if (*got < kHeaderSize) return fail("Arquivo criptografado truncado: " + std::string(name));
+  if (*got < kHeaderSize) return base::fail("Arquivo criptografado truncado: " + std::string(name));
   std::unique_ptr<EncryptedContentReader> r(new EncryptedContentReader());
   if (auto s = ReaderSetup::setup(*r, key, name, header, length); !s)
     return std::unexpected(s.error());
@@ -143,11 +143,11 @@ Result<std::unique_ptr<EncryptedContentReader>> open_encrypted(
   return r;
 }
 
-Result<std::size_t> decrypt_chunk_into(const ContentKey& key, std::string_view name,
-                                       std::span<const std::uint8_t> object,
-                                       std::span<std::uint8_t> out) {
+base::Result<std::size_t> decrypt_chunk_into(const ContentKey& key, std::string_view name,
+                                             std::span<const std::uint8_t> object,
+                                             std::span<std::uint8_t> out) {
   if (object.size() < kHeaderSize + kTagSize)
-    return fail("Arquivo criptografado truncado: " + std::string(name));
+    return base::fail("Arquivo criptografado truncado: " + std::string(name));
   EncryptedContentReader r;
   if (auto s = ReaderSetup::setup(r, key, name, object.data(), object.size()); !s)
     return std::unexpected(s.error());
@@ -155,16 +155,16 @@ Result<std::size_t> decrypt_chunk_into(const ContentKey& key, std::string_view n
   std::size_t used = 0;
   for (;;) {
     auto n = r.read(out.data() + used, out.size() - used);
-    if (!n) return fail("Falha ao descriptografar bloco", n.error());
+    if (!n) return base::fail("Falha ao descriptografar bloco", n.error());
     if (*n == 0) break;
     used += *n;
   }
-  if (!r.finished_) return fail("Falha ao descriptografar bloco", "output buffer too small");
+  if (!r.finished_) return base::fail("Falha ao descriptografar bloco", "output buffer too small");
   return used;
 }
 
-Result<Bytes> decrypt_chunk(const ContentKey& key, std::string_view name,
-                            std::span<const std::uint8_t> object) {
+base::Result<Bytes> decrypt_chunk(const ContentKey& key, std::string_view name,
+                                  std::span<const std::uint8_t> object) {
   Bytes out(object.size());  // the plaintext is always shorter
   auto n = decrypt_chunk_into(key, name, object, out);
   if (!n) return std::unexpected(n.error());
@@ -177,11 +177,11 @@ std::uint64_t encrypted_length(std::uint64_t plain_length, std::uint32_t segment
   return kHeaderSize + plain_length + segments * kTagSize;
 }
 
-Status encrypt_stream(const ContentKey& key, std::string_view name, byte_io::ByteReader& in,
-                      std::uint64_t plain_length, byte_io::ByteWriter& out,
-                      std::uint32_t segment_size) {
+base::Status encrypt_stream(const ContentKey& key, std::string_view name, byte_io::ByteReader& in,
+                            std::uint64_t plain_length, byte_io::ByteWriter& out,
+                            std::uint32_t segment_size) {
   if (segment_size < kMinSegmentSize || segment_size > kMaxSegmentSize)
-    return fail("Tamanho de segmento inválido em " + std::string(name));
+    return base::fail("Tamanho de segmento inválido em " + std::string(name));
   auto prefix = random_bytes(7);
   if (!prefix) return std::unexpected(prefix.error());
   std::uint8_t header[kHeaderSize] = {'H', 'C', 'E', '1'};
@@ -198,7 +198,7 @@ Status encrypt_stream(const ContentKey& key, std::string_view name, byte_io::Byt
   std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
                                                                       EVP_CIPHER_CTX_free);
   if (!ctx || EVP_EncryptInit_ex(ctx.get(), aes_gcm(), nullptr, key.data(), nullptr) != 1)
-    return fail("Falha ao inicializar a cifragem AES-256-GCM");
+    return base::fail("Falha ao inicializar a cifragem AES-256-GCM");
   Bytes plain(segment_size), sealed(std::size_t(segment_size) + kTagSize);
   std::uint64_t left = plain_length;
   std::uint64_t counter = 0;
@@ -206,7 +206,7 @@ Status encrypt_stream(const ContentKey& key, std::string_view name, byte_io::Byt
     std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, segment_size));
     auto got = in.read_full(plain.data(), n);
     if (!got) return std::unexpected(got.error());
-    if (*got < n) return fail(std::string(kContentTruncated));
+    if (*got < n) return base::fail(std::string(kContentTruncated));
     left -= n;
     bool last = left == 0;
     std::uint8_t nonce[12];
@@ -220,15 +220,16 @@ Status encrypt_stream(const ContentKey& key, std::string_view name, byte_io::Byt
                                      static_cast<int>(n)) == 1) &&
         EVP_EncryptFinal_ex(ctx.get(), sealed.data() + n, &len) == 1 &&
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, sealed.data() + n) == 1;
-    if (!ok) return fail("Falha ao cifrar " + std::string(name));
+    if (!ok) return base::fail("Falha ao cifrar " + std::string(name));
     if (auto s = out.write(sealed.data(), n + kTagSize); !s) return s;
     ++counter;
   } while (left > 0);
   return {};
 }
 
-Result<Bytes> encrypt_object(const ContentKey& key, std::string_view name,
-                             std::span<const std::uint8_t> plain, std::uint32_t segment_size) {
+base::Result<Bytes> encrypt_object(const ContentKey& key, std::string_view name,
+                                   std::span<const std::uint8_t> plain,
+                                   std::uint32_t segment_size) {
   Bytes out;
   out.reserve(static_cast<std::size_t>(encrypted_length(plain.size(), segment_size)));
   byte_io::MemoryReader in(plain);

@@ -41,17 +41,17 @@ class EncryptedContentReader final : public byte_io::ByteReader {
  public:
   ~EncryptedContentReader() override;
   // read_segment: hands out plaintext; 0 at the end. After an error the reader is not read again.
-  Result<std::size_t> read(std::uint8_t* dst, std::size_t n) override;
+  base::Result<std::size_t> read(std::uint8_t* dst, std::size_t n) override;
 
  private:
-  friend Result<std::unique_ptr<EncryptedContentReader>> open_encrypted(
+  friend base::Result<std::unique_ptr<EncryptedContentReader>> open_encrypted(
       const ContentKey&, std::string_view, std::unique_ptr<byte_io::ByteReader>, std::uint64_t);
-  friend Result<std::size_t> decrypt_chunk_into(const ContentKey&, std::string_view,
-                                                std::span<const std::uint8_t>,
-                                                std::span<std::uint8_t>);
+  friend base::Result<std::size_t> decrypt_chunk_into(const ContentKey&, std::string_view,
+                                                      std::span<const std::uint8_t>,
+                                                      std::span<std::uint8_t>);
   friend struct ReaderSetup;
   EncryptedContentReader() = default;
-  Status open_next(std::uint8_t* direct, std::size_t room, std::size_t& written);
+  base::Status open_next(std::uint8_t* direct, std::size_t room, std::size_t& written);
 
   EVP_CIPHER_CTX* ctx_ = nullptr;
   std::unique_ptr<byte_io::ByteReader> source_;
@@ -70,28 +70,28 @@ class EncryptedContentReader final : public byte_io::ByteReader {
 };
 
 // Reads and checks the header of an object of `length` bytes read from `source`.
-Result<std::unique_ptr<EncryptedContentReader>> open_encrypted(
+base::Result<std::unique_ptr<EncryptedContentReader>> open_encrypted(
     const ContentKey& key, std::string_view name, std::unique_ptr<byte_io::ByteReader> source,
     std::uint64_t length);
 
 // Decrypts one object held in memory; errors of the segments become "Falha ao descriptografar
 // bloco".
-Result<Bytes> decrypt_chunk(const ContentKey& key, std::string_view name,
-                            std::span<const std::uint8_t> object);
+base::Result<Bytes> decrypt_chunk(const ContentKey& key, std::string_view name,
+                                  std::span<const std::uint8_t> object);
 // The same into the caller's buffer (no copy of either side); `out` must hold the plaintext
 // (at most the object's length). Returns the plaintext's length.
-Result<std::size_t> decrypt_chunk_into(const ContentKey& key, std::string_view name,
-                                       std::span<const std::uint8_t> object,
-                                       std::span<std::uint8_t> out);
+base::Result<std::size_t> decrypt_chunk_into(const ContentKey& key, std::string_view name,
+                                             std::span<const std::uint8_t> object,
+                                             std::span<std::uint8_t> out);
 
 // The writing side (contentpack, tests). A random nonce prefix per object; reserved byte 0.
-Result<Bytes> encrypt_object(const ContentKey& key, std::string_view name,
-                             std::span<const std::uint8_t> plain,
-                             std::uint32_t segment_size = kDefaultSegmentSize);
+base::Result<Bytes> encrypt_object(const ContentKey& key, std::string_view name,
+                                   std::span<const std::uint8_t> plain,
+                                   std::uint32_t segment_size = kDefaultSegmentSize);
 // Streams `plain_length` bytes of `in` into `out` as one object.
-Status encrypt_stream(const ContentKey& key, std::string_view name, byte_io::ByteReader& in,
-                      std::uint64_t plain_length, byte_io::ByteWriter& out,
-                      std::uint32_t segment_size = kDefaultSegmentSize);
+base::Status encrypt_stream(const ContentKey& key, std::string_view name, byte_io::ByteReader& in,
+                            std::uint64_t plain_length, byte_io::ByteWriter& out,
+                            std::uint32_t segment_size = kDefaultSegmentSize);
 // Length of the object that holds `plain_length` bytes.
 std::uint64_t encrypted_length(std::uint64_t plain_length,
                                std::uint32_t segment_size = kDefaultSegmentSize);

@@ -70,34 +70,34 @@ Bytes signed_message(std::string_view label, const std::vector<std::string>& fie
   return m;
 }
 
-Status verify_signature(std::string_view label, const std::vector<std::string>& fields,
-                        const Digest& digest, std::string_view signature) {
+base::Status verify_signature(std::string_view label, const std::vector<std::string>& fields,
+                              const Digest& digest, std::string_view signature) {
   return verify_signature_with_key(publisher_public_key_hex(), label, fields, digest, signature);
 }
 
-Status verify_signature_with_key(std::string_view public_key_hex, std::string_view label,
-                                 const std::vector<std::string>& fields, const Digest& digest,
-                                 std::string_view signature) {
-  auto key = encoding::from_hex(public_key_hex);
-  if (!key || key->size() != 32) return fail(std::string(kBadPublicKey));
+base::Status verify_signature_with_key(std::string_view public_key_hex, std::string_view label,
+                                       const std::vector<std::string>& fields, const Digest& digest,
+                                       std::string_view signature) {
+  auto key = base::encoding::from_hex(public_key_hex);
+  if (!key || key->size() != 32) return base::fail(std::string(kBadPublicKey));
   Pkey pkey(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key->data(), key->size()));
-  if (!pkey) return fail(std::string(kBadPublicKey), openssl_error());
+  if (!pkey) return base::fail(std::string(kBadPublicKey), openssl_error());
 
-  auto sig = encoding::base64_decode(text::trim(signature));
-  if (!sig) return fail(std::string(kBadSignatureFormat), sig.error());
-  if (sig->size() != 64) return fail(std::string(kBadSignatureFormat));
+  auto sig = base::encoding::base64_decode(base::text::trim(signature));
+  if (!sig) return base::fail(std::string(kBadSignatureFormat), sig.error());
+  if (sig->size() != 64) return base::fail(std::string(kBadSignatureFormat));
 
   Bytes message = signed_message(label, fields, digest);
   MdCtx ctx(EVP_MD_CTX_new());
   if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1)
-    return fail(std::string(kBadPublicKey), openssl_error());
+    return base::fail(std::string(kBadPublicKey), openssl_error());
   int ok = EVP_DigestVerify(ctx.get(), sig->data(), sig->size(), message.data(), message.size());
   ERR_clear_error();
-  if (ok != 1) return fail(std::string(kBadSignature));
+  if (ok != 1) return base::fail(std::string(kBadSignature));
   return {};
 }
 
-Result<Ed25519KeyPair> generate_ed25519() {
+base::Result<Ed25519KeyPair> generate_ed25519() {
   auto seed = random_bytes(32);
   if (!seed) return std::unexpected(seed.error());
   auto pub = ed25519_public_key(*seed);
@@ -105,34 +105,35 @@ Result<Ed25519KeyPair> generate_ed25519() {
   return Ed25519KeyPair{std::move(*seed), std::move(*pub)};
 }
 
-Result<Bytes> ed25519_public_key(const Bytes& private_key) {
+base::Result<Bytes> ed25519_public_key(const Bytes& private_key) {
   if (private_key.size() != 32)
-    return fail("Chave privada de assinatura inválida", "expected 32 bytes");
+    return base::fail("Chave privada de assinatura inválida", "expected 32 bytes");
   Pkey pkey(EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, private_key.data(),
                                          private_key.size()));
-  if (!pkey) return fail("Chave privada de assinatura inválida", openssl_error());
+  if (!pkey) return base::fail("Chave privada de assinatura inválida", openssl_error());
   Bytes pub(32);
   std::size_t len = pub.size();
   if (EVP_PKEY_get_raw_public_key(pkey.get(), pub.data(), &len) != 1 || len != 32)
-    return fail("Chave privada de assinatura inválida", openssl_error());
+    return base::fail("Chave privada de assinatura inválida", openssl_error());
   return pub;
 }
 
-Result<std::string> sign_detached(const Bytes& private_key, std::string_view label,
-                                  const std::vector<std::string>& fields, const Digest& digest) {
+base::Result<std::string> sign_detached(const Bytes& private_key, std::string_view label,
+                                        const std::vector<std::string>& fields,
+                                        const Digest& digest) {
   if (private_key.size() != 32)
-    return fail("Chave privada de assinatura inválida", "expected 32 bytes");
+    return base::fail("Chave privada de assinatura inválida", "expected 32 bytes");
   Pkey pkey(EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, private_key.data(),
                                          private_key.size()));
-  if (!pkey) return fail("Chave privada de assinatura inválida", openssl_error());
+  if (!pkey) return base::fail("Chave privada de assinatura inválida", openssl_error());
   Bytes message = signed_message(label, fields, digest);
   MdCtx ctx(EVP_MD_CTX_new());
   Bytes sig(64);
   std::size_t len = sig.size();
   if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1 ||
       EVP_DigestSign(ctx.get(), sig.data(), &len, message.data(), message.size()) != 1 || len != 64)
-    return fail("Falha ao assinar", openssl_error());
-  return encoding::base64_encode(sig);
+    return base::fail("Falha ao assinar", openssl_error());
+  return base::encoding::base64_encode(sig);
 }
 
 }  // namespace halvolauncher::core::content_crypto

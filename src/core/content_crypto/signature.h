@@ -35,22 +35,23 @@ Bytes signed_message(std::string_view label, const std::vector<std::string>& fie
 
 // Checks `signature` (base64 of 64 bytes; surrounding white space ignored) against the built-in
 // publisher key. Pure: no I/O, no state.
-Status verify_signature(std::string_view label, const std::vector<std::string>& fields,
-                        const Digest& digest, std::string_view signature);
+base::Status verify_signature(std::string_view label, const std::vector<std::string>& fields,
+                              const Digest& digest, std::string_view signature);
 // The same check against another key (tests, the signing tools' self-check).
-Status verify_signature_with_key(std::string_view public_key_hex, std::string_view label,
-                                 const std::vector<std::string>& fields, const Digest& digest,
-                                 std::string_view signature);
+base::Status verify_signature_with_key(std::string_view public_key_hex, std::string_view label,
+                                       const std::vector<std::string>& fields, const Digest& digest,
+                                       std::string_view signature);
 
 // The signing side (contentpack, devserver, tests). A private key is its 32-byte seed.
 struct Ed25519KeyPair {
   Bytes private_key;
   Bytes public_key;
 };
-Result<Ed25519KeyPair> generate_ed25519();
-Result<Bytes> ed25519_public_key(const Bytes& private_key);
+base::Result<Ed25519KeyPair> generate_ed25519();
+base::Result<Bytes> ed25519_public_key(const Bytes& private_key);
 // The base64 detached signature over signed_message(label, fields, digest).
-Result<std::string> sign_detached(const Bytes& private_key, std::string_view label,
-                                  const std::vector<std::string>& fields, const Digest& digest);
+base::Result<std::string> sign_detached(const Bytes& private_key, std::string_view label,
+                                        const std::vector<std::string>& fields,
+                                        const Digest& digest);
 
 }  // namespace halvolauncher::core::content_crypto

@@ -21,23 +21,23 @@ namespace halvolauncher::core::downloader {
 
 namespace fs = std::filesystem;
 
-Result<std::vector<std::uint8_t>> read_local_range(const fs::path& path, std::uint64_t offset,
-                                                   std::uint64_t length) {
+base::Result<std::vector<std::uint8_t>> read_local_range(const fs::path& path, std::uint64_t offset,
+                                                         std::uint64_t length) {
   auto in = byte_io::FileReader::open(path);
   if (!in) return std::unexpected(in.error());
   auto size = (*in)->size();
   if (!size) return std::unexpected(size.error());
   if (offset > *size || length > *size - offset)
-    return fail("Fim de arquivo inesperado em " + path.string());
+    return base::fail("Fim de arquivo inesperado em " + path.string());
   if (auto s = (*in)->seek(offset); !s) return std::unexpected(s.error());
   std::vector<std::uint8_t> out(static_cast<std::size_t>(length));
   auto got = (*in)->read_full(out.data(), out.size());
   if (!got) return std::unexpected(got.error());
-  if (*got < length) return fail("Fim de arquivo inesperado em " + path.string());
+  if (*got < length) return base::fail("Fim de arquivo inesperado em " + path.string());
   return out;
 }
 
-Result<std::vector<std::uint8_t>> decode_fetched_chunk(
+base::Result<std::vector<std::uint8_t>> decode_fetched_chunk(
     const std::string& object_path, std::span<const std::uint8_t> bytes,
     const std::optional<content_crypto::ContentKey>& key, std::uint64_t max_size) {
   std::vector<std::uint8_t> plain;
@@ -55,11 +55,11 @@ Result<std::vector<std::uint8_t>> decode_fetched_chunk(
 
 namespace {
 
-Result<FetchedChunk> fetch_chunk_until(const content::FileChunk& chunk,
-                                       const std::optional<LocalRange>& local,
-                                       Downloader& downloader, const job::JobControl& control,
-                                       const DownloadSource& source,
-                                       const std::atomic<bool>* abandon) {
+base::Result<FetchedChunk> fetch_chunk_until(const content::FileChunk& chunk,
+                                             const std::optional<LocalRange>& local,
+                                             Downloader& downloader, const job::JobControl& control,
+                                             const DownloadSource& source,
+                                             const std::atomic<bool>* abandon) {
   if (local) {
     auto bytes = read_local_range(local->path, local->offset, local->length);
     if (bytes) {
@@ -68,7 +68,7 @@ Result<FetchedChunk> fetch_chunk_until(const content::FileChunk& chunk,
         return FetchedChunk{chunk, std::move(*bytes), false, std::move(digest)};
     }
   }
-  if (!chunk.chunk_url) return fail("Bloco sem objeto no servidor");
+  if (!chunk.chunk_url) return base::fail("Bloco sem objeto no servidor");
   auto request = [&](std::string url) {
     http::Request req;
     req.url = std::move(url);
@@ -79,10 +79,11 @@ Result<FetchedChunk> fetch_chunk_until(const content::FileChunk& chunk,
     return req;
   };
   auto r = send_signed(downloader.http, source, *chunk.chunk_url, control, request, false);
-  if (!r) return fail("Erro ao baixar bloco do jogo", r.error());
+  if (!r) return base::fail("Erro ao baixar bloco do jogo", r.error());
   if (!r->success())
-    return fail("Erro HTTP " + std::to_string(r->status) + " ao baixar bloco " + chunk.sha256);
-  if (!r->body) return fail("Erro ao receber bloco", r->body.error());
+    return base::fail("Erro HTTP " + std::to_string(r->status) + " ao baixar bloco " +
+                      chunk.sha256);
+  if (!r->body) return base::fail("Erro ao receber bloco", r->body.error());
   auto body = std::span(reinterpret_cast<const std::uint8_t*>(r->body->data()), r->body->size());
   auto plain = decode_fetched_chunk(*chunk.chunk_url, body, source.content_key, chunk.size);
   if (!plain) return std::unexpected(plain.error());
@@ -92,9 +93,10 @@ Result<FetchedChunk> fetch_chunk_until(const content::FileChunk& chunk,
 
 }  // namespace
 
-Result<FetchedChunk> fetch_chunk(const content::FileChunk& chunk,
-                                 const std::optional<LocalRange>& local, Downloader& downloader,
-                                 const job::JobControl& control, const DownloadSource& source) {
+base::Result<FetchedChunk> fetch_chunk(const content::FileChunk& chunk,
+                                       const std::optional<LocalRange>& local,
+                                       Downloader& downloader, const job::JobControl& control,
+                                       const DownloadSource& source) {
   return fetch_chunk_until(chunk, local, downloader, control, source, nullptr);
 }
 
@@ -127,11 +129,11 @@ class OrderedFetcher {
     cv_.notify_all();
     workers_.reset();
   }
-  Result<FetchedChunk> next() {
+  base::Result<FetchedChunk> next() {
     std::unique_lock lock(mu_);
     wait_for_workers(cv_, lock, *workers_, [this] { return ready_.contains(consumed_); });
     if (!ready_.contains(consumed_))
-      return fail("Erro ao baixar bloco do jogo", runtime::kShutDownCause);
+      return base::fail("Erro ao baixar bloco do jogo", runtime::kShutDownCause);
     auto r = std::move(ready_.at(consumed_));
     ready_.erase(consumed_);
     ++consumed_;
@@ -175,7 +177,7 @@ class OrderedFetcher {
   const DownloadSource& source_;
   std::mutex mu_;
   std::condition_variable cv_;
-  std::map<std::size_t, Result<FetchedChunk>> ready_;
+  std::map<std::size_t, base::Result<FetchedChunk>> ready_;
   std::size_t next_ = 0;
   std::size_t consumed_ = 0;
   bool stop_ = false;
@@ -185,7 +187,7 @@ class OrderedFetcher {
 
 }  // namespace
 
-Status assemble_file(EngineState& st, const PlannedFile& f) {
+base::Status assemble_file(EngineState& st, const PlannedFile& f) {
   const auto& file = f.file;
   const auto& a = std::get<file_action::Assemble>(f.action);
   namespace nf = platform::no_follow;
@@ -199,8 +201,8 @@ Status assemble_file(EngineState& st, const PlannedFile& f) {
     if (d && content_crypto::digest_text_equal(d->sha256, file.sha256)) return {};
   }
   if (auto made = make_parent_folders(dest); !made)
-    return fail(byte_io::explained("Falha ao criar diretório " + f.dest.parent_path().string(),
-                                   made.error()));
+    return base::fail(byte_io::explained(
+        "Falha ao criar diretório " + f.dest.parent_path().string(), made.error()));
   const FilePlace part = dest.with_suffix(".asm.part");
   content_crypto::Sha256 sha;
   const std::vector<content::FileChunk> all =
@@ -215,7 +217,7 @@ Status assemble_file(EngineState& st, const PlannedFile& f) {
   if (!out) return std::unexpected(out.error());
   if (kept.count > 0) {
     if (auto cut = (*out)->truncate(kept.length); !cut)
-      return fail("Falha ao retomar " + part.full().string(), cut.error());
+      return base::fail("Falha ao retomar " + part.full().string(), cut.error());
     for (std::size_t i = 0; i < kept.count; ++i)
       if (!a.local_chunks || !a.local_chunks->contains(all[i].sha256))
         st.bytes_done += content::transfer_size(all[i]);
@@ -240,7 +242,7 @@ Status assemble_file(EngineState& st, const PlannedFile& f) {
           !content_crypto::digest_text_equal(r->data_sha256, c.sha256)) {
         out->reset();
         fs::remove(part.full(), ec);
-        return fail("Falha de integridade no bloco " + c.sha256 + " de " + file.path);
+        return base::fail("Falha de integridade no bloco " + c.sha256 + " de " + file.path);
       }
       if (auto s = (*out)->write(r->data.data(), r->data.size()); !s) return s;
       sha.update(r->data);
@@ -258,20 +260,20 @@ Status assemble_file(EngineState& st, const PlannedFile& f) {
   auto rate = st.shared.receive_rate();
   st.report(job::JobPhase::downloading, file.path, rate, rate, true);
   if (auto s = (*out)->close(); !s) return s;
-  std::string digest = encoding::to_hex(sha.finish());
+  std::string digest = base::encoding::to_hex(sha.finish());
   auto length = nf::entry_beneath(part.root, part.rel);
   if (!length || length->kind != nf::EntryKind::file)
-    return fail("Falha ao ler o tamanho de " + part.full().string(),
-                length ? Error("not a regular file") : length.error());
+    return base::fail("Falha ao ler o tamanho de " + part.full().string(),
+                      length ? base::Error("not a regular file") : length.error());
   if (length->size != file.size || !content_crypto::digest_text_equal(digest, file.sha256)) {
     fs::remove(part.full(), ec);
-    return fail("Falha na verificação do arquivo montado: " + file.path);
+    return base::fail("Falha na verificação do arquivo montado: " + file.path);
   }
   const std::string what = "Falha ao renomear " + part.full().string();
   auto renamed = nf::rename_beneath(part.root, part.rel, dest.root, dest.rel, what);
   if (!renamed) return std::unexpected(renamed.error());
   if (!*renamed)
-    return fail(platform::os_error(what, std::make_error_code(std::errc::cross_device_link)));
+    return base::fail(platform::os_error(what, std::make_error_code(std::errc::cross_device_link)));
   return {};
 }
 

@@ -24,9 +24,9 @@ namespace {
 class DecodedOutput {
  public:
   virtual ~DecodedOutput() = default;
-  virtual Result<std::span<std::uint8_t>> next() = 0;
-  virtual Status commit(std::size_t n) = 0;
-  virtual Result<content::FileDigest> finish() = 0;
+  virtual base::Result<std::span<std::uint8_t>> next() = 0;
+  virtual base::Status commit(std::size_t n) = 0;
+  virtual base::Result<content::FileDigest> finish() = 0;
 };
 
 // Hashes and writes on the decoder's thread through one buffer.
@@ -34,16 +34,16 @@ class InlineOutput final : public DecodedOutput {
  public:
   InlineOutput(std::unique_ptr<byte_io::FileWriter> out, std::size_t buf_size)
       : out_(std::move(out)), buf_(byte_io::raw_buffer(buf_size)), size_(buf_size) {}
-  Result<std::span<std::uint8_t>> next() override { return std::span(buf_.get(), size_); }
-  Status commit(std::size_t n) override {
+  base::Result<std::span<std::uint8_t>> next() override { return std::span(buf_.get(), size_); }
+  base::Status commit(std::size_t n) override {
     sha_.update(buf_.get(), n);
     digest_.size += n;
-    return out_ ? out_->write(buf_.get(), n) : Status{};
+    return out_ ? out_->write(buf_.get(), n) : base::Status{};
   }
-  Result<content::FileDigest> finish() override {
+  base::Result<content::FileDigest> finish() override {
     if (out_)
       if (auto s = out_->close(); !s) return std::unexpected(s.error());
-    digest_.sha256 = encoding::to_hex(sha_.finish());
+    digest_.sha256 = base::encoding::to_hex(sha_.finish());
     return digest_;
   }
 
@@ -73,13 +73,13 @@ class PipelinedOutput final : public DecodedOutput {
   }
   ~PipelinedOutput() override { stop_stages(); }
 
-  Result<std::span<std::uint8_t>> next() override {
+  base::Result<std::span<std::uint8_t>> next() override {
     std::unique_lock lock(mu_);
     while (free_.empty() && !write_error_) {
       // A stage dropped by a shut-down runtime never frees its blocks: looked for now and then.
       if (!cv_.wait_for(lock, std::chrono::milliseconds(100), [&] { return !free_.empty(); }) &&
           stage_gone())
-        return fail("Erro na tarefa de descompressão", runtime::kShutDownCause);
+        return base::fail("Erro na tarefa de descompressão", runtime::kShutDownCause);
     }
     if (write_error_) return std::unexpected(*write_error_);
     filling_ = free_.front();
@@ -87,7 +87,7 @@ class PipelinedOutput final : public DecodedOutput {
     return std::span(blocks_[filling_].data.get(), kBlock);
   }
 
-  Status commit(std::size_t n) override {
+  base::Status commit(std::size_t n) override {
     std::lock_guard lock(mu_);
     if (write_error_) return std::unexpected(*write_error_);
     auto& b = blocks_[filling_];
@@ -100,11 +100,11 @@ class PipelinedOutput final : public DecodedOutput {
     return {};
   }
 
-  Result<content::FileDigest> finish() override {
+  base::Result<content::FileDigest> finish() override {
     stop_stages();
     if (write_error_) return std::unexpected(*write_error_);
     if (!hashed_ || (out_ && !written_))
-      return fail("Erro na tarefa de descompressão", runtime::kShutDownCause);
+      return base::fail("Erro na tarefa de descompressão", runtime::kShutDownCause);
     if (out_)
       if (auto s = out_->close(); !s) return std::unexpected(s.error());
     return content::FileDigest{*hashed_, size_};
@@ -146,7 +146,7 @@ class PipelinedOutput final : public DecodedOutput {
       sha.update(blocks_[*i].data.get(), blocks_[*i].n);
       release(*i);
     }
-    auto hex = encoding::to_hex(sha.finish());
+    auto hex = base::encoding::to_hex(sha.finish());
     std::lock_guard lock(mu_);
     hashed_ = std::move(hex);
   }
@@ -185,7 +185,7 @@ class PipelinedOutput final : public DecodedOutput {
   std::deque<std::size_t> free_, to_hash_, to_write_;
   std::size_t filling_ = 0;
   bool closed_ = false;
-  std::optional<Error> write_error_;
+  std::optional<base::Error> write_error_;
   std::optional<std::string> hashed_;
   bool written_ = false;
   std::uint64_t size_ = 0;
@@ -217,7 +217,7 @@ class ReadAhead final : public byte_io::ByteReader {
     }
   }
 
-  Result<std::size_t> read(std::uint8_t* dst, std::size_t n) override {
+  base::Result<std::size_t> read(std::uint8_t* dst, std::size_t n) override {
     std::unique_lock lock(mu_);
     if (current_ && pos_ == current_->second) {
       free_.push_back(std::move(current_->first));
@@ -231,7 +231,8 @@ class ReadAhead final : public byte_io::ByteReader {
         if (!cv_.wait_for(lock, std::chrono::milliseconds(100), ready) &&
             task_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
           ended_ = true;
-          if (!error_) error_ = Error("Erro na tarefa de descompressão", runtime::kShutDownCause);
+          if (!error_)
+            error_ = base::Error("Erro na tarefa de descompressão", runtime::kShutDownCause);
         }
       if (ready_.empty()) {
         if (error_) return std::unexpected(*error_);
@@ -279,18 +280,16 @@ class ReadAhead final : public byte_io::ByteReader {
   std::size_t pos_ = 0;
   bool ended_ = false;
   bool stop_ = false;
-  std::optional<Error> error_;
+  std::optional<base::Error> error_;
   std::future<void> task_;
 };
 
 }  // namespace
 
-Result<content::FileDigest> decode_stream(std::unique_ptr<byte_io::ByteReader> input,
-                                          std::uint64_t length,
-                                          const std::optional<FilePlace>& target,
-                                          const std::optional<content_crypto::ContentKey>& key,
-                                          std::string_view object_name, bool zstd,
-                                          std::uint64_t max_size, runtime::Runtime* pipeline) {
+base::Result<content::FileDigest> decode_stream(
+    std::unique_ptr<byte_io::ByteReader> input, std::uint64_t length,
+    const std::optional<FilePlace>& target, const std::optional<content_crypto::ContentKey>& key,
+    std::string_view object_name, bool zstd, std::uint64_t max_size, runtime::Runtime* pipeline) {
   if (key) {
     auto dec = content_crypto::open_encrypted(*key, object_name, std::move(input), length);
     if (!dec) return std::unexpected(dec.error());
@@ -306,7 +305,8 @@ Result<content::FileDigest> decode_stream(std::unique_ptr<byte_io::ByteReader> i
     auto w = byte_io::FileWriter::open_beneath(
         target->root, target->rel, byte_io::OpenMode::Truncate,
         static_cast<std::size_t>(std::min<std::uint64_t>(buffered, past_limit)));
-    if (!w) return fail(byte_io::explained("Falha ao criar " + target->full().string(), w.error()));
+    if (!w)
+      return base::fail(byte_io::explained("Falha ao criar " + target->full().string(), w.error()));
     file = std::move(*w);
   }
   std::unique_ptr<DecodedOutput> out;
@@ -320,7 +320,8 @@ Result<content::FileDigest> decode_stream(std::unique_ptr<byte_io::ByteReader> i
   std::unique_ptr<content::ZstdReader> z;
   if (zstd) {
     auto opened = content::ZstdReader::open(*input, max_size);
-    if (!opened) return fail("Erro ao inicializar descompressor Zstd: " + opened.error().chain());
+    if (!opened)
+      return base::fail("Erro ao inicializar descompressor Zstd: " + opened.error().chain());
     z = std::move(*opened);
   }
   const char* what =
@@ -331,23 +332,23 @@ Result<content::FileDigest> decode_stream(std::unique_ptr<byte_io::ByteReader> i
     auto block = out->next();
     if (!block) return std::unexpected(block.error());
     auto n = z ? z->read(block->data(), block->size()) : input->read(block->data(), block->size());
-    if (!n) return fail(what, n.error());
+    if (!n) return base::fail(what, n.error());
     if (*n == 0) break;
     if (!z && produced + *n > max_size)
-      return fail(what, Error("output exceeds the declared size of " + std::to_string(max_size) +
-                              " bytes"));
+      return base::fail(what, base::Error("output exceeds the declared size of " +
+                                          std::to_string(max_size) + " bytes"));
     produced += *n;
     if (auto s = out->commit(*n); !s) return std::unexpected(s.error());
   }
   return out->finish();
 }
 
-Status decode_whole_file(const FilePlace& source, const FilePlace& target,
-                         const std::optional<content_crypto::ContentKey>& key,
-                         std::string_view object_name, bool zstd, std::uint64_t max_size) {
+base::Status decode_whole_file(const FilePlace& source, const FilePlace& target,
+                               const std::optional<content_crypto::ContentKey>& key,
+                               std::string_view object_name, bool zstd, std::uint64_t max_size) {
   auto file = byte_io::FileReader::open_beneath(source.root, source.rel);
   if (!file)
-    return fail(byte_io::explained("Falha ao abrir " + source.full().string(), file.error()));
+    return base::fail(byte_io::explained("Falha ao abrir " + source.full().string(), file.error()));
   auto length = (*file)->size();
   if (!length) return std::unexpected(length.error());
   auto r = decode_stream(std::move(*file), *length, target, key, object_name, zstd, max_size);

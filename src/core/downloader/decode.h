@@ -39,19 +39,17 @@ struct FilePlace {
 
 // Streams through 1 MiB buffers; at most `max_size` bytes (the file's declared size) are written.
 // A failure leaves the target as far as it was written.
-Status decode_whole_file(const FilePlace& source, const FilePlace& target,
-                         const std::optional<content_crypto::ContentKey>& key,
-                         std::string_view object_name, bool zstd, std::uint64_t max_size);
+base::Status decode_whole_file(const FilePlace& source, const FilePlace& target,
+                               const std::optional<content_crypto::ContentKey>& key,
+                               std::string_view object_name, bool zstd, std::uint64_t max_size);
 
 // The same over any reader of an object of `length` bytes; without a target the decoded bytes
 // are only hashed. Returns the SHA-256 and length of the decoded bytes. With a runtime, hashing
 // and writing each run on a blocking thread of their own, a few blocks behind the decoder.
-Result<content::FileDigest> decode_stream(std::unique_ptr<byte_io::ByteReader> input,
-                                          std::uint64_t length,
-                                          const std::optional<FilePlace>& target,
-                                          const std::optional<content_crypto::ContentKey>& key,
-                                          std::string_view object_name, bool zstd,
-                                          std::uint64_t max_size,
-                                          runtime::Runtime* pipeline = nullptr);
+base::Result<content::FileDigest> decode_stream(
+    std::unique_ptr<byte_io::ByteReader> input, std::uint64_t length,
+    const std::optional<FilePlace>& target, const std::optional<content_crypto::ContentKey>& key,
+    std::string_view object_name, bool zstd, std::uint64_t max_size,
+    runtime::Runtime* pipeline = nullptr);
 
 }  // namespace halvolauncher::core::downloader

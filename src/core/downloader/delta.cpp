@@ -25,9 +25,10 @@ DeltaPatcher::DeltaPatcher(downloader::Downloader& d)
 
 namespace {
 
-Status patch_file(DeltaPatcher& patcher, const job::JobControl& control,
-                  const downloader::DownloadSource& source, const downloader::PlannedFile& planned,
-                  const job::ProgressFn& report, std::optional<job::JobEnd>& stopped_as) {
+base::Status patch_file(DeltaPatcher& patcher, const job::JobControl& control,
+                        const downloader::DownloadSource& source,
+                        const downloader::PlannedFile& planned, const job::ProgressFn& report,
+                        std::optional<job::JobEnd>& stopped_as) {
   const auto& patch = std::get<downloader::file_action::Patch>(planned.action);
   const auto& file = planned.file;
   const std::uint64_t n = patch.missing_chunks.size();
@@ -36,16 +37,16 @@ Status patch_file(DeltaPatcher& patcher, const job::JobControl& control,
   const FilePlace dest = downloader::planned_place(planned);
   if (auto s = downloader::refuse_links(planned); !s) return s;
   if (auto made = downloader::make_parent_folders(dest); !made)
-    return fail(byte_io::explained(
+    return base::fail(byte_io::explained(
         "Falha ao criar diretório " + planned.dest.parent_path().string(), made.error()));
   auto start = Clock::now();
   auto out =
       byte_io::FileWriter::open_beneath(dest.root, dest.rel, byte_io::OpenMode::ReadWrite, 1);
   if (!out)
-    return fail(byte_io::explained(
+    return base::fail(byte_io::explained(
         "Falha ao abrir arquivo alvo para gravação delta: " + planned.dest.string(), out.error()));
 
-  auto stopped = [&]() -> std::optional<Error> {
+  auto stopped = [&]() -> std::optional<base::Error> {
     if (!control.stop_requested()) return std::nullopt;
     auto outcome = job::JobOutcome::stopped(control, kDeltaCancelledText);
     stopped_as = outcome.end;
@@ -67,10 +68,10 @@ Status patch_file(DeltaPatcher& patcher, const job::JobControl& control,
       req.url = *url;
       auto r = patcher.http.send(std::move(req));
       if (auto why = stopped()) return std::unexpected(*why);
-      if (!r) return fail("Falha ao baixar chunk: " + *c.chunk_url, r.error());
+      if (!r) return base::fail("Falha ao baixar chunk: " + *c.chunk_url, r.error());
       if (!r->success())
-        return fail("Erro HTTP " + std::to_string(r->status) + " ao baixar chunk de " +
-                    *c.chunk_url);
+        return base::fail("Erro HTTP " + std::to_string(r->status) + " ao baixar chunk de " +
+                          *c.chunk_url);
       if (!r->body) return std::unexpected(r->body.error());
       bytes.assign(r->body->begin(), r->body->end());
       if (source.content_key) {
@@ -80,7 +81,7 @@ Status patch_file(DeltaPatcher& patcher, const job::JobControl& control,
       }
     } else {
       if (source.content_key)
-        return fail("Bloco delta sem objeto próprio em conteúdo criptografado");
+        return base::fail("Bloco delta sem objeto próprio em conteúdo criptografado");
       const auto& remote = content::remote_object_path(file);
       auto url = downloader::resolve_object_url(source, remote);
       if (!url) return std::unexpected(url.error());
@@ -92,10 +93,11 @@ Status patch_file(DeltaPatcher& patcher, const job::JobControl& control,
       auto r = patcher.http.send(std::move(req));
       if (auto why = stopped()) return std::unexpected(*why);
       if (!r)
-        return fail("Falha na requisição HTTP Range (" + range + ") para " + remote, r.error());
+        return base::fail("Falha na requisição HTTP Range (" + range + ") para " + remote,
+                          r.error());
       if (r->status != 206 && r->status != 200)
-        return fail("Servidor não aceitou HTTP Range para chunk delta (HTTP " +
-                    std::to_string(r->status) + ") em " + remote);
+        return base::fail("Servidor não aceitou HTTP Range para chunk delta (HTTP " +
+                          std::to_string(r->status) + ") em " + remote);
       if (!r->body) return std::unexpected(r->body.error());
       bytes.assign(r->body->begin(), r->body->end());
     }
@@ -106,8 +108,8 @@ Status patch_file(DeltaPatcher& patcher, const job::JobControl& control,
     }
     auto digest = content_crypto::sha256_hex(bytes);
     if (!content_crypto::digest_text_equal(digest, c.sha256))
-      return fail("Falha de integridade no bloco delta offset " + std::to_string(c.offset) +
-                  "\nEsperado: " + c.sha256 + "\nObtido: " + digest);
+      return base::fail("Falha de integridade no bloco delta offset " + std::to_string(c.offset) +
+                        "\nEsperado: " + c.sha256 + "\nObtido: " + digest);
     if (auto s = (*out)->write_at(c.offset, bytes); !s) return s;
     done += content::transfer_size(c);
     double secs = std::chrono::duration<double>(Clock::now() - start).count();
@@ -134,8 +136,8 @@ Status patch_file(DeltaPatcher& patcher, const job::JobControl& control,
   if (!content_crypto::digest_text_equal(digest->sha256, file.sha256)) {
     // A copy that cannot become the file is dropped: the next attempt starts from a fresh copy.
     fs::remove(planned.dest, ec);
-    return fail("Falha na validação final do arquivo após aplicar patch delta: " + file.path +
-                "\nEsperado: " + file.sha256 + "\nObtido: " + digest->sha256);
+    return base::fail("Falha na validação final do arquivo após aplicar patch delta: " + file.path +
+                      "\nEsperado: " + file.sha256 + "\nObtido: " + digest->sha256);
   }
   return {};
 }

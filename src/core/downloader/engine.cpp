@@ -79,24 +79,25 @@ http::ClientOptions downloader_options(http::ClientOptions o) {
 Downloader::Downloader(runtime::Runtime& rt, http::ClientOptions options)
     : http(downloader_options(std::move(options))), runtime(rt) {}
 
-Result<std::string> resolve_object_url(const DownloadSource& source, const std::string& path) {
+base::Result<std::string> resolve_object_url(const DownloadSource& source,
+                                             const std::string& path) {
   if (source.signer) return source.signer->sign(path);
   if (source.base_url) {
     std::string url = *source.base_url;
     if (url.empty() || url.back() != '/') url += '/';
     return url + path;
   }
-  return fail("Fonte de download não configurada");
+  return base::fail("Fonte de download não configurada");
 }
 
-Result<http::Headers> bearer_headers(std::string_view token) {
-  auto value = header_value::bearer(token);
+base::Result<http::Headers> bearer_headers(std::string_view token) {
+  auto value = base::header_value::bearer(token);
   if (!value) return std::unexpected(std::move(value.error()));
   return http::Headers{{"Authorization", std::move(*value)}};
 }
 
-Result<std::vector<PlannedFile>> stage_plan(std::vector<PlannedFile> plan, const fs::path& staging,
-                                            const fs::path& game) {
+base::Result<std::vector<PlannedFile>> stage_plan(std::vector<PlannedFile> plan,
+                                                  const fs::path& staging, const fs::path& game) {
   namespace nf = platform::no_follow;
   if (!plan.empty()) {
     std::error_code ec;
@@ -111,7 +112,8 @@ Result<std::vector<PlannedFile>> stage_plan(std::vector<PlannedFile> plan, const
       auto in_game = content::safe_join(game, p.file.path);
       auto staged = nf::entry_beneath(staging, rel);
       if (!staged) return std::unexpected(staged.error());
-      auto installed = in_game ? nf::entry_beneath(game, rel) : Result<nf::Entry>(nf::Entry{});
+      auto installed =
+          in_game ? nf::entry_beneath(game, rel) : base::Result<nf::Entry>(nf::Entry{});
       if (!installed) return std::unexpected(installed.error());
       if (staged->kind == nf::EntryKind::missing && installed->kind == nf::EntryKind::file) {
         if (auto made = nf::make_folders_beneath(staging, rel.parent_path()); !made)
@@ -143,7 +145,7 @@ FilePlace planned_place(const PlannedFile& p) {
   return FilePlace(root, p.dest.lexically_relative(root));
 }
 
-Status refuse_links(const PlannedFile& planned) {
+base::Status refuse_links(const PlannedFile& planned) {
   const FilePlace dest = planned_place(planned);
   if (auto s = platform::no_follow::no_link_at(dest.root, dest.rel); !s) return s;
   for (auto suffix : kEngineSuffixes) {
@@ -153,7 +155,7 @@ Status refuse_links(const PlannedFile& planned) {
   return {};
 }
 
-Status make_parent_folders(const FilePlace& place) {
+base::Status make_parent_folders(const FilePlace& place) {
   return platform::no_follow::make_folders_beneath(place.root, place.rel.parent_path());
 }
 
@@ -217,14 +219,14 @@ void EngineState::report(job::JobPhase phase, std::string file_name, std::uint64
   shared.send(std::move(p), bytes_done, reported, with_remaining);
 }
 
-std::optional<Error> EngineState::stop_requested() {
+std::optional<base::Error> EngineState::stop_requested() {
   if (!control.stop_requested()) return std::nullopt;
   auto outcome = job::JobOutcome::stopped(control);
   stopped_as = outcome.end;
   return outcome.error;
 }
 
-Status EngineState::stop_with(const job::JobOutcome& outcome) {
+base::Status EngineState::stop_with(const job::JobOutcome& outcome) {
   if (outcome.end == job::JobEnd::paused || outcome.end == job::JobEnd::cancelled)
     stopped_as = outcome.end;
   return outcome.status();
@@ -234,7 +236,7 @@ namespace {
 
 // Moves bytes [from, end) of the file to its start and cuts it: an answer 200 to a Range request
 // carries the whole object, written after the bytes that were kept for resuming.
-Status drop_prefix(const FilePlace& path, std::uint64_t from) {
+base::Status drop_prefix(const FilePlace& path, std::uint64_t from) {
   auto in = byte_io::FileReader::open_beneath(path.root, path.rel);
   if (!in) return std::unexpected(in.error());
   auto out =
@@ -258,8 +260,8 @@ Status drop_prefix(const FilePlace& path, std::uint64_t from) {
 // there), each piece also fed to the streaming check when there is one. A 200 answer to a Range
 // request carries the whole object: the kept prefix is dropped and the check is ended unfinished
 // (the caller decodes the file afterwards).
-Status transfer_raw(EngineState& st, const PlannedFile& f, const FilePlace& raw, BodyCheck* check,
-                    std::uint64_t offset) {
+base::Status transfer_raw(EngineState& st, const PlannedFile& f, const FilePlace& raw,
+                          BodyCheck* check, std::uint64_t offset) {
   const std::uint64_t size = content::transfer_size(f.file);
   const std::string remote = content::remote_object_path(f.file);
   auto out = byte_io::FileWriter::open_beneath(
@@ -270,7 +272,7 @@ Status transfer_raw(EngineState& st, const PlannedFile& f, const FilePlace& raw,
   const std::uint64_t start_done = st.bytes_done;
   std::uint64_t received = 0;
   job::Throttle throttle(std::chrono::milliseconds(101));
-  std::optional<Error> write_error;
+  std::optional<base::Error> write_error;
   auto stop = [&st] { return st.control.stop_requested(); };
   auto request = [&](std::string url) {
     http::Request req;
@@ -296,7 +298,7 @@ Status transfer_raw(EngineState& st, const PlannedFile& f, const FilePlace& raw,
     return req;
   };
   auto r = send_signed(st.downloader.http, st.source, remote, st.control, request, true);
-  auto give_up = [&](Error e) -> Status {
+  auto give_up = [&](base::Error e) -> base::Status {
     (void)(*out)->flush();
     st.bytes_done = start_done;
     return std::unexpected(std::move(e));
@@ -307,12 +309,13 @@ Status transfer_raw(EngineState& st, const PlannedFile& f, const FilePlace& raw,
     if (auto why = st.stop_requested()) return give_up(*why);
   if (!r)
     return give_up(
-        Error("Erro ao conectar ao servidor de download (" + f.file.path + ")", r.error()));
-  if (r->status == 403) return give_up(Error(std::string(kUrlRejectedText)));
+        base::Error("Erro ao conectar ao servidor de download (" + f.file.path + ")", r.error()));
+  if (r->status == 403) return give_up(base::Error(std::string(kUrlRejectedText)));
   if (!r->success())
-    return give_up(Error("Erro HTTP " + std::to_string(r->status) + " ao baixar " + f.file.path));
+    return give_up(
+        base::Error("Erro HTTP " + std::to_string(r->status) + " ao baixar " + f.file.path));
   if (write_error) return give_up(*write_error);
-  if (!r->body) return give_up(Error("Erro ao receber pedaço do download", r->body.error()));
+  if (!r->body) return give_up(base::Error("Erro ao receber pedaço do download", r->body.error()));
   if (auto s = (*out)->close(); !s) return std::unexpected(s.error());
   if (r->status != 206 && offset != 0) {
     // The server ignored the range: the body is the whole object (decoded again afterwards).
@@ -327,11 +330,11 @@ Status transfer_raw(EngineState& st, const PlannedFile& f, const FilePlace& raw,
 
 // Creates the destination's parent folders; true when the destination already holds the file.
 // Nothing on the way is followed: a link there, or at the destination, is refused.
-Result<bool> prepare_destination(const PlannedFile& f) {
+base::Result<bool> prepare_destination(const PlannedFile& f) {
   const FilePlace dest = planned_place(f);
   if (auto made = make_parent_folders(dest); !made)
-    return fail(byte_io::explained("Falha ao criar diretório pai: " + f.dest.parent_path().string(),
-                                   made.error()));
+    return base::fail(byte_io::explained(
+        "Falha ao criar diretório pai: " + f.dest.parent_path().string(), made.error()));
   if (auto s = refuse_links(f); !s) return std::unexpected(s.error());
   auto there = platform::no_follow::entry_beneath(dest.root, dest.rel);
   if (!there) return std::unexpected(there.error());
@@ -343,12 +346,13 @@ Result<bool> prepare_destination(const PlannedFile& f) {
 
 // The finished output becomes the destination when its digest matches; otherwise it is removed.
 // The rename happens in the destination's folder, opened without following links.
-Status take_final_name(const PlannedFile& f, const FilePlace& output, const std::string& digest) {
+base::Status take_final_name(const PlannedFile& f, const FilePlace& output,
+                             const std::string& digest) {
   std::error_code ec;
   if (!content_crypto::digest_text_equal(digest, f.file.sha256)) {
     fs::remove(output.full(), ec);
-    return fail("Falha na verificação de hash do arquivo: " + f.file.path +
-                "\nEsperado: " + f.file.sha256 + "\nObtido: " + digest);
+    return base::fail("Falha na verificação de hash do arquivo: " + f.file.path +
+                      "\nEsperado: " + f.file.sha256 + "\nObtido: " + digest);
   }
   const FilePlace dest = planned_place(f);
   const std::string what =
@@ -357,7 +361,7 @@ Status take_final_name(const PlannedFile& f, const FilePlace& output, const std:
       platform::no_follow::rename_beneath(output.root, output.rel, dest.root, dest.rel, what);
   if (!renamed) return std::unexpected(renamed.error());
   if (!*renamed)
-    return fail(platform::os_error(what, std::make_error_code(std::errc::cross_device_link)));
+    return base::fail(platform::os_error(what, std::make_error_code(std::errc::cross_device_link)));
   return {};
 }
 
@@ -370,7 +374,7 @@ FilePlace raw_file(const EngineState& st, const PlannedFile& f) {
                                           : ".part");
 }
 
-Status whole_file(EngineState& st, const PlannedFile& f) {
+base::Status whole_file(EngineState& st, const PlannedFile& f) {
   const auto& file = f.file;
   const std::string remote = content::remote_object_path(file);
   std::error_code ec;
@@ -408,7 +412,7 @@ Status whole_file(EngineState& st, const PlannedFile& f) {
   if (auto s = transfer_raw(st, f, raw, check.get(), offset); !s) return s;
   bool tail_ok = check && check->finish(true).has_value();
 
-  Result<content::FileDigest> digest = fail("not hashed");
+  base::Result<content::FileDigest> digest = base::fail("not hashed");
   if (decode) {
     st.report(job::JobPhase::decompressing, file.path, 0, 0, false);
     auto start = Clock::now();
@@ -456,7 +460,7 @@ bool small_whole_file(const PlannedFile& f) {
 // A small whole file: the object is received into memory, decoded and hashed on the way to
 // `dest` + ".part", then renamed. A transfer that stops early leaves what it received in the
 // raw download file, so the next attempt resumes it on the whole-file path with a Range request.
-Status small_whole_file_in_memory(EngineState& st, const PlannedFile& f) {
+base::Status small_whole_file_in_memory(EngineState& st, const PlannedFile& f) {
   const auto& file = f.file;
   const std::string remote = content::remote_object_path(file);
   const FilePlace raw = raw_file(st, f);
@@ -494,7 +498,7 @@ Status small_whole_file_in_memory(EngineState& st, const PlannedFile& f) {
     return req;
   };
   auto r = send_signed(st.downloader.http, st.source, remote, st.control, request, true);
-  auto give_up = [&](Error e) -> Status {
+  auto give_up = [&](base::Error e) -> base::Status {
     st.bytes_done = 0;
     return std::unexpected(std::move(e));
   };
@@ -511,11 +515,12 @@ Status small_whole_file_in_memory(EngineState& st, const PlannedFile& f) {
   }
   if (!r)
     return give_up(
-        Error("Erro ao conectar ao servidor de download (" + file.path + ")", r.error()));
-  if (r->status == 403) return give_up(Error(std::string(kUrlRejectedText)));
+        base::Error("Erro ao conectar ao servidor de download (" + file.path + ")", r.error()));
+  if (r->status == 403) return give_up(base::Error(std::string(kUrlRejectedText)));
   if (!r->success())
-    return give_up(Error("Erro HTTP " + std::to_string(r->status) + " ao baixar " + file.path));
-  if (!r->body) return give_up(Error("Erro ao receber pedaço do download", r->body.error()));
+    return give_up(
+        base::Error("Erro HTTP " + std::to_string(r->status) + " ao baixar " + file.path));
+  if (!r->body) return give_up(base::Error("Erro ao receber pedaço do download", r->body.error()));
   st.report(job::JobPhase::downloading, file.path, st.shared.receive_rate(), st.shared.write_rate(),
             true);
 
@@ -535,7 +540,7 @@ Status small_whole_file_in_memory(EngineState& st, const PlannedFile& f) {
   return take_final_name(f, output, digest->sha256);
 }
 
-Status patch_file(EngineState& st, const PlannedFile& f, const file_action::Patch& patch) {
+base::Status patch_file(EngineState& st, const PlannedFile& f, const file_action::Patch& patch) {
   bool chunk_without_object = std::any_of(patch.missing_chunks.begin(), patch.missing_chunks.end(),
                                           [](const content::FileChunk& c) { return !c.chunk_url; });
   // Byte ranges of a compressed or encrypted whole-file object are not the file's bytes.
@@ -561,7 +566,7 @@ Status patch_file(EngineState& st, const PlannedFile& f, const file_action::Patc
   return s;
 }
 
-Status run_file(EngineState& st, const PlannedFile& f) {
+base::Status run_file(EngineState& st, const PlannedFile& f) {
   if (auto why = st.stop_requested()) return std::unexpected(*why);
   if (auto s = refuse_links(f); !s) return s;
   if (auto* patch = std::get_if<file_action::Patch>(&f.action)) return patch_file(st, f, *patch);
@@ -571,7 +576,7 @@ Status run_file(EngineState& st, const PlannedFile& f) {
 }
 
 struct Finished {
-  Status status;
+  base::Status status;
   std::optional<job::JobEnd> stopped_as;
 };
 
@@ -591,7 +596,7 @@ job::JobOutcome attempt_outcome(const job::JobControl& user,
   for (auto& r : results)
     if (!r)
       return job::JobOutcome::failed(
-          Error("Erro ao receber pedaço do download", runtime::kShutDownCause));
+          base::Error("Erro ao receber pedaço do download", runtime::kShutDownCause));
   return job::JobOutcome::done();
 }
 
@@ -621,7 +626,7 @@ job::JobOutcome download_files(Downloader& downloader, const job::JobControl& co
         k = queue[next++];
       }
       EngineState st{downloader, control, source, shared, k + 1, plan.size(), 0, 0, std::nullopt};
-      Status s = run_file(st, plan[k]);
+      base::Status s = run_file(st, plan[k]);
       std::lock_guard lock(mu);
       failed |= !s;
       results[k] = Finished{std::move(s), st.stopped_as};

@@ -70,13 +70,13 @@ struct DownloadSource {
   std::optional<content_crypto::ContentKey> content_key;
 };
 
-Result<std::string> resolve_object_url(const DownloadSource& source, const std::string& path);
-Result<http::Headers> bearer_headers(std::string_view token);
+base::Result<std::string> resolve_object_url(const DownloadSource& source, const std::string& path);
+base::Result<http::Headers> bearer_headers(std::string_view token);
 
 // Copies installed files that will be patched into staging and points every destination there.
-Result<std::vector<PlannedFile>> stage_plan(std::vector<PlannedFile> plan,
-                                            const std::filesystem::path& staging,
-                                            const std::filesystem::path& game);
+base::Result<std::vector<PlannedFile>> stage_plan(std::vector<PlannedFile> plan,
+                                                  const std::filesystem::path& staging,
+                                                  const std::filesystem::path& game);
 // The object paths the engine may request for a planned file, in request order.
 std::vector<std::string> object_paths(const PlannedFile& planned);
 
@@ -129,9 +129,9 @@ struct EngineState {
   void report(job::JobPhase phase, std::string file_name, std::uint64_t network, std::uint64_t disk,
               bool with_remaining);
   // The pause or cancel text when a stop was requested (pause first); notes its ending.
-  std::optional<Error> stop_requested();
+  std::optional<base::Error> stop_requested();
   // Notes a stop ending reported by a part of the attempt (a delta patch) and gives its error.
-  Status stop_with(const job::JobOutcome& outcome);
+  base::Status stop_with(const job::JobOutcome& outcome);
 };
 
 struct FetchedChunk {
@@ -146,16 +146,18 @@ struct LocalRange {
   std::uint64_t length = 0;
 };
 
-Result<std::vector<std::uint8_t>> read_local_range(const std::filesystem::path& path,
-                                                   std::uint64_t offset, std::uint64_t length);
+base::Result<std::vector<std::uint8_t>> read_local_range(const std::filesystem::path& path,
+                                                         std::uint64_t offset,
+                                                         std::uint64_t length);
 // Decrypts (with a key) and then Zstandard-decodes (".zst" names) a downloaded chunk object;
 // at most `max_size` bytes come out.
-Result<std::vector<std::uint8_t>> decode_fetched_chunk(
+base::Result<std::vector<std::uint8_t>> decode_fetched_chunk(
     const std::string& object_path, std::span<const std::uint8_t> bytes,
     const std::optional<content_crypto::ContentKey>& key, std::uint64_t max_size);
-Result<FetchedChunk> fetch_chunk(const content::FileChunk& chunk,
-                                 const std::optional<LocalRange>& local, Downloader& downloader,
-                                 const job::JobControl& control, const DownloadSource& source);
+base::Result<FetchedChunk> fetch_chunk(const content::FileChunk& chunk,
+                                       const std::optional<LocalRange>& local,
+                                       Downloader& downloader, const job::JobControl& control,
+                                       const DownloadSource& source);
 
 // Where a planned file is written: `dest` beneath the plan's folder (see PlannedFile::root).
 FilePlace planned_place(const PlannedFile& planned);
@@ -164,11 +166,11 @@ inline constexpr std::string_view kEngineSuffixes[] = {".dl.part", ".zst.part", 
                                                        ".asm.part"};
 // Refuses a planned file whose destination or a temporary name beside it is a link (or lies
 // through one): it would be written through, or renamed into place instead of the file.
-Status refuse_links(const PlannedFile& planned);
+base::Status refuse_links(const PlannedFile& planned);
 // Creates the destination's folders beneath the plan's folder, following no link.
-Status make_parent_folders(const FilePlace& place);
+base::Status make_parent_folders(const FilePlace& place);
 
 // The chunk assembly of one Assemble file.
-Status assemble_file(EngineState& state, const PlannedFile& planned);
+base::Status assemble_file(EngineState& state, const PlannedFile& planned);
 
 }  // namespace halvolauncher::core::downloader

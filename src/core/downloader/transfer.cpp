@@ -20,10 +20,10 @@ constexpr std::size_t kBlock = 1 << 20;
 constexpr std::size_t kBlocksAhead = 16;
 }  // namespace
 
-Result<http::Response> send_signed(const http::Client& client, const DownloadSource& source,
-                                   const std::string& object_path, const job::JobControl& control,
-                                   const std::function<http::Request(std::string url)>& request,
-                                   bool log_refusal) {
+base::Result<http::Response> send_signed(
+    const http::Client& client, const DownloadSource& source, const std::string& object_path,
+    const job::JobControl& control, const std::function<http::Request(std::string url)>& request,
+    bool log_refusal) {
   for (int attempt = 0;; ++attempt) {
     auto url = resolve_object_url(source, object_path);
     if (!url) return std::unexpected(url.error());
@@ -59,11 +59,11 @@ class BodyCheck::Reader final : public byte_io::ByteReader {
   Reader(BodyCheck& owner, std::unique_ptr<byte_io::FileReader> held)
       : owner_(owner), held_(std::move(held)), held_left_(owner.setup_.prefix) {}
 
-  Result<std::size_t> read(std::uint8_t* dst, std::size_t n) override {
+  base::Result<std::size_t> read(std::uint8_t* dst, std::size_t n) override {
     if (held_left_ > 0) {
       auto r = held_->read(dst, static_cast<std::size_t>(std::min<std::uint64_t>(n, held_left_)));
       if (!r) return r;
-      if (*r == 0) return fail("transfer ended");
+      if (*r == 0) return base::fail("transfer ended");
       held_left_ -= *r;
       return r;
     }
@@ -71,7 +71,7 @@ class BodyCheck::Reader final : public byte_io::ByteReader {
       std::unique_lock lock(owner_.mu_);
       owner_.cv_.wait(lock, [&] { return !owner_.blocks_.empty() || owner_.closed_; });
       if (owner_.blocks_.empty()) {
-        if (!owner_.complete_) return fail("transfer ended");
+        if (!owner_.complete_) return base::fail("transfer ended");
         return std::size_t(0);
       }
       if (block_.capacity() != 0) {
@@ -107,14 +107,14 @@ BodyCheck::~BodyCheck() { finish(false); }
 
 void BodyCheck::run() {
   auto start = Clock::now();
-  Result<content::FileDigest> r = fail("not run");
+  base::Result<content::FileDigest> r = base::fail("not run");
   std::unique_ptr<byte_io::FileReader> held;
   if (setup_.prefix > 0) {
     auto file = byte_io::FileReader::open_beneath(setup_.held.root, setup_.held.rel);
     if (file)
       held = std::move(*file);
     else
-      r = fail("Falha ao abrir " + setup_.held.full().string(), file.error());
+      r = base::fail("Falha ao abrir " + setup_.held.full().string(), file.error());
   }
   if (setup_.prefix == 0 || held)
     r = decode_stream(std::make_unique<Reader>(*this, std::move(held)), setup_.object_length,
@@ -164,7 +164,7 @@ void BodyCheck::feed(std::span<const std::uint8_t> bytes) {
   }
 }
 
-const Result<content::FileDigest>& BodyCheck::finish(bool complete) {
+const base::Result<content::FileDigest>& BodyCheck::finish(bool complete) {
   if (finished_) return result_;
   finished_ = true;
   if (complete && !filling_.empty()) push_block();

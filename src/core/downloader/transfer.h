@@ -30,10 +30,10 @@ namespace halvolauncher::core::downloader {
 // and the object is signed and sent once more (not when a stop was requested meanwhile). The
 // last answer is returned as it is, so a second 403 is the caller's to judge. `log_refusal`
 // notes the re-signing in the log.
-Result<http::Response> send_signed(const http::Client& client, const DownloadSource& source,
-                                   const std::string& object_path, const job::JobControl& control,
-                                   const std::function<http::Request(std::string url)>& request,
-                                   bool log_refusal);
+base::Result<http::Response> send_signed(
+    const http::Client& client, const DownloadSource& source, const std::string& object_path,
+    const job::JobControl& control, const std::function<http::Request(std::string url)>& request,
+    bool log_refusal);
 
 // `count` copies of a worker function on the runtime's blocking pool. Waiters that depend on
 // the workers wake now and then to ask all_ended(): a worker dropped by a shut-down runtime
@@ -85,7 +85,7 @@ class BodyCheck {
   // check has ended are dropped.
   void feed(std::span<const std::uint8_t> bytes);
   // Ends the feed (`complete`: the body is whole) and waits for the check's result.
-  const Result<content::FileDigest>& finish(bool complete);
+  const base::Result<content::FileDigest>& finish(bool complete);
   double seconds() const { return seconds_; }
 
  private:
@@ -105,7 +105,7 @@ class BodyCheck {
   bool ended_ = false;  // the check returned
   std::future<void> task_;
   bool finished_ = false;
-  Result<content::FileDigest> result_ = fail("not run");
+  base::Result<content::FileDigest> result_ = base::fail("not run");
   double seconds_ = 0;
 };
 

@@ -23,7 +23,7 @@ struct VerifyReport {
   // joined safely to the game folder (`error` says which path and which link): the rest of the
   // report is empty then.
   job::JobEnd end = job::JobEnd::done;
-  std::optional<Error> error;
+  std::optional<base::Error> error;
 };
 
 // "verifying" once per file (done: files checked, total: files, detail: the manifest path and

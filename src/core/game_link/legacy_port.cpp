@@ -32,7 +32,7 @@ bool is_host_name(std::string_view host) {
     if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-')
       return false;
     for (char c : label)
-      if (!text::is_ascii_alnum(c) && c != '-') return false;
+      if (!base::text::is_ascii_alnum(c) && c != '-') return false;
     if (dot == std::string_view::npos) break;
     start = dot + 1;
   }
@@ -42,7 +42,7 @@ bool is_host_name(std::string_view host) {
 bool is_ipv6_literal(std::string_view host) {
   if (host.size() < 2) return false;
   for (char c : host) {
-    bool hex = text::is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    bool hex = base::text::is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
     if (!hex && c != ':' && c != '.') return false;
   }
   return host.find(':') != std::string_view::npos;
@@ -56,7 +56,7 @@ bool is_host_port(std::string_view address) {
   std::string_view host = address.substr(0, colon), port = address.substr(colon + 1);
   if (port.empty() || port.size() > 5) return false;
   for (char c : port)
-    if (!text::is_ascii_digit(c)) return false;
+    if (!base::text::is_ascii_digit(c)) return false;
   unsigned value = 0;
   std::from_chars(port.data(), port.data() + port.size(), value);
   if (value == 0 || value > 65535) return false;
@@ -65,8 +65,8 @@ bool is_host_port(std::string_view address) {
   return is_host_name(host);  // dotted IPv4 addresses are host names by these rules too
 }
 
-Result<platform::loopback_tcp::Listener> bind_game_port(std::uint16_t port,
-                                                        const GamePortTiming& timing) {
+base::Result<platform::loopback_tcp::Listener> bind_game_port(std::uint16_t port,
+                                                              const GamePortTiming& timing) {
   const std::string address = "127.0.0.1:" + std::to_string(port);
   for (int attempt = 1; attempt <= timing.bind_attempts; ++attempt) {
     auto listener = platform::loopback_tcp::Listener::bind(port);
@@ -77,7 +77,7 @@ Result<platform::loopback_tcp::Listener> bind_game_port(std::uint16_t port,
     std::this_thread::sleep_for(timing.bind_pause);
   }
   kLog.info("Legacy game notification port " + address + " unavailable; games use the SDK channel");
-  return fail("porta " + address + " indisponível");
+  return base::fail("porta " + address + " indisponível");
 }
 
 HostingOutcome handle_game_notification(platform::loopback_tcp::Connection& connection,
@@ -86,10 +86,10 @@ HostingOutcome handle_game_notification(platform::loopback_tcp::Connection& conn
   (void)connection.stream.set_receive_timeout(timing.receive_timeout);
   auto bytes = connection.stream.read_some(kNotificationReadLimit);
   if (!bytes) return HostingOutcome::dropped;
-  const std::string decoded = text::decode_utf8_lossy(*bytes);
-  const std::string_view line = text::trim(decoded);
+  const std::string decoded = base::text::decode_utf8_lossy(*bytes);
+  const std::string_view line = base::text::trim(decoded);
   if (line.size() <= 8 || !line.starts_with("HOSTING ")) return HostingOutcome::dropped;
-  const auto words = text::split_white_space(line.substr(8));
+  const auto words = base::text::split_white_space(line.substr(8));
   if (words.size() < 2 || words[1].size() > kHostedAddressLimit) return HostingOutcome::dropped;
 
   const std::string game_id(words[0]);

@@ -60,8 +60,8 @@ bool is_host_port(std::string_view address);
 
 // Binds 127.0.0.1:`port`, retrying a busy port (`bind_attempts` in all, `bind_pause` apart) with
 // the launcher's log lines; an error once every attempt failed.
-Result<platform::loopback_tcp::Listener> bind_game_port(std::uint16_t port,
-                                                        const GamePortTiming& timing = {});
+base::Result<platform::loopback_tcp::Listener> bind_game_port(std::uint16_t port,
+                                                              const GamePortTiming& timing = {});
 
 // Reads and judges one connection's line, calls the bridge when accepted, and closes it.
 HostingOutcome handle_game_notification(platform::loopback_tcp::Connection& connection,

@@ -4,20 +4,20 @@ namespace halvolauncher::core::inbox {
 
 namespace {
 
-Result<http::Response> send_checked(const http::Client& client, std::string_view token,
-                                    http::Request req, std::string_view connect_text,
-                                    std::string_view action) {
+base::Result<http::Response> send_checked(const http::Client& client, std::string_view token,
+                                          http::Request req, std::string_view connect_text,
+                                          std::string_view action) {
   req.bearer(token);
   auto response = client.send(std::move(req));
-  if (!response) return fail(std::string(connect_text), response.error());
+  if (!response) return base::fail(std::string(connect_text), response.error());
   return read_api_response(std::move(*response), action);
 }
 
 template <class T>
-Result<T> decode(const http::Response& response, std::string_view invalid_text) {
-  if (!response.body) return fail(std::string(invalid_text), response.body.error());
-  auto value = json::read<T>(*response.body);
-  if (!value) return fail(std::string(invalid_text), value.error());
+base::Result<T> decode(const http::Response& response, std::string_view invalid_text) {
+  if (!response.body) return base::fail(std::string(invalid_text), response.body.error());
+  auto value = base::json::read<T>(*response.body);
+  if (!value) return base::fail(std::string(invalid_text), value.error());
   return value;
 }
 
@@ -32,53 +32,54 @@ http::Request request(std::string method, std::string path,
 
 }  // namespace
 
-Result<http::Response> read_api_response(http::Response response, std::string_view action) {
+base::Result<http::Response> read_api_response(http::Response response, std::string_view action) {
   if (response.success()) return response;
   if (response.body) {
-    if (auto body = json::read<ApiError>(*response.body); body && body->error)
-      return fail(*body->error);
+    if (auto body = base::json::read<ApiError>(*response.body); body && body->error)
+      return base::fail(*body->error);
   }
-  return fail("Erro ao " + std::string(action) + " (HTTP " + http::status_text(response.status) +
-              ")");
+  return base::fail("Erro ao " + std::string(action) + " (HTTP " +
+                    http::status_text(response.status) + ")");
 }
 
-Result<Page<NotificationItem>> fetch_notifications(const http::Client& client,
-                                                   std::string_view token) {
+base::Result<Page<NotificationItem>> fetch_notifications(const http::Client& client,
+                                                         std::string_view token) {
   auto response = send_checked(client, token, request("GET", "/api/notifications", kPageMaxBytes),
                                kFetchNotificationsConnect, "carregar notificações");
-  if (!response) return fail(response.error());
+  if (!response) return base::fail(response.error());
   return decode<Page<NotificationItem>>(*response, kFetchNotificationsInvalid);
 }
 
-Result<UnreadResponse> send_notifications_read(const http::Client& client, std::string_view token) {
+base::Result<UnreadResponse> send_notifications_read(const http::Client& client,
+                                                     std::string_view token) {
   http::Request req = request("POST", "/api/notifications/read");
   req.headers.set("content-type", "application/json");
   req.body = "{}";
   auto response = send_checked(client, token, std::move(req), kReadNotificationsConnect,
                                "atualizar notificações");
-  if (!response) return fail(response.error());
+  if (!response) return base::fail(response.error());
   return decode<UnreadResponse>(*response, kDecodeText);
 }
 
-Status clear_notifications(const http::Client& client, std::string_view token) {
+base::Status clear_notifications(const http::Client& client, std::string_view token) {
   auto response = send_checked(client, token, request("DELETE", "/api/notifications"),
                                kClearNotificationsConnect, "limpar notificações");
-  if (!response) return fail(response.error());
+  if (!response) return base::fail(response.error());
   return {};
 }
 
-Result<Page<AnnouncementItem>> fetch_announcements(const http::Client& client,
-                                                   std::string_view token) {
+base::Result<Page<AnnouncementItem>> fetch_announcements(const http::Client& client,
+                                                         std::string_view token) {
   auto response = send_checked(client, token, request("GET", "/api/announcements", kPageMaxBytes),
                                kFetchAnnouncementsConnect, "carregar avisos");
-  if (!response) return fail(response.error());
+  if (!response) return base::fail(response.error());
   return decode<Page<AnnouncementItem>>(*response, kFetchAnnouncementsInvalid);
 }
 
-Status send_announcements_read(const http::Client& client, std::string_view token) {
+base::Status send_announcements_read(const http::Client& client, std::string_view token) {
   auto response = send_checked(client, token, request("POST", "/api/announcements/read"),
                                kReadAnnouncementsConnect, "atualizar avisos");
-  if (!response) return fail(response.error());
+  if (!response) return base::fail(response.error());
   return {};
 }
 

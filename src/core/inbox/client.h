@@ -37,14 +37,15 @@ inline constexpr std::string_view kDecodeText =
 
 // A 2xx response passes unchanged; otherwise the error body's `error` text exactly, or
 // "Erro ao " + action + " (HTTP " + status + ")".
-Result<http::Response> read_api_response(http::Response response, std::string_view action);
+base::Result<http::Response> read_api_response(http::Response response, std::string_view action);
 
-Result<Page<NotificationItem>> fetch_notifications(const http::Client& client,
-                                                   std::string_view token);
-Result<UnreadResponse> send_notifications_read(const http::Client& client, std::string_view token);
-Status clear_notifications(const http::Client& client, std::string_view token);
-Result<Page<AnnouncementItem>> fetch_announcements(const http::Client& client,
-                                                   std::string_view token);
-Status send_announcements_read(const http::Client& client, std::string_view token);
+base::Result<Page<NotificationItem>> fetch_notifications(const http::Client& client,
+                                                         std::string_view token);
+base::Result<UnreadResponse> send_notifications_read(const http::Client& client,
+                                                     std::string_view token);
+base::Status clear_notifications(const http::Client& client, std::string_view token);
+base::Result<Page<AnnouncementItem>> fetch_announcements(const http::Client& client,
+                                                         std::string_view token);
+base::Status send_announcements_read(const http::Client& client, std::string_view token);
 
 }  // namespace halvolauncher::core::inbox

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace halvolauncher::core::json {
+namespace halvolauncher::base::json {
 
 bool Codec<text::Timestamp>::read(Value& v, text::Timestamp& out, Context& ctx) {
   if (!v.is_string()) return ctx.type_error(v, expected());
@@ -29,4 +29,4 @@ bool Codec<text::Timestamp>::write(Writer& w, const text::Timestamp& t) {
   return w.string(s);
 }
 
-}  // namespace halvolauncher::core::json
+}  // namespace halvolauncher::base::json

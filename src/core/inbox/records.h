@@ -12,7 +12,7 @@
 #include "base/json.h"
 #include "base/text.h"
 
-namespace halvolauncher::core::json {
+namespace halvolauncher::base::json {
 // An RFC 3339 date-time with a UTC offset ("Z" or numeric), held as the same instant in UTC;
 // written back in UTC with "Z".
 template <>
@@ -21,7 +21,7 @@ struct Codec<text::Timestamp> {
   static bool read(Value& v, text::Timestamp& out, Context& ctx);
   static bool write(Writer& w, const text::Timestamp& t);
 };
-}  // namespace halvolauncher::core::json
+}  // namespace halvolauncher::base::json
 
 namespace halvolauncher::core::inbox {
 
@@ -31,17 +31,18 @@ struct NotificationItem {
   std::string title;
   std::string body;
   std::optional<std::string> actor_username;
-  text::Timestamp created_at;
+  base::text::Timestamp created_at;
   bool read = false;
 
   bool operator==(const NotificationItem&) const = default;
   static constexpr auto json_record() {
     using S = NotificationItem;
-    return json::record<S>(
-        "NotificationItem", json::field("id", &S::id), json::field("kind", &S::kind),
-        json::field("title", &S::title), json::field("body", &S::body).defaulted(),
-        json::field("actor_username", &S::actor_username),
-        json::field("created_at", &S::created_at), json::field("read", &S::read).defaulted());
+    return base::json::record<S>(
+        "NotificationItem", base::json::field("id", &S::id), base::json::field("kind", &S::kind),
+        base::json::field("title", &S::title), base::json::field("body", &S::body).defaulted(),
+        base::json::field("actor_username", &S::actor_username),
+        base::json::field("created_at", &S::created_at),
+        base::json::field("read", &S::read).defaulted());
   }
 };
 
@@ -51,15 +52,16 @@ struct AnnouncementItem {
   std::string body;
   std::string level;  // "warning", "update", ...
   std::optional<std::string> game_id;
-  text::Timestamp created_at;
+  base::text::Timestamp created_at;
 
   bool operator==(const AnnouncementItem&) const = default;
   static constexpr auto json_record() {
     using S = AnnouncementItem;
-    return json::record<S>(
-        "AnnouncementItem", json::field("id", &S::id), json::field("title", &S::title),
-        json::field("body", &S::body).defaulted(), json::field("level", &S::level).defaulted(),
-        json::field("game_id", &S::game_id), json::field("created_at", &S::created_at));
+    return base::json::record<S>(
+        "AnnouncementItem", base::json::field("id", &S::id), base::json::field("title", &S::title),
+        base::json::field("body", &S::body).defaulted(),
+        base::json::field("level", &S::level).defaulted(),
+        base::json::field("game_id", &S::game_id), base::json::field("created_at", &S::created_at));
   }
 };
 
@@ -70,8 +72,8 @@ struct Page {
 
   bool operator==(const Page&) const = default;
   static constexpr auto json_record() {
-    return json::record<Page>("Page", json::field("items", &Page::items),
-                              json::field("unread", &Page::unread));
+    return base::json::record<Page>("Page", base::json::field("items", &Page::items),
+                                    base::json::field("unread", &Page::unread));
   }
 };
 
@@ -80,8 +82,8 @@ struct UnreadResponse {
 
   bool operator==(const UnreadResponse&) const = default;
   static constexpr auto json_record() {
-    return json::record<UnreadResponse>("UnreadResponse",
-                                        json::field("unread", &UnreadResponse::unread));
+    return base::json::record<UnreadResponse>("UnreadResponse",
+                                              base::json::field("unread", &UnreadResponse::unread));
   }
 };
 
@@ -89,7 +91,7 @@ struct ApiError {
   std::optional<std::string> error;
 
   static constexpr auto json_record() {
-    return json::record<ApiError>("ApiError", json::field("error", &ApiError::error));
+    return base::json::record<ApiError>("ApiError", base::json::field("error", &ApiError::error));
   }
 };
 

@@ -29,7 +29,8 @@ job::JobOutcome fetch(runtime::Runtime& runtime, const InstallRequest& r,
   downloader::DownloadSource source;
   std::optional<content_api::ContentApiClient> client;
   if (r.from_content_api || r.manifest.encryption) {
-    if (r.token.empty()) return job::JobOutcome::failed(Error("Faça login para baixar este jogo"));
+    if (r.token.empty())
+      return job::JobOutcome::failed(base::Error("Faça login para baixar este jogo"));
     client.emplace(r.api_url, r.token, r.http);
   }
   if (r.from_content_api)

@@ -20,7 +20,7 @@ inline constexpr std::string_view kDestinationNotEmptyText =
 // (kDestinationNotEmptyText + dest) is refused before anything moves. `complete`, when given, is
 // set when `dest` holds the whole tree, also when only deleting the old folder failed
 // (kRemoveOldFolderFailedText). Failed file operations name their cause in the message.
-Status copy_game_tree(const std::filesystem::path& source, const std::filesystem::path& dest,
-                      bool* complete = nullptr);
+base::Status copy_game_tree(const std::filesystem::path& source, const std::filesystem::path& dest,
+                            bool* complete = nullptr);
 
 }  // namespace halvolauncher::core::installer

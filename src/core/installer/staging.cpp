@@ -36,7 +36,7 @@ std::unordered_set<std::string> manifest_paths(const content::GameManifest& m) {
 }
 
 std::string relative_text(const fs::path& rel) {
-  return path_key(text::decode_utf8_lossy(rel.generic_string()));
+  return path_key(base::text::decode_utf8_lossy(rel.generic_string()));
 }
 
 bool kept(const std::string& key) {
@@ -78,8 +78,8 @@ void make_executable(const fs::path& file) {
 
 }  // namespace
 
-Status commit_staging(const fs::path& staging, const fs::path& game,
-                      const content::GameManifest& manifest) {
+base::Status commit_staging(const fs::path& staging, const fs::path& game,
+                            const content::GameManifest& manifest) {
   namespace nf = platform::no_follow;
   std::error_code ec;
   (void)fs::symlink_status(staging, ec);
@@ -89,7 +89,8 @@ Status commit_staging(const fs::path& staging, const fs::path& game,
   if (auto s = nf::no_link_at(staging, ""); !s) return s;
   if (auto s = nf::no_link_at(game, ""); !s) return s;
   fs::create_directories(game, ec);
-  if (ec) return fail(platform::os_error("Falha ao criar diretório do jogo " + game.string(), ec));
+  if (ec)
+    return base::fail(platform::os_error("Falha ao criar diretório do jogo " + game.string(), ec));
 
   auto listed = manifest_paths(manifest);
   const std::string exec = path_key(platform_exec(manifest));
@@ -99,24 +100,24 @@ Status commit_staging(const fs::path& staging, const fs::path& game,
       if (!listed.contains(p + suffix)) temporary.insert(p + suffix);
 
   fs::recursive_directory_iterator it(staging, fs::directory_options::none, ec), end;
-  if (ec) return fail("Erro ao iterar arquivos do staging para commit", ec.message());
+  if (ec) return base::fail("Erro ao iterar arquivos do staging para commit", ec.message());
   for (; it != end; it.increment(ec)) {
-    if (ec) return fail("Erro ao iterar arquivos do staging para commit", ec.message());
+    if (ec) return base::fail("Erro ao iterar arquivos do staging para commit", ec.message());
     const fs::path& src = it->path();
     fs::path rel = src.lexically_relative(staging);
     if (rel.empty() || *rel.begin() == "..")
-      return fail("Erro ao calcular caminho relativo no staging");
+      return base::fail("Erro ao calcular caminho relativo no staging");
     // The game folder may hold links (made by the user or the game): a target whose way passes
     // through one is refused, never written through.
     auto joined = content::safe_join(game, relative_text(rel));
     if (!joined) return std::unexpected(joined.error());
     const fs::path target = std::move(*joined);
     auto st = it->symlink_status(ec);
-    if (ec) return fail("Erro ao iterar arquivos do staging para commit", ec.message());
+    if (ec) return base::fail("Erro ao iterar arquivos do staging para commit", ec.message());
     if (fs::is_symlink(st)) {
       // The engine writes no links: one in staging was put there to be taken for a file.
       auto to = fs::read_symlink(src, ec);
-      return fail(
+      return base::fail(
           "Link simbólico recusado: " + src.string(),
           rel.generic_string() + " is a symbolic link to " + (ec ? std::string("?") : to.string()));
     }
@@ -141,7 +142,7 @@ Status commit_staging(const fs::path& staging, const fs::path& game,
   }
   // A failed step of the walk ends it as if it were complete: without this check the staging
   // folder, with the files not yet moved, would be deleted and the commit reported done.
-  if (ec) return fail("Erro ao iterar arquivos do staging para commit", ec.message());
+  if (ec) return base::fail("Erro ao iterar arquivos do staging para commit", ec.message());
   // Every file of the release is now a file in the game folder; one that is not (it never
   // reached it) fails the commit, which keeps the staging folder for the next attempt.
   for (const auto& f : manifest.files) {
@@ -150,18 +151,19 @@ Status commit_staging(const fs::path& staging, const fs::path& game,
     auto there = nf::entry_beneath(game, place->lexically_relative(game));
     if (!there) return std::unexpected(there.error());
     if (there->kind != nf::EntryKind::file)
-      return fail(std::string(kNotInGameFolderText) + place->string());
+      return base::fail(std::string(kNotInGameFolderText) + place->string());
   }
   fs::remove_all(staging, ec);
   return {};
 }
 
-Status remove_staging(const fs::path& staging) {
+base::Status remove_staging(const fs::path& staging) {
   std::error_code ec;
   (void)fs::symlink_status(staging, ec);
   if (ec) return {};
   fs::remove_all(staging, ec);
-  if (ec) return fail("Falha ao remover diretório de staging: " + staging.string(), ec.message());
+  if (ec)
+    return base::fail("Falha ao remover diretório de staging: " + staging.string(), ec.message());
   return {};
 }
 
@@ -182,7 +184,7 @@ std::uint64_t prune_orphans(const fs::path& game, const content::GameManifest& m
     auto st = it->symlink_status(sec);
     if (sec || !fs::is_regular_file(st)) continue;
     std::string rel = relative_text(it->path().lexically_relative(game));
-    if (kept(text::to_ascii_lower(rel))) continue;
+    if (kept(base::text::to_ascii_lower(rel))) continue;
     if (!listed.contains(rel)) doomed.push_back(it->path());
   }
   std::uint64_t count = 0;
@@ -206,7 +208,7 @@ void remove_empty_dirs(const fs::path& dir) {
     auto st = it->symlink_status(sec);
     if (sec || fs::is_symlink(st) || !fs::is_directory(st)) continue;
     std::string name =
-        text::to_ascii_lower(text::decode_utf8_lossy(it->path().filename().string()));
+        base::text::to_ascii_lower(base::text::decode_utf8_lossy(it->path().filename().string()));
     if (name == "logs" || name == "saves" || name == "worlds" || name == "screenshots") continue;
     remove_empty_dirs(it->path());
     fs::remove(it->path(), sec);  // fails harmlessly when something is left inside

@@ -25,11 +25,11 @@ inline constexpr std::string_view kNotInGameFolderText = "Arquivo não chegou à
 // link in staging, or a link on the way in the game folder fails the commit naming the link.
 // A manifest file that is not a regular file in `game` afterwards fails it with
 // kNotInGameFolderText + its path; the staging folder stays after a failure.
-Status commit_staging(const std::filesystem::path& staging, const std::filesystem::path& game,
-                      const content::GameManifest& manifest);
+base::Status commit_staging(const std::filesystem::path& staging, const std::filesystem::path& game,
+                            const content::GameManifest& manifest);
 
 // Deletes a staging folder with everything in it; a missing one is success.
-Status remove_staging(const std::filesystem::path& staging);
+base::Status remove_staging(const std::filesystem::path& staging);
 
 // Deletes the files of `game` that the manifest does not list, except launcher files, temporary
 // files, saves, worlds, settings, logs, screenshots and crash reports; then removes folders left

@@ -14,14 +14,14 @@ bool has_entries(const std::filesystem::path& dir) {
   return !ec && it != std::filesystem::directory_iterator();
 }
 
-Result<GameStatus> check_status(const GameId& game_id, content::GameManifest manifest,
-                                ManifestSource source, const std::filesystem::path& game_dir,
-                                const std::filesystem::path& staging_dir, bool deep,
-                                const job::ProgressFn& progress) {
+base::Result<GameStatus> check_status(const GameId& game_id, content::GameManifest manifest,
+                                      ManifestSource source, const std::filesystem::path& game_dir,
+                                      const std::filesystem::path& staging_dir, bool deep,
+                                      const job::ProgressFn& progress) {
   downloader::VerifyReport report =
       downloader::verify_local_files(manifest, game_dir, deep, progress);
   if (report.error) return std::unexpected(*report.error);
-  if (report.end != job::JobEnd::done) return fail("A verificação foi interrompida");
+  if (report.end != job::JobEnd::done) return base::fail("A verificação foi interrompida");
   GameStatus status{game_id, std::move(manifest), source, {}, StatusAction::play, 0};
   if (report.planned.empty()) return status;
   // What an earlier attempt left in staging is not fetched again: the size names what remains.

@@ -40,9 +40,9 @@ bool has_entries(const std::filesystem::path& dir);
 // staging folder holds of the plan. A refused pass (a manifest path that leads out of the game
 // folder through a link) fails with its error; a stopped one with "A verificação foi
 // interrompida". Progress: one record per file verified.
-Result<GameStatus> check_status(const GameId& game_id, content::GameManifest manifest,
-                                ManifestSource source, const std::filesystem::path& game_dir,
-                                const std::filesystem::path& staging_dir, bool deep,
-                                const job::ProgressFn& progress = {});
+base::Result<GameStatus> check_status(const GameId& game_id, content::GameManifest manifest,
+                                      ManifestSource source, const std::filesystem::path& game_dir,
+                                      const std::filesystem::path& staging_dir, bool deep,
+                                      const job::ProgressFn& progress = {});
 
 }  // namespace halvolauncher::core::installer

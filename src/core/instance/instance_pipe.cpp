@@ -20,7 +20,7 @@ std::optional<platform::local_socket::Listener> slot;
 bool valid_game_id(std::string_view id) {
   if (id.empty()) return false;
   for (char c : id)
-    if (!text::is_ascii_alnum(c) && c != '-' && c != '_') return false;
+    if (!base::text::is_ascii_alnum(c) && c != '-' && c != '_') return false;
   return true;
 }
 
@@ -46,16 +46,16 @@ std::string hand_off_message(const StartRequest& r) {
   return r.hidden ? "PING\n" : "SHOW\n";
 }
 
-Result<std::string> pipe_name_for(const std::optional<std::string>& profile) {
+base::Result<std::string> pipe_name_for(const std::optional<std::string>& profile) {
   std::string name(kPipeBase);
   if (profile) name += "-" + *profile;
   name += "-" + platform::local_socket::user_part();
   if (auto path = platform::local_socket::endpoint_path(name); !path)
-    return fail("nome do canal da instância inválido", path.error());
+    return base::fail("nome do canal da instância inválido", path.error());
   return name;
 }
 
-Result<std::string> pipe_name() { return pipe_name_for(run_profile::active()); }
+base::Result<std::string> pipe_name() { return pipe_name_for(run_profile::active()); }
 
 bool acquire(std::span<const std::string> args, const AcquireTiming& timing) {
   std::lock_guard lock(slot_mutex);
@@ -66,7 +66,7 @@ bool acquire(std::span<const std::string> args, const AcquireTiming& timing) {
   const int attempts = request.updated ? timing.attempts_after_update : timing.attempts;
 
   for (int i = 0; i < attempts; ++i) {
-    Error last;
+    base::Error last;
     auto name = pipe_name();
     bool hand_off = false;
     if (!name) {
@@ -114,11 +114,11 @@ std::optional<platform::local_socket::Listener> take_listener() {
 }
 
 Command parse_command(std::string_view bytes) {
-  const std::string decoded = text::decode_utf8_lossy(bytes);
-  const std::string_view line = text::trim(decoded);
+  const std::string decoded = base::text::decode_utf8_lossy(bytes);
+  const std::string_view line = base::text::trim(decoded);
   if (line == "SHOW") return {Command::Kind::show, {}};
   if (line.size() >= 7 && line.starts_with("LAUNCH ")) {
-    std::string id(text::trim(line.substr(7)));
+    std::string id(base::text::trim(line.substr(7)));
     if (!valid_game_id(id)) return {Command::Kind::invalid_launch, {}};
     return {Command::Kind::launch, std::move(id)};
   }

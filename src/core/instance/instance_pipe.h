@@ -39,9 +39,9 @@ StartRequest read_command_line(std::span<const std::string> args);
 std::string hand_off_message(const StartRequest& request);
 
 // "halvolauncher-instance[-<profile>]-<uid>"; an error when it cannot be an endpoint name.
-Result<std::string> pipe_name_for(const std::optional<std::string>& profile);
+base::Result<std::string> pipe_name_for(const std::optional<std::string>& profile);
 // The same for the active profile.
-Result<std::string> pipe_name();
+base::Result<std::string> pipe_name();
 
 // Attempts and pauses of acquire(); the defaults are the launcher's.
 struct AcquireTiming {

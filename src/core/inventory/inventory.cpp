@@ -4,8 +4,8 @@
 
 namespace halvolauncher::core::inventory {
 
-Result<std::vector<InventoryItem>> fetch_inventory(const auth::AuthClient& client,
-                                                   std::string_view token) {
+base::Result<std::vector<InventoryItem>> fetch_inventory(const auth::AuthClient& client,
+                                                         std::string_view token) {
   auth::Call call{"GET",        "/api/inventory/me", std::string(token),
                   std::nullopt, std::nullopt,        kInventoryMaxBytes};
   auto sent = client.send(call, texts::fetch.connection);
@@ -13,7 +13,8 @@ Result<std::vector<InventoryItem>> fetch_inventory(const auth::AuthClient& clien
   return auth::read_answer<std::vector<InventoryItem>>(*sent, texts::fetch);
 }
 
-Result<ClaimResponse> claim_founder_pack(const auth::AuthClient& client, std::string_view token) {
+base::Result<ClaimResponse> claim_founder_pack(const auth::AuthClient& client,
+                                               std::string_view token) {
   auth::Call call{
       "POST",        "/api/inventory/claim-starter", std::string(token), std::nullopt, std::nullopt,
       kClaimMaxBytes};
@@ -32,8 +33,8 @@ std::string unicode_lower(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t pos = 0; pos < text.size();) {
-    const auto step = text::decode_next(text, pos);
-    text::append_utf8(out, text::to_lower_simple(step.code_point));
+    const auto step = base::text::decode_next(text, pos);
+    base::text::append_utf8(out, base::text::to_lower_simple(step.code_point));
     pos += step.length;
   }
   return out;

@@ -36,7 +36,7 @@ struct InventoryItem {
 
   static constexpr auto json_record() {
     using S = InventoryItem;
-    namespace j = core::json;
+    namespace j = base::json;
     return j::record<S>("InventoryItem", j::field("id", &S::id), j::field("user_id", &S::user_id),
                         j::field("item_def_id", &S::item_def_id), j::field("name", &S::name),
                         j::field("description", &S::description),
@@ -56,7 +56,7 @@ struct ClaimResponse {
 
   static constexpr auto json_record() {
     using S = ClaimResponse;
-    namespace j = core::json;
+    namespace j = base::json;
     return j::record<S>("ClaimResponse", j::field("message", &S::message),
                         j::field("items", &S::items));
   }
@@ -74,11 +74,12 @@ inline constexpr auth::CallTexts claim{"Não foi possível solicitar o resgate d
 }  // namespace texts
 
 // GET /api/inventory/me: the user's items in the backend's order.
-Result<std::vector<InventoryItem>> fetch_inventory(const auth::AuthClient& client,
-                                                   std::string_view token);
+base::Result<std::vector<InventoryItem>> fetch_inventory(const auth::AuthClient& client,
+                                                         std::string_view token);
 
 // POST /api/inventory/claim-starter, no body.
-Result<ClaimResponse> claim_founder_pack(const auth::AuthClient& client, std::string_view token);
+base::Result<ClaimResponse> claim_founder_pack(const auth::AuthClient& client,
+                                               std::string_view token);
 
 // True when an item's definition is exactly kFounderBadge (letter case counts).
 bool holds_founder_pack(const std::vector<InventoryItem>& items);

@@ -11,25 +11,25 @@ constexpr logging::Logger kLog{"halvolauncher::core::launch_options"};
 
 bool is_env_name(std::string_view name) {
   if (name.empty()) return false;
-  if (!text::is_ascii_alpha(name[0]) && name[0] != '_') return false;
+  if (!base::text::is_ascii_alpha(name[0]) && name[0] != '_') return false;
   for (char c : name)
-    if (!text::is_ascii_alnum(c) && c != '_') return false;
+    if (!base::text::is_ascii_alnum(c) && c != '_') return false;
   return true;
 }
 
 }  // namespace
 
-Result<std::vector<std::string>> split_command_line(std::string_view line) {
+base::Result<std::vector<std::string>> split_command_line(std::string_view line) {
   std::vector<std::string> tokens;
   std::string current;
   bool started = false;
   std::size_t pos = 0;
   // Reads one character; invalid bytes come through as U+FFFD and are copied as they were.
   auto next = [&](std::string_view& bytes) -> char32_t {
-    auto d = text::decode_next(line, pos);
+    auto d = base::text::decode_next(line, pos);
     bytes = line.substr(pos, d.length);
     pos += d.length;
-    return d.valid ? d.code_point : text::kReplacementCharacter;
+    return d.valid ? d.code_point : base::text::kReplacementCharacter;
   };
   std::string_view bytes;
   while (pos < line.size()) {
@@ -37,18 +37,18 @@ Result<std::vector<std::string>> split_command_line(std::string_view line) {
     if (c == U'\'') {
       started = true;
       for (;;) {
-        if (pos >= line.size()) return fail(std::string(kUnclosedSingleQuote));
+        if (pos >= line.size()) return base::fail(std::string(kUnclosedSingleQuote));
         if (next(bytes) == U'\'') break;
         current.append(bytes);
       }
     } else if (c == U'"') {
       started = true;
       for (;;) {
-        if (pos >= line.size()) return fail(std::string(kUnclosedDoubleQuote));
+        if (pos >= line.size()) return base::fail(std::string(kUnclosedDoubleQuote));
         char32_t q = next(bytes);
         if (q == U'"') break;
         if (q == U'\\') {
-          if (pos >= line.size()) return fail(std::string(kUnclosedDoubleQuote));
+          if (pos >= line.size()) return base::fail(std::string(kUnclosedDoubleQuote));
           std::string_view escaped;
           char32_t e = next(escaped);
           if (e != U'"' && e != U'$' && e != U'\\' && e != U'`') current.push_back('\\');
@@ -66,7 +66,7 @@ Result<std::vector<std::string>> split_command_line(std::string_view line) {
         next(escaped);
         current.append(escaped);
       }
-    } else if (text::is_white_space(c)) {
+    } else if (base::text::is_white_space(c)) {
       if (started) tokens.push_back(std::move(current));
       current.clear();
       started = false;
@@ -79,7 +79,7 @@ Result<std::vector<std::string>> split_command_line(std::string_view line) {
   return tokens;
 }
 
-Result<ParsedLaunchOptions> parse(std::string_view line) {
+base::Result<ParsedLaunchOptions> parse(std::string_view line) {
   auto tokens = split_command_line(line);
   if (!tokens) return std::unexpected(std::move(tokens.error()));
   ParsedLaunchOptions out;
@@ -87,7 +87,7 @@ Result<ParsedLaunchOptions> parse(std::string_view line) {
   for (std::size_t i = 0; i < tokens->size(); ++i) {
     if ((*tokens)[i] != kCommandMarker) continue;
     if (marker != tokens->size())
-      return fail(std::string(kCommandMarker) + std::string(kRepeatedMarkerSuffix));
+      return base::fail(std::string(kCommandMarker) + std::string(kRepeatedMarkerSuffix));
     marker = i;
   }
   if (marker == tokens->size()) {

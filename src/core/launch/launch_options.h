@@ -37,8 +37,8 @@ struct ParsedLaunchOptions {
 // Shell-like word splitting: Unicode white space separates; single quotes keep everything;
 // double quotes keep everything except \" \$ \\ \` escapes; a backslash outside quotes takes
 // the next character literally.
-Result<std::vector<std::string>> split_command_line(std::string_view line);
+base::Result<std::vector<std::string>> split_command_line(std::string_view line);
 
-Result<ParsedLaunchOptions> parse(std::string_view line);
+base::Result<ParsedLaunchOptions> parse(std::string_view line);
 
 }  // namespace halvolauncher::core::launch_options

@@ -7,7 +7,7 @@ namespace halvolauncher::core::playtime {
 namespace {
 // Hours with one decimal, rounded, from the double quotient (as the product shows them).
 std::string hours(double seconds, char separator) {
-  return text::format_fixed(seconds / 3600.0, 1, separator);
+  return base::text::format_fixed(seconds / 3600.0, 1, separator);
 }
 }  // namespace
 

@@ -23,10 +23,10 @@ job::JobOutcome install(runtime::Runtime& runtime, const InstallRequest& request
   return installer::run_install(runtime, request, control, progress, log);
 }
 
-Result<GameStatus> check_status(const GameId& game_id, content::GameManifest manifest,
-                                ManifestSource source, const fs::path& game_dir,
-                                const fs::path& staging_dir, bool deep,
-                                const job::ProgressFn& progress) {
+base::Result<GameStatus> check_status(const GameId& game_id, content::GameManifest manifest,
+                                      ManifestSource source, const fs::path& game_dir,
+                                      const fs::path& staging_dir, bool deep,
+                                      const job::ProgressFn& progress) {
   return installer::check_status(game_id, std::move(manifest), source, game_dir, staging_dir, deep,
                                  progress);
 }
@@ -54,7 +54,7 @@ std::pair<std::optional<std::string>, std::optional<std::string>> beta_access(
   return {settings.branch, std::move(code)};
 }
 
-Result<content_api::ResolvedManifest> resolve_game_manifest(
+base::Result<content_api::ResolvedManifest> resolve_game_manifest(
     secrets::Secrets& secrets, const http::ClientOptions& http, const std::string& api_url,
     const std::string& token, const GameId& game_id, const config::GameLaunchSettings& settings,
     const std::optional<std::string>& public_url) {
@@ -65,7 +65,7 @@ Result<content_api::ResolvedManifest> resolve_game_manifest(
   return content_api::resolve_manifest(client, request, public_url);
 }
 
-Status move_game_folder(const fs::path& source, const fs::path& dest, bool* complete) {
+base::Status move_game_folder(const fs::path& source, const fs::path& dest, bool* complete) {
   return installer::copy_game_tree(source, dest, complete);
 }
 
@@ -73,7 +73,7 @@ std::uint64_t prune_orphans(const fs::path& game, const content::GameManifest& m
   return installer::prune_orphans(game, manifest);
 }
 
-Status remove_staging(const fs::path& staging) { return installer::remove_staging(staging); }
+base::Status remove_staging(const fs::path& staging) { return installer::remove_staging(staging); }
 
 std::uint64_t measure_install_size(const fs::path& folder) {
   std::uint64_t total = 0;

@@ -32,10 +32,10 @@ using ManifestSource = installer::ManifestSource;
 
 // The status check of the game folder against its verified manifest (see
 // core/installer/status.h).
-Result<GameStatus> check_status(const GameId& game_id, content::GameManifest manifest,
-                                ManifestSource source, const std::filesystem::path& game_dir,
-                                const std::filesystem::path& staging_dir, bool deep,
-                                const job::ProgressFn& progress = {});
+base::Result<GameStatus> check_status(const GameId& game_id, content::GameManifest manifest,
+                                      ManifestSource source, const std::filesystem::path& game_dir,
+                                      const std::filesystem::path& staging_dir, bool deep,
+                                      const job::ProgressFn& progress = {});
 
 // The install job (see core/installer/install.h): one JobOutcome, branched on by its end.
 job::JobOutcome install(runtime::Runtime& runtime, const InstallRequest& request,
@@ -55,14 +55,14 @@ std::pair<std::optional<std::string>, std::optional<std::string>> beta_access(
 // The one manifest path of the status check and the play action: the game's signed manifest for
 // this platform from the content API on the chosen branch (with its access code), else, for the
 // public version, the public manifest of the catalog entry.
-Result<content_api::ResolvedManifest> resolve_game_manifest(
+base::Result<content_api::ResolvedManifest> resolve_game_manifest(
     secrets::Secrets& secrets, const http::ClientOptions& http, const std::string& api_url,
     const std::string& token, const GameId& game_id, const config::GameLaunchSettings& settings,
     const std::optional<std::string>& public_url);
 
 // Moves a game folder to `dest` (see core/installer/move_tree.h).
-Status move_game_folder(const std::filesystem::path& source, const std::filesystem::path& dest,
-                        bool* complete = nullptr);
+base::Status move_game_folder(const std::filesystem::path& source,
+                              const std::filesystem::path& dest, bool* complete = nullptr);
 
 // Deletes the files of the game folder that the manifest does not list (see
 // core/installer/staging.h); the number of files deleted.
@@ -70,7 +70,7 @@ std::uint64_t prune_orphans(const std::filesystem::path& game,
                             const content::GameManifest& manifest);
 
 // Deletes a staging folder with everything in it; a missing one is success.
-Status remove_staging(const std::filesystem::path& staging);
+base::Status remove_staging(const std::filesystem::path& staging);
 
 // The logical size of the files under `folder`; links are neither followed nor counted, and
 // what cannot be listed or read is skipped. 0 for a missing folder.

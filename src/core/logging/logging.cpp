@@ -378,7 +378,7 @@ std::optional<Filter> Filter::parse(std::string_view text) {
 }
 
 Filter Filter::from_env_value(const char* value) {
-  if (value != nullptr && text::is_valid_utf8(value))
+  if (value != nullptr && base::text::is_valid_utf8(value))
     if (auto f = parse(value)) return *f;
   return default_filter();
 }
@@ -598,7 +598,7 @@ Guard::~Guard() {
 }
 
 std::filesystem::path logs_dir() {
-  if (auto v = env::text(kLogsDirEnv)) return std::filesystem::path(*v);
+  if (auto v = base::env::text(kLogsDirEnv)) return std::filesystem::path(*v);
   if (auto dirs = platform::dirs::program()) {
     auto dir = dirs->data_dir / "logs";
     if (const auto& name = run_profile::active()) dir = dir / "profiles" / *name;

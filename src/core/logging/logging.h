@@ -116,7 +116,7 @@ class Field {
       return static_cast<long long>(v);
     } else if constexpr (std::is_same_v<T, std::filesystem::path>) {
       return v.string();
-    } else if constexpr (std::is_same_v<T, Error>) {
+    } else if constexpr (std::is_same_v<T, base::Error>) {
       return v.chain();
     } else if constexpr (std::is_pointer_v<T> && std::is_convertible_v<T, const char*>) {
       return v != nullptr ? std::string_view(v) : std::string_view("(null)");

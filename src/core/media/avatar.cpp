@@ -2,8 +2,8 @@
 
 namespace halvolauncher::core::avatar {
 
-Result<auth::AvatarResponse> upload_avatar(const auth::AuthClient& client, std::string_view token,
-                                           std::string bytes) {
+base::Result<auth::AvatarResponse> upload_avatar(const auth::AuthClient& client,
+                                                 std::string_view token, std::string bytes) {
   auth::Call call{"PUT", "/api/users/me/avatar", std::string(token), std::nullopt,
                   std::move(bytes)};
   auto sent = client.send(call, texts::upload.connection);
@@ -11,11 +11,11 @@ Result<auth::AvatarResponse> upload_avatar(const auth::AuthClient& client, std::
   return auth::read_answer<auth::AvatarResponse>(*sent, texts::upload);
 }
 
-Status remove_avatar(const auth::AuthClient& client, std::string_view token) {
+base::Status remove_avatar(const auth::AuthClient& client, std::string_view token) {
   auth::Call call{"DELETE", "/api/users/me/avatar", std::string(token), std::nullopt, std::nullopt};
   auto sent = client.send(call, texts::remove.connection);
   if (!sent) return std::unexpected(sent.error());
-  if (!sent->success()) return fail(texts::remove.fallback(sent->status));
+  if (!sent->success()) return base::fail(texts::remove.fallback(sent->status));
   return {};
 }
 

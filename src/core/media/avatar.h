@@ -20,10 +20,10 @@ inline constexpr auth::CallTexts remove{"Não foi possível remover o avatar", "
 }  // namespace texts
 
 // PUT /api/users/me/avatar with the bytes as application/octet-stream; the new avatar address.
-Result<auth::AvatarResponse> upload_avatar(const auth::AuthClient& client, std::string_view token,
-                                           std::string bytes);
+base::Result<auth::AvatarResponse> upload_avatar(const auth::AuthClient& client,
+                                                 std::string_view token, std::string bytes);
 
 // DELETE /api/users/me/avatar: a 2xx is success; a refusal never reads the body.
-Status remove_avatar(const auth::AuthClient& client, std::string_view token);
+base::Status remove_avatar(const auth::AuthClient& client, std::string_view token);
 
 }  // namespace halvolauncher::core::avatar

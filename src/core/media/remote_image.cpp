@@ -21,7 +21,7 @@ namespace {
 
 bool has_allowed_shape(std::string_view url) {
   return url.size() >= kMinUrlBytes && url.size() <= kMaxUrlBytes &&
-         !text::contains_white_space(url);
+         !base::text::contains_white_space(url);
 }
 
 // The host of an "http://" address: up to the port, path, query or fragment; brackets kept.
@@ -89,7 +89,7 @@ fs::path cache_file_path(const fs::path& dir, std::string_view url) {
   content_crypto::Sha256 sha;
   sha.update(url.data(), url.size());
   auto digest = sha.finish();
-  return dir / encoding::to_hex(digest);
+  return dir / base::encoding::to_hex(digest);
 }
 
 http::ClientOptions client_options() {
@@ -99,10 +99,10 @@ http::ClientOptions client_options() {
   return options;
 }
 
-Result<std::string> fetch(const http::Client& client, std::string_view url,
-                          const FetchOptions& options) {
+base::Result<std::string> fetch(const http::Client& client, std::string_view url,
+                                const FetchOptions& options) {
   if (!is_allowed_url(url) && !(options.allow_loopback_http && is_loopback_http_url(url)))
-    return fail(texts::not_allowed);
+    return base::fail(texts::not_allowed);
 
   const fs::path file = cache_file_path(options.cache_dir, url);
   auto cached = read_file(file);
@@ -112,18 +112,18 @@ Result<std::string> fetch(const http::Client& client, std::string_view url,
   request.url = std::string(url);
   request.max_body_bytes = kMaxDownloadBytes;
   auto response = client.send(std::move(request));
-  if (!response) return fail(texts::download_failed, response.error());
-  if (!response->success()) return fail("HTTP " + http::status_text(response->status));
+  if (!response) return base::fail(texts::download_failed, response.error());
+  if (!response->success()) return base::fail("HTTP " + http::status_text(response->status));
   if (auto length = declared_length(*response); length && *length > kMaxDownloadBytes)
-    return fail(texts::too_large);
+    return base::fail(texts::too_large);
   if (!response->body) {
     // The client ends a body that outgrows max_body_bytes with its size-limit cause.
     const auto& causes = response->body.error().causes();
     bool over_limit = std::any_of(causes.begin(), causes.end(), [](const std::string& c) {
       return c.starts_with("response body exceeds the limit");
     });
-    if (over_limit) return fail(texts::too_large);
-    return fail(texts::interrupted, response->body.error());
+    if (over_limit) return base::fail(texts::too_large);
+    return base::fail(texts::interrupted, response->body.error());
   }
   std::string bytes = std::move(*response->body);
   store(options.cache_dir, file, bytes);
@@ -164,8 +164,8 @@ void prune_cache(const fs::path& dir, std::uint64_t limit) {
 
 namespace {
 
-Result<PictureHeader> bad_header(std::string cause) {
-  return fail(texts::invalid, std::move(cause));
+base::Result<PictureHeader> bad_header(std::string cause) {
+  return base::fail(texts::invalid, std::move(cause));
 }
 
 std::uint32_t be16(std::string_view b, std::size_t at) {
@@ -188,7 +188,7 @@ std::uint32_t le32(std::string_view b, std::size_t at) {
 
 std::uint64_t ceil_div(std::uint64_t a, std::uint64_t b) { return (a + b - 1) / b; }
 
-Result<PictureHeader> png_header(std::string_view b) {
+base::Result<PictureHeader> png_header(std::string_view b) {
   // Signature, then the IHDR chunk: length 13, "IHDR", width, height, bit depth, colour type,
   // compression, filter, interlace.
   if (b.size() < 8 + 8 + 13) return bad_header("PNG header cut short");
@@ -216,7 +216,7 @@ bool is_frame_marker(unsigned m) {
   return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
 }
 
-Result<PictureHeader> jpeg_header(std::string_view b) {
+base::Result<PictureHeader> jpeg_header(std::string_view b) {
   std::size_t at = 2;
   while (true) {
     // Stray bytes before a marker are skipped, as the decoder skips them.
@@ -264,7 +264,7 @@ Result<PictureHeader> jpeg_header(std::string_view b) {
   }
 }
 
-Result<PictureHeader> webp_header(std::string_view b) {
+base::Result<PictureHeader> webp_header(std::string_view b) {
   // "RIFF", size, "WEBP", then the first chunk: four-character code, size, payload.
   if (b.size() < 20 + 10) return bad_header("WebP header cut short");
   const std::string_view chunk = b.substr(12, 4);
@@ -316,7 +316,7 @@ std::pair<std::uint64_t, std::uint64_t> drawn_size(std::uint64_t w, std::uint64_
 
 }  // namespace
 
-Result<PictureHeader> read_picture_header(std::string_view bytes) {
+base::Result<PictureHeader> read_picture_header(std::string_view bytes) {
   if (bytes.starts_with(std::string_view("\x89PNG\r\n\x1a\n", 8))) return png_header(bytes);
   if (bytes.starts_with("\xFF\xD8")) return jpeg_header(bytes);
   if (bytes.size() >= 12 && bytes.starts_with("RIFF") && bytes.substr(8, 4) == "WEBP")
@@ -324,15 +324,15 @@ Result<PictureHeader> read_picture_header(std::string_view bytes) {
   return bad_header("formato de imagem desconhecido");
 }
 
-Result<DecodePlan> plan_decode(std::string_view bytes, std::uint32_t width, std::uint32_t height,
-                               BoxRule rule, std::uint64_t max_bytes) {
-  if (width == 0) return fail(texts::invalid, "requested width 0");
+base::Result<DecodePlan> plan_decode(std::string_view bytes, std::uint32_t width,
+                                     std::uint32_t height, BoxRule rule, std::uint64_t max_bytes) {
+  if (width == 0) return base::fail(texts::invalid, "requested width 0");
   auto header = read_picture_header(bytes);
   if (!header) return std::unexpected(header.error());
   const std::uint64_t w = header->width, h = header->height;
   if (w > kMaxDimension || h > kMaxDimension)
-    return fail(texts::invalid, "image of " + std::to_string(w) + " x " + std::to_string(h) +
-                                    " px is above " + std::to_string(kMaxDimension) + " px");
+    return base::fail(texts::invalid, "image of " + std::to_string(w) + " x " + std::to_string(h) +
+                                          " px is above " + std::to_string(kMaxDimension) + " px");
   const auto [out_w, out_h] = drawn_size(w, h, width, height, rule);
   DecodePlan plan{*header, static_cast<std::uint32_t>(out_w), static_cast<std::uint32_t>(out_h)};
   const bool scaled = out_w != w || out_h != h;
@@ -357,10 +357,10 @@ Result<DecodePlan> plan_decode(std::string_view bytes, std::uint32_t width, std:
   }
   const std::uint64_t allowed = std::min(max_bytes, kMaxDecodeBytes);
   if (plan.bytes > allowed)
-    return fail(texts::invalid, "decoding " + std::to_string(w) + " x " + std::to_string(h) +
-                                    " px needs " + std::to_string(plan.bytes >> 20) +
-                                    " MiB, above the " + std::to_string(allowed >> 20) +
-                                    " MiB allowed");
+    return base::fail(texts::invalid, "decoding " + std::to_string(w) + " x " + std::to_string(h) +
+                                          " px needs " + std::to_string(plan.bytes >> 20) +
+                                          " MiB, above the " + std::to_string(allowed >> 20) +
+                                          " MiB allowed");
   return plan;
 }
 

@@ -62,7 +62,7 @@ struct PictureHeader {
 // answer) and the size and layout from the format's own header: PNG's IHDR, JPEG's frame header
 // (markers walked up to the first SOFn), WebP's VP8, VP8L or VP8X chunk. Reads nothing else.
 // Errors: texts::invalid with the cause.
-Result<PictureHeader> read_picture_header(std::string_view bytes);
+base::Result<PictureHeader> read_picture_header(std::string_view bytes);
 
 // How a requested size bounds a picture: by the width alone (height 0), covered (a view that
 // fills the box crops it: the smallest size that still covers it, the other side rounded up), or
@@ -92,8 +92,9 @@ inline constexpr std::uint64_t kSmallWholeBytes = std::uint64_t{1} << 20;
 // and a decode that would hold more than `max_bytes` (at most kMaxDecodeBytes are ever allowed),
 // and gives the drawn size for `width` x `height` (height 0: the width alone) under `rule`.
 // Errors: texts::invalid with the cause.
-Result<DecodePlan> plan_decode(std::string_view bytes, std::uint32_t width, std::uint32_t height,
-                               BoxRule rule, std::uint64_t max_bytes = kMaxDecodeBytes);
+base::Result<DecodePlan> plan_decode(std::string_view bytes, std::uint32_t width,
+                                     std::uint32_t height, BoxRule rule,
+                                     std::uint64_t max_bytes = kMaxDecodeBytes);
 
 // 8 to 2,048 bytes, starting with "https://" exactly, and no Unicode white space anywhere.
 bool is_allowed_url(std::string_view url);
@@ -121,8 +122,8 @@ struct FetchOptions {
 // of at most 10 MiB (declared or received) whose bytes are then stored in the cache; a failure
 // to store is ignored. Errors: texts::not_allowed (nothing touched), download_failed,
 // "HTTP <status text>", too_large, interrupted; the cause carries the HTTP client's failure.
-Result<std::string> fetch(const http::Client& client, std::string_view url,
-                          const FetchOptions& options);
+base::Result<std::string> fetch(const http::Client& client, std::string_view url,
+                                const FetchOptions& options);
 
 // Deletes the oldest regular files of `dir` (temporary files included) until their total is at
 // most `limit` bytes; a file that cannot be deleted is skipped. Never fails visibly.

@@ -45,11 +45,11 @@ std::uint64_t get_counter(const std::uint8_t* in) {
 // ---------------------------------------------------------------------------------------------
 // Keys.
 
-Result<KeyPair> KeyPair::generate() {
+base::Result<KeyPair> KeyPair::generate() {
   PkeyCtx ctx(EVP_PKEY_CTX_new_id(EVP_PKEY_X25519, nullptr));
   EVP_PKEY* raw = nullptr;
   if (!ctx || EVP_PKEY_keygen_init(ctx.get()) != 1 || EVP_PKEY_keygen(ctx.get(), &raw) != 1)
-    return std::unexpected(Error("cannot generate an X25519 key"));
+    return std::unexpected(base::Error("cannot generate an X25519 key"));
   Pkey key(raw);
   KeyPair pair;
   std::size_t priv_len = pair.private_key_.size();
@@ -57,7 +57,7 @@ Result<KeyPair> KeyPair::generate() {
   if (EVP_PKEY_get_raw_private_key(key.get(), pair.private_key_.data(), &priv_len) != 1 ||
       EVP_PKEY_get_raw_public_key(key.get(), pair.public_key_.data(), &pub_len) != 1 ||
       priv_len != 32 || pub_len != kPublicKeyBytes)
-    return std::unexpected(Error("cannot read the X25519 key"));
+    return std::unexpected(base::Error("cannot read the X25519 key"));
   return pair;
 }
 
@@ -77,30 +77,33 @@ KeyPair& KeyPair::operator=(KeyPair&& other) noexcept {
 
 KeyPair::~KeyPair() { wipe(private_key_); }
 
-std::string KeyPair::public_key_base64() const { return encoding::base64_encode(public_key_); }
+std::string KeyPair::public_key_base64() const {
+  return base::encoding::base64_encode(public_key_);
+}
 
-Result<SharedSecret> KeyPair::agree(std::string_view peer_public_base64) const {
-  auto peer = encoding::base64_decode(peer_public_base64);
+base::Result<SharedSecret> KeyPair::agree(std::string_view peer_public_base64) const {
+  auto peer = base::encoding::base64_decode(peer_public_base64);
   if (!peer || peer->size() != kPublicKeyBytes)
-    return std::unexpected(Error("the peer's key is not 32 bytes of base64"));
+    return std::unexpected(base::Error("the peer's key is not 32 bytes of base64"));
   Pkey own(EVP_PKEY_new_raw_private_key(EVP_PKEY_X25519, nullptr, private_key_.data(),
                                         private_key_.size()));
   Pkey other(EVP_PKEY_new_raw_public_key(EVP_PKEY_X25519, nullptr, peer->data(), peer->size()));
-  if (!own || !other) return std::unexpected(Error("cannot load the X25519 keys"));
+  if (!own || !other) return std::unexpected(base::Error("cannot load the X25519 keys"));
   PkeyCtx ctx(EVP_PKEY_CTX_new(own.get(), nullptr));
   SharedSecret secret{};
   std::size_t len = secret.size();
   if (!ctx || EVP_PKEY_derive_init(ctx.get()) != 1 ||
       EVP_PKEY_derive_set_peer(ctx.get(), other.get()) != 1 ||
       EVP_PKEY_derive(ctx.get(), secret.data(), &len) != 1 || len != secret.size())
-    return std::unexpected(Error("the X25519 agreement failed"));
+    return std::unexpected(base::Error("the X25519 agreement failed"));
   if (std::all_of(secret.begin(), secret.end(), [](std::uint8_t b) { return b == 0; }))
-    return std::unexpected(Error("the X25519 agreement gave an all-zero secret"));
+    return std::unexpected(base::Error("the X25519 agreement gave an all-zero secret"));
   return secret;
 }
 
-Result<SessionKeys> derive_keys(const SharedSecret& secret, std::string_view session_id,
-                                std::string_view host_user_id, std::string_view joiner_user_id) {
+base::Result<SessionKeys> derive_keys(const SharedSecret& secret, std::string_view session_id,
+                                      std::string_view host_user_id,
+                                      std::string_view joiner_user_id) {
   std::string info(kKdfLabel);
   info.push_back('\0');
   info.append(host_user_id);
@@ -118,7 +121,7 @@ Result<SessionKeys> derive_keys(const SharedSecret& secret, std::string_view ses
       EVP_PKEY_CTX_add1_hkdf_info(ctx.get(), info_bytes, static_cast<int>(info.size())) != 1 ||
       EVP_PKEY_derive(ctx.get(), out.data(), &len) != 1 || len != out.size()) {
     wipe(out);
-    return std::unexpected(Error("HKDF-SHA256 failed"));
+    return std::unexpected(base::Error("HKDF-SHA256 failed"));
   }
   SessionKeys keys;
   auto at = out.begin();
@@ -166,16 +169,17 @@ Sealer::Sealer(Sealer&&) noexcept = default;
 Sealer& Sealer::operator=(Sealer&&) noexcept = default;
 Sealer::~Sealer() = default;
 
-Result<Bytes> Sealer::seal(std::span<const std::uint8_t> plain) {
+base::Result<Bytes> Sealer::seal(std::span<const std::uint8_t> plain) {
   Bytes out;
   if (auto sealed = seal(plain, out); !sealed) return std::unexpected(sealed.error());
   return out;
 }
 
-Result<void> Sealer::seal(std::span<const std::uint8_t> plain, Bytes& out) {
-  if (!cipher_ || !cipher_->ready) return std::unexpected(Error("the sealing cipher is not ready"));
+base::Result<void> Sealer::seal(std::span<const std::uint8_t> plain, Bytes& out) {
+  if (!cipher_ || !cipher_->ready)
+    return std::unexpected(base::Error("the sealing cipher is not ready"));
   // The last counter is never used, so that no nonce can repeat under this key.
-  if (next_ == UINT64_MAX) return std::unexpected(Error("the session's counter is used up"));
+  if (next_ == UINT64_MAX) return std::unexpected(base::Error("the session's counter is used up"));
   out.resize(kCounterBytes + plain.size() + kTagBytes);
   put_counter(next_, out.data());
   const auto iv = cipher_->nonce(out.data());
@@ -189,7 +193,7 @@ Result<void> Sealer::seal(std::span<const std::uint8_t> plain, Bytes& out) {
       EVP_EncryptFinal_ex(ctx, out.data() + kCounterBytes + len, &final_len) != 1 ||
       EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, kTagBytes,
                           out.data() + kCounterBytes + plain.size()) != 1)
-    return std::unexpected(Error("AES-256-GCM sealing failed"));
+    return std::unexpected(base::Error("AES-256-GCM sealing failed"));
   ++next_;
   return {};
 }

@@ -42,7 +42,7 @@ using SharedSecret = std::array<std::uint8_t, 32>;
 // A session's own X25519 key.
 class KeyPair {
  public:
-  static Result<KeyPair> generate();
+  static base::Result<KeyPair> generate();
   KeyPair(const KeyPair&) = delete;
   KeyPair& operator=(const KeyPair&) = delete;
   KeyPair(KeyPair&&) noexcept;
@@ -53,7 +53,7 @@ class KeyPair {
   std::string public_key_base64() const;
   // The shared secret with the peer's public key (base64 of 32 bytes); an error for a key of
   // another length and for an all-zero secret (a low-order peer key).
-  Result<SharedSecret> agree(std::string_view peer_public_base64) const;
+  base::Result<SharedSecret> agree(std::string_view peer_public_base64) const;
 
  private:
   KeyPair() = default;
@@ -72,8 +72,9 @@ struct SessionKeys {
 };
 
 // The 72 bytes of HKDF-SHA256 split into the two directions' keys and nonce prefixes.
-Result<SessionKeys> derive_keys(const SharedSecret& secret, std::string_view session_id,
-                                std::string_view host_user_id, std::string_view joiner_user_id);
+base::Result<SessionKeys> derive_keys(const SharedSecret& secret, std::string_view session_id,
+                                      std::string_view host_user_id,
+                                      std::string_view joiner_user_id);
 
 struct CipherState;
 
@@ -85,9 +86,9 @@ class Sealer {
   Sealer& operator=(Sealer&&) noexcept;
   ~Sealer();
   // The sealed form of `plain`; an error when the cipher fails or the counter is used up.
-  Result<Bytes> seal(std::span<const std::uint8_t> plain);
+  base::Result<Bytes> seal(std::span<const std::uint8_t> plain);
   // The same into `out` (resized; its storage is reused from one datagram to the next).
-  Result<void> seal(std::span<const std::uint8_t> plain, Bytes& out);
+  base::Result<void> seal(std::span<const std::uint8_t> plain, Bytes& out);
   std::uint64_t next_counter() const { return next_; }
 
  private:

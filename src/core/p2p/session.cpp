@@ -125,7 +125,7 @@ struct Session {
   std::uint64_t connect_timer = 0;
   std::uint64_t idle_timer = 0;
   std::atomic<std::int64_t> last_activity{now_ticks()};
-  std::shared_ptr<std::promise<Result<std::string>>> waiter;  // joiner side until connected
+  std::shared_ptr<std::promise<base::Result<std::string>>> waiter;  // joiner side until connected
 };
 
 struct Engine::Impl : std::enable_shared_from_this<Engine::Impl> {
@@ -157,7 +157,7 @@ struct Engine::Impl : std::enable_shared_from_this<Engine::Impl> {
     platform::ice::cancel(s->connect_timer);
     platform::ice::cancel(s->idle_timer);
     if (send_bye) send(*s, signal::Bye{});
-    if (s->waiter) s->waiter->set_value(std::unexpected(Error(std::string(why))));
+    if (s->waiter) s->waiter->set_value(std::unexpected(base::Error(std::string(why))));
     kLogger.info("P2P: session ended", {{"session", s->id}, {"peer", s->peer}, {"reason", why}});
     platform::ice::post([doomed = std::shared_ptr<Session>(std::move(s))] {});
   }
@@ -558,26 +558,27 @@ void Engine::handle_signal(const std::string& from_user_id, const std::string& s
   });
 }
 
-Result<std::string> Engine::join(const std::string& friend_user_id, const std::string& game_id) {
-  if (impl_->closed) return std::unexpected(Error(std::string(kNotInitialised)));
+base::Result<std::string> Engine::join(const std::string& friend_user_id,
+                                       const std::string& game_id) {
+  if (impl_->closed) return std::unexpected(base::Error(std::string(kNotInitialised)));
   // Joins go only to accepted friends, as offers are accepted only from them.
   if (impl_->options.is_friend && !impl_->options.is_friend(friend_user_id)) {
     kLogger.warn("P2P: refused to join a user who is not a friend", {{"peer", friend_user_id}});
-    return std::unexpected(Error(std::string(kNotAFriend)));
+    return std::unexpected(base::Error(std::string(kNotAFriend)));
   }
   auto session_id = random_token::random_hex(16);
   if (!session_id)
-    return std::unexpected(Error(std::string(kNegotiationFailed), session_id.error()));
+    return std::unexpected(base::Error(std::string(kNegotiationFailed), session_id.error()));
   auto key = KeyPair::generate();
-  if (!key) return std::unexpected(Error(std::string(kNegotiationFailed), key.error()));
+  if (!key) return std::unexpected(base::Error(std::string(kNegotiationFailed), key.error()));
   std::vector<IceServer> servers;
   if (impl_->options.ice_servers) servers = impl_->options.ice_servers();
-  auto waiter = std::make_shared<std::promise<Result<std::string>>>();
+  auto waiter = std::make_shared<std::promise<base::Result<std::string>>>();
   auto answer = waiter->get_future();
   platform::ice::post([impl = impl_, friend_user_id, game_id, id = *session_id,
                        key = std::make_shared<KeyPair>(std::move(*key)), servers, waiter] {
     if (impl->closed)
-      return waiter->set_value(std::unexpected(Error(std::string(kNotInitialised))));
+      return waiter->set_value(std::unexpected(base::Error(std::string(kNotInitialised))));
     auto s = std::make_unique<Session>();
     s->id = id;
     s->peer = friend_user_id;

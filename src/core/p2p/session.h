@@ -110,7 +110,7 @@ class Engine : public std::enable_shared_from_this<Engine> {
                      const nlohmann::json& payload);
   // Joins the friend's hosted world of `game_id`: "127.0.0.1:<port>" for the joining game, or
   // kNotAFriend, the host's reason, kTimedOut or kNegotiationFailed.
-  Result<std::string> join(const std::string& friend_user_id, const std::string& game_id);
+  base::Result<std::string> join(const std::string& friend_user_id, const std::string& game_id);
   // Ends every session with "bye"; later joins and offers are refused.
   void close();
   // Ends every session with "bye" (the game session ended); the engine stays usable.

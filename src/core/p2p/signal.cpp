@@ -4,33 +4,34 @@
 
 namespace halvolauncher::core::p2p {
 
-Result<Signal> read_signal(const nlohmann::json& payload) {
-  return json::from_generic<Signal>(payload);
+base::Result<Signal> read_signal(const nlohmann::json& payload) {
+  return base::json::from_generic<Signal>(payload);
 }
 
 nlohmann::json write_signal(const Signal& signal) {
   // The records hold only strings that came in as UTF-8 or that this side made; a text that
   // does not write leaves the payload empty, which every reader refuses.
-  auto value = json::to_generic(signal);
+  auto value = base::json::to_generic(signal);
   if (!value) return nlohmann::json::object();
   return *std::move(value);
 }
 
-Result<std::vector<IceServer>> fetch_ice_servers(const http::Client& client,
-                                                 std::string_view token) {
+base::Result<std::vector<IceServer>> fetch_ice_servers(const http::Client& client,
+                                                       std::string_view token) {
   http::Request request;
   request.url = std::string(kIceServersPath);
   request.bearer(token);
   auto response = client.send(std::move(request));
   if (!response)
-    return std::unexpected(Error("cannot reach the ICE server list", response.error()));
+    return std::unexpected(base::Error("cannot reach the ICE server list", response.error()));
   if (!response->success())
     return std::unexpected(
-        Error("the ICE server list answered HTTP " + std::to_string(response->status)));
+        base::Error("the ICE server list answered HTTP " + std::to_string(response->status)));
   if (!response->body)
-    return std::unexpected(Error("cannot read the ICE server list", response->body.error()));
-  auto servers = json::read<std::vector<IceServer>>(*response->body);
-  if (!servers) return std::unexpected(Error("the ICE server list does not read", servers.error()));
+    return std::unexpected(base::Error("cannot read the ICE server list", response->body.error()));
+  auto servers = base::json::read<std::vector<IceServer>>(*response->body);
+  if (!servers)
+    return std::unexpected(base::Error("the ICE server list does not read", servers.error()));
   return servers;
 }
 

@@ -27,9 +27,10 @@ struct Offer {
   bool operator==(const Offer&) const = default;
   static constexpr auto json_record() {
     using S = Offer;
-    return json::record<S>("Offer", json::field("game_id", &S::game_id),
-                           json::field("ufrag", &S::ufrag), json::field("pwd", &S::pwd),
-                           json::field("key", &S::key))
+    return base::json::record<S>("Offer", base::json::field("game_id", &S::game_id),
+                                 base::json::field("ufrag", &S::ufrag),
+                                 base::json::field("pwd", &S::pwd),
+                                 base::json::field("key", &S::key))
         .tag("offer");
   }
 };
@@ -41,8 +42,9 @@ struct Answer {
   bool operator==(const Answer&) const = default;
   static constexpr auto json_record() {
     using S = Answer;
-    return json::record<S>("Answer", json::field("ufrag", &S::ufrag), json::field("pwd", &S::pwd),
-                           json::field("key", &S::key))
+    return base::json::record<S>("Answer", base::json::field("ufrag", &S::ufrag),
+                                 base::json::field("pwd", &S::pwd),
+                                 base::json::field("key", &S::key))
         .tag("answer");
   }
 };
@@ -53,7 +55,8 @@ struct Candidate {
   bool operator==(const Candidate&) const = default;
   static constexpr auto json_record() {
     using S = Candidate;
-    return json::record<S>("Candidate", json::field("candidate", &S::candidate)).tag("candidate");
+    return base::json::record<S>("Candidate", base::json::field("candidate", &S::candidate))
+        .tag("candidate");
   }
 };
 
@@ -62,13 +65,13 @@ struct Reject {
   bool operator==(const Reject&) const = default;
   static constexpr auto json_record() {
     using S = Reject;
-    return json::record<S>("Reject", json::field("reason", &S::reason)).tag("reject");
+    return base::json::record<S>("Reject", base::json::field("reason", &S::reason)).tag("reject");
   }
 };
 
 struct Bye {
   bool operator==(const Bye&) const = default;
-  static constexpr auto json_record() { return json::record<Bye>("Bye").tag("bye"); }
+  static constexpr auto json_record() { return base::json::record<Bye>("Bye").tag("bye"); }
 };
 
 }  // namespace signal
@@ -78,7 +81,7 @@ using Signal =
 
 // The payload of a received "p2p_signal" as a Signal (strict record rules; unknown keys are
 // skipped).
-Result<Signal> read_signal(const nlohmann::json& payload);
+base::Result<Signal> read_signal(const nlohmann::json& payload);
 // The payload to send.
 nlohmann::json write_signal(const Signal& signal);
 
@@ -91,17 +94,17 @@ struct IceServer {
   bool operator==(const IceServer&) const = default;
   static constexpr auto json_record() {
     using S = IceServer;
-    return json::record<S>("IceServer", json::field("urls", &S::urls),
-                           json::field("username", &S::username).omit_none(),
-                           json::field("credential", &S::credential).omit_none());
+    return base::json::record<S>("IceServer", base::json::field("urls", &S::urls),
+                                 base::json::field("username", &S::username).omit_none(),
+                                 base::json::field("credential", &S::credential).omit_none());
   }
 };
 
 inline constexpr std::string_view kIceServersPath = "/api/net/ice-servers";
 
 // GET kIceServersPath with the bearer token: the servers the backend offers.
-Result<std::vector<IceServer>> fetch_ice_servers(const http::Client& client,
-                                                 std::string_view token);
+base::Result<std::vector<IceServer>> fetch_ice_servers(const http::Client& client,
+                                                       std::string_view token);
 
 // One address of an IceServer read as its parts; none for a text that is not
 // "stun:host:port" or "turn:host:port" (a numeric port from 1 to 65535).
@@ -117,4 +120,4 @@ std::optional<IceAddress> parse_ice_url(std::string_view url);
 
 template <>
 inline constexpr std::string_view
-    halvolauncher::core::json::enum_name<halvolauncher::core::p2p::Signal> = "Signal";
+    halvolauncher::base::json::enum_name<halvolauncher::core::p2p::Signal> = "Signal";

@@ -36,7 +36,7 @@ std::string normalize_status(std::string_view status) {
 
 std::string websocket_url(std::string_view api_url) {
   while (!api_url.empty() && api_url.back() == '/') api_url.remove_suffix(1);
-  const std::string lower = text::to_ascii_lower(api_url.substr(0, 8));
+  const std::string lower = base::text::to_ascii_lower(api_url.substr(0, 8));
   auto starts = [&](std::string_view p) { return lower.rfind(p, 0) == 0; };
   std::string url;
   if (starts("https://"))
@@ -80,7 +80,7 @@ struct Endpoint {
   std::string target;
 };
 
-Result<Endpoint> parse_endpoint(const std::string& url) {
+base::Result<Endpoint> parse_endpoint(const std::string& url) {
   Endpoint e;
   std::string_view rest(url);
   if (rest.rfind("wss://", 0) == 0) {
@@ -89,21 +89,21 @@ Result<Endpoint> parse_endpoint(const std::string& url) {
   } else if (rest.rfind("ws://", 0) == 0) {
     rest.remove_prefix(5);
   } else {
-    return fail("unsupported scheme");
+    return base::fail("unsupported scheme");
   }
   const std::size_t end = rest.find_first_of("/?#");
   std::string_view authority = rest.substr(0, end);
   e.target = end == std::string_view::npos ? "/" : std::string(rest.substr(end));
   if (e.target.front() != '/') e.target.insert(0, "/");
-  if (authority.find('@') != std::string_view::npos) return fail("user info in address");
+  if (authority.find('@') != std::string_view::npos) return base::fail("user info in address");
   std::string_view port;
   if (!authority.empty() && authority.front() == '[') {
     const std::size_t close = authority.find(']');
-    if (close == std::string_view::npos) return fail("unclosed IPv6 address");
+    if (close == std::string_view::npos) return base::fail("unclosed IPv6 address");
     e.host = std::string(authority.substr(1, close - 1));
     std::string_view after = authority.substr(close + 1);
     if (!after.empty()) {
-      if (after.front() != ':') return fail("bad port");
+      if (after.front() != ':') return base::fail("bad port");
       port = after.substr(1);
     }
   } else {
@@ -111,17 +111,17 @@ Result<Endpoint> parse_endpoint(const std::string& url) {
     e.host = std::string(authority.substr(0, colon));
     if (colon != std::string_view::npos) port = authority.substr(colon + 1);
   }
-  if (e.host.empty()) return fail("empty host");
+  if (e.host.empty()) return base::fail("empty host");
   if (port.empty()) {
     e.port = e.tls ? "443" : "80";
   } else {
     if (port.size() > 5 || port.find_first_not_of("0123456789") != std::string_view::npos ||
         std::stoul(std::string(port)) > 65535)
-      return fail("bad port");
+      return base::fail("bad port");
     e.port = std::string(port);
   }
   if (!e.tls && !http::is_loopback_host(e.host))
-    return fail("plain ws is only allowed to a loopback address");
+    return base::fail("plain ws is only allowed to a loopback address");
   e.host_header = (e.host.find(':') != std::string::npos ? "[" + e.host + "]" : e.host);
   if (!port.empty()) e.host_header += ":" + e.port;
   return e;
@@ -385,7 +385,7 @@ template <class WS>
 asio::awaitable<Attempt> handshake_and_serve(std::shared_ptr<Shared> s, WS& ws, const Endpoint& e) {
   const std::string status = s->header_status();
   std::optional<std::string> auth;
-  if (auto bearer = header_value::bearer(s->token)) auth = std::move(*bearer);
+  if (auto bearer = base::header_value::bearer(s->token)) auth = std::move(*bearer);
   ws.set_option(websocket::stream_base::decorator([auth, status](websocket::request_type& req) {
     if (auth) req.set(beast::http::field::authorization, *auth);
     req.set("X-Halvo-Presence", status);

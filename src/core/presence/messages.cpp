@@ -2,20 +2,20 @@
 
 namespace halvolauncher::core::presence {
 
-Result<std::string> write_client_message(const WsClientMessage& message) {
-  return json::write_compact(message);
+base::Result<std::string> write_client_message(const WsClientMessage& message) {
+  return base::json::write_compact(message);
 }
 
-Result<WsServerNotification> read_notification(std::string_view frame) {
-  return json::read<WsServerNotification>(frame, json::ReadOptions::wire());
+base::Result<WsServerNotification> read_notification(std::string_view frame) {
+  return base::json::read<WsServerNotification>(frame, base::json::ReadOptions::wire());
 }
 
-Result<std::string> write_notification(const WsServerNotification& notification) {
-  return json::write_compact(notification);
+base::Result<std::string> write_notification(const WsServerNotification& notification) {
+  return base::json::write_compact(notification);
 }
 
-Result<WsClientMessage> read_client_message(std::string_view frame) {
-  return json::read<WsClientMessage>(frame, json::ReadOptions::wire());
+base::Result<WsClientMessage> read_client_message(std::string_view frame) {
+  return base::json::read<WsClientMessage>(frame, base::json::ReadOptions::wire());
 }
 
 }  // namespace halvolauncher::core::presence

@@ -19,9 +19,9 @@
 
 namespace halvolauncher::core::presence {
 
-#define HALVO_PRESENCE_TAG(S, NAME, TAG, ...)                         \
-  static constexpr auto json_record() {                               \
-    return json::record<S>(NAME __VA_OPT__(, ) __VA_ARGS__).tag(TAG); \
+#define HALVO_PRESENCE_TAG(S, NAME, TAG, ...)                               \
+  static constexpr auto json_record() {                                     \
+    return base::json::record<S>(NAME __VA_OPT__(, ) __VA_ARGS__).tag(TAG); \
   }
 
 namespace outgoing {
@@ -33,10 +33,10 @@ struct SetPresence {
   std::optional<std::string> rich_presence;  // left out when none
   bool operator==(const SetPresence&) const = default;
   HALVO_PRESENCE_TAG(SetPresence, "SetPresence", "set_presence",
-                     json::field("status", &SetPresence::status),
-                     json::field("game_id", &SetPresence::game_id).omit_none(),
-                     json::field("app_id", &SetPresence::app_id).omit_none(),
-                     json::field("rich_presence", &SetPresence::rich_presence).omit_none())
+                     base::json::field("status", &SetPresence::status),
+                     base::json::field("game_id", &SetPresence::game_id).omit_none(),
+                     base::json::field("app_id", &SetPresence::app_id).omit_none(),
+                     base::json::field("rich_presence", &SetPresence::rich_presence).omit_none())
 };
 struct SendInvite {
   std::string target_username;
@@ -45,18 +45,18 @@ struct SendInvite {
   std::string connect_string;
   bool operator==(const SendInvite&) const = default;
   HALVO_PRESENCE_TAG(SendInvite, "SendInvite", "send_invite",
-                     json::field("target_username", &SendInvite::target_username),
-                     json::field("game_id", &SendInvite::game_id),
-                     json::field("game_name", &SendInvite::game_name),
-                     json::field("connect_string", &SendInvite::connect_string))
+                     base::json::field("target_username", &SendInvite::target_username),
+                     base::json::field("game_id", &SendInvite::game_id),
+                     base::json::field("game_name", &SendInvite::game_name),
+                     base::json::field("connect_string", &SendInvite::connect_string))
 };
 struct Typing {
   std::string target_user_id;
   bool is_typing = false;
   bool operator==(const Typing&) const = default;
   HALVO_PRESENCE_TAG(Typing, "Typing", "typing",
-                     json::field("target_user_id", &Typing::target_user_id),
-                     json::field("is_typing", &Typing::is_typing))
+                     base::json::field("target_user_id", &Typing::target_user_id),
+                     base::json::field("is_typing", &Typing::is_typing))
 };
 struct P2pSignal {
   std::string target_user_id;
@@ -64,9 +64,9 @@ struct P2pSignal {
   nlohmann::json payload;  // any value; object keys written in ascending byte order
   bool operator==(const P2pSignal&) const = default;
   HALVO_PRESENCE_TAG(P2pSignal, "P2pSignal", "p2p_signal",
-                     json::field("target_user_id", &P2pSignal::target_user_id),
-                     json::field("session_id", &P2pSignal::session_id),
-                     json::field("payload", &P2pSignal::payload))
+                     base::json::field("target_user_id", &P2pSignal::target_user_id),
+                     base::json::field("session_id", &P2pSignal::session_id),
+                     base::json::field("payload", &P2pSignal::payload))
 };
 struct Ping {
   bool operator==(const Ping&) const = default;
@@ -99,12 +99,12 @@ struct GameInvite {
   std::string sent_at;
   bool operator==(const GameInvite&) const = default;
   HALVO_PRESENCE_TAG(GameInvite, "GameInvite", "game_invite",
-                     json::field("from_user_id", &GameInvite::from_user_id),
-                     json::field("from_username", &GameInvite::from_username),
-                     json::field("game_id", &GameInvite::game_id),
-                     json::field("game_name", &GameInvite::game_name),
-                     json::field("connect_string", &GameInvite::connect_string),
-                     json::field("sent_at", &GameInvite::sent_at))
+                     base::json::field("from_user_id", &GameInvite::from_user_id),
+                     base::json::field("from_username", &GameInvite::from_username),
+                     base::json::field("game_id", &GameInvite::game_id),
+                     base::json::field("game_name", &GameInvite::game_name),
+                     base::json::field("connect_string", &GameInvite::connect_string),
+                     base::json::field("sent_at", &GameInvite::sent_at))
 };
 struct PresenceUpdate {
   std::string user_id;
@@ -114,11 +114,11 @@ struct PresenceUpdate {
   std::optional<std::string> rich_presence;
   bool operator==(const PresenceUpdate&) const = default;
   HALVO_PRESENCE_TAG(PresenceUpdate, "PresenceUpdate", "presence_update",
-                     json::field("user_id", &PresenceUpdate::user_id),
-                     json::field("username", &PresenceUpdate::username),
-                     json::field("status", &PresenceUpdate::status),
-                     json::field("current_game_id", &PresenceUpdate::current_game_id),
-                     json::field("rich_presence", &PresenceUpdate::rich_presence))
+                     base::json::field("user_id", &PresenceUpdate::user_id),
+                     base::json::field("username", &PresenceUpdate::username),
+                     base::json::field("status", &PresenceUpdate::status),
+                     base::json::field("current_game_id", &PresenceUpdate::current_game_id),
+                     base::json::field("rich_presence", &PresenceUpdate::rich_presence))
 };
 struct FriendRequestReceived {
   std::string friendship_id;
@@ -130,13 +130,14 @@ struct FriendRequestReceived {
   std::string sent_at;
   bool operator==(const FriendRequestReceived&) const = default;
   HALVO_PRESENCE_TAG(FriendRequestReceived, "FriendRequestReceived", "friend_request_received",
-                     json::field("friendship_id", &FriendRequestReceived::friendship_id),
-                     json::field("from_user_id", &FriendRequestReceived::from_user_id),
-                     json::field("from_username", &FriendRequestReceived::from_username),
-                     json::field("from_display_name", &FriendRequestReceived::from_display_name),
-                     json::field("from_account_id", &FriendRequestReceived::from_account_id),
-                     json::field("from_avatar_url", &FriendRequestReceived::from_avatar_url),
-                     json::field("sent_at", &FriendRequestReceived::sent_at))
+                     base::json::field("friendship_id", &FriendRequestReceived::friendship_id),
+                     base::json::field("from_user_id", &FriendRequestReceived::from_user_id),
+                     base::json::field("from_username", &FriendRequestReceived::from_username),
+                     base::json::field("from_display_name",
+                                       &FriendRequestReceived::from_display_name),
+                     base::json::field("from_account_id", &FriendRequestReceived::from_account_id),
+                     base::json::field("from_avatar_url", &FriendRequestReceived::from_avatar_url),
+                     base::json::field("sent_at", &FriendRequestReceived::sent_at))
 };
 struct FriendRequestAccepted {
   std::string friendship_id;
@@ -148,13 +149,13 @@ struct FriendRequestAccepted {
   std::string accepted_at;
   bool operator==(const FriendRequestAccepted&) const = default;
   HALVO_PRESENCE_TAG(FriendRequestAccepted, "FriendRequestAccepted", "friend_request_accepted",
-                     json::field("friendship_id", &FriendRequestAccepted::friendship_id),
-                     json::field("by_user_id", &FriendRequestAccepted::by_user_id),
-                     json::field("by_username", &FriendRequestAccepted::by_username),
-                     json::field("by_display_name", &FriendRequestAccepted::by_display_name),
-                     json::field("by_account_id", &FriendRequestAccepted::by_account_id),
-                     json::field("by_avatar_url", &FriendRequestAccepted::by_avatar_url),
-                     json::field("accepted_at", &FriendRequestAccepted::accepted_at))
+                     base::json::field("friendship_id", &FriendRequestAccepted::friendship_id),
+                     base::json::field("by_user_id", &FriendRequestAccepted::by_user_id),
+                     base::json::field("by_username", &FriendRequestAccepted::by_username),
+                     base::json::field("by_display_name", &FriendRequestAccepted::by_display_name),
+                     base::json::field("by_account_id", &FriendRequestAccepted::by_account_id),
+                     base::json::field("by_avatar_url", &FriendRequestAccepted::by_avatar_url),
+                     base::json::field("accepted_at", &FriendRequestAccepted::accepted_at))
 };
 struct DirectMessage {
   std::string id;
@@ -167,22 +168,23 @@ struct DirectMessage {
   std::string created_at;
   bool operator==(const DirectMessage&) const = default;
   HALVO_PRESENCE_TAG(DirectMessage, "DirectMessage", "direct_message",
-                     json::field("id", &DirectMessage::id),
-                     json::field("sender_id", &DirectMessage::sender_id),
-                     json::field("sender_username", &DirectMessage::sender_username),
-                     json::field("sender_display_name", &DirectMessage::sender_display_name),
-                     json::field("sender_avatar_letter", &DirectMessage::sender_avatar_letter),
-                     json::field("recipient_id", &DirectMessage::recipient_id),
-                     json::field("content", &DirectMessage::content),
-                     json::field("created_at", &DirectMessage::created_at))
+                     base::json::field("id", &DirectMessage::id),
+                     base::json::field("sender_id", &DirectMessage::sender_id),
+                     base::json::field("sender_username", &DirectMessage::sender_username),
+                     base::json::field("sender_display_name", &DirectMessage::sender_display_name),
+                     base::json::field("sender_avatar_letter",
+                                       &DirectMessage::sender_avatar_letter),
+                     base::json::field("recipient_id", &DirectMessage::recipient_id),
+                     base::json::field("content", &DirectMessage::content),
+                     base::json::field("created_at", &DirectMessage::created_at))
 };
 struct UserTyping {
   std::string sender_id;
   bool is_typing = false;
   bool operator==(const UserTyping&) const = default;
   HALVO_PRESENCE_TAG(UserTyping, "UserTyping", "user_typing",
-                     json::field("sender_id", &UserTyping::sender_id),
-                     json::field("is_typing", &UserTyping::is_typing))
+                     base::json::field("sender_id", &UserTyping::sender_id),
+                     base::json::field("is_typing", &UserTyping::is_typing))
 };
 struct P2pSignal {
   std::string from_user_id;
@@ -191,27 +193,27 @@ struct P2pSignal {
   nlohmann::json payload;  // the key must be present; null is a value
   bool operator==(const P2pSignal&) const = default;
   HALVO_PRESENCE_TAG(P2pSignal, "P2pSignal", "p2p_signal",
-                     json::field("from_user_id", &P2pSignal::from_user_id),
-                     json::field("from_username", &P2pSignal::from_username).defaulted(),
-                     json::field("session_id", &P2pSignal::session_id),
-                     json::field("payload", &P2pSignal::payload))
+                     base::json::field("from_user_id", &P2pSignal::from_user_id),
+                     base::json::field("from_username", &P2pSignal::from_username).defaulted(),
+                     base::json::field("session_id", &P2pSignal::session_id),
+                     base::json::field("payload", &P2pSignal::payload))
 };
 struct Notification {
   inbox::NotificationItem notification;
   bool operator==(const Notification&) const = default;
   HALVO_PRESENCE_TAG(Notification, "Notification", "notification",
-                     json::field("notification", &Notification::notification))
+                     base::json::field("notification", &Notification::notification))
 };
 struct Announcement {
   inbox::AnnouncementItem announcement;
   bool operator==(const Announcement&) const = default;
   HALVO_PRESENCE_TAG(Announcement, "Announcement", "announcement",
-                     json::field("announcement", &Announcement::announcement))
+                     base::json::field("announcement", &Announcement::announcement))
 };
 struct Error {
   std::string message;
   bool operator==(const Error&) const = default;
-  HALVO_PRESENCE_TAG(Error, "Error", "error", json::field("message", &Error::message))
+  HALVO_PRESENCE_TAG(Error, "Error", "error", base::json::field("message", &Error::message))
 };
 struct Pong {
   bool operator==(const Pong&) const = default;
@@ -229,22 +231,22 @@ using WsServerNotification =
                  incoming::Error, incoming::Pong>;
 
 // The frame text of an outgoing message. Fails only for text that is not valid UTF-8.
-Result<std::string> write_client_message(const WsClientMessage& message);
+base::Result<std::string> write_client_message(const WsClientMessage& message);
 // One text frame's whole text.
-Result<WsServerNotification> read_notification(std::string_view frame);
+base::Result<WsServerNotification> read_notification(std::string_view frame);
 
 // The server side's forms (used by the local backend and tests): the notification's compact
 // text, and reading what a client sends.
-Result<std::string> write_notification(const WsServerNotification& notification);
-Result<WsClientMessage> read_client_message(std::string_view frame);
+base::Result<std::string> write_notification(const WsServerNotification& notification);
+base::Result<WsClientMessage> read_client_message(std::string_view frame);
 
 }  // namespace halvolauncher::core::presence
 
 template <>
 inline constexpr std::string_view
-    halvolauncher::core::json::enum_name<halvolauncher::core::presence::WsClientMessage> =
+    halvolauncher::base::json::enum_name<halvolauncher::core::presence::WsClientMessage> =
         "WsClientMessage";
 template <>
 inline constexpr std::string_view
-    halvolauncher::core::json::enum_name<halvolauncher::core::presence::WsServerNotification> =
+    halvolauncher::base::json::enum_name<halvolauncher::core::presence::WsServerNotification> =
         "WsServerNotification";

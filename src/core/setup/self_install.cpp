@@ -29,7 +29,7 @@ bool same_path(const fs::path& a, const fs::path& b) {
 
 // Copies `from` over `to` through a temporary file beside it, so a running copy at `to` is
 // replaced rather than overwritten in place and nobody sees a half-copied executable.
-Status replace_with_copy(const fs::path& from, const fs::path& to) {
+base::Status replace_with_copy(const fs::path& from, const fs::path& to) {
   std::random_device rd;
   fs::path tmp = to;
   tmp += ".install-" + std::to_string(rd());
@@ -44,7 +44,7 @@ Status replace_with_copy(const fs::path& from, const fs::path& to) {
   if (ec) {
     std::error_code ignored;
     fs::remove(tmp, ignored);
-    return fail("cannot copy " + from.string() + " to " + to.string(), ec.message());
+    return base::fail("cannot copy " + from.string() + " to " + to.string(), ec.message());
   }
   return {};
 }
@@ -70,7 +70,7 @@ fs::path launcher_executable() {
   return installed_exe_path();
 }
 
-Status create_shortcut(const fs::path& shortcut_file, const fs::path& target) {
+base::Status create_shortcut(const fs::path& shortcut_file, const fs::path& target) {
   const bool on_desktop = [&] {
     auto desktop = platform::shortcuts::desktop_folder();
     return desktop && same_path(shortcut_file.parent_path(), *desktop);
@@ -78,19 +78,19 @@ Status create_shortcut(const fs::path& shortcut_file, const fs::path& target) {
   return platform::shortcuts::create(shortcut_file, target, on_desktop);
 }
 
-Status create_desktop_shortcut(const fs::path& target) {
+base::Status create_desktop_shortcut(const fs::path& target) {
   auto desktop = platform::shortcuts::desktop_folder();
   std::error_code ec;
   if (!desktop || !fs::is_directory(*desktop, ec)) return {};
   return create_shortcut(*desktop / platform::shortcuts::kShortcutFileName, target);
 }
 
-Status create_start_menu_shortcut(const fs::path& target) {
+base::Status create_start_menu_shortcut(const fs::path& target) {
   auto menu = platform::shortcuts::menu_folder();
-  if (!menu) return fail("Pasta do menu de aplicativos desconhecida");
+  if (!menu) return base::fail("Pasta do menu de aplicativos desconhecida");
   std::error_code ec;
   fs::create_directories(*menu, ec);
-  if (ec) return fail("Não foi possível criar a pasta " + menu->string(), ec.message());
+  if (ec) return base::fail("Não foi possível criar a pasta " + menu->string(), ec.message());
   return create_shortcut(*menu / platform::shortcuts::kShortcutFileName, target);
 }
 
@@ -105,25 +105,25 @@ void remove_start_menu_shortcut() {
     remove_quietly(*menu / platform::shortcuts::kShortcutFileName);
 }
 
-Status set_autostart(const fs::path& executable, bool on) {
+base::Status set_autostart(const fs::path& executable, bool on) {
   return on ? platform::autostart::enable(executable) : platform::autostart::disable();
 }
 
-Status sync_autostart(bool start_with_system) {
+base::Status sync_autostart(bool start_with_system) {
   return set_autostart(launcher_executable(), start_with_system);
 }
 
-Result<fs::path> install_launcher(const fs::path& library_folder, bool desktop_shortcut,
-                                  bool menu_shortcut, bool start_with_system,
-                                  const ProgressFn& progress,
-                                  std::chrono::milliseconds step_pause) {
+base::Result<fs::path> install_launcher(const fs::path& library_folder, bool desktop_shortcut,
+                                        bool menu_shortcut, bool start_with_system,
+                                        const ProgressFn& progress,
+                                        std::chrono::milliseconds step_pause) {
   auto report = [&](std::string_view status, float fraction) {
     if (progress) progress(status, fraction);
     std::this_thread::sleep_for(step_pause);
   };
   // Failed steps, as "<step text>: <error>".
   std::vector<std::string> failures;
-  auto check = [&](std::string_view step, const Status& done) {
+  auto check = [&](std::string_view step, const base::Status& done) {
     if (done) return;
     kLog.error("Installation step failed: " + std::string(step) + ": " + done.error().chain());
     failures.push_back(std::string(step) + ": " + done.error().chain());
@@ -133,8 +133,8 @@ Result<fs::path> install_launcher(const fs::path& library_folder, bool desktop_s
   std::error_code ec;
   fs::create_directories(library_folder, ec);
   if (ec || !fs::is_directory(library_folder)) {
-    return fail(std::string(kLibraryFolderError),
-                ec ? ec.message() : library_folder.string() + " is not a folder");
+    return base::fail(std::string(kLibraryFolderError),
+                      ec ? ec.message() : library_folder.string() + " is not a folder");
   }
   fs::create_directories(installed_bin_dir(), ec);  // a failure shows up as a failed copy
 
@@ -151,7 +151,7 @@ Result<fs::path> install_launcher(const fs::path& library_folder, bool desktop_s
       launcher = *running;
     }
   } else {
-    check(kStepCopy, fail(std::string(kExecutablePathError), running.error()));
+    check(kStepCopy, base::fail(std::string(kExecutablePathError), running.error()));
   }
 
   if (desktop_shortcut) {
@@ -172,7 +172,7 @@ Result<fs::path> install_launcher(const fs::path& library_folder, bool desktop_s
   if (!failures.empty()) {
     std::string text(kInstallFailedText);
     for (std::size_t i = 0; i < failures.size(); ++i) text += (i ? "; " : "") + failures[i];
-    return fail(std::move(text));
+    return base::fail(std::move(text));
   }
   report(kStepDone, 1.0f);
   return launcher;
@@ -194,7 +194,8 @@ InstallerOptions read_installer_options(std::span<const std::string> args,
   return current;
 }
 
-Status apply_installer_options(const config::Store& store, std::span<const std::string> args) {
+base::Status apply_installer_options(const config::Store& store,
+                                     std::span<const std::string> args) {
   config::LauncherConfig cfg = config::load(store);
   auto options = read_installer_options(args, {cfg.start_with_system, cfg.auto_update});
   cfg.start_with_system = options.start_with_system;
@@ -204,7 +205,7 @@ Status apply_installer_options(const config::Store& store, std::span<const std::
   // The AppImage when this process really runs from one: the running file inside the image's
   // mount is gone after the process ends, and an autostart entry must outlive it.
   auto exe = platform::executable::launcher();
-  if (!exe) return fail(std::string(kExecutablePathError), exe.error());
+  if (!exe) return base::fail(std::string(kExecutablePathError), exe.error());
   if (auto on = set_autostart(*exe, cfg.start_with_system); !on)
     kLog.error("Could not update the autostart entry: " + on.error().chain());
   kLog.info("Installer options applied",

@@ -54,21 +54,21 @@ std::filesystem::path installed_bin_dir();
 std::filesystem::path launcher_executable();
 
 // Shortcut files.
-Status create_shortcut(const std::filesystem::path& shortcut_file,
-                       const std::filesystem::path& target);
+base::Status create_shortcut(const std::filesystem::path& shortcut_file,
+                             const std::filesystem::path& target);
 // Only when the desktop folder exists (it is not created); no desktop folder is no failure.
-Status create_desktop_shortcut(const std::filesystem::path& target);
+base::Status create_desktop_shortcut(const std::filesystem::path& target);
 // In the applications menu folder, created when missing.
-Status create_start_menu_shortcut(const std::filesystem::path& target);
+base::Status create_start_menu_shortcut(const std::filesystem::path& target);
 // Only in the desktop folder the user's folders name; a ~/Desktop that stands in for a desktop
 // folder nobody named is left alone.
 void remove_desktop_shortcuts();
 void remove_start_menu_shortcut();
 
 // Writes (on) or removes (off) the autostart entry running `executable` with "--silent".
-Status set_autostart(const std::filesystem::path& executable, bool on);
+base::Status set_autostart(const std::filesystem::path& executable, bool on);
 // set_autostart(launcher_executable(), start_with_system).
-Status sync_autostart(bool start_with_system);
+base::Status sync_autostart(bool start_with_system);
 
 using ProgressFn = std::function<void(std::string_view status, float fraction)>;
 
@@ -80,7 +80,7 @@ using ProgressFn = std::function<void(std::string_view status, float fraction)>;
 // every failed step (its progress text) and its error. Running from the installed copy (no
 // copy) and having no desktop folder (no desktop shortcut) are no failures. Result: the
 // executable that shortcuts and autostart now point at.
-Result<std::filesystem::path> install_launcher(
+base::Result<std::filesystem::path> install_launcher(
     const std::filesystem::path& library_folder, bool desktop_shortcut, bool menu_shortcut,
     bool start_with_system, const ProgressFn& progress,
     std::chrono::milliseconds step_pause = std::chrono::milliseconds(120));
@@ -98,7 +98,7 @@ InstallerOptions read_installer_options(std::span<const std::string> args,
 // completed, saves, sets the autostart entry for the launcher executable (the running one, or
 // the AppImage it really runs from) and logs
 // "Installer options applied". The caller logs a failure and exits with status 0 either way.
-Status apply_installer_options(const config::Store& store, std::span<const std::string> args);
+base::Status apply_installer_options(const config::Store& store, std::span<const std::string> args);
 
 // Start-up and post-download look-ups: each installed game's marker and the launcher path.
 // They write nothing on this platform.

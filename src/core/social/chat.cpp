@@ -11,34 +11,35 @@ namespace {
 
 // One call: the request, then the status check with the failure prefix and the body text.
 template <class T>
-Result<T> call(const http::Client& client, std::string_view token, http::Request req,
-               std::string_view connect_text, std::string_view failed_prefix) {
-  auto authorization = header_value::bearer(token);
-  if (!authorization) return fail(authorization.error());
+base::Result<T> call(const http::Client& client, std::string_view token, http::Request req,
+                     std::string_view connect_text, std::string_view failed_prefix) {
+  auto authorization = base::header_value::bearer(token);
+  if (!authorization) return base::fail(authorization.error());
   req.headers.set("authorization", std::move(*authorization));
   auto response = client.send(std::move(req));
-  if (!response) return fail(std::string(connect_text), response.error());
+  if (!response) return base::fail(std::string(connect_text), response.error());
   if (!response->success())
-    return fail(std::string(failed_prefix) + (response->body ? *response->body : std::string()));
-  if (!response->body) return fail(std::string(kDecodeText), response->body.error());
-  auto value = json::read<T>(*response->body);
-  if (!value) return fail(std::string(kDecodeText), value.error());
+    return base::fail(std::string(failed_prefix) +
+                      (response->body ? *response->body : std::string()));
+  if (!response->body) return base::fail(std::string(kDecodeText), response->body.error());
+  auto value = base::json::read<T>(*response->body);
+  if (!value) return base::fail(std::string(kDecodeText), value.error());
   return value;
 }
 
-Result<std::string> chat_path(std::string_view user_id, std::string_view connect_text) {
-  auto segment = encoding::id_segment(user_id);
-  if (!segment) return fail(std::string(connect_text), segment.error());
+base::Result<std::string> chat_path(std::string_view user_id, std::string_view connect_text) {
+  auto segment = base::encoding::id_segment(user_id);
+  if (!segment) return base::fail(std::string(connect_text), segment.error());
   return "/api/chat" + *segment;
 }
 
 }  // namespace
 
-Result<std::vector<ChatMessageDto>> load_history(const http::Client& client, std::string_view token,
-                                                 std::string_view user_id,
-                                                 std::optional<std::chrono::milliseconds> timeout) {
+base::Result<std::vector<ChatMessageDto>> load_history(
+    const http::Client& client, std::string_view token, std::string_view user_id,
+    std::optional<std::chrono::milliseconds> timeout) {
   auto path = chat_path(user_id, kLoadConnectText);
-  if (!path) return fail(path.error());
+  if (!path) return base::fail(path.error());
   http::Request req;
   req.timeout = timeout;
   req.url = *path;
@@ -47,11 +48,11 @@ Result<std::vector<ChatMessageDto>> load_history(const http::Client& client, std
                                            kLoadFailedPrefix);
 }
 
-Result<ChatMessageDto> send_message(const http::Client& client, std::string_view token,
-                                    std::string_view user_id, std::string_view content,
-                                    std::optional<std::chrono::milliseconds> timeout) {
+base::Result<ChatMessageDto> send_message(const http::Client& client, std::string_view token,
+                                          std::string_view user_id, std::string_view content,
+                                          std::optional<std::chrono::milliseconds> timeout) {
   auto path = chat_path(user_id, kSendConnectText);
-  if (!path) return fail(path.error());
+  if (!path) return base::fail(path.error());
   http::Request req;
   req.timeout = timeout;
   req.method = "POST";
@@ -63,7 +64,7 @@ Result<ChatMessageDto> send_message(const http::Client& client, std::string_view
   return call<ChatMessageDto>(client, token, std::move(req), kSendConnectText, kSendFailedPrefix);
 }
 
-Result<std::vector<UnreadChatCountDto>> load_unread_counts(
+base::Result<std::vector<UnreadChatCountDto>> load_unread_counts(
     const http::Client& client, std::string_view token,
     std::optional<std::chrono::milliseconds> timeout) {
   http::Request req;

@@ -42,9 +42,9 @@ struct ChatMessageDto : presence::incoming::DirectMessage {
     const auto [id, sender_id, sender_username, sender_display_name, sender_avatar_letter,
                 recipient_id, content, created_at] =
         presence::incoming::DirectMessage::json_record().fields;
-    return json::record<S>("ChatMessageDto", id, sender_id, sender_username, sender_display_name,
-                           sender_avatar_letter, recipient_id, content,
-                           json::field("is_me", &S::is_me), created_at);
+    return base::json::record<S>("ChatMessageDto", id, sender_id, sender_username,
+                                 sender_display_name, sender_avatar_letter, recipient_id, content,
+                                 base::json::field("is_me", &S::is_me), created_at);
   }
 };
 
@@ -55,12 +55,13 @@ struct UnreadChatCountDto {
   bool operator==(const UnreadChatCountDto&) const = default;
   static constexpr auto json_record() {
     using S = UnreadChatCountDto;
-    return json::record<S>("UnreadChatCountDto", json::field("sender_id", &S::sender_id),
-                           json::field("unread_count", &S::unread_count));
+    return base::json::record<S>("UnreadChatCountDto",
+                                 base::json::field("sender_id", &S::sender_id),
+                                 base::json::field("unread_count", &S::unread_count));
   }
 };
 
-inline constexpr std::string_view kInvalidTokenText = header_value::kInvalidTokenText;
+inline constexpr std::string_view kInvalidTokenText = base::header_value::kInvalidTokenText;
 inline constexpr std::string_view kLoadConnectText = "Falha ao conectar com o serviço de chat";
 inline constexpr std::string_view kLoadFailedPrefix = "Erro ao carregar mensagens: ";
 inline constexpr std::string_view kSendConnectText = "Falha ao enviar mensagem";
@@ -68,14 +69,14 @@ inline constexpr std::string_view kSendFailedPrefix = "Erro ao enviar mensagem: 
 inline constexpr std::string_view kDecodeText =
     "Não foi possível decodificar a resposta do servidor";
 
-Result<std::vector<ChatMessageDto>> load_history(
+base::Result<std::vector<ChatMessageDto>> load_history(
     const http::Client& client, std::string_view token, std::string_view user_id,
     std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 // `content` as the caller passes it (the caller trims it).
-Result<ChatMessageDto> send_message(
+base::Result<ChatMessageDto> send_message(
     const http::Client& client, std::string_view token, std::string_view user_id,
     std::string_view content, std::optional<std::chrono::milliseconds> timeout = std::nullopt);
-Result<std::vector<UnreadChatCountDto>> load_unread_counts(
+base::Result<std::vector<UnreadChatCountDto>> load_unread_counts(
     const http::Client& client, std::string_view token,
     std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 

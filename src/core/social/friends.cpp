@@ -32,66 +32,69 @@ std::string http_failure(std::string_view prefix, int status) {
 
 ApiMessageResponse read_message_body(const http::Response& response) {
   if (!response.body) return {};
-  auto record = json::read<ApiMessageResponse>(*response.body);
+  auto record = base::json::read<ApiMessageResponse>(*response.body);
   return record ? *record : ApiMessageResponse{};
 }
 
-Result<std::string> action(const http::Client& client, http::Request req,
-                           std::string_view connect_text, std::string_view default_text,
-                           std::string_view failure_prefix) {
+base::Result<std::string> action(const http::Client& client, http::Request req,
+                                 std::string_view connect_text, std::string_view default_text,
+                                 std::string_view failure_prefix) {
   auto response = client.send(std::move(req));
-  if (!response) return fail(std::string(connect_text), response.error());
+  if (!response) return base::fail(std::string(connect_text), response.error());
   return read_action_response(*response, default_text, failure_prefix);
 }
 
-Result<std::string> id_path(std::string_view base, std::string_view id,
-                            std::string_view connect_text) {
-  auto segment = encoding::id_segment(id);
-  if (!segment) return fail(std::string(connect_text), segment.error());
+base::Result<std::string> id_path(std::string_view base, std::string_view id,
+                                  std::string_view connect_text) {
+  auto segment = base::encoding::id_segment(id);
+  if (!segment) return base::fail(std::string(connect_text), segment.error());
   return std::string(base) + *segment;
 }
 
 }  // namespace
 
-Result<std::string> read_action_response(const http::Response& response,
-                                         std::string_view default_text,
-                                         std::string_view failure_prefix) {
+base::Result<std::string> read_action_response(const http::Response& response,
+                                               std::string_view default_text,
+                                               std::string_view failure_prefix) {
   const ApiMessageResponse body = read_message_body(response);
   if (response.success()) return body.message ? *body.message : std::string(default_text);
-  if (body.error) return fail(*body.error);
-  return fail(http_failure(failure_prefix, response.status));
+  if (body.error) return base::fail(*body.error);
+  return base::fail(http_failure(failure_prefix, response.status));
 }
 
-Result<std::vector<FriendEntry>> fetch_friends(const http::Client& client, std::string_view token,
-                                               std::optional<std::chrono::milliseconds> timeout) {
+base::Result<std::vector<FriendEntry>> fetch_friends(
+    const http::Client& client, std::string_view token,
+    std::optional<std::chrono::milliseconds> timeout) {
   auto response = client.send(
       make_request("GET", "/api/friends", token, std::nullopt, kFriendsListMaxBytes, timeout));
-  if (!response) return fail(std::string(kListConnectText), response.error());
+  if (!response) return base::fail(std::string(kListConnectText), response.error());
   if (!response->success()) {
     const ApiMessageResponse body = read_message_body(*response);
-    if (body.error) return fail(*body.error);
-    return fail(http_failure(kListFailedPrefix, response->status));
+    if (body.error) return base::fail(*body.error);
+    return base::fail(http_failure(kListFailedPrefix, response->status));
   }
-  if (!response->body) return fail(std::string(kListInvalidText), response->body.error());
-  auto list = json::read<std::vector<FriendEntry>>(*response->body);
-  if (!list) return fail(std::string(kListInvalidText), list.error());
+  if (!response->body) return base::fail(std::string(kListInvalidText), response->body.error());
+  auto list = base::json::read<std::vector<FriendEntry>>(*response->body);
+  if (!list) return base::fail(std::string(kListInvalidText), list.error());
   return list;
 }
 
-Result<std::string> send_request(const http::Client& client, std::string_view token,
-                                 std::string_view target,
-                                 std::optional<std::chrono::milliseconds> timeout) {
+base::Result<std::string> send_request(const http::Client& client, std::string_view token,
+                                       std::string_view target,
+                                       std::optional<std::chrono::milliseconds> timeout) {
   return action(client,
                 make_request("POST", "/api/friends/request", token,
                              nlohmann::json{{"target", target}}, kActionAnswerMaxBytes, timeout),
                 kRequestConnectText, kRequestSentText, kRequestFailedPrefix);
 }
 
-Result<std::string> respond_request(const http::Client& client, std::string_view token,
-                                    std::string_view friendship_id, std::string_view action_name,
-                                    std::optional<std::chrono::milliseconds> timeout) {
+base::Result<std::string> respond_request(const http::Client& client, std::string_view token,
+                                          std::string_view friendship_id,
+                                          std::string_view action_name,
+                                          std::optional<std::chrono::milliseconds> timeout) {
   if (friendship_id.empty())
-    return fail(std::string(kRespondConnectText), encoding::id_segment(friendship_id).error());
+    return base::fail(std::string(kRespondConnectText),
+                      base::encoding::id_segment(friendship_id).error());
   return action(
       client,
       make_request("POST", "/api/friends/respond", token,
@@ -100,29 +103,30 @@ Result<std::string> respond_request(const http::Client& client, std::string_view
       kRespondConnectText, kRespondSentText, kRespondFailedPrefix);
 }
 
-Result<std::string> remove_friend(const http::Client& client, std::string_view token,
-                                  std::string_view id,
-                                  std::optional<std::chrono::milliseconds> timeout) {
+base::Result<std::string> remove_friend(const http::Client& client, std::string_view token,
+                                        std::string_view id,
+                                        std::optional<std::chrono::milliseconds> timeout) {
   auto path = id_path("/api/friends", id, kRemoveConnectText);
-  if (!path) return fail(path.error());
+  if (!path) return base::fail(path.error());
   return action(client,
                 make_request("DELETE", *path, token, std::nullopt, kActionAnswerMaxBytes, timeout),
                 kRemoveConnectText, kRemovedText, kRemoveFailedPrefix);
 }
 
-Result<std::string> set_blocked(const http::Client& client, std::string_view token,
-                                std::string_view user_id, bool unblock,
-                                std::optional<std::chrono::milliseconds> timeout) {
+base::Result<std::string> set_blocked(const http::Client& client, std::string_view token,
+                                      std::string_view user_id, bool unblock,
+                                      std::optional<std::chrono::milliseconds> timeout) {
   if (!unblock) {
     if (user_id.empty())
-      return fail(std::string(kBlockConnectText), encoding::id_segment(user_id).error());
+      return base::fail(std::string(kBlockConnectText),
+                        base::encoding::id_segment(user_id).error());
     return action(client,
                   make_request("POST", "/api/friends/block", token,
                                nlohmann::json{{"target", user_id}}, kActionAnswerMaxBytes, timeout),
                   kBlockConnectText, kBlockedText, kBlockFailedPrefix);
   }
   auto path = id_path("/api/friends/block", user_id, kUnblockConnectText);
-  if (!path) return fail(path.error());
+  if (!path) return base::fail(path.error());
   return action(client,
                 make_request("DELETE", *path, token, std::nullopt, kActionAnswerMaxBytes, timeout),
                 kUnblockConnectText, kUnblockedText, kUnblockFailedPrefix);
@@ -133,7 +137,7 @@ std::vector<BlockedUser> fetch_blocked_users(const http::Client& client, std::st
   auto response = client.send(make_request("GET", "/api/friends/blocked", token, std::nullopt,
                                            kBlockedListMaxBytes, timeout));
   if (!response || !response->success() || !response->body) return {};
-  auto list = json::read<std::vector<BlockedUser>>(*response->body);
+  auto list = base::json::read<std::vector<BlockedUser>>(*response->body);
   return list ? *list : std::vector<BlockedUser>{};
 }
 

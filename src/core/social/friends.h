@@ -43,9 +43,10 @@ struct FriendEntry : community::FullProfileFriend {
     using S = FriendEntry;
     return std::apply(
         [](auto... user) {
-          return json::record<S>("FriendEntry", json::field("friendship_id", &S::friendship_id),
-                                 user..., json::field("friendship_status", &S::friendship_status),
-                                 json::field("since", &S::since));
+          return base::json::record<S>(
+              "FriendEntry", base::json::field("friendship_id", &S::friendship_id), user...,
+              base::json::field("friendship_status", &S::friendship_status),
+              base::json::field("since", &S::since));
         },
         community::FullProfileFriend::json_record().fields);
   }
@@ -59,9 +60,9 @@ struct BlockedUser {
   bool operator==(const BlockedUser&) const = default;
   static constexpr auto json_record() {
     using S = BlockedUser;
-    return json::record<S>("BlockedUser", json::field("user_id", &S::user_id),
-                           json::field("username", &S::username),
-                           json::field("display_name", &S::display_name));
+    return base::json::record<S>("BlockedUser", base::json::field("user_id", &S::user_id),
+                                 base::json::field("username", &S::username),
+                                 base::json::field("display_name", &S::display_name));
   }
 };
 
@@ -71,8 +72,8 @@ struct ApiMessageResponse {
 
   static constexpr auto json_record() {
     using S = ApiMessageResponse;
-    return json::record<S>("ApiMessageResponse", json::field("message", &S::message),
-                           json::field("error", &S::error));
+    return base::json::record<S>("ApiMessageResponse", base::json::field("message", &S::message),
+                                 base::json::field("error", &S::error));
   }
 };
 
@@ -98,23 +99,23 @@ inline constexpr std::string_view kUnblockConnectText = "Não foi possível desb
 inline constexpr std::string_view kUnblockedText = "Usuário desbloqueado.";
 inline constexpr std::string_view kUnblockFailedPrefix = "Erro ao desbloquear usuário";
 
-Result<std::vector<FriendEntry>> fetch_friends(
+base::Result<std::vector<FriendEntry>> fetch_friends(
     const http::Client& client, std::string_view token,
     std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 // `target`: the friend code ("#" and the account id) or user name, as typed (trimmed).
-Result<std::string> send_request(const http::Client& client, std::string_view token,
-                                 std::string_view target,
-                                 std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+base::Result<std::string> send_request(
+    const http::Client& client, std::string_view token, std::string_view target,
+    std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 // `action`: "accept" or "decline".
-Result<std::string> respond_request(
+base::Result<std::string> respond_request(
     const http::Client& client, std::string_view token, std::string_view friendship_id,
     std::string_view action, std::optional<std::chrono::milliseconds> timeout = std::nullopt);
-Result<std::string> remove_friend(const http::Client& client, std::string_view token,
-                                  std::string_view id,
-                                  std::optional<std::chrono::milliseconds> timeout = std::nullopt);
-Result<std::string> set_blocked(const http::Client& client, std::string_view token,
-                                std::string_view user_id, bool unblock,
-                                std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+base::Result<std::string> remove_friend(
+    const http::Client& client, std::string_view token, std::string_view id,
+    std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+base::Result<std::string> set_blocked(
+    const http::Client& client, std::string_view token, std::string_view user_id, bool unblock,
+    std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 // Empty on any failure.
 std::vector<BlockedUser> fetch_blocked_users(
     const http::Client& client, std::string_view token,
@@ -122,8 +123,8 @@ std::vector<BlockedUser> fetch_blocked_users(
 
 // The answer of an action call: `message` (or `default_text`) on 2xx; otherwise `error`, or
 // failure_prefix + " (HTTP " + status + ")".
-Result<std::string> read_action_response(const http::Response& response,
-                                         std::string_view default_text,
-                                         std::string_view failure_prefix);
+base::Result<std::string> read_action_response(const http::Response& response,
+                                               std::string_view default_text,
+                                               std::string_view failure_prefix);
 
 }  // namespace halvolauncher::core::friends

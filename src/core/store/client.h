@@ -31,34 +31,36 @@ inline constexpr std::uint64_t kWishlistMaxBytes = 1ull << 20;
 inline constexpr std::uint64_t kReviewsMaxBytes = 1ull << 20;
 
 // GET "/api/store/catalog" without Authorization.
-Result<std::vector<StoreGame>> fetch_catalog(const auth::AuthClient& client);
+base::Result<std::vector<StoreGame>> fetch_catalog(const auth::AuthClient& client);
 // GET "/api/store/game/<id>" without Authorization; the id is one percent-encoded segment.
-Result<StoreGame> fetch_game_details(const auth::AuthClient& client, std::string_view game_id);
+base::Result<StoreGame> fetch_game_details(const auth::AuthClient& client,
+                                           std::string_view game_id);
 
 // PUT (add) or DELETE (remove) "/api/users/me/wishlist/<id>" with the token. The error's
 // message is the text to show: the refusal's "error" text, "Falha na lista de desejos", or the
 // HTTP client's description of a transport failure.
-Status set_wishlisted(const auth::AuthClient& client, std::string_view token,
-                      std::string_view game_id, bool add);
+base::Status set_wishlisted(const auth::AuthClient& client, std::string_view token,
+                            std::string_view game_id, bool add);
 
 // One entry of the wishlist answer.
 struct W {
   std::string game_id;
   bool operator==(const W&) const = default;
   static constexpr auto json_record() {
-    namespace j = core::json;
+    namespace j = base::json;
     return j::record<W>("W", j::field("game_id", &W::game_id)).array_min(1);
   }
 };
 
 // GET "/api/users/me/wishlist" with the token: the wishlisted ids in answer order.
-Result<std::vector<std::string>> fetch_wishlist(const auth::AuthClient& client,
-                                                std::string_view token);
+base::Result<std::vector<std::string>> fetch_wishlist(const auth::AuthClient& client,
+                                                      std::string_view token);
 // GET "/api/store/game/<id>/reviews": the parsed answer (any JSON value).
-Result<json::Value> fetch_reviews(const auth::AuthClient& client, std::string_view game_id);
+base::Result<base::json::Value> fetch_reviews(const auth::AuthClient& client,
+                                              std::string_view game_id);
 
 // The review summary line of a reviews answer: "<label> (<percent>% de <counted> avaliações)",
 // else "<total> avaliação(ões)" for a total of 1 or more, else "".
-std::string review_label(const json::Value& answer);
+std::string review_label(const base::json::Value& answer);
 
 }  // namespace halvolauncher::core::store

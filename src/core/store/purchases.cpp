@@ -15,8 +15,8 @@ bool is_ascii_alnum(char c) {
 
 }  // namespace
 
-Result<auth::AuthUserInfo> acquire_game(const auth::AuthClient& client, std::string_view token,
-                                        std::string_view game_id) {
+base::Result<auth::AuthUserInfo> acquire_game(const auth::AuthClient& client,
+                                              std::string_view token, std::string_view game_id) {
   auth::Call call{"POST", "/api/users/me/games", std::string(token),
                   nlohmann::json{{"game_id", std::string(game_id)}}, std::nullopt};
   auto sent = client.send(call, texts::acquire_game.connection);
@@ -24,8 +24,8 @@ Result<auth::AuthUserInfo> acquire_game(const auth::AuthClient& client, std::str
   return auth::read_answer<auth::AuthUserInfo>(*sent, texts::acquire_game);
 }
 
-Result<auth::AuthUserInfo> refresh_after_purchase(std::string_view api_url,
-                                                  std::string_view token) {
+base::Result<auth::AuthUserInfo> refresh_after_purchase(std::string_view api_url,
+                                                        std::string_view token) {
   return auth::fetch_me(auth::AuthClient(api_url), token);
 }
 
@@ -39,10 +39,11 @@ std::string reduce_game_id(std::string_view game_id) {
 std::optional<std::string> normalize_redeem_code(std::string_view typed) {
   std::string kept;
   for (std::size_t pos = 0; pos < typed.size();) {
-    const auto step = text::decode_next(typed, pos);
+    const auto step = base::text::decode_next(typed, pos);
     const std::string_view bytes = typed.substr(pos, step.length);
     pos += step.length;
-    if (step.valid && (text::is_white_space(step.code_point) || step.code_point == U'-')) continue;
+    if (step.valid && (base::text::is_white_space(step.code_point) || step.code_point == U'-'))
+      continue;
     if (bytes.size() == 1 && bytes[0] >= 'a' && bytes[0] <= 'z')
       kept.push_back(static_cast<char>(bytes[0] - 'a' + 'A'));
     else
@@ -54,8 +55,8 @@ std::optional<std::string> normalize_redeem_code(std::string_view typed) {
   return kept.substr(0, 5) + "-" + kept.substr(5, 5) + "-" + kept.substr(10, 5);
 }
 
-Result<RedeemResult> redeem_code(const auth::AuthClient& client, std::string_view token,
-                                 std::string_view code) {
+base::Result<RedeemResult> redeem_code(const auth::AuthClient& client, std::string_view token,
+                                       std::string_view code) {
   auth::Call call{"POST", "/api/redeem", std::string(token),
                   nlohmann::json{{"code", std::string(code)}}, std::nullopt};
   auto sent = client.send(call, texts::redeem_code.connection);
@@ -66,7 +67,7 @@ Result<RedeemResult> redeem_code(const auth::AuthClient& client, std::string_vie
 std::string redeem_success_text(const RedeemResult& result) {
   if (result.kind == "game" && result.game)
     return result.game->title + " foi adicionado à sua biblioteca.";
-  return text::format_reais(result.amount_cents.value_or(0)) + " adicionados à sua carteira.";
+  return base::text::format_reais(result.amount_cents.value_or(0)) + " adicionados à sua carteira.";
 }
 
 }  // namespace halvolauncher::core::store

@@ -27,11 +27,12 @@ inline constexpr auth::CallTexts redeem_code{
 
 // POST /api/users/me/games {"game_id"}: the backend links the game to the account (debiting the
 // wallet for a priced game) and answers the updated user record.
-Result<auth::AuthUserInfo> acquire_game(const auth::AuthClient& client, std::string_view token,
-                                        std::string_view game_id);
+base::Result<auth::AuthUserInfo> acquire_game(const auth::AuthClient& client,
+                                              std::string_view token, std::string_view game_id);
 
 // The signed-in user as the backend now has it, through a fresh client for the base address.
-Result<auth::AuthUserInfo> refresh_after_purchase(std::string_view api_url, std::string_view token);
+base::Result<auth::AuthUserInfo> refresh_after_purchase(std::string_view api_url,
+                                                        std::string_view token);
 
 // The game id reduced to ASCII letters, digits, "_" and "-" (the web shop's wallet page argument).
 std::string reduce_game_id(std::string_view game_id);
@@ -44,8 +45,8 @@ struct RedeemedGame {
 
   static constexpr auto json_record() {
     using S = RedeemedGame;
-    return json::record<S>("RedeemedGame", json::field("id", &S::id),
-                           json::field("title", &S::title));
+    return base::json::record<S>("RedeemedGame", base::json::field("id", &S::id),
+                                 base::json::field("title", &S::title));
   }
 };
 
@@ -60,10 +61,10 @@ struct RedeemResult {
 
   static constexpr auto json_record() {
     using S = RedeemResult;
-    return json::record<S>("RedeemResult", json::field("kind", &S::kind),
-                           json::field("game", &S::game),
-                           json::field("amount_cents", &S::amount_cents),
-                           json::field("balance_cents", &S::balance_cents));
+    return base::json::record<S>("RedeemResult", base::json::field("kind", &S::kind),
+                                 base::json::field("game", &S::game),
+                                 base::json::field("amount_cents", &S::amount_cents),
+                                 base::json::field("balance_cents", &S::balance_cents));
   }
 };
 
@@ -72,8 +73,8 @@ struct RedeemResult {
 std::optional<std::string> normalize_redeem_code(std::string_view typed);
 
 // POST /api/redeem {"code"} with a normalised code.
-Result<RedeemResult> redeem_code(const auth::AuthClient& client, std::string_view token,
-                                 std::string_view code);
+base::Result<RedeemResult> redeem_code(const auth::AuthClient& client, std::string_view token,
+                                       std::string_view code);
 
 // The dialog's success line: "<title> foi adicionado à sua biblioteca." for a game, else
 // "R$ x,yy adicionados à sua carteira." (an absent amount counts as zero).

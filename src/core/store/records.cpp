@@ -2,10 +2,12 @@
 
 namespace halvolauncher::core::store {
 
-Result<std::vector<StoreGame>> read_catalog(std::string_view text) {
-  return json::read<std::vector<StoreGame>>(text);
+base::Result<std::vector<StoreGame>> read_catalog(std::string_view text) {
+  return base::json::read<std::vector<StoreGame>>(text);
 }
 
-Result<StoreGame> read_game(std::string_view text) { return json::read<StoreGame>(text); }
+base::Result<StoreGame> read_game(std::string_view text) {
+  return base::json::read<StoreGame>(text);
+}
 
 }  // namespace halvolauncher::core::store

@@ -30,7 +30,7 @@ struct Requirements {
 
   static constexpr auto json_record() {
     using S = Requirements;
-    namespace j = core::json;
+    namespace j = base::json;
     return j::record<S>("Requirements", j::field("os", &S::os).defaulted(),
                         j::field("cpu", &S::cpu).defaulted(), j::field("ram", &S::ram).defaulted(),
                         j::field("gpu", &S::gpu).defaulted(),
@@ -49,7 +49,7 @@ struct PlatformRequirements {
 
   static constexpr auto json_record() {
     using S = PlatformRequirements;
-    namespace j = core::json;
+    namespace j = base::json;
     return j::record<S>("PlatformRequirements", j::field("minimum", &S::minimum).defaulted(),
                         j::field("recommended", &S::recommended).defaulted())
         .array_min(0);
@@ -65,7 +65,7 @@ struct SystemRequirements {
 
   static constexpr auto json_record() {
     using S = SystemRequirements;
-    namespace j = core::json;
+    namespace j = base::json;
     return j::record<S>("SystemRequirements", j::field("windows", &S::windows).defaulted(),
                         j::field("linux", &S::linux).defaulted())
         .array_min(0);
@@ -82,7 +82,7 @@ struct Language {
 
   static constexpr auto json_record() {
     using S = Language;
-    namespace j = core::json;
+    namespace j = base::json;
     return j::record<S>("Language", j::field("code", &S::code).defaulted(),
                         j::field("interface", &S::interface).defaulted(),
                         j::field("audio", &S::audio).defaulted(),
@@ -100,7 +100,7 @@ struct AgeRating {
 
   static constexpr auto json_record() {
     using S = AgeRating;
-    namespace j = core::json;
+    namespace j = base::json;
     return j::record<S>("AgeRating", j::field("rating", &S::rating).defaulted(),
                         j::field("descriptors", &S::descriptors).defaulted())
         .array_min(0);
@@ -118,7 +118,7 @@ struct Links {
 
   static constexpr auto json_record() {
     using S = Links;
-    namespace j = core::json;
+    namespace j = base::json;
     return j::record<S>("Links", j::field("website", &S::website).defaulted(),
                         j::field("discord", &S::discord).defaulted(),
                         j::field("x", &S::x).defaulted(),
@@ -147,7 +147,7 @@ struct StorePage {
 
   static constexpr auto json_record() {
     using S = StorePage;
-    namespace j = core::json;
+    namespace j = base::json;
     return j::record<S>("StorePage",
                         j::field("library_cover_url", &S::library_cover_url).defaulted(),
                         j::field("library_hero_url", &S::library_hero_url).defaulted(),
@@ -197,7 +197,7 @@ struct StoreGame {
 
   static constexpr auto json_record() {
     using S = StoreGame;
-    namespace j = core::json;
+    namespace j = base::json;
     return j::record<S>(
                "StoreGame", j::field("id", &S::id), j::field("app_id", &S::app_id),
                j::field("title", &S::title), j::field("tagline", &S::tagline).defaulted(),
@@ -226,8 +226,8 @@ struct StoreGame {
 };
 
 // The catalog answer: one JSON array of StoreGame; only white space may follow it.
-Result<std::vector<StoreGame>> read_catalog(std::string_view text);
+base::Result<std::vector<StoreGame>> read_catalog(std::string_view text);
 // One StoreGame object (the details answer); only white space may follow it.
-Result<StoreGame> read_game(std::string_view text);
+base::Result<StoreGame> read_game(std::string_view text);
 
 }  // namespace halvolauncher::core::store

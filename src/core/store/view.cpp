@@ -32,7 +32,7 @@ std::string without_bold_marks(std::string_view text) {
     }
     out.push_back(text[i]);
   }
-  return std::string(text::trim(out));
+  return std::string(base::text::trim(out));
 }
 
 bool take_prefix(std::string_view& line, std::string_view prefix) {
@@ -57,7 +57,7 @@ std::vector<TextBlock> parse_description(std::string_view text) {
     paragraph.clear();
   };
   for (std::string_view line : lines_of(text)) {
-    line = text::trim(line);
+    line = base::text::trim(line);
     if (line.empty()) {
       flush();
     } else if (take_prefix(line, "### ") || take_prefix(line, "## ") || take_prefix(line, "# ")) {
@@ -111,7 +111,7 @@ std::vector<LabelledText> requirement_rows(const Requirements& r) {
   }};
   std::vector<LabelledText> out;
   for (const auto& [label, value] : fields) {
-    const auto trimmed = text::trim(*value);
+    const auto trimmed = base::text::trim(*value);
     if (!trimmed.empty()) out.push_back({std::string(label), std::string(trimmed)});
   }
   return out;
@@ -120,12 +120,12 @@ std::vector<LabelledText> requirement_rows(const Requirements& r) {
 std::string requirement_text(std::string_view source) {
   std::string out;
   for (std::string_view line : lines_of(source)) {
-    line = text::trim(line);
+    line = base::text::trim(line);
     while (true) {
       if (take_prefix(line, "*") || take_prefix(line, "-") || take_prefix(line, "\u2022")) continue;
       break;
     }
-    line = text::trim(line);
+    line = base::text::trim(line);
     if (line.empty()) continue;
     if (!out.empty()) out.push_back('\n');
     out += "\u2022 ";
@@ -135,7 +135,7 @@ std::string requirement_text(std::string_view source) {
 }
 
 std::string row_price_text(std::int64_t cents) {
-  return cents == 0 ? std::string("GRÁTIS") : text::format_reais(cents);
+  return cents == 0 ? std::string("GRÁTIS") : base::text::format_reais(cents);
 }
 
 bool is_discounted(const StoreGame& game) {
@@ -149,7 +149,7 @@ std::string genres_text(const std::vector<std::string>& genre_labels, std::strin
   } else {
     while (parts.size() < 3 && !tags.empty()) {
       const auto comma = tags.find(',');
-      const auto tag = text::trim(tags.substr(0, comma));
+      const auto tag = base::text::trim(tags.substr(0, comma));
       if (!tag.empty()) parts.push_back(tag);
       if (comma == std::string_view::npos) break;
       tags.remove_prefix(comma + 1);

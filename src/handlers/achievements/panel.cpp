@@ -27,9 +27,9 @@ int narrow(std::uint64_t n) {
 
 std::string unlocked_text(const std::optional<std::string>& unlocked_at) {
   if (!unlocked_at) return "";
-  auto stamp = core::text::parse_rfc3339(*unlocked_at);
+  auto stamp = base::text::parse_rfc3339(*unlocked_at);
   if (!stamp) return "Desbloqueada";
-  auto local = core::text::local_civil_from_unix(stamp->unix_seconds);
+  auto local = base::text::local_civil_from_unix(stamp->unix_seconds);
   if (!local) return "Desbloqueada";
   return fmt::format("Desbloqueada em {:02}/{:02}/{:04}", local->day, local->month, local->year);
 }
@@ -99,9 +99,9 @@ void reload_for_selected_game(const HandlerContext& ctx) {
     core::auth::AuthClient client(snapshot.api_url);
     auto answer =
         core::achievements::fetch_game_achievements(client, *snapshot.token, snapshot.game_id);
-    core::Result<PanelRows> rows = answer
-                                       ? core::Result<PanelRows>(build_rows(std::move(*answer)))
-                                       : core::Result<PanelRows>(std::unexpected(answer.error()));
+    base::Result<PanelRows> rows = answer
+                                       ? base::Result<PanelRows>(build_rows(std::move(*answer)))
+                                       : base::Result<PanelRows>(std::unexpected(answer.error()));
     ui::post_to(weak, [rows = std::move(rows), game = core::GameId(snapshot.game_id),
                        state](const ui::MainWindow& w) mutable {
       apply_to_window(std::move(rows), game, state, w);
@@ -109,7 +109,7 @@ void reload_for_selected_game(const HandlerContext& ctx) {
   });
 }
 
-void apply_to_window(core::Result<PanelRows> result, const core::GameId& game_id,
+void apply_to_window(base::Result<PanelRows> result, const core::GameId& game_id,
                      const SharedAppState& state, const ui::MainWindow& main) {
   const bool current = state->with([&](AppStateData& d) { return d.selected_game_id == game_id; });
   if (!current) return;

@@ -53,7 +53,7 @@ void reload_for_selected_game(const HandlerContext& ctx);
 
 // UI thread: installs a result for `game_id` unless another game is selected by now. A failure
 // is logged at debug level and clears the panel.
-void apply_to_window(core::Result<PanelRows> result, const core::GameId& game_id,
+void apply_to_window(base::Result<PanelRows> result, const core::GameId& game_id,
                      const SharedAppState& state, const ui::MainWindow& main);
 
 // UI thread: an empty list and both counts 0.

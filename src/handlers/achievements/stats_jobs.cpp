@@ -11,7 +11,7 @@ namespace {
 
 constexpr core::logging::Logger kLogger{"halvolauncher::handlers::achievements"};
 
-halvo_sdk::ServerMessage error_answer(std::uint64_t request_id, const core::Error& error) {
+halvo_sdk::ServerMessage error_answer(std::uint64_t request_id, const base::Error& error) {
   return halvo_sdk::server::Error{request_id, error.chain()};
 }
 

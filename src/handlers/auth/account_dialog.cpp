@@ -61,7 +61,7 @@ void start_in_app_session(const LoginContext& context, calls::AuthResponse answe
   });
 }
 
-void post_dialog_result(const LoginContext& context, core::Result<calls::AuthResponse> answer) {
+void post_dialog_result(const LoginContext& context, base::Result<calls::AuthResponse> answer) {
   if (!answer) {
     ui::post_to(context.handlers.main_window,
                 [message = answer.error().message()](const ui::MainWindow& w) {
@@ -89,7 +89,7 @@ std::string begin_dialog_request(const ui::MainWindow& main, const LoginContext&
 
 }  // namespace
 
-core::Status save_config_now(const HandlerContext& ctx, const config::LauncherConfig& config) {
+base::Status save_config_now(const HandlerContext& ctx, const config::LauncherConfig& config) {
   if (ctx.config_saves) ctx.config_saves->flush();
   return config::save(ctx.config_store, config);
 }
@@ -105,7 +105,7 @@ void open_account_dialog(const ui::MainWindow& main, const LoginContext& context
 
 void dialog_login(const ui::MainWindow& main, const LoginContext& context, const std::string& login,
                   const std::string& password) {
-  const std::string trimmed(core::text::trim(login));
+  const std::string trimmed(base::text::trim(login));
   if (trimmed.empty() || password.empty()) {
     main.set_account_dialog_message(kFillAllFields);
     return;
@@ -120,8 +120,8 @@ void dialog_register(const ui::MainWindow& main, const LoginContext& context,
                      const std::string& username, const std::string& email,
                      const std::string& password) {
   const std::string invite = main.get_signup_invite_code();
-  const std::string user(core::text::trim(username));
-  const std::string mail(core::text::trim(email));
+  const std::string user(base::text::trim(username));
+  const std::string mail(base::text::trim(email));
   if (user.empty() || mail.empty() || password.empty()) {
     main.set_account_dialog_message(kFillAllFields);
     return;

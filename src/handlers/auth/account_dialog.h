@@ -39,6 +39,6 @@ void sign_out(const LoginContext& context, SignOut kind);
 
 // Writes the configuration now (after the queued saves) and returns the outcome. Blocking; not
 // under the AppState lock.
-core::Status save_config_now(const HandlerContext& ctx, const core::config::LauncherConfig& config);
+base::Status save_config_now(const HandlerContext& ctx, const core::config::LauncherConfig& config);
 
 }  // namespace halvolauncher::handlers::auth

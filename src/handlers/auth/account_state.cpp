@@ -44,7 +44,7 @@ void apply_account_state(const ui::MainWindow& main, const core::config::Launche
     main.set_presence_status("offline");
     main.set_presence_choice("offline");
     main.set_wallet_balance_cents(0);
-    main.set_wallet_text(core::text::format_reais(0));
+    main.set_wallet_text(base::text::format_reais(0));
     main.set_profile_is_own(true);
     main.set_profile_user_id("");
     main.set_profile_user_name("");
@@ -62,7 +62,7 @@ void apply_account_state(const ui::MainWindow& main, const core::config::Launche
   }
 
   const std::string display = display_name_of(user->display_name, user->username);
-  const std::string initial = core::text::initial(user->username, "H");
+  const std::string initial = base::text::initial(user->username, "H");
   std::string status = "offline";
   if (online && !config.offline_mode)
     status = config.persona_status.empty() || config.persona_status == "offline"
@@ -86,7 +86,7 @@ void apply_account_state(const ui::MainWindow& main, const core::config::Launche
   main.set_presence_choice(status);
   const int cents = user->wallet_balance_cents.value_or(0);
   main.set_wallet_balance_cents(cents);
-  main.set_wallet_text(core::text::format_reais(cents));
+  main.set_wallet_text(base::text::format_reais(cents));
   main.set_user_account_id(account_id);
   main.set_profile_is_own(true);
   main.set_profile_user_id(user->id);

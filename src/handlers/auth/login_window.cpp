@@ -33,7 +33,7 @@ ui::Weak<ui::LoginWindow> weak_window(const LoginContext& context) {
 }
 
 // The outcome of a sign-in or sign-up task of the login window.
-void post_sign_in_result(const LoginContext& context, core::Result<calls::AuthResponse> answer) {
+void post_sign_in_result(const LoginContext& context, base::Result<calls::AuthResponse> answer) {
   auto weak = weak_window(context);
   if (!answer) {
     ui::post_to(weak, [message = answer.error().message()](const ui::LoginWindow& w) {
@@ -112,7 +112,7 @@ std::vector<SavedAccountItem> saved_account_rows(const config::LauncherConfig& c
   rows.reserve(config.saved_accounts.size());
   for (const auto& account : config.saved_accounts) {
     const auto& user = account.user;
-    rows.push_back({core::text::initial(user.username, "U"), user.display_name.value_or(""),
+    rows.push_back({base::text::initial(user.username, "U"), user.display_name.value_or(""),
                     user.email, user.id, user.username});
   }
   return rows;
@@ -132,7 +132,7 @@ void login(const LoginContext& context, const std::string& login_text,
            const std::string& password) {
   auto window = context.window->get();
   if (!window) return;
-  const std::string trimmed(core::text::trim(login_text));
+  const std::string trimmed(base::text::trim(login_text));
   if (trimmed.empty() || password.empty()) {
     window->set_error_message(kFillAllFields);
     return;
@@ -151,8 +151,8 @@ void register_account(const LoginContext& context, const std::string& username,
   auto window = context.window->get();
   if (!window) return;
   const std::string invite = window->get_invite_code();
-  const std::string user(core::text::trim(username));
-  const std::string mail(core::text::trim(email));
+  const std::string user(base::text::trim(username));
+  const std::string mail(base::text::trim(email));
   if (user.empty() || mail.empty() || password.empty()) {
     window->set_error_message(kFillAllFields);
     return;

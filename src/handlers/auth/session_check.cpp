@@ -23,10 +23,10 @@ SessionCheck check_session(const calls::AuthClient& client, const std::string& t
   if (!sent->body)
     return {SessionVerdict::unknown, std::nullopt, sent->body.error().chain(),
             std::string(calls::texts::fetch_me.invalid_answer)};
-  const std::string body = core::text::decode_utf8_lossy(*sent->body);
-  if (auto wrapped = core::json::read<calls::MeWrapper>(body))
+  const std::string body = base::text::decode_utf8_lossy(*sent->body);
+  if (auto wrapped = base::json::read<calls::MeWrapper>(body))
     return {SessionVerdict::valid, std::move(wrapped->user), {}, {}};
-  if (auto bare = core::json::read<calls::AuthUserInfo>(body))
+  if (auto bare = base::json::read<calls::AuthUserInfo>(body))
     return {SessionVerdict::valid, std::move(*bare), {}, {}};
   return {SessionVerdict::unknown, std::nullopt, std::string(calls::texts::kMeCorrupt),
           std::string(calls::texts::kMeCorrupt)};

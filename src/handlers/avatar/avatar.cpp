@@ -23,28 +23,28 @@ namespace {
 namespace fs = std::filesystem;
 constexpr core::logging::Logger kLogger{"halvolauncher::handlers::avatar"};
 
-core::Result<std::string> read_whole(const fs::path& file) {
+base::Result<std::string> read_whole(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     std::error_code ec(errno, std::generic_category());
-    return core::fail(texts::unreadable + ec.message());
+    return base::fail(texts::unreadable + ec.message());
   }
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) {
     std::error_code ec(errno, std::generic_category());
-    return core::fail(texts::unreadable + ec.message());
+    return base::fail(texts::unreadable + ec.message());
   }
   return bytes;
 }
 
-core::Status save(const HandlerContext& ctx, core::config::LauncherConfig config) {
+base::Status save(const HandlerContext& ctx, core::config::LauncherConfig config) {
   if (ctx.config_saves) return ctx.config_saves->save_and_wait(std::move(config));
   return core::config::save(ctx.config_store, config);
 }
 
 // The window shows the outcome: busy off, then the new avatar or the failure notice.
 void apply_avatar_result(const HandlerContext& ctx, std::optional<std::string> url,
-                         core::Status result) {
+                         base::Status result) {
   ui::post_to(ctx.main_window, [ctx, url = std::move(url),
                                 result = std::move(result)](const ui::MainWindow& main) {
     main.set_avatar_uploading(false);
@@ -60,7 +60,7 @@ void apply_avatar_result(const HandlerContext& ctx, std::optional<std::string> u
 
 // Blocking pool: records a success in `auth_user`, saves, then hands the outcome to the window.
 void finish_avatar_change(const HandlerContext& ctx, std::optional<std::string> url,
-                          core::Status result) {
+                          base::Status result) {
   if (result) {
     auto config = ctx.app_state->with([&](AppStateData& d) {
       if (d.config.auth_user) d.config.auth_user->avatar_url = url;
@@ -94,7 +94,7 @@ void start_upload(const HandlerContext& ctx, Credentials credentials, fs::path f
     std::error_code ec;
     const auto size = fs::file_size(file, ec);
     if (ec || size > kMaxAvatarBytes)
-      return finish_avatar_change(ctx, std::nullopt, core::fail(texts::too_large));
+      return finish_avatar_change(ctx, std::nullopt, base::fail(texts::too_large));
     ui::post_to(ctx.main_window,
                 [](const ui::MainWindow& main) { main.set_avatar_uploading(true); });
     auto bytes = read_whole(file);

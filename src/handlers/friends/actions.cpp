@@ -89,11 +89,11 @@ void copy_friend_code(const HandlerContext& ctx) {
     show_notification(*ctx.notices, *main, "CÓDIGO COPIADO",
                       "Seu Friend Code " + code + " foi copiado para a área de transferência!",
                       "Envie para seus amigos para jogarem juntos.", NoticeKind::system,
-                      core::text::initial(username, "H"));
+                      base::text::initial(username, "H"));
 }
 
 void send_friend_request(const HandlerContext& ctx, RequestOrigin origin, const std::string& text) {
-  const std::string target(core::text::trim(text));
+  const std::string target(base::text::trim(text));
   if (target.empty()) return;
   const auto s = backend_session(ctx);
   if (!s.client || !s.token) return;
@@ -209,7 +209,7 @@ void join_hosted_game(const HandlerContext& ctx, const std::string& friend_id,
     main->invoke_select_game(game_id);
   }
   ctx.spawn([ctx, friend_id, game_id, host] {
-    core::Result<std::string> address =
+    base::Result<std::string> address =
         ctx.services->bridge->net_bridge_join_friend(friend_id, core::GameId(game_id));
     if (!address) {
       kLogger.error("Falha ao conectar via P2P: " + address.error().message());
@@ -279,7 +279,7 @@ void open_friends_window(const HandlerContext& ctx) {
     w.set_logged_in(true);
     w.set_username(user->username);
     w.set_display_name(shown);
-    w.set_user_initial(core::text::initial(shown, "U"));
+    w.set_user_initial(base::text::initial(shown, "U"));
     w.set_friend_code(user->account_id.value_or(0));
   }
   if (auto main = ctx.main_window.upgrade()) {

@@ -37,7 +37,7 @@ ShownFriend shown_friend(const HandlerContext& ctx, const std::string& friend_id
   auto entry = ctx.friends->find(friend_id);
   if (!entry) return f;
   f.name = !entry->display_name.empty() ? entry->display_name : entry->username;
-  f.letter = core::text::initial(f.name, "U");
+  f.letter = base::text::initial(f.name, "U");
   f.status = entry->status;
   f.game = ui::game_title(game_titles(*ctx.app_state), entry->current_game_id.value_or(""));
   f.account_id = entry->account_id.value_or(0);
@@ -203,7 +203,7 @@ OwnIdentity own_identity(const AppStateData& data) {
   const auto& user = data.config.auth_user;
   if (!user) return {"Você", "V"};
   const std::string& name = user->display_name ? *user->display_name : user->username;
-  return {name, core::text::initial(name, "V")};
+  return {name, base::text::initial(name, "V")};
 }
 
 void register_chat_window(const HandlerContext& ctx, const ui::ChatWindow& window) {
@@ -290,7 +290,7 @@ void open_panel_chat(const HandlerContext& ctx, const std::string& friend_id) {
 
 void send_panel_message(const HandlerContext& ctx, const std::string& friend_id,
                         const std::string& text) {
-  const std::string trimmed(core::text::trim(text));
+  const std::string trimmed(base::text::trim(text));
   if (trimmed.empty()) return;
   const auto own = signed_in_identity(ctx);
   if (!own) return;
@@ -305,7 +305,7 @@ void send_panel_message(const HandlerContext& ctx, const std::string& friend_id,
 
 void send_window_message(const HandlerContext& ctx, const ui::ChatWindow& window,
                          const std::string& text) {
-  const std::string trimmed(core::text::trim(text));
+  const std::string trimmed(base::text::trim(text));
   if (trimmed.empty()) return;
   const std::string friend_id = window.get_friend_id();
   const auto own = signed_in_identity(ctx);

@@ -139,7 +139,7 @@ void route_presence(const HandlerContext& ctx, Routing& routing,
                               : std::pair{std::string(), std::string()};
   });
   const bool own = !u.user_id.empty() ? u.user_id == own_id
-                                      : !own_name.empty() && core::text::equals_ignore_ascii_case(
+                                      : !own_name.empty() && base::text::equals_ignore_ascii_case(
                                                                  u.username, own_name);
   if (own) return own_status_sync(ctx, u.status);
   auto previous =

@@ -10,7 +10,7 @@ namespace {
 using notices::NoticeKind;
 using notices::show_notification;
 
-std::string initial_of(std::string_view name) { return core::text::initial(name, "H"); }
+std::string initial_of(std::string_view name) { return base::text::initial(name, "H"); }
 
 }  // namespace
 

@@ -112,7 +112,7 @@ void finish_request(WindowEntry& e) {
 
 void save_properties(WindowEntry& e, const std::string& text, bool show_console) {
   const ui::GameSettingsWindow& w = e.window;
-  const std::string options(core::text::trim(text));
+  const std::string options(base::text::trim(text));
   if (auto parsed = core::launch_options::parse(options); !parsed) {
     w.set_launch_options_error(std::string(kInvalidOptionsPrefix) + parsed.error().message());
     w.set_status_message("");
@@ -184,7 +184,7 @@ void open_logs_folder(const WindowEntry& e) {
 }
 
 void apply_betas(WindowEntry& e, std::uint64_t request,
-                 const core::Result<std::vector<content_api::BranchInfo>>& listed,
+                 const base::Result<std::vector<content_api::BranchInfo>>& listed,
                  const std::string& saved_branch) {
   if (request != e.requests.load) return;
   e.requests.load = 0;
@@ -224,7 +224,7 @@ void load_betas(WindowEntry& e) {
 }
 
 void apply_beta_code_result(WindowEntry& e, std::uint64_t request,
-                            const core::Result<content_api::BranchInfo>& checked,
+                            const base::Result<content_api::BranchInfo>& checked,
                             const std::string& code) {
   if (request != e.requests.check) return;
   e.requests.check = 0;
@@ -246,7 +246,7 @@ void apply_beta_code_result(WindowEntry& e, std::uint64_t request,
 }
 
 void check_beta_code(WindowEntry& e, const std::string& typed) {
-  const std::string code(core::text::trim(typed));
+  const std::string code(base::text::trim(typed));
   // An empty code is never sent: the window's button stays disabled for it.
   if (code.empty() || ctx_of(e).runtime == nullptr) return;
   std::string token =
@@ -391,7 +391,7 @@ void fill(WindowEntry& e) {
         ui::post([registry, id, serial, facts = folder_facts(dir)] {
           apply_folder_facts(registry, id, serial, facts);
         });
-        std::string size = core::text::format_disk_size(core::library::measure_install_size(dir));
+        std::string size = base::text::format_disk_size(core::library::measure_install_size(dir));
         ui::post([registry, id, serial, size = std::move(size)] {
           WindowEntry* e = entry_of(registry, id);
           if (e != nullptr && e->fill_serial == serial) e->window.set_install_size_text(size);
@@ -404,8 +404,8 @@ void fill(WindowEntry& e) {
 std::string free_space_text(const fs::path& folder) {
   const auto space = core::config::disk_space(folder);
   if (!space) return {};
-  return core::text::format_disk_size(space->free) + " livres de " +
-         core::text::format_disk_size(space->total);
+  return base::text::format_disk_size(space->free) + " livres de " +
+         base::text::format_disk_size(space->total);
 }
 
 void open_folder(const fs::path& folder) {
@@ -446,14 +446,6 @@ std::optional<ui::GameSettingsWindow> game_settings_window(const HandlerContext&
                                                            const core::GameId& game_id) {
   if (WindowEntry* e = entry_of(ctx.properties_windows, game_id.str())) return e->window;
   return std::nullopt;
-}
-
-void refresh_block_reasons(const std::weak_ptr<PropertiesWindows>& registry,
-                           const AppStateData& data) {
-  auto held = registry.lock();
-  if (!held) return;
-  for (const auto& [id, entry] : held->windows)
-    entry->window.set_blocked_reason(maintenance_block_reason(data, id));
 }
 
 void refresh_block_reasons(const std::weak_ptr<PropertiesWindows>& registry,

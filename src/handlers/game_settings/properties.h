@@ -53,11 +53,9 @@ void show_game_settings_window(const core::GameId& game_id, const HandlerContext
 std::optional<ui::GameSettingsWindow> game_settings_window(const HandlerContext& ctx,
                                                            const core::GameId& game_id);
 
-// Recomputes every open window's blocked_reason from the shared state (held by the caller);
-// nothing once the registry is gone.
-void refresh_block_reasons(const std::weak_ptr<PropertiesWindows>& registry,
-                           const AppStateData& data);
-// The same from the shared state, which it locks only to read the reasons (UI thread).
+// Recomputes every open window's blocked_reason from the shared state, which it locks only to
+// read the reasons, and writes the windows after releasing it (UI thread); nothing once the
+// registry is gone.
 void refresh_block_reasons(const std::weak_ptr<PropertiesWindows>& registry,
                            const SharedAppState& state);
 // Posts that to the UI thread (any thread): after a download, a game, a verification or a move

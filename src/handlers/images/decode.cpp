@@ -167,9 +167,9 @@ QImage scale_by_rows(const QImage& source, QSize drawn) {
   return out;
 }
 
-core::Result<QImage> decode_planned(std::string_view bytes, const limits::DecodePlan& plan) {
+base::Result<QImage> decode_planned(std::string_view bytes, const limits::DecodePlan& plan) {
   const auto invalid = [](std::string cause) {
-    return core::fail(limits::texts::invalid, std::move(cause));
+    return base::fail(limits::texts::invalid, std::move(cause));
   };
   const QByteArray data =
       QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
@@ -205,7 +205,7 @@ core::Result<QImage> decode_planned(std::string_view bytes, const limits::Decode
   return image;
 }
 
-core::Result<QImage> decode_boxed(std::string_view bytes, std::uint32_t width, std::uint32_t height,
+base::Result<QImage> decode_boxed(std::string_view bytes, std::uint32_t width, std::uint32_t height,
                                   limits::BoxRule rule, std::uint64_t max_bytes) {
   auto plan = limits::plan_decode(bytes, width, height, rule, max_bytes);
   if (!plan) return std::unexpected(plan.error());
@@ -214,16 +214,16 @@ core::Result<QImage> decode_boxed(std::string_view bytes, std::uint32_t width, s
 
 }  // namespace
 
-core::Result<QImage> decode(std::string_view bytes, std::uint32_t width) {
+base::Result<QImage> decode(std::string_view bytes, std::uint32_t width) {
   return decode_boxed(bytes, width, 0, limits::BoxRule::cover, limits::kMaxDecodeBytes);
 }
 
-core::Result<QImage> decode(std::string_view bytes, std::uint32_t width, std::uint32_t height,
+base::Result<QImage> decode(std::string_view bytes, std::uint32_t width, std::uint32_t height,
                             std::uint64_t max_bytes) {
   return decode_boxed(bytes, width, height, limits::BoxRule::cover, max_bytes);
 }
 
-core::Result<QImage> decode_within(std::string_view bytes, std::uint32_t width,
+base::Result<QImage> decode_within(std::string_view bytes, std::uint32_t width,
                                    std::uint32_t height, std::uint64_t max_bytes) {
   return decode_boxed(bytes, width, height, limits::BoxRule::fit, max_bytes);
 }

@@ -31,10 +31,10 @@ namespace halvolauncher::handlers::remote_image {
 // that a flood of pictures costs no more than the largest one may.
 inline constexpr std::uint64_t kInFlightDecodeBytes = core::remote_image::kMaxDecodeBytes;
 
-core::Result<QImage> decode(std::string_view bytes, std::uint32_t width);
-core::Result<QImage> decode(std::string_view bytes, std::uint32_t width, std::uint32_t height,
+base::Result<QImage> decode(std::string_view bytes, std::uint32_t width);
+base::Result<QImage> decode(std::string_view bytes, std::uint32_t width, std::uint32_t height,
                             std::uint64_t max_bytes = core::remote_image::kMaxDecodeBytes);
-core::Result<QImage> decode_within(std::string_view bytes, std::uint32_t width,
+base::Result<QImage> decode_within(std::string_view bytes, std::uint32_t width,
                                    std::uint32_t height,
                                    std::uint64_t max_bytes = core::remote_image::kMaxDecodeBytes);
 

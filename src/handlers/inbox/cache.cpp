@@ -90,8 +90,8 @@ std::uint64_t InboxCache::begin_load() {
 }
 
 std::optional<std::int64_t> InboxCache::apply_loaded(
-    std::uint64_t load, const core::Result<Page<NotificationItem>>* notifications,
-    const core::Result<Page<AnnouncementItem>>* announcements) {
+    std::uint64_t load, const base::Result<Page<NotificationItem>>* notifications,
+    const base::Result<Page<AnnouncementItem>>* announcements) {
   std::lock_guard lock(mutex_);
   Recording rec{load, {}, {}};
   auto it = std::find_if(recordings_.begin(), recordings_.end(),
@@ -156,7 +156,7 @@ std::vector<ui::NotificationEntry> InboxCache::notification_rows(
   rows.reserve(notifications_.size());
   for (const auto& n : notifications_)
     rows.push_back({n.actor_username.value_or(""), n.body, n.id, n.kind,
-                    core::relative_time::format_relative(n.created_at, now), n.title, !n.read});
+                    base::relative_time::format_relative(n.created_at, now), n.title, !n.read});
   return rows;
 }
 
@@ -168,7 +168,7 @@ std::vector<ui::PlatformNoticeEntry> InboxCache::notice_rows(
   for (std::size_t i = 0; i < announcements_.size(); ++i) {
     const auto& a = announcements_[i];
     rows.push_back({a.body, a.game_id.value_or(""), a.id, a.level,
-                    core::relative_time::format_relative(a.created_at, now), a.title,
+                    base::relative_time::format_relative(a.created_at, now), a.title,
                     static_cast<std::int64_t>(i) < unread_announcements_});
   }
   return rows;

@@ -47,8 +47,8 @@ class InboxCache {
   // counter becomes the page's unread, 0 when negative); a failed or absent page leaves its list.
   // Ends the load's recording. The announcement count to report, none without a read page.
   std::optional<std::int64_t> apply_loaded(
-      std::uint64_t load, const core::Result<Page<NotificationItem>>* notifications,
-      const core::Result<Page<AnnouncementItem>>* announcements);
+      std::uint64_t load, const base::Result<Page<NotificationItem>>* notifications,
+      const base::Result<Page<AnnouncementItem>>* announcements);
 
   // Live inserts: a new id goes to the front (list cut to 50 / 20); a known id is dropped.
   void push_notification(NotificationItem item);

@@ -193,13 +193,13 @@ void refresh_system_info(const ui::SystemInfoWindow& window, const HandlerContex
   });
 }
 
-core::Result<fs::path> save_system_report(const std::string& text, const fs::path& logs_dir) {
+base::Result<fs::path> save_system_report(const std::string& text, const fs::path& logs_dir) {
   std::error_code ec;
   fs::create_directories(logs_dir, ec);
-  if (ec) return core::fail("não foi possível criar a pasta " + logs_dir.string(), ec.message());
+  if (ec) return base::fail("não foi possível criar a pasta " + logs_dir.string(), ec.message());
   const fs::path file = logs_dir / si::kReportFileName;
   if (auto written = platform::atomic_file::write_atomic(file, text, 0644); !written)
-    return core::fail(written.error());
+    return base::fail(written.error());
   return file;
 }
 

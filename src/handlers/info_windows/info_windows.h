@@ -53,7 +53,7 @@ void refresh_system_info(const ui::SystemInfoWindow& window, const HandlerContex
 
 // Writes the report to "informacoes-do-sistema.txt" in `logs_dir` (created when missing),
 // replacing the previous one as a whole. Blocking. Result: the file's path.
-core::Result<std::filesystem::path> save_system_report(const std::string& text,
+base::Result<std::filesystem::path> save_system_report(const std::string& text,
                                                        const std::filesystem::path& logs_dir);
 
 // The windows in the slots, if created (for tests).

@@ -89,7 +89,7 @@ void run_check(const SharedLibrary& lib, CheckInput in) {
     return;
   }
   content::GameManifest manifest = std::move(resolved->manifest);
-  const std::string name = core::text::is_blank(in.name) ? manifest.game_name : in.name;
+  const std::string name = base::text::is_blank(in.name) ? manifest.game_name : in.name;
   // A download of the game that started while the manifest was fetched keeps the panel and
   // the state: the check goes on only to its end, where it stores nothing.
   const bool still_selected = lib->state->with([&](AppStateData& d) {
@@ -134,7 +134,7 @@ void run_check(const SharedLibrary& lib, CheckInput in) {
   core::library::GameStatus& status = *checked;
   const bool pending = !status.plan.empty();
   const std::size_t count = status.plan.size();
-  const std::string size = core::text::format_size(status.size);
+  const std::string size = base::text::format_size(status.size);
   const PendingAction action = pending_action_of(status.action);
   const bool paused = action == PendingAction::resume;
   std::optional<content::GameManifest> prune_with;

@@ -16,7 +16,7 @@ std::string format_time_left(std::uint64_t s) {
   return std::to_string(s / 3600) + "h " + std::to_string((s % 3600) / 60) + "m";
 }
 
-std::string failure_text(const core::Error& error) {
+std::string failure_text(const base::Error& error) {
   const std::string& text = error.message();
   auto reason = core::write_failure_reason(error);
   if (!reason || text.find(*reason) != std::string::npos) return text;
@@ -44,7 +44,7 @@ core::job::ProgressFn progress_sink(
 
 void show_progress(const ui::MainWindow& main, const core::job::JobProgress& p, std::uint64_t peak,
                    bool panel, bool figures) {
-  using core::text::format_size;
+  using base::text::format_size;
   const auto& d = p.detail;
   const std::string index = std::to_string(d.file_index) + "/" + std::to_string(d.file_count);
   std::string title;
@@ -178,7 +178,7 @@ void show_start(const ui::MainWindow& w, const core::GameId& game_id, const std:
   w.set_download_peak_rate("0 B/s");
   w.set_download_progress(0);
   w.set_download_bytes_done("0 B");
-  w.set_download_bytes_total(core::text::format_size(total));
+  w.set_download_bytes_total(base::text::format_size(total));
   w.set_download_time_left("");
   w.set_download_status_text(title);
   w.set_download_status_message(message);

@@ -21,7 +21,7 @@ namespace halvolauncher::handlers::library {
 // The user's text of a failure: its sentence, followed by the cause when the chain holds a
 // reason a write fails for ("Espaço insuficiente em disco" for a full disk, else the system's
 // own words for a read-only, refused, faulty or too-large write).
-std::string failure_text(const core::Error& error);
+std::string failure_text(const base::Error& error);
 
 // "s" + "s restantes" below a minute, "m " + "s" below an hour, else "h " + "m".
 std::string format_time_left(std::uint64_t seconds);

@@ -28,23 +28,23 @@ bool same_folder(const fs::path& a, const fs::path& b) {
 
 }  // namespace
 
-core::Status move_game_install(const HandlerContext& ctx, std::string_view game_id,
+base::Status move_game_install(const HandlerContext& ctx, std::string_view game_id,
                                const fs::path& destination) {
   const std::string id(game_id);
   fs::path library;
   // Under the lock: the request against the configured folders and a copy of the configuration;
   // the game's folders are then resolved on the disk after releasing it.
   core::config::LauncherConfig copy;
-  auto refused = ctx.app_state->with([&](AppStateData& d) -> std::optional<core::Error> {
+  auto refused = ctx.app_state->with([&](AppStateData& d) -> std::optional<base::Error> {
     if (!core::config::is_safe_game_id(id))
-      return core::Error(std::string(kInvalidDestinationText));
+      return base::Error(std::string(kInvalidDestinationText));
     bool configured = false;
     for (const auto& f : core::config::library_folders(d.config))
       if (same_folder(f.path, destination)) {
         configured = true;
         library = f.path;
       }
-    if (!configured) return core::Error(std::string(kInvalidDestinationText));
+    if (!configured) return base::Error(std::string(kInvalidDestinationText));
     copy = d.config;
     return std::nullopt;
   });
@@ -54,19 +54,19 @@ core::Status move_game_install(const HandlerContext& ctx, std::string_view game_
   auto holder = core::config::library_folder_of_game(copy, id);
   if (!holder) return std::unexpected(holder.error());
   if (same_folder(*holder, destination))
-    return std::unexpected(core::Error(std::string(kInvalidDestinationText)));
+    return std::unexpected(base::Error(std::string(kInvalidDestinationText)));
   const fs::path source = std::move(*dir);
   if (auto reason = ctx.app_state->with(
           [&](AppStateData& d) { return game_settings::maintenance_block_reason(d, id); });
       !reason.empty())
-    return std::unexpected(core::Error(reason));
+    return std::unexpected(base::Error(reason));
   std::error_code ec;
   if (!fs::is_directory(fs::symlink_status(source, ec)))
-    return std::unexpected(core::Error(std::string(kNotInstalledAtSourceText)));
+    return std::unexpected(base::Error(std::string(kNotInstalledAtSourceText)));
   // Marked as moving unless another job took the game meanwhile.
-  refused = ctx.app_state->with([&](AppStateData& d) -> std::optional<core::Error> {
+  refused = ctx.app_state->with([&](AppStateData& d) -> std::optional<base::Error> {
     if (auto reason = game_settings::maintenance_block_reason(d, id); !reason.empty())
-      return core::Error(reason);
+      return base::Error(reason);
     d.moving_games.insert(core::GameId(id));
     game_settings::post_block_reasons(ctx.properties_windows, ctx.app_state);
     return std::nullopt;
@@ -74,7 +74,7 @@ core::Status move_game_install(const HandlerContext& ctx, std::string_view game_
   if (refused) return std::unexpected(*refused);
 
   bool complete = false;
-  core::Status moved = core::library::move_game_folder(source, library / id, &complete);
+  base::Status moved = core::library::move_game_folder(source, library / id, &complete);
   auto config =
       ctx.app_state->with([&](AppStateData& d) -> std::optional<core::config::LauncherConfig> {
         d.moving_games.erase(core::GameId(id));
@@ -93,7 +93,7 @@ core::Status move_game_install(const HandlerContext& ctx, std::string_view game_
 namespace halvolauncher::handlers::library {
 
 void show_move_result(const HandlerContext& ctx, const std::filesystem::path& destination,
-                      const std::optional<core::Error>& error) {
+                      const std::optional<base::Error>& error) {
   auto w = ctx.main_window.upgrade();
   if (!w) return;
   w->set_move_busy(false);

@@ -21,7 +21,7 @@ inline constexpr std::string_view kNotInstalledAtSourceText =
 // folder or is the folder that holds the game, and a game whose files are in use (the block
 // rule's text). When only deleting the old folder fails, the game is recorded at the complete
 // copy and that error is returned.
-core::Status move_game_install(const HandlerContext& ctx, std::string_view game_id,
+base::Status move_game_install(const HandlerContext& ctx, std::string_view game_id,
                                const std::filesystem::path& destination);
 
 }  // namespace halvolauncher::handlers::library
@@ -32,6 +32,6 @@ namespace halvolauncher::handlers::library {
 // (refresh_main_library_folders) and the library view with the selected game's label, and shows the
 // outcome notice ("Jogo Movido com Sucesso" or "Falha ao Mover Jogo" with the error's own message).
 void show_move_result(const HandlerContext& ctx, const std::filesystem::path& destination,
-                      const std::optional<core::Error>& error);
+                      const std::optional<base::Error>& error);
 
 }  // namespace halvolauncher::handlers::library

@@ -57,7 +57,7 @@ std::optional<PlayTarget> play_target(const AppStateData& d) {
   return t;
 }
 
-core::Result<content::GameManifest> fetch_game_manifest(const PlayTarget& target,
+base::Result<content::GameManifest> fetch_game_manifest(const PlayTarget& target,
                                                         core::secrets::Secrets& secrets,
                                                         const core::http::ClientOptions& options) {
   auto resolved =

@@ -45,7 +45,7 @@ struct PlayTarget {
 std::optional<PlayTarget> play_target(const AppStateData& data);
 
 // The game's verified manifest for this platform, by the status check's path. Blocking.
-core::Result<core::content::GameManifest> fetch_game_manifest(
+base::Result<core::content::GameManifest> fetch_game_manifest(
     const PlayTarget& target, core::secrets::Secrets& secrets,
     const core::http::ClientOptions& options = {});
 

@@ -214,7 +214,7 @@ std::string library_folder_label(const core::config::LauncherConfig& config,
   if (!p.has_filename() && p.has_parent_path()) p = p.parent_path();
   const std::string last = p.filename().string();
   if (last.empty()) return "Principal";
-  return core::text::decode_utf8_lossy(last);
+  return base::text::decode_utf8_lossy(last);
 }
 
 void refresh_library_view(const ui::MainWindow& main, const LibraryView& data,

@@ -19,7 +19,7 @@ namespace halvolauncher::handlers::profile {
 namespace {
 
 namespace community = core::community;
-namespace text = core::text;
+namespace text = base::text;
 
 std::string lower_ascii(std::string s) {
   for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -90,7 +90,7 @@ ui::RecentGameItem to_recent_game_item(const community::RecentGame& game,
   row.title = game.title;
   row.playtime = core::playtime::short_text(game.playtime_seconds);
   if (auto played = text::parse_rfc3339(game.last_played_at))
-    row.last_played = core::relative_time::format_relative(*played, now);
+    row.last_played = base::relative_time::format_relative(*played, now);
   return row;
 }
 
@@ -106,7 +106,7 @@ std::vector<ui::ProfileCommentItem> to_comment_items(
     row.author_id = c.author_id;
     row.author_username = c.author_username;
     row.content = c.content;
-    row.created_label = core::relative_time::format_comment_time(c.created_at, now);
+    row.created_label = base::relative_time::format_comment_time(c.created_at, now);
     row.id = c.id;
     row.can_delete = c.can_delete;
     rows.push_back(std::move(row));

@@ -5,7 +5,7 @@
 
 namespace halvolauncher::handlers::profile {
 
-core::Status submit_report(const std::string& api_url, const std::string& token,
+base::Status submit_report(const std::string& api_url, const std::string& token,
                            std::string_view target_type, std::string_view target_id,
                            std::string_view reason) {
   namespace calls = core::auth;
@@ -14,13 +14,13 @@ core::Status submit_report(const std::string& api_url, const std::string& token,
       nlohmann::json{{"target_type", target_type}, {"target_id", target_id}, {"reason", reason}},
       std::nullopt};
   auto sent = calls::AuthClient(api_url).send(call, kReportNotSent);
-  if (!sent) return core::fail(std::string(kReportNotSent), sent.error());
+  if (!sent) return base::fail(std::string(kReportNotSent), sent.error());
   if (sent->success()) return {};
   if (sent->body)
-    if (auto answer = core::json::read<calls::ApiErrorResponse>(*sent->body);
+    if (auto answer = base::json::read<calls::ApiErrorResponse>(*sent->body);
         answer && answer->error && !answer->error->empty())
-      return core::fail(*answer->error);
-  return core::fail(std::string(kReportRefused));
+      return base::fail(*answer->error);
+  return base::fail(std::string(kReportRefused));
 }
 
 }  // namespace halvolauncher::handlers::profile

@@ -15,7 +15,7 @@ namespace halvolauncher::handlers::profile {
 inline constexpr std::string_view kReportNotSent = "Não foi possível enviar a denúncia";
 inline constexpr std::string_view kReportRefused = "Falha ao enviar a denúncia";
 
-core::Status submit_report(const std::string& api_url, const std::string& token,
+base::Status submit_report(const std::string& api_url, const std::string& token,
                            std::string_view target_type, std::string_view target_id,
                            std::string_view reason);
 

@@ -28,7 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace config = core::config;
-namespace text = core::text;
+namespace text = base::text;
 using notices::NoticeKind;
 constexpr core::logging::Logger kLogger{kLog};
 
@@ -167,18 +167,18 @@ std::string join_launch_args(const std::vector<std::string>& args) {
   return out;
 }
 
-core::Result<std::vector<std::string>> split_launch_args(std::string_view line) {
+base::Result<std::vector<std::string>> split_launch_args(std::string_view line) {
   return core::launch_options::split_command_line(line);
 }
 
-core::Result<std::string> checked_server_url(std::string_view raw) {
+base::Result<std::string> checked_server_url(std::string_view raw) {
   std::string url(text::trim(raw));
   if (url.starts_with("https://") && url.size() > 8) return url;
   if (url.starts_with("http://")) {
     const QUrl parsed(QString::fromStdString(url));
     if (parsed.isValid() && core::http::is_loopback_host(parsed.host().toStdString())) return url;
   }
-  return core::fail(std::string(kHttpsRequiredText));
+  return base::fail(std::string(kHttpsRequiredText));
 }
 
 void show_settings_window(const HandlerContext& ctx) {
@@ -394,13 +394,13 @@ void move_install_task(const HandlerContext& ctx, const core::GameId& game_id,
     main->set_move_message(std::string(kMovingInstallText));
   }
   ctx.spawn([ctx, game_id, destination] {
-    std::optional<core::Error> error;
+    std::optional<base::Error> error;
     try {
       auto moved = library::move_game_install(ctx, game_id.str(), destination);
       if (!moved) error = moved.error();
     } catch (const std::exception& e) {
       // The job itself failed: the outcome still reaches the dialog.
-      error = core::Error(std::string(kMoveJobFailedText) + e.what());
+      error = base::Error(std::string(kMoveJobFailedText) + e.what());
     }
     ui::post([ctx, destination, error] { library::show_move_result(ctx, destination, error); });
   });

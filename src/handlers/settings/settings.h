@@ -63,10 +63,10 @@ std::string selected_game_library_label(const core::config::LauncherConfig& conf
 // split_launch_args gives the same list back.
 std::string join_launch_args(const std::vector<std::string>& args);
 // Shell-like splitting without a shell (core::launch_options::split_command_line).
-core::Result<std::vector<std::string>> split_launch_args(std::string_view text);
+base::Result<std::vector<std::string>> split_launch_args(std::string_view text);
 // The trimmed address when it may be stored: "https://", or "http://" to a loopback host;
 // otherwise kHttpsRequiredText.
-core::Result<std::string> checked_server_url(std::string_view text);
+base::Result<std::string> checked_server_url(std::string_view text);
 
 // The settings window and the setup wizard of a run (HandlerContext::settings_windows), with what
 // their handlers share. UI thread only.

@@ -43,13 +43,13 @@ void run_setup_install(const HandlerContext& ctx, fs::path folder, bool desktop,
         w.set_status_text(status);
       });
     };
-    core::Status outcome;
+    base::Status outcome;
     if (auto installed = core::setup::install_launcher(folder, desktop, menu, start, progress);
         !installed) {
-      outcome = core::fail(installed.error());
+      outcome = base::fail(installed.error());
     } else {
       config::LauncherConfig saved;
-      core::Status folder_step;
+      base::Status folder_step;
       {
         std::lock_guard lock(ctx.app_state->mutex);
         auto& cfg = ctx.app_state->data.config;
@@ -71,7 +71,7 @@ void run_setup_install(const HandlerContext& ctx, fs::path folder, bool desktop,
       } else if (auto written = ctx.config_saves ? ctx.config_saves->save_and_wait(saved)
                                                  : config::save(ctx.config_store, saved);
                  !written) {
-        outcome = core::fail("Falha ao salvar a configuração", written.error());
+        outcome = base::fail("Falha ao salvar a configuração", written.error());
       } else {
         ctx.app_state->with([](AppStateData& d) { d.config.setup_completed = true; });
       }
@@ -148,14 +148,14 @@ void show_setup_wizard(const HandlerContext& ctx, bool first_start) {
   s.wizard_first_start = first_start;
   auto cfg = ctx.app_state->with([](AppStateData& d) { return d.config; });
   const ui::SetupWizardWindow& w = *s.wizard.get();
-  w.set_library_folder(core::text::decode_utf8_lossy(cfg.install_dir.native()));
+  w.set_library_folder(base::text::decode_utf8_lossy(cfg.install_dir.native()));
   w.set_start_with_system(cfg.start_with_system);
   w.set_auto_update(cfg.auto_update);
   w.set_create_menu_shortcut(cfg.menu_shortcut);
   w.set_error_text("");
   w.set_install_progress(0);
   w.set_launcher_install_dir(
-      core::text::decode_utf8_lossy(core::setup::installed_bin_dir().native()));
+      base::text::decode_utf8_lossy(core::setup::installed_bin_dir().native()));
   w.set_current_step(1);
   // A hide still pending from the last "Concluir" must not take the wizard shown again.
   if (s.wizard_hide_timer) s.wizard_hide_timer->stop();
@@ -168,7 +168,7 @@ void start_setup_install(const HandlerContext& ctx, std::string_view library_fol
                          bool auto_update) {
   auto& w = ctx.settings_windows->wizard.get();
   if (!w) return;
-  const fs::path folder{std::string(core::text::trim(library_folder))};
+  const fs::path folder{std::string(base::text::trim(library_folder))};
   if (folder.empty()) return;
   if (auto valid = config::check_folder_path(folder); !valid) {
     w->set_error_text(valid.error().message());

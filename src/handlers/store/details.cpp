@@ -41,7 +41,7 @@ void apply_checkout_details(const ui::MainWindow& main, const core::GameId& game
   if (main.get_checkout_game_id() != game_id.str()) return;
   main.set_checkout_title(title);
   main.set_checkout_tagline(tagline);
-  main.set_checkout_price_text(core::text::format_reais(price_cents));
+  main.set_checkout_price_text(base::text::format_reais(price_cents));
   main.set_checkout_price_cents(price_cents);
 }
 

@@ -110,7 +110,7 @@ void pay_in_browser(const ui::MainWindow& main, const HandlerContext& ctx,
 void close_checkout(const ui::MainWindow& main) { main.set_checkout_visible(false); }
 
 bool is_store_web_address(std::string_view url) {
-  if (url.size() < 8 || !url.starts_with("https://") || core::text::contains_white_space(url))
+  if (url.size() < 8 || !url.starts_with("https://") || base::text::contains_white_space(url))
     return false;
   const QUrl parsed(QString::fromUtf8(url.data(), static_cast<qsizetype>(url.size())),
                     QUrl::StrictMode);

@@ -57,7 +57,7 @@ void redeem_and_refresh(const HandlerContext& ctx, const std::string& token,
 }
 
 void apply_redeem_result(const ui::MainWindow& main, const HandlerContext& ctx,
-                         const core::Result<calls::RedeemResult>& result,
+                         const base::Result<calls::RedeemResult>& result,
                          const std::optional<core::config::LauncherConfig>& config) {
   main.set_redeem_busy(false);
   if (!result) {

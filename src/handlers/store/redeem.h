@@ -30,7 +30,7 @@ void redeem_and_refresh(const HandlerContext& ctx, const std::string& token,
 // UI thread: the outcome in the dialog; with a refreshed configuration also the account view and
 // the library.
 void apply_redeem_result(const ui::MainWindow& main, const HandlerContext& ctx,
-                         const core::Result<core::store::RedeemResult>& result,
+                         const base::Result<core::store::RedeemResult>& result,
                          const std::optional<core::config::LauncherConfig>& config);
 
 // The dialog opens idle with empty texts; it closes unless a redemption runs.

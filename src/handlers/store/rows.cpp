@@ -86,7 +86,7 @@ ui::StoreGameItem build_game_page_view(const cs::StoreGame& game,
   row.price_text = cs::row_price_text(game.price_cents);
   if (cs::is_discounted(game)) {
     row.discount_percent = game.discount_percent;
-    row.original_price_text = core::text::format_reais(game.original_price_cents);
+    row.original_price_text = base::text::format_reais(game.original_price_cents);
   }
   row.coming_soon = game.visibility == "coming_soon";
   row.is_featured = game.is_featured;

@@ -158,7 +158,7 @@ TEST_F(AchievementCalls, FailuresGiveTheirSentences) {
 }
 
 TEST(AchievementRecords, MissingTotalOrListIsInvalid) {
-  namespace j = halvolauncher::core::json;
+  namespace j = halvolauncher::base::json;
   EXPECT_FALSE(j::read<ach::GameAchievements>(R"({"achievements":[]})"));
   EXPECT_FALSE(j::read<ach::GameAchievements>(R"({"total":1})"));
   auto counted = j::read<ach::GameAchievements>(R"({"total":1,"unlocked":null,"achievements":[]})");

@@ -10,6 +10,7 @@
 #include "support/devserver.h"
 
 using namespace halvolauncher::core;
+using namespace halvolauncher::base;
 using halvotest::DevServer;
 using Json = nlohmann::json;
 

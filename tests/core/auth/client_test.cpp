@@ -10,6 +10,7 @@
 #include "support/http_server.h"
 
 using namespace halvolauncher::core;
+using namespace halvolauncher::base;
 using halvotest::DevServer;
 using nlohmann::json;
 

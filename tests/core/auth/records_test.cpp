@@ -7,7 +7,7 @@
 
 #include "core/community/profile.h"
 
-namespace json = halvolauncher::core::json;
+namespace json = halvolauncher::base::json;
 using namespace halvolauncher::core::auth;
 using namespace halvolauncher::core::community;
 

@@ -21,7 +21,7 @@
 namespace config = halvolauncher::core::config;
 namespace content = halvolauncher::core::content;
 namespace secrets = halvolauncher::core::secrets;
-namespace json = halvolauncher::core::json;
+namespace json = halvolauncher::base::json;
 using config::GameLaunchSettings;
 using config::LauncherConfig;
 using config::LibraryFolder;
@@ -200,7 +200,7 @@ TEST_F(ConfigTest, ExactWrittenForm) {
 
   struct Case {
     const char* name;
-    std::function<halvolauncher::core::Result<std::string>()> write;
+    std::function<halvolauncher::base::Result<std::string>()> write;
     std::string expected;
   };
   const std::vector<Case> cases = {

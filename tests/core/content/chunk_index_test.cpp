@@ -11,6 +11,7 @@
 #include "support/temp_dir.h"
 
 using namespace halvolauncher::core;
+using namespace halvolauncher::base;
 using namespace halvolauncher::core::content;
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;

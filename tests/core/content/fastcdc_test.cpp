@@ -12,6 +12,7 @@
 #include "core/content_crypto/digest.h"
 
 using namespace halvolauncher::core;
+using namespace halvolauncher::base;
 
 namespace {
 
@@ -91,7 +92,7 @@ TEST(FastCdc, ReproducesEveryReferenceCase) {
     struct Trickle final : byte_io::ByteReader {
       byte_io::ByteReader& inner;
       explicit Trickle(byte_io::ByteReader& i) : inner(i) {}
-      halvolauncher::core::Result<std::size_t> read(std::uint8_t* dst, std::size_t n) override {
+      halvolauncher::base::Result<std::size_t> read(std::uint8_t* dst, std::size_t n) override {
         return inner.read(dst, std::min<std::size_t>(n, 100003));
       }
     } trickle(in);
@@ -160,7 +161,7 @@ TEST(FastCdc, StreamCutsEqualWholeInputCutsAcrossRefills) {
         byte_io::ByteReader& inner;
         std::size_t most;
         Limited(byte_io::ByteReader& i, std::size_t m) : inner(i), most(m) {}
-        halvolauncher::core::Result<std::size_t> read(std::uint8_t* dst, std::size_t n) override {
+        halvolauncher::base::Result<std::size_t> read(std::uint8_t* dst, std::size_t n) override {
           return inner.read(dst, std::min(n, most));
         }
       } reads(in, read_size);

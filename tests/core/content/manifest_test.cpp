@@ -7,6 +7,7 @@
 #include "core/content_crypto/signature.h"
 
 using namespace halvolauncher::core;
+using namespace halvolauncher::base;
 using namespace halvolauncher::core::content;
 
 namespace {

@@ -6,6 +6,7 @@
 #include "core/byte_io.h"
 
 using namespace halvolauncher::core;
+using namespace halvolauncher::base;
 using namespace halvolauncher::core::content;
 
 namespace {

@@ -9,6 +9,7 @@
 #include "support/temp_dir.h"
 
 using namespace halvolauncher::core;
+using namespace halvolauncher::base;
 using namespace halvolauncher::core::content_crypto;
 
 namespace {

@@ -6,8 +6,9 @@
 #include "base/encoding.h"
 
 using namespace halvolauncher::core;
+using namespace halvolauncher::base;
 using namespace halvolauncher::core::content_crypto;
-using namespace halvolauncher::core::encoding;
+using namespace halvolauncher::base::encoding;
 
 namespace {
 

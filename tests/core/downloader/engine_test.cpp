@@ -24,6 +24,7 @@
 #include "support/temp_dir.h"
 
 using namespace halvolauncher::core;
+using namespace halvolauncher::base;
 using namespace halvolauncher::core::downloader;
 using namespace halvolauncher::core::content;
 using namespace halvotest;

@@ -18,6 +18,7 @@
 #include "support/temp_dir.h"
 
 using namespace halvolauncher::core;
+using namespace halvolauncher::base;
 using namespace halvotest;
 namespace fs = std::filesystem;
 

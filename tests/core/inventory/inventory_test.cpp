@@ -70,20 +70,20 @@ TEST(InventoryRecords, IconUrlMayBeAbsentOrNullButAcquiredAtIsRequired) {
   const std::string base =
       R"("id":"i","user_id":"u","item_def_id":"d","name":"n","description":"x",)"
       R"("item_type":"badge","rarity":"rare")";
-  auto absent = halvolauncher::core::json::read<std::vector<inv::InventoryItem>>(
+  auto absent = halvolauncher::base::json::read<std::vector<inv::InventoryItem>>(
       "[{" + base + R"(,"acquired_at":"t"}])");
   ASSERT_TRUE(absent) << absent.error().chain();
   EXPECT_FALSE((*absent)[0].icon_url);
-  auto null = halvolauncher::core::json::read<std::vector<inv::InventoryItem>>(
+  auto null = halvolauncher::base::json::read<std::vector<inv::InventoryItem>>(
       "[{" + base + R"(,"icon_url":null,"acquired_at":"t"}])");
   ASSERT_TRUE(null) << null.error().chain();
   auto missing =
-      halvolauncher::core::json::read<std::vector<inv::InventoryItem>>("[{" + base + "}]");
+      halvolauncher::base::json::read<std::vector<inv::InventoryItem>>("[{" + base + "}]");
   EXPECT_FALSE(missing);
-  auto no_items = halvolauncher::core::json::read<inv::ClaimResponse>(R"({"message":"ok"})");
+  auto no_items = halvolauncher::base::json::read<inv::ClaimResponse>(R"({"message":"ok"})");
   ASSERT_TRUE(no_items);
   EXPECT_FALSE(no_items->items);
-  auto null_items = halvolauncher::core::json::read<inv::ClaimResponse>(R"({"items":null})");
+  auto null_items = halvolauncher::base::json::read<inv::ClaimResponse>(R"({"items":null})");
   ASSERT_TRUE(null_items);
   EXPECT_FALSE(null_items->items);
 }

@@ -236,7 +236,7 @@ TEST(Redaction, CredentialsInsideTexts) {
 
 TEST(Render, FieldsAsNameValueWithSecretsRedactedAndOneLine) {
   const std::string session = "s3cr3t-session";
-  const halvolauncher::core::Error err("Falha ao salvar", "disco cheio");
+  const halvolauncher::base::Error err("Falha ao salvar", "disco cheio");
   EXPECT_EQ(
       logging::render("halvolauncher::core::auth", "Signed in\nok",
                       {{"user_id", 42},

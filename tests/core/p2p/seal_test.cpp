@@ -8,6 +8,7 @@
 #include "base/encoding.h"
 
 using namespace halvolauncher::core;
+using namespace halvolauncher::base;
 using namespace halvolauncher::core::p2p;
 
 namespace {

@@ -52,7 +52,7 @@ TEST(Signal, PayloadsThatDoNotReadAreRefused) {
 }
 
 TEST(Signal, IceServersReadAndTheirAddressesParse) {
-  auto servers = halvolauncher::core::json::read<std::vector<IceServer>>(
+  auto servers = halvolauncher::base::json::read<std::vector<IceServer>>(
       R"([{"urls":["stun:127.0.0.1:3478"]},)"
       R"({"urls":["turn:relay.example:3478"],"username":"u","credential":"c"}])");
   ASSERT_TRUE(servers) << servers.error().chain();

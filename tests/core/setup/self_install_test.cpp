@@ -26,7 +26,7 @@ class SelfInstall : public ::testing::Test {
 
   Step step(std::string_view s, float f) { return {std::string(s), f}; }
 
-  halvolauncher::core::Result<fs::path> install(bool desktop, bool menu, bool autostart) {
+  halvolauncher::base::Result<fs::path> install(bool desktop, bool menu, bool autostart) {
     steps_.clear();
     return setup::install_launcher(
         home_ / "Jogos", desktop, menu, autostart,

@@ -9,6 +9,7 @@
 #include "support/devserver.h"
 
 using namespace halvolauncher::core;
+using namespace halvolauncher::base;
 using namespace halvolauncher::core::chat;
 
 namespace {

@@ -10,6 +10,7 @@
 #include "support/devserver.h"
 
 using namespace halvolauncher::core;
+using namespace halvolauncher::base;
 using namespace halvolauncher::core::friends;
 
 namespace {

@@ -8,7 +8,7 @@
 #include "support/devserver.h"
 
 namespace store = halvolauncher::core::store;
-namespace json = halvolauncher::core::json;
+namespace json = halvolauncher::base::json;
 using halvolauncher::core::auth::AuthClient;
 using halvotest::DevServer;
 

@@ -163,10 +163,10 @@ TEST_F(LoginWindowHandlers, SignUpSendsTheInviteCodeOnlyWhenGiven) {
     const auto sent = requests_to("/api/auth/register");
     ASSERT_EQ(sent.size(), 1u);
     auto body = nlohmann::json::parse(sent[0].value("body", "{}"));
-    EXPECT_EQ(body.value("username", ""), hl::core::text::trim(c.username));
-    EXPECT_EQ(body.value("email", ""), hl::core::text::trim(c.email));
+    EXPECT_EQ(body.value("username", ""), hl::base::text::trim(c.username));
+    EXPECT_EQ(body.value("email", ""), hl::base::text::trim(c.email));
     EXPECT_EQ(body.contains("invite_code"), c.has_invite);
-    EXPECT_EQ(config().auth_user->username, hl::core::text::trim(c.username));
+    EXPECT_EQ(config().auth_user->username, hl::base::text::trim(c.username));
   }
   // An unknown invite code is refused with the server's text.
   server.clear_requests();

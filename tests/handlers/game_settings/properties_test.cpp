@@ -37,6 +37,7 @@
 
 namespace hl = halvolauncher;
 namespace core = halvolauncher::core;
+namespace base = halvolauncher::base;
 namespace gset = halvolauncher::handlers::game_settings;
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -159,7 +160,7 @@ TEST_F(Properties, AnOpeningFillsTheWindowFromTheSettingsTheCatalogAndTheFolder)
     bool console, installed;
   } cases[] = {
       {"estrela", "Estrela Cadente", "-fast", "fechada", "v1.2.0",
-       core::text::format_disk_size(expected), true, true},
+       base::text::format_disk_size(expected), true, true},
       // Not in the catalog, no settings, not installed: the id, the defaults, its would-be folder.
       {"sem-catalogo", "sem-catalogo", "", "default", "", "0 B", false, false},
   };
@@ -378,18 +379,18 @@ TEST_F(Properties, VerifyAndMoveGoToTheMainWindowUnlessTheGameIsBusy) {
       d.download_tasks.clear();
       d.verifying_games.clear();
       d.moving_games.clear();
-      gset::refresh_block_reasons(ctx.properties_windows, d);
-      c.busy(d);
-      gset::refresh_block_reasons(ctx.properties_windows, d);
     });
+    gset::refresh_block_reasons(ctx.properties_windows, ctx.app_state);
+    ctx.app_state->with([&](hl::AppStateData& d) { c.busy(d); });
+    gset::refresh_block_reasons(ctx.properties_windows, ctx.app_state);
     EXPECT_EQ(w.state().blocked_reason().toStdString(), c.reason);
     ctx.app_state->with([&](hl::AppStateData& d) {
       d.running_game.reset();
       d.download_tasks.clear();
       d.verifying_games.clear();
       d.moving_games.clear();
-      gset::refresh_block_reasons(ctx.properties_windows, d);
     });
+    gset::refresh_block_reasons(ctx.properties_windows, ctx.app_state);
     EXPECT_EQ(w.state().blocked_reason().toStdString(), "");
   }
 }

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 namespace inbox = halvolauncher::handlers::inbox;
-using halvolauncher::core::Error;
-using halvolauncher::core::Result;
+using halvolauncher::base::Error;
+using halvolauncher::base::Result;
 using halvolauncher::core::inbox::AnnouncementItem;
 using halvolauncher::core::inbox::NotificationItem;
 using halvolauncher::core::inbox::Page;

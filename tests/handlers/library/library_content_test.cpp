@@ -48,6 +48,7 @@
 namespace hl = halvolauncher;
 namespace ui = halvolauncher::ui;
 namespace core = halvolauncher::core;
+namespace base = halvolauncher::base;
 namespace library = halvolauncher::handlers::library;
 namespace gset = halvolauncher::handlers::game_settings;
 namespace h = halvotest::ui;
@@ -345,7 +346,7 @@ TEST_F(LibraryContent, TheStatusCheckShowsWhatTheBackendAnswers) {
         count = d.game_status->plan.size();
         for (const auto& f : d.game_status->plan) bytes += core::downloader::bytes_to_transfer(f);
       });
-      const std::string size = core::text::format_size(bytes);
+      const std::string size = base::text::format_size(bytes);
       expected = std::to_string(count) +
                  " arquivos pendentes para download|Tamanho total do "
                  "download: " +
@@ -846,7 +847,7 @@ TEST_F(LibraryContent, ARestartResumesWhatStagingHoldsFetchingEachObjectOnce) {
   again_services->library->reload_catalog(again.app_state, again.main_window);
   auto fresh_label = [&] { return str(fresh.state().game_action_label()); };
   ASSERT_TRUE(wait_for([&] { return fresh_label().rfind("RETOMAR (", 0) == 0; })) << fresh_label();
-  EXPECT_EQ(fresh_label(), "RETOMAR (" + core::text::format_size(to_fetch - staged_bytes) + ")");
+  EXPECT_EQ(fresh_label(), "RETOMAR (" + base::text::format_size(to_fetch - staged_bytes) + ")");
   EXPECT_EQ(again.app_state->with([](hl::AppStateData& d) { return d.action_state; }),
             hl::ActionState::paused);
 
@@ -886,7 +887,7 @@ TEST_F(LibraryContent, ANewDownloadStartsWithItsOwnFigures) {
   const auto& s = main.state();
   EXPECT_EQ(s.download_progress(), 0.0f);
   EXPECT_EQ(str(s.download_bytes_done()), "0 B");
-  EXPECT_EQ(str(s.download_bytes_total()), core::text::format_size(total));
+  EXPECT_EQ(str(s.download_bytes_total()), base::text::format_size(total));
   EXPECT_EQ(str(s.download_network_rate()), "0 B/s");
   EXPECT_EQ(str(s.download_disk_rate()), "0 B/s");
   EXPECT_EQ(str(s.download_peak_rate()), "0 B/s");

@@ -18,6 +18,7 @@
 
 namespace hl = halvolauncher;
 namespace core = halvolauncher::core;
+namespace base = halvolauncher::base;
 namespace library = halvolauncher::handlers::library;
 namespace fs = std::filesystem;
 
@@ -220,16 +221,16 @@ TEST_F(LibraryMove, TheResultClosesTheDialogAndShowsTheOutcome) {
   services->library = counted;
   ctx.services = services;
   struct Case {
-    std::optional<core::Error> error;
+    std::optional<base::Error> error;
     std::string kind, title, message;
   } cases[] = {
       {std::nullopt, "success", "Jogo Movido com Sucesso",
        "Instalação transferida para " + second.string()},
-      {core::Error("Falha ao copiar a para b", std::generic_category().message(ENOSPC)), "error",
+      {base::Error("Falha ao copiar a para b", std::generic_category().message(ENOSPC)), "error",
        "Falha ao Mover Jogo", "Falha ao copiar a para b: Espaço insuficiente em disco"},
-      {core::Error("Falha ao copiar a para b", "Read-only file system"), "error",
+      {base::Error("Falha ao copiar a para b", "Read-only file system"), "error",
        "Falha ao Mover Jogo", "Falha ao copiar a para b: Read-only file system"},
-      {core::Error("Falha ao copiar a para b", "a cause that is no write failure"), "error",
+      {base::Error("Falha ao copiar a para b", "a cause that is no write failure"), "error",
        "Falha ao Mover Jogo", "Falha ao copiar a para b"},
   };
   for (const auto& c : cases) {

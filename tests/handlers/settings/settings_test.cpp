@@ -27,6 +27,7 @@
 namespace hl = halvolauncher;
 namespace ui = halvolauncher::ui;
 namespace core = halvolauncher::core;
+namespace base = halvolauncher::base;
 namespace config = halvolauncher::core::config;
 namespace settings = halvolauncher::handlers::settings;
 namespace library = halvolauncher::handlers::library;
@@ -145,8 +146,8 @@ TEST_F(Settings, FolderRows) {
       EXPECT_EQ(rows[i].label, c.expected[i].first);
       EXPECT_EQ(rows[i].games_text, c.expected[i].second);
       const auto space = config::disk_space(rows[i].path).value();
-      EXPECT_EQ(rows[i].free_space, core::text::format_disk_size(space.free));
-      EXPECT_EQ(rows[i].total_space, core::text::format_disk_size(space.total));
+      EXPECT_EQ(rows[i].free_space, base::text::format_disk_size(space.free));
+      EXPECT_EQ(rows[i].total_space, base::text::format_disk_size(space.total));
       EXPECT_NEAR(rows[i].used_fraction,
                   static_cast<double>(space.total - space.free) / static_cast<double>(space.total),
                   0.01);

@@ -540,7 +540,7 @@ TEST(StoreReviewLabel, Cases) {
        "X (-3% de 99999999999 avaliações)"},
   };
   for (const auto& c : cases) {
-    auto value = hl::core::json::parse(c.answer);
+    auto value = hl::base::json::parse(c.answer);
     ASSERT_TRUE(value) << c.answer;
     EXPECT_EQ(hl::core::store::review_label(*value), c.label) << c.answer;
   }

@@ -74,7 +74,7 @@ class StoreBench {
     const std::string token = server.login(user, password);
     auto me = nlohmann::json::parse(
         server.call("GET", "/api/users/me", "", {"Authorization: Bearer " + token}).body);
-    auto info = hl::core::json::read<hl::core::auth::AuthUserInfo>(me["user"].dump());
+    auto info = hl::base::json::read<hl::core::auth::AuthUserInfo>(me["user"].dump());
     ctx.app_state->with([&](hl::AppStateData& d) {
       d.config.auth_token = token;
       d.config.auth_user = *info;

@@ -19,7 +19,7 @@
 
 namespace halvo_sdk {
 
-namespace text = halvolauncher::core::text;
+namespace text = halvolauncher::base::text;
 
 struct SdkClient::State {
   std::string endpoint;

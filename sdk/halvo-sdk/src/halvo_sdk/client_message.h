@@ -17,8 +17,8 @@
 
 namespace halvo_sdk {
 
-namespace json = halvolauncher::core::json;
-using halvolauncher::core::Result;
+namespace json = halvolauncher::base::json;
+using halvolauncher::base::Result;
 
 namespace client {
 
@@ -176,5 +176,5 @@ Result<ClientMessage> read_client_message(std::string_view line);
 }  // namespace halvo_sdk
 
 template <>
-inline constexpr std::string_view halvolauncher::core::json::enum_name<halvo_sdk::ClientMessage> =
+inline constexpr std::string_view halvolauncher::base::json::enum_name<halvo_sdk::ClientMessage> =
     "ClientMessage";

@@ -7,7 +7,7 @@
 
 namespace halvo_sdk {
 
-namespace text = halvolauncher::core::text;
+namespace text = halvolauncher::base::text;
 
 LineReader::LineReader(ReadSome read_some)
     : read_some_(std::move(read_some)), buffer_(kReadBufferBytes, '\0') {}

@@ -9,7 +9,7 @@
 namespace halvo_sdk {
 
 namespace asio = halvolauncher::core::asio;
-using halvolauncher::core::fail;
+using halvolauncher::base::fail;
 using local = asio::local::stream_protocol;
 
 Result<std::filesystem::path> endpoint_name(std::string_view endpoint) {

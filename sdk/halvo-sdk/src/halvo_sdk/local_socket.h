@@ -18,7 +18,7 @@
 
 namespace halvo_sdk {
 
-using halvolauncher::core::Result;
+using halvolauncher::base::Result;
 
 // Where an endpoint text points: a text with "/" anywhere is a file-system path; any other text
 // is a name in this user's private socket folder, the one the launcher's listeners use

@@ -6,7 +6,7 @@ namespace halvo_sdk {
 
 namespace {
 
-using halvolauncher::core::Error;
+using halvolauncher::base::Error;
 
 Error link_error(std::string text) { return Error(std::move(text)); }
 

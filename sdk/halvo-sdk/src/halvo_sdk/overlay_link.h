@@ -22,8 +22,8 @@
 
 namespace halvo_sdk {
 
-using halvolauncher::core::Result;
-namespace json = halvolauncher::core::json;
+using halvolauncher::base::Result;
+namespace json = halvolauncher::base::json;
 
 inline constexpr std::uint32_t kMaxLinkMessageBytes = 67'108'864;
 inline constexpr std::uint32_t kMaxFrameHeaderBytes = 4'096;

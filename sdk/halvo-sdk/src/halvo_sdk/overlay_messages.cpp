@@ -9,9 +9,9 @@ namespace halvo_sdk {
 
 namespace {
 
-using halvolauncher::core::Error;
-using halvolauncher::core::Result;
-namespace json = halvolauncher::core::json;
+using halvolauncher::base::Error;
+using halvolauncher::base::Result;
+namespace json = halvolauncher::base::json;
 
 bool one_of(std::string_view v, std::initializer_list<std::string_view> allowed) {
   for (auto a : allowed)

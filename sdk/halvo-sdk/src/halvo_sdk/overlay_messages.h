@@ -19,7 +19,7 @@ namespace halvo_sdk {
 
 namespace overlay {
 
-namespace json = halvolauncher::core::json;
+namespace json = halvolauncher::base::json;
 
 #define HALVO_OVERLAY_TAG(S, NAME, TAG, ...)                          \
   static constexpr auto json_record() {                               \
@@ -143,18 +143,18 @@ using HostMessage =
 
 // A game message's JSON text: the record, then its values checked (a pointer's or key's kind,
 // the button, the hello's scale from 0.5 to 4).
-halvolauncher::core::Result<GameMessage> read_game_message(std::string_view text);
-halvolauncher::core::Result<HostMessage> read_host_message(std::string_view text);
+halvolauncher::base::Result<GameMessage> read_game_message(std::string_view text);
+halvolauncher::base::Result<HostMessage> read_host_message(std::string_view text);
 
 // The whole link message (length, kind 1, JSON) of either.
-halvolauncher::core::Result<std::string> encode_game_message(const GameMessage& message);
-halvolauncher::core::Result<std::string> encode_host_message(const HostMessage& message);
+halvolauncher::base::Result<std::string> encode_game_message(const GameMessage& message);
+halvolauncher::base::Result<std::string> encode_host_message(const HostMessage& message);
 
 }  // namespace halvo_sdk
 
 template <>
-inline constexpr std::string_view halvolauncher::core::json::enum_name<halvo_sdk::GameMessage> =
+inline constexpr std::string_view halvolauncher::base::json::enum_name<halvo_sdk::GameMessage> =
     "GameMessage";
 template <>
-inline constexpr std::string_view halvolauncher::core::json::enum_name<halvo_sdk::HostMessage> =
+inline constexpr std::string_view halvolauncher::base::json::enum_name<halvo_sdk::HostMessage> =
     "HostMessage";

@@ -13,7 +13,7 @@
 
 namespace halvo_sdk {
 
-namespace json = halvolauncher::core::json;
+namespace json = halvolauncher::base::json;
 
 // The signed-in player, sent once per connection in "welcome".
 struct SdkUser {

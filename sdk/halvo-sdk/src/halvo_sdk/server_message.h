@@ -18,7 +18,7 @@
 
 namespace halvo_sdk {
 
-using halvolauncher::core::Result;
+using halvolauncher::base::Result;
 
 namespace server {
 
@@ -196,5 +196,5 @@ Result<ServerMessage> read_server_message(std::string_view line);
 }  // namespace halvo_sdk
 
 template <>
-inline constexpr std::string_view halvolauncher::core::json::enum_name<halvo_sdk::ServerMessage> =
+inline constexpr std::string_view halvolauncher::base::json::enum_name<halvo_sdk::ServerMessage> =
     "ServerMessage";
