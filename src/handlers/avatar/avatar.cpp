@@ -54,7 +54,7 @@ void apply_avatar_result(const HandlerContext& ctx, std::optional<std::string> u
       return;
     }
     main.set_user_avatar(QImage());
-    images::load_avatar_image(url.value_or(""), main.as_weak());
+    ctx.services->pictures->load_avatar_image(url.value_or(""), main.as_weak());
   });
 }
 

@@ -114,12 +114,13 @@ std::vector<ui::ProfileCommentItem> to_comment_items(
   return rows;
 }
 
-void fill_profile_page(const ui::MainWindow& main, const community::FullProfileData& profile) {
-  fill_profile_page(main, profile, std::chrono::system_clock::now());
+void fill_profile_page(const ui::MainWindow& main, const community::FullProfileData& profile,
+                       PicturesService& pictures) {
+  fill_profile_page(main, profile, pictures, std::chrono::system_clock::now());
 }
 
 void fill_profile_page(const ui::MainWindow& main, const community::FullProfileData& profile,
-                       std::chrono::system_clock::time_point now) {
+                       PicturesService& pictures, std::chrono::system_clock::time_point now) {
   main.set_profile_is_own(profile.is_own_profile);
   main.set_profile_user_id(profile.id);
   main.set_profile_user_name(profile.username);
@@ -128,7 +129,7 @@ void fill_profile_page(const ui::MainWindow& main, const community::FullProfileD
   main.set_profile_initial(text::initial(profile.username, "U"));
   main.set_profile_avatar_url(profile.avatar_url.value_or(""));
   main.set_profile_avatar(QImage());
-  images::load_profile_avatar(profile.avatar_url.value_or(""), profile.id, main.as_weak());
+  pictures.load_profile_avatar(profile.avatar_url.value_or(""), profile.id, main.as_weak());
 
   std::vector<ui::RecentGameItem> recent;
   recent.reserve(profile.recent_games.size());
