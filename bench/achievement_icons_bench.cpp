@@ -48,14 +48,15 @@ int main(int argc, char** argv) {
   auto state = hl::make_app_state({}, {}, hl::core::GameId(halvobench::kBigGame));
   auto main = hl::ui::MainWindow::create_without_ui();
   achievements::apply_to_window(achievements::build_rows(std::move(*answer)),
-                                hl::core::GameId(halvobench::kBigGame), state, main);
+                                hl::core::GameId(halvobench::kBigGame), state, main,
+                                backend.pictures());
   auto* model =
       dynamic_cast<hl::ui::RowModel<hl::ui::AchievementItem>*>(main.state().achievements());
   if (model == nullptr || model->size() != kAchievements) {
     std::printf("the panel was not filled\n");
     return 1;
   }
-  auto& memory = images::memory_cache();
+  auto& memory = backend.pictures().memory_cache();
   std::size_t peak_cache = 0;
   while (memory.pending_count() > 0) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);

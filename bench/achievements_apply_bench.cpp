@@ -61,13 +61,13 @@ int main(int argc, char** argv) {
     auto rows = achievements::build_rows(std::move(copy));
     best_pool = std::min(best_pool, ms_since(start));
     start = Clock::now();
-    achievements::apply_to_window(std::move(rows), game, state, main);
+    achievements::apply_to_window(std::move(rows), game, state, main, backend.pictures());
     best_ui = std::min(best_ui, ms_since(start));
     if (main.state().achievements_total() != kAchievements) {
       std::printf("the panel was not filled\n");
       return 1;
     }
-    while (images::memory_cache().pending_count() > 0) {
+    while (backend.pictures().memory_cache().pending_count() > 0) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
       QThread::msleep(1);
     }

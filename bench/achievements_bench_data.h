@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -71,8 +72,11 @@ class AchievementsBackend {
     images::Settings settings = images::default_settings();
     settings.client.ca_file = server_.ca_file();
     settings.cache_dir = cache_.path();
-    images::install(runtime, settings);
+    pictures_->install(runtime, settings);
   }
+
+  // The image loaders, installed on the runtime.
+  halvolauncher::handlers::images::Pictures& pictures() { return *pictures_; }
 
   // The big game's achievements as alice sees them; on a failure or a short list the reason is
   // printed and the answer is empty.
@@ -100,6 +104,8 @@ class AchievementsBackend {
   halvotest::TempDir data_;
   halvotest::TempDir cache_;
   halvotest::DevServer server_;
+  std::shared_ptr<halvolauncher::handlers::images::Pictures> pictures_ =
+      std::make_shared<halvolauncher::handlers::images::Pictures>();
 };
 
 }  // namespace halvobench

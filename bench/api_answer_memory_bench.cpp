@@ -247,13 +247,14 @@ int main() {
         [&] { outcome("notifications", core::inbox::fetch_notifications(http, token)); });
     calls.emplace_back(
         [&] { outcome("announcements", core::inbox::fetch_announcements(http, token)); });
-    calls.emplace_back([&] { outcome("friends", core::friends::fetch_friends(http, token)); });
+    calls.emplace_back(
+        [&] { outcome("friends", core::social::friends::fetch_friends(http, token)); });
     calls.emplace_back([&] {
-      auto blocked = core::friends::fetch_blocked_users(http, token);
+      auto blocked = core::social::friends::fetch_blocked_users(http, token);
       std::printf("    %-28s %zu entries\n", "blocked users", blocked.size());
     });
     calls.emplace_back(
-        [&] { outcome("unread chats", core::chat::load_unread_counts(http, token)); });
+        [&] { outcome("unread chats", core::social::chat::load_unread_counts(http, token)); });
     for (auto& t : calls) t.join();
   });
   std::printf("  200 MiB to every start-up call, chunked   %9.1f\n", startup);
@@ -270,10 +271,11 @@ int main() {
 
   // The caps of the start-up calls, for the over-cap target.
   const double startup_caps =
-      static_cast<double>(core::auth::kAccountAnswerMaxBytes + core::inventory::kInventoryMaxBytes +
-                          core::store::kCatalogMaxBytes + core::store::kWishlistMaxBytes +
-                          2 * core::inbox::kPageMaxBytes + core::friends::kFriendsListMaxBytes +
-                          core::friends::kBlockedListMaxBytes + core::chat::kUnreadMaxBytes) /
+      static_cast<double>(
+          core::auth::kAccountAnswerMaxBytes + core::inventory::kInventoryMaxBytes +
+          core::store::kCatalogMaxBytes + core::store::kWishlistMaxBytes +
+          2 * core::inbox::kPageMaxBytes + core::social::friends::kFriendsListMaxBytes +
+          core::social::friends::kBlockedListMaxBytes + core::social::chat::kUnreadMaxBytes) /
       kMiB;
   const double cap_mib = static_cast<double>(catalog_cap) / kMiB;
   const double ratios[] = {catalog_announced / (2 * cap_mib), catalog_chunked / (2 * cap_mib),

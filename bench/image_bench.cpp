@@ -71,6 +71,7 @@ ApplyFigures apply_run(int n) {
   main.set_library_games(library);
   main.set_selected_game_id("game-0");
 
+  images::Pictures pictures;
   const QImage picture(64, 32, QImage::Format_RGBA8888);
   const images::StorePicture kinds[] = {
       images::StorePicture::banner,       images::StorePicture::thumbnail,
@@ -82,7 +83,7 @@ ApplyFigures apply_run(int n) {
   for (int i = 0; i < n; ++i) {
     for (auto kind : kinds) {
       const auto start = Clock::now();
-      images::apply_store_picture(main, "game-" + std::to_string(i), kind, picture);
+      pictures.apply_store_picture(main, "game-" + std::to_string(i), kind, picture);
       const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
       total_ms += ms;
       longest_ms = std::max(longest_ms, ms);
@@ -195,11 +196,12 @@ MemoryFigures memory_run(int games, std::span<const images::StorePicture> kinds,
       halvotest::DevServerOptions{.data_dir = data.path(), .tls = true, .extra_args = {}});
   halvolauncher::core::runtime::Runtime runtime;
   halvotest::TempDir cache;
+  images::Pictures pictures;
   auto settings = images::default_settings();
   settings.client.ca_file = server.ca_file();
   settings.cache_dir = cache.path();
   settings.trailer_still_url = server.base_url();
-  images::install(runtime, settings);
+  pictures.install(runtime, settings);
 
   std::vector<ui::StoreGameItem> items(static_cast<std::size_t>(games));
   for (int i = 0; i < games; ++i) {
@@ -225,13 +227,13 @@ MemoryFigures memory_run(int games, std::span<const images::StorePicture> kinds,
   main.set_store_games(store);
 
   const std::uint64_t before = resident_bytes();
-  images::load_store_media(main, items, kinds);
+  pictures.load_store_media(main, items, kinds);
   QElapsedTimer idle;
   idle.start();
-  while (images::memory_cache().pending_count() > 0)
+  while (pictures.memory_cache().pending_count() > 0)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   const std::uint64_t after = resident_bytes();
-  const auto& cache_table = images::memory_cache();
+  const auto& cache_table = pictures.memory_cache();
   // The pixels the rows still hold, each shared picture counted once.
   std::vector<qint64> seen;
   std::size_t row_bytes = 0;
@@ -285,11 +287,12 @@ int flood_child(const std::string& kind, const std::filesystem::path& data) {
       halvotest::DevServerOptions{.data_dir = data, .tls = true, .extra_args = {}});
   halvolauncher::core::runtime::Runtime runtime;
   halvotest::TempDir cache;
+  images::Pictures pictures;
   auto settings = images::default_settings();
   settings.client.ca_file = server.ca_file();
   settings.cache_dir = cache.path();
-  images::install(runtime, settings);
-  images::set_api_base(server.base_url());
+  pictures.install(runtime, settings);
+  pictures.set_api_base(server.base_url());
   auto main = ui::MainWindow::create_without_ui();
   const double before = peak_resident_mib();
   int shown = 0;
@@ -304,8 +307,8 @@ int flood_child(const std::string& kind, const std::filesystem::path& data) {
     auto store = std::make_shared<ui::RowModel<ui::StoreGameItem>>();
     store->set_rows(items);
     main.set_store_games(store);
-    images::load_store_home_media(main, items, {});
-    while (images::memory_cache().pending_count() > 0)
+    pictures.load_store_home_media(main, items, {});
+    while (pictures.memory_cache().pending_count() > 0)
       QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     for (const auto& row : store->rows()) {
       if (row.thumbnail_image.isNull()) continue;
@@ -313,10 +316,10 @@ int flood_child(const std::string& kind, const std::filesystem::path& data) {
       size = row.thumbnail_image.size();
     }
   } else {
-    images::load_avatar_image(server.base_url() + "/api/avatars/huge.png", main.as_weak());
+    pictures.load_avatar_image(server.base_url() + "/api/avatars/huge.png", main.as_weak());
     QElapsedTimer waited;
     waited.start();
-    while (images::memory_cache().pending_count() > 0 && waited.elapsed() < 600000)
+    while (pictures.memory_cache().pending_count() > 0 && waited.elapsed() < 600000)
       QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     const QImage avatar = main.state().user_avatar();
     shown = avatar.isNull() ? 0 : 1;

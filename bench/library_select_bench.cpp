@@ -74,6 +74,7 @@ double selection_cost(int count, hl::core::runtime::Runtime* runtime, bool whole
       fs::temp_directory_path() / ("halvo-library-bench-" + std::to_string(std::random_device{}()));
   hl::AppStateData d = make_library(root, count);
   double best = std::numeric_limits<double>::max();
+  hl::handlers::images::Pictures pictures;
   for (int round = 0; round < kRounds; ++round) {
     hl::ui::MainWindow main = hl::ui::MainWindow::create_without_ui();
     // Every owned game's store row with its pictures, as the store leaves them.
@@ -90,7 +91,7 @@ double selection_cost(int count, hl::core::runtime::Runtime* runtime, bool whole
     store->set_rows(std::move(store_rows));
     main.set_store_games(store);
     library::refresh_library_view(main, hl::library_view(d), runtime);
-    hl::handlers::images::load_model_images(main);
+    pictures.load_model_images(main);
     while (!installed_shown(main, d.selected_game_id.str())) QCoreApplication::processEvents();
     double total = 0;
     for (int k = 1; k <= kSelections; ++k) {
@@ -98,10 +99,10 @@ double selection_cost(int count, hl::core::runtime::Runtime* runtime, bool whole
       d.selected_game_id = hl::core::GameId(id);
       auto start = Clock::now();
       if (!whole_view && library::show_selection(main, hl::selection_view(d), runtime)) {
-        hl::handlers::images::load_selected_game_images(main);
+        pictures.load_selected_game_images(main);
       } else {
         library::refresh_library_view(main, hl::library_view(d), runtime);
-        hl::handlers::images::load_model_images(main);
+        pictures.load_model_images(main);
       }
       total += std::chrono::duration<double>(Clock::now() - start).count();
       // One blocking thread runs the jobs in order: once this one ran, the check has posted.

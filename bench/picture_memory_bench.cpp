@@ -37,11 +37,14 @@ namespace {
 
 // The store home's pictures through the image loaders; no other picture loads.
 struct HomePictures final : hl::PicturesService {
+  explicit HomePictures(std::shared_ptr<hl::handlers::images::Pictures> loaders)
+      : loaders(std::move(loaders)) {}
   void load_store_home_media(const hl::ui::MainWindow& main,
                              const std::vector<hl::ui::StoreGameItem>& items,
                              const std::vector<std::string>& carousel_ids) override {
-    hl::handlers::images::load_store_home_media(main, items, carousel_ids);
+    loaders->load_store_home_media(main, items, carousel_ids);
   }
+  std::shared_ptr<hl::handlers::images::Pictures> loaders;
 };
 
 constexpr int kGames = 300;
@@ -82,7 +85,8 @@ int main(int argc, char** argv) {
   settings.client.ca_file = server.ca_file();
   settings.cache_dir = cache.path();
   settings.trailer_still_url = server.base_url();
-  images::install(runtime, settings);
+  auto pictures = std::make_shared<images::Pictures>();
+  pictures->install(runtime, settings);
 
   auto catalog = hl::core::store::fetch_catalog(hl::core::auth::AuthClient(
       server.base_url(), hl::core::auth::ClientSettings{.ca_file = server.ca_file()}));
@@ -103,7 +107,7 @@ int main(int argc, char** argv) {
   store::install_catalog(main, ctx, rows);
   const double without = settled_rss();
 
-  services->pictures = std::make_shared<HomePictures>();
+  services->pictures = std::make_shared<HomePictures>(pictures);
   store::install_catalog(main, ctx, rows);
   const auto* model =
       dynamic_cast<hl::ui::RowModel<hl::ui::StoreGameItem>*>(main.get_store_games());

@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
   ctx.app_state = hl::make_app_state(config, {}, core::GameId());
   ctx.services = std::make_shared<hl::Services>();
   ctx.notices->set_toast_window(toast->as_weak());
-  core::friends::FriendEntry bruno;
+  core::social::friends::FriendEntry bruno;
   bruno.user_id = "user-bruno";
   bruno.username = "bruno";
   bruno.status = "online";

@@ -40,10 +40,10 @@ constexpr int kRounds = 9;
 // One turn of the busy UI thread: this much work, then the next turn.
 constexpr auto kBusyTurn = std::chrono::milliseconds(8);
 
-std::vector<core::friends::FriendEntry> entries() {
-  std::vector<core::friends::FriendEntry> out;
+std::vector<core::social::friends::FriendEntry> entries() {
+  std::vector<core::social::friends::FriendEntry> out;
   for (int i = 0; i < kFriends; ++i) {
-    core::friends::FriendEntry e;
+    core::social::friends::FriendEntry e;
     e.user_id = "user-" + std::to_string(i);
     e.username = "friend" + std::to_string(i);
     e.display_name = "Amigo " + std::to_string(i);

@@ -118,6 +118,7 @@ int main(int argc, char** argv) {
   const auto shown = sgp::delegates(main.window());
   std::string open_id = sgp::kLargeId;
 
+  images::Pictures loaders;
   const QImage pictures[2] = {picture("#1e3a8a"), picture("#7c2d12")};
   Changes large_changes;
   Changes minimal_changes;
@@ -139,7 +140,7 @@ int main(int argc, char** argv) {
         const auto which =
             r % 2 == 0 ? images::StorePicture::banner : images::StorePicture::screenshot_2;
         measure(state, main.window(), changes,
-                [&] { images::apply_store_picture(main, g.id, which, pictures[r % 2]); });
+                [&] { loaders.apply_store_picture(main, g.id, which, pictures[r % 2]); });
       } else if (kind_name == "decoration") {
         measure(state, main.window(), changes, [&] {
           store::StoreDecorations record;

@@ -14,7 +14,7 @@
 
 namespace {
 
-namespace ri = halvolauncher::core::remote_image;
+namespace ri = halvolauncher::core::media::remote_image;
 
 void check(bool ok) {
   if (!ok) std::abort();

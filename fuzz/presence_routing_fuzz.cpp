@@ -39,8 +39,8 @@ bool valid_address(std::string_view a) {
   return true;
 }
 
-core::friends::FriendEntry entry(const char* id, const char* name, const char* friendship) {
-  core::friends::FriendEntry e;
+core::social::friends::FriendEntry entry(const char* id, const char* name, const char* friendship) {
+  core::social::friends::FriendEntry e;
   e.user_id = id;
   e.username = name;
   e.display_name = name;

@@ -9,6 +9,7 @@
 // comment names.
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -107,6 +108,17 @@ class PicturesService {
   virtual void load_model_images(const ui::MainWindow& /*main*/) {}
   // The selected game's pictures only (after a selection moved in the rows).
   virtual void load_selected_game_images(const ui::MainWindow& /*main*/) {}
+  // The signed-in user's avatar into the main window's `user_avatar`.
+  virtual void load_avatar_image(const std::string& /*url*/, ui::Weak<ui::MainWindow> /*main*/) {}
+  // The profile page's avatar, only while the page still shows `user_id`.
+  virtual void load_profile_avatar(const std::string& /*url*/, const std::string& /*user_id*/,
+                                   ui::Weak<ui::MainWindow> /*main*/) {}
+  // One picture decoded at `width`, handed to `done` on the UI thread; false when the address is
+  // refused or nothing loads.
+  virtual bool load_picture(const std::string& /*url*/, std::uint32_t /*width*/,
+                            std::function<void(const QImage&)> /*done*/) {
+    return false;
+  }
 };
 
 // The store's loads for the signed-in account.

@@ -155,11 +155,12 @@ void sync_system_integration(const config::LauncherConfig& cfg,
 }
 
 // The picture loaders on the runtime, with the configuration's trailer stills and API base.
-void install_pictures(core::runtime::Runtime& runtime, const config::LauncherConfig& cfg) {
+void install_pictures(handlers::images::Pictures& pictures, core::runtime::Runtime& runtime,
+                      const config::LauncherConfig& cfg) {
   auto image_settings = handlers::images::default_settings();
   image_settings.trailer_still_url = config::trailer_still_url(cfg);
-  handlers::images::install(runtime, std::move(image_settings));
-  handlers::images::set_api_base(cfg.api_url);
+  pictures.install(runtime, std::move(image_settings));
+  pictures.set_api_base(cfg.api_url);
 }
 
 // A configured update server (the local backend of the demo and the tests) and the CA of its
@@ -187,7 +188,7 @@ void show_initial_state(const ui::MainWindow& main, const HandlerContext& ctx,
   ctx.services->library->refresh_library_view(main, library_view(*ctx.app_state));
   auto signed_out = cfg;
   signed_out.auth_user.reset();
-  handlers::auth::apply_account_state(main, signed_out, false);
+  handlers::auth::apply_account_state(main, signed_out, false, *ctx.services->pictures);
 }
 
 // What the window callbacks keep running: the main window's timers and the store's tick.
@@ -206,8 +207,10 @@ WindowCallbacks register_window_callbacks(const ui::MainWindow& main, const Hand
   handlers::avatar::register_callbacks(main, ctx);
   handlers::auth::register_callbacks(main, *built.login);
   handlers::profile::register_callbacks(
-      main, ctx, [](const ui::MainWindow& w, const core::community::FullProfileData& profile) {
-        handlers::profile::fill_profile_page(w, profile);
+      main, ctx,
+      [pictures = ctx.services->pictures](const ui::MainWindow& w,
+                                          const core::community::FullProfileData& profile) {
+        handlers::profile::fill_profile_page(w, profile, *pictures);
       });
   handlers::inventory::register_callbacks(main, ctx, built.inventory);
   main.on_request_instance_restore([life = ctx.lifecycle] {
@@ -288,13 +291,13 @@ int run(int argc, char** argv) {
   ctx.runtime = runtime.get();
   ctx.config_store = store;
   ctx.config_saves = config_saves;
-  install_pictures(*runtime, cfg);
   ctx.backend = make_backend_client(cfg.api_url);
   auto updates =
       self_update::SelfUpdate::create({ctx.main_window, life, ctx.notices, runtime.get()});
   ctx.self_update = updates;
   configure_update_source(*updates, cfg);
   const LauncherServices built = make_launcher_services(ctx, *runtime);
+  install_pictures(*built.pictures, *runtime, cfg);
   const auto& services = built.services;
 
   show_initial_state(*main_window, ctx, cfg);

@@ -65,8 +65,9 @@ namespace {
 // the account windows.
 class LauncherAccount final : public handlers::auth::AccountServices {
  public:
-  LauncherAccount(const HandlerContext& ctx, handlers::inventory::SharedInventory inventory)
-      : AccountServices(ctx, std::move(inventory)), ctx_(&ctx) {}
+  LauncherAccount(const HandlerContext& ctx, handlers::inventory::SharedInventory inventory,
+                  std::shared_ptr<PicturesService> pictures)
+      : AccountServices(ctx, std::move(inventory), std::move(pictures)), ctx_(&ctx) {}
   bool apply_account_state(const ui::MainWindow& main, const core::config::LauncherConfig& config,
                            bool online) override {
     AccountServices::apply_account_state(main, config, online);
@@ -97,11 +98,12 @@ LauncherServices make_launcher_services(HandlerContext& ctx, core::runtime::Runt
   built.sdk_server = std::make_shared<Slot<sdk_server::SharedServer>>();
   built.bridge = std::make_shared<net_bridge::Bridge>();
 
-  services->pictures = std::make_shared<handlers::images::Pictures>();
+  built.pictures = std::make_shared<handlers::images::Pictures>();
+  services->pictures = built.pictures;
   register_sdk_services(*services, runtime, ctx.lifecycle, ctx.notices, built.sdk_server,
                         built.bridge,
                         [c = &ctx] { handlers::friends::sync_effective_presence(*c); });
-  auto account = std::make_shared<LauncherAccount>(ctx, built.inventory);
+  auto account = std::make_shared<LauncherAccount>(ctx, built.inventory, services->pictures);
   services->account = account;
   services->store = std::make_shared<LauncherStore>(ctx, services, built.inventory);
   ctx.services = services;

@@ -11,6 +11,7 @@
 #include "core/runtime.h"
 #include "game_session/types.h"
 #include "handlers/auth/login_window.h"
+#include "handlers/images/images.h"
 #include "handlers/inventory/inventory.h"
 #include "handlers/store/catalog.h"
 #include "net_bridge/net_bridge.h"
@@ -38,6 +39,8 @@ class LauncherStore final : public handlers::store::CatalogLoads {
 // callbacks and the shut-down also use.
 struct LauncherServices {
   std::shared_ptr<Services> services;
+  // The pictures (also services->pictures), installed on the runtime by start-up.
+  std::shared_ptr<handlers::images::Pictures> pictures;
   // The inventory: one shared list for the loads, the claim and the selection.
   handlers::inventory::SharedInventory inventory;
   // The login window's context (its handlers are the complete context).

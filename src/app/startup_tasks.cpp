@@ -26,7 +26,7 @@ void post_account_state(const HandlerContext& ctx, core::config::LauncherConfig 
   auto state = ctx.app_state;
   ui::post_to(ctx.main_window, [services, state, config = std::move(config), signed_in,
                                 refresh_library](const ui::MainWindow& w) {
-    handlers::auth::apply_account_state(w, config, signed_in);
+    handlers::auth::apply_account_state(w, config, signed_in, *services->pictures);
     if (refresh_library) services->library->refresh_library_view(w, library_view(*state));
   });
 }
@@ -107,7 +107,7 @@ void spawn_startup_tasks(const HandlerContext& ctx, const core::config::Launcher
     ctx.presence_slot->set(std::move(handle));
   }
   if (auto main = weak.upgrade()) {
-    handlers::auth::apply_account_state(*main, config, !config.offline_mode);
+    handlers::auth::apply_account_state(*main, config, !config.offline_mode, *services->pictures);
   }
   if (auto client = ctx.backend)
     spawn_blocking(ctx, [services, client, token, weak] {

@@ -26,7 +26,7 @@ struct GameProcessLaunch {
   std::string exec;
   std::vector<std::string> args;
   std::vector<EnvPair> session_env;
-  core::launch_options::ParsedLaunchOptions launch_options;
+  core::launch::launch_options::ParsedLaunchOptions launch_options;
   bool show_console = false;
 };
 

@@ -170,8 +170,8 @@ void run_game(LaunchRequest request, Host host) {
   });
   const bool online = snap.token.has_value() && !snap.offline;
 
-  core::launch_options::ParsedLaunchOptions options;
-  if (auto parsed = core::launch_options::parse(snap.settings.launch_options)) {
+  core::launch::launch_options::ParsedLaunchOptions options;
+  if (auto parsed = core::launch::launch_options::parse(snap.settings.launch_options)) {
     options = std::move(*parsed);
   } else {
     kLog.warn("Invalid launch options ignored: " + parsed.error().message(),

@@ -97,7 +97,7 @@ std::shared_ptr<core::p2p::Engine> Bridge::make_engine(const BridgeContext& ctx)
     auto token = session_token(ctx);
     auto client = ctx.backend ? ctx.backend() : nullptr;
     if (!token || !client) return false;
-    auto friends = core::friends::fetch_friends(*client, *token);
+    auto friends = core::social::friends::fetch_friends(*client, *token);
     if (!friends) {
       kLogger.warn("P2P: cannot check the friend list", {{"error", friends.error().chain()}});
       return false;
@@ -245,7 +245,7 @@ base::Result<std::string> Bridge::join_friend(const std::string& friend_user_id,
   if (shut_down || !ctx->backend) return std::unexpected(fail(kNotInitialised));
   auto client = ctx->backend();
   if (!client) return std::unexpected(fail(kNotInitialised));
-  auto friends = core::friends::fetch_friends(*client, *token);
+  auto friends = core::social::friends::fetch_friends(*client, *token);
   if (!friends) return std::unexpected(friends.error());
   const bool is_friend = std::any_of(friends->begin(), friends->end(), [&](const auto& f) {
     return f.user_id == friend_user_id && f.friendship_status == "accepted";

@@ -19,8 +19,8 @@ int status_rank(const std::string& status) {
   return 3;
 }
 
-core::friends::FriendEntry to_entry(const halvo_sdk::SdkFriend& f) {
-  core::friends::FriendEntry e;
+core::social::friends::FriendEntry to_entry(const halvo_sdk::SdkFriend& f) {
+  core::social::friends::FriendEntry e;
   e.user_id = f.user_id;
   e.username = f.username;
   e.display_name = f.display_name;

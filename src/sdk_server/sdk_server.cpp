@@ -45,11 +45,11 @@ halvo_sdk::SdkFriend to_sdk_friend(const core::community::FullProfileFriend& f,
           f.current_game_id, f.rich_presence, std::move(friendship)};
 }
 
-halvo_sdk::SdkFriend to_sdk_friend(const core::friends::FriendEntry& e) {
+halvo_sdk::SdkFriend to_sdk_friend(const core::social::friends::FriendEntry& e) {
   return to_sdk_friend(e, e.friendship_status);
 }
 
-halvo_sdk::SdkChatMessage to_sdk_message(const core::chat::ChatMessageDto& m) {
+halvo_sdk::SdkChatMessage to_sdk_message(const core::social::chat::ChatMessageDto& m) {
   return {m.id,      m.sender_id, m.sender_display_name, m.recipient_id,
           m.content, m.is_me,     m.created_at};
 }
@@ -180,7 +180,8 @@ struct Dispatcher {
   bool operator()(const cm::Hello&) const { return true; }
 
   bool operator()(const cm::GetFriends& m) const {
-    auto list = core::friends::fetch_friends(*session.friends_client, session.session_token);
+    auto list =
+        core::social::friends::fetch_friends(*session.friends_client, session.session_token);
     if (!list) return answer(sm::Error{m.request_id, text_of(list.error())});
     sm::Friends reply{m.request_id, {}};
     for (const auto& e : *list) reply.friends.push_back(to_sdk_friend(e));
@@ -221,7 +222,8 @@ struct Dispatcher {
   }
 
   bool operator()(const cm::GetChatHistory& m) const {
-    auto history = core::chat::load_history(*session.chat_client, session.session_token, m.user_id);
+    auto history =
+        core::social::chat::load_history(*session.chat_client, session.session_token, m.user_id);
     if (!history) return answer(sm::Error{m.request_id, text_of(history.error())});
     sm::ChatHistory reply{m.request_id, m.user_id, {}};
     for (const auto& msg : *history) reply.messages.push_back(to_sdk_message(msg));
@@ -232,8 +234,8 @@ struct Dispatcher {
     const std::string_view text = base::text::trim(m.content);
     if (text.empty() || character_count(text) > kMaxChatCharacters)
       return answer(sm::Error{m.request_id, std::string(kChatRefused)});
-    auto sent =
-        core::chat::send_message(*session.chat_client, session.session_token, m.user_id, text);
+    auto sent = core::social::chat::send_message(*session.chat_client, session.session_token,
+                                                 m.user_id, text);
     if (!sent) return answer(sm::Error{m.request_id, text_of(sent.error())});
     return answer(sm::ChatSent{m.request_id, to_sdk_message(*sent)});
   }
@@ -721,7 +723,7 @@ void invite_friend(const core::http::Client& client,
                    const std::optional<presence::PresenceHandle>& presence,
                    const std::string& user_id, const std::string& game_id,
                    const std::string& session_token, const SharedAppState& state) {
-  auto friends = core::friends::fetch_friends(client, session_token);
+  auto friends = core::social::friends::fetch_friends(client, session_token);
   if (!friends) {
     kLogger.warn("Cannot send a game invite: friend list unavailable",
                  {{"error", friends.error().chain()}});

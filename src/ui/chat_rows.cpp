@@ -36,7 +36,8 @@ std::string pushed_message_time(std::string_view created_at) {
   return t.empty() ? local_time_now() : t;
 }
 
-std::vector<ChatMessageItem> history_rows(const std::vector<core::chat::ChatMessageDto>& dtos) {
+std::vector<ChatMessageItem> history_rows(
+    const std::vector<core::social::chat::ChatMessageDto>& dtos) {
   std::vector<ChatMessageItem> rows;
   rows.reserve(dtos.size());
   for (const auto& m : dtos)

@@ -18,6 +18,7 @@ std::string local_time_now();
 // A pushed message's time: message_time, or the local time now when that is empty. Any thread.
 std::string pushed_message_time(std::string_view created_at);
 // The history's rows, in the backend's order. Any thread.
-std::vector<ChatMessageItem> history_rows(const std::vector<core::chat::ChatMessageDto>& dtos);
+std::vector<ChatMessageItem> history_rows(
+    const std::vector<core::social::chat::ChatMessageDto>& dtos);
 
 }  // namespace halvolauncher::ui

@@ -25,7 +25,7 @@ bool is_hosting_text(const std::optional<std::string>& rich_presence) {
   return lower.contains(QStringLiteral("hospedando")) || lower.contains(QStringLiteral("hosting"));
 }
 
-FriendItem to_friend_item(const core::friends::FriendEntry& e, const GameTitles& titles) {
+FriendItem to_friend_item(const core::social::friends::FriendEntry& e, const GameTitles& titles) {
   FriendItem row;
   row.avatar_letter =
       base::text::initial(!e.display_name.empty() ? e.display_name : e.username, "U");
@@ -46,8 +46,8 @@ FriendItem to_friend_item(const core::friends::FriendEntry& e, const GameTitles&
 }
 
 std::vector<FriendItem> collect_friend_items(
-    const std::vector<core::friends::FriendEntry>& entries,
-    const std::vector<core::chat::UnreadChatCountDto>& unread, const GameTitles& titles) {
+    const std::vector<core::social::friends::FriendEntry>& entries,
+    const std::vector<core::social::chat::UnreadChatCountDto>& unread, const GameTitles& titles) {
   std::vector<FriendItem> rows;
   rows.reserve(entries.size());
   for (const auto& e : entries) {
@@ -70,7 +70,7 @@ std::vector<FriendItem> collect_accepted_items(const std::vector<FriendItem>& ro
 }
 
 std::vector<BlockedUserItem> collect_blocked_rows(
-    const std::vector<core::friends::BlockedUser>& blocked) {
+    const std::vector<core::social::friends::BlockedUser>& blocked) {
   std::vector<BlockedUserItem> out;
   out.reserve(blocked.size());
   for (const auto& b : blocked) {

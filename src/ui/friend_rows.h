@@ -28,15 +28,17 @@ std::string game_title(const GameTitles& titles, std::string_view game_id);
 // ignoring case).
 bool is_hosting_text(const std::optional<std::string>& rich_presence);
 
-FriendItem to_friend_item(const core::friends::FriendEntry& entry, const GameTitles& titles = {});
+FriendItem to_friend_item(const core::social::friends::FriendEntry& entry,
+                          const GameTitles& titles = {});
 // One row per entry, in order, with the first unread count of its user id.
 std::vector<FriendItem> collect_friend_items(
-    const std::vector<core::friends::FriendEntry>& entries,
-    const std::vector<core::chat::UnreadChatCountDto>& unread, const GameTitles& titles = {});
+    const std::vector<core::social::friends::FriendEntry>& entries,
+    const std::vector<core::social::chat::UnreadChatCountDto>& unread,
+    const GameTitles& titles = {});
 // The rows whose friendship is "accepted", order kept.
 std::vector<FriendItem> collect_accepted_items(const std::vector<FriendItem>& rows);
 std::vector<BlockedUserItem> collect_blocked_rows(
-    const std::vector<core::friends::BlockedUser>& blocked);
+    const std::vector<core::social::friends::BlockedUser>& blocked);
 
 // Accepted rows whose status is neither "offline" nor "invisible".
 int online_count(const std::vector<FriendItem>& rows);

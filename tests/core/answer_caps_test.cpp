@@ -121,17 +121,26 @@ std::vector<CappedCall> capped_calls() {
        [=](auto& base) {
          return error_of(achievements::fetch_player_stats(auth_client(base), kToken, "g1"));
        }},
-      {"friends::fetch_friends", "/api/friends", friends::kFriendsListMaxBytes,
-       friends::kListInvalidText,
-       [=](auto& base) { return error_of(friends::fetch_friends(http_client(base), kToken)); }},
-      {"chat::load_history", "/api/chat/u1", chat::kHistoryMaxBytes, chat::kDecodeText,
-       [=](auto& base) { return error_of(chat::load_history(http_client(base), kToken, "u1")); }},
-      {"chat::send_message", "/api/chat/u1", chat::kMessageMaxBytes, chat::kDecodeText,
+      {"friends::fetch_friends", "/api/friends", social::friends::kFriendsListMaxBytes,
+       social::friends::kListInvalidText,
        [=](auto& base) {
-         return error_of(chat::send_message(http_client(base), kToken, "u1", "oi"));
+         return error_of(social::friends::fetch_friends(http_client(base), kToken));
        }},
-      {"chat::load_unread_counts", "/api/chat/unread", chat::kUnreadMaxBytes, chat::kDecodeText,
-       [=](auto& base) { return error_of(chat::load_unread_counts(http_client(base), kToken)); }},
+      {"chat::load_history", "/api/chat/u1", social::chat::kHistoryMaxBytes,
+       social::chat::kDecodeText,
+       [=](auto& base) {
+         return error_of(social::chat::load_history(http_client(base), kToken, "u1"));
+       }},
+      {"chat::send_message", "/api/chat/u1", social::chat::kMessageMaxBytes,
+       social::chat::kDecodeText,
+       [=](auto& base) {
+         return error_of(social::chat::send_message(http_client(base), kToken, "u1", "oi"));
+       }},
+      {"chat::load_unread_counts", "/api/chat/unread", social::chat::kUnreadMaxBytes,
+       social::chat::kDecodeText,
+       [=](auto& base) {
+         return error_of(social::chat::load_unread_counts(http_client(base), kToken));
+       }},
       {"inbox::fetch_notifications", "/api/notifications", inbox::kPageMaxBytes,
        inbox::kFetchNotificationsInvalid,
        [=](auto& base) { return error_of(inbox::fetch_notifications(http_client(base), kToken)); }},

@@ -91,19 +91,19 @@ std::vector<PathCall> path_calls() {
        }},
       {"friends::remove_friend", "/api/friends/{}",
        [=](auto& base, auto& id) {
-         return error_of(friends::remove_friend(http_client(base), kToken, id));
+         return error_of(social::friends::remove_friend(http_client(base), kToken, id));
        }},
       {"friends::set_blocked unblock", "/api/friends/block/{}",
        [=](auto& base, auto& id) {
-         return error_of(friends::set_blocked(http_client(base), kToken, id, true));
+         return error_of(social::friends::set_blocked(http_client(base), kToken, id, true));
        }},
       {"chat::load_history", "/api/chat/{}",
        [=](auto& base, auto& id) {
-         return error_of(chat::load_history(http_client(base), kToken, id));
+         return error_of(social::chat::load_history(http_client(base), kToken, id));
        }},
       {"chat::send_message", "/api/chat/{}",
        [=](auto& base, auto& id) {
-         return error_of(chat::send_message(http_client(base), kToken, id, "oi"));
+         return error_of(social::chat::send_message(http_client(base), kToken, id, "oi"));
        }},
       {"cloud_sync::fetch_status", "/api/cloud/{}",
        [=](auto& base, auto& id) { return error_of(cloud_sync::fetch_status(cloud(base), id)); }},

@@ -251,15 +251,18 @@ class LiveProfileScreens : public ::testing::Test {
     ctx.backend = hl::make_backend_client(server.base_url());
     auto services = std::make_shared<hl::Services>();
     services->store = std::make_shared<hl::handlers::inventory::InventoryLoads>(inventory);
+    services->pictures = pictures;
     ctx.services = services;
     auto settings = hl::handlers::images::default_settings();
     settings.cache_dir = cache.path();
-    hl::handlers::images::install(runtime, settings);
-    hl::handlers::images::set_api_base(server.base_url());
+    pictures->install(runtime, settings);
+    pictures->set_api_base(server.base_url());
     timers = hl::main::register_main_window_callbacks(*win, ctx, nullptr);
     hl::handlers::profile::register_callbacks(
-        *win, ctx, [](const ui::MainWindow& main, const hl::core::community::FullProfileData& p) {
-          hl::handlers::profile::fill_profile_page(main, p);
+        *win, ctx,
+        [pictures = pictures](const ui::MainWindow& main,
+                              const hl::core::community::FullProfileData& p) {
+          hl::handlers::profile::fill_profile_page(main, p, *pictures);
         });
     hl::handlers::inventory::register_callbacks(*win, ctx, inventory);
   }
@@ -293,6 +296,8 @@ class LiveProfileScreens : public ::testing::Test {
   halvotest::DevServer server;
   halvotest::TempDir cache;
   hl::core::runtime::Runtime runtime;
+  std::shared_ptr<hl::handlers::images::Pictures> pictures =
+      std::make_shared<hl::handlers::images::Pictures>();
   std::optional<ui::MainWindow> win;
   hl::HandlerContext ctx;
   hl::handlers::inventory::SharedInventory inventory =

@@ -96,26 +96,42 @@ hl::core::content::GameCatalog demo_catalog() {
   return catalog;
 }
 
-// The store rows' pictures through the image loaders; no other picture loads.
+// The store rows' pictures and the avatars through the image loaders; no other picture loads.
 struct StorePictures final : hl::PicturesService {
+  explicit StorePictures(std::shared_ptr<hl::handlers::images::Pictures> loaders)
+      : loaders(std::move(loaders)) {}
   void load_store_media(const ui::MainWindow& m,
                         const std::vector<ui::StoreGameItem>& items) override {
-    hl::handlers::images::load_store_media(m, items);
+    loaders->load_store_media(m, items);
   }
+  void load_avatar_image(const std::string& url, ui::Weak<ui::MainWindow> m) override {
+    loaders->load_avatar_image(url, std::move(m));
+  }
+  void load_profile_avatar(const std::string& url, const std::string& user_id,
+                           ui::Weak<ui::MainWindow> m) override {
+    loaders->load_profile_avatar(url, user_id, std::move(m));
+  }
+  bool load_picture(const std::string& url, std::uint32_t width,
+                    std::function<void(const QImage&)> done) override {
+    return loaders->load_picture(url, width, std::move(done));
+  }
+  std::shared_ptr<hl::handlers::images::Pictures> loaders;
 };
 
 // The account state with the store's decorations following the signed-in user.
 struct DecoratedAccount final : hl::AccountService {
-  explicit DecoratedAccount(std::shared_ptr<store::Decorations> decorations)
-      : decorations(std::move(decorations)) {}
+  DecoratedAccount(std::shared_ptr<store::Decorations> decorations,
+                   std::shared_ptr<hl::PicturesService> pictures)
+      : decorations(std::move(decorations)), pictures(std::move(pictures)) {}
   bool apply_account_state(const ui::MainWindow& m, const hl::core::config::LauncherConfig& config,
                            bool signed_in) override {
-    hl::handlers::auth::apply_account_state(m, config, signed_in);
+    hl::handlers::auth::apply_account_state(m, config, signed_in, *pictures);
     store::sync_decorations_user(*decorations, m,
                                  signed_in && config.auth_user ? config.auth_user->id : "");
     return true;
   }
   std::shared_ptr<store::Decorations> decorations;
+  std::shared_ptr<hl::PicturesService> pictures;
 };
 
 class StoreFlows : public ::testing::Test {
@@ -153,10 +169,11 @@ class StoreFlows : public ::testing::Test {
     ctx.runtime = &runtime;
     ctx.backend = hl::make_backend_client(server.base_url());
     ctx.config_store = hl::core::config::store_from_environment();
-    hl::handlers::images::install(runtime);
-    hl::handlers::images::set_api_base(server.base_url());
-    services->pictures = std::make_shared<StorePictures>();
-    services->account = std::make_shared<DecoratedAccount>(ctx.store_decorations);
+    pictures->install(runtime);
+    pictures->set_api_base(server.base_url());
+    services->pictures = std::make_shared<StorePictures>(pictures);
+    services->account =
+        std::make_shared<DecoratedAccount>(ctx.store_decorations, services->pictures);
     services->store = std::make_shared<store::CatalogLoads>(ctx, services);
     ctx.services = services;
     library::register_services(*services, ctx);
@@ -276,6 +293,8 @@ class StoreFlows : public ::testing::Test {
   halvotest::ScopedEnv no_profile{"HALVOLAUNCHER_PROFILE", nullptr};
   halvotest::DevServer server;
   hl::core::runtime::Runtime runtime{hl::core::runtime::Options{.worker_threads = 2}};
+  std::shared_ptr<hl::handlers::images::Pictures> pictures =
+      std::make_shared<hl::handlers::images::Pictures>();
   std::shared_ptr<hl::Services> services = std::make_shared<hl::Services>();
   hl::HandlerContext ctx;
   std::optional<ui::MainWindow> main;

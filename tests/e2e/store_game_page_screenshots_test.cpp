@@ -907,8 +907,9 @@ TEST_F(StoreGamePage, TheDemoTrailerStillComesFromTheLocalBackend) {
   auto settings = hl::handlers::images::default_settings();
   settings.cache_dir = cache.path();
   settings.trailer_still_url = server.base_url();
-  hl::handlers::images::install(runtime, settings);
-  hl::handlers::images::set_api_base(server.base_url());
+  auto pictures = std::make_shared<hl::handlers::images::Pictures>();
+  pictures->install(runtime, settings);
+  pictures->set_api_base(server.base_url());
 
   auto games = hl::core::store::fetch_catalog(hl::core::auth::AuthClient(server.base_url()));
   ASSERT_TRUE(games) << games.error().chain();
@@ -920,7 +921,7 @@ TEST_F(StoreGamePage, TheDemoTrailerStillComesFromTheLocalBackend) {
   show(ui::row_map(row));
   const hl::handlers::images::StorePicture trailer[] = {
       hl::handlers::images::StorePicture::trailer};
-  hl::handlers::images::load_store_media(*win, {row}, trailer);
+  pictures->load_store_media(*win, {row}, trailer);
   ASSERT_TRUE(h::wait_until(
       [&] {
         return win->state().store_game().value("trailer_image").value<QImage>().width() == 480;

@@ -48,11 +48,14 @@ namespace {
 
 // The store home's pictures through the image loaders; no other picture loads.
 struct HomePictures final : hl::PicturesService {
+  explicit HomePictures(std::shared_ptr<hl::handlers::images::Pictures> loaders)
+      : loaders(std::move(loaders)) {}
   void load_store_home_media(const hl::ui::MainWindow& main,
                              const std::vector<hl::ui::StoreGameItem>& items,
                              const std::vector<std::string>& carousel_ids) override {
-    hl::handlers::images::load_store_home_media(main, items, carousel_ids);
+    loaders->load_store_home_media(main, items, carousel_ids);
   }
+  std::shared_ptr<hl::handlers::images::Pictures> loaders;
 };
 
 ui::StoreGameItem game(std::string id, std::string title, std::vector<std::string> genres,
@@ -774,13 +777,15 @@ TEST_F(Storefront, TheDemoCatalogsPicturesOverTheLocalBackend) {
   halvotest::TempDir cache;
   auto settings = hl::handlers::images::default_settings();
   settings.cache_dir = cache.path();
-  hl::handlers::images::install(runtime, settings);
-  // The process-wide loader must not outlive this test's runtime: later tests would load with it.
-  const std::unique_ptr<void, void (*)(void*)> uninstall(
-      &runtime, [](void*) { hl::handlers::images::uninstall(); });
-  hl::handlers::images::set_api_base(server.base_url());
+  auto pictures = std::make_shared<hl::handlers::images::Pictures>();
+  pictures->install(runtime, settings);
+  // The views' picture loader must not outlive this test's runtime: later tests would load with
+  // it.
+  const std::unique_ptr<void, std::function<void(void*)>> uninstall(
+      &runtime, [pictures](void*) { pictures->uninstall(); });
+  pictures->set_api_base(server.base_url());
   auto services = std::make_shared<hl::Services>();
-  services->pictures = std::make_shared<HomePictures>();
+  services->pictures = std::make_shared<HomePictures>(pictures);
   ctx.services = services;
 
   auto games = hl::core::store::fetch_catalog(hl::core::auth::AuthClient(server.base_url()));

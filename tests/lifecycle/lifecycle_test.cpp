@@ -238,7 +238,8 @@ TEST_F(Shell, OnePresenceDrivesTheAvatarFrameAndBothMenus) {
     // runs is kept by design).
     main->set_presence_status("");
     main->set_presence_choice("");
-    hl::handlers::auth::apply_account_state(*main, cfg, c.signed_in);
+    hl::PicturesService pictures;  // loads nothing
+    hl::handlers::auth::apply_account_state(*main, cfg, c.signed_in, pictures);
     EXPECT_EQ(main->get_presence_status(), c.shown) << c.stored << " " << c.signed_in;
     EXPECT_EQ(main->get_presence_choice(), c.shown) << c.stored << " " << c.signed_in;
   }

@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
   if (mode == "host") world = core::p2p::HostedWorld{argv[4], argv[5]};
   o.hosted_world = [world] { return world; };
   o.is_friend = [client, token](const std::string& user_id) {
-    auto friends = core::friends::fetch_friends(*client, token);
+    auto friends = core::social::friends::fetch_friends(*client, token);
     return friends && std::any_of(friends->begin(), friends->end(), [&](const auto& f) {
              return f.user_id == user_id && f.friendship_status == "accepted";
            });

@@ -10,7 +10,7 @@
 
 namespace hl = halvolauncher;
 namespace ui = halvolauncher::ui;
-using halvolauncher::core::friends::FriendEntry;
+using halvolauncher::core::social::friends::FriendEntry;
 
 namespace {
 
@@ -64,7 +64,8 @@ TEST(FriendRows, ListsCountsAndUnread) {
   const std::vector<FriendEntry> list{entry("a", "Ana", "ana", "offline"),
                                       entry("b", "Bia", "bia", "away"),
                                       entry("c", "Caio", "caio", "online", "pending_incoming")};
-  const std::vector<hl::core::chat::UnreadChatCountDto> unread{{"b", 3}, {"b", 9}, {"x", 1}};
+  const std::vector<hl::core::social::chat::UnreadChatCountDto> unread{
+      {"b", 3}, {"b", 9}, {"x", 1}};
   const auto rows = ui::collect_friend_items(list, unread);
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0].unread_count, 0);
@@ -82,7 +83,7 @@ TEST(FriendRows, ListsCountsAndUnread) {
 }
 
 TEST(FriendRows, BlockedLabels) {
-  using B = hl::core::friends::BlockedUser;
+  using B = hl::core::social::friends::BlockedUser;
   const auto rows = ui::collect_blocked_rows(
       {B{"1", "ana", std::nullopt}, B{"2", "bia", "bia"}, B{"3", "caio", "Caio Prado"}});
   ASSERT_EQ(rows.size(), 3u);

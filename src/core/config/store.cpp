@@ -253,7 +253,7 @@ base::Status remove_saved_account(const Store& store, LauncherConfig& config,
 
 std::string playtime_text(const LauncherConfig& config, std::string_view game_id) {
   auto it = config.playtime_seconds.find(std::string(game_id));
-  return playtime::long_text(it == config.playtime_seconds.end() ? 0 : it->second);
+  return launch::playtime::long_text(it == config.playtime_seconds.end() ? 0 : it->second);
 }
 
 }  // namespace halvolauncher::core::config

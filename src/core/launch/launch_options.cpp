@@ -3,11 +3,11 @@
 #include "base/text.h"
 #include "core/logging/logging.h"
 
-namespace halvolauncher::core::launch_options {
+namespace halvolauncher::core::launch::launch_options {
 
 namespace {
 
-constexpr logging::Logger kLog{"halvolauncher::core::launch_options"};
+constexpr logging::Logger kLog{"halvolauncher::core::launch::launch_options"};
 
 bool is_env_name(std::string_view name) {
   if (name.empty()) return false;
@@ -112,4 +112,4 @@ base::Result<ParsedLaunchOptions> parse(std::string_view line) {
   return out;
 }
 
-}  // namespace halvolauncher::core::launch_options
+}  // namespace halvolauncher::core::launch::launch_options

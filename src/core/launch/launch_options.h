@@ -15,7 +15,7 @@
 
 #include "base/error.h"
 
-namespace halvolauncher::core::launch_options {
+namespace halvolauncher::core::launch::launch_options {
 
 inline constexpr std::string_view kCommandMarker = "%command%";
 inline constexpr std::string_view kUnclosedSingleQuote = "aspas simples sem fechamento";
@@ -41,4 +41,4 @@ base::Result<std::vector<std::string>> split_command_line(std::string_view line)
 
 base::Result<ParsedLaunchOptions> parse(std::string_view line);
 
-}  // namespace halvolauncher::core::launch_options
+}  // namespace halvolauncher::core::launch::launch_options

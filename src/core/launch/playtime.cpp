@@ -2,7 +2,7 @@
 
 #include "base/text.h"
 
-namespace halvolauncher::core::playtime {
+namespace halvolauncher::core::launch::playtime {
 
 namespace {
 // Hours with one decimal, rounded, from the double quotient (as the product shows them).
@@ -25,4 +25,4 @@ std::string long_text(std::uint64_t seconds) {
   return hours(static_cast<double>(seconds), '.') + " h jogadas";
 }
 
-}  // namespace halvolauncher::core::playtime
+}  // namespace halvolauncher::core::launch::playtime

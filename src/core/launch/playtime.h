@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace halvolauncher::core::playtime {
+namespace halvolauncher::core::launch::playtime {
 
 // The short form (game page, a profile's recent games): "Nunca" for 0 or less, "< 1 min" below a
 // minute, "N min" below an hour, then hours with one decimal and a decimal comma, "1,5 h".
@@ -16,4 +16,4 @@ std::string short_text(std::int64_t seconds);
 // (config::playtime_text looks the game's seconds up in the configuration and calls this.)
 std::string long_text(std::uint64_t seconds);
 
-}  // namespace halvolauncher::core::playtime
+}  // namespace halvolauncher::core::launch::playtime

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-namespace halvolauncher::core::log_file {
+namespace halvolauncher::core::logging::log_file {
 
 namespace {
 
@@ -51,4 +51,4 @@ void DailyUtcFileSink::flush_() {
   if (is_open_) file_.flush();
 }
 
-}  // namespace halvolauncher::core::log_file
+}  // namespace halvolauncher::core::logging::log_file

@@ -14,7 +14,7 @@
 #include <spdlog/details/file_helper.h>
 #include <spdlog/sinks/base_sink.h>
 
-namespace halvolauncher::core::log_file {
+namespace halvolauncher::core::logging::log_file {
 
 // "YYYY-MM-DD" of the UTC day of the time point.
 std::string utc_date(std::chrono::system_clock::time_point when);
@@ -41,4 +41,4 @@ class DailyUtcFileSink final : public spdlog::sinks::base_sink<std::mutex> {
   bool is_open_ = false;
 };
 
-}  // namespace halvolauncher::core::log_file
+}  // namespace halvolauncher::core::logging::log_file

@@ -1,6 +1,6 @@
 #include "core/media/avatar.h"
 
-namespace halvolauncher::core::avatar {
+namespace halvolauncher::core::media::avatar {
 
 base::Result<auth::AvatarResponse> upload_avatar(const auth::AuthClient& client,
                                                  std::string_view token, std::string bytes) {
@@ -19,4 +19,4 @@ base::Status remove_avatar(const auth::AuthClient& client, std::string_view toke
   return {};
 }
 
-}  // namespace halvolauncher::core::avatar
+}  // namespace halvolauncher::core::media::avatar

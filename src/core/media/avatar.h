@@ -10,7 +10,7 @@
 #include "core/auth/client.h"
 #include "core/auth/records.h"
 
-namespace halvolauncher::core::avatar {
+namespace halvolauncher::core::media::avatar {
 
 namespace texts {
 inline constexpr auth::CallTexts upload{"Não foi possível enviar o avatar", "Resposta inválida",
@@ -26,4 +26,4 @@ base::Result<auth::AvatarResponse> upload_avatar(const auth::AuthClient& client,
 // DELETE /api/users/me/avatar: a 2xx is success; a refusal never reads the body.
 base::Status remove_avatar(const auth::AuthClient& client, std::string_view token);
 
-}  // namespace halvolauncher::core::avatar
+}  // namespace halvolauncher::core::media::avatar

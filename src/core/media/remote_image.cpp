@@ -13,7 +13,7 @@
 #include "platform/atomic_file.h"
 #include "platform/dirs.h"
 
-namespace halvolauncher::core::remote_image {
+namespace halvolauncher::core::media::remote_image {
 
 namespace fs = std::filesystem;
 
@@ -364,4 +364,4 @@ base::Result<DecodePlan> plan_decode(std::string_view bytes, std::uint32_t width
   return plan;
 }
 
-}  // namespace halvolauncher::core::remote_image
+}  // namespace halvolauncher::core::media::remote_image

@@ -20,7 +20,7 @@
 #include "base/error.h"
 #include "core/http.h"
 
-namespace halvolauncher::core::remote_image {
+namespace halvolauncher::core::media::remote_image {
 
 namespace texts {
 inline constexpr const char* not_allowed = "URL de imagem não permitida";
@@ -129,4 +129,4 @@ base::Result<std::string> fetch(const http::Client& client, std::string_view url
 // most `limit` bytes; a file that cannot be deleted is skipped. Never fails visibly.
 void prune_cache(const std::filesystem::path& dir, std::uint64_t limit = kMaxCacheBytes);
 
-}  // namespace halvolauncher::core::remote_image
+}  // namespace halvolauncher::core::media::remote_image

@@ -5,7 +5,7 @@
 #include "base/encoding.h"
 #include "base/header_value.h"
 
-namespace halvolauncher::core::chat {
+namespace halvolauncher::core::social::chat {
 
 namespace {
 
@@ -75,4 +75,4 @@ base::Result<std::vector<UnreadChatCountDto>> load_unread_counts(
                                                kLoadFailedPrefix);
 }
 
-}  // namespace halvolauncher::core::chat
+}  // namespace halvolauncher::core::social::chat

@@ -22,7 +22,7 @@
 #include "core/http.h"
 #include "core/presence/messages.h"
 
-namespace halvolauncher::core::chat {
+namespace halvolauncher::core::social::chat {
 
 // Answer caps: a conversation's history (messages of a few hundred bytes to a few KiB), one sent
 // message, and the unread counts (one small entry per friend).
@@ -80,4 +80,4 @@ base::Result<std::vector<UnreadChatCountDto>> load_unread_counts(
     const http::Client& client, std::string_view token,
     std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
-}  // namespace halvolauncher::core::chat
+}  // namespace halvolauncher::core::social::chat

@@ -4,7 +4,7 @@
 
 #include "base/encoding.h"
 
-namespace halvolauncher::core::friends {
+namespace halvolauncher::core::social::friends {
 
 namespace {
 
@@ -141,4 +141,4 @@ std::vector<BlockedUser> fetch_blocked_users(const http::Client& client, std::st
   return list ? *list : std::vector<BlockedUser>{};
 }
 
-}  // namespace halvolauncher::core::friends
+}  // namespace halvolauncher::core::social::friends

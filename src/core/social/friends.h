@@ -22,7 +22,7 @@
 #include "core/community/profile.h"
 #include "core/http.h"
 
-namespace halvolauncher::core::friends {
+namespace halvolauncher::core::social::friends {
 
 // Answer caps: a friend entry is about 400 bytes (4 MiB: some 10,000 friends), a blocked entry
 // about 200; an action answers one message.
@@ -127,4 +127,4 @@ base::Result<std::string> read_action_response(const http::Response& response,
                                                std::string_view default_text,
                                                std::string_view failure_prefix);
 
-}  // namespace halvolauncher::core::friends
+}  // namespace halvolauncher::core::social::friends

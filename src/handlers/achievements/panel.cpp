@@ -95,22 +95,23 @@ void reload_for_selected_game(const HandlerContext& ctx) {
     ui::post_to(weak, [](const ui::MainWindow& w) { clear_window(w); });
     return;
   }
-  ctx.spawn([snapshot, state = ctx.app_state, weak] {
+  ctx.spawn([snapshot, state = ctx.app_state, pictures = ctx.services->pictures, weak] {
     core::auth::AuthClient client(snapshot.api_url);
     auto answer =
         core::achievements::fetch_game_achievements(client, *snapshot.token, snapshot.game_id);
     base::Result<PanelRows> rows = answer
                                        ? base::Result<PanelRows>(build_rows(std::move(*answer)))
                                        : base::Result<PanelRows>(std::unexpected(answer.error()));
-    ui::post_to(weak, [rows = std::move(rows), game = core::GameId(snapshot.game_id),
-                       state](const ui::MainWindow& w) mutable {
-      apply_to_window(std::move(rows), game, state, w);
+    ui::post_to(weak, [rows = std::move(rows), game = core::GameId(snapshot.game_id), state,
+                       pictures](const ui::MainWindow& w) mutable {
+      apply_to_window(std::move(rows), game, state, w, *pictures);
     });
   });
 }
 
 void apply_to_window(base::Result<PanelRows> result, const core::GameId& game_id,
-                     const SharedAppState& state, const ui::MainWindow& main) {
+                     const SharedAppState& state, const ui::MainWindow& main,
+                     PicturesService& pictures) {
   const bool current = state->with([&](AppStateData& d) { return d.selected_game_id == game_id; });
   if (!current) return;
   if (!result) {
@@ -125,7 +126,7 @@ void apply_to_window(base::Result<PanelRows> result, const core::GameId& game_id
   main.set_achievements_total(result->total);
   main.set_achievements_unlocked(result->unlocked);
   for (std::size_t i = 0; i < result->icon_urls.size(); ++i)
-    images::load_row_image(result->icon_urls[i], images::kIconWidth, model, i,
+    images::load_row_image(pictures, result->icon_urls[i], images::kIconWidth, model, i,
                            &ui::AchievementItem::icon);
 }
 

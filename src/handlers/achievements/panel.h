@@ -52,9 +52,10 @@ PanelRows build_rows(records::GameAchievements answer);
 void reload_for_selected_game(const HandlerContext& ctx);
 
 // UI thread: installs a result for `game_id` unless another game is selected by now. A failure
-// is logged at debug level and clears the panel.
+// is logged at debug level and clears the panel. The icons load through `pictures`.
 void apply_to_window(base::Result<PanelRows> result, const core::GameId& game_id,
-                     const SharedAppState& state, const ui::MainWindow& main);
+                     const SharedAppState& state, const ui::MainWindow& main,
+                     PicturesService& pictures);
 
 // UI thread: an empty list and both counts 0.
 void clear_window(const ui::MainWindow& main);

@@ -31,7 +31,7 @@ std::string display_name_of(const std::optional<std::string>& display_name,
 }
 
 void apply_account_state(const ui::MainWindow& main, const core::config::LauncherConfig& config,
-                         bool online) {
+                         bool online, PicturesService& pictures) {
   const auto& user = config.auth_user;
   if (!user) {
     main.set_user_avatar(QImage());
@@ -80,7 +80,7 @@ void apply_account_state(const ui::MainWindow& main, const core::config::Launche
   main.set_user_initial(initial);
   // The picture of avatar_url arrives later through the image loader.
   main.set_user_avatar(QImage());
-  images::load_avatar_image(user->avatar_url.value_or(""), main.as_weak());
+  pictures.load_avatar_image(user->avatar_url.value_or(""), main.as_weak());
   // The avatar frame, the user menu and the status menu show one presence value.
   main.set_presence_status(shown);
   main.set_presence_choice(status);
@@ -110,15 +110,16 @@ void clear_inventory(const ui::MainWindow& main) {
   main.set_inventory_item_selected(false);
 }
 
-AccountServices::AccountServices(const HandlerContext& ctx, inventory::SharedInventory inventory)
-    : inbox_ctx_(ctx), inventory_(std::move(inventory)) {
+AccountServices::AccountServices(const HandlerContext& ctx, inventory::SharedInventory inventory,
+                                 std::shared_ptr<PicturesService> pictures)
+    : inbox_ctx_(ctx), inventory_(std::move(inventory)), pictures_(std::move(pictures)) {
   // The services hold this object: a copy of them here would keep them alive forever.
   inbox_ctx_.services = std::make_shared<Services>();
 }
 
 bool AccountServices::apply_account_state(const ui::MainWindow& main,
                                           const core::config::LauncherConfig& config, bool online) {
-  handlers::auth::apply_account_state(main, config, online);
+  handlers::auth::apply_account_state(main, config, online, *pictures_);
   if (config.auth_user) return true;
   inbox::clear_all(inbox_ctx_, main);
   if (inventory_) {
@@ -131,13 +132,18 @@ bool AccountServices::apply_account_state(const ui::MainWindow& main,
 
 void register_services(Services& services, const HandlerContext& ctx,
                        inventory::SharedInventory inventory) {
-  services.account = std::make_shared<AccountServices>(ctx, std::move(inventory));
+  services.account =
+      std::make_shared<AccountServices>(ctx, std::move(inventory), services.pictures);
 }
 
 void apply_account(const HandlerContext& ctx, const ui::MainWindow& main,
                    const core::config::LauncherConfig& config, bool online) {
-  if (!ctx.services || !ctx.services->account->apply_account_state(main, config, online))
-    apply_account_state(main, config, online);
+  if (!ctx.services) {
+    PicturesService no_pictures;
+    apply_account_state(main, config, online, no_pictures);
+  } else if (!ctx.services->account->apply_account_state(main, config, online)) {
+    apply_account_state(main, config, online, *ctx.services->pictures);
+  }
 }
 
 }  // namespace halvolauncher::handlers::auth

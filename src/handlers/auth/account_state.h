@@ -15,8 +15,9 @@ namespace halvolauncher::handlers::auth {
 // signed out, in offline mode or when `online` is false; otherwise the stored persona status,
 // except that an "in_game" shown while a game runs stays (the status menu gets the choice).
 // Signed out, the previous account's top bar and profile page are emptied.
+// The avatar loads through `pictures`.
 void apply_account_state(const ui::MainWindow& main, const core::config::LauncherConfig& config,
-                         bool online);
+                         bool online, PicturesService& pictures);
 
 // The display-name rule of every account write: a present display name is kept, even when it
 // is empty; an absent one falls back to the user name.
@@ -29,19 +30,21 @@ void clear_inventory(const ui::MainWindow& main);
 // The account service's account state: apply_account_state, and for a signed-out configuration
 // (no `auth_user`) also the previous account's inbox (its store, panels and badges) and the
 // shared inventory list with its grid emptied. `ctx` gives the inbox store; its services are
-// not kept.
+// not kept. The avatar loads through `pictures`.
 class AccountServices : public AccountService {
  public:
-  AccountServices(const HandlerContext& ctx, inventory::SharedInventory inventory);
+  AccountServices(const HandlerContext& ctx, inventory::SharedInventory inventory,
+                  std::shared_ptr<PicturesService> pictures);
   bool apply_account_state(const ui::MainWindow& main, const core::config::LauncherConfig& config,
                            bool online) override;
 
  private:
   HandlerContext inbox_ctx_;
   inventory::SharedInventory inventory_;
+  std::shared_ptr<PicturesService> pictures_;
 };
 
-// Sets services.account to an AccountServices.
+// Sets services.account to an AccountServices (with services.pictures).
 void register_services(Services& services, const HandlerContext& ctx,
                        inventory::SharedInventory inventory);
 // apply_account_state through the start-up's service when it is wired, else directly.

@@ -54,7 +54,7 @@ void apply_avatar_result(const HandlerContext& ctx, std::optional<std::string> u
       return;
     }
     main.set_user_avatar(QImage());
-    images::load_avatar_image(url.value_or(""), main.as_weak());
+    ctx.services->pictures->load_avatar_image(url.value_or(""), main.as_weak());
   });
 }
 
@@ -100,7 +100,7 @@ void start_upload(const HandlerContext& ctx, Credentials credentials, fs::path f
     auto bytes = read_whole(file);
     if (!bytes) return finish_avatar_change(ctx, std::nullopt, std::unexpected(bytes.error()));
     core::auth::AuthClient client(credentials.api_url);
-    auto answer = core::avatar::upload_avatar(client, credentials.token, std::move(*bytes));
+    auto answer = core::media::avatar::upload_avatar(client, credentials.token, std::move(*bytes));
     if (!answer) return finish_avatar_change(ctx, std::nullopt, std::unexpected(answer.error()));
     finish_avatar_change(ctx, answer->avatar_url, {});
   });
@@ -109,7 +109,7 @@ void start_upload(const HandlerContext& ctx, Credentials credentials, fs::path f
 void start_removal(const HandlerContext& ctx, Credentials credentials) {
   ctx.spawn([ctx, credentials = std::move(credentials)] {
     core::auth::AuthClient client(credentials.api_url);
-    auto removed = core::avatar::remove_avatar(client, credentials.token);
+    auto removed = core::media::avatar::remove_avatar(client, credentials.token);
     finish_avatar_change(ctx, std::nullopt, std::move(removed));
   });
 }

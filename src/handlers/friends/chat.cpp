@@ -93,7 +93,8 @@ void spawn_send(const HandlerContext& ctx, ChatView view, const std::string& fri
   const auto s = backend_session(ctx);
   if (!s.client || !s.token) return;
   ctx.spawn([ctx, view, friend_id, text, backend = s.client, token = *s.token] {
-    auto sent = core::chat::send_message(backend->http, token, friend_id, text, kChatTimeout);
+    auto sent =
+        core::social::chat::send_message(backend->http, token, friend_id, text, kChatTimeout);
     if (sent) return;
     kLogger.error(std::string(view == ChatView::window ? kWindowSendFailed : kPanelSendFailed) +
                   sent.error().chain());
@@ -142,7 +143,7 @@ void load_history(const HandlerContext& ctx, ChatView view, const std::string& f
   (view == ChatView::window ? s.window_loading : s.panel_loading) = true;
   if (ctx.runtime == nullptr) return;
   ctx.spawn([ctx, view, friend_id, backend = session.client, token = *session.token, load] {
-    auto history = core::chat::load_history(backend->http, token, friend_id, kChatTimeout);
+    auto history = core::social::chat::load_history(backend->http, token, friend_id, kChatTimeout);
     if (!history)
       kLogger.warn(
           std::string(view == ChatView::window ? kWindowHistoryFailed : kPanelHistoryFailed) +

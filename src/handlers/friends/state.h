@@ -28,7 +28,7 @@
 
 namespace halvolauncher::handlers::friends {
 
-using core::friends::FriendEntry;
+using core::social::friends::FriendEntry;
 
 // What a presence update did to the first snapshot entry it matched.
 struct PreviousPresence {

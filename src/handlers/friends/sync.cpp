@@ -16,9 +16,9 @@ constexpr core::logging::Logger kLogger{"halvolauncher::handlers::friends"};
 
 }  // namespace
 
-std::vector<core::chat::UnreadChatCountDto> fetch_unread_counts(const BackendClient& backend,
-                                                                const std::string& token) {
-  auto counts = core::chat::load_unread_counts(backend.http, token, kChatTimeout);
+std::vector<core::social::chat::UnreadChatCountDto> fetch_unread_counts(
+    const BackendClient& backend, const std::string& token) {
+  auto counts = core::social::chat::load_unread_counts(backend.http, token, kChatTimeout);
   if (!counts) return {};
   return std::move(*counts);
 }
@@ -51,9 +51,9 @@ void sync(const HandlerContext& ctx, const std::string& token,
           std::optional<ui::Weak<ui::FriendsWindow>> window) {
   if (!ctx.backend) return;
   const auto& backend = *ctx.backend;
-  auto fetched = core::friends::fetch_friends(backend.http, token, kFriendsTimeout);
+  auto fetched = core::social::friends::fetch_friends(backend.http, token, kFriendsTimeout);
   auto blocked = ui::collect_blocked_rows(
-      core::friends::fetch_blocked_users(backend.http, token, kFriendsTimeout));
+      core::social::friends::fetch_blocked_users(backend.http, token, kFriendsTimeout));
   ui::post_to(ctx.main_window, [ctx, blocked](const ui::MainWindow& main) {
     ensure_main_models(ctx, main);
     ctx.friends->blocked_rows->set_rows(blocked);

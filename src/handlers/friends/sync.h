@@ -22,8 +22,8 @@ inline constexpr std::chrono::seconds kChatTimeout{10};
 inline constexpr std::string_view kSyncFailedLog = "Falha ao sincronizar lista de amigos: ";
 
 // GET /api/chat/unread (kChatTimeout); any failure gives an empty list. Blocking.
-std::vector<core::chat::UnreadChatCountDto> fetch_unread_counts(const BackendClient& backend,
-                                                                const std::string& token);
+std::vector<core::social::chat::UnreadChatCountDto> fetch_unread_counts(
+    const BackendClient& backend, const std::string& token);
 
 // The sync itself, through the context's backend client (the lists with kFriendsTimeout, the
 // unread counts with kChatTimeout); nothing without one. Blocking (runtime blocking pool).

@@ -113,7 +113,7 @@ void finish_request(WindowEntry& e) {
 void save_properties(WindowEntry& e, const std::string& text, bool show_console) {
   const ui::GameSettingsWindow& w = e.window;
   const std::string options(base::text::trim(text));
-  if (auto parsed = core::launch_options::parse(options); !parsed) {
+  if (auto parsed = core::launch::launch_options::parse(options); !parsed) {
     w.set_launch_options_error(std::string(kInvalidOptionsPrefix) + parsed.error().message());
     w.set_status_message("");
     return;

@@ -13,7 +13,7 @@
 
 namespace halvolauncher::handlers::remote_image {
 
-namespace limits = core::remote_image;
+namespace limits = core::media::remote_image;
 
 namespace {
 

@@ -22,7 +22,7 @@ namespace halvolauncher::handlers::images {
 namespace {
 
 namespace fs = std::filesystem;
-namespace core_image = core::remote_image;
+namespace core_image = core::media::remote_image;
 constexpr core::logging::Logger kLogger{"halvolauncher::handlers::images"};
 
 using StoreModel = ui::RowModel<ui::StoreGameItem>;
@@ -32,6 +32,14 @@ using LibraryModel = ui::RowModel<ui::LibraryGameItem>;
 // (picture writes keep it), so that applying one picture never rescans a whole list.
 class RowIndex {
  public:
+  RowIndex() = default;
+  RowIndex(const RowIndex&) = delete;
+  RowIndex& operator=(const RowIndex&) = delete;
+  // The model may outlive the index: its connections go with it.
+  ~RowIndex() {
+    for (auto& c : connections_) QObject::disconnect(c);
+  }
+
   template <class T>
   const std::vector<std::size_t>* rows_of(const ui::RowModel<T>& model, const std::string& id) {
     if (&model != model_.data()) watch(model);
@@ -90,7 +98,9 @@ struct StoreRequest {
   bool allow_loopback_http = false;
 };
 
-struct Loader {
+}  // namespace
+
+struct PicturesState : std::enable_shared_from_this<PicturesState> {
   core::runtime::Runtime* runtime = nullptr;
   Settings settings;
   std::optional<core::http::Client> client;  // built by the first load
@@ -106,20 +116,17 @@ struct Loader {
   // By game id and kind: pictures the rows let go of, asked for again when a view reads them.
   std::unordered_map<std::string, StoreRequest> released;
   QPointer<QAbstractItemModel> observed_store;  // the store model whose reads are watched
+  mutable std::mutex api_base_mu;
+  std::optional<std::string> api_base;  // set once
 };
 
-Loader& loader() {
-  static Loader l;
-  return l;
-}
+namespace {
 
-struct ApiBase {
-  std::mutex mu;
-  std::optional<std::string> value;
-};
-ApiBase& api_base_cell() {
-  static ApiBase cell;
-  return cell;
+using Loader = PicturesState;
+
+std::optional<std::string> api_base_of(const Loader& l) {
+  std::lock_guard lock(l.api_base_mu);
+  return l.api_base;
 }
 
 std::string_view without_trailing_slashes(std::string_view s) {
@@ -132,16 +139,18 @@ bool is_loopback_http_base(std::string_view base) {
   return core_image::is_loopback_http_url(std::string(base) + "/");
 }
 
-void pump_loads();
+void pump_loads(Loader& l);
+bool load(Loader& l, const std::string& url, PictureSize size, Waiter waiter,
+          bool allow_loopback_http);
 
 // The loaders' HTTP client; each load's job holds its own copy.
 using ImageClient = core::http::Client;
 
 // Blocking pool: download, decode, then hand the result back to the UI thread, where the next
 // waiting load starts.
-void run_job(core::runtime::Runtime& runtime, const ImageClient& client, LoadJob job,
-             core_image::FetchOptions options) {
-  runtime.spawn_blocking([client, job = std::move(job), options = std::move(options)] {
+void run_job(Loader& l, const ImageClient& client, LoadJob job, core_image::FetchOptions options) {
+  l.runtime->spawn_blocking([weak = l.weak_from_this(), client, job = std::move(job),
+                             options = std::move(options)] {
     std::optional<QImage> image;
     auto fetched = core_image::fetch(client, job.url, options);
     if (fetched) {
@@ -157,18 +166,19 @@ void run_job(core::runtime::Runtime& runtime, const ImageClient& client, LoadJob
     } else {
       kLogger.debug("Image not loaded: " + fetched.error().chain(), {{"url", job.url}});
     }
-    ui::post([key = job.key, image = std::move(image)]() mutable {
-      --loader().running;
-      finish_image_load(key, std::move(image));
-      pump_loads();
+    ui::post([weak, key = job.key, image = std::move(image)]() mutable {
+      auto l = weak.lock();
+      if (!l) return;
+      --l->running;
+      l->cache.complete(key, std::move(image));
+      pump_loads(*l);
     });
   });
 }
 
 // Starts waiting loads while fewer than kMaxConcurrentLoads run, so a whole catalog's pictures
 // never become hundreds of threads and downloads at once.
-void pump_loads() {
-  auto& l = loader();
+void pump_loads(Loader& l) {
   while (l.runtime != nullptr && l.running < kMaxConcurrentLoads && !l.waiting.empty()) {
     LoadJob job = std::move(l.waiting.front());
     l.waiting.pop_front();
@@ -177,19 +187,20 @@ void pump_loads() {
         .cache_dir = l.settings.cache_dir.empty() ? core_image::cache_dir() : l.settings.cache_dir,
         .allow_loopback_http = job.allow_loopback_http};
     ++l.running;
-    run_job(*l.runtime, *l.client, std::move(job), std::move(options));
+    run_job(l, *l.client, std::move(job), std::move(options));
   }
 }
 
-void run_load(std::string url, PictureSize size, std::string key, bool allow_loopback_http) {
-  loader().waiting.push_back({std::move(url), size, std::move(key), allow_loopback_http});
-  pump_loads();
+void run_load(Loader& l, std::string url, PictureSize size, std::string key,
+              bool allow_loopback_http) {
+  l.waiting.push_back({std::move(url), size, std::move(key), allow_loopback_http});
+  pump_loads(l);
 }
 
 // Store and library pictures over plain http come only from a loopback host, and only while the
 // API base is the local backend over plain http (as its catalog addresses are).
-bool local_backend_pictures() {
-  auto base = api_base();
+bool local_backend_pictures(const Loader& l) {
+  auto base = api_base_of(l);
   return base && is_loopback_http_base(*base);
 }
 
@@ -274,14 +285,14 @@ const char* picture_role(StorePicture which) {
   return "banner_image";
 }
 
-const ui::StoreGameItem* find_store_item(StoreModel* store, const std::string& id) {
+const ui::StoreGameItem* find_store_item(Loader& l, StoreModel* store, const std::string& id) {
   if (!store) return nullptr;
-  auto* rows = loader().store_index.rows_of(*store, id);
+  auto* rows = l.store_index.rows_of(*store, id);
   if (!rows || rows->empty()) return nullptr;
   return &store->at(rows->front());
 }
 
-bool restore_released(const std::string& game_id, StorePicture which);
+bool restore_released(Loader& l, const std::string& game_id, StorePicture which);
 
 QImage library_icon(const ui::StoreGameItem& item) {
   return item.icon_image.width() > 0 ? item.icon_image : item.thumbnail_image;
@@ -290,11 +301,11 @@ QImage library_icon(const ui::StoreGameItem& item) {
 // The library row's icon when the store row still holds it. Without one, a picture the store
 // row let go of is asked for again (it refreshes the library rows when it is back) and the
 // library rows keep what they show.
-std::optional<QImage> library_icon_at_hand(const ui::StoreGameItem& item) {
+std::optional<QImage> library_icon_at_hand(Loader& l, const ui::StoreGameItem& item) {
   QImage icon = library_icon(item);
   if (!icon.isNull()) return icon;
-  const bool icon_back = restore_released(item.id, StorePicture::icon);
-  const bool thumbnail_back = restore_released(item.id, StorePicture::thumbnail);
+  const bool icon_back = restore_released(l, item.id, StorePicture::icon);
+  const bool thumbnail_back = restore_released(l, item.id, StorePicture::thumbnail);
   if (icon_back || thumbnail_back) return std::nullopt;
   return icon;
 }
@@ -308,9 +319,9 @@ void update_library_row(LibraryModel& library, std::size_t row, const QImage& im
 }
 
 // The selected game's logo, cover, studio and art from its store row.
-void refresh_selected_game(const ui::MainWindow& main, StoreModel* store) {
+void refresh_selected_game(Loader& l, const ui::MainWindow& main, StoreModel* store) {
   const std::string game_id = main.get_selected_game_id();
-  const ui::StoreGameItem* item = find_store_item(store, game_id);
+  const ui::StoreGameItem* item = find_store_item(l, store, game_id);
   if (!item) {
     main.set_selected_game_banner(QImage());
     main.set_selected_game_logo(QImage());
@@ -318,12 +329,11 @@ void refresh_selected_game(const ui::MainWindow& main, StoreModel* store) {
     main.set_selected_game_studio("");
     return;
   }
-  auto& l = loader();
   // A picture the store row let go of comes back from the disk cache and refreshes this game;
   // until then the same game keeps what it shows.
   const bool same_game = l.requested_art == game_id;
   const auto show = [&](const QImage& image, StorePicture which, auto set) {
-    if (image.isNull() && restore_released(game_id, which) && same_game) return;
+    if (image.isNull() && restore_released(l, game_id, which) && same_game) return;
     set(image);
   };
   show(item->logo_image, StorePicture::logo,
@@ -335,30 +345,30 @@ void refresh_selected_game(const ui::MainWindow& main, StoreModel* store) {
   if (l.requested_art == game_id && main.state().selected_game_banner().width() > 0) return;
   l.requested_art = game_id;
   if (item->hero_url.empty() && item->banner_image.isNull())
-    restore_released(game_id, StorePicture::banner);
+    restore_released(l, game_id, StorePicture::banner);
   main.set_selected_game_banner(item->hero_url.empty() ? item->banner_image : QImage());
   load(
-      art_url, kLibraryArtWidth,
+      l, art_url, PictureSize{kLibraryArtWidth, 0},
       [weak = main.as_weak(), game_id](const QImage& image) {
         auto w = weak.upgrade();
         if (!w || w->get_selected_game_id() != game_id) return;
         w->set_selected_game_banner(image);
       },
-      local_backend_pictures());
+      local_backend_pictures(l));
 }
 
 // The library rows of one game and, when it is the selected game, its pictures.
-void refresh_library_game(const ui::MainWindow& main, const std::string& game_id) {
+void refresh_library_game(Loader& l, const ui::MainWindow& main, const std::string& game_id) {
   StoreModel* store = store_model(main);
   if (LibraryModel* library = library_model(main)) {
-    if (auto* rows = loader().library_index.rows_of(*library, game_id)) {
-      if (const auto* item = find_store_item(store, game_id)) {
-        if (const auto icon = library_icon_at_hand(*item))
+    if (auto* rows = l.library_index.rows_of(*library, game_id)) {
+      if (const auto* item = find_store_item(l, store, game_id)) {
+        if (const auto icon = library_icon_at_hand(l, *item))
           for (std::size_t row : *rows) update_library_row(*library, row, *icon);
       }
     }
   }
-  if (main.get_selected_game_id() == game_id) refresh_selected_game(main, store);
+  if (main.get_selected_game_id() == game_id) refresh_selected_game(l, main, store);
 }
 
 void apply_to_record(const QVariantMap& record, const std::string& game_id, const char* role,
@@ -374,22 +384,24 @@ std::string released_slot(const std::string& game_id, StorePicture which) {
   return std::to_string(static_cast<int>(which)) + "|" + game_id;
 }
 
-void watch_store_reads(StoreModel& store);
+void watch_store_reads(Loader& l, StoreModel& store);
+void apply_store_picture(Loader& l, const ui::MainWindow& main, const std::string& game_id,
+                         StorePicture which, const QImage& image);
 
 // Loads one store picture into the game's rows and records the rows as holders of the memory
 // table's copy, so that they let go of it when the table drops it.
-void request_store_picture(StoreRequest request) {
+void request_store_picture(Loader& l, StoreRequest request) {
   const std::string key = cache_key(request.size.width, request.size.height, request.url);
   const std::string url = request.url;
   const PictureSize size = request.size;
   const bool loopback = request.allow_loopback_http;
+  // The waiter lives in this state's cache: it runs only while the state does.
   load(
-      url, size,
-      [request = std::move(request), key](const QImage& image) {
+      l, url, size,
+      [&l, request = std::move(request), key](const QImage& image) {
         auto w = request.main.upgrade();
         if (!w) return;
-        apply_store_picture(*w, request.game_id, request.which, image);
-        auto& l = loader();
+        apply_store_picture(l, *w, request.game_id, request.which, image);
         if (!l.cache.contains(key)) return;  // larger than the whole bound: not kept
         auto& holders = l.held[key];
         std::erase_if(holders, [](const StoreRequest& h) { return h.main.expired(); });
@@ -405,8 +417,7 @@ void request_store_picture(StoreRequest request) {
 
 // The memory table dropped a picture: the store rows that share its pixels let go of them
 // without telling the views (what a view shows stays shown) and remember how to ask again.
-void release_evicted(const std::string& key, const QImage& image) {
-  auto& l = loader();
+void release_evicted(Loader& l, const std::string& key, const QImage& image) {
   auto node = l.held.extract(key);
   if (node.empty()) return;
   for (auto& holder : node.mapped()) {
@@ -424,42 +435,140 @@ void release_evicted(const std::string& key, const QImage& image) {
       let_go = true;
     }
     if (!let_go) continue;
-    watch_store_reads(*store);
+    watch_store_reads(l, *store);
     l.released.insert_or_assign(released_slot(holder.game_id, holder.which), std::move(holder));
   }
 }
 
 // Asks again for a picture the game's rows let go of; true when there was one. The request runs
 // after the current event (reads come from inside the model).
-bool restore_released(const std::string& game_id, StorePicture which) {
-  auto& l = loader();
+bool restore_released(Loader& l, const std::string& game_id, StorePicture which) {
   if (l.released.empty()) return false;
   auto node = l.released.extract(released_slot(game_id, which));
   if (node.empty()) return false;
-  ui::post([request = std::move(node.mapped())]() mutable {
-    request_store_picture(std::move(request));
+  ui::post([weak = l.weak_from_this(), request = std::move(node.mapped())]() mutable {
+    if (auto state = weak.lock()) request_store_picture(*state, std::move(request));
   });
   return true;
 }
 
 // Reads of a released picture field of the store model (a view showing the row again) bring
 // the picture back from the disk cache.
-void watch_store_reads(StoreModel& store) {
-  auto& l = loader();
+void watch_store_reads(Loader& l, StoreModel& store) {
   if (l.observed_store.data() == &store) return;
   l.observed_store = &store;
   std::vector<std::pair<int, StorePicture>> fields;
   for (StorePicture which : kAllStorePictures)
     fields.emplace_back(StoreModel::field_index(picture_role(which)), which);
-  store.set_read_observer([model = &store, fields = std::move(fields)](std::size_t row, int field) {
-    if (loader().released.empty()) return;
+  store.set_read_observer([weak = l.weak_from_this(), model = &store, fields = std::move(fields)](
+                              std::size_t row, int field) {
+    auto l = weak.lock();
+    if (!l || l->released.empty()) return;
     for (const auto& [index, which] : fields) {
       if (index != field) continue;
       const auto& item = model->at(row);
-      if ((item.*picture_field(which)).isNull()) restore_released(item.id, which);
+      if ((item.*picture_field(which)).isNull()) restore_released(*l, item.id, which);
       return;
     }
   });
+}
+
+bool load(Loader& l, const std::string& url, PictureSize size, Waiter waiter,
+          bool allow_loopback_http) {
+  if (!l.runtime || size.width == 0) return false;
+  if (!core_image::is_allowed_url(url) &&
+      !(allow_loopback_http && core_image::is_loopback_http_url(url)))
+    return false;
+  const std::string key = cache_key(size.width, size.height, url);
+  if (auto hit = l.cache.find(key)) {
+    waiter(*hit);
+    return true;
+  }
+  if (l.cache.add_waiter(key, std::move(waiter))) run_load(l, url, size, key, allow_loopback_http);
+  return true;
+}
+
+// The address rules of both avatar loaders; true with whether plain loopback http is allowed.
+std::optional<bool> avatar_address(const Loader& l, const std::string& url) {
+  auto base = api_base_of(l);
+  if (!base || !is_backend_avatar_url(*base, url)) return std::nullopt;
+  const bool loopback = is_loopback_http_base(*base);
+  if (!core_image::is_allowed_url(url) && !(loopback && core_image::is_loopback_http_url(url)))
+    return std::nullopt;
+  return loopback;
+}
+
+// The address of a picture kind, the trailer still on `trailer_still_url`.
+std::string picture_url(const ui::StoreGameItem& item, StorePicture which,
+                        std::string_view trailer_still_url) {
+  switch (which) {
+    case StorePicture::banner:
+      return item.banner_url.empty() ? item.thumbnail_url : item.banner_url;
+    case StorePicture::thumbnail:
+      return item.thumbnail_url.empty() ? item.banner_url : item.thumbnail_url;
+    case StorePicture::cover:
+      return item.cover_url;
+    case StorePicture::logo:
+      return item.logo_url;
+    case StorePicture::trailer:
+      if (item.trailer_youtube_id.empty()) return "";
+      return std::string(trailer_still_url) + "/vi/" + item.trailer_youtube_id + "/hqdefault.jpg";
+    case StorePicture::icon:
+      return item.icon_url;
+    case StorePicture::screenshot_1:
+      return item.screenshot_1;
+    case StorePicture::screenshot_2:
+      return item.screenshot_2;
+    case StorePicture::screenshot_3:
+      return item.screenshot_3;
+    case StorePicture::screenshot_4:
+      return item.screenshot_4;
+  }
+  return "";
+}
+
+void load_store_picture(Loader& l, const ui::MainWindow& main, const ui::StoreGameItem& item,
+                        StorePicture which, PictureSize size) {
+  if ((item.*picture_field(which)).width() > 0) return;
+  std::string url = picture_url(item, which, l.settings.trailer_still_url);
+  if (url.empty()) return;
+  request_store_picture(l, StoreRequest{main.as_weak(), item.id, which, std::move(url), size,
+                                        local_backend_pictures(l)});
+}
+
+void load_model_images(Loader& l, const ui::MainWindow& main) {
+  StoreModel* store = store_model(main);
+  if (LibraryModel* library = library_model(main)) {
+    for (std::size_t row = 0; row < library->size(); ++row) {
+      if (const auto* item = find_store_item(l, store, library->at(row).id))
+        if (const auto icon = library_icon_at_hand(l, *item))
+          update_library_row(*library, row, *icon);
+    }
+  }
+  refresh_selected_game(l, main, store);
+}
+
+void apply_store_picture(Loader& l, const ui::MainWindow& main, const std::string& game_id,
+                         StorePicture which, const QImage& image) {
+  if (StoreModel* store = store_model(main)) {
+    watch_store_reads(l, *store);  // a replaced model's rows may let go of their pictures too
+    if (auto* rows = l.store_index.rows_of(*store, game_id)) {
+      const auto field = picture_field(which);
+      for (std::size_t row : std::vector<std::size_t>(*rows)) {
+        // The home's small copy arriving after the game page's full one keeps the full one.
+        if ((store->at(row).*field).width() > image.width()) continue;
+        auto updated = store->at(row);
+        updated.*field = image;
+        store->set_row(row, std::move(updated));
+      }
+    }
+  }
+  const char* role = picture_role(which);
+  apply_to_record(main.state().featured_game(), game_id, role, image,
+                  [&main](const QVariantMap& r) { main.set_featured_game(r); });
+  apply_to_record(main.state().store_game(), game_id, role, image,
+                  [&main](const QVariantMap& r) { main.set_store_game(r); });
+  refresh_library_game(l, main, game_id);
 }
 
 }  // namespace
@@ -468,40 +577,6 @@ Settings default_settings() {
   Settings s;
   s.client = core_image::client_options();
   return s;
-}
-
-void install(core::runtime::Runtime& runtime, Settings settings) {
-  auto& l = loader();
-  l.runtime = &runtime;
-  l.client.reset();
-  l.cache.set_eviction_listener(release_evicted);
-  l.cache.set_limit(settings.memory_limit_bytes);
-  l.settings = std::move(settings);
-  ui::set_picture_loader([](const std::string& url, std::uint32_t width, std::uint32_t height,
-                            std::function<void(const QImage&)> done) {
-    return load(url, PictureSize{width, height}, std::move(done), local_backend_pictures());
-  });
-}
-
-void uninstall() {
-  auto& l = loader();
-  ui::set_picture_loader(nullptr);
-  l.runtime = nullptr;
-  l.waiting.clear();
-  l.held.clear();
-  l.released.clear();
-}
-
-void set_api_base(std::string_view base) {
-  auto& cell = api_base_cell();
-  std::lock_guard lock(cell.mu);
-  if (!cell.value) cell.value = std::string(without_trailing_slashes(base));
-}
-
-std::optional<std::string> api_base() {
-  auto& cell = api_base_cell();
-  std::lock_guard lock(cell.mu);
-  return cell.value;
 }
 
 bool is_backend_avatar_url(std::string_view base, std::string_view url) {
@@ -517,124 +592,11 @@ void spawn_cache_prune(core::runtime::Runtime& runtime, fs::path cache_dir) {
   });
 }
 
-bool load(const std::string& url, std::uint32_t width, Waiter waiter, bool allow_loopback_http) {
-  return load(url, PictureSize{width, 0}, std::move(waiter), allow_loopback_http);
-}
-
-bool load(const std::string& url, PictureSize size, Waiter waiter, bool allow_loopback_http) {
-  auto& l = loader();
-  if (!l.runtime || size.width == 0) return false;
-  if (!core_image::is_allowed_url(url) &&
-      !(allow_loopback_http && core_image::is_loopback_http_url(url)))
-    return false;
-  const std::string key = cache_key(size.width, size.height, url);
-  if (auto hit = l.cache.find(key)) {
-    waiter(*hit);
-    return true;
-  }
-  if (l.cache.add_waiter(key, std::move(waiter))) run_load(url, size, key, allow_loopback_http);
-  return true;
-}
-
 double device_pixel_ratio() { return ui::device_pixel_ratio(); }
 
 std::uint64_t decode_budget(PictureSize size) {
   return std::max(size.width, size.height) <= kThumbnailWidth ? core_image::kSmallPictureDecodeBytes
                                                               : core_image::kMaxDecodeBytes;
-}
-
-void finish_image_load(const std::string& key, std::optional<QImage> image) {
-  loader().cache.complete(key, std::move(image));
-}
-
-namespace {
-// The address rules of both avatar loaders; true with whether plain loopback http is allowed.
-std::optional<bool> avatar_address(const std::string& url) {
-  auto base = api_base();
-  if (!base || !is_backend_avatar_url(*base, url)) return std::nullopt;
-  const bool loopback = is_loopback_http_base(*base);
-  if (!core_image::is_allowed_url(url) && !(loopback && core_image::is_loopback_http_url(url)))
-    return std::nullopt;
-  return loopback;
-}
-}  // namespace
-
-void load_avatar_image(const std::string& url, ui::Weak<ui::MainWindow> main) {
-  auto loopback = avatar_address(url);
-  if (!loopback) return;
-  load(
-      url, kAvatarWidth,
-      [main](const QImage& image) {
-        if (auto w = main.upgrade()) w->set_user_avatar(image);
-      },
-      *loopback);
-}
-
-void load_profile_avatar(const std::string& url, const std::string& user_id,
-                         ui::Weak<ui::MainWindow> main) {
-  auto loopback = avatar_address(url);
-  if (!loopback) return;
-  load(
-      url, kAvatarWidth,
-      [main, user_id](const QImage& image) {
-        auto w = main.upgrade();
-        if (!w || w->get_profile_user_id() != user_id) return;
-        w->set_profile_avatar(image);
-      },
-      *loopback);
-}
-
-void load_store_media(const ui::MainWindow& main, const std::vector<ui::StoreGameItem>& items) {
-  load_store_media(main, items, kAllStorePictures);
-}
-
-namespace {
-void load_store_picture(const ui::MainWindow& main, const ui::StoreGameItem& item,
-                        StorePicture which, PictureSize size) {
-  if ((item.*picture_field(which)).width() > 0) return;
-  std::string url = store_picture_url(item, which);
-  if (url.empty()) return;
-  request_store_picture(
-      StoreRequest{main.as_weak(), item.id, which, std::move(url), size, local_backend_pictures()});
-}
-}  // namespace
-
-void load_store_media(const ui::MainWindow& main, const std::vector<ui::StoreGameItem>& items,
-                      std::span<const StorePicture> only) {
-  for (const auto& item : items) {
-    for (StorePicture which : kAllStorePictures) {
-      if (std::find(only.begin(), only.end(), which) == only.end()) continue;
-      load_store_picture(main, item, which, PictureSize{picture_width(which), 0});
-    }
-  }
-}
-
-std::string store_picture_url(const ui::StoreGameItem& item, StorePicture which) {
-  switch (which) {
-    case StorePicture::banner:
-      return item.banner_url.empty() ? item.thumbnail_url : item.banner_url;
-    case StorePicture::thumbnail:
-      return item.thumbnail_url.empty() ? item.banner_url : item.thumbnail_url;
-    case StorePicture::cover:
-      return item.cover_url;
-    case StorePicture::logo:
-      return item.logo_url;
-    case StorePicture::trailer:
-      if (item.trailer_youtube_id.empty()) return "";
-      return loader().settings.trailer_still_url + "/vi/" + item.trailer_youtube_id +
-             "/hqdefault.jpg";
-    case StorePicture::icon:
-      return item.icon_url;
-    case StorePicture::screenshot_1:
-      return item.screenshot_1;
-    case StorePicture::screenshot_2:
-      return item.screenshot_2;
-    case StorePicture::screenshot_3:
-      return item.screenshot_3;
-    case StorePicture::screenshot_4:
-      return item.screenshot_4;
-  }
-  return "";
 }
 
 std::vector<StorePicture> home_pictures(const ui::StoreGameItem& item, bool in_carousel) {
@@ -693,81 +655,144 @@ PictureSize home_picture_size(const ui::StoreGameItem& item, StorePicture which,
           static_cast<std::uint32_t>(std::ceil(box.height * ratio - 1e-9))};
 }
 
-void load_store_home_media(const ui::MainWindow& main, const std::vector<ui::StoreGameItem>& items,
-                           const std::vector<std::string>& carousel_ids) {
-  const double ratio = device_pixel_ratio();
-  for (const auto& item : items) {
-    const bool in_carousel =
-        std::find(carousel_ids.begin(), carousel_ids.end(), item.id) != carousel_ids.end();
-    for (StorePicture which : home_pictures(item, in_carousel))
-      load_store_picture(main, item, which, home_picture_size(item, which, in_carousel, ratio));
-  }
-}
-
 void keep_store_pictures(const ui::StoreGameItem& before, ui::StoreGameItem& row) {
   if (before.id != row.id) return;
+  // Both addresses of a kind share the trailer host, so the host does not change the comparison.
   for (StorePicture which : kAllStorePictures) {
     const auto field = picture_field(which);
-    const std::string url = store_picture_url(row, which);
-    if (!url.empty() && url == store_picture_url(before, which)) row.*field = before.*field;
+    const std::string url = picture_url(row, which, "");
+    if (!url.empty() && url == picture_url(before, which, "")) row.*field = before.*field;
   }
 }
 
-void apply_store_picture(const ui::MainWindow& main, const std::string& game_id, StorePicture which,
-                         const QImage& image) {
-  if (StoreModel* store = store_model(main)) {
-    watch_store_reads(*store);  // a replaced model's rows may let go of their pictures too
-    if (auto* rows = loader().store_index.rows_of(*store, game_id)) {
-      const auto field = picture_field(which);
-      for (std::size_t row : std::vector<std::size_t>(*rows)) {
-        // The home's small copy arriving after the game page's full one keeps the full one.
-        if ((store->at(row).*field).width() > image.width()) continue;
-        auto updated = store->at(row);
-        updated.*field = image;
-        store->set_row(row, std::move(updated));
-      }
-    }
-  }
-  const char* role = picture_role(which);
-  apply_to_record(main.state().featured_game(), game_id, role, image,
-                  [&main](const QVariantMap& r) { main.set_featured_game(r); });
-  apply_to_record(main.state().store_game(), game_id, role, image,
-                  [&main](const QVariantMap& r) { main.set_store_game(r); });
-  refresh_library_game(main, game_id);
+Pictures::Pictures() : state_(std::make_shared<PicturesState>()) {}
+
+Pictures::~Pictures() = default;
+
+void Pictures::install(core::runtime::Runtime& runtime, Settings settings) {
+  auto& l = *state_;
+  l.runtime = &runtime;
+  l.client.reset();
+  l.cache.set_eviction_listener(
+      [&l](const std::string& key, const QImage& image) { release_evicted(l, key, image); });
+  l.cache.set_limit(settings.memory_limit_bytes);
+  l.settings = std::move(settings);
+  ui::set_picture_loader([weak = std::weak_ptr(state_)](const std::string& url, std::uint32_t width,
+                                                        std::uint32_t height,
+                                                        std::function<void(const QImage&)> done) {
+    auto state = weak.lock();
+    if (!state) return false;
+    return images::load(*state, url, PictureSize{width, height}, std::move(done),
+                        local_backend_pictures(*state));
+  });
 }
 
-void load_model_images(const ui::MainWindow& main) {
-  StoreModel* store = store_model(main);
-  if (LibraryModel* library = library_model(main)) {
-    for (std::size_t row = 0; row < library->size(); ++row) {
-      if (const auto* item = find_store_item(store, library->at(row).id))
-        if (const auto icon = library_icon_at_hand(*item)) update_library_row(*library, row, *icon);
-    }
-  }
-  refresh_selected_game(main, store);
+void Pictures::uninstall() {
+  auto& l = *state_;
+  ui::set_picture_loader(nullptr);
+  l.runtime = nullptr;
+  l.waiting.clear();
+  l.held.clear();
+  l.released.clear();
 }
 
-void load_selected_game_images(const ui::MainWindow& main) {
-  refresh_selected_game(main, store_model(main));
+void Pictures::set_api_base(std::string_view base) {
+  std::lock_guard lock(state_->api_base_mu);
+  if (!state_->api_base) state_->api_base = std::string(without_trailing_slashes(base));
 }
 
-ImageMemoryCache& memory_cache() { return loader().cache; }
+std::optional<std::string> Pictures::api_base() const { return api_base_of(*state_); }
+
+bool Pictures::load(const std::string& url, std::uint32_t width, Waiter waiter,
+                    bool allow_loopback_http) {
+  return images::load(*state_, url, PictureSize{width, 0}, std::move(waiter), allow_loopback_http);
+}
+
+bool Pictures::load(const std::string& url, PictureSize size, Waiter waiter,
+                    bool allow_loopback_http) {
+  return images::load(*state_, url, size, std::move(waiter), allow_loopback_http);
+}
+
+bool Pictures::load_picture(const std::string& url, std::uint32_t width,
+                            std::function<void(const QImage&)> done) {
+  return load(url, width, std::move(done));
+}
+
+void Pictures::finish_image_load(const std::string& key, std::optional<QImage> image) {
+  state_->cache.complete(key, std::move(image));
+}
+
+void Pictures::load_avatar_image(const std::string& url, ui::Weak<ui::MainWindow> main) {
+  auto loopback = avatar_address(*state_, url);
+  if (!loopback) return;
+  load(
+      url, kAvatarWidth,
+      [main](const QImage& image) {
+        if (auto w = main.upgrade()) w->set_user_avatar(image);
+      },
+      *loopback);
+}
+
+void Pictures::load_profile_avatar(const std::string& url, const std::string& user_id,
+                                   ui::Weak<ui::MainWindow> main) {
+  auto loopback = avatar_address(*state_, url);
+  if (!loopback) return;
+  load(
+      url, kAvatarWidth,
+      [main, user_id](const QImage& image) {
+        auto w = main.upgrade();
+        if (!w || w->get_profile_user_id() != user_id) return;
+        w->set_profile_avatar(image);
+      },
+      *loopback);
+}
 
 void Pictures::load_store_media(const ui::MainWindow& main,
                                 const std::vector<ui::StoreGameItem>& items) {
-  images::load_store_media(main, items);
+  load_store_media(main, items, kAllStorePictures);
+}
+
+void Pictures::load_store_media(const ui::MainWindow& main,
+                                const std::vector<ui::StoreGameItem>& items,
+                                std::span<const StorePicture> only) {
+  for (const auto& item : items) {
+    for (StorePicture which : kAllStorePictures) {
+      if (std::find(only.begin(), only.end(), which) == only.end()) continue;
+      load_store_picture(*state_, main, item, which, PictureSize{picture_width(which), 0});
+    }
+  }
+}
+
+std::string Pictures::store_picture_url(const ui::StoreGameItem& item, StorePicture which) const {
+  return picture_url(item, which, state_->settings.trailer_still_url);
 }
 
 void Pictures::load_store_home_media(const ui::MainWindow& main,
                                      const std::vector<ui::StoreGameItem>& items,
                                      const std::vector<std::string>& carousel_ids) {
-  images::load_store_home_media(main, items, carousel_ids);
+  const double ratio = device_pixel_ratio();
+  for (const auto& item : items) {
+    const bool in_carousel =
+        std::find(carousel_ids.begin(), carousel_ids.end(), item.id) != carousel_ids.end();
+    for (StorePicture which : home_pictures(item, in_carousel))
+      load_store_picture(*state_, main, item, which,
+                         home_picture_size(item, which, in_carousel, ratio));
+  }
 }
 
-void Pictures::load_model_images(const ui::MainWindow& main) { images::load_model_images(main); }
+void Pictures::apply_store_picture(const ui::MainWindow& main, const std::string& game_id,
+                                   StorePicture which, const QImage& image) {
+  images::apply_store_picture(*state_, main, game_id, which, image);
+}
+
+void Pictures::load_model_images(const ui::MainWindow& main) {
+  images::load_model_images(*state_, main);
+}
 
 void Pictures::load_selected_game_images(const ui::MainWindow& main) {
-  images::load_selected_game_images(main);
+  refresh_selected_game(*state_, main, store_model(main));
 }
+
+ImageMemoryCache& Pictures::memory_cache() { return state_->cache; }
 
 }  // namespace halvolauncher::handlers::images

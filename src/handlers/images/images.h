@@ -11,12 +11,14 @@
 // Late pictures are dropped by the waiters' own checks (profile avatar: the profile shown; library
 // art: the selected game).
 //
-// Nothing loads until install() has given the loaders a runtime; start-up calls it once.
+// The loaders and their state belong to one Pictures object, which start-up creates and hands to
+// the handlers' context. Nothing loads until its install() has given it a runtime.
 
 #include <QImage>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -67,16 +69,16 @@ inline constexpr PictureSize kCarouselShotBox{214, 120};
 
 // The decoder memory of a picture drawn at `size`: pictures drawn at most kThumbnailWidth px
 // each way (thumbnails, covers, icons, avatars, the store home's frames) get the small budget
-// (core::remote_image::kSmallPictureDecodeBytes), larger ones the decoder's whole limit.
+// (core::media::remote_image::kSmallPictureDecodeBytes), larger ones the decoder's whole limit.
 std::uint64_t decode_budget(PictureSize size);
 
 // Loads downloading or decoding at once; later loads wait their turn in request order.
 inline constexpr std::size_t kMaxConcurrentLoads = 8;
 
 struct Settings {
-  // The image HTTP client (core::remote_image::client_options(); tests add their CA).
+  // The image HTTP client (core::media::remote_image::client_options(); tests add their CA).
   core::http::ClientOptions client;
-  // The disk cache (core::remote_image::cache_dir() when empty).
+  // The disk cache (core::media::remote_image::cache_dir() when empty).
   std::filesystem::path cache_dir;
   // The address (scheme and host) of the trailer stills' host: "<address>/vi/<id>/hqdefault.jpg"
   // (the configuration's core::config::trailer_still_url).
@@ -87,68 +89,16 @@ struct Settings {
 // The settings of the default installation (the image client's options, 30 s time-out).
 Settings default_settings();
 
-// UI thread. Gives the loaders (and the views' RemotePicture) their runtime and settings (a second
-// call replaces the settings and keeps the cached pictures). The runtime must outlive every load.
-void install(core::runtime::Runtime& runtime, Settings settings = default_settings());
-// Stops starting loads (those waiting are dropped) and detaches the pictures' loader: for a
-// runtime that ends before the process does.
-void uninstall();
-
-// Stores the API base once per process, every trailing "/" removed; later calls change nothing.
-void set_api_base(std::string_view api_base);
-std::optional<std::string> api_base();
-
 // True when `url` starts with the base (trailing "/" removed) followed by "/api/avatars/", and the
 // base is https or plain http to a loopback host (the local backend). Byte comparison.
 bool is_backend_avatar_url(std::string_view api_base, std::string_view url);
 
-// Starts core::remote_image::prune_cache on the blocking pool; nothing waits for it.
+// Starts core::media::remote_image::prune_cache on the blocking pool; nothing waits for it.
 void spawn_cache_prune(core::runtime::Runtime& runtime, std::filesystem::path cache_dir = {});
-
-// The common protocol: shows a cached picture through `waiter` at once, or queues it on the key
-// and starts the load when the key is new. False when the address is refused (nothing queued).
-bool load(const std::string& url, std::uint32_t width, Waiter waiter,
-          bool allow_loopback_http = false);
-bool load(const std::string& url, PictureSize size, Waiter waiter,
-          bool allow_loopback_http = false);
 
 // The largest device pixel ratio of the screens (1 without a screen): decode boxes are scaled by
 // it so that pictures stay sharp on high-density screens.
 double device_pixel_ratio();
-
-// The hand-back of a load (UI thread): completes the key's cache entry.
-void finish_image_load(const std::string& key, std::optional<QImage> image);
-
-// The signed-in user's avatar into `user_avatar` (width 256), when the API base is set and the
-// address is one of its avatars. The newest finished avatar load is what shows.
-void load_avatar_image(const std::string& url, ui::Weak<ui::MainWindow> main);
-
-// The profile page's avatar into `profile_avatar`, only while `profile_user_id` still equals
-// `user_id`; the same address rules as load_avatar_image.
-void load_profile_avatar(const std::string& url, const std::string& user_id,
-                         ui::Weak<ui::MainWindow> main);
-
-// One row's picture field of a row model, when the row still exists; any allowed address.
-template <class T>
-void load_row_image(const std::string& url, std::uint32_t width,
-                    const std::shared_ptr<ui::RowModel<T>>& model, std::size_t row,
-                    QImage T::*field) {
-  std::weak_ptr<ui::RowModel<T>> weak = model;
-  load(url, width, [weak, row, field](const QImage& image) {
-    auto m = weak.lock();
-    if (!m || row >= m->size()) return;
-    T updated = m->at(row);
-    updated.*field = image;
-    m->set_row(row, std::move(updated));
-  });
-}
-
-// The library rows' icons from the store rows, and the selected game's logo, cover, studio and
-// art (width 1920; dropped when another game is selected by the time it arrives).
-void load_model_images(const ui::MainWindow& main);
-// The selected game's logo, cover, studio and art only: what a selection changes (the rows keep
-// their icons when the selection moves).
-void load_selected_game_images(const ui::MainWindow& main);
 
 // Which picture of a store item a finished load fills.
 enum class StorePicture {
@@ -169,24 +119,6 @@ inline constexpr StorePicture kAllStorePictures[] = {
     StorePicture::screenshot_1, StorePicture::screenshot_2, StorePicture::screenshot_3,
     StorePicture::screenshot_4};
 
-// Store and library pictures load from https addresses, or over plain http from a loopback host
-// while the API base is the local backend over plain http (its catalog's own pictures).
-//
-// Every picture of each item: banner, thumbnail, cover, logo, trailer still, icon, screenshots.
-// Each finished picture goes into every row and record of that game (store_games, featured_game,
-// store_game), then the library pictures follow (load_model_images). The store rows hold a
-// picture only while the memory table does: when the table drops it, the rows that share its
-// pixels let go of it without telling the views (what a view shows stays shown), and a view
-// that reads the row's field again (a delegate made for it) brings it back from the disk cache
-// at the same size. The two records (one game each) keep theirs; the library rows keep their
-// icons.
-void load_store_media(const ui::MainWindow& main, const std::vector<ui::StoreGameItem>& items);
-void load_store_media(const ui::MainWindow& main, const std::vector<ui::StoreGameItem>& items,
-                      std::span<const StorePicture> only);
-// The address a picture kind of an item loads from: the banner falls back to the thumbnail
-// address, the thumbnail to the banner's; the trailer still is the thumbnail host's. Empty: none.
-std::string store_picture_url(const ui::StoreGameItem& item, StorePicture which);
-
 // What the store home shows of one row: the thumbnail (all-games row and release card); the
 // cover of a coming-soon row (its poster card, the banner when it has no cover); the icon, cover
 // and logo of an owned row (the library's row and panel); and for a carousel row its banner,
@@ -201,36 +133,117 @@ std::vector<StorePicture> home_pictures(const ui::StoreGameItem& item, bool in_c
 PictureSize home_picture_size(const ui::StoreGameItem& item, StorePicture which, bool in_carousel,
                               double pixel_ratio);
 
-// The store home's pictures of the installed rows (home_pictures at home_picture_size, the rows
-// whose id is in `carousel_ids` as carousel rows). Kinds a row already holds are not asked for
-// again.
-void load_store_home_media(const ui::MainWindow& main, const std::vector<ui::StoreGameItem>& items,
-                           const std::vector<std::string>& carousel_ids);
-
 // Copies into `row` every picture of `before` (the same game's earlier row) whose address did
 // not change, so that a re-installed catalog neither blanks nor reloads them.
 void keep_store_pictures(const ui::StoreGameItem& before, ui::StoreGameItem& row);
 
-// Writes one finished picture into every row and record of the game, then load_model_images. A
-// row or record that holds a wider copy keeps it (the home and the game page ask for different
-// sizes of the same picture).
-void apply_store_picture(const ui::MainWindow& main, const std::string& game_id, StorePicture which,
-                         const QImage& image);
+struct PicturesState;
 
-// The pictures service: the store's and the library's pictures through these loaders.
+// The pictures service: the loaders, their memory cache and the API base, one object that
+// start-up creates. UI thread, except api_base().
 class Pictures final : public PicturesService {
  public:
+  Pictures();
+  ~Pictures() override;
+  Pictures(const Pictures&) = delete;
+  Pictures& operator=(const Pictures&) = delete;
+
+  // UI thread. Gives the loaders (and the views' RemotePicture) their runtime and settings (a
+  // second call replaces the settings and keeps the cached pictures). The runtime must outlive
+  // every load.
+  void install(core::runtime::Runtime& runtime, Settings settings = default_settings());
+  // Stops starting loads (those waiting are dropped) and detaches the pictures' loader: for a
+  // runtime that ends before the process does.
+  void uninstall();
+
+  // Stores the API base once, every trailing "/" removed; later calls change nothing.
+  void set_api_base(std::string_view api_base);
+  std::optional<std::string> api_base() const;
+
+  // The common protocol: shows a cached picture through `waiter` at once, or queues it on the
+  // key and starts the load when the key is new. False when the address is refused (nothing
+  // queued).
+  bool load(const std::string& url, std::uint32_t width, Waiter waiter,
+            bool allow_loopback_http = false);
+  bool load(const std::string& url, PictureSize size, Waiter waiter,
+            bool allow_loopback_http = false);
+  bool load_picture(const std::string& url, std::uint32_t width,
+                    std::function<void(const QImage&)> done) override;
+
+  // The hand-back of a load (UI thread): completes the key's cache entry.
+  void finish_image_load(const std::string& key, std::optional<QImage> image);
+
+  // The signed-in user's avatar into `user_avatar` (width 256), when the API base is set and the
+  // address is one of its avatars. The newest finished avatar load is what shows.
+  void load_avatar_image(const std::string& url, ui::Weak<ui::MainWindow> main) override;
+
+  // The profile page's avatar into `profile_avatar`, only while `profile_user_id` still equals
+  // `user_id`; the same address rules as load_avatar_image.
+  void load_profile_avatar(const std::string& url, const std::string& user_id,
+                           ui::Weak<ui::MainWindow> main) override;
+
+  // The library rows' icons from the store rows, and the selected game's logo, cover, studio and
+  // art (width 1920; dropped when another game is selected by the time it arrives).
+  void load_model_images(const ui::MainWindow& main) override;
+  // The selected game's logo, cover, studio and art only: what a selection changes (the rows
+  // keep their icons when the selection moves).
+  void load_selected_game_images(const ui::MainWindow& main) override;
+
+  // Store and library pictures load from https addresses, or over plain http from a loopback
+  // host while the API base is the local backend over plain http (its catalog's own pictures).
+  //
+  // Every picture of each item: banner, thumbnail, cover, logo, trailer still, icon,
+  // screenshots. Each finished picture goes into every row and record of that game
+  // (store_games, featured_game, store_game), then the library pictures follow
+  // (load_model_images). The store rows hold a picture only while the memory table does: when
+  // the table drops it, the rows that share its pixels let go of it without telling the views
+  // (what a view shows stays shown), and a view that reads the row's field again (a delegate
+  // made for it) brings it back from the disk cache at the same size. The two records (one game
+  // each) keep theirs; the library rows keep their icons.
   void load_store_media(const ui::MainWindow& main,
                         const std::vector<ui::StoreGameItem>& items) override;
+  void load_store_media(const ui::MainWindow& main, const std::vector<ui::StoreGameItem>& items,
+                        std::span<const StorePicture> only);
+  // The address a picture kind of an item loads from: the banner falls back to the thumbnail
+  // address, the thumbnail to the banner's; the trailer still is the thumbnail host's. Empty:
+  // none.
+  std::string store_picture_url(const ui::StoreGameItem& item, StorePicture which) const;
+
+  // The store home's pictures of the installed rows (home_pictures at home_picture_size, the
+  // rows whose id is in `carousel_ids` as carousel rows). Kinds a row already holds are not
+  // asked for again.
   void load_store_home_media(const ui::MainWindow& main,
                              const std::vector<ui::StoreGameItem>& items,
                              const std::vector<std::string>& carousel_ids) override;
-  void load_model_images(const ui::MainWindow& main) override;
-  void load_selected_game_images(const ui::MainWindow& main) override;
+
+  // Writes one finished picture into every row and record of the game, then load_model_images.
+  // A row or record that holds a wider copy keeps it (the home and the game page ask for
+  // different sizes of the same picture).
+  void apply_store_picture(const ui::MainWindow& main, const std::string& game_id,
+                           StorePicture which, const QImage& image);
+
+  // The memory cache (tests read its bounds and size; changing its bound lets go of the rows'
+  // copies of what it drops).
+  ImageMemoryCache& memory_cache();
+
+ private:
+  // Shared with the loads in flight, which hold it weakly.
+  std::shared_ptr<PicturesState> state_;
 };
 
-// The memory cache (tests read its bounds and size; changing its bound lets go of the rows'
-// copies of what it drops).
-ImageMemoryCache& memory_cache();
+// One row's picture field of a row model, when the row still exists; any allowed address.
+template <class T>
+void load_row_image(PicturesService& pictures, const std::string& url, std::uint32_t width,
+                    const std::shared_ptr<ui::RowModel<T>>& model, std::size_t row,
+                    QImage T::*field) {
+  std::weak_ptr<ui::RowModel<T>> weak = model;
+  pictures.load_picture(url, width, [weak, row, field](const QImage& image) {
+    auto m = weak.lock();
+    if (!m || row >= m->size()) return;
+    T updated = m->at(row);
+    updated.*field = image;
+    m->set_row(row, std::move(updated));
+  });
+}
 
 }  // namespace halvolauncher::handlers::images

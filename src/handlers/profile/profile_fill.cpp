@@ -88,7 +88,7 @@ ui::RecentGameItem to_recent_game_item(const community::RecentGame& game,
   ui::RecentGameItem row;
   row.game_id = game.game_id;
   row.title = game.title;
-  row.playtime = core::playtime::short_text(game.playtime_seconds);
+  row.playtime = core::launch::playtime::short_text(game.playtime_seconds);
   if (auto played = text::parse_rfc3339(game.last_played_at))
     row.last_played = base::relative_time::format_relative(*played, now);
   return row;
@@ -114,12 +114,13 @@ std::vector<ui::ProfileCommentItem> to_comment_items(
   return rows;
 }
 
-void fill_profile_page(const ui::MainWindow& main, const community::FullProfileData& profile) {
-  fill_profile_page(main, profile, std::chrono::system_clock::now());
+void fill_profile_page(const ui::MainWindow& main, const community::FullProfileData& profile,
+                       PicturesService& pictures) {
+  fill_profile_page(main, profile, pictures, std::chrono::system_clock::now());
 }
 
 void fill_profile_page(const ui::MainWindow& main, const community::FullProfileData& profile,
-                       std::chrono::system_clock::time_point now) {
+                       PicturesService& pictures, std::chrono::system_clock::time_point now) {
   main.set_profile_is_own(profile.is_own_profile);
   main.set_profile_user_id(profile.id);
   main.set_profile_user_name(profile.username);
@@ -128,16 +129,17 @@ void fill_profile_page(const ui::MainWindow& main, const community::FullProfileD
   main.set_profile_initial(text::initial(profile.username, "U"));
   main.set_profile_avatar_url(profile.avatar_url.value_or(""));
   main.set_profile_avatar(QImage());
-  images::load_profile_avatar(profile.avatar_url.value_or(""), profile.id, main.as_weak());
+  pictures.load_profile_avatar(profile.avatar_url.value_or(""), profile.id, main.as_weak());
 
   std::vector<ui::RecentGameItem> recent;
   recent.reserve(profile.recent_games.size());
   for (const auto& g : profile.recent_games) recent.push_back(to_recent_game_item(g, now));
   main.set_profile_recent_games(model_of(std::move(recent)));
 
-  main.set_profile_playtime_text(profile.total_playtime_seconds > 0
-                                     ? core::playtime::short_text(profile.total_playtime_seconds)
-                                     : "");
+  main.set_profile_playtime_text(
+      profile.total_playtime_seconds > 0
+          ? core::launch::playtime::short_text(profile.total_playtime_seconds)
+          : "");
   main.set_profile_status(profile.status);
   main.set_profile_bio(profile.bio.value_or(""));
   main.set_profile_country(profile.country.value_or("Brasil"));

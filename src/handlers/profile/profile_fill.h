@@ -8,6 +8,7 @@
 #include <chrono>
 #include <vector>
 
+#include "app/handler_context.h"
 #include "core/community/profile.h"
 #include "ui/friend_item.h"
 #include "ui/profile_rows.h"
@@ -15,10 +16,12 @@
 
 namespace halvolauncher::handlers::profile {
 
-// The profile page from `profile`; "now" of the relative times is taken once.
-void fill_profile_page(const ui::MainWindow& main, const core::community::FullProfileData& profile);
+// The profile page from `profile`, its avatar through `pictures`; "now" of the relative times is
+// taken once.
 void fill_profile_page(const ui::MainWindow& main, const core::community::FullProfileData& profile,
-                       std::chrono::system_clock::time_point now);
+                       PicturesService& pictures);
+void fill_profile_page(const ui::MainWindow& main, const core::community::FullProfileData& profile,
+                       PicturesService& pictures, std::chrono::system_clock::time_point now);
 
 // One comment row per comment, in order; ages by relative_time::format_comment_time.
 std::vector<ui::ProfileCommentItem> to_comment_items(

@@ -27,13 +27,14 @@ void refresh(const HandlerContext& ctx, const std::string& api_url, const std::s
   const auto services = ctx.services;
   ui::post_to(ctx.main_window, [services, config](const ui::MainWindow& w) {
     if (!services->account->apply_account_state(w, config, !config.offline_mode))
-      auth::apply_account_state(w, config, !config.offline_mode);
+      auth::apply_account_state(w, config, !config.offline_mode, *services->pictures);
   });
 
   if (auto profile = calls::fetch_profile(client, token, user_id)) {
-    ui::post_to(ctx.main_window, [profile = std::move(*profile)](const ui::MainWindow& w) {
-      profile::fill_profile_page(w, profile);
-    });
+    ui::post_to(ctx.main_window,
+                [services, profile = std::move(*profile)](const ui::MainWindow& w) {
+                  profile::fill_profile_page(w, profile, *services->pictures);
+                });
   }
 
   if (ctx.backend) services->store->load_inventory(*ctx.backend, token, ctx.main_window);

@@ -150,7 +150,7 @@ std::string join_launch_args(const std::vector<std::string>& args) {
   std::string out;
   for (const auto& arg : args) {
     if (!out.empty()) out += ' ';
-    auto alone = core::launch_options::split_command_line(arg);
+    auto alone = core::launch::launch_options::split_command_line(arg);
     const bool plain = alone && alone->size() == 1 && (*alone)[0] == arg &&
                        arg.find_first_of("\"'\\") == std::string::npos;
     if (plain) {
@@ -168,7 +168,7 @@ std::string join_launch_args(const std::vector<std::string>& args) {
 }
 
 base::Result<std::vector<std::string>> split_launch_args(std::string_view line) {
-  return core::launch_options::split_command_line(line);
+  return core::launch::launch_options::split_command_line(line);
 }
 
 base::Result<std::string> checked_server_url(std::string_view raw) {

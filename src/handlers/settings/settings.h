@@ -62,7 +62,7 @@ std::string selected_game_library_label(const core::config::LauncherConfig& conf
 // holds white space, a quote or a backslash in double quotes (with `"` and `\` escaped), so that
 // split_launch_args gives the same list back.
 std::string join_launch_args(const std::vector<std::string>& args);
-// Shell-like splitting without a shell (core::launch_options::split_command_line).
+// Shell-like splitting without a shell (core::launch::launch_options::split_command_line).
 base::Result<std::vector<std::string>> split_launch_args(std::string_view text);
 // The trimmed address when it may be stored: "https://", or "http://" to a loopback host;
 // otherwise kHttpsRequiredText.

@@ -83,7 +83,7 @@ void apply_acquired_game(const ui::MainWindow& main, const HandlerContext& ctx,
   main.set_checkout_busy(false);
   main.set_checkout_done(true);
   if (main.get_store_game_id() == game_id.str()) main.set_store_game_owned(true);
-  auth::apply_account_state(main, config, true);
+  auth::apply_account_state(main, config, true, *ctx.services->pictures);
   refresh_library(main, ctx);
   notices::show_notification(*ctx.notices, main, "JOGO ADQUIRIDO COM SUCESSO",
                              "O jogo foi vinculado à sua conta Halvo Studios!",
@@ -143,7 +143,7 @@ void refresh_account_after_purchase(const HandlerContext& ctx, const std::string
 
 void apply_purchase_refresh(const ui::MainWindow& main, const HandlerContext& ctx,
                             const core::config::LauncherConfig& config) {
-  auth::apply_account_state(main, config, true);
+  auth::apply_account_state(main, config, true, *ctx.services->pictures);
   refresh_library(main, ctx);
 }
 

@@ -67,7 +67,7 @@ void apply_redeem_result(const ui::MainWindow& main, const HandlerContext& ctx,
   main.set_redeem_code_text("");
   main.set_redeem_success_text(calls::redeem_success_text(*result));
   if (config) {
-    auth::apply_account_state(main, *config, true);
+    auth::apply_account_state(main, *config, true, *ctx.services->pictures);
     ctx.services->library->refresh_library_view(main, library_view(*ctx.app_state));
   }
   kLogger.info("Código resgatado (" + result->kind + ")");

@@ -224,29 +224,29 @@ TEST_F(AccountCalls, LogoutCountsUnauthorizedAsSuccess) {
 
 TEST_F(AccountCalls, AvatarUploadAndRemoval) {
   std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(64, '\x02');
-  auto up = avatar::upload_avatar(client, alice, png);
+  auto up = media::avatar::upload_avatar(client, alice, png);
   ASSERT_TRUE(up) << up.error().chain();
   EXPECT_TRUE(up->avatar_url.starts_with(server.base_url() + "/api/avatars/"));
   EXPECT_EQ(last_request()["headers"]["content-type"], "application/octet-stream");
   EXPECT_EQ(server.call("GET", up->avatar_url.substr(server.base_url().size())).body, png);
   EXPECT_EQ(auth::fetch_me(client, alice)->avatar_url, up->avatar_url);
 
-  EXPECT_EQ(message_of(avatar::upload_avatar(client, alice, "not an image")),
+  EXPECT_EQ(message_of(media::avatar::upload_avatar(client, alice, "not an image")),
             "Formato de imagem não suportado");
   canned("/api/users/me/avatar", 200, R"({"url":"x"})");
-  EXPECT_EQ(message_of(avatar::upload_avatar(client, alice, png)), "Resposta inválida");
+  EXPECT_EQ(message_of(media::avatar::upload_avatar(client, alice, png)), "Resposta inválida");
   canned("/api/users/me/avatar", 500, "");
-  EXPECT_EQ(message_of(avatar::upload_avatar(client, alice, png)),
+  EXPECT_EQ(message_of(media::avatar::upload_avatar(client, alice, png)),
             "Erro ao enviar avatar (500 Internal Server Error)");
 
-  ASSERT_TRUE(avatar::remove_avatar(client, alice));
+  ASSERT_TRUE(media::avatar::remove_avatar(client, alice));
   EXPECT_FALSE(auth::fetch_me(client, alice)->avatar_url);
   server.add_fault({{"path", "/api/users/me/avatar"},
                     {"method", "DELETE"},
                     {"status", 403},
                     {"body", R"({"error":"nao"})"},
                     {"times", 1}});
-  EXPECT_EQ(message_of(avatar::remove_avatar(client, alice)),
+  EXPECT_EQ(message_of(media::avatar::remove_avatar(client, alice)),
             "Erro ao remover avatar (403 Forbidden)");
 }
 
@@ -314,9 +314,9 @@ TEST_F(AccountCalls, EveryCallHasItsConnectionSentence) {
       {"Não foi possível encerrar as sessões no servidor",
        [&](auto& c, auto& m) { return run(auth::logout_all_remote(c, alice), m); }},
       {"Não foi possível enviar o avatar",
-       [&](auto& c, auto& m) { return run(avatar::upload_avatar(c, alice, "x"), m); }},
+       [&](auto& c, auto& m) { return run(media::avatar::upload_avatar(c, alice, "x"), m); }},
       {"Não foi possível remover o avatar",
-       [&](auto& c, auto& m) { return run(avatar::remove_avatar(c, alice), m); }},
+       [&](auto& c, auto& m) { return run(media::avatar::remove_avatar(c, alice), m); }},
       {"Sem conexão com a API",
        [&](auto& c, auto& m) { return run(auth::request_sso_code(c, alice, "https://x"), m); }},
   };

@@ -4,7 +4,7 @@
 
 #include "support/log_capture.h"
 
-namespace lo = halvolauncher::core::launch_options;
+namespace lo = halvolauncher::core::launch::launch_options;
 using lo::ParsedLaunchOptions;
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace playtime = halvolauncher::core::playtime;
+namespace playtime = halvolauncher::core::launch::playtime;
 
 TEST(Playtime, ShortText) {
   struct Case {

@@ -77,7 +77,7 @@ TEST(LogFileName, IsThePrefixAndTheUtcDate) {
 TEST(DailyUtcFileSink, ALineGoesToTheFileOfItsOwnUtcDayAndOldFilesAreKept) {
   TempDir tmp;
   halvotest::write_file(tmp / "halvolauncher.log.2030-05-01", "earlier run\n");
-  halvolauncher::core::log_file::DailyUtcFileSink sink(tmp.path(), "halvolauncher.log");
+  halvolauncher::core::logging::log_file::DailyUtcFileSink sink(tmp.path(), "halvolauncher.log");
   sink.set_formatter(std::make_unique<spdlog::pattern_formatter>("%v"));
   auto log_at = [&](std::chrono::system_clock::time_point when, std::string_view text) {
     spdlog::details::log_msg msg(when, spdlog::source_loc{}, "t", spdlog::level::info,

@@ -15,7 +15,7 @@
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-namespace remote_image = halvolauncher::core::remote_image;
+namespace remote_image = halvolauncher::core::media::remote_image;
 namespace http = halvolauncher::core::http;
 using halvotest::HttpServer;
 using halvotest::Reply;

@@ -291,7 +291,7 @@ TEST_F(PresenceConnection, PublishesPresenceAndReceivesWhatTheServerPushes) {
 
   // A chat message sent over REST arrives live.
   http::Client api = halvotest::loopback_client(server.base_url());
-  ASSERT_TRUE(chat::send_message(api, bruno, kAlice, "olá, Alice"));
+  ASSERT_TRUE(social::chat::send_message(api, bruno, kAlice, "olá, Alice"));
   auto dm = a.wait_for<incoming::DirectMessage>(5s);
   ASSERT_TRUE(dm);
   EXPECT_EQ(dm->content, "olá, Alice");
@@ -392,7 +392,7 @@ TEST_F(PresenceConnection, DroppingTheHandleEndsTheTaskAndItsEvents) {
   const std::size_t seen = old_session.size();
 
   http::Client api = halvotest::loopback_client(server.base_url());
-  ASSERT_TRUE(chat::send_message(api, bruno, kAlice, "ainda aí?"));
+  ASSERT_TRUE(social::chat::send_message(api, bruno, kAlice, "ainda aí?"));
   RetryingTask clock(rt);
   ASSERT_TRUE(clock.wait_delays(3));
   EXPECT_EQ(old_session.size(), seen);

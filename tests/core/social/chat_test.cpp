@@ -10,7 +10,7 @@
 
 using namespace halvolauncher::core;
 using namespace halvolauncher::base;
-using namespace halvolauncher::core::chat;
+using namespace halvolauncher::core::social::chat;
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 using namespace halvolauncher::core;
 using namespace halvolauncher::base;
-using namespace halvolauncher::core::friends;
+using namespace halvolauncher::core::social::friends;
 
 namespace {
 

@@ -146,8 +146,13 @@ class AchievementPanelLoad : public ::testing::Test, public AuthBench {
  protected:
   void SetUp() override {
     HALVO_REQUIRE_KEYRING();
-    hl::handlers::images::install(*runtime);
+    pictures = std::make_shared<hl::handlers::images::Pictures>();
+    pictures->install(*runtime);
+    auto services = std::make_shared<hl::Services>(*context.handlers.services);
+    services->pictures = pictures;
+    context.handlers.services = services;
   }
+  std::shared_ptr<hl::handlers::images::Pictures> pictures;
   void select(const std::string& game) {
     context.handlers.app_state->with(
         [&](hl::AppStateData& d) { d.selected_game_id = hl::core::GameId(game); });
@@ -206,7 +211,8 @@ TEST_F(AchievementPanelLoad, OnlyTheGameStillSelectedReachesThePanel) {
   // A result applied for another game changes nothing.
   ach::PanelRows other;
   other.total = 7;
-  ach::apply_to_window(other, hl::core::GameId("nebula-drift"), context.handlers.app_state, main);
+  ach::apply_to_window(other, hl::core::GameId("nebula-drift"), context.handlers.app_state, main,
+                       *pictures);
   EXPECT_EQ(names().size(), 2u);
   EXPECT_EQ(main.state().achievements_total(), 2);
 }

@@ -52,11 +52,12 @@ TEST(AccountState, NamesAndInitialsFollowTheUserRecord) {
       {"9lives", "Nove", "Nove", "9"},
   };
   auto main = hl::ui::MainWindow::create_without_ui();
+  hl::PicturesService pictures;  // loads nothing
   for (const auto& c : cases) {
     auto cfg = signed_in_config();
     cfg.auth_user->username = c.username;
     cfg.auth_user->display_name = c.display_name;
-    auth::apply_account_state(main, cfg, true);
+    auth::apply_account_state(main, cfg, true, pictures);
     EXPECT_TRUE(main.state().logged_in());
     EXPECT_EQ(str(main.state().user_name()), c.username);
     EXPECT_EQ(str(main.state().user_display_name()), c.shown_name) << c.username;
@@ -88,6 +89,7 @@ TEST(AccountState, WalletCountryAccountIdAndPresence) {
        "invisible"},
   };
   auto main = hl::ui::MainWindow::create_without_ui();
+  hl::PicturesService pictures;  // loads nothing
   for (const auto& c : cases) {
     auto cfg = signed_in_config();
     cfg.auth_user->wallet_balance_cents = c.cents;
@@ -95,7 +97,7 @@ TEST(AccountState, WalletCountryAccountIdAndPresence) {
     cfg.auth_user->account_id = c.account_id;
     cfg.offline_mode = c.offline_mode;
     cfg.persona_status = c.persona;
-    auth::apply_account_state(main, cfg, c.online);
+    auth::apply_account_state(main, cfg, c.online, pictures);
     EXPECT_EQ(main.state().wallet_balance_cents(), c.cents.value_or(0));
     EXPECT_EQ(str(main.state().wallet_text()), c.wallet);
     EXPECT_EQ(str(main.state().profile_country()), c.shown_country);
@@ -129,11 +131,12 @@ TEST(AccountState, AnInGameStatusOutlivesARefreshWhileOnline) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shown_before + " -> " + c.shown);
     auto main = hl::ui::MainWindow::create_without_ui();
+    hl::PicturesService pictures;  // loads nothing
     main.set_presence_status(c.shown_before);
     auto cfg = signed_in_config();
     cfg.offline_mode = c.offline_mode;
     cfg.persona_status = c.persona;
-    auth::apply_account_state(main, cfg, c.online);
+    auth::apply_account_state(main, cfg, c.online, pictures);
     EXPECT_EQ(str(main.state().presence_status()), c.shown);
     EXPECT_EQ(str(main.state().profile_status()), c.shown);
     EXPECT_EQ(str(main.state().presence_choice()), c.choice);
@@ -142,11 +145,12 @@ TEST(AccountState, AnInGameStatusOutlivesARefreshWhileOnline) {
 
 TEST(AccountState, SigningOutEmptiesThePreviousAccount) {
   auto main = hl::ui::MainWindow::create_without_ui();
+  hl::PicturesService pictures;  // loads nothing
   auto cfg = signed_in_config();
   cfg.auth_user->bio = "bio";
   cfg.auth_user->wallet_balance_cents = 999;
   cfg.auth_user->account_id = 5;
-  auth::apply_account_state(main, cfg, true);
+  auth::apply_account_state(main, cfg, true, pictures);
   auto rows = [] {
     auto model = std::make_shared<hl::ui::RowModel<Row>>();
     model->set_rows({{"a"}, {"b"}});
@@ -167,7 +171,7 @@ TEST(AccountState, SigningOutEmptiesThePreviousAccount) {
   main.set_profile_is_own(false);
 
   cfg.auth_user.reset();
-  auth::apply_account_state(main, cfg, true);
+  auth::apply_account_state(main, cfg, true, pictures);
   const auto& s = main.state();
   EXPECT_FALSE(s.logged_in());
   EXPECT_EQ(str(s.user_name()), "");

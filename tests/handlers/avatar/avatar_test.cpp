@@ -57,15 +57,17 @@ class Avatar : public ::testing::Test {
   static void SetUpTestSuite() {
     server_ = new halvotest::DevServer();
     runtime_ = new hl::core::runtime::Runtime();
+    pictures_ = std::make_shared<images::Pictures>();
     cache_ = new halvotest::TempDir();
     auto settings = images::default_settings();
     settings.cache_dir = cache_->path();
-    images::install(*runtime_, settings);
-    images::set_api_base(server_->base_url());
+    pictures_->install(*runtime_, settings);
+    pictures_->set_api_base(server_->base_url());
   }
   static void TearDownTestSuite() {
     runtime_->shutdown(std::chrono::seconds(5));
     delete runtime_;
+    pictures_.reset();
     delete server_;
     delete cache_;
   }
@@ -87,6 +89,9 @@ class Avatar : public ::testing::Test {
     ctx.app_state = hl::make_app_state(cfg, {}, hl::core::GameId(""));
     ctx.main_window = main.as_weak();
     ctx.runtime = runtime_;
+    auto services = std::make_shared<hl::Services>();
+    services->pictures = pictures_;
+    ctx.services = services;
     ctx.config_store = config::Store{
         std::make_shared<hl::core::secrets::Secrets>(hl::platform::make_unavailable_vault())};
     ctx.config_saves = config::SaveQueue::create(runtime_, ctx.config_store);
@@ -124,6 +129,7 @@ class Avatar : public ::testing::Test {
 
   static inline halvotest::DevServer* server_ = nullptr;
   static inline hl::core::runtime::Runtime* runtime_ = nullptr;
+  static inline std::shared_ptr<images::Pictures> pictures_;
   static inline halvotest::TempDir* cache_ = nullptr;
   halvotest::TempDir dir;
   ui::MainWindow main = ui::MainWindow::create_without_ui();

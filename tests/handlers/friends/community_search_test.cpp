@@ -29,8 +29,8 @@ class CommunitySearch : public Social {
     ASSERT_TRUE(w.has_value()) << w.error().chain();
     main.emplace(std::move(*w));
     ctx.main_window = main->as_weak();
-    profile::register_callbacks(*main, ctx, [](const ui::MainWindow& m, const auto& p) {
-      profile::fill_profile_page(m, p);
+    profile::register_callbacks(*main, ctx, [this](const ui::MainWindow& m, const auto& p) {
+      profile::fill_profile_page(m, p, *ctx.services->pictures);
     });
     sign_in("alice", "alice123");
     main->set_logged_in(true);

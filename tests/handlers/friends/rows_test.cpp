@@ -12,7 +12,7 @@ namespace hl = halvolauncher;
 namespace ui = halvolauncher::ui;
 namespace friends = halvolauncher::handlers::friends;
 namespace incoming = halvolauncher::core::presence::incoming;
-using halvolauncher::core::friends::FriendEntry;
+using halvolauncher::core::social::friends::FriendEntry;
 
 int main(int argc, char** argv) { return halvotest::ui::run_ui_tests(argc, argv); }
 

@@ -42,7 +42,7 @@ class Showcase : public Social {
 TEST_F(Showcase, EverySocialStateFromTheDemoData) {
   sign_in("marina", "marina123");
   const auto config = ctx.app_state->with([](hl::AppStateData& d) { return d.config; });
-  hl::handlers::auth::apply_account_state(*main, config, true);
+  hl::handlers::auth::apply_account_state(*main, config, true, *ctx.services->pictures);
   friends::register_callbacks(*main, ctx);
   inbox::register_callbacks(*main, ctx);
   friends::ensure_main_models(ctx, *main);

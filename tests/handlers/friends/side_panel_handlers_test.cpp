@@ -43,10 +43,10 @@ class SidePanelHandlers : public Social {
   void ready() {
     sign_in("alice", "alice123");
     const auto config = ctx.app_state->with([](hl::AppStateData& d) { return d.config; });
-    auth::apply_account_state(*main, config, true);
+    auth::apply_account_state(*main, config, true, *ctx.services->pictures);
     hl::main::register_social_callbacks(*main, ctx);
-    profile::register_callbacks(*main, ctx, [](const ui::MainWindow& m, const auto& p) {
-      profile::fill_profile_page(m, p);
+    profile::register_callbacks(*main, ctx, [this](const ui::MainWindow& m, const auto& p) {
+      profile::fill_profile_page(m, p, *ctx.services->pictures);
     });
     const auto weak = main->as_weak();
     main->on_accept_game_invite([weak, this] { friends::accept_game_invite(weak, ctx); });

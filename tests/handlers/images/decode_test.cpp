@@ -16,8 +16,8 @@
 #include "support/ui/harness.h"
 
 namespace remote_image = halvolauncher::handlers::remote_image;
-namespace texts = halvolauncher::core::remote_image::texts;
-namespace core_image = halvolauncher::core::remote_image;
+namespace texts = halvolauncher::core::media::remote_image::texts;
+namespace core_image = halvolauncher::core::media::remote_image;
 
 int main(int argc, char** argv) { return halvotest::ui::run_ui_tests(argc, argv); }
 

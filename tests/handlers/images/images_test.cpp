@@ -34,7 +34,7 @@ namespace fs = std::filesystem;
 namespace hl = halvolauncher;
 namespace ui = halvolauncher::ui;
 namespace images = halvolauncher::handlers::images;
-namespace core_image = halvolauncher::core::remote_image;
+namespace core_image = halvolauncher::core::media::remote_image;
 using halvotest::ui::wait_until;
 
 int main(int argc, char** argv) { return halvotest::ui::run_ui_tests(argc, argv); }
@@ -74,17 +74,19 @@ class Images : public ::testing::Test {
     server_ = new halvotest::DevServer(
         halvotest::DevServerOptions{.data_dir = data_->path(), .tls = true, .extra_args = {}});
     runtime_ = new hl::core::runtime::Runtime();
+    pictures_ = new images::Pictures();
     cache_ = new halvotest::TempDir();
     images::Settings settings = images::default_settings();
     settings.client.ca_file = server_->ca_file();
     settings.cache_dir = cache_->path();
     settings.trailer_still_url = server_->base_url();
-    images::install(*runtime_, settings);
-    images::set_api_base(server_->base_url() + "//");
+    pictures_->install(*runtime_, settings);
+    pictures_->set_api_base(server_->base_url() + "//");
   }
   static void TearDownTestSuite() {
     runtime_->shutdown(std::chrono::seconds(5));
     delete runtime_;
+    delete pictures_;
     delete server_;
     delete cache_;
     delete data_;
@@ -101,22 +103,23 @@ class Images : public ::testing::Test {
     return n;
   }
   static bool cached(std::uint32_t width, const std::string& u) {
-    return images::memory_cache().find(images::cache_key(width, u)).has_value();
+    return pictures_->memory_cache().find(images::cache_key(width, u)).has_value();
   }
   static bool settled(std::uint32_t width, const std::string& u) {
-    return !images::memory_cache().is_pending(images::cache_key(width, u));
+    return !pictures_->memory_cache().is_pending(images::cache_key(width, u));
   }
 
   static inline halvotest::TempDir* data_ = nullptr;
   static inline halvotest::TempDir* cache_ = nullptr;
   static inline halvotest::DevServer* server_ = nullptr;
   static inline hl::core::runtime::Runtime* runtime_ = nullptr;
+  static inline images::Pictures* pictures_ = nullptr;
 };
 
 TEST_F(Images, ApiBaseIsSetOnceWithoutTrailingSlashes) {
-  EXPECT_EQ(images::api_base(), server_->base_url());
-  images::set_api_base("https://other.example");
-  EXPECT_EQ(images::api_base(), server_->base_url());
+  EXPECT_EQ(pictures_->api_base(), server_->base_url());
+  pictures_->set_api_base("https://other.example");
+  EXPECT_EQ(pictures_->api_base(), server_->base_url());
 }
 
 TEST_F(Images, BackendAvatarAddresses) {
@@ -144,9 +147,9 @@ TEST_F(Images, BackendAvatarAddresses) {
 TEST_F(Images, OneDownloadPerKeyFilledInTheOrderAsked) {
   const auto u = url("a.png");
   std::vector<std::string> filled;
-  ASSERT_TRUE(images::load(
+  ASSERT_TRUE(pictures_->load(
       u, 256, [&](const QImage& i) { filled.push_back("first " + std::to_string(i.width())); }));
-  ASSERT_TRUE(images::load(
+  ASSERT_TRUE(pictures_->load(
       u, 256, [&](const QImage& i) { filled.push_back("second " + std::to_string(i.width())); }));
   ASSERT_TRUE(wait_until([&] { return filled.size() == 2; }, 20000));
   EXPECT_EQ(filled, (std::vector<std::string>{"first 256", "second 256"}));
@@ -154,7 +157,7 @@ TEST_F(Images, OneDownloadPerKeyFilledInTheOrderAsked) {
 
   // A cached key is shown at once, without a request.
   bool shown = false;
-  images::load(u, 256, [&](const QImage&) { shown = true; });
+  pictures_->load(u, 256, [&](const QImage&) { shown = true; });
   EXPECT_TRUE(shown);
   EXPECT_EQ(requests_for("/images/a.png"), 1u);
 }
@@ -164,8 +167,8 @@ TEST_F(Images, TwoWidthsTwoDownloadsAndAFreshDiskHitMakesNone) {
   // Both loads are in flight before either answer arrives.
   server_->add_fault({{"path", "/images/b.png"}, {"latency_ms", 300}, {"times", 2}});
   std::vector<int> widths;
-  images::load(u, 256, [&](const QImage& i) { widths.push_back(i.width()); });
-  images::load(u, 1280, [&](const QImage& i) { widths.push_back(i.width()); });
+  pictures_->load(u, 256, [&](const QImage& i) { widths.push_back(i.width()); });
+  pictures_->load(u, 1280, [&](const QImage& i) { widths.push_back(i.width()); });
   ASSERT_TRUE(wait_until([&] { return widths.size() == 2; }, 20000));
   EXPECT_EQ(requests_for("/images/b.png"), 2u);
   // Both downloads stored one whole, decodable file.
@@ -176,7 +179,7 @@ TEST_F(Images, TwoWidthsTwoDownloadsAndAFreshDiskHitMakesNone) {
 
   // A third width finds the file in the disk cache.
   int third = 0;
-  images::load(u, 640, [&](const QImage& i) { third = i.width(); });
+  pictures_->load(u, 640, [&](const QImage& i) { third = i.width(); });
   ASSERT_TRUE(wait_until([&] { return third != 0; }, 20000));
   EXPECT_EQ(third, 640);
   EXPECT_EQ(requests_for("/images/b.png"), 2u);
@@ -188,19 +191,19 @@ TEST_F(Images, FailedLoadShowsNothingAndTheNextRequestTriesAgain) {
   const auto u = url("c.png");
   server_->add_fault({{"path", "/images/c.png"}, {"status", 503}, {"times", 1}});
   bool filled = false;
-  images::load(u, 256, [&](const QImage&) { filled = true; });
+  pictures_->load(u, 256, [&](const QImage&) { filled = true; });
   ASSERT_TRUE(wait_until([&] { return settled(256, u); }, 20000));
   EXPECT_FALSE(filled);
   EXPECT_FALSE(cached(256, u));
 
-  images::load(u, 256, [&](const QImage&) { filled = true; });
+  pictures_->load(u, 256, [&](const QImage&) { filled = true; });
   ASSERT_TRUE(wait_until([&] { return filled; }, 20000));
   EXPECT_EQ(requests_for("/images/c.png"), 2u);
 
   // Undecodable bytes and a refused address.
   server_->add_fault(
       {{"path", "/images/d.png"}, {"body_hex", "00112233"}, {"content_type", "image/png"}});
-  images::load(url("d.png"), 256, [&](const QImage&) { ADD_FAILURE() << "decoded garbage"; });
+  pictures_->load(url("d.png"), 256, [&](const QImage&) { ADD_FAILURE() << "decoded garbage"; });
   ASSERT_TRUE(wait_until([&] { return settled(256, url("d.png")); }, 20000));
   // The load logged before it handed back; the capture ends with this first read.
   const std::string logged = log.text();
@@ -208,21 +211,21 @@ TEST_F(Images, FailedLoadShowsNothingAndTheNextRequestTriesAgain) {
             std::string::npos);
   EXPECT_NE(logged.find("Image not loaded: imagem inválida: formato de imagem desconhecido"),
             std::string::npos);
-  EXPECT_FALSE(images::load("http://example.com/x.png", 256, [](const QImage&) {}));
+  EXPECT_FALSE(pictures_->load("http://example.com/x.png", 256, [](const QImage&) {}));
 }
 
 TEST_F(Images, AvatarsOnlyFromTheBackendAndLateProfileAvatarsDropped) {
   auto main = ui::MainWindow::create_without_ui();
   const std::string alice = server_->base_url() + "/api/avatars/alice.png";
-  images::load_avatar_image(alice, main.as_weak());
+  pictures_->load_avatar_image(alice, main.as_weak());
   ASSERT_TRUE(wait_until([&] { return main.state().user_avatar().width() > 0; }, 20000));
   EXPECT_LE(main.state().user_avatar().width(), 256);
 
   // Outside the backend's avatar path: nothing is loaded and nothing is cleared.
   const auto before = requests_for("/images/e.png");
-  images::load_avatar_image(url("e.png"), main.as_weak());
-  images::load_profile_avatar(url("e.png"), "u1", main.as_weak());
-  EXPECT_FALSE(images::memory_cache().is_pending(images::cache_key(256, url("e.png"))));
+  pictures_->load_avatar_image(url("e.png"), main.as_weak());
+  pictures_->load_profile_avatar(url("e.png"), "u1", main.as_weak());
+  EXPECT_FALSE(pictures_->memory_cache().is_pending(images::cache_key(256, url("e.png"))));
   EXPECT_EQ(requests_for("/images/e.png"), before);
   EXPECT_GT(main.state().user_avatar().width(), 0);
 
@@ -230,13 +233,13 @@ TEST_F(Images, AvatarsOnlyFromTheBackendAndLateProfileAvatarsDropped) {
   const std::string bruno = server_->base_url() + "/api/avatars/bruno.png";
   server_->add_fault({{"path", "/api/avatars/bruno.png"}, {"latency_ms", 300}, {"times", 1}});
   main.set_profile_user_id("bruno-id");
-  images::load_profile_avatar(bruno, "bruno-id", main.as_weak());
+  pictures_->load_profile_avatar(bruno, "bruno-id", main.as_weak());
   main.set_profile_user_id("carla-id");
   ASSERT_TRUE(wait_until([&] { return cached(256, bruno); }, 20000));
   EXPECT_TRUE(main.state().profile_avatar().isNull());
   // Shown for the profile that asked.
   main.set_profile_user_id("bruno-id");
-  images::load_profile_avatar(bruno, "bruno-id", main.as_weak());
+  pictures_->load_profile_avatar(bruno, "bruno-id", main.as_weak());
   EXPECT_GT(main.state().profile_avatar().width(), 0);
 }
 
@@ -273,7 +276,7 @@ TEST_F(Images, StorePicturesGoToEveryRowOfTheGameAndFollowTheFallbacks) {
   main.set_library_games(library);
   main.set_selected_game_id("g2");
 
-  images::load_store_media(main, {g1, g2});
+  pictures_->load_store_media(main, {g1, g2});
   auto done = [&] {
     const auto& a = store->at(0);
     const auto& d = store->at(3);
@@ -310,12 +313,12 @@ TEST_F(Images, StorePicturesGoToEveryRowOfTheGameAndFollowTheFallbacks) {
   EXPECT_EQ(library->at(1).image.width(), 640);
   EXPECT_EQ(main.state().selected_game_banner().width(), 700);  // the banner, no hero
   main.set_selected_game_id("g1");
-  images::load_model_images(main);
+  pictures_->load_model_images(main);
   EXPECT_EQ(main.state().selected_game_studio(), "Estúdio Um");
   EXPECT_EQ(main.state().selected_game_logo().width(), 700);
   EXPECT_EQ(main.state().selected_game_cover().width(), 600);
   main.set_selected_game_id("unknown");
-  images::load_model_images(main);
+  pictures_->load_model_images(main);
   EXPECT_TRUE(main.state().selected_game_banner().isNull());
   EXPECT_EQ(main.state().selected_game_studio(), "");
 }
@@ -342,7 +345,7 @@ TEST_F(Images, ASelectionLoadsOnlyTheSelectedGamesPictures) {
   main.set_library_games(library);
 
   main.set_selected_game_id("sel-one");
-  images::load_selected_game_images(main);
+  pictures_->load_selected_game_images(main);
   EXPECT_EQ(main.state().selected_game_studio(), "Estúdio Um");
   EXPECT_EQ(main.state().selected_game_logo().width(), 300);
   EXPECT_EQ(main.state().selected_game_cover().width(), 200);
@@ -352,13 +355,13 @@ TEST_F(Images, ASelectionLoadsOnlyTheSelectedGamesPictures) {
   EXPECT_TRUE(library->at(1).image.isNull());
 
   // The whole-library load does fill the rows.
-  images::load_model_images(main);
+  pictures_->load_model_images(main);
   EXPECT_EQ(library->at(0).image.width(), 64);
   EXPECT_EQ(library->at(1).image.width(), 32);
 
   // Another selection: that game's pictures replace the panel's; the rows keep their icons.
   main.set_selected_game_id("sel-two");
-  images::load_selected_game_images(main);
+  pictures_->load_selected_game_images(main);
   EXPECT_EQ(main.state().selected_game_studio(), "");
   EXPECT_TRUE(main.state().selected_game_logo().isNull());
   EXPECT_TRUE(main.state().selected_game_banner().isNull());
@@ -375,7 +378,7 @@ TEST_F(Images, StoreMediaOfChosenKindsOnly) {
   store->set_rows({item});
   main.set_store_games(store);
   const images::StorePicture kinds[] = {images::StorePicture::thumbnail};
-  images::load_store_media(main, {item}, kinds);
+  pictures_->load_store_media(main, {item}, kinds);
   ASSERT_TRUE(wait_until([&] { return store->at(0).thumbnail_image.width() > 0; }, 20000));
   halvotest::ui::settle(100);
   EXPECT_TRUE(store->at(0).banner_image.isNull());
@@ -395,16 +398,16 @@ TEST_F(Images, LateLibraryArtIsDroppedAndShownArtIsNotReloaded) {
 
   server_->add_fault({{"path", "/images/art.png"}, {"latency_ms", 300}, {"times", 1}});
   main.set_selected_game_id("ga");
-  images::load_model_images(main);
+  pictures_->load_model_images(main);
   main.set_selected_game_id("gb");
-  images::load_model_images(main);
+  pictures_->load_model_images(main);
   ASSERT_TRUE(wait_until(
       [&] { return cached(1920, url("art.png")) && cached(1920, url("art2.png")); }, 20000));
   halvotest::ui::settle();
   // gb's art (2000 px decoded at 1920) is shown; ga's late art did not replace it.
   ASSERT_EQ(main.state().selected_game_banner().width(), 1920);
   const QImage shown = main.state().selected_game_banner();
-  images::load_model_images(main);  // the same game again: the shown art stays
+  pictures_->load_model_images(main);  // the same game again: the shown art stays
   EXPECT_EQ(main.state().selected_game_banner().cacheKey(), shown.cacheKey());
   EXPECT_EQ(requests_for("/images/art2.png"), 1u);
 }
@@ -422,8 +425,8 @@ TEST_F(Images, RowImagesGoToTheirRowWhileItExists) {
   auto model = std::make_shared<ui::RowModel<IconRow>>();
   model->set_rows({{"r0", {}}, {"r1", {}}, {"r2", {}}});
   server_->add_fault({{"path", "/images/h.png"}, {"latency_ms", 300}, {"times", 1}});
-  images::load_row_image(url("g.png"), 128, model, 1, &IconRow::image);
-  images::load_row_image(url("h.png"), 128, model, 2, &IconRow::image);
+  images::load_row_image(*pictures_, url("g.png"), 128, model, 1, &IconRow::image);
+  images::load_row_image(*pictures_, url("h.png"), 128, model, 2, &IconRow::image);
   model->set_rows({{"r0", {}}, {"r1", {}}});  // row 2 goes before its picture arrives
   ASSERT_TRUE(
       wait_until([&] { return settled(128, url("g.png")) && settled(128, url("h.png")); }, 20000));
@@ -446,7 +449,7 @@ TEST_F(Images, IconsFitTheirSquareAndOtherWidthsOnlyTheWidth) {
   for (const auto& c : cases) {
     auto model = std::make_shared<ui::RowModel<IconRow>>();
     model->set_rows({{"r0", {}}});
-    images::load_row_image(url(c.name), c.width, model, 0, &IconRow::image);
+    images::load_row_image(*pictures_, url(c.name), c.width, model, 0, &IconRow::image);
     ASSERT_TRUE(wait_until([&] { return settled(c.width, url(c.name)); }, 20000)) << c.name;
     EXPECT_EQ(model->at(0).image.size(), QSize(c.out_w, c.out_h)) << c.name << " at " << c.width;
   }
@@ -458,8 +461,8 @@ TEST_F(Images, ManyLoadsAtOnceAllComplete) {
   int asked = 0;
   for (std::uint32_t width : {48u, 96u})
     for (int i = 0; i < 12; ++i, ++asked)
-      images::load(url("s" + std::to_string(i) + ".png"), width,
-                   [&](const QImage& img) { widths.push_back(img.width()); });
+      pictures_->load(url("s" + std::to_string(i) + ".png"), width,
+                      [&](const QImage& img) { widths.push_back(img.width()); });
   ASSERT_GT(asked, static_cast<int>(images::kMaxConcurrentLoads));
   ASSERT_TRUE(wait_until([&] { return static_cast<int>(widths.size()) == asked; }, 30000));
   EXPECT_EQ(std::count(widths.begin(), widths.end(), 48), 12);
@@ -467,13 +470,13 @@ TEST_F(Images, ManyLoadsAtOnceAllComplete) {
 }
 
 TEST_F(Images, MemoryTableStaysWithinItsBound) {
-  auto& cache = images::memory_cache();
+  auto& cache = pictures_->memory_cache();
   const auto old_limit = cache.limit();
   cache.set_limit(3 * 640 * 320 * 4);  // three 640 x 320 pictures
   std::vector<QImage> shown;
   for (int i = 6; i < 12; ++i)
-    images::load(url("s" + std::to_string(i) + ".png"), 640,
-                 [&](const QImage& img) { shown.push_back(img); });
+    pictures_->load(url("s" + std::to_string(i) + ".png"), 640,
+                    [&](const QImage& img) { shown.push_back(img); });
   ASSERT_TRUE(wait_until([&] { return shown.size() == 6; }, 30000));
   EXPECT_LE(cache.bytes(), cache.limit());
   EXPECT_LE(cache.size(), 3u);
@@ -488,7 +491,7 @@ TEST_F(Images, MemoryTableStaysWithinItsBound) {
 // load nothing; the library keeps its icon while the store row's comes back.
 TEST_F(Images, StoreRowsLetGoOfDroppedPicturesAndShowThemAgainFromTheDiskCache) {
   using StoreModel = ui::RowModel<ui::StoreGameItem>;
-  auto& cache = images::memory_cache();
+  auto& cache = pictures_->memory_cache();
   const auto old_limit = cache.limit();
   const std::size_t picture_bytes = 640 * 320 * 4;
   cache.set_limit(3 * picture_bytes);
@@ -508,9 +511,9 @@ TEST_F(Images, StoreRowsLetGoOfDroppedPicturesAndShowThemAgainFromTheDiskCache) 
   main.set_library_games(library);
 
   const images::StorePicture thumbnail[] = {images::StorePicture::thumbnail};
-  images::load_store_media(main, {items[0]}, thumbnail);
+  pictures_->load_store_media(main, {items[0]}, thumbnail);
   ASSERT_TRUE(wait_until([&] { return library->at(0).image.width() == 640; }, 30000));
-  images::load_store_media(main, items, thumbnail);
+  pictures_->load_store_media(main, items, thumbnail);
   const auto all_requested = [&] {
     for (int i = 0; i < 6; ++i)
       if (requests_for("/images/m" + std::to_string(i) + ".png") != 1) return false;
@@ -530,7 +533,7 @@ TEST_F(Images, StoreRowsLetGoOfDroppedPicturesAndShowThemAgainFromTheDiskCache) 
   ASSERT_TRUE(store->at(0).thumbnail_image.isNull());  // the oldest went first
 
   // The library row keeps its icon; the store row's comes back for it.
-  images::load_model_images(main);
+  pictures_->load_model_images(main);
   EXPECT_EQ(library->at(0).image.width(), 640);
   ASSERT_TRUE(wait_until([&] { return !store->at(0).thumbnail_image.isNull(); }, 30000));
   EXPECT_EQ(library->at(0).image.width(), 640);
@@ -560,7 +563,7 @@ TEST_F(Images, StoreRowsLetGoOfDroppedPicturesAndShowThemAgainFromTheDiskCache) 
 // download, while the rows never hold more than the table.
 TEST_F(Images, AListViewScrolledOverReleasedRowsShowsTheirPicturesAgain) {
   using StoreModel = ui::RowModel<ui::StoreGameItem>;
-  auto& cache = images::memory_cache();
+  auto& cache = pictures_->memory_cache();
   const auto old_limit = cache.limit();
   cache.set_limit(2 * 640 * 320 * 4);
   auto main = ui::MainWindow::create_without_ui();
@@ -574,7 +577,7 @@ TEST_F(Images, AListViewScrolledOverReleasedRowsShowsTheirPicturesAgain) {
   store->set_rows(items);
   main.set_store_games(store);
   const images::StorePicture thumbnail[] = {images::StorePicture::thumbnail};
-  images::load_store_media(main, items, thumbnail);
+  pictures_->load_store_media(main, items, thumbnail);
   ASSERT_TRUE(wait_until(
       [&] {
         for (int i = 0; i < 6; ++i)
@@ -638,8 +641,8 @@ TEST_F(Images, HugePicturesShowAtTheirDrawnSize) {
   auto store = std::make_shared<ui::RowModel<ui::StoreGameItem>>();
   store->set_rows(items);
   main.set_store_games(store);
-  images::load_store_home_media(main, items, {});
-  images::load_avatar_image(server_->base_url() + "/api/avatars/huge.png", main.as_weak());
+  pictures_->load_store_home_media(main, items, {});
+  pictures_->load_avatar_image(server_->base_url() + "/api/avatars/huge.png", main.as_weak());
   ASSERT_TRUE(wait_until(
       [&] {
         if (main.state().user_avatar().isNull()) return false;
@@ -671,9 +674,9 @@ TEST_F(Images, DecodesInFlightStayWithinTheirMemoryBound) {
   std::vector<QImage> shown;
   constexpr int kLoads = 5;
   for (int i = 0; i < kLoads; ++i)
-    ASSERT_TRUE(images::load(url("huge_interlaced.png?n=" + std::to_string(i)),
-                             images::kBannerWidth,
-                             [&](const QImage& image) { shown.push_back(image); }));
+    ASSERT_TRUE(pictures_->load(url("huge_interlaced.png?n=" + std::to_string(i)),
+                                images::kBannerWidth,
+                                [&](const QImage& image) { shown.push_back(image); }));
   ASSERT_TRUE(wait_until([&] { return shown.size() == kLoads; }, 120000));
   for (const auto& image : shown) {
     EXPECT_EQ(image.size(), QSize(1280, 1280));

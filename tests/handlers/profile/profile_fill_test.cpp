@@ -79,6 +79,7 @@ TEST(ProfileFill, HeaderTexts) {
       {"empty user name", "", {}, {}, {}, {}, -5, "", "U", "Brasil", "", 0},
   };
   auto main = ui::MainWindow::create_without_ui();
+  halvolauncher::PicturesService pictures;  // loads nothing
   for (const auto& c : cases) {
     auto p = profile(c.username);
     p.display_name = c.display_name;
@@ -88,7 +89,7 @@ TEST(ProfileFill, HeaderTexts) {
     p.total_playtime_seconds = c.total;
     p.bio = std::nullopt;
     p.is_own_profile = c.account_id.has_value();
-    hp::fill_profile_page(main, p, kNow);
+    hp::fill_profile_page(main, p, pictures, kNow);
     const auto& s = main.state();
     EXPECT_EQ(s.profile_display_name().toStdString(), c.want_display) << c.name;
     EXPECT_EQ(s.profile_initial().toStdString(), c.want_initial) << c.name;
@@ -106,12 +107,13 @@ TEST(ProfileFill, HeaderTexts) {
 
 TEST(ProfileFill, RecentGames) {
   auto main = ui::MainWindow::create_without_ui();
+  halvolauncher::PicturesService pictures;  // loads nothing
   auto p = profile("alice");
   p.recent_games = {{"g1", "Jogo Um", 0, ago(120)},
                     {"g2", "Jogo Dois", 5400, "ontem à noite"},
                     {"g3", "Jogo Três", 59, ""},
                     {"g4", "Jogo Quatro", 600, ago(3 * 86400)}};
-  hp::fill_profile_page(main, p, kNow);
+  hp::fill_profile_page(main, p, pictures, kNow);
   const auto& r = rows<ui::RecentGameItem>(main.state().profile_recent_games());
   ASSERT_EQ(r.size(), 4u);
   const struct {
@@ -132,6 +134,7 @@ TEST(ProfileFill, RecentGames) {
 
 TEST(ProfileFill, FriendRowsAndCounts) {
   auto main = ui::MainWindow::create_without_ui();
+  halvolauncher::PicturesService pictures;  // loads nothing
   auto store = std::make_shared<ui::RowModel<ui::StoreGameItem>>();
   ui::StoreGameItem known;
   known.id = "g-known";
@@ -149,7 +152,7 @@ TEST(ProfileFill, FriendRowsAndCounts) {
   p.friends[1] = {"u1", std::nullopt, "bia", "Bia", "", "online", "g-other", "HOSTING now"};
   p.friends[2] = {"u2", std::nullopt, "", "Sem Nome", "", "online", std::nullopt, "no jogo"};
   p.mutual_friends = {p.friends[1]};
-  hp::fill_profile_page(main, p, kNow);
+  hp::fill_profile_page(main, p, pictures, kNow);
 
   const auto& s = main.state();
   EXPECT_EQ(s.profile_friends_count(), 120);
@@ -210,9 +213,10 @@ TEST(ProfileFill, CommentRowsAndTheirAges) {
     comments.push_back({"c" + std::to_string(i++), "a1", i % 2 ? "zé" : "", "Zé", "https://x/z.png",
                         "Olá <b>", c.created, i % 2 == 0});
   auto main = ui::MainWindow::create_without_ui();
+  halvolauncher::PicturesService pictures;  // loads nothing
   auto p = profile("alice");
   p.comments = comments;
-  hp::fill_profile_page(main, p, kNow);
+  hp::fill_profile_page(main, p, pictures, kNow);
   EXPECT_EQ(main.state().profile_comment_count(), static_cast<int>(comments.size()));
   const auto& r = rows<ui::ProfileCommentItem>(main.state().profile_comments());
   ASSERT_EQ(r.size(), comments.size());
@@ -229,6 +233,7 @@ TEST(ProfileFill, CommentRowsAndTheirAges) {
 
 TEST(ProfileFill, AnotherProfileReplacesEverything) {
   auto main = ui::MainWindow::create_without_ui();
+  halvolauncher::PicturesService pictures;  // loads nothing
   auto first = profile("alice");
   first.display_name = "Alice";
   first.bio = "bio";
@@ -236,10 +241,10 @@ TEST(ProfileFill, AnotherProfileReplacesEverything) {
   first.friends = {{"u1", 1, "bia", "", "", "online", {}, {}}};
   first.comments = {{"c1", "a", "b", "", "", "x", ago(5), true}};
   first.recent_games = {{"g1", "Um", 10, ago(5)}};
-  hp::fill_profile_page(main, first, kNow);
+  hp::fill_profile_page(main, first, pictures, kNow);
   main.set_profile_avatar(QImage(4, 4, QImage::Format_RGBA8888));
 
-  hp::fill_profile_page(main, profile("bruno"), kNow);
+  hp::fill_profile_page(main, profile("bruno"), pictures, kNow);
   const auto& s = main.state();
   EXPECT_EQ(s.profile_user_id(), "bruno-id");
   EXPECT_EQ(s.profile_display_name(), "bruno");

@@ -46,16 +46,18 @@ class StorePictures : public ::testing::Test {
     server_ = new halvotest::DevServer(halvotest::DevServerOptions{
         .tls = true, .extra_args = {"--store-games", std::to_string(kGames)}});
     runtime_ = new hl::core::runtime::Runtime();
+    pictures_ = std::make_shared<images::Pictures>();
     cache_ = new halvotest::TempDir();
     images::Settings settings = images::default_settings();
     settings.client.ca_file = server_->ca_file();
     settings.cache_dir = cache_->path();
     settings.trailer_still_url = server_->base_url();
-    images::install(*runtime_, settings);
+    pictures_->install(*runtime_, settings);
   }
   static void TearDownTestSuite() {
     runtime_->shutdown(std::chrono::seconds(5));
     delete runtime_;
+    pictures_.reset();
     delete server_;
     delete cache_;
   }
@@ -64,7 +66,7 @@ class StorePictures : public ::testing::Test {
     store::set_decorations(*ctx.store_decorations, std::nullopt);
     ctx.app_state = hl::make_app_state({}, {}, hl::core::GameId("x"));
     auto services = std::make_shared<hl::Services>();
-    services->pictures = std::make_shared<images::Pictures>();
+    services->pictures = pictures_;
     ctx.services = services;
     store::register_callbacks(main, ctx);
     server_->clear_requests();
@@ -118,8 +120,8 @@ class StorePictures : public ::testing::Test {
   // load asked for before it has started by then.
   static void drain(const std::string& name) {
     bool done = false;
-    ASSERT_TRUE(images::load(server_->base_url() + "/generated/" + name, 64,
-                             [&done](const QImage&) { done = true; }));
+    ASSERT_TRUE(pictures_->load(server_->base_url() + "/generated/" + name, 64,
+                                [&done](const QImage&) { done = true; }));
     ASSERT_TRUE(wait_until([&] { return done; }));
   }
 
@@ -128,6 +130,7 @@ class StorePictures : public ::testing::Test {
   static inline halvotest::TempDir* cache_ = nullptr;
   static inline halvotest::DevServer* server_ = nullptr;
   static inline hl::core::runtime::Runtime* runtime_ = nullptr;
+  static inline std::shared_ptr<images::Pictures> pictures_;
 };
 
 TEST_F(StorePictures, TheHomeAsksOnlyForWhatItsViewsShowAndAReinstallKeepsThem) {
@@ -198,7 +201,7 @@ TEST_F(StorePictures, TheHomeAsksOnlyForWhatItsViewsShowAndAReinstallKeepsThem) 
 TEST_F(StorePictures, TheCarouselShowsPicturesItsRowLetGoOfAgain) {
   store::install_catalog(main, ctx, rows_of(catalog()));
   ASSERT_TRUE(wait_until([&] { return home_pictures_arrived(); }));
-  auto& cache = images::memory_cache();
+  auto& cache = pictures_->memory_cache();
   const auto limit = cache.limit();
   cache.set_limit(0);
   cache.set_limit(limit);
@@ -272,8 +275,8 @@ TEST_F(StorePictures, TheGamePageAsksForItsGamesFullSet) {
   EXPECT_EQ(games().at(6).thumbnail_image.width(), 460);
   QImage small(142, 66, QImage::Format_RGBA8888);
   small.fill(Qt::red);
-  images::apply_store_picture(main, game.id, images::StorePicture::thumbnail, small);
-  images::apply_store_picture(main, game.id, images::StorePicture::screenshot_1, small);
+  pictures_->apply_store_picture(main, game.id, images::StorePicture::thumbnail, small);
+  pictures_->apply_store_picture(main, game.id, images::StorePicture::screenshot_1, small);
   EXPECT_EQ(games().at(6).thumbnail_image.width(), 460);
   EXPECT_EQ(main.state().store_game().value("thumbnail_image").value<QImage>().width(), 460);
   EXPECT_EQ(main.state().store_game().value("screenshot_1_image").value<QImage>().width(), 1280);
