@@ -76,10 +76,10 @@ void validate_session_at_start(const HandlerContext& ctx, const std::string& api
 
   auto services = ctx.services;
   auto weak = ctx.main_window;
-  auto client_for_catalog = make_backend_client(api_url);
-  spawn_blocking(ctx, [services, client_for_catalog, owned, weak] {
-    services->store->load_store_catalog(*client_for_catalog, owned, weak);
-  });
+  if (auto client = ctx.backend)
+    spawn_blocking(ctx, [services, client, owned, weak] {
+      services->store->load_store_catalog(*client, owned, weak);
+    });
   if (!offline)
     spawn_blocking(ctx, [services, api_url, token, weak] {
       services->social->inbox_refresh(api_url, token, weak);

@@ -589,7 +589,9 @@ TEST_F(Presence, AStoredSessionConnectsAndTheShutDownDisconnects) {
   hl::main::spawn_startup_tasks(ctx, cfg);
   ASSERT_NE(presence(), nullptr);
   ASSERT_TRUE(wait_for([&] { return sockets() == 1; }));
-  EXPECT_TRUE(presence()->handle().connected());
+  // The server counts the socket once its side of the handshake is done; the client's side
+  // may finish a moment later.
+  EXPECT_TRUE(wait_for([&] { return presence()->handle().connected(); }));
   ctx.lifecycle->request_shutdown(lifecycle::Reason::menu_exit);
   ASSERT_TRUE(wait_for([&] { return sockets() == 0; }));
   EXPECT_TRUE(presence()->handle().offline_requested());

@@ -143,13 +143,10 @@ void pump_loads(Loader& l);
 bool load(Loader& l, const std::string& url, PictureSize size, Waiter waiter,
           bool allow_loopback_http);
 
-// The loaders' HTTP client; each load's job holds its own copy.
-using ImageClient = core::http::Client;
-
-// Blocking pool: download, decode, then hand the result back to the UI thread, where the next
-// waiting load starts.
-void run_job(Loader& l, const ImageClient& client, LoadJob job, core_image::FetchOptions options) {
-  l.runtime->spawn_blocking([weak = l.weak_from_this(), client, job = std::move(job),
+// Blocking pool: download with a copy of the loaders' client, decode, then hand the result back
+// to the UI thread, where the next waiting load starts.
+void run_job(Loader& l, LoadJob job, core_image::FetchOptions options) {
+  l.runtime->spawn_blocking([weak = l.weak_from_this(), client = *l.client, job = std::move(job),
                              options = std::move(options)] {
     std::optional<QImage> image;
     auto fetched = core_image::fetch(client, job.url, options);
@@ -187,7 +184,7 @@ void pump_loads(Loader& l) {
         .cache_dir = l.settings.cache_dir.empty() ? core_image::cache_dir() : l.settings.cache_dir,
         .allow_loopback_http = job.allow_loopback_http};
     ++l.running;
-    run_job(l, *l.client, std::move(job), std::move(options));
+    run_job(l, std::move(job), std::move(options));
   }
 }
 
