@@ -1,16 +1,25 @@
 #!/usr/bin/env python3
 """Window interface generator.
 
-Reads one interface file (ui/windows/<Window>.interface) and writes the window's C++ state
-object and facade: <out>/ui/windows/<snake_name>.h and .cpp.
+Reads one interface file (ui/windows/<Name>.interface) and writes the C++ state object and
+facade of a window, or of one area of a window: <out>/ui/windows/<snake_name>.h and .cpp.
 
 Interface file, one declaration per line ('#' starts a comment):
 
   window MainWindow [qml windows/MainWindow.qml]
+  area StoreArea of MainWindow
+  area <member> <AreaName>
   property <name> <type> [<default>] [read] [qml]
   callback <name>(<type> <arg>, ...)
   invoke <callback> [sets <property> <value>]
   signal <name>
+
+A file starts with either a window line or an "area ... of ..." line. An area file describes one
+part of a window (its page, panel or dialogs): a state object <AreaName>State and a facade
+<AreaName>, without QML or a platform window of their own. A window file lists its areas with
+"area <member> <AreaName>": the window's state exposes the area's state as the constant property
+<member> (QML reads state.<member>.<name>), and the window's facade hands out the area's facade
+as <member>(), which shares ownership of the window (Weak<AreaName> expires with the window).
 
 Types: int, bool, float, string, image, model, record. "read" gives the facade a getter
 (handlers read the value back); "qml" lets QML write the property. Every property notifies only
@@ -44,6 +53,7 @@ ARG_TYPES = {
 }
 
 IDENT = re.compile(r"^[a-z_][a-z0-9_]*$")
+CLASS = re.compile(r"^[A-Z][A-Za-z0-9]*$")
 
 
 class InterfaceError(Exception):
@@ -101,7 +111,8 @@ def tokenize(line):
 def parse(path):
     window = None
     qml = None
-    props, callbacks, invokes, signals = [], [], [], []
+    owner = None  # the window of an area file
+    props, callbacks, invokes, signals, areas = [], [], [], [], []
     names = set()
     with open(path, encoding="utf-8") as f:
         for n, raw in enumerate(f, 1):
@@ -129,8 +140,23 @@ def parse(path):
             if tok[0] == "window":
                 if len(tok) not in (2, 4) or (len(tok) == 4 and tok[2] != "qml"):
                     raise InterfaceError(f"{where}: bad window line")
+                if window is not None:
+                    raise InterfaceError(f"{where}: second window or area line")
                 window = tok[1]
                 qml = tok[3] if len(tok) == 4 else f"windows/{window}.qml"
+            elif tok[0] == "area" and len(tok) == 4 and tok[2] == "of":
+                if window is not None:
+                    raise InterfaceError(f"{where}: second window or area line")
+                if not all(CLASS.match(t) for t in (tok[1], tok[3])):
+                    raise InterfaceError(f"{where}: bad area line")
+                window, owner = tok[1], tok[3]
+            elif tok[0] == "area":
+                if len(tok) != 3 or not IDENT.match(tok[1]) or not CLASS.match(tok[2]):
+                    raise InterfaceError(f"{where}: bad area")
+                if ("area", tok[1]) in names:
+                    raise InterfaceError(f"{where}: area {tok[1]} declared twice")
+                names.add(("area", tok[1]))
+                areas.append({"name": tok[1], "class": tok[2]})
             elif tok[0] == "property":
                 if len(tok) < 3 or not IDENT.match(tok[1]) or tok[2] not in TYPES:
                     raise InterfaceError(f"{where}: bad property")
@@ -166,6 +192,8 @@ def parse(path):
                 raise InterfaceError(f"{where}: unknown declaration '{tok[0]}'")
     if window is None:
         raise InterfaceError(f"{path}: no window line")
+    if owner is not None and areas:
+        raise InterfaceError(f"{path}: an area has no areas of its own")
     by_cb = {c["name"]: c for c in callbacks}
     by_prop = {p["name"]: p for p in props}
     for inv in invokes:
@@ -177,8 +205,9 @@ def parse(path):
             if pname not in by_prop:
                 raise InterfaceError(f"{path}: invoke {inv['name']} sets unknown property {pname}")
             inv["sets"] = (pname, parse_default(by_prop[pname]["kind"], value, path))
-    check_clashes(path, props, callbacks, invokes, signals)
-    return window, qml, props, callbacks, invokes, signals
+    check_clashes(path, props, callbacks, invokes, signals, areas)
+    return {"window": window, "qml": qml, "owner": owner, "props": props, "callbacks": callbacks,
+            "invokes": invokes, "signals": signals, "areas": areas}
 
 
 RESERVED = {"show", "hide", "is_hidden", "restore_window", "window", "as_weak", "impl", "state",
@@ -186,7 +215,7 @@ RESERVED = {"show", "hide", "is_hidden", "restore_window", "window", "as_weak", 
             "objectName", "destroyed"}
 
 
-def check_clashes(path, props, callbacks, invokes, signals=()):
+def check_clashes(path, props, callbacks, invokes, signals=(), areas=()):
     """Generated member names of the state object and of the facade must all differ."""
     state, facade = {}, {}
 
@@ -215,6 +244,9 @@ def check_clashes(path, props, callbacks, invokes, signals=()):
     for sg in signals:
         add(state, sg["name"], f"signal {sg['name']}")
         add(facade, f"invoke_{sg['name']}", f"signal {sg['name']}")
+    for a in areas:
+        add(state, a["name"], f"area {a['name']}")
+        add(facade, a["name"], f"area {a['name']}")
 
 
 def strip_comment(raw):
@@ -243,87 +275,8 @@ def facade_params(args):
     return ", ".join(out)
 
 
-def generate(window, qml, props, callbacks, invokes, header_rel, signals=()):
-    state = f"{window}State"
-    impl = f"{window}Impl"
-    h = []
-    w = h.append
-    w("// Generated by tools/uigen from the window's interface file. Do not edit.")
-    w("#pragma once")
-    w("")
-    w("#include <QAbstractItemModel>")
-    w("#include <QImage>")
-    w("#include <QObject>")
-    w("#include <QString>")
-    w("#include <QVariantMap>")
-    w("#include <QtQml/qqmlregistration.h>")
-    w("")
-    w("#include <functional>")
-    w("#include <memory>")
-    w("#include <string>")
-    w("#include <string_view>")
-    w("")
-    w('#include "base/error.h"')
-    w('#include "ui/callback.h"')
-    w('#include "ui/post.h"')
-    w('#include "ui/window_host.h"')
-    w("")
-    w("namespace halvolauncher::ui {")
-    w("")
-    w(f"// The state of {window} that its QML binds to. UI thread only.")
-    w(f"class {state} : public QObject {{")
-    w("  Q_OBJECT")
-    w("  QML_ELEMENT")
-    w(f'  QML_UNCREATABLE("created by the {window} facade")')
-    for p in props:
-        ctype = TYPES[p["kind"]][0]
-        write = f" WRITE set_{p['name']}" if p["qml"] else ""
-        w(f"  Q_PROPERTY({ctype} {p['name']} READ {p['name']}{write} NOTIFY {p['name']}_changed)")
-        if p["kind"] == "image":
-            w(f"  Q_PROPERTY(int {p['name']}_width READ {p['name']}_width NOTIFY {p['name']}_changed)")
-    w("")
-    w(" public:")
-    w(f"  explicit {state}(QObject* parent = nullptr);")
-    w(f"  ~{state}() override;")
-    w("")
-    for p in props:
-        ctype = TYPES[p["kind"]][0]
-        n = p["name"]
-        if p["kind"] == "model":
-            w(f"  QAbstractItemModel* {n}() const {{ return {n}_.get(); }}")
-            w(f"  void set_{n}(std::shared_ptr<QAbstractItemModel> v);")
-        else:
-            ref = f"const {ctype}&" if ctype in ("QString", "QImage", "QVariantMap") else ctype
-            w(f"  {ref} {n}() const {{ return {n}_; }}")
-            w(f"  void set_{n}({ref} v);")
-        if p["kind"] == "image":
-            w(f"  int {n}_width() const {{ return {n}_.width(); }}")
-    w("")
-    for c in callbacks:
-        w(f"  Q_INVOKABLE void raise_{c['name']}({qml_params(c['args'])});")
-    w("")
-    w("  // Handler slots of the callbacks (the facade's on_<name> and invoke_<name> use them).")
-    for c in callbacks:
-        targs = ", ".join(ARG_TYPES[t][1] for t, _ in c["args"])
-        w(f"  Callback<{targs}>& {c['name']}_callback() {{ return {c['name']}_; }}")
-    w("")
-    w(" signals:")
-    for p in props:
-        w(f"  void {p['name']}_changed();")
-    for sg in signals:
-        w(f"  void {sg['name']}();")
-    w("")
-    w(" private:")
-    for p in props:
-        if p["kind"] == "model":
-            w(f"  std::shared_ptr<QAbstractItemModel> {p['name']}_;")
-        else:
-            w(f"  {TYPES[p['kind']][0]} {p['name']}_ = {p['default']};")
-    for c in callbacks:
-        targs = ", ".join(ARG_TYPES[t][1] for t, _ in c["args"])
-        w(f"  Callback<{targs}> {c['name']}_;")
-    w("};")
-    w("")
+def generate_window_members(w, window, state, impl, qml, areas):
+    """The window facade's Impl and its members that an area facade lacks."""
     w(f"struct {impl} {{")
     w(f"  std::unique_ptr<{state}> state;")
     w("  WindowHost host;  // destroyed first: the QML tree binds to the state")
@@ -353,23 +306,148 @@ def generate(window, qml, props, callbacks, invokes, header_rel, signals=()):
     w("  const std::shared_ptr<Impl>& impl() const { return impl_; }")
     w(f"  {state}& state() const {{ return *impl_->state; }}")
     w("")
+    if areas:
+        w("  // The areas' facades; each shares ownership of the window.")
+    for a in areas:
+        cls, n = a["class"], a["name"]
+        w(f"  {cls} {n}() const {{ return {cls}(std::shared_ptr<{cls}State>(impl_, impl_->state->{n}())); }}")
+    if areas:
+        w("")
+
+
+def generate(spec, header_rel):
+    window, qml, owner = spec["window"], spec["qml"], spec["owner"]
+    props, callbacks, invokes = spec["props"], spec["callbacks"], spec["invokes"]
+    signals, areas = spec["signals"], spec["areas"]
+    state = f"{window}State"
+    impl = f"{window}Impl"
+    # The facade reaches the state through its Impl: a window's holds the state and the host, an
+    # area's Impl is the state itself.
+    st = "impl_->" if owner else "impl_->state->"
+    h = []
+    w = h.append
+    w("// Generated by tools/uigen from the window's interface file. Do not edit.")
+    w("#pragma once")
+    w("")
+    w("#include <QAbstractItemModel>")
+    w("#include <QImage>")
+    w("#include <QObject>")
+    w("#include <QString>")
+    w("#include <QVariantMap>")
+    w("#include <QtQml/qqmlregistration.h>")
+    w("")
+    w("#include <functional>")
+    w("#include <memory>")
+    w("#include <string>")
+    w("#include <string_view>")
+    w("")
+    w('#include "base/error.h"')
+    w('#include "ui/callback.h"')
+    w('#include "ui/post.h"')
+    if not owner:
+        w('#include "ui/window_host.h"')
+    for a in areas:
+        w(f'#include "ui/windows/{snake(a["class"])}.h"')
+    w("")
+    w("namespace halvolauncher::ui {")
+    w("")
+    if owner:
+        w(f"// The state of {window}, a part of {owner}, that its QML binds to. UI thread only.")
+    else:
+        w(f"// The state of {window} that its QML binds to. UI thread only.")
+    w(f"class {state} : public QObject {{")
+    w("  Q_OBJECT")
+    w("  QML_ELEMENT")
+    w(f'  QML_UNCREATABLE("created by the {owner or window} facade")')
+    for a in areas:
+        w(f"  Q_PROPERTY({a['class']}State* {a['name']} READ {a['name']} CONSTANT)")
+    for p in props:
+        ctype = TYPES[p["kind"]][0]
+        write = f" WRITE set_{p['name']}" if p["qml"] else ""
+        w(f"  Q_PROPERTY({ctype} {p['name']} READ {p['name']}{write} NOTIFY {p['name']}_changed)")
+        if p["kind"] == "image":
+            w(f"  Q_PROPERTY(int {p['name']}_width READ {p['name']}_width NOTIFY {p['name']}_changed)")
+    w("")
+    w(" public:")
+    w(f"  explicit {state}(QObject* parent = nullptr);")
+    w(f"  ~{state}() override;")
+    w("")
+    for a in areas:
+        w(f"  {a['class']}State* {a['name']}() const {{ return {a['name']}_.get(); }}")
+    if areas:
+        w("")
+    for p in props:
+        ctype = TYPES[p["kind"]][0]
+        n = p["name"]
+        if p["kind"] == "model":
+            w(f"  QAbstractItemModel* {n}() const {{ return {n}_.get(); }}")
+            w(f"  void set_{n}(std::shared_ptr<QAbstractItemModel> v);")
+        else:
+            ref = f"const {ctype}&" if ctype in ("QString", "QImage", "QVariantMap") else ctype
+            w(f"  {ref} {n}() const {{ return {n}_; }}")
+            w(f"  void set_{n}({ref} v);")
+        if p["kind"] == "image":
+            w(f"  int {n}_width() const {{ return {n}_.width(); }}")
+    w("")
+    for c in callbacks:
+        w(f"  Q_INVOKABLE void raise_{c['name']}({qml_params(c['args'])});")
+    w("")
+    w("  // Handler slots of the callbacks (the facade's on_<name> and invoke_<name> use them).")
+    for c in callbacks:
+        targs = ", ".join(ARG_TYPES[t][1] for t, _ in c["args"])
+        w(f"  Callback<{targs}>& {c['name']}_callback() {{ return {c['name']}_; }}")
+    w("")
+    w(" signals:")
+    for p in props:
+        w(f"  void {p['name']}_changed();")
+    for sg in signals:
+        w(f"  void {sg['name']}();")
+    w("")
+    w(" private:")
+    for a in areas:
+        w(f"  const std::unique_ptr<{a['class']}State> {a['name']}_ = std::make_unique<{a['class']}State>();")
+    for p in props:
+        if p["kind"] == "model":
+            w(f"  std::shared_ptr<QAbstractItemModel> {p['name']}_;")
+        else:
+            w(f"  {TYPES[p['kind']][0]} {p['name']}_ = {p['default']};")
+    for c in callbacks:
+        targs = ", ".join(ARG_TYPES[t][1] for t, _ in c["args"])
+        w(f"  Callback<{targs}> {c['name']}_;")
+    w("};")
+    w("")
+    if owner:
+        w(f"// The handlers' handle of {window}, a part of {owner}: a cheap, copyable reference that")
+        w(f"// keeps the window alive (got from the {owner} facade). UI thread only; other threads keep")
+        w("// as_weak() and reach the area through ui::post_to.")
+        w(f"class {window} {{")
+        w(" public:")
+        w(f"  using Impl = {state};")
+        w(f"  explicit {window}(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {{}}")
+        w("")
+        w(f"  Weak<{window}> as_weak() const {{ return Weak<{window}>(impl_); }}")
+        w("  const std::shared_ptr<Impl>& impl() const { return impl_; }")
+        w(f"  {state}& state() const {{ return *impl_; }}")
+        w("")
+    else:
+        generate_window_members(w, window, state, impl, qml, areas)
     for p in props:
         n, kind = p["name"], p["kind"]
         arg = TYPES[kind][1]
         if kind == "string":
-            w(f"  void set_{n}({arg} v) const {{ impl_->state->set_{n}(QString::fromUtf8(v.data(), qsizetype(v.size()))); }}")
+            w(f"  void set_{n}({arg} v) const {{ {st}set_{n}(QString::fromUtf8(v.data(), qsizetype(v.size()))); }}")
         elif kind == "model":
-            w(f"  void set_{n}({arg} v) const {{ impl_->state->set_{n}(std::move(v)); }}")
+            w(f"  void set_{n}({arg} v) const {{ {st}set_{n}(std::move(v)); }}")
         else:
-            w(f"  void set_{n}({arg} v) const {{ impl_->state->set_{n}(v); }}")
+            w(f"  void set_{n}({arg} v) const {{ {st}set_{n}(v); }}")
         if p["read"]:
             if kind == "string":
-                w(f"  std::string get_{n}() const {{ return impl_->state->{n}().toStdString(); }}")
+                w(f"  std::string get_{n}() const {{ return {st}{n}().toStdString(); }}")
             else:
-                w(f"  {TYPES[kind][2]} get_{n}() const {{ return impl_->state->{n}(); }}")
+                w(f"  {TYPES[kind][2]} get_{n}() const {{ return {st}{n}(); }}")
     w("")
     for c in callbacks:
-        w(f"  void on_{c['name']}(std::function<{handler_sig(c['args'])}> fn) const {{ impl_->state->{c['name']}_callback().set(std::move(fn)); }}")
+        w(f"  void on_{c['name']}(std::function<{handler_sig(c['args'])}> fn) const {{ {st}{c['name']}_callback().set(std::move(fn)); }}")
     w("")
     for inv in invokes:
         n = inv["name"]
@@ -378,11 +456,11 @@ def generate(window, qml, props, callbacks, invokes, header_rel, signals=()):
             call_args.append(f"std::string({a})" if t == "string" else a)
         body = ""
         if inv["sets"]:
-            body += f"impl_->state->set_{inv['sets'][0]}({inv['sets'][1]}); "
-        body += f"impl_->state->{n}_callback().raise({', '.join(call_args)});"
+            body += f"{st}set_{inv['sets'][0]}({inv['sets'][1]}); "
+        body += f"{st}{n}_callback().raise({', '.join(call_args)});"
         w(f"  void invoke_{n}({facade_params(inv['args'])}) const {{ {body} }}")
     for sg in signals:
-        w(f"  void invoke_{sg['name']}() const {{ emit impl_->state->{sg['name']}(); }}")
+        w(f"  void invoke_{sg['name']}() const {{ emit {st}{sg['name']}(); }}")
     w("")
     w(" private:")
     w("  std::shared_ptr<Impl> impl_;")
@@ -436,6 +514,10 @@ def generate(window, qml, props, callbacks, invokes, header_rel, signals=()):
         w(f"  {cb['name']}_.raise({conv});")
         w("}")
         w("")
+    if owner:
+        w("}  // namespace halvolauncher::ui")
+        w("")
+        return "\n".join(h), "\n".join(c)
     w(f"base::Result<{window}> {window}::create() {{ return create_from(QString::fromLatin1(qml_url)); }}")
     w("")
     w(f"base::Result<{window}> {window}::create_from(const QString& url) {{")
@@ -473,15 +555,16 @@ def main():
     ap.add_argument("--out", required=True, help="root of the generated include tree")
     args = ap.parse_args()
     try:
-        window, qml, props, callbacks, invokes, signals = parse(args.interface)
+        spec = parse(args.interface)
     except (InterfaceError, OSError, ValueError) as e:
         print(f"uigen: {e}", file=sys.stderr)
         return 1
-    rel = f"ui/windows/{snake(window)}.h"
-    header, source = generate(window, qml, props, callbacks, invokes, rel, signals)
+    name = snake(spec["window"])
+    rel = f"ui/windows/{name}.h"
+    header, source = generate(spec, rel)
     source = source.replace(f'#include "{rel}"\n', f'#include "{rel}"\n\n#include <bit>\n', 1)
     write_if_changed(os.path.join(args.out, rel), header)
-    write_if_changed(os.path.join(args.out, f"ui/windows/{snake(window)}.cpp"), source)
+    write_if_changed(os.path.join(args.out, f"ui/windows/{name}.cpp"), source)
     return 0
 
 
