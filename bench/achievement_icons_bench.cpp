@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
                                 hl::core::GameId(halvobench::kBigGame), state, main,
                                 backend.pictures());
   auto* model =
-      dynamic_cast<hl::ui::RowModel<hl::ui::AchievementItem>*>(main.state().achievements());
+      dynamic_cast<hl::ui::RowModel<hl::ui::AchievementItem>*>(main.library().state().achievements());
   if (model == nullptr || model->size() != kAchievements) {
     std::printf("the panel was not filled\n");
     return 1;

@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     start = Clock::now();
     achievements::apply_to_window(std::move(rows), game, state, main, backend.pictures());
     best_ui = std::min(best_ui, ms_since(start));
-    if (main.state().achievements_total() != kAchievements) {
+    if (main.library().state().achievements_total() != kAchievements) {
       std::printf("the panel was not filled\n");
       return 1;
     }

@@ -73,10 +73,10 @@ Figure measure(const ui::MainWindow& main, ui::RowModel<ui::ChatMessageItem>& mo
   model.set_rows(conversation(n));
   Figure f;
   for (int round = 0; round < kRounds; ++round) {
-    main.set_side_panel_view(0);
+    main.side_panel().set_side_panel_view(0);
     for (int i = 0; i < 3; ++i) frame(main.window());
     const auto start = Clock::now();
-    main.set_side_panel_view(1);
+    main.side_panel().set_side_panel_view(1);
     frame(main.window());
     // The view settles its end over a few turns (rows measure themselves, then it follows).
     int turns = 0;
@@ -102,11 +102,11 @@ int main(int argc, char** argv) {
   main.show();
   auto model = std::make_shared<ui::RowModel<ui::ChatMessageItem>>();
   main.set_logged_in(true);
-  main.set_chat_messages(model);
-  main.set_chat_friend_id("bruno");
-  main.set_chat_friend_name("Bruno");
-  main.set_chat_loading(false);
-  main.set_friends_panel_visible(true);
+  main.side_panel().set_chat_messages(model);
+  main.side_panel().set_chat_friend_id("bruno");
+  main.side_panel().set_chat_friend_name("Bruno");
+  main.side_panel().set_chat_loading(false);
+  main.side_panel().set_friends_panel_visible(true);
   frame(main.window());
 
   const Figure small = measure(main, *model, 50);

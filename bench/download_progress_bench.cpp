@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
   if (!created) return 1;
   auto& main = *created;
   main.set_current_page(4);
-  main.set_download_game_name("Jogo de Teste");
+  main.library().set_download_game_name("Jogo de Teste");
   main.show();
   // The window's first frames are not part of the run.
   for (int i = 0; i < 50; ++i) QCoreApplication::processEvents();
@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
   const double share = cpu / wall;
   const bool newest = last_shown.done == fed.load() * 4096;
   const bool peak =
-      main.state().download_peak_rate().toStdString() == hl::base::text::format_size(kPeak) + "/s";
+      main.library().state().download_peak_rate().toStdString() == hl::base::text::format_size(kPeak) + "/s";
   std::printf("records fed: %llu in %.2f s (%.0f per second)\n",
               static_cast<unsigned long long>(fed.load()), wall, fed.load() / wall);
   std::printf("displays: %d, %.2f per second (target <= 11)\n", displays, per_second);

@@ -62,14 +62,14 @@ ApplyFigures apply_run(int n) {
     rows[static_cast<std::size_t>(i)].title = "Jogo " + std::to_string(i);
   }
   store->set_rows(rows);
-  main.set_store_games(store);
+  main.store().set_store_games(store);
   auto library = std::make_shared<ui::RowModel<ui::LibraryGameItem>>();
   std::vector<ui::LibraryGameItem> lib;
   for (int i = 0; i < n; i += 2)
     lib.push_back({"game-" + std::to_string(i), "", "", {}, true, false});
   library->set_rows(lib);
-  main.set_library_games(library);
-  main.set_selected_game_id("game-0");
+  main.library().set_library_games(library);
+  main.library().set_selected_game_id("game-0");
 
   images::Pictures pictures;
   const QImage picture(64, 32, QImage::Format_RGBA8888);
@@ -224,7 +224,7 @@ MemoryFigures memory_run(int games, std::span<const images::StorePicture> kinds,
   auto main = ui::MainWindow::create_without_ui();
   auto store = std::make_shared<ui::RowModel<ui::StoreGameItem>>();
   store->set_rows(items);
-  main.set_store_games(store);
+  main.store().set_store_games(store);
 
   const std::uint64_t before = resident_bytes();
   pictures.load_store_media(main, items, kinds);
@@ -306,7 +306,7 @@ int flood_child(const std::string& kind, const std::filesystem::path& data) {
     }
     auto store = std::make_shared<ui::RowModel<ui::StoreGameItem>>();
     store->set_rows(items);
-    main.set_store_games(store);
+    main.store().set_store_games(store);
     pictures.load_store_home_media(main, items, {});
     while (pictures.memory_cache().pending_count() > 0)
       QCoreApplication::processEvents(QEventLoop::AllEvents, 50);

@@ -39,9 +39,9 @@ inline void sign_in_own_profile(const halvolauncher::ui::MainWindow& main) {
   main.set_user_display_name("Alice Ramos");
   main.set_user_initial("A");
   main.set_presence_status("online");
-  main.set_profile_user_id("id-alice");
-  main.set_profile_user_name("alice");
-  main.set_profile_country("Brasil");
+  main.profile().set_profile_user_id("id-alice");
+  main.profile().set_profile_user_name("alice");
+  main.profile().set_profile_country("Brasil");
 }
 
 }  // namespace halvobench

@@ -61,9 +61,9 @@ hl::AppStateData make_library(const fs::path& root, int count) {
 }
 
 bool installed_shown(const hl::ui::MainWindow& main, const std::string& id) {
-  auto* model = dynamic_cast<hl::ui::RowModel<hl::ui::LibraryGameItem>*>(main.get_library_games());
-  if (model == nullptr || !main.state().selected_game_installed()) return false;
-  if (main.get_selected_game_id() != id) return false;
+  auto* model = dynamic_cast<hl::ui::RowModel<hl::ui::LibraryGameItem>*>(main.library().get_library_games());
+  if (model == nullptr || !main.library().state().selected_game_installed()) return false;
+  if (main.library().get_selected_game_id() != id) return false;
   return std::ranges::all_of(model->rows(), [](const auto& r) { return !r.status.empty(); });
 }
 
@@ -89,7 +89,7 @@ double selection_cost(int count, hl::core::runtime::Runtime* runtime, bool whole
     }
     auto store = std::make_shared<hl::ui::RowModel<hl::ui::StoreGameItem>>();
     store->set_rows(std::move(store_rows));
-    main.set_store_games(store);
+    main.store().set_store_games(store);
     library::refresh_library_view(main, hl::library_view(d), runtime);
     pictures.load_model_images(main);
     while (!installed_shown(main, d.selected_game_id.str())) QCoreApplication::processEvents();

@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
   services->pictures = std::make_shared<HomePictures>(pictures);
   store::install_catalog(main, ctx, rows);
   const auto* model =
-      dynamic_cast<hl::ui::RowModel<hl::ui::StoreGameItem>*>(main.get_store_games());
+      dynamic_cast<hl::ui::RowModel<hl::ui::StoreGameItem>*>(main.store().get_store_games());
   std::size_t bytes = 0;
   const bool arrived = pump_until([&] {
     bytes = 0;

@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
   ctx.friends->replace_snapshot(list);
   ctx.friends->main_rows = std::make_shared<ui::RowModel<ui::FriendItem>>();
   ctx.friends->main_rows->set_rows(hl::ui::collect_friend_items(list, {}));
-  main.set_friends(ctx.friends->main_rows);
+  main.side_panel().set_friends(ctx.friends->main_rows);
   const auto handler = hl::handlers::friends::make_presence_handler(ctx);
 
   double idle = std::numeric_limits<double>::max();

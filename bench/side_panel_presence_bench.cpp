@@ -109,9 +109,9 @@ int main(int argc, char** argv) {
   auto model = std::make_shared<ui::RowModel<ui::FriendItem>>();
   main.set_logged_in(true);
   main.set_user_name("alice");
-  main.set_friends(model);
-  main.set_side_panel_view(0);
-  main.set_friends_panel_visible(true);
+  main.side_panel().set_friends(model);
+  main.side_panel().set_side_panel_view(0);
+  main.side_panel().set_friends_panel_visible(true);
   frame(main.window());
 
   const Figure small = measure(main, *model, 10);

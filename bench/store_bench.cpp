@@ -82,11 +82,11 @@ int main(int argc, char** argv) {
   });
 
   int resets = 0;
-  QObject::connect(main.get_store_games(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+  QObject::connect(main.store().get_store_games(), &QAbstractItemModel::modelReset, [&] { ++resets; });
   const char* texts[] = {"j", "jo", "jog", "jogo 1", "jogo 12", "xyz", ""};
   const double keystroke = best_ms([&](int round) {
-    main.state().set_store_search_text(QString::fromUtf8(texts[round % 7]));
-    main.state().raise_store_filter_changed();
+    main.state().store().set_store_search_text(QString::fromUtf8(texts[round % 7]));
+    main.store().state().raise_store_filter_changed();
   });
 
   store::StoreDecorations d;

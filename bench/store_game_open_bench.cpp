@@ -63,8 +63,8 @@ int main(int argc, char** argv) {
   // that frame shows checked and the page's lists made.
   auto open = [&](const char* id, const QString& title, bool large) {
     return [&, id, game = hl::core::GameId(id), title, large](benchmark::State& state) {
-      main.set_store_subpage(2);
-      main.set_store_game(QVariantMap{});
+      main.store().set_store_subpage(2);
+      main.store().set_store_game(QVariantMap{});
       for (int i = 0; i < 2; ++i) sgp::frame(window);
       for (auto _ : state) {
         store::open_store_game(main, ctx, game);

@@ -63,10 +63,10 @@ int main(int argc, char** argv) {
   for (int r = 0; r < kRounds; ++r) {
     // From the game page's slot (the store home, with a card per released game, is not what is
     // measured).
-    main.set_store_subpage(1);
+    main.store().set_store_subpage(1);
     QCoreApplication::processEvents();
     const auto t0 = std::chrono::steady_clock::now();
-    main.set_store_subpage(2);
+    main.store().set_store_subpage(2);
     QCoreApplication::processEvents();
     const auto t1 = std::chrono::steady_clock::now();
     best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count());

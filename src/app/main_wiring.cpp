@@ -107,8 +107,8 @@ UiTimers register_main_window_callbacks(const ui::MainWindow& main, const Handle
       weak_handler(weak, [ctx](const ui::MainWindow& w, const std::string& status) {
         handlers::frame::change_status(w, ctx, status);
       }));
-  main.on_show_recent_players(weak_handler(weak, handlers::frame::show_recent_players));
-  main.on_show_server_browser(weak_handler(weak, handlers::frame::show_server_browser));
+  main.community().on_show_recent_players(weak_handler(weak, handlers::frame::show_recent_players));
+  main.community().on_show_server_browser(weak_handler(weak, handlers::frame::show_server_browser));
   main.on_open_support(weak_handler(
       weak, [ctx](const ui::MainWindow& w) { handlers::frame::open_support(w, ctx); }));
   main.on_open_legal_info(weak_handler(weak, [](const ui::MainWindow& w) {

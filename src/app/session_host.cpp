@@ -42,12 +42,12 @@ gs::Host make_session_host(const HandlerContext& ctx, core::http::ClientOptions 
 
   host->post_panel = [weak](const gs::GamePanelState& panel) {
     ui::post_to(weak, [panel](const ui::MainWindow& w) {
-      w.set_game_status_title(panel.title);
-      w.set_game_status_message(panel.message);
+      w.library().set_game_status_title(panel.title);
+      w.library().set_game_status_message(panel.message);
       if (panel.action) {
-        w.set_game_action_label(panel.action->first);
-        w.set_game_action_enabled(panel.action->second);
-        w.set_game_action_kind("play");
+        w.library().set_game_action_label(panel.action->first);
+        w.library().set_game_action_enabled(panel.action->second);
+        w.library().set_game_action_kind("play");
       }
     });
   };
@@ -60,7 +60,7 @@ gs::Host make_session_host(const HandlerContext& ctx, core::http::ClientOptions 
     });
   };
   host->post_playtime_text = [weak](const std::string& text) {
-    ui::post_to(weak, [text](const ui::MainWindow& w) { w.set_selected_game_last_played(text); });
+    ui::post_to(weak, [text](const ui::MainWindow& w) { w.library().set_selected_game_last_played(text); });
   };
   // Presence, the SDK server and achievements plug in here when they are built in; until then
   // the session runs without them.

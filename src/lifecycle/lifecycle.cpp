@@ -170,9 +170,9 @@ void Lifecycle::show_main_window(const std::optional<std::string>& launch_id) {
   }
   if (!launch_id) return;
   ui::navigate(*main, ui::Page::store);
-  main->invoke_select_game(*launch_id);
+  main->library().invoke_select_game(*launch_id);
   QTimer::singleShot(kPlayAfterShowDelay, QCoreApplication::instance(), [weak = ctx->main_window] {
-    if (auto w = weak.upgrade()) w->invoke_play_game();
+    if (auto w = weak.upgrade()) w->library().invoke_play_game();
   });
 }
 

@@ -186,8 +186,8 @@ class Play : public Wired {
   // The window shows what was posted last.
   std::string window_panel() const {
     const auto& w = main->state();
-    return w.game_status_title().toStdString() + "|" + w.game_status_message().toStdString() + "|" +
-           w.game_action_label().toStdString() + "|" + (w.game_action_enabled() ? "on" : "off");
+    return w.library()->game_status_title().toStdString() + "|" + w.library()->game_status_message().toStdString() + "|" +
+           w.library()->game_action_label().toStdString() + "|" + (w.library()->game_action_enabled() ? "on" : "off");
   }
   bool ended() const {
     return !panels.empty() && panels.back() == "Pronto para jogar||JOGAR|on" &&
@@ -202,7 +202,7 @@ std::unique_ptr<halvotest::GameServer> Play::server_;
 TEST_F(Play, PlayStartsTheInstalledGameWithTheSessionAndReportsItsEnd) {
   install();
   wire(signed_in_config());
-  main->invoke_play_game();
+  main->library().invoke_play_game();
   ASSERT_TRUE(wait_for([&] { return ended(); })) << testing::PrintToString(panels);
 
   EXPECT_EQ(panels,
@@ -247,7 +247,7 @@ TEST_F(Play, PlayStartsTheInstalledGameWithTheSessionAndReportsItsEnd) {
 
   // The second play uses the kept manifest.
   panels.clear();
-  main->invoke_play_game();
+  main->library().invoke_play_game();
   ASSERT_TRUE(wait_for([&] { return ended(); })) << testing::PrintToString(panels);
   EXPECT_EQ(count_requests(server(), std::string("/api/content/") + kGame + "/linux/manifest"), 1);
 }
@@ -256,7 +256,7 @@ TEST_F(Play, TheRunningGameIsPublishedWithItsTokenAndASecondPressIsIgnored) {
   ScopedEnv sleep("TEST_GAME_SLEEP_MS", "1500");
   install();
   wire(signed_in_config());
-  main->invoke_play_game();
+  main->library().invoke_play_game();
   ASSERT_TRUE(wait_for([&] {
     return !panels.empty() && panels.back() == "Jogo em execução|Divirta-se!|JOGANDO...|off";
   }));
@@ -270,7 +270,7 @@ TEST_F(Play, TheRunningGameIsPublishedWithItsTokenAndASecondPressIsIgnored) {
     EXPECT_EQ(d.action_state, hl::ActionState::running);
     EXPECT_TRUE(hl::is_busy(d));
   });
-  main->invoke_play_game();  // while it runs: nothing
+  main->library().invoke_play_game();  // while it runs: nothing
   ASSERT_TRUE(wait_for([&] { return ended(); }));
   EXPECT_EQ(count_requests(server(), "/api/tickets"), 1);
   EXPECT_EQ(env_of(game_log(), "HALVO_LAUNCHER_IPC_TOKEN").value_or("").size(), 64u);
@@ -279,7 +279,7 @@ TEST_F(Play, TheRunningGameIsPublishedWithItsTokenAndASecondPressIsIgnored) {
 TEST_F(Play, NothingStartsWithoutAnInstalledMarkerOrASelection) {
   copy_release_files(game_dir);
   wire(signed_in_config());
-  main->invoke_play_game();
+  main->library().invoke_play_game();
   h::settle(200);
   EXPECT_TRUE(panels.empty()) << testing::PrintToString(panels);
   EXPECT_EQ(window_panel(), "Pronto para jogar||JOGAR|on");
@@ -287,7 +287,7 @@ TEST_F(Play, NothingStartsWithoutAnInstalledMarkerOrASelection) {
 
   core::content::write_installed_marker(game_dir, "1.0.0");
   ctx.app_state->with([](hl::AppStateData& d) { d.selected_game_id = hl::core::GameId(); });
-  main->invoke_play_game();
+  main->library().invoke_play_game();
   h::settle(200);
   EXPECT_TRUE(panels.empty());
   EXPECT_EQ(count_requests(server(), "/api/tickets"), 0);
@@ -301,7 +301,7 @@ TEST_F(Play, GameIdsThatCannotNameAFolderNeverPlay) {
       "a b", "a?b", "a#b", "a%b", "a/b", "ção", std::string(129, 'a')};
   for (const auto& id : ids) {
     ctx.app_state->with([&](hl::AppStateData& d) { d.selected_game_id = hl::core::GameId(id); });
-    main->invoke_play_game();
+    main->library().invoke_play_game();
   }
   EXPECT_TRUE(panels.empty());
   for (const auto& r : server().requests())
@@ -316,7 +316,7 @@ TEST_F(Play, AManifestThatCannotBeFetchedEndsAtTheStartFailurePanel) {
   auto cfg = signed_in_config();
   cfg.auth_token = "not-a-session";
   wire(cfg);
-  main->invoke_play_game();
+  main->library().invoke_play_game();
   ASSERT_TRUE(wait_for([&] { return window_panel().starts_with("Erro"); }));
   // The status check's own answer to a refused session.
   EXPECT_EQ(window_panel(),
@@ -345,7 +345,7 @@ TEST_F(Play, AKnownManifestPlaysOfflineWithoutTheBackend) {
     d.catalog.games.clear();  // the title falls back to the manifest's name
   });
   server().clear_requests();
-  main->invoke_play_game();
+  main->library().invoke_play_game();
   ASSERT_TRUE(wait_for([&] { return ended(); })) << testing::PrintToString(panels);
   EXPECT_EQ(server().requests().size(), 0u);
   const std::string out = game_log();
@@ -685,8 +685,8 @@ TEST_F(StoreAtStart, LoadsWithoutAStoredSessionAndAfterAValidOne) {
       cfg.auth_user = me(server, token);
     }
     start(cfg);
-    ASSERT_TRUE(wait_for([&] { return main->get_store_catalog_loaded(); }));
-    auto* model = dynamic_cast<ui::RowModel<ui::StoreGameItem>*>(main->get_store_games());
+    ASSERT_TRUE(wait_for([&] { return main->store().get_store_catalog_loaded(); }));
+    auto* model = dynamic_cast<ui::RowModel<ui::StoreGameItem>*>(main->store().get_store_games());
     ASSERT_NE(model, nullptr);
     ASSERT_FALSE(model->rows().empty());
     EXPECT_EQ(model->rows().front().id, "nebula-drift");
@@ -705,14 +705,14 @@ TEST_F(StoreAtStart, AFailedStartUpLoadShowsItsSentenceAndOpeningTheStoreRetries
   auto cfg = core::config::default_config();
   cfg.api_url = server.base_url();
   start(cfg);
-  ASSERT_TRUE(wait_for([&] { return !main->get_store_catalog_error().empty(); }));
-  EXPECT_EQ(main->get_store_catalog_error(),
+  ASSERT_TRUE(wait_for([&] { return !main->store().get_store_catalog_error().empty(); }));
+  EXPECT_EQ(main->store().get_store_catalog_error(),
             "Erro ao carregar catálogo da loja: HTTP 502 Bad Gateway");
-  EXPECT_FALSE(main->get_store_catalog_loaded());
+  EXPECT_FALSE(main->store().get_store_catalog_loaded());
   hl::handlers::store::refresh_store_page(*main, ctx);
-  ASSERT_TRUE(wait_for([&] { return main->get_store_catalog_loaded(); }));
-  EXPECT_EQ(main->get_store_catalog_error(), "");
-  EXPECT_GT(main->get_store_games()->rowCount(), 0);
+  ASSERT_TRUE(wait_for([&] { return main->store().get_store_catalog_loaded(); }));
+  EXPECT_EQ(main->store().get_store_catalog_error(), "");
+  EXPECT_GT(main->store().get_store_games()->rowCount(), 0);
   EXPECT_EQ(catalog_requests().size(), 2u);
 }
 
@@ -755,10 +755,10 @@ TEST_F(StoreAtStart, AStoredSessionOfflineRefusedOrWithoutAVerdictLoadsNone) {
         return false;
       }));
     }
-    EXPECT_FALSE(main->get_store_catalog_loaded());
+    EXPECT_FALSE(main->store().get_store_catalog_loaded());
     // Opening the store page is the first load.
     hl::handlers::store::refresh_store_page(*main, ctx);
-    ASSERT_TRUE(wait_for([&] { return main->get_store_catalog_loaded(); }));
+    ASSERT_TRUE(wait_for([&] { return main->store().get_store_catalog_loaded(); }));
     EXPECT_EQ(catalog_requests().size(), 1u);
   }
   server.clear_faults();

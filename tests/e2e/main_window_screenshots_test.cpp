@@ -48,11 +48,11 @@ TEST_F(MainWindowScreens, DownloadPillLooks) {
   w.set_presence_status("online");
   w.set_wallet_balance_cents(12345);
   w.set_wallet_text("R$ 123,45");
-  w.set_friends_count(3);
-  w.set_download_game_name("Halvo Quest");
-  w.set_download_progress(0.42f);
-  w.set_download_network_rate("12,4 MB/s");
-  w.set_download_active(true);
+  w.side_panel().set_friends_count(3);
+  w.library().set_download_game_name("Halvo Quest");
+  w.library().set_download_progress(0.42f);
+  w.library().set_download_network_rate("12,4 MB/s");
+  w.library().set_download_active(true);
   auto running = h::grab(window(), "main_window_download_running");
   auto* pill = h::find_item(window(), QStringLiteral("download_pill"));
   ASSERT_NE(pill, nullptr);
@@ -62,14 +62,14 @@ TEST_F(MainWindowScreens, DownloadPillLooks) {
   const QColor outside = h::pixel(running, {r.x() + r.width() * 0.8, r.y() + 4});
   EXPECT_GT(inside.blue(), outside.blue());
 
-  w.set_download_active(false);
-  w.set_download_paused(true);
-  w.set_download_network_rate("0 B/s");
+  w.library().set_download_active(false);
+  w.library().set_download_paused(true);
+  w.library().set_download_network_rate("0 B/s");
   auto paused = h::grab(window(), "main_window_download_paused");
   const QColor amber_fill = h::pixel(paused, {r.x() + r.width() * 0.2, r.y() + 4});
   EXPECT_GT(amber_fill.red(), amber_fill.blue());
 
-  w.set_download_paused(false);
+  w.library().set_download_paused(false);
   h::grab(window(), "main_window_signed_in_idle");
 }
 
@@ -79,8 +79,8 @@ TEST_F(MainWindowScreens, TopBarWithMenuAndNotice) {
   w.set_user_display_name("Ana");
   w.set_user_initial("A");
   w.set_presence_status("away");
-  w.set_announcements_unread(2);
-  w.set_notifications_unread(5);
+  w.inbox().set_announcements_unread(2);
+  w.inbox().set_notifications_unread(5);
   w.set_notice_title("CONVITE DE JOGO");
   w.set_notice_message("Bia convidou você para Halvo Quest");
   w.set_notice_detail("Entre na partida antes que o convite expire.");

@@ -58,11 +58,11 @@ class ProfileScreens : public ::testing::Test {
     win->set_user_initial("A");
     win->set_user_account_id(1001);
     win->set_presence_status("online");
-    win->set_profile_user_id("id-alice");
-    win->set_profile_user_name("alice");
-    win->set_profile_bio("Exploradora de mundos abertos.");
-    win->set_profile_country("Brasil");
-    win->set_profile_playtime_text("12,5 h");
+    win->profile().set_profile_user_id("id-alice");
+    win->profile().set_profile_user_name("alice");
+    win->profile().set_profile_bio("Exploradora de mundos abertos.");
+    win->profile().set_profile_country("Brasil");
+    win->profile().set_profile_playtime_text("12,5 h");
   }
   void lists() {
     ui::ProfileCommentItem c;
@@ -74,8 +74,8 @@ class ProfileScreens : public ::testing::Test {
     c.content = "Bora jogar Nebula Drift hoje à noite?";
     c.created_label = "há 2 h";
     c.can_delete = true;
-    win->set_profile_comments(rows<ui::ProfileCommentItem>({c}));
-    win->set_profile_comment_count(1);
+    win->profile().set_profile_comments(rows<ui::ProfileCommentItem>({c}));
+    win->profile().set_profile_comment_count(1);
     ui::FriendItem f;
     f.user_id = "id-bruno";
     f.username = "bruno";
@@ -88,15 +88,15 @@ class ProfileScreens : public ::testing::Test {
     g.display_name = "Carla";
     g.avatar_letter = "C";
     g.status = "away";
-    win->set_profile_friends(rows<ui::FriendItem>({f, g}));
-    win->set_profile_friends_count(2);
-    win->set_profile_mutual_friends(rows<ui::FriendItem>({g}));
-    win->set_profile_mutual_count(1);
+    win->profile().set_profile_friends(rows<ui::FriendItem>({f, g}));
+    win->profile().set_profile_friends_count(2);
+    win->profile().set_profile_mutual_friends(rows<ui::FriendItem>({g}));
+    win->profile().set_profile_mutual_count(1);
     ui::RecentGameItem r;
     r.title = "Nebula Drift";
     r.playtime = "7,5 h";
     r.last_played = "ontem";
-    win->set_profile_recent_games(rows<ui::RecentGameItem>({r}));
+    win->profile().set_profile_recent_games(rows<ui::RecentGameItem>({r}));
   }
   void inventory() {
     auto make = [](std::string id, std::string name, std::string rarity, std::string icon,
@@ -117,8 +117,8 @@ class ProfileScreens : public ::testing::Test {
              make("i2", "Chapéu de Palha", "ÉPICO", "flame", QColor("#a855f7")),
              make("i3", "Exploradora", "RARO", "sparkles", QColor("#60a5fa")),
              make("i4", "Sementes", "COMUM", "box", QColor("#a3a3a3"))};
-    win->set_inventory_items(rows<ui::InventoryItemView>(items));
-    win->set_inventory_count(4);
+    win->profile().set_inventory_items(rows<ui::InventoryItemView>(items));
+    win->profile().set_inventory_count(4);
   }
   void show() {
     win->set_current_page(3);
@@ -149,14 +149,14 @@ TEST_F(ProfileScreens, OwnProfileWithAndWithoutLists) {
 TEST_F(ProfileScreens, AnotherUsersProfileWithMutualFriends) {
   signed_in();
   lists();
-  win->set_profile_is_own(false);
-  win->set_profile_user_id("id-bruno");
-  win->set_profile_user_name("bruno");
-  win->set_profile_display_name("Bruno Lima");
-  win->set_profile_initial("B");
-  win->set_profile_status("in_game");
-  win->set_profile_account_id(1002);
-  win->set_profile_country("Portugal");
+  win->profile().set_profile_is_own(false);
+  win->profile().set_profile_user_id("id-bruno");
+  win->profile().set_profile_user_name("bruno");
+  win->profile().set_profile_display_name("Bruno Lima");
+  win->profile().set_profile_initial("B");
+  win->profile().set_profile_status("in_game");
+  win->profile().set_profile_account_id(1002);
+  win->profile().set_profile_country("Portugal");
   show();
   ASSERT_NE(item("mutual_friends_section"), nullptr);
   shot("other_user");
@@ -186,7 +186,7 @@ TEST_F(ProfileScreens, ReportDialogs) {
   ASSERT_NE(item("profile_report_dialog"), nullptr);
   shot("report_comment");
   h::click(item("report_cancel"));
-  win->set_profile_is_own(false);
+  win->profile().set_profile_is_own(false);
   h::settle(100);
   h::click(item("profile_report_button"));
   ASSERT_NE(item("profile_report_dialog"), nullptr);
@@ -198,16 +198,16 @@ TEST_F(ProfileScreens, InventoryStates) {
   inventory();
   show();
   shot("inventory_no_selection");
-  win->set_selected_inventory_index(1);
-  win->set_selected_inventory_item(ui::to_record(items[1]));
-  win->set_inventory_item_selected(true);
+  win->profile().set_selected_inventory_index(1);
+  win->profile().set_selected_inventory_item(ui::to_record(items[1]));
+  win->profile().set_inventory_item_selected(true);
   h::settle(100);
   shot("inventory_selected");
-  win->set_starter_pack_message("Resgatando Pacote de Fundador...");
+  win->profile().set_starter_pack_message("Resgatando Pacote de Fundador...");
   h::settle(100);
   shot("inventory_claim_running");
-  win->set_starter_pack_claimed(true);
-  win->set_starter_pack_message(
+  win->profile().set_starter_pack_claimed(true);
+  win->profile().set_starter_pack_message(
       "Pacote de Fundador resgatado com sucesso! Itens adicionados ao seu inventário.");
   h::settle(100);
   ASSERT_NE(item("inventory_message"), nullptr);
@@ -220,7 +220,7 @@ TEST_F(ProfileScreens, AvatarOverlayAndUpload) {
   h::hover(item("profile_avatar_area"));
   ASSERT_NE(item("profile_avatar_overlay"), nullptr);
   shot("avatar_hover");
-  win->set_avatar_uploading(true);
+  win->profile().set_avatar_uploading(true);
   h::hover_away(win->window(), {5, 5});
   h::settle(100);
   shot("avatar_uploading");

@@ -62,17 +62,17 @@ TEST_F(StoreDialogScreens, Checkout) {
        "R$ 79,90", 7990, 4560, false, true, ""},
   };
   for (const auto& c : cases) {
-    win->set_checkout_visible(false);
-    win->set_checkout_game_id(c.id);
-    win->set_checkout_title(c.title);
-    win->set_checkout_tagline(c.tagline);
-    win->set_checkout_price_text(c.price);
-    win->set_checkout_price_cents(c.cents);
+    win->store().set_checkout_visible(false);
+    win->store().set_checkout_game_id(c.id);
+    win->store().set_checkout_title(c.title);
+    win->store().set_checkout_tagline(c.tagline);
+    win->store().set_checkout_price_text(c.price);
+    win->store().set_checkout_price_cents(c.cents);
     wallet(c.balance, c.balance == 12550 ? "R$ 125,50" : c.balance == 500 ? "R$ 5,00" : "R$ 45,60");
-    win->set_checkout_busy(c.busy);
-    win->set_checkout_done(c.done);
-    win->set_checkout_message(c.message);
-    win->set_checkout_visible(true);
+    win->store().set_checkout_busy(c.busy);
+    win->store().set_checkout_done(c.done);
+    win->store().set_checkout_message(c.message);
+    win->store().set_checkout_visible(true);
     h::settle(150);
     ASSERT_NE(h::find_item(win->window(), "checkout_dialog_frame"), nullptr) << c.name;
     h::grab(win->window(), c.name);
@@ -96,13 +96,13 @@ TEST_F(StoreDialogScreens, ProductActivation) {
        "R$ 30,00"},
   };
   for (const auto& c : cases) {
-    win->set_redeem_dialog_visible(false);
-    win->set_redeem_code_text(c.code);
-    win->set_redeem_busy(c.busy);
-    win->set_redeem_error(c.error);
-    win->set_redeem_success_text(c.success);
+    win->store().set_redeem_dialog_visible(false);
+    win->store().set_redeem_code_text(c.code);
+    win->store().set_redeem_busy(c.busy);
+    win->store().set_redeem_error(c.error);
+    win->store().set_redeem_success_text(c.success);
     win->set_wallet_text(c.wallet);
-    win->set_redeem_dialog_visible(true);
+    win->store().set_redeem_dialog_visible(true);
     h::settle(150);
     ASSERT_NE(h::find_item(win->window(), "activate_product_dialog_frame"), nullptr) << c.name;
     h::grab(win->window(), c.name);

@@ -323,7 +323,7 @@ TEST_F(StoreFlows, BuyWithTheWalletAddAFreeGameAndPayAShortBalanceInTheBrowser) 
   h::click(item("checkout_open_library"));
   ASSERT_TRUE(wait([&] { return !main->state().checkout_visible(); }));
   EXPECT_EQ(main->state().current_page(), 1);
-  EXPECT_EQ(main->get_selected_game_id(), "turbo-kart-zero");
+  EXPECT_EQ(main->library().get_selected_game_id(), "turbo-kart-zero");
   EXPECT_TRUE(wait([&] { return in_library("turbo-kart-zero"); }));
 
   // A free game: the wallet is not touched.
@@ -450,7 +450,7 @@ TEST_F(StoreFlows, SeeInTheLibraryShowsTheAcquiredGameSelected) {
                {"campo-aberto-fc", "Campo Aberto FC", "R$ 0,00", "turbo-kart-zero", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
-    EXPECT_EQ(main->get_selected_game_id(), c.before);
+    EXPECT_EQ(main->library().get_selected_game_id(), c.before);
     open_page(c.id, c.title);
     EXPECT_NE(main->state().current_page(), 1);
     open_checkout(c.price);
@@ -462,10 +462,10 @@ TEST_F(StoreFlows, SeeInTheLibraryShowsTheAcquiredGameSelected) {
     ASSERT_TRUE(wait([&] {
       const auto row = library_row(c.id);
       return main->state().current_page() == 1 && row && row->selected &&
-             main->get_selected_game_id() == c.id &&
+             main->library().get_selected_game_id() == c.id &&
              text("library_detail_title") == QString::fromUtf8(c.title);
     })) << "page "
-        << main->state().current_page() << ", selected " << main->get_selected_game_id()
+        << main->state().current_page() << ", selected " << main->library().get_selected_game_id()
         << ", title " << text("library_detail_title").toStdString();
     EXPECT_EQ(ctx.app_state->with([](hl::AppStateData& d) { return d.selected_game_id.str(); }),
               c.id);

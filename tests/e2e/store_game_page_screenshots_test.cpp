@@ -85,16 +85,16 @@ class StoreGamePage : public ::testing::Test {
     ctx.app_state = hl::make_app_state({}, {}, hl::core::GameId("x"));
     store::register_purchase_callbacks(*win, ctx);
     const auto weak = win->as_weak();
-    win->on_close_store_game([this, weak] {
+    win->store().on_close_store_game([this, weak] {
       calls.push_back(
           "close_store_game:" +
           std::to_string(weak.upgrade() ? weak.upgrade()->state().store_subpage() : -1));
     });
-    win->on_toggle_wishlist([this](const std::string& id) { calls.push_back("wishlist:" + id); });
-    win->on_open_checkout([this](const std::string& id) { calls.push_back("checkout:" + id); });
-    win->on_select_game([this](const std::string& id) { calls.push_back("select:" + id); });
+    win->store().on_toggle_wishlist([this](const std::string& id) { calls.push_back("wishlist:" + id); });
+    win->store().on_open_checkout([this](const std::string& id) { calls.push_back("checkout:" + id); });
+    win->library().on_select_game([this](const std::string& id) { calls.push_back("select:" + id); });
     win->on_navigate([this](int page) { calls.push_back("navigate:" + std::to_string(page)); });
-    win->on_open_store_game_from_library([](const std::string&) {});
+    win->store().on_open_store_game_from_library([](const std::string&) {});
     resize(1600, 900);
     win->show();
     ASSERT_TRUE(h::show_and_expose(win->window()));
@@ -106,13 +106,13 @@ class StoreGamePage : public ::testing::Test {
 
   // Opens the page afresh (from the top) on the record.
   void show(const QVariantMap& record, bool owned = false) {
-    win->set_store_subpage(0);
+    win->store().set_store_subpage(0);
     ASSERT_TRUE(h::wait_until([&] { return item("store_game_page_body") == nullptr; }));
-    win->set_store_game(record);
-    win->set_store_game_id(record.value("id").toString().toStdString());
-    win->set_store_game_owned(owned);
-    win->set_store_game_view_index(0);
-    win->set_store_subpage(1);
+    win->store().set_store_game(record);
+    win->store().set_store_game_id(record.value("id").toString().toStdString());
+    win->store().set_store_game_owned(owned);
+    win->store().set_store_game_view_index(0);
+    win->store().set_store_subpage(1);
     ASSERT_TRUE(h::wait_until([&] { return item("store_game_page_body") != nullptr; }));
     // The long lists of the lower row are made over the frames after the first one.
     ASSERT_TRUE(h::wait_until([&] { return !loading(item("store_game_page_body")); }));
@@ -487,7 +487,7 @@ TEST_F(StoreGamePage, TextsAndColoursByState) {
   EXPECT_EQ(h::color_of(item("store_game_review_text")), QColor("#A3A3A3"));
   QVariantMap reviewed = full;
   reviewed.insert("review_summary", QString::fromUtf8("Muito positivas (92% de 40 avaliações)"));
-  win->set_store_game(reviewed);
+  win->store().set_store_game(reviewed);
   h::settle();
   EXPECT_EQ(h::text_of(field_value), QString::fromUtf8("Muito positivas (92% de 40 avaliações)"));
   EXPECT_EQ(text("store_game_review_text"),
@@ -556,19 +556,19 @@ TEST_F(StoreGamePage, PurchasePanelActions) {
     h::hover_away(win->window(), {1590, 890});
   }
   // Ownership arriving while the page is open relabels the button at once.
-  win->set_store_game_owned(false);
+  win->store().set_store_game_owned(false);
   h::settle();
-  win->set_store_game_owned(true);
+  win->store().set_store_game_owned(true);
   h::settle();
   EXPECT_EQ(text("store_purchase_label"), "JOGAR");
   // While the record shown is another game's, neither button acts.
-  win->set_store_game_id("other-game");
+  win->store().set_store_game_id("other-game");
   h::settle();
   calls.clear();
   h::click(item("store_purchase_button"));
   h::click(item("store_game_wishlist_button"));
   EXPECT_TRUE(calls.empty());
-  win->set_store_game_id("nebula-drift");
+  win->store().set_store_game_id("nebula-drift");
   h::settle();
   h::click(item("store_game_wishlist_button"));
   EXPECT_EQ(calls, std::vector<std::string>{"wishlist:nebula-drift"});
@@ -697,8 +697,8 @@ TEST_F(StoreGamePage, RequirementsTabsTableAndPlainText) {
   QVariantMap windows_only = record_from("game_page_full.json");
   windows_only.insert("id", "solo-janela");
   windows_only.insert("linux_min_requirements", QVariantList{});
-  win->set_store_game(windows_only);
-  win->set_store_game_id("solo-janela");
+  win->store().set_store_game(windows_only);
+  win->store().set_store_game_id("solo-janela");
   h::settle(60);
   EXPECT_FALSE(shown("store_platform_tabs"));
   EXPECT_EQ(column_rows("requirements_column_min").first(),
@@ -748,7 +748,7 @@ TEST_F(StoreGamePage, DetailCards) {
   for (const auto& r : ratings) {
     QVariantMap rec = record_from("game_page_full.json");
     rec.insert("age_rating", r.code);
-    win->set_store_game(rec);
+    win->store().set_store_game(rec);
     h::settle();
     EXPECT_EQ(text("age_rating_verdict"), r.verdict);
     EXPECT_EQ(text("age_rating_badge_text"), r.code);
@@ -818,10 +818,10 @@ TEST_F(StoreGamePage, PicturesAndMarksKeepTheDescriptionBlocks) {
   EXPECT_EQ(h::color_of(h::find_item(before[1], "store_description_text")), QColor("#D9D9D9"));
   const auto features = h::find_items(item("store_features_card"), "feature_line");
   r = with_pictures(r);
-  win->set_store_game(r);
+  win->store().set_store_game(r);
   h::settle();
   r.insert("wishlisted", true);
-  win->set_store_game(r);
+  win->store().set_store_game(r);
   h::settle();
   EXPECT_EQ(h::find_items(item("store_game_about"), "store_description_block"), before);
   EXPECT_EQ(h::find_items(item("store_features_card"), "feature_line"), features);
@@ -852,7 +852,7 @@ TEST_F(StoreGamePage, HoverColoursCapsuleFallbackAndBlockKinds) {
   EXPECT_FALSE(h::find_item(capsule, "cover_box_image")->isVisible());
   EXPECT_TRUE(h::find_item(capsule, "cover_box_fallback_image")->isVisible());
   r.insert("banner_image", picture("#1e3a8a", "#9333ea"));
-  win->set_store_game(r);
+  win->store().set_store_game(r);
   h::settle();
   EXPECT_TRUE(h::find_item(capsule, "cover_box_image")->isVisible());
   // An upper-case "H" is a paragraph: no heading style, no bullet.

@@ -91,21 +91,21 @@ class Storefront : public ::testing::Test {
     win.emplace(std::move(*w));
     ctx.app_state = hl::make_app_state({}, {}, hl::core::GameId("x"));
     const auto weak = win->as_weak();
-    win->on_close_store_game([this, weak] {
+    win->store().on_close_store_game([this, weak] {
       calls.push_back("close_store_game");
-      if (auto m = weak.upgrade()) m->set_store_subpage(0);
+      if (auto m = weak.upgrade()) m->store().set_store_subpage(0);
     });
-    win->on_store_filter_changed([this, weak] {
-      calls.push_back("store_filter_changed:" + win->get_store_category() + "|" +
+    win->store().on_store_filter_changed([this, weak] {
+      calls.push_back("store_filter_changed:" + win->store().get_store_category() + "|" +
                       win->state().store_search_text().toStdString());
       if (auto m = weak.upgrade()) store::apply_store_filter(*m, ctx);
     });
-    win->on_toggle_wishlist([this](const std::string& id) { calls.push_back("wishlist:" + id); });
-    win->on_featured_next([this] { calls.push_back("featured_next"); });
-    win->on_featured_previous([this] { calls.push_back("featured_previous"); });
-    win->on_featured_select(
+    win->store().on_toggle_wishlist([this](const std::string& id) { calls.push_back("wishlist:" + id); });
+    win->store().on_featured_next([this] { calls.push_back("featured_next"); });
+    win->store().on_featured_previous([this] { calls.push_back("featured_previous"); });
+    win->store().on_featured_select(
         [this](int i) { calls.push_back("featured_select:" + std::to_string(i)); });
-    win->on_open_store_game_from_library(
+    win->store().on_open_store_game_from_library(
         [this](const std::string& id) { calls.push_back("open:" + id); });
     win->window()->resize(1040, 640);
     win->show();
@@ -167,7 +167,7 @@ TEST_F(Storefront, HeaderGeometryAtBothWidths) {
 TEST_F(Storefront, TabsAndTheSearchEditRaiseInOrder) {
   EXPECT_EQ(h::text_of(h::find_item(item("store_wishlist_tab"), "store_tab_text")),
             "Lista de desejos");
-  win->set_wishlist_count(12);
+  win->store().set_wishlist_count(12);
   h::settle();
   EXPECT_EQ(h::text_of(h::find_item(item("store_wishlist_tab"), "store_tab_text")),
             "Lista de desejos (12)");
@@ -178,12 +178,12 @@ TEST_F(Storefront, TabsAndTheSearchEditRaiseInOrder) {
 
   h::click(item("store_wishlist_tab"));
   h::settle();
-  EXPECT_EQ(win->get_store_subpage(), 2);
+  EXPECT_EQ(win->store().get_store_subpage(), 2);
   EXPECT_TRUE(calls.empty());  // the wishlist tab raises nothing
   EXPECT_TRUE(item("store_back_tab")->isVisible());
   h::click(item("store_back_tab"));
   h::settle();
-  EXPECT_EQ(win->get_store_subpage(), 0);
+  EXPECT_EQ(win->store().get_store_subpage(), 0);
   EXPECT_EQ(calls, (std::vector<std::string>{"close_store_game"}));
   calls.clear();
   h::click(item("store_home_tab"));
@@ -191,19 +191,19 @@ TEST_F(Storefront, TabsAndTheSearchEditRaiseInOrder) {
 
   // The search edit on a sub-page: back home, close, then the filter with the new text.
   install(demo_rows());
-  win->set_store_subpage(1);
+  win->store().set_store_subpage(1);
   h::settle();
   calls.clear();
   QMetaObject::invokeMethod(item("store_search"), "set_text", Q_ARG(QVariant, QVariant("ash")));
   h::settle(60);
   EXPECT_EQ(calls, (std::vector<std::string>{"close_store_game", "store_filter_changed:|ash"}));
-  EXPECT_EQ(win->get_store_subpage(), 0);
+  EXPECT_EQ(win->store().get_store_subpage(), 0);
   EXPECT_EQ(h::text_of(item("store_all_games_title")), "RESULTADOS PARA \"ash\"");
   EXPECT_NE(item("store_game_row_0"), nullptr);
   EXPECT_EQ(item("store_game_row_1"), nullptr);
   h::grab(win->window(), "store_search_results");
 
-  win->set_store_subpage(7);  // no such sub-page: the back tab, no sub-page, no active tab
+  win->store().set_store_subpage(7);  // no such sub-page: the back tab, no sub-page, no active tab
   h::hover_away(win->window(), {1000, 600});
   h::settle();
   EXPECT_TRUE(item("store_back_tab")->isVisible());
@@ -218,14 +218,14 @@ TEST_F(Storefront, TabsAndTheSearchEditRaiseInOrder) {
 TEST_F(Storefront, BackLinkLooksAndReturnsHomeBeforeClosing) {
   std::vector<int> seen;
   const auto weak = win->as_weak();
-  win->on_close_store_game([&seen, weak] {
-    if (auto m = weak.upgrade()) seen.push_back(m->get_store_subpage());
+  win->store().on_close_store_game([&seen, weak] {
+    if (auto m = weak.upgrade()) seen.push_back(m->store().get_store_subpage());
   });
   EXPECT_EQ(item("store_back_link"), nullptr);
   for (int subpage : {1, 2}) {
     SCOPED_TRACE(subpage);
     seen.clear();
-    win->set_store_subpage(subpage);
+    win->store().set_store_subpage(subpage);
     h::settle();
     auto* link = item("store_back_link");
     ASSERT_NE(link, nullptr);
@@ -254,7 +254,7 @@ TEST_F(Storefront, BackLinkLooksAndReturnsHomeBeforeClosing) {
     h::click(link);
     h::settle();
     EXPECT_EQ(seen, std::vector<int>{0});
-    EXPECT_EQ(win->get_store_subpage(), 0);
+    EXPECT_EQ(win->store().get_store_subpage(), 0);
     EXPECT_EQ(item("store_back_link"), nullptr);
     h::hover_away(win->window(), {1000, 600});
     h::settle();
@@ -283,7 +283,7 @@ TEST_F(Storefront, HomeStatesBeforeAndAfterTheCatalog) {
   EXPECT_EQ(h::text_of(item("store_all_games_title")), "TODOS OS JOGOS");
   h::grab(win->window(), "store_loading");
 
-  win->set_store_catalog_error("Não foi possível conectar à loja Halvo Studios");
+  win->store().set_store_catalog_error("Não foi possível conectar à loja Halvo Studios");
   h::settle();
   EXPECT_EQ(item("store_loading_card")->property("item").value<QQuickItem*>(), nullptr);
   EXPECT_EQ(h::text_of(item("store_all_games_message")),
@@ -391,7 +391,7 @@ TEST_F(Storefront, ChipsRowsAndStar) {
   h::click(chip);
   h::settle(60);
   EXPECT_EQ(calls, (std::vector<std::string>{"store_filter_changed:Aventura|"}));
-  EXPECT_EQ(win->get_store_filtered_games()->rowCount(), 1);
+  EXPECT_EQ(win->store().get_store_filtered_games()->rowCount(), 1);
   h::grab(win->window(), "store_category_selected");
 
   // The star toggles the wishlist without opening the game.
@@ -402,17 +402,17 @@ TEST_F(Storefront, ChipsRowsAndStar) {
   h::click(h::find_item(row, "store_game_row_star_area"));
   EXPECT_EQ(calls, (std::vector<std::string>{"store_filter_changed:Aventura|",
                                              "store_filter_changed:|", "wishlist:nebula-drift"}));
-  EXPECT_EQ(win->get_store_subpage(), 0);
+  EXPECT_EQ(win->store().get_store_subpage(), 0);
 
   // The row opens the game: id, ownership, price, media index, sub-page, then the request.
   calls.clear();
-  win->set_store_game_view_index(3);
+  win->store().set_store_game_view_index(3);
   h::click(h::find_item(row, "store_game_row_area"), {300, 40});
-  EXPECT_EQ(win->get_store_game_id(), "nebula-drift");
+  EXPECT_EQ(win->store().get_store_game_id(), "nebula-drift");
   EXPECT_EQ(win->state().store_game_price_text(), "R$ 49,00");
   EXPECT_EQ(win->state().store_game_price_cents(), 4990);
   EXPECT_EQ(win->state().store_game_view_index(), 0);
-  EXPECT_EQ(win->get_store_subpage(), 1);
+  EXPECT_EQ(win->store().get_store_subpage(), 1);
   EXPECT_EQ(calls, (std::vector<std::string>{"open:nebula-drift"}));
 }
 
@@ -512,8 +512,8 @@ TEST_F(Storefront, FeaturedCarouselAndReleaseGridGeometry) {
   h::click(item("featured_dot_1"));
   EXPECT_EQ(calls,
             (std::vector<std::string>{"featured_next", "featured_previous", "featured_select:1"}));
-  win->set_featured_index(1);
-  win->set_featured_game(ui::row_map(rows[1]));
+  win->store().set_featured_index(1);
+  win->store().set_featured_game(ui::row_map(rows[1]));
   h::settle(60);
   EXPECT_EQ(item("featured_logo")->property("item").value<QQuickItem*>(), nullptr);
   EXPECT_NE(item("featured_title")->property("item").value<QQuickItem*>(), nullptr);
@@ -671,7 +671,7 @@ TEST_F(Storefront, FeaturedArrowsAndDotsGeometry) {
   auto rows = demo_rows();
   for (auto& r : rows) r.is_featured = !r.coming_soon;
   install(rows);
-  ASSERT_EQ(win->get_featured_count(), 3);
+  ASSERT_EQ(win->store().get_featured_count(), 3);
   struct Case {
     int window;
     double content;  // W
@@ -729,8 +729,8 @@ TEST_F(Storefront, FeaturedArrowsAndDotsGeometry) {
   } dots[] = {{2, 0, 42}, {3, 1, 60}, {5, 4, 96}, {3, 7, 48}};
   for (const auto& d : dots) {
     SCOPED_TRACE(std::to_string(d.count) + " dots, index " + std::to_string(d.index));
-    win->set_featured_count(d.count);
-    win->set_featured_index(d.index);
+    win->store().set_featured_count(d.count);
+    win->store().set_featured_index(d.index);
     // Every dot at its final width (the width moves over 160 ms) and the row laid out again.
     ASSERT_TRUE(h::wait_until([&] {
       double right = -1;
@@ -760,8 +760,8 @@ TEST_F(Storefront, FeaturedArrowsAndDotsGeometry) {
     EXPECT_NEAR(first.x() - card.x(), (card.width() - d.group) / 2, 0.5);
   }
   // One game: no arrows and no dots.
-  win->set_featured_count(1);
-  win->set_featured_index(0);
+  win->store().set_featured_count(1);
+  win->store().set_featured_index(0);
   h::settle(60);
   EXPECT_EQ(item("featured_previous_button"), nullptr);
   EXPECT_EQ(item("featured_next_button"), nullptr);
@@ -795,7 +795,7 @@ TEST_F(Storefront, TheDemoCatalogsPicturesOverTheLocalBackend) {
   resize(1600, 900);
   install(rows);
 
-  const auto* model = dynamic_cast<ui::RowModel<ui::StoreGameItem>*>(win->get_store_games());
+  const auto* model = dynamic_cast<ui::RowModel<ui::StoreGameItem>*>(win->store().get_store_games());
   ASSERT_NE(model, nullptr);
   ASSERT_TRUE(h::wait_until(
       [&] {
@@ -842,10 +842,10 @@ TEST_F(Storefront, OpeningAGameWritesItsValuesBeforeTheRequest) {
     int cents, view_index, subpage;
   };
   std::vector<Seen> seen;
-  win->on_open_store_game_from_library([&](const std::string& id) {
+  win->store().on_open_store_game_from_library([&](const std::string& id) {
     const auto& s = win->state();
-    seen.push_back({id, s.store_game_price_text().toStdString(), s.store_game_owned(),
-                    s.store_game_price_cents(), s.store_game_view_index(), s.store_subpage()});
+    seen.push_back({id, s.store()->store_game_price_text().toStdString(), s.store()->store_game_owned(),
+                    s.store()->store_game_price_cents(), s.store()->store_game_view_index(), s.store()->store_subpage()});
   });
   const auto open_row = [&] {
     show_first_row();
@@ -870,9 +870,9 @@ TEST_F(Storefront, OpeningAGameWritesItsValuesBeforeTheRequest) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.how);
-    win->set_store_subpage(0);
-    win->set_store_game_view_index(3);
-    win->state().set_store_game_owned(!c.expected.owned);
+    win->store().set_store_subpage(0);
+    win->store().set_store_game_view_index(3);
+    win->state().store().set_store_game_owned(!c.expected.owned);
     h::settle(60);
     seen.clear();
     c.open();
@@ -883,7 +883,7 @@ TEST_F(Storefront, OpeningAGameWritesItsValuesBeforeTheRequest) {
     EXPECT_EQ(seen[0].cents, c.expected.cents);
     EXPECT_EQ(seen[0].view_index, 0);
     EXPECT_EQ(seen[0].subpage, 1);
-    EXPECT_EQ(win->get_store_game_id(), c.expected.id);
+    EXPECT_EQ(win->store().get_store_game_id(), c.expected.id);
   }
 }
 
@@ -1043,7 +1043,7 @@ TEST_F(Storefront, TheFeaturedTitleAndReviewLine) {
   const auto featured = [&](const std::function<void(ui::StoreGameItem&)>& change) {
     auto row = rows[0];
     change(row);
-    win->set_featured_game(ui::row_map(row));
+    win->store().set_featured_game(ui::row_map(row));
     h::settle(60);
   };
   const auto title = [&] { return item("featured_title")->property("item").value<QQuickItem*>(); };
@@ -1152,19 +1152,19 @@ TEST_F(Storefront, ThePagesDerivedValuesForTheOpenGame) {
     if (c.trailer_id) g.trailer_youtube_id = "abcdefghijk";
     if (c.trailer_image) g.trailer_image = picture(kTrailer);
     if (c.banner) g.banner_image = picture(kBanner);
-    win->set_store_game(ui::row_map(g));
-    win->set_store_game_view_index(c.view_index);
+    win->store().set_store_game(ui::row_map(g));
+    win->store().set_store_game_view_index(c.view_index);
     h::settle();
     EXPECT_EQ(page->property("store_media_image").value<QImage>().width(), c.shown);
     EXPECT_EQ(page->property("show_trailer").toBool(), c.show_trailer);
   }
 
   ui::StoreGameItem g = demo_rows()[0];
-  win->set_store_game(ui::row_map(g));
+  win->store().set_store_game(ui::row_map(g));
   h::settle();
   EXPECT_EQ(page->property("requirements_platform").toString(), QStringLiteral("linux"));
   g.windows_min_requirements = {{"Sistema", "Windows 10"}};
-  win->set_store_game(ui::row_map(g));
+  win->store().set_store_game(ui::row_map(g));
   h::settle();
   EXPECT_EQ(page->property("requirements_platform").toString(), QStringLiteral("windows"));
 
@@ -1270,7 +1270,7 @@ TEST_F(Storefront, TheFeaturedSectionLooksAndOpensItsGame) {
   } tags[] = {{2, "EM BREVE", nullptr}, {1, nullptr, "Gratuito"}};
   for (const auto& t : tags) {
     SCOPED_TRACE(t.row);
-    win->set_featured_game(ui::row_map(rows[t.row]));
+    win->store().set_featured_game(ui::row_map(rows[t.row]));
     h::settle();
     auto* soon = h::find_item(section(), "coming_soon_badge");
     EXPECT_EQ(soon != nullptr, t.soon_badge != nullptr);
@@ -1278,7 +1278,7 @@ TEST_F(Storefront, TheFeaturedSectionLooksAndOpensItsGame) {
       EXPECT_EQ(h::text_of(h::find_item(section(), "price_text")), QString::fromUtf8(t.price));
     }
   }
-  win->set_featured_game(ui::row_map(rows[0]));
+  win->store().set_featured_game(ui::row_map(rows[0]));
   h::settle();
 
   // "Ver jogo": 96 x 32 at the panel's inner right edge, #2563eb, #3b82f6 under the pointer.
@@ -1304,14 +1304,14 @@ TEST_F(Storefront, TheFeaturedSectionLooksAndOpensItsGame) {
   // each, so the targets are looked up each time).
   for (const char* target : {"featured_view_button", "featured_media_area"}) {
     SCOPED_TRACE(target);
-    win->set_store_subpage(0);
+    win->store().set_store_subpage(0);
     h::settle(60);
     calls.clear();
     h::click(item(target));
     EXPECT_EQ(calls, std::vector<std::string>{"open:nebula-drift"});
-    EXPECT_EQ(win->get_store_subpage(), 1);
+    EXPECT_EQ(win->store().get_store_subpage(), 1);
   }
-  win->set_store_subpage(0);
+  win->store().set_store_subpage(0);
   h::settle(60);
 
   // A search removes the section; clearing it brings it back with the same game.
@@ -1376,10 +1376,10 @@ TEST_F(Storefront, TheDemoCatalogHomeAtBothSizes) {
   std::vector<ui::StoreGameItem> rows;
   for (const auto& g : *games) rows.push_back(store::build_game_page_view(g, {}));
   install(rows);
-  EXPECT_GT(win->get_featured_count(), 0);
-  EXPECT_GT(win->get_store_upcoming()->rowCount(), 0);
-  EXPECT_GT(win->get_store_releases()->rowCount(), 0);
-  EXPECT_GT(win->get_store_categories()->rowCount(), 0);
+  EXPECT_GT(win->store().get_featured_count(), 0);
+  EXPECT_GT(win->store().get_store_upcoming()->rowCount(), 0);
+  EXPECT_GT(win->store().get_store_releases()->rowCount(), 0);
+  EXPECT_GT(win->store().get_store_categories()->rowCount(), 0);
   const struct {
     int width, height;
     const char* name;

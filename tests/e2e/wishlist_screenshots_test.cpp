@@ -73,7 +73,7 @@ class Wishlist : public ::testing::Test {
     h::settle(60);
   }
   void show_wishlist() {
-    win->set_store_subpage(2);
+    win->store().set_store_subpage(2);
     h::settle(60);
   }
   void resize(int w, int hgt) {
@@ -159,7 +159,7 @@ TEST_F(Wishlist, HeaderEmptyStateAndMarginsByWidth) {
     EXPECT_DOUBLE_EQ(subtitle.y() - title.bottom(), 12) << c.window;
     EXPECT_DOUBLE_EQ(empty.y() - subtitle.bottom(), 12) << c.window;
   }
-  EXPECT_EQ(win->get_wishlist_games()->rowCount(), 0);
+  EXPECT_EQ(win->store().get_wishlist_games()->rowCount(), 0);
   EXPECT_EQ(item("wishlist_row_0"), nullptr);
   resize(1040, 640);
   h::grab(win->window(), "wishlist_empty");
@@ -297,8 +297,8 @@ TEST_F(Wishlist, RowsLayoutTextsAndColours) {
 }
 
 TEST_F(Wishlist, RemoveRaisesTheToggleAndACardClickOpensTheGame) {
-  win->on_toggle_wishlist([this](const std::string& id) { calls.push_back("wishlist:" + id); });
-  win->on_open_store_game_from_library(
+  win->store().on_toggle_wishlist([this](const std::string& id) { calls.push_back("wishlist:" + id); });
+  win->store().on_open_store_game_from_library(
       [this](const std::string& id) { calls.push_back("open:" + id); });
   auto a = game("nebula-drift", "Nebula Drift", 4990, true);
   a.owned = true;
@@ -308,10 +308,10 @@ TEST_F(Wishlist, RemoveRaisesTheToggleAndACardClickOpensTheGame) {
 
   h::click(h::find_item(item("wishlist_row_1"), "wishlist_row_remove_area"));
   EXPECT_EQ(calls, std::vector<std::string>{"wishlist:pixel-harvest"});
-  EXPECT_EQ(win->get_store_subpage(), 2);
+  EXPECT_EQ(win->store().get_store_subpage(), 2);
 
   // A toggle off the wishlist removes the row at once; the empty state waits for the count.
-  auto* games = dynamic_cast<ui::RowModel<ui::StoreGameItem>*>(win->get_store_games());
+  auto* games = dynamic_cast<ui::RowModel<ui::StoreGameItem>*>(win->store().get_store_games());
   ASSERT_NE(games, nullptr);
   auto changed = games->at(1);
   changed.wishlisted = false;
@@ -321,15 +321,15 @@ TEST_F(Wishlist, RemoveRaisesTheToggleAndACardClickOpensTheGame) {
   EXPECT_NE(item("wishlist_row_0"), nullptr);
 
   calls.clear();
-  win->set_store_game_view_index(3);
+  win->store().set_store_game_view_index(3);
   h::click(h::find_item(item("wishlist_row_0"), "wishlist_row_area"), {400, 30});
   EXPECT_EQ(calls, std::vector<std::string>{"open:nebula-drift"});
-  EXPECT_EQ(win->get_store_game_id(), "nebula-drift");
+  EXPECT_EQ(win->store().get_store_game_id(), "nebula-drift");
   EXPECT_TRUE(win->state().store_game_owned());
   EXPECT_EQ(win->state().store_game_price_text(), "R$ 49,90");
   EXPECT_EQ(win->state().store_game_price_cents(), 4990);
   EXPECT_EQ(win->state().store_game_view_index(), 0);
-  EXPECT_EQ(win->get_store_subpage(), 1);
+  EXPECT_EQ(win->store().get_store_subpage(), 1);
   h::settle();
   EXPECT_EQ(item("wishlist_scroll"), nullptr);
 
@@ -352,7 +352,7 @@ TEST_F(Wishlist, ScrollsWhenTheRowsDoNotFit) {
 }
 
 TEST_F(Wishlist, FeaturedScreenshotGrid) {
-  win->set_store_subpage(0);
+  win->store().set_store_subpage(0);
   auto featured = game("nebula-drift", "Nebula Drift", 4990, false);
   featured.is_featured = true;
   install({featured});
@@ -364,7 +364,7 @@ TEST_F(Wishlist, FeaturedScreenshotGrid) {
   // One screenshot: the grid with it top left and three bare frames.
   auto record = ui::row_map(featured);
   record.insert("screenshot_1_image", picture("#557733", 320, 240));
-  win->set_featured_game(record);
+  win->store().set_featured_game(record);
   h::settle(60);
   auto* grid = item("featured_screenshots")->property("item").value<QQuickItem*>();
   ASSERT_NE(grid, nullptr);
@@ -403,7 +403,7 @@ TEST_F(Wishlist, FeaturedScreenshotGrid) {
   // the action row never overlap: one row at content width 1000 (window 1048) and at the
   // default and the minimum window, with a review line.
   record.insert("review_summary", "Muito positivas");
-  win->set_featured_game(record);
+  win->store().set_featured_game(record);
   struct Fit {
     int window;
     int rows;
@@ -425,7 +425,7 @@ TEST_F(Wishlist, FeaturedScreenshotGrid) {
   resize(1280, 900);
 
   // A game whose first screenshot has not arrived: no grid, the column closes up.
-  win->set_featured_game(ui::row_map(featured));
+  win->store().set_featured_game(ui::row_map(featured));
   h::settle(60);
   EXPECT_EQ(item("featured_screenshots")->property("item").value<QQuickItem*>(), nullptr);
   EXPECT_DOUBLE_EQ(h::scene_rect(item("featured_genres")).y(), genres_without);
@@ -451,7 +451,7 @@ class WishlistBackend : public Wishlist {
     });
     store::load_catalog(ctx, *ctx.backend, store::owned_game_ids(ctx), win->as_weak(),
                         store::next_load_number());
-    ASSERT_TRUE(h::wait_until([&] { return win->get_store_catalog_loaded(); }, 10000));
+    ASSERT_TRUE(h::wait_until([&] { return win->store().get_store_catalog_loaded(); }, 10000));
     // The signed-in user's wishlist refresh has landed before the test changes the list.
     ASSERT_TRUE(
         h::wait_until([&] { return requests("GET", "/api/users/me/wishlist") == 1; }, 10000));
@@ -465,7 +465,7 @@ class WishlistBackend : public Wishlist {
   }
   void toggle(const std::string& id, int count_after) {
     win->state().raise_toggle_wishlist(QString::fromStdString(id));
-    ASSERT_TRUE(h::wait_until([&] { return win->get_wishlist_count() == count_after; }, 10000))
+    ASSERT_TRUE(h::wait_until([&] { return win->store().get_wishlist_count() == count_after; }, 10000))
         << id;
     h::settle();
   }
@@ -485,19 +485,19 @@ TEST_F(WishlistBackend, RemoveUntilEmptyThenOpenAGame) {
   h::grab(win->window(), "wishlist_demo_rows");
 
   h::click(h::find_item(item("wishlist_row_0"), "wishlist_row_remove_area"));
-  ASSERT_TRUE(h::wait_until([&] { return win->get_wishlist_count() == 1; }, 10000));
+  ASSERT_TRUE(h::wait_until([&] { return win->store().get_wishlist_count() == 1; }, 10000));
   h::settle();
   EXPECT_EQ(requests("DELETE", "/api/users/me/wishlist/nebula-drift"), 1);
   EXPECT_EQ(win->state().notice_title(), "LISTA DE DESEJOS");
   EXPECT_EQ(win->state().notice_message(), "Removido da sua lista de desejos.");
-  EXPECT_EQ(win->get_store_subpage(), 2);
+  EXPECT_EQ(win->store().get_store_subpage(), 2);
   EXPECT_EQ(h::text_of(h::find_item(item("wishlist_row_0"), "wishlist_row_title")),
             "Tides of Iron");
   EXPECT_EQ(item("wishlist_row_1"), nullptr);
   EXPECT_EQ(item("wishlist_empty")->property("item").value<QQuickItem*>(), nullptr);
 
   h::click(h::find_item(item("wishlist_row_0"), "wishlist_row_remove_area"));
-  ASSERT_TRUE(h::wait_until([&] { return win->get_wishlist_count() == 0; }, 10000));
+  ASSERT_TRUE(h::wait_until([&] { return win->store().get_wishlist_count() == 0; }, 10000));
   h::settle();
   EXPECT_EQ(item("wishlist_row_0"), nullptr);
   EXPECT_NE(item("wishlist_empty")->property("item").value<QQuickItem*>(), nullptr);
@@ -511,17 +511,17 @@ TEST_F(WishlistBackend, RemoveUntilEmptyThenOpenAGame) {
   ASSERT_TRUE(
       h::wait_until([&] { return requests("GET", "/api/users/me/wishlist") > fetched; }, 10000));
   h::settle(100);
-  EXPECT_EQ(win->get_wishlist_count(), 0);
+  EXPECT_EQ(win->store().get_wishlist_count(), 0);
 
   // Opening a game from its card: the game page's sub-page and the details load for it.
   toggle("pixel-harvest", 1);
   h::click(h::find_item(item("wishlist_row_0"), "wishlist_row_area"), {400, 30});
-  EXPECT_EQ(win->get_store_subpage(), 1);
-  EXPECT_EQ(win->get_store_game_id(), "pixel-harvest");
+  EXPECT_EQ(win->store().get_store_subpage(), 1);
+  EXPECT_EQ(win->store().get_store_game_id(), "pixel-harvest");
   EXPECT_EQ(win->state().store_game_price_cents(), 0);
   ASSERT_TRUE(
       h::wait_until([&] { return requests("GET", "/api/store/game/pixel-harvest") == 1; }, 10000));
-  EXPECT_EQ(win->get_store_game().value("id").toString(), "pixel-harvest");
+  EXPECT_EQ(win->store().get_store_game().value("id").toString(), "pixel-harvest");
 }
 
 }  // namespace

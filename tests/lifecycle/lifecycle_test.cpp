@@ -402,7 +402,7 @@ TEST_F(Shell, PopupButtonsActOnAnInvitationOnlyWhileTheyShowOne) {
   notices::show_notification(*ctx.notices, *main, "MENSAGEM", "oi", "", notices::NoticeKind::chat,
                              "✉️", true, "RESPONDER", "FECHAR");
   toast->state().raise_accept();
-  EXPECT_TRUE(main->get_friends_panel_visible());
+  EXPECT_TRUE(main->side_panel().get_friends_panel_visible());
   EXPECT_TRUE(ctx.pending_invite_slot->has_value());
   EXPECT_FALSE(main->get_notice_visible());
 
@@ -609,9 +609,9 @@ TEST_F(Shell, ShowWithALaunchIdSelectsAndPlaysTheGame) {
   sign_in();
   std::vector<std::string> selected;
   int plays = 0, page = -1;
-  main->on_select_game([&](std::string id) { selected.push_back(id); });
+  main->library().on_select_game([&](std::string id) { selected.push_back(id); });
   main->on_navigate([&](int p) { page = p; });
-  main->on_play_game([&] {
+  main->library().on_play_game([&] {
     ++plays;
     QCoreApplication::quit();
   });

@@ -29,7 +29,7 @@ class AccountDialogUi : public ::testing::Test {
     win->show();
     ASSERT_TRUE(h::show_and_expose(win->window()));
     h::hover_away(win->window(), {5, 5});
-    win->set_account_dialog_visible(true);
+    win->account().set_account_dialog_visible(true);
     h::settle();
   }
   QQuickItem* item(const char* name) {
@@ -85,7 +85,7 @@ TEST_F(AccountDialogUi, TheFrameCoversThePageAreaAndCentresTheCard) {
   EXPECT_NEAR(short_card.height(), std::max(93.0, short_clip.height() - 38 - 48), 0.5);
 
   int closes = 0;
-  win->on_close_account_dialog([&] { ++closes; });
+  win->account().on_close_account_dialog([&] { ++closes; });
   h::click(item("modal_card_area"));
   EXPECT_EQ(closes, 0);  // the card swallows its clicks
   h::click(item("modal_backdrop_area"), {5, 5});
@@ -102,7 +102,7 @@ TEST_F(AccountDialogUi, ATallFormScrollsInsideTheCard) {
   EXPECT_FALSE(clip->property("interactive").toBool());
   EXPECT_FALSE(item("modal_scroll_bar")->isVisible());
 
-  win->set_account_dialog_mode(1);
+  win->account().set_account_dialog_mode(1);
   h::settle();
   const QRectF card = h::scene_rect(item("modal_card"));
   auto* button = in("account_dialog_sign_up_form", "submit_button");
@@ -119,7 +119,7 @@ TEST_F(AccountDialogUi, ATallFormScrollsInsideTheCard) {
   }
   ASSERT_TRUE(h::wait_until([&] { return h::scene_rect(button).bottom() <= card.bottom(); }));
   int registered = 0;
-  win->on_register(
+  win->account().on_register(
       [&](const std::string&, const std::string&, const std::string&) { ++registered; });
   h::click(button);
   EXPECT_EQ(registered, 1);
@@ -128,7 +128,7 @@ TEST_F(AccountDialogUi, ATallFormScrollsInsideTheCard) {
 // The create-account form's labels and placeholders; the invite code's label is a hint, 11 px in
 // the default weight.
 TEST_F(AccountDialogUi, TheCreateAccountFormTexts) {
-  win->set_account_dialog_mode(1);
+  win->account().set_account_dialog_mode(1);
   h::settle();
   const struct {
     const char* field;
@@ -169,7 +169,7 @@ TEST_F(AccountDialogUi, TitleAndBodiesFollowModeAndSignIn) {
   };
   for (const auto& c : cases) {
     win->set_logged_in(c.logged_in);
-    win->set_account_dialog_mode(c.mode);
+    win->account().set_account_dialog_mode(c.mode);
     h::settle();
     EXPECT_EQ(h::text_of(item("account_dialog_title")), QString::fromUtf8(c.title)) << c.mode;
     auto present = [&](const char* loader) {
@@ -184,7 +184,7 @@ TEST_F(AccountDialogUi, TitleAndBodiesFollowModeAndSignIn) {
 
 TEST_F(AccountDialogUi, TabsRaiseTheModeAlsoOnTheActiveTab) {
   std::vector<int> modes;
-  win->on_set_account_dialog_mode([&](int m) { modes.push_back(m); });
+  win->account().on_set_account_dialog_mode([&](int m) { modes.push_back(m); });
   h::click(item("sign_in_tab"));
   h::click(item("create_account_tab"));
   EXPECT_EQ(modes, (std::vector<int>{0, 1}));
@@ -196,7 +196,7 @@ TEST_F(AccountDialogUi, TabsRaiseTheModeAlsoOnTheActiveTab) {
 
 TEST_F(AccountDialogUi, FormsSubmitAsTypedAndEnterDoesNothingWhileBusy) {
   std::vector<std::pair<std::string, std::string>> logins;
-  win->on_login([&](const std::string& l, const std::string& p) { logins.emplace_back(l, p); });
+  win->account().on_login([&](const std::string& l, const std::string& p) { logins.emplace_back(l, p); });
   auto* user = in("account_dialog_login_form", "username_field");
   auto* pass = in("account_dialog_login_form", "password_field");
   ASSERT_TRUE(user && pass);
@@ -219,7 +219,7 @@ TEST_F(AccountDialogUi, FormsSubmitAsTypedAndEnterDoesNothingWhileBusy) {
            !iface->text(QAccessible::Value).contains(QStringLiteral("segredo1"));
   };
   EXPECT_TRUE(hides_password(pass));
-  win->set_account_dialog_busy(true);
+  win->account().set_account_dialog_busy(true);
   h::settle();
   EXPECT_EQ(h::text_of(in("account_dialog_login_form", "submit_label")),
             QStringLiteral("Conectando..."));
@@ -228,7 +228,7 @@ TEST_F(AccountDialogUi, FormsSubmitAsTypedAndEnterDoesNothingWhileBusy) {
   h::click(in("account_dialog_login_form", "submit_button"));
   EXPECT_EQ(logins.size(), 2u);
 
-  win->set_account_dialog_message("<i>Erro</i> &lt;x&gt;");
+  win->account().set_account_dialog_message("<i>Erro</i> &lt;x&gt;");
   h::settle();
   auto* message = in("account_dialog_login_form", "message_text");
   ASSERT_NE(message, nullptr);
@@ -236,11 +236,11 @@ TEST_F(AccountDialogUi, FormsSubmitAsTypedAndEnterDoesNothingWhileBusy) {
   EXPECT_EQ(h::text_of(message), QStringLiteral("<i>Erro</i> &lt;x&gt;"));
 
   // Sign-up: three texts; the invite code is the window's.
-  win->set_account_dialog_busy(false);
-  win->set_account_dialog_mode(1);
+  win->account().set_account_dialog_busy(false);
+  win->account().set_account_dialog_mode(1);
   h::settle();
   std::vector<std::string> registered;
-  win->on_register([&](const std::string& u, const std::string& e, const std::string& p) {
+  win->account().on_register([&](const std::string& u, const std::string& e, const std::string& p) {
     registered = {u, e, p};
   });
   type_into(in("account_dialog_sign_up_form", "username_field"), "novo");
@@ -250,7 +250,7 @@ TEST_F(AccountDialogUi, FormsSubmitAsTypedAndEnterDoesNothingWhileBusy) {
   auto* invite = in("account_dialog_sign_up_form", "invite_code_field");
   invite->property("input").value<QQuickItem*>()->forceActiveFocus();
   for (char ch : std::string("CODE-1")) QTest::keyClick(win->window(), ch);
-  EXPECT_EQ(win->get_signup_invite_code(), "CODE-1");
+  EXPECT_EQ(win->account().get_signup_invite_code(), "CODE-1");
   signup_pass->property("input").value<QQuickItem*>()->forceActiveFocus();
   QTest::keyClick(win->window(), Qt::Key_Return);
   EXPECT_EQ(registered, (std::vector<std::string>{"novo", "novo@example.com", "segredo1"}));
@@ -259,7 +259,7 @@ TEST_F(AccountDialogUi, FormsSubmitAsTypedAndEnterDoesNothingWhileBusy) {
 
 TEST_F(AccountDialogUi, TheAccountViewShowsThePresenceAndKeepsItsButtonsInside) {
   win->set_logged_in(true);
-  win->set_account_dialog_mode(2);
+  win->account().set_account_dialog_mode(2);
   win->set_user_name("alice");
   win->set_user_email("alice@example.com");
   win->set_user_display_name("");
@@ -296,9 +296,9 @@ TEST_F(AccountDialogUi, TheAccountViewShowsThePresenceAndKeepsItsButtonsInside) 
   EXPECT_NEAR(widths[0], widths[1], 1);
   EXPECT_NEAR(widths[1], widths[2], 1);
   int switches = 0, outs = 0, closes = 0;
-  win->on_switch_account([&] { ++switches; });
-  win->on_sign_out([&] { ++outs; });
-  win->on_close_account_dialog([&] { ++closes; });
+  win->account().on_switch_account([&] { ++switches; });
+  win->account().on_sign_out([&] { ++outs; });
+  win->account().on_close_account_dialog([&] { ++closes; });
   h::click(in("account_dialog_account_view", "close_button"));
   h::click(in("account_dialog_account_view", "switch_account_button"));
   h::click(in("account_dialog_account_view", "sign_out_button"));
@@ -332,7 +332,7 @@ TEST_F(AccountDialogUi, HoverColoursAndTheirFades) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.loader) + "/" + c.name);
     win->set_logged_in(c.mode == 2);
-    win->set_account_dialog_mode(c.mode);
+    win->account().set_account_dialog_mode(c.mode);
     h::settle(200);
     QQuickItem* button = in(c.loader, c.name);
     ASSERT_NE(button, nullptr);

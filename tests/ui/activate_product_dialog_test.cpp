@@ -28,11 +28,11 @@ class ActivateProductDialogUi : public ::testing::Test {
     win->show();
     ASSERT_TRUE(h::show_and_expose(win->window()));
     h::hover_away(win->window(), {5, 5});
-    win->on_close_redeem_dialog([this] { events.push_back("close"); });
-    win->on_redeem_code([this](const std::string& code) { events.push_back("redeem " + code); });
+    win->store().on_close_redeem_dialog([this] { events.push_back("close"); });
+    win->store().on_redeem_code([this](const std::string& code) { events.push_back("redeem " + code); });
     win->on_open_support([this] { events.push_back("support"); });
     win->set_wallet_text("R$ 5,00");
-    win->set_redeem_dialog_visible(true);
+    win->store().set_redeem_dialog_visible(true);
     h::settle();
   }
   QQuickItem* item(const char* name) {
@@ -86,9 +86,9 @@ TEST_F(ActivateProductDialogUi, StatesShowTheButtonAndTheNotices) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    win->set_redeem_busy(c.busy);
-    win->set_redeem_error(c.error);
-    win->set_redeem_success_text(c.success);
+    win->store().set_redeem_busy(c.busy);
+    win->store().set_redeem_error(c.error);
+    win->store().set_redeem_success_text(c.success);
     h::settle();
     EXPECT_EQ(h::text_of(item("redeem_button_label")).toStdString(), c.label);
     EXPECT_TRUE(h::wait_until([&] { return h::color_of(item("redeem_button")) == c.fill; }));
@@ -115,11 +115,11 @@ TEST_F(ActivateProductDialogUi, StatesShowTheButtonAndTheNotices) {
 }
 
 TEST_F(ActivateProductDialogUi, ALongErrorWrapsAndTheNoticeGrows) {
-  win->set_redeem_error("Erro curto");
+  win->store().set_redeem_error("Erro curto");
   h::settle();
   const double one_line = h::scene_rect(item("redeem_error_notice")).height();
   EXPECT_GE(one_line, 34);
-  win->set_redeem_error(
+  win->store().set_redeem_error(
       QString("Este código já foi utilizado por outra conta ").repeated(4).toStdString());
   h::settle();
   EXPECT_GT(h::scene_rect(item("redeem_error_notice")).height(), one_line + 5);
@@ -134,27 +134,27 @@ TEST_F(ActivateProductDialogUi, TheCodeFieldIsTwoWayAndTheButtonSendsItAsTyped) 
   EXPECT_EQ(win->state().redeem_code_text(), " abcde fghjk-mnpqr ");
   h::click(item("redeem_button"));
   EXPECT_EQ(events, (std::vector<std::string>{"redeem  abcde fghjk-mnpqr "}));
-  win->set_redeem_code_text("ABCDE-FGHJK-MNPQR");
+  win->store().set_redeem_code_text("ABCDE-FGHJK-MNPQR");
   h::settle();
   EXPECT_EQ(input()->property("text").toString(), "ABCDE-FGHJK-MNPQR");
   // Typing again after the handler's write still reaches the window.
   input()->setProperty("text", "X");
   h::settle();
   EXPECT_EQ(win->state().redeem_code_text(), "X");
-  win->set_redeem_code_text("");
+  win->store().set_redeem_code_text("");
   h::settle();
   EXPECT_EQ(input()->property("text").toString(), "");
 }
 
 TEST_F(ActivateProductDialogUi, BusyIgnoresTheButtonAndTheBackdropButNotClose) {
-  win->set_redeem_busy(true);
+  win->store().set_redeem_busy(true);
   h::settle();
   h::click(item("redeem_button"));
   h::click(item("modal_backdrop_area"), {5, 5});
   EXPECT_TRUE(events.empty());
   h::click(item("redeem_close"));
   EXPECT_EQ(events, (std::vector<std::string>{"close"}));
-  win->set_redeem_busy(false);
+  win->store().set_redeem_busy(false);
   h::settle();
   events.clear();
   h::click(item("modal_card_area"), {5, 5});
@@ -174,7 +174,7 @@ TEST_F(ActivateProductDialogUi, EnterAndEscapeDoNothing) {
 }
 
 TEST_F(ActivateProductDialogUi, TextsCarryTheirLabels) {
-  win->set_redeem_error("Falhou");
+  win->store().set_redeem_error("Falhou");
   h::settle();
   struct Case {
     const char* name;

@@ -37,30 +37,30 @@ class CheckoutDialogUi : public ::testing::Test {
     win->show();
     ASSERT_TRUE(h::show_and_expose(win->window()));
     h::hover_away(win->window(), {5, 5});
-    win->on_close_checkout([this] {
+    win->store().on_close_checkout([this] {
       events.push_back("close");
-      win->set_checkout_visible(false);
+      win->store().set_checkout_visible(false);
     });
-    win->on_acquire_game([this](const std::string& id) { events.push_back("acquire " + id); });
-    win->on_add_wallet_funds([this](const std::string& id) { events.push_back("pay " + id); });
-    win->on_select_game([this](const std::string& id) { events.push_back("select " + id); });
+    win->store().on_acquire_game([this](const std::string& id) { events.push_back("acquire " + id); });
+    win->store().on_add_wallet_funds([this](const std::string& id) { events.push_back("pay " + id); });
+    win->library().on_select_game([this](const std::string& id) { events.push_back("select " + id); });
     win->on_navigate([this](int page) { events.push_back("navigate " + std::to_string(page)); });
     open("nebula-drift", "Nebula Drift", "Uma corrida entre estrelas.", "R$ 49,90", 4990, 12550);
   }
   void open(const std::string& id, const std::string& title, const std::string& tagline,
             const std::string& price, int cents, int balance) {
-    win->set_checkout_visible(false);
-    win->set_checkout_game_id(id);
-    win->set_checkout_title(title);
-    win->set_checkout_tagline(tagline);
-    win->set_checkout_price_text(price);
-    win->set_checkout_price_cents(cents);
+    win->store().set_checkout_visible(false);
+    win->store().set_checkout_game_id(id);
+    win->store().set_checkout_title(title);
+    win->store().set_checkout_tagline(tagline);
+    win->store().set_checkout_price_text(price);
+    win->store().set_checkout_price_cents(cents);
     win->set_wallet_balance_cents(balance);
     win->set_wallet_text("R$ 125,50");
-    win->set_checkout_busy(false);
-    win->set_checkout_done(false);
-    win->set_checkout_message("");
-    win->set_checkout_visible(true);
+    win->store().set_checkout_busy(false);
+    win->store().set_checkout_done(false);
+    win->store().set_checkout_message("");
+    win->store().set_checkout_visible(true);
     h::settle();
   }
   QQuickItem* item(const char* name) {
@@ -108,7 +108,7 @@ TEST_F(CheckoutDialogUi, BackdropAndCloseFollowTheBusyRule) {
 
   events.clear();
   open("g", "G", "", "R$ 1,00", 100, 500);
-  win->set_checkout_busy(true);
+  win->store().set_checkout_busy(true);
   h::settle();
   h::click(item("modal_backdrop_area"), {5, 5});
   EXPECT_TRUE(events.empty()) << "a running acquisition ignores the backdrop";
@@ -174,7 +174,7 @@ TEST_F(CheckoutDialogUi, TheConfirmationFollowsPriceBalanceAndBusy) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     open("g1", "Jogo", "", c.price, c.cents, c.balance);
-    win->set_checkout_busy(c.busy);
+    win->store().set_checkout_busy(c.busy);
     h::settle();
     EXPECT_EQ(h::text_of(item("checkout_sentence")).toStdString(), c.sentence);
     EXPECT_EQ(h::text_of(item("checkout_confirm_label")).toStdString(), c.label);
@@ -197,13 +197,13 @@ TEST_F(CheckoutDialogUi, AnErrorShowsAboveTheSentence) {
     return h::scene_rect(item("checkout_sentence")).top() - h::scene_rect(item("modal_card")).top();
   };
   const double before = offset();
-  win->set_checkout_message("Saldo insuficiente na carteira");
+  win->store().set_checkout_message("Saldo insuficiente na carteira");
   h::settle();
   ASSERT_TRUE(present("checkout_error_notice"));
   EXPECT_EQ(h::text_of(item("checkout_error_text")), "Saldo insuficiente na carteira");
   EXPECT_EQ(h::color_of(item("checkout_error_text")), QColor("#F87171"));
   EXPECT_NEAR(offset(), before + 42, 0.5);
-  win->set_checkout_message("");
+  win->store().set_checkout_message("");
   h::settle();
   EXPECT_FALSE(present("checkout_error_notice"));
   EXPECT_NEAR(offset(), before, 0.5);
@@ -211,7 +211,7 @@ TEST_F(CheckoutDialogUi, AnErrorShowsAboveTheSentence) {
 
 TEST_F(CheckoutDialogUi, SuccessLeadsToTheLibraryInOrder) {
   open("pixel-harvest", "Pixel Harvest", "", "R$ 0,00", 0, 0);
-  win->set_checkout_done(true);
+  win->store().set_checkout_done(true);
   h::settle();
   EXPECT_FALSE(present("checkout_confirmation"));
   ASSERT_TRUE(present("checkout_success"));

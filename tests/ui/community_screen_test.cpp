@@ -63,8 +63,8 @@ class CommunityScreen : public ::testing::Test {
     auto w = ui::MainWindow::create();
     ASSERT_TRUE(w.has_value()) << w.error().chain();
     win.emplace(std::move(*w));
-    win->set_friends(friends);
-    win->set_store_games(games);
+    win->side_panel().set_friends(friends);
+    win->store().set_store_games(games);
     win->show();
     ASSERT_TRUE(h::show_and_expose(win->window()));
     h::hover_away(win->window(), {600, 300});
@@ -176,7 +176,7 @@ TEST_F(CommunityScreen, HeaderAndTheCentredColumnAtEachWidth) {
 
 TEST_F(CommunityScreen, SignInPromptOpensTheAccountDialog) {
   int opened = 0;
-  win->on_open_account_dialog([&] { ++opened; });
+  win->account().on_open_account_dialog([&] { ++opened; });
   auto* prompt = section("community_sign_in_slot");
   ASSERT_NE(prompt, nullptr);
   EXPECT_EQ(h::text_of(child(prompt, "community_sign_in_title")),
@@ -326,8 +326,8 @@ TEST_F(CommunityScreen, FriendActionsReachTheMainWindow) {
     profiles.push_back(id);
     page_when_raised = win->get_current_page();
   });
-  win->on_open_chat([&](const std::string& id) { chats.push_back(id); });
-  win->on_open_friends_window([&] { ++friends_window; });
+  win->side_panel().on_open_chat([&](const std::string& id) { chats.push_back(id); });
+  win->side_panel().on_open_friends_window([&] { ++friends_window; });
   win->set_logged_in(true);
   h::settle();
   h::click(item("community_add_friends_button"));
@@ -405,7 +405,7 @@ TEST_F(CommunityScreen, SearchSendsTheTypedTextUnchangedAndEmptiesTheField) {
 TEST_F(CommunityScreen, GamesCardShowsOwnershipOrPriceAndOpensTheStorePage) {
   std::vector<std::string> calls;
   win->on_navigate([&](int page) { calls.push_back("navigate " + std::to_string(page)); });
-  win->on_open_store_game([&](const std::string& id) { calls.push_back("game " + id); });
+  win->store().on_open_store_game([&](const std::string& id) { calls.push_back("game " + id); });
   games->set_rows({game("nebula-drift", "Nebula Drift", "Explore a nebulosa", "R$ 49,90", true),
                    game("pixel-harvest", "Pixel Harvest", "Fazenda em pixels", "GRÁTIS", false),
                    game("stonewake", std::string(400, 'T'), "", "R$ 19,90", false)});

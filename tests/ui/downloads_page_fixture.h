@@ -61,30 +61,30 @@ class DownloadsPage : public ::testing::Test {
     return it ? h::color_of(it, property).name(QColor::HexArgb) : QStringLiteral("<absent>");
   }
   void set_downloading() {
-    win->set_download_game_id("vault-run");
-    win->set_download_game_name("Cofre");
-    win->set_download_active(true);
-    win->set_download_paused(false);
-    win->set_download_progress(0.42f);
-    win->set_download_network_rate("3.2 MB/s");
-    win->set_download_disk_rate("5.0 MB/s");
-    win->set_download_peak_rate("4.1 MB/s");
-    win->set_download_bytes_done("84.0 MB");
-    win->set_download_bytes_total("200.0 MB");
-    win->set_download_time_left("36s restantes");
-    win->set_download_status_text("Baixando arquivos...");
-    win->set_download_status_message("Arquivo 12 de 40");
+    win->library().set_download_game_id("vault-run");
+    win->library().set_download_game_name("Cofre");
+    win->library().set_download_active(true);
+    win->library().set_download_paused(false);
+    win->library().set_download_progress(0.42f);
+    win->library().set_download_network_rate("3.2 MB/s");
+    win->library().set_download_disk_rate("5.0 MB/s");
+    win->library().set_download_peak_rate("4.1 MB/s");
+    win->library().set_download_bytes_done("84.0 MB");
+    win->library().set_download_bytes_total("200.0 MB");
+    win->library().set_download_time_left("36s restantes");
+    win->library().set_download_status_text("Baixando arquivos...");
+    win->library().set_download_status_message("Arquivo 12 de 40");
     h::settle();
   }
   void set_paused() {
     set_downloading();
-    win->set_download_active(false);
-    win->set_download_paused(true);
-    win->set_download_network_rate("0 B/s");
-    win->set_download_disk_rate("0 B/s");
-    win->set_download_time_left("Pausado");
-    win->set_download_status_text("Download pausado");
-    win->set_download_status_message("Pausado pelo usuário. Clique em RETOMAR para continuar.");
+    win->library().set_download_active(false);
+    win->library().set_download_paused(true);
+    win->library().set_download_network_rate("0 B/s");
+    win->library().set_download_disk_rate("0 B/s");
+    win->library().set_download_time_left("Pausado");
+    win->library().set_download_status_text("Download pausado");
+    win->library().set_download_status_message("Pausado pelo usuário. Clique em RETOMAR para continuar.");
     h::settle();
   }
   std::optional<ui::MainWindow> win;

@@ -85,15 +85,15 @@ TEST_F(DownloadsPage, TheStatisticsCardAndEmptyStateKeepTheirLayout) {
 }
 
 TEST_F(DownloadsPage, QueueAndCompletedRowsFollowTheirCountsAndModels) {
-  win->set_download_queue(rows_of({{.game_id = "a", .title = "Alfa", .detail = "1.2 GB"},
+  win->library().set_download_queue(rows_of({{.game_id = "a", .title = "Alfa", .detail = "1.2 GB"},
                                    {.game_id = "b", .title = "Beta", .status = "Pausado"}}));
-  win->set_completed_downloads(rows_of({{.game_id = "c", .title = "Gama"}}));
+  win->library().set_completed_downloads(rows_of({{.game_id = "c", .title = "Gama"}}));
   // Rows without a count: no section.
   EXPECT_EQ(find("download_queue_section"), nullptr);
   EXPECT_EQ(find("completed_downloads_section"), nullptr);
 
-  win->set_download_queue_count(3);
-  win->set_completed_download_count(2);
+  win->library().set_download_queue_count(3);
+  win->library().set_completed_download_count(2);
   h::settle();
   EXPECT_EQ(text("download_queue_heading"), "AGUARDANDO NA FILA (3)");
   EXPECT_EQ(text("completed_downloads_heading"), "CONCLUÍDOS RECENTEMENTE (2)");
@@ -133,11 +133,11 @@ TEST_F(DownloadsPage, QueueAndCompletedRowsFollowTheirCountsAndModels) {
   // "BAIXAR AGORA" raises start_download with its row's game; "JOGAR" selects, shows the
   // library, then plays.
   std::vector<std::string> calls;
-  win->on_start_download([&](const std::string& id) { calls.push_back("start " + id); });
-  win->on_select_game([&](const std::string& id) {
+  win->library().on_start_download([&](const std::string& id) { calls.push_back("start " + id); });
+  win->library().on_select_game([&](const std::string& id) {
     calls.push_back("select " + id + " page " + std::to_string(win->get_current_page()));
   });
-  win->on_play_game(
+  win->library().on_play_game(
       [&] { calls.push_back("play page " + std::to_string(win->get_current_page())); });
   h::click(queue_button);
   h::click(play_button);

@@ -67,12 +67,12 @@ TEST_F(DownloadsPage, SectionsAndStatisticsFollowTheDownloadState) {
           &ui::MainWindow::set_download_bytes_total, &ui::MainWindow::set_download_time_left})
       (*win.*setter)("");
     if (c.figures) set_downloading();
-    if (!c.figures && c.active) win->set_download_network_rate("0 B/s");
-    win->set_download_active(c.active);
-    win->set_download_paused(c.paused);
+    if (!c.figures && c.active) win->library().set_download_network_rate("0 B/s");
+    win->library().set_download_active(c.active);
+    win->library().set_download_paused(c.paused);
     if (c.figures && !c.active) {
-      win->set_download_network_rate("0 B/s");
-      win->set_download_disk_rate("0 B/s");
+      win->library().set_download_network_rate("0 B/s");
+      win->library().set_download_disk_rate("0 B/s");
     }
 
     EXPECT_EQ(text("download_stats_title"), "GERENCIADOR DE DOWNLOADS");
@@ -118,11 +118,11 @@ TEST_F(DownloadsPage, TheCurrentDownloadCardShowsTheDownloadsOwnLines) {
   EXPECT_EQ(text("current_download_message"), "Arquivo 12 de 40");
   EXPECT_EQ(text("current_download_bytes"), "84.0 MB / 200.0 MB • 36s restantes");
   // The selected game's panel is not what the card shows.
-  win->set_game_status_title("Pronto para jogar");
+  win->library().set_game_status_title("Pronto para jogar");
   EXPECT_EQ(text("current_download_status"), "Baixando arquivos...");
-  win->set_download_status_message("");
+  win->library().set_download_status_message("");
   EXPECT_EQ(find("current_download_message"), nullptr);
-  win->set_download_status_message("Outra linha");
+  win->library().set_download_status_message("Outra linha");
   EXPECT_EQ(text("current_download_message"), "Outra linha");
 
   struct Progress {
@@ -139,7 +139,7 @@ TEST_F(DownloadsPage, TheCurrentDownloadCardShowsTheDownloadsOwnLines) {
   EXPECT_EQ(track, box.width() - 40);
   for (const auto& p : progress) {
     SCOPED_TRACE(p.value);
-    win->set_download_progress(p.value);
+    win->library().set_download_progress(p.value);
     h::settle();
     EXPECT_EQ(text("current_download_percent"), q(p.percent));
     EXPECT_NEAR(find("current_download_fill")->width(), track * p.fill_share, 0.01);
@@ -158,10 +158,10 @@ TEST_F(DownloadsPage, TheCurrentDownloadCardShowsTheDownloadsOwnLines) {
                {"1.0 MB", "2.0 MB", "Validando...", false, "1.0 MB / 2.0 MB • Validando..."}};
   for (const auto& b : bytes) {
     SCOPED_TRACE(b.line);
-    win->set_download_bytes_done(b.done);
-    win->set_download_bytes_total(b.total);
-    win->set_download_time_left(b.eta);
-    win->set_download_paused(b.paused);
+    win->library().set_download_bytes_done(b.done);
+    win->library().set_download_bytes_total(b.total);
+    win->library().set_download_time_left(b.eta);
+    win->library().set_download_paused(b.paused);
     h::settle();
     EXPECT_EQ(text("current_download_bytes"), q(b.line));
     EXPECT_EQ(colour("current_download_fill"), b.paused ? "#fff59e0b" : "#ff1d4ed8");
@@ -194,7 +194,7 @@ TEST_F(DownloadsPage, TheCurrentDownloadCardAnswersWithItsLabels) {
     EXPECT_EQ(h::accessible_text(it), q(c.label));
   }
   // A label that comes from a property is read when asked.
-  win->set_download_game_name("Outro Jogo");
+  win->library().set_download_game_name("Outro Jogo");
   EXPECT_EQ(h::accessible_text(find("current_download_title")), "Outro Jogo");
   // Icons are graphics without a name.
   for (const char* icon : {"current_download_icon", "current_download_cancel_icon",
@@ -207,7 +207,7 @@ TEST_F(DownloadsPage, TheCurrentDownloadCardAnswersWithItsLabels) {
 TEST_F(DownloadsPage, TheCancelButtonTurnsRedOnHoverAndCancelsInOneClick) {
   set_downloading();
   int cancels = 0;
-  win->on_cancel_download([&] { ++cancels; });
+  win->library().on_cancel_download([&] { ++cancels; });
   auto* cancel = find("current_download_cancel");
   ASSERT_NE(cancel, nullptr);
   EXPECT_EQ(cancel->height(), 32);
@@ -225,7 +225,7 @@ TEST_F(DownloadsPage, TheCancelButtonTurnsRedOnHoverAndCancelsInOneClick) {
 
 TEST_F(DownloadsPage, ThePauseButtonFlipsWithThePauseAndRaisesTheToggle) {
   int toggles = 0;
-  win->on_toggle_download_pause([&] { ++toggles; });
+  win->library().on_toggle_download_pause([&] { ++toggles; });
   set_downloading();
   auto* button = find("download_pause_button");
   ASSERT_NE(button, nullptr);
@@ -245,7 +245,7 @@ TEST_F(DownloadsPage, ThePauseButtonFlipsWithThePauseAndRaisesTheToggle) {
   EXPECT_NE(find("current_download_card"), nullptr);
   h::click(find("download_pause_button"));
   EXPECT_EQ(toggles, 2);
-  win->set_download_paused(false);
+  win->library().set_download_paused(false);
   h::settle();
   EXPECT_EQ(find("download_pause_button"), nullptr);
   EXPECT_EQ(find("current_download_card"), nullptr);
@@ -254,9 +254,9 @@ TEST_F(DownloadsPage, ThePauseButtonFlipsWithThePauseAndRaisesTheToggle) {
 
 TEST_F(DownloadsPage, TheEmptyStateShowsTheLibraryAndTouchesNoDownload) {
   int raised = 0;
-  win->on_toggle_download_pause([&] { ++raised; });
-  win->on_cancel_download([&] { ++raised; });
-  win->on_start_download([&](const std::string&) { ++raised; });
+  win->library().on_toggle_download_pause([&] { ++raised; });
+  win->library().on_cancel_download([&] { ++raised; });
+  win->library().on_start_download([&](const std::string&) { ++raised; });
   h::click(find("downloads_empty_button"));
   EXPECT_EQ(win->get_current_page(), 1);
   EXPECT_EQ(raised, 0);
@@ -266,8 +266,8 @@ TEST_F(DownloadsPage, ATallColumnScrollsAndAFreshVisitStartsAtTheTop) {
   std::vector<ui::DownloadItem> rows;
   for (int i = 0; i < 12; ++i)
     rows.push_back({.game_id = "g" + std::to_string(i), .title = "Jogo " + std::to_string(i)});
-  win->set_download_queue(rows_of(rows));
-  win->set_download_queue_count(12);
+  win->library().set_download_queue(rows_of(rows));
+  win->library().set_download_queue_count(12);
   h::settle();
   auto flickable = [&] {
     return find("downloads_scroll")->property("contentItem").value<QQuickItem*>();
@@ -309,7 +309,7 @@ TEST_F(DownloadsPage, AColumnWiderThanTheWindowScrollsSideways) {
     ASSERT_NE(flick, nullptr);
     win->window()->resize(size);
     set_downloading();
-    win->set_download_time_left("36s restantes");
+    win->library().set_download_time_left("36s restantes");
     h::settle();
     ASSERT_EQ(page()->width(), size.width());
     EXPECT_LE(content_width(), page()->width());
@@ -317,7 +317,7 @@ TEST_F(DownloadsPage, AColumnWiderThanTheWindowScrollsSideways) {
     h::settle();
     EXPECT_EQ(content_x(), 0);
 
-    win->set_download_time_left(long_time.toStdString());
+    win->library().set_download_time_left(long_time.toStdString());
     auto* card = find("download_stats_card");
     auto* time = find("download_stat_time_value");
     ASSERT_EQ(time->property("text").toString(), long_time);
@@ -381,8 +381,8 @@ TEST_F(DownloadsPage, TheStatisticsColumnsShareTheSpareWidthEqually) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.window_width);
     win->window()->resize(c.window_width, 760);
-    win->set_download_network_rate(c.network);
-    win->set_download_bytes_total(c.bytes_total);
+    win->library().set_download_network_rate(c.network);
+    win->library().set_download_bytes_total(c.bytes_total);
     h::settle();
     const QRectF row = h::scene_rect(find("download_stats_row"));
     qreal used = 3 * 1 + 6 * 24;

@@ -51,10 +51,10 @@ Shown show(Prepare prepare) {
 
 void sign_in(const ui::MainWindow& w) {
   w.set_logged_in(true);
-  w.set_profile_is_own(true);
+  w.profile().set_profile_is_own(true);
   w.set_user_name("alice");
-  w.set_profile_user_id("id-alice");
-  w.set_profile_user_name("alice");
+  w.profile().set_profile_user_id("id-alice");
+  w.profile().set_profile_user_name("alice");
 }
 
 struct FormCase {
@@ -90,8 +90,8 @@ const FormCase kForms[] = {
     {"account dialog sign-in",
      [] {
        return show<ui::MainWindow>([](const ui::MainWindow& w) {
-         w.set_account_dialog_mode(0);
-         w.set_account_dialog_visible(true);
+         w.account().set_account_dialog_mode(0);
+         w.account().set_account_dialog_visible(true);
        });
      },
      {"username_field", "password_field"},
@@ -99,8 +99,8 @@ const FormCase kForms[] = {
     {"account dialog sign-up",
      [] {
        return show<ui::MainWindow>([](const ui::MainWindow& w) {
-         w.set_account_dialog_mode(1);
-         w.set_account_dialog_visible(true);
+         w.account().set_account_dialog_mode(1);
+         w.account().set_account_dialog_visible(true);
        });
      },
      {"username_field", "email_field", "password_field", "invite_code_field"},
@@ -119,7 +119,7 @@ const FormCase kForms[] = {
     {"product activation",
      [] {
        return show<ui::MainWindow>(
-           [](const ui::MainWindow& w) { w.set_redeem_dialog_visible(true); });
+           [](const ui::MainWindow& w) { w.store().set_redeem_dialog_visible(true); });
      },
      {"redeem_code_field"},
      false},
@@ -263,10 +263,10 @@ const DialogCase kDialogs[] = {
     {"account dialog sign-in",
      show_store,
      [](const ui::MainWindow& w) {
-       w.set_account_dialog_mode(0);
-       w.set_account_dialog_visible(true);
+       w.account().set_account_dialog_mode(0);
+       w.account().set_account_dialog_visible(true);
      },
-     [](const ui::MainWindow& w) { w.set_account_dialog_visible(false); },
+     [](const ui::MainWindow& w) { w.account().set_account_dialog_visible(false); },
      "account_dialog_frame",
      "modal_backdrop_area",
      {"username_field", "password_field"},
@@ -274,10 +274,10 @@ const DialogCase kDialogs[] = {
     {"account dialog sign-up",
      show_store,
      [](const ui::MainWindow& w) {
-       w.set_account_dialog_mode(1);
-       w.set_account_dialog_visible(true);
+       w.account().set_account_dialog_mode(1);
+       w.account().set_account_dialog_visible(true);
      },
-     [](const ui::MainWindow& w) { w.set_account_dialog_visible(false); },
+     [](const ui::MainWindow& w) { w.account().set_account_dialog_visible(false); },
      "account_dialog_frame",
      "modal_backdrop_area",
      {"username_field", "email_field", "password_field", "invite_code_field"},
@@ -287,8 +287,8 @@ const DialogCase kDialogs[] = {
        sign_in(w);
        w.set_current_page(2);
      },
-     [](const ui::MainWindow& w) { w.set_redeem_dialog_visible(true); },
-     [](const ui::MainWindow& w) { w.set_redeem_dialog_visible(false); },
+     [](const ui::MainWindow& w) { w.store().set_redeem_dialog_visible(true); },
+     [](const ui::MainWindow& w) { w.store().set_redeem_dialog_visible(false); },
      "activate_product_dialog_frame",
      "modal_backdrop_area",
      {"redeem_code_field"},
@@ -310,18 +310,18 @@ const DialogCase kDialogs[] = {
     {"checkout",
      show_store,
      [](const ui::MainWindow& w) {
-       w.set_checkout_title("Jogo");
-       w.set_checkout_visible(true);
+       w.store().set_checkout_title("Jogo");
+       w.store().set_checkout_visible(true);
      },
-     [](const ui::MainWindow& w) { w.set_checkout_visible(false); },
+     [](const ui::MainWindow& w) { w.store().set_checkout_visible(false); },
      "checkout_dialog_frame",
      "modal_backdrop_area",
      {},
      "store_search"},
     {"move dialog",
      show_store,
-     [](const ui::MainWindow& w) { w.set_move_install_dialog_visible(true); },
-     [](const ui::MainWindow& w) { w.set_move_install_dialog_visible(false); },
+     [](const ui::MainWindow& w) { w.library().set_move_install_dialog_visible(true); },
+     [](const ui::MainWindow& w) { w.library().set_move_install_dialog_visible(false); },
      "move_dialog_frame",
      "modal_backdrop_area",
      {},
@@ -436,7 +436,7 @@ TEST(FormFocus, TheSignInFormsAreUsedFromTheKeyboard) {
   auto& login = *std::static_pointer_cast<ui::LoginWindow>(shown.owner);
   QQuickWindow* w = shown.window;
   std::vector<std::pair<std::string, std::string>> logins;
-  login.on_login([&](const std::string& l, const std::string& p) { logins.emplace_back(l, p); });
+  login.account().on_login([&](const std::string& l, const std::string& p) { logins.emplace_back(l, p); });
   h::click(h::find_item(w, QStringLiteral("username_field")));
   type(w, QStringLiteral("alice"));
   QTest::keyClick(w, Qt::Key_Return);  // Enter in the user name does not submit
@@ -447,7 +447,7 @@ TEST(FormFocus, TheSignInFormsAreUsedFromTheKeyboard) {
   EXPECT_EQ(logins, (std::vector<std::pair<std::string, std::string>>{{"alice", "alice123"}}));
 
   std::vector<std::string> registered;
-  login.on_register([&](const std::string& u, const std::string& e, const std::string& p) {
+  login.account().on_register([&](const std::string& u, const std::string& e, const std::string& p) {
     registered = {u, e, p};
   });
   login.set_form_tab(1);

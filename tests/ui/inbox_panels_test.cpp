@@ -27,18 +27,18 @@ class InboxPanels : public ::testing::Test {
     ASSERT_TRUE(w.has_value()) << w.error().chain();
     win.emplace(std::move(*w));
     win->set_logged_in(true);
-    win->set_announcements(notices);
-    win->set_notifications(notes);
-    win->on_open_store_game_from_library([this](const std::string& id) {
+    win->inbox().set_announcements(notices);
+    win->inbox().set_notifications(notes);
+    win->store().on_open_store_game_from_library([this](const std::string& id) {
       calls.push_back("game " + id + " menu " + std::to_string(open_menu()));
     });
-    win->on_open_friends_window(
+    win->side_panel().on_open_friends_window(
         [this] { calls.push_back("friends menu " + std::to_string(open_menu())); });
     win->on_navigate([this](int p) { calls.push_back("navigate " + std::to_string(p)); });
     win->on_open_profile([this](const std::string& id) {
       calls.push_back("profile " + id + " page " + std::to_string(win->get_current_page()));
     });
-    win->on_clear_notifications([this] {
+    win->inbox().on_clear_notifications([this] {
       calls.push_back("clear");
       notes->set_rows({});
     });
@@ -68,14 +68,14 @@ class InboxPanels : public ::testing::Test {
 };
 
 TEST_F(InboxPanels, NoticesPanelEmptyLoadingAndCardsByLevel) {
-  win->set_inbox_loading(true);
+  win->inbox().set_inbox_loading(true);
   h::click(item("announcements_button"));
   auto* panel = item("platform_notices");
   ASSERT_NE(panel, nullptr);
   EXPECT_EQ(h::scene_rect(panel).topLeft(), QPointF(win->window()->width() - 390, 32));
   EXPECT_DOUBLE_EQ(panel->width(), 340);
   EXPECT_EQ(h::text_of(item("notices_empty")), QStringLiteral("Carregando..."));
-  win->set_inbox_loading(false);
+  win->inbox().set_inbox_loading(false);
   EXPECT_EQ(h::text_of(item("notices_empty")), QStringLiteral("Nenhum aviso no momento."));
 
   struct Case {

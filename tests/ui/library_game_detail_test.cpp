@@ -92,29 +92,29 @@ class LibraryGameDetailUi : public ::testing::Test {
  protected:
   void SetUp() override {
     main.set_platform_name(std::string(halvolauncher::platform::keys::kContent));
-    main.set_library_has_games(true);
-    main.set_selected_game_id("nebula");
+    main.library().set_library_has_games(true);
+    main.library().set_selected_game_id("nebula");
     main.set_selected_game_name("Nebula Drift");
-    main.set_selected_game_version("1.4.2");
-    main.set_selected_game_studio("Estrela Studio");
-    main.set_selected_game_description(
+    main.library().set_selected_game_version("1.4.2");
+    main.library().set_selected_game_studio("Estrela Studio");
+    main.library().set_selected_game_description(
         "Uma corrida entre planetas com naves que você mesmo monta, peça por peça.");
-    main.set_selected_game_last_played("3 h 20 min");
-    main.set_selected_game_library_label("Principal");
-    main.set_selected_game_on_windows(true);
-    main.set_selected_game_on_linux(true);
-    main.set_selected_game_on_macos(false);
-    main.set_library_folders(folders(1));
-    main.on_play_game([this] { raised.push_back("play"); });
-    main.on_refresh_library([this] { raised.push_back("refresh"); });
+    main.library().set_selected_game_last_played("3 h 20 min");
+    main.library().set_selected_game_library_label("Principal");
+    main.library().set_selected_game_on_windows(true);
+    main.library().set_selected_game_on_linux(true);
+    main.library().set_selected_game_on_macos(false);
+    main.library().set_library_folders(folders(1));
+    main.library().on_play_game([this] { raised.push_back("play"); });
+    main.library().on_refresh_library([this] { raised.push_back("refresh"); });
     main.on_navigate([this](int page) { raised.push_back("navigate:" + std::to_string(page)); });
-    main.on_open_store_game_from_library(
+    main.store().on_open_store_game_from_library(
         [this](std::string id) { raised.push_back("store:" + id); });
-    main.on_open_game_folder([this] { raised.push_back("open_folder"); });
-    main.on_recheck_selected_game([this] { raised.push_back("verify"); });
-    main.on_open_move_install_dialog([this](std::string id) { raised.push_back("move:" + id); });
-    main.on_uninstall_game([this] { raised.push_back("uninstall"); });
-    main.on_cancel_download([this] { raised.push_back("cancel"); });
+    main.library().on_open_game_folder([this] { raised.push_back("open_folder"); });
+    main.library().on_recheck_selected_game([this] { raised.push_back("verify"); });
+    main.library().on_open_move_install_dialog([this](std::string id) { raised.push_back("move:" + id); });
+    main.library().on_uninstall_game([this] { raised.push_back("uninstall"); });
+    main.library().on_cancel_download([this] { raised.push_back("cancel"); });
     host.emplace(QStringLiteral("components/LibraryGameDetail.qml"),
                  QVariantMap{{"state", QVariant::fromValue<QObject*>(&main.state())}},
                  QSizeF(1100, 860));
@@ -190,12 +190,12 @@ TEST_F(LibraryGameDetailUi, EachStateShowsItsTextsColoursAndSlots) {
   const QString resume =
       QString::fromStdString(lib::pending_label(lib::PendingAction::resume, "800 MB"));
   const auto base = [](const ui::MainWindow& w, bool installed) {
-    w.set_selected_game_available(true);
-    w.set_selected_game_installed(installed);
-    w.set_download_active(false);
-    w.set_download_paused(false);
-    w.set_download_game_id("");
-    w.set_download_progress(0);
+    w.library().set_selected_game_available(true);
+    w.library().set_selected_game_installed(installed);
+    w.library().set_download_active(false);
+    w.library().set_download_paused(false);
+    w.library().set_download_game_id("");
+    w.library().set_download_progress(0);
   };
   const Case cases[] = {
       {"not_installed",
@@ -208,14 +208,14 @@ TEST_F(LibraryGameDetailUi, EachStateShowsItsTextsColoursAndSlots) {
       {"downloading",
        [&](const ui::MainWindow& w) {
          base(w, false);
-         w.set_download_active(true);
-         w.set_download_game_id("nebula");
-         w.set_download_progress(0.4f);
+         w.library().set_download_active(true);
+         w.library().set_download_game_id("nebula");
+         w.library().set_download_progress(0.4f);
          // The download's own texts reach the panel when the game is selected again.
-         w.set_game_status_title("Outro jogo");
-         w.set_game_status_message("");
-         w.set_download_status_text("Baixando arquivos...");
-         w.set_download_status_message("40% concluído");
+         w.library().set_game_status_title("Outro jogo");
+         w.library().set_game_status_message("");
+         w.library().set_download_status_text("Baixando arquivos...");
+         w.library().set_download_status_message("40% concluído");
          lib::show_download_running(w);
        },
        "Baixando arquivos...", "40% concluído", "PAUSAR", QColor("#EF4444"), QColor("#FFFFFF"),
@@ -223,8 +223,8 @@ TEST_F(LibraryGameDetailUi, EachStateShowsItsTextsColoursAndSlots) {
       {"paused",
        [&](const ui::MainWindow& w) {
          base(w, false);
-         w.set_download_game_id("nebula");
-         w.set_download_progress(0.4f);
+         w.library().set_download_game_id("nebula");
+         w.library().set_download_progress(0.4f);
          lib::show_files_pending(w, 5, "800 MB", resume.toStdString(), true);
        },
        "5 arquivos pendentes para download", "Tamanho total do download: 800 MB", resume,
@@ -305,16 +305,16 @@ TEST_F(LibraryGameDetailUi, EachStateShowsItsTextsColoursAndSlots) {
 
 // A download or verification of another game leaves the progress bar and "CANCELAR" away.
 TEST_F(LibraryGameDetailUi, ProgressAndCancelFollowOnlyTheSelectedGame) {
-  main.set_download_active(true);
-  main.set_download_game_id("outro");
+  main.library().set_download_active(true);
+  main.library().set_download_game_id("outro");
   h::settle();
   EXPECT_EQ(find("library_progress_bar"), nullptr);
   EXPECT_EQ(find("library_cancel_button"), nullptr);
-  main.set_download_game_id("nebula");
+  main.library().set_download_game_id("nebula");
   h::settle();
   EXPECT_NE(find("library_progress_bar"), nullptr);
   EXPECT_NE(find("library_cancel_button"), nullptr);
-  main.set_download_active(false);
+  main.library().set_download_active(false);
   h::settle();
   EXPECT_EQ(find("library_progress_bar"), nullptr);
   lib::show_verify_progress(main, "data/level1.pak", 3, 4);
@@ -324,16 +324,16 @@ TEST_F(LibraryGameDetailUi, ProgressAndCancelFollowOnlyTheSelectedGame) {
   EXPECT_EQ(text("library_status_title"), "Verificando arquivos: 3/4");
   EXPECT_NEAR(rect("library_progress_fill").width(), (1100 - 48) * 0.75, 0.5);
   // Another game's download figures do not move the verification's bar.
-  main.set_download_progress(0.1f);
+  main.library().set_download_progress(0.1f);
   h::settle();
   EXPECT_NEAR(rect("library_progress_fill").width(), (1100 - 48) * 0.75, 0.5);
   // A fraction out of range is drawn within the track.
-  main.set_verify_progress(1.7f);
+  main.library().set_verify_progress(1.7f);
   h::settle();
   EXPECT_NEAR(rect("library_progress_fill").width(), 1100 - 48, 0.5);
   // The selected game's own download shows the download's figure.
-  main.set_download_game_id("nebula");
-  main.set_download_paused(true);
+  main.library().set_download_game_id("nebula");
+  main.library().set_download_paused(true);
   h::settle();
   EXPECT_NEAR(rect("library_progress_fill").width(), (1100 - 48) * 0.1, 0.5);
 }
@@ -355,8 +355,8 @@ TEST_F(LibraryGameDetailUi, ActionButtonColoursFollowKindEnabledAndHover) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.kind) + (c.enabled ? "" : " disabled"));
-    main.set_game_action_kind(c.kind);
-    main.set_game_action_enabled(c.enabled);
+    main.library().set_game_action_kind(c.kind);
+    main.library().set_game_action_enabled(c.enabled);
     h::hover_away(host->window());
     EXPECT_TRUE(wait_color("library_action_button", c.idle));
     h::hover(find("library_action_button"));
@@ -369,8 +369,8 @@ TEST_F(LibraryGameDetailUi, ActionButtonColoursFollowKindEnabledAndHover) {
 
 // Header, footer and action-row geometry.
 TEST_F(LibraryGameDetailUi, HeaderFooterAndActionRowLayout) {
-  main.set_selected_game_installed(true);
-  main.set_library_folders(folders(2));
+  main.library().set_selected_game_installed(true);
+  main.library().set_library_folders(folders(2));
   h::settle();
   EXPECT_EQ(rect("library_detail_header"), QRectF(0, 0, 1100, 52));
   EXPECT_EQ(color("library_detail_header"), QColor("#151515"));
@@ -407,13 +407,13 @@ TEST_F(LibraryGameDetailUi, HeaderFooterAndActionRowLayout) {
   }
   EXPECT_EQ(text("library_folder_chip_label"), "Principal");
   // One folder: no move button and no gap where it was.
-  main.set_library_folders(folders(1));
+  main.library().set_library_folders(folders(1));
   h::settle();
   EXPECT_EQ(find("library_action_move"), nullptr);
   EXPECT_EQ(rect("library_action_uninstall").x() - row_x, 370);
   EXPECT_EQ(rect("library_folder_chip").x() - row_x, 525);
   // No label: no chip.
-  main.set_selected_game_library_label("");
+  main.library().set_selected_game_library_label("");
   h::settle();
   EXPECT_EQ(find("library_folder_chip"), nullptr);
 
@@ -423,7 +423,7 @@ TEST_F(LibraryGameDetailUi, HeaderFooterAndActionRowLayout) {
     QString label;
     QColor border, label_color, base;
   };
-  main.set_library_folders(folders(3));
+  main.library().set_library_folders(folders(3));
   h::settle();
   const Look looks[] = {
       {"library_action_open_folder", "Abrir Pasta Local", QColor("#383838"), QColor("#D9D9D9"),
@@ -456,10 +456,10 @@ TEST_F(LibraryGameDetailUi, HeaderFooterAndActionRowLayout) {
 
 // Every button raises its main-window callback, once, with the selected game where it takes one.
 TEST_F(LibraryGameDetailUi, ButtonsRaiseTheirCallbacks) {
-  main.set_selected_game_installed(true);
-  main.set_library_folders(folders(2));
-  main.set_download_active(true);
-  main.set_download_game_id("nebula");
+  main.library().set_selected_game_installed(true);
+  main.library().set_library_folders(folders(2));
+  main.library().set_download_active(true);
+  main.library().set_download_game_id("nebula");
   lib::show_download_running(main);
   h::settle();
   struct Case {
@@ -484,13 +484,13 @@ TEST_F(LibraryGameDetailUi, ButtonsRaiseTheirCallbacks) {
     EXPECT_EQ(raised, c.want);
   }
   // The move button passes the id selected at the moment of the click.
-  main.set_selected_game_id("orbita");
+  main.library().set_selected_game_id("orbita");
   h::settle();
   raised.clear();
   click("library_action_move");
   EXPECT_EQ(raised, std::vector<std::string>{"move:orbita"});
   // A disabled action button does nothing.
-  main.set_game_action_enabled(false);
+  main.library().set_game_action_enabled(false);
   h::settle();
   raised.clear();
   click("library_action_button");
@@ -532,8 +532,8 @@ TEST_F(LibraryGameDetailUi, CardsShowTheSelectedGame) {
             "Hub da Comunidade");
   EXPECT_EQ(rect("library_hub_store").height(), 36);
   EXPECT_EQ(text("library_studio_line"), "Estúdio: Estrela Studio • Versão: 1.4.2");
-  main.set_selected_game_studio("");
-  main.set_selected_game_version("");
+  main.library().set_selected_game_studio("");
+  main.library().set_selected_game_version("");
   h::settle();
   EXPECT_EQ(text("library_studio_line"), "Versão: ");
   auto* version_box = find("library_info_version");
@@ -548,7 +548,7 @@ TEST_F(LibraryGameDetailUi, CardsShowTheSelectedGame) {
   EXPECT_EQ(rect("library_cover_placeholder").size(), QSizeF(58, 58));
   EXPECT_EQ(rect("library_cover_placeholder").x(), card.x());
   EXPECT_EQ(find("library_cover_image"), nullptr);
-  main.set_selected_game_cover(picture(400, 200, QColor("#336699")));
+  main.library().set_selected_game_cover(picture(400, 200, QColor("#336699")));
   h::settle();
   EXPECT_EQ(rect("library_status_card").height(), 250);
   EXPECT_EQ(find("library_cover_placeholder"), nullptr);
@@ -562,7 +562,7 @@ TEST_F(LibraryGameDetailUi, CardsShowTheSelectedGame) {
   EXPECT_EQ(text("library_about_text"),
             "Uma corrida entre planetas com naves que você mesmo monta, peça por peça.");
   EXPECT_EQ(rect("library_about").y() - rect("library_install_card").bottom(), 16);
-  main.set_selected_game_description("");
+  main.library().set_selected_game_description("");
   h::settle();
   EXPECT_EQ(find("library_about"), nullptr);
   EXPECT_EQ(text("library_description"), "");
@@ -579,7 +579,7 @@ TEST_F(LibraryGameDetailUi, ArtBannerAndTitleHeading) {
   EXPECT_EQ(find("library_game_art"), nullptr);
   EXPECT_EQ(text("library_game_title"), "Nebula Drift");
   EXPECT_EQ(color("library_game_title"), QColor("#FFFFFF"));
-  main.set_selected_game_banner(picture(3840, 1240, QColor("#224466")));
+  main.library().set_selected_game_banner(picture(3840, 1240, QColor("#224466")));
   h::settle();
   ASSERT_NE(find("library_game_art"), nullptr);
   EXPECT_EQ(find("library_game_title"), nullptr);
@@ -606,7 +606,7 @@ TEST_F(LibraryGameDetailUi, ArtBannerAndTitleHeading) {
   EXPECT_NEAR(art.bottom() - name.bottom(), 22, 0.5);
   EXPECT_EQ(text("library_game_art_name"), "Nebula Drift");
   // A wide logo: limited by 45 % of the banner width, at the box's left and bottom edges.
-  main.set_selected_game_logo(picture(900, 100, QColor("#FFFFFF")));
+  main.library().set_selected_game_logo(picture(900, 100, QColor("#FFFFFF")));
   h::settle();
   EXPECT_EQ(find("library_game_art_name"), nullptr);
   const QRectF box = rect("library_game_art_logo");
@@ -618,13 +618,13 @@ TEST_F(LibraryGameDetailUi, ArtBannerAndTitleHeading) {
   EXPECT_NEAR(logo.height(), 50, 0.5);
   EXPECT_NEAR(logo.bottom(), box.bottom(), 0.5);
   // A tall logo: limited by the box height, at its left edge.
-  main.set_selected_game_logo(picture(100, 400, QColor("#FFFFFF")));
+  main.library().set_selected_game_logo(picture(100, 400, QColor("#FFFFFF")));
   h::settle();
   const QRectF tall = rect("library_game_art_logo_image");
   EXPECT_NEAR(tall.height(), 110, 0.5);
   EXPECT_NEAR(tall.x(), box.x(), 0.5);
   h::grab(host->window(), "library_detail_art");
-  main.set_selected_game_banner(QImage());
+  main.library().set_selected_game_banner(QImage());
   h::settle();
   EXPECT_EQ(find("library_game_art"), nullptr);
   EXPECT_NE(find("library_game_title"), nullptr);
@@ -632,8 +632,8 @@ TEST_F(LibraryGameDetailUi, ArtBannerAndTitleHeading) {
 
 // The achievements card with none, a few and many rows, and the show-all link.
 TEST_F(LibraryGameDetailUi, AchievementsSectionAndShowAllLink) {
-  main.set_achievements(achievements(4, 2));
-  main.set_achievements_total(0);
+  main.library().set_achievements(achievements(4, 2));
+  main.library().set_achievements_total(0);
   h::settle();
   EXPECT_EQ(find("library_achievements"), nullptr);
 
@@ -648,8 +648,8 @@ TEST_F(LibraryGameDetailUi, AchievementsSectionAndShowAllLink) {
                                {0, 5, "0 de 5 (0%)"}};
   for (const Progress& p : progress) {
     SCOPED_TRACE(p.text.toStdString());
-    main.set_achievements_total(p.total);
-    main.set_achievements_unlocked(p.unlocked);
+    main.library().set_achievements_total(p.total);
+    main.library().set_achievements_unlocked(p.unlocked);
     h::settle();
     ASSERT_NE(find("library_achievements"), nullptr);
     EXPECT_EQ(text("library_achievements_progress_text"), p.text);
@@ -700,8 +700,8 @@ TEST_F(LibraryGameDetailUi, AchievementsSectionAndShowAllLink) {
             "<1% dos jogadores");
 
   // Seven rows: six shown, the seventh takes no room, and the link expands and collapses.
-  main.set_achievements(achievements(7, 3));
-  main.set_achievements_total(7);
+  main.library().set_achievements(achievements(7, 3));
+  main.library().set_achievements_total(7);
   h::settle();
   ASSERT_EQ(cards().size(), 7u);
   EXPECT_FALSE(cards()[6]->isVisible());
@@ -724,22 +724,22 @@ TEST_F(LibraryGameDetailUi, AchievementsSectionAndShowAllLink) {
 
   // Many rows, collapsed: the hidden cards add neither height nor spacing; the expanded flag
   // survives the section being rebuilt.
-  main.set_achievements(achievements(20, 5));
-  main.set_achievements_total(20);
+  main.library().set_achievements(achievements(20, 5));
+  main.library().set_achievements_total(20);
   h::settle();
   EXPECT_EQ(text("library_achievements_show_all_label"), "Ver todas as 20 conquistas");
   EXPECT_NEAR(rect("library_achievements_show_all").y() - h::scene_rect(cards()[5]).bottom(), 10,
               0.5);
   click("library_achievements_show_all");
-  main.set_achievements_total(0);
+  main.library().set_achievements_total(0);
   h::settle();
   EXPECT_EQ(find("library_achievements"), nullptr);
-  main.set_achievements_total(20);
+  main.library().set_achievements_total(20);
   h::settle();
   EXPECT_EQ(text("library_achievements_show_all_label"), "Mostrar menos");
   // Shrinking to six rows while expanded removes the link and keeps the flag.
-  main.set_achievements(achievements(6, 1));
-  main.set_achievements_total(6);
+  main.library().set_achievements(achievements(6, 1));
+  main.library().set_achievements_total(6);
   h::settle();
   EXPECT_EQ(find("library_achievements_show_all"), nullptr);
   EXPECT_TRUE(host->root()->property("achievements_expanded").toBool());
@@ -876,10 +876,10 @@ bool near(QColor a, QColor b) {
 // show-all link fade their backgrounds linearly over 120 ms under the pointer and back, the
 // main action button over 150 ms, sampled at set animation times.
 TEST_F(LibraryGameDetailUi, HoverFadesOfTheHeaderHubAndShowAllLinks) {
-  main.set_achievements(achievements(7, 3));
-  main.set_achievements_total(7);
-  main.set_game_action_kind("download");
-  main.set_game_action_enabled(true);
+  main.library().set_achievements(achievements(7, 3));
+  main.library().set_achievements_total(7);
+  main.library().set_game_action_kind("download");
+  main.library().set_game_action_enabled(true);
   h::settle();
   const struct {
     const char* name;
@@ -927,9 +927,9 @@ TEST_F(LibraryGameDetailUi, HoverFadesOfTheHeaderHubAndShowAllLinks) {
 // The achievements bar's fill moves to each new width over 300 ms along the ease-out curve
 // cubic-bezier(0, 0, 0.58, 1), up and down, sampled at set animation times.
 TEST_F(LibraryGameDetailUi, AchievementFillEasesOutOver300Ms) {
-  main.set_achievements(achievements(4, 1));
-  main.set_achievements_total(8);
-  main.set_achievements_unlocked(2);
+  main.library().set_achievements(achievements(4, 1));
+  main.library().set_achievements_total(8);
+  main.library().set_achievements_unlocked(2);
   h::settle();
   const double track = rect("library_achievements_track").width();
   auto* fill = find("library_achievements_fill");
@@ -940,7 +940,7 @@ TEST_F(LibraryGameDetailUi, AchievementFillEasesOutOver300Ms) {
   for (int unlocked : {6, 1}) {
     SCOPED_TRACE(unlocked);
     const double to = track * unlocked / 8;
-    main.set_achievements_unlocked(unlocked);
+    main.library().set_achievements_unlocked(unlocked);
     const qint64 start = clock.origin_of([&] { return std::abs(fill->width() - from) > 1e-6; });
     ASSERT_GE(start, 0);
     for (int ms : {30, 75, 150, 225, 280}) {
@@ -975,8 +975,8 @@ TEST_F(LibraryGameDetailUi, ScrollBarsShowOnlyForOverflowAndFollowTheContent) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
-    main.set_achievements(achievements(c.achievements, 1));
-    main.set_achievements_total(c.achievements);
+    main.library().set_achievements(achievements(c.achievements, 1));
+    main.library().set_achievements_total(c.achievements);
     host->root()->setSize(QSizeF(c.width, c.height));
     h::settle();
     EXPECT_EQ(flick->property("contentHeight").toDouble() > flick->height() + 0.5, c.vertical);
@@ -985,8 +985,8 @@ TEST_F(LibraryGameDetailUi, ScrollBarsShowOnlyForOverflowAndFollowTheContent) {
   }
 
   // Tall content: the handle's length is the visible share, its position the scrolled share.
-  main.set_achievements(achievements(20, 1));
-  main.set_achievements_total(20);
+  main.library().set_achievements(achievements(20, 1));
+  main.library().set_achievements_total(20);
   host->root()->setSize(QSizeF(1100, 600));
   h::settle();
   auto* handle = vbar->childItems().value(0);
@@ -1016,7 +1016,7 @@ TEST_F(LibraryGameDetailUi, ScrollBarsShowOnlyForOverflowAndFollowTheContent) {
 // A name wider than the banner runs to the banner's right edge, unwrapped and not elided, and
 // is cut there inside the rounded frame: nothing of it shows past the frame or in its corners.
 TEST_F(LibraryGameDetailUi, AnOverLongArtNameIsCutInsideTheRoundedFrame) {
-  main.set_selected_game_banner(picture(3840, 1240, QColor("#224466")));
+  main.library().set_selected_game_banner(picture(3840, 1240, QColor("#224466")));
   main.set_selected_game_name(
       QString("MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM").toStdString());
   host->root()->setWidth(1064);

@@ -63,14 +63,14 @@ class LibraryPageUi : public ::testing::Test {
     auto model = std::make_shared<Rows>();
     const bool any = !rows.empty();
     model->set_rows(std::move(rows));
-    win->set_library_games(model);
-    win->set_library_has_games(any);
+    win->library().set_library_games(model);
+    win->library().set_library_has_games(any);
     h::settle();
   }
   void set_folders(int n) {
     auto model = std::make_shared<ui::RowModel<ui::LibraryFolderItem>>();
     model->set_rows(std::vector<ui::LibraryFolderItem>(static_cast<std::size_t>(n)));
-    win->set_library_folders(model);
+    win->library().set_library_folders(model);
   }
   void three_games() {
     set_games({{"alpha", "Alpha Strike", "Instalado", picture(Qt::red), true, true},
@@ -196,7 +196,7 @@ TEST_F(LibraryPageUi, RowLooksFollowTheSelectionTheStatusAndThePointer) {
   EXPECT_EQ(h::color_of(row(0)), QColor("#222222"));
 
   // A picture set later replaces the letters; a long title is cut, never wrapped.
-  auto* model = dynamic_cast<Rows*>(win->get_library_games());
+  auto* model = dynamic_cast<Rows*>(win->library().get_library_games());
   ASSERT_NE(model, nullptr);
   auto rows = model->rows();
   rows[1].image = picture(Qt::green);
@@ -487,7 +487,7 @@ TEST_F(LibraryPageUi, ARightClickSelectsFillsTheMenuAndOpensItAtTheRowInsideTheP
                     i == 0});
   set_games(rows);
   std::vector<std::string> selected;
-  win->on_select_game([&](const std::string& id) { selected.push_back(id); });
+  win->library().on_select_game([&](const std::string& id) { selected.push_back(id); });
   const double area = win->window()->property("page_area_height").toReal();
   ASSERT_GT(area, 300);
   // Row 5 lies below area - 280, so its menu is pulled up.
@@ -540,14 +540,14 @@ TEST_F(LibraryPageUi, EntriesCloseTheMenuThenRaiseTheirRequest) {
     open_at_call = page() != nullptr && page()->property("context_menu_open").toBool();
     calls.push_back(std::move(what));
   };
-  win->on_play_game([&] { record("play_game"); });
-  win->on_open_game_folder([&] { record("open_game_folder"); });
-  win->on_recheck_selected_game([&] { record("recheck_selected_game"); });
-  win->on_open_move_install_dialog([&](const std::string& id) { record("move:" + id); });
+  win->library().on_play_game([&] { record("play_game"); });
+  win->library().on_open_game_folder([&] { record("open_game_folder"); });
+  win->library().on_recheck_selected_game([&] { record("recheck_selected_game"); });
+  win->library().on_open_move_install_dialog([&](const std::string& id) { record("move:" + id); });
   win->on_navigate([&](int p) { record("navigate:" + std::to_string(p)); });
-  win->on_open_store_game_from_library([&](const std::string& id) { record("store:" + id); });
-  win->on_open_game_properties([&](const std::string& id) { record("properties:" + id); });
-  win->on_uninstall_game([&] { record("uninstall_game"); });
+  win->store().on_open_store_game_from_library([&](const std::string& id) { record("store:" + id); });
+  win->library().on_open_game_properties([&](const std::string& id) { record("properties:" + id); });
+  win->library().on_uninstall_game([&] { record("uninstall_game"); });
   const struct {
     std::string entry;
     std::vector<std::string> calls;
@@ -639,7 +639,7 @@ TEST_F(LibraryPageUi, TextsReachAssistiveTechnologyAndFramesDoNot) {
                       h::find_item(row(0), "library_row_tile")})
     EXPECT_FALSE(h::is_accessible(frame));
   // Names from the catalog are plain text, never markup.
-  auto* model = dynamic_cast<Rows*>(win->get_library_games());
+  auto* model = dynamic_cast<Rows*>(win->library().get_library_games());
   auto rows = model->rows();
   rows[1].name = "<b>Negrito</b>";
   model->set_rows(rows);

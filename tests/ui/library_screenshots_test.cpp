@@ -50,11 +50,11 @@ class LibraryScreenshots : public ::testing::Test {
     auto model = std::make_shared<ui::RowModel<ui::LibraryGameItem>>();
     const bool any = !rows.empty();
     model->set_rows(std::move(rows));
-    win->set_library_games(model);
-    win->set_library_has_games(any);
+    win->library().set_library_games(model);
+    win->library().set_library_has_games(any);
     auto folder_rows = std::make_shared<ui::RowModel<ui::LibraryFolderItem>>();
     folder_rows->set_rows(std::vector<ui::LibraryFolderItem>(static_cast<std::size_t>(folders)));
-    win->set_library_folders(folder_rows);
+    win->library().set_library_folders(folder_rows);
     // The page's fade-in has ended.
     h::wait_until([&] {
       auto* page = item("library_page_body");
@@ -127,13 +127,13 @@ TEST_F(LibraryScreenshots, TheContextMenuOfAnInstalledAndANotInstalledGame) {
 // cards below start under both.
 TEST_F(LibraryScreenshots, TheDetailPageKeepsItsRowsApartFrom1000To1600Pixels) {
   games();
-  win->set_selected_game_id("nebula");
+  win->library().set_selected_game_id("nebula");
   win->set_selected_game_name("Nebula Drift");
-  win->set_selected_game_description("Uma corrida entre estrelas.");
-  win->set_selected_game_on_windows(true);
-  win->set_selected_game_on_linux(true);
-  win->set_selected_game_available(true);
-  win->set_selected_game_last_played("Nunca jogado");
+  win->library().set_selected_game_description("Uma corrida entre estrelas.");
+  win->library().set_selected_game_on_windows(true);
+  win->library().set_selected_game_on_linux(true);
+  win->library().set_selected_game_available(true);
+  win->library().set_selected_game_last_played("Nunca jogado");
   const char* chips[] = {"library_compatibility_label", "library_chip_windows",
                          "library_chip_linux", "library_chip_macos", "library_playtime_chip"};
   for (int width : {1000, 1100, 1280, 1600}) {

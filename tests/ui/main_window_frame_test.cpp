@@ -249,8 +249,8 @@ TEST_F(MainWindowFrame, APurchaseNoticeWrapsWithoutOverlapAndItsLabelsFitTheirBu
 
 TEST_F(MainWindowFrame, MenuLayerOpensOneMenuAndRaisesInboxCallbacksOnChange) {
   int announcements = 0, notifications = 0;
-  win->on_open_announcements([&] { ++announcements; });
-  win->on_open_notifications([&] { ++notifications; });
+  win->inbox().on_open_announcements([&] { ++announcements; });
+  win->inbox().on_open_notifications([&] { ++notifications; });
   h::click(item("friends_menu_button"));
   EXPECT_EQ(win->window()->property("open_menu").toInt(), 3);
   EXPECT_NE(item("friends_menu"), nullptr);
@@ -279,8 +279,8 @@ TEST_F(MainWindowFrame, TheInboxHookRaisesOnlyOnAChangeToItsPanels) {
   win->window()->setProperty("open_menu", 0);
   h::settle();
   int announcements = 0, notifications = 0;
-  win->on_open_announcements([&] { ++announcements; });
-  win->on_open_notifications([&] { ++notifications; });
+  win->inbox().on_open_announcements([&] { ++announcements; });
+  win->inbox().on_open_notifications([&] { ++notifications; });
   const struct {
     const char* what;
     int from;
@@ -357,7 +357,7 @@ TEST_F(MainWindowFrame, FriendsMenuCountText) {
                {12, "Ver Lista de Amigos (12 amigos)"}};
   h::click(item("friends_menu_button"));
   for (const auto& c : cases) {
-    win->set_friends_count(c.count);
+    win->side_panel().set_friends_count(c.count);
     h::settle(5);
     EXPECT_EQ(h::text_of(item("friends_list_entry_text")), QString::fromUtf8(c.text));
   }
@@ -374,11 +374,11 @@ TEST_F(MainWindowFrame, HeaderNavigationExistsOnlySignedInWithNoMenuOpen) {
 
 TEST_F(MainWindowFrame, BarRelaysSwitchPagesBeforeTheirCallbacks) {
   std::vector<std::pair<std::string, int>> log;
-  win->on_close_store_game([&] { log.push_back({"close_store_game", win->get_current_page()}); });
-  win->on_open_downloads_page([&] {
+  win->store().on_close_store_game([&] { log.push_back({"close_store_game", win->get_current_page()}); });
+  win->library().on_open_downloads_page([&] {
     log.push_back({"open_downloads_page", win->get_current_page()});
   });
-  win->on_open_friends_window([&] {
+  win->side_panel().on_open_friends_window([&] {
     log.push_back({"open_friends_window", win->get_current_page()});
   });
   win->on_navigate([&](int p) { log.push_back({"navigate", p}); });
@@ -450,7 +450,7 @@ TEST_F(MainWindowFrame, ProfileButtonNamesPresenceAndTab) {
   auto* name = item("profile_name");
   EXPECT_EQ(h::text_of(name), QStringLiteral("Entrar"));
   int dialogs = 0;
-  win->on_open_account_dialog([&] { ++dialogs; });
+  win->account().on_open_account_dialog([&] { ++dialogs; });
   h::click(item("profile_button"));
   EXPECT_EQ(dialogs, 1);
   EXPECT_EQ(win->window()->property("open_menu").toInt(), 0);
@@ -485,18 +485,18 @@ TEST_F(MainWindowFrame, ProfileButtonNamesPresenceAndTab) {
 TEST_F(MainWindowFrame, UnreadBadgesAvatarAndWalletChip) {
   EXPECT_EQ(loaded("announcements_badge"), nullptr);
   EXPECT_EQ(loaded("notifications_badge"), nullptr);
-  win->set_notifications_unread(3);
+  win->inbox().set_notifications_unread(3);
   h::settle(5);
   auto* dot = loaded("notifications_badge");
   ASSERT_NE(dot, nullptr);
   EXPECT_EQ(loaded("announcements_badge"), nullptr);
   EXPECT_EQ(h::color_of(dot), QColor("#22c55e"));
   EXPECT_EQ(QRectF(dot->x(), dot->y(), dot->width(), dot->height()), QRectF(21, 3, 6, 6));
-  win->set_notifications_unread(4);
+  win->inbox().set_notifications_unread(4);
   h::settle(5);
   EXPECT_EQ(loaded("notifications_badge"), dot);  // stays in place
-  win->set_announcements_unread(-1);
-  win->set_notifications_unread(0);
+  win->inbox().set_announcements_unread(-1);
+  win->inbox().set_notifications_unread(0);
   h::settle(5);
   EXPECT_EQ(loaded("announcements_badge"), nullptr);
   EXPECT_EQ(loaded("notifications_badge"), nullptr);
@@ -560,10 +560,10 @@ TEST_F(MainWindowFrame, DownloadPillLooksTextsAndGeometry) {
   EXPECT_EQ(h::color_of(pill), QColor("#222222"));
   win->set_current_page(1);
 
-  win->set_download_game_name("Halvo Quest");
-  win->set_download_progress(0.4251f);
-  win->set_download_network_rate("0 B/s");
-  win->set_download_active(true);
+  win->library().set_download_game_name("Halvo Quest");
+  win->library().set_download_progress(0.4251f);
+  win->library().set_download_network_rate("0 B/s");
+  win->library().set_download_active(true);
   h::settle(5);
   EXPECT_EQ(loaded("manage_downloads_slot"), nullptr);
   auto* status = h::find_item(pill, QStringLiteral("download_status_text"));
@@ -591,18 +591,18 @@ TEST_F(MainWindowFrame, DownloadPillLooksTextsAndGeometry) {
                {-0.05f, "• -5%", 0.0},
                {0.0f, "• 0%", 0.0}};
   for (const auto& c : cases) {
-    win->set_download_progress(c.progress);
+    win->library().set_download_progress(c.progress);
     h::settle(5);
     EXPECT_EQ(h::text_of(percent), QString::fromUtf8(c.text)) << c.progress;
     EXPECT_NEAR(loaded("download_fill_slot")->width(), pill->width() * c.fill, 0.01) << c.progress;
   }
 
-  win->set_download_network_rate("");
+  win->library().set_download_network_rate("");
   h::settle(5);
   EXPECT_EQ(h::find_item(pill, QStringLiteral("download_speed_text")), nullptr);
-  win->set_download_network_rate("5 MB/s");
-  win->set_download_paused(true);  // as the pause handler does: paused first, then not active
-  win->set_download_active(false);
+  win->library().set_download_network_rate("5 MB/s");
+  win->library().set_download_paused(true);  // as the pause handler does: paused first, then not active
+  win->library().set_download_active(false);
   h::settle(5);
   status = h::find_item(pill, QStringLiteral("download_status_text"));
   ASSERT_NE(status, nullptr);
@@ -614,14 +614,14 @@ TEST_F(MainWindowFrame, DownloadPillLooksTextsAndGeometry) {
             QColor(0xf5, 0x9e, 0x0b, 33));
   EXPECT_EQ(h::color_of(item("download_icon")), QColor("#f59e0b"));
   // Both flags: paused look, and the speed text is still there.
-  win->set_download_active(true);
+  win->library().set_download_active(true);
   h::settle(5);
   status = h::find_item(pill, QStringLiteral("download_status_text"));
   EXPECT_EQ(h::text_of(status), QStringLiteral("PAUSADO: Halvo Quest"));
   EXPECT_NE(h::find_item(pill, QStringLiteral("download_speed_text")), nullptr);
 
   // A long name widens the pill; the bar keeps all three groups on one line at 980.
-  win->set_download_game_name(std::string(60, 'W'));
+  win->library().set_download_game_name(std::string(60, 'W'));
   EXPECT_TRUE(h::wait_until([&] { return pill->width() > 320; })) << pill->width();
   win->window()->resize(980, 580);
   h::settle(20);
@@ -643,13 +643,13 @@ TEST_F(MainWindowFrame, BottomBarCentresTheDownloadBoxAndFollowsTheFriendsBadge)
   const auto [left, right] = gaps();
   EXPECT_NEAR(left, right, 0.5);
   const double without_badge = item("friends_button")->width();
-  win->set_friends_count(3);
+  win->side_panel().set_friends_count(3);
   ASSERT_TRUE(h::wait_until([&] { return item("friends_button")->width() > without_badge; }));
   const double with_badge = item("friends_button")->width();
   const double badge = loaded("friends_count_badge")->width();
   const auto [left3, right3] = gaps();
   EXPECT_NEAR(left3, right3, 0.5);
-  win->set_friends_count(0);
+  win->side_panel().set_friends_count(0);
   ASSERT_TRUE(h::wait_until([&] { return item("friends_button")->width() < with_badge; }));
   EXPECT_NEAR(with_badge - item("friends_button")->width(), badge + 8, 0.5);
 
@@ -661,17 +661,17 @@ TEST_F(MainWindowFrame, BottomBarCentresTheDownloadBoxAndFollowsTheFriendsBadge)
 
 TEST_F(MainWindowFrame, FriendsBadgeAndBottomBarHover) {
   EXPECT_EQ(loaded("friends_count_badge"), nullptr);
-  win->set_friends_count(1);
+  win->side_panel().set_friends_count(1);
   h::settle(5);
   auto* badge = loaded("friends_count_badge");
   ASSERT_NE(badge, nullptr);
   EXPECT_DOUBLE_EQ(badge->width(), 20);
   auto* count = h::find_item(badge, QStringLiteral("friends_count_text"));
   EXPECT_EQ(h::text_of(count), QStringLiteral("1"));
-  win->set_friends_count(123);
+  win->side_panel().set_friends_count(123);
   h::settle(5);
   EXPECT_NEAR(loaded("friends_count_badge")->width(), count->implicitWidth() + 10, 1);
-  win->set_friends_count(-3);
+  win->side_panel().set_friends_count(-3);
   h::settle(5);
   EXPECT_EQ(loaded("friends_count_badge"), nullptr);
 

@@ -50,23 +50,23 @@ class MoveDialog : public ::testing::Test {
     win->show();
     ASSERT_TRUE(h::show_and_expose(win->window()));
     h::hover_away(win->window(), {5, 5});
-    win->on_close_move_install_dialog([&] {
+    win->library().on_close_move_install_dialog([&] {
       ++closes;
-      win->set_move_install_dialog_visible(false);
+      win->library().set_move_install_dialog_visible(false);
     });
-    win->on_move_install([&](const std::string& id, const std::string& path) {
+    win->library().on_move_install([&](const std::string& id, const std::string& path) {
       moves.push_back(id + " -> " + path);
     });
   }
   void open(std::vector<ui::LibraryFolderItem> rows, std::string name = "Cofre",
             std::string current = "/jogos/Principal/vault-run") {
-    win->set_library_folders(folders(std::move(rows)));
-    win->set_move_game_id("vault-run");
-    win->set_move_game_name(name);
-    win->set_move_current_path(current);
-    win->set_move_busy(false);
-    win->set_move_message("");
-    win->set_move_install_dialog_visible(true);
+    win->library().set_library_folders(folders(std::move(rows)));
+    win->library().set_move_game_id("vault-run");
+    win->library().set_move_game_name(name);
+    win->library().set_move_current_path(current);
+    win->library().set_move_busy(false);
+    win->library().set_move_message("");
+    win->library().set_move_install_dialog_visible(true);
     ASSERT_NE(dialog(), nullptr);
     h::settle();
   }

@@ -102,7 +102,7 @@ TEST_F(MoveDialog, FallbackTextsAndTheEmptyList) {
                 "/jogos/Principal/vault-run"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    win->set_move_install_dialog_visible(false);
+    win->library().set_move_install_dialog_visible(false);
     open(c.rows, "", c.current);
     h::settle();
     EXPECT_EQ(text("move_dialog_game"), "Gerenciador de Armazenamento");
@@ -119,7 +119,7 @@ TEST_F(MoveDialog, FallbackTextsAndTheEmptyList) {
   win->set_library_folders(folders({folder("SSD", "/mnt/ssd", "2.0 GB")}));
   ASSERT_TRUE(h::wait_until([&] { return find("move_destination_empty") == nullptr; }));
   // A long current path stays on one line, cut with an ellipsis.
-  win->set_move_current_path(std::string(300, 'x'));
+  win->library().set_move_current_path(std::string(300, 'x'));
   auto* path = find("move_dialog_current_path");
   EXPECT_EQ(path->width(), 448);
   EXPECT_TRUE(path->property("truncated").toBool());
@@ -145,8 +145,8 @@ TEST_F(MoveDialog, ARowClickAsksForTheMoveAndTheBusyBannerTakesOver) {
       {"Movendo arquivos da instalação... Aguarde.", "Movendo arquivos da instalação... Aguarde."}};
   for (const auto& b : busy) {
     SCOPED_TRACE(b.shown);
-    win->set_move_message(b.message);
-    win->set_move_busy(true);
+    win->library().set_move_message(b.message);
+    win->library().set_move_busy(true);
     EXPECT_EQ(text("move_busy_text"), q(b.shown));
     EXPECT_EQ(h::accessible_text(find("move_busy_text")), q(b.shown));
     for (const char* gone : {"move_dialog_close", "move_destination_list", "move_dialog_cancel"})
@@ -162,7 +162,7 @@ TEST_F(MoveDialog, ARowClickAsksForTheMoveAndTheBusyBannerTakesOver) {
     EXPECT_EQ(closes, 0);
   }
   h::grab(win->window(), "move_dialog_busy");
-  win->set_move_busy(false);
+  win->library().set_move_busy(false);
   EXPECT_NE(find("move_dialog_close"), nullptr);
   EXPECT_NE(find("move_destination_list"), nullptr);
   EXPECT_NE(find("move_dialog_cancel"), nullptr);

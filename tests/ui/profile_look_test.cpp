@@ -131,15 +131,15 @@ class ProfileLook : public ::testing::Test {
   double page_area_height() { return win->window()->property("page_area_height").toDouble(); }
   void sign_in_own() {
     win->set_logged_in(true);
-    win->set_profile_is_own(true);
+    win->profile().set_profile_is_own(true);
     win->set_user_name("alice");
     win->set_user_display_name("Alice Ramos");
     win->set_user_initial("A");
     win->set_user_account_id(1001);
     win->set_presence_status("online");
-    win->set_profile_user_id("id-alice");
-    win->set_profile_user_name("alice");
-    win->set_profile_country("Portugal");
+    win->profile().set_profile_user_id("id-alice");
+    win->profile().set_profile_user_name("alice");
+    win->profile().set_profile_country("Portugal");
     win->set_current_page(3);
     h::settle();
   }
@@ -221,7 +221,7 @@ TEST_F(ProfileLook, TheScreenFadesInOnEveryVisitAndStacksItsOverlays) {
 TEST_F(ProfileLook, TheReportDialogTitlesSizesAndAnswers) {
   sign_in_own();
   std::vector<std::vector<std::string>> sent;
-  win->on_report_profile([&](const std::string& k, const std::string& t, const std::string& r) {
+  win->profile().on_report_profile([&](const std::string& k, const std::string& t, const std::string& r) {
     sent.push_back({k, t, r});
   });
   const struct {
@@ -299,8 +299,8 @@ TEST_F(ProfileLook, CommentCardsKeepTheirMeasuresColoursAndFades) {
   c.content = "Boa partida ontem!";
   c.created_label = "há 2 h";
   c.can_delete = true;
-  win->set_profile_comments(rows<ui::ProfileCommentItem>({c}));
-  win->set_profile_comment_count(1);
+  win->profile().set_profile_comments(rows<ui::ProfileCommentItem>({c}));
+  win->profile().set_profile_comment_count(1);
   h::settle();
   ASSERT_NE(item("profile_comment_avatar"), nullptr);
   auto* row = item("profile_comment_avatar")->parentItem();
@@ -388,8 +388,8 @@ TEST_F(ProfileLook, RecentGameRowsAndTheCardsLinesKeepTheirPlaces) {
     g.last_played = i == 2 ? "" : "ontem";
     games.push_back(g);
   }
-  win->set_profile_recent_games(rows<ui::RecentGameItem>(games));
-  win->set_profile_playtime_text("< 1 min");
+  win->profile().set_profile_recent_games(rows<ui::RecentGameItem>(games));
+  win->profile().set_profile_playtime_text("< 1 min");
   h::settle();
   EXPECT_FALSE(exists("recent_games_empty"));
   auto* header = item("recent_games_header");
@@ -471,7 +471,7 @@ TEST_F(ProfileLook, SideCardsAndTheRegionLine) {
   EXPECT_FALSE(exists("profile_region_flag"));
   EXPECT_EQ(offset(item("profile_region_text"), line).x(), 0);
 
-  win->set_profile_country("Brasil");
+  win->profile().set_profile_country("Brasil");
   h::settle();
   auto* flag = item("profile_region_flag");
   ASSERT_NE(flag, nullptr);
@@ -484,7 +484,7 @@ TEST_F(ProfileLook, SideCardsAndTheRegionLine) {
   EXPECT_EQ(h::accessible_role(flag), QAccessible::Graphic);
   EXPECT_EQ(h::accessible_text(text), QStringLiteral("Região: Brasil"));
 
-  win->set_profile_country("");
+  win->profile().set_profile_country("");
   h::settle();
   EXPECT_FALSE(exists("profile_region_line"));
 
@@ -622,8 +622,8 @@ TEST_F(ProfileLook, TheInventoryCardListAndPlaceholderKeepTheirGeometry) {
     SCOPED_TRACE(count);
     std::vector<ui::InventoryItemView> views;
     for (int i = 0; i < count; ++i) views.push_back(item_view(i));
-    win->set_inventory_items(rows<ui::InventoryItemView>(views));
-    win->set_inventory_count(count);
+    win->profile().set_inventory_items(rows<ui::InventoryItemView>(views));
+    win->profile().set_inventory_count(count);
     h::settle();
     const auto rows_now = items("inventory_item_row");
     ASSERT_GE(rows_now.size(), 3);
@@ -647,9 +647,9 @@ TEST_F(ProfileLook, TheInventoryCardListAndPlaceholderKeepTheirGeometry) {
   EXPECT_EQ(h::accessible_text(h::find_item(first, "inventory_item_detail")),
             QStringLiteral("RARO • Cosmético"));
   EXPECT_EQ(h::accessible_role(h::find_item(first, "inventory_item_icon")), QAccessible::Graphic);
-  win->set_selected_inventory_index(0);
-  win->set_selected_inventory_item(ui::to_record(item_view(0)));
-  win->set_inventory_item_selected(true);
+  win->profile().set_selected_inventory_index(0);
+  win->profile().set_selected_inventory_item(ui::to_record(item_view(0)));
+  win->profile().set_inventory_item_selected(true);
   h::settle();
   EXPECT_FALSE(exists("inventory_detail_empty"));
   for (auto [name, label] : {std::pair{"inventory_detail_name", "Item 0"},
@@ -658,7 +658,7 @@ TEST_F(ProfileLook, TheInventoryCardListAndPlaceholderKeepTheirGeometry) {
     EXPECT_EQ(h::accessible_role(item(name)), QAccessible::StaticText) << name;
     EXPECT_EQ(h::accessible_text(item(name)), QString::fromUtf8(label)) << name;
   }
-  win->set_inventory_item_selected(false);
+  win->profile().set_inventory_item_selected(false);
   h::settle();
   EXPECT_TRUE(exists("inventory_detail_empty"));
 }
@@ -750,7 +750,7 @@ TEST_F(ProfileLook, TheEditFormKeepsItsMeasuresFadesAndAccessibleNodes) {
 
   // Enter in a field and a click on the backdrop beside the card neither save nor close.
   int saves = 0;
-  win->on_save_profile([&](const std::string&, const std::string&, const std::string&,
+  win->profile().on_save_profile([&](const std::string&, const std::string&, const std::string&,
                            const std::string&) { ++saves; });
   for (auto name : {"profile_edit_name", "profile_edit_country", "profile_edit_bio"}) {
     auto* input = item(name)->property("input").value<QQuickItem*>();
@@ -907,7 +907,7 @@ TEST_F(ProfileLook, TheAccountActionsKeepTheirPlacesColoursAndFade) {
   EXPECT_EQ(h::color_of(switch_button, "border.color"), QColor("#3b82f6"));
 
   // Another user's profile has no account actions.
-  win->set_profile_is_own(false);
+  win->profile().set_profile_is_own(false);
   h::settle();
   EXPECT_FALSE(exists("profile_account_actions"));
 }

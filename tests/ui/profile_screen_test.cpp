@@ -110,30 +110,30 @@ class ProfileScreenUi : public ::testing::Test {
   QObject* screen() { return item("profile_page_body"); }
   void sign_in_own() {
     win->set_logged_in(true);
-    win->set_profile_is_own(true);
+    win->profile().set_profile_is_own(true);
     win->set_user_name("alice");
     win->set_user_display_name("Alice Ramos");
     win->set_user_initial("A");
     win->set_user_account_id(1001);
     win->set_presence_status("online");
-    win->set_profile_user_id("id-alice");
-    win->set_profile_user_name("alice");
-    win->set_profile_bio("Exploradora de mundos abertos.");
-    win->set_profile_country("Brasil");
+    win->profile().set_profile_user_id("id-alice");
+    win->profile().set_profile_user_name("alice");
+    win->profile().set_profile_bio("Exploradora de mundos abertos.");
+    win->profile().set_profile_country("Brasil");
     win->set_current_page(3);
     h::settle();
   }
   void show_other() {
     win->set_logged_in(true);
-    win->set_profile_is_own(false);
-    win->set_profile_user_id("id-bruno");
-    win->set_profile_user_name("bruno");
-    win->set_profile_display_name("Bruno Lima");
-    win->set_profile_initial("B");
-    win->set_profile_status("in_game");
-    win->set_profile_account_id(1002);
-    win->set_profile_country("Portugal");
-    win->set_profile_avatar_url("https://example.test/b.png");
+    win->profile().set_profile_is_own(false);
+    win->profile().set_profile_user_id("id-bruno");
+    win->profile().set_profile_user_name("bruno");
+    win->profile().set_profile_display_name("Bruno Lima");
+    win->profile().set_profile_initial("B");
+    win->profile().set_profile_status("in_game");
+    win->profile().set_profile_account_id(1002);
+    win->profile().set_profile_country("Portugal");
+    win->profile().set_profile_avatar_url("https://example.test/b.png");
     win->set_current_page(3);
     h::settle();
   }
@@ -142,7 +142,7 @@ class ProfileScreenUi : public ::testing::Test {
 
 TEST_F(ProfileScreenUi, SignedOutThePromptSitsOnOneCentreLine) {
   std::vector<int> opened;
-  win->on_open_account_dialog([&] { opened.push_back(1); });
+  win->account().on_open_account_dialog([&] { opened.push_back(1); });
   win->set_current_page(3);
   h::settle();
   ASSERT_TRUE(exists("profile_login_prompt"));
@@ -194,10 +194,10 @@ TEST_F(ProfileScreenUi, TheOwnProfileShowsTheUsersValuesAndOwnOnlyAreas) {
   EXPECT_NEAR(right.left() - left.right(), 20, 1);
 
   // The empty bio, the display-name fallback, no account id, another country.
-  win->set_profile_bio("");
+  win->profile().set_profile_bio("");
   win->set_user_display_name("");
   win->set_user_account_id(0);
-  win->set_profile_country("Portugal");
+  win->profile().set_profile_country("Portugal");
   h::settle();
   EXPECT_EQ(text("profile_bio"),
             QStringLiteral("Nenhuma informação adicional fornecida no perfil."));
@@ -209,7 +209,7 @@ TEST_F(ProfileScreenUi, TheOwnProfileShowsTheUsersValuesAndOwnOnlyAreas) {
   EXPECT_FALSE(exists("profile_country_flag"));
   EXPECT_FALSE(exists("profile_region_flag"));
   EXPECT_EQ(text("profile_region_text"), QStringLiteral("Região: Portugal"));
-  win->set_profile_country("");
+  win->profile().set_profile_country("");
   h::settle();
   EXPECT_FALSE(exists("profile_country_chip"));
   EXPECT_FALSE(exists("profile_region_line"));
@@ -247,9 +247,9 @@ TEST_F(ProfileScreenUi, PresenceLooksFollowTheShownStatus) {
 TEST_F(ProfileScreenUi, AnotherUsersProfileOffersTheWayBackMessageAndReport) {
   show_other();
   std::vector<std::string> calls;
-  win->on_reload_profile([&] { calls.push_back("reload"); });
-  win->on_open_chat([&](const std::string& id) { calls.push_back("chat " + id); });
-  win->on_report_profile([&](const std::string& k, const std::string& t, const std::string& r) {
+  win->profile().on_reload_profile([&] { calls.push_back("reload"); });
+  win->side_panel().on_open_chat([&](const std::string& id) { calls.push_back("chat " + id); });
+  win->profile().on_report_profile([&](const std::string& k, const std::string& t, const std::string& r) {
     calls.push_back("report " + k + " " + t + " " + r);
   });
   EXPECT_EQ(text("profile_header_name"), QStringLiteral("Bruno Lima"));
@@ -280,18 +280,18 @@ TEST_F(ProfileScreenUi, AnotherUsersProfileOffersTheWayBackMessageAndReport) {
 TEST_F(ProfileScreenUi, CommentsPostDeleteReportAndKeepAFailedDraft) {
   sign_in_own();
   std::vector<std::string> calls;
-  win->on_post_profile_comment([&](const std::string& t) { calls.push_back("post " + t); });
-  win->on_delete_profile_comment([&](const std::string& id) { calls.push_back("delete " + id); });
+  win->profile().on_post_profile_comment([&](const std::string& t) { calls.push_back("post " + t); });
+  win->profile().on_delete_profile_comment([&](const std::string& id) { calls.push_back("delete " + id); });
   win->on_open_profile([&](const std::string& id) { calls.push_back("open " + id); });
 
   // A count that disagrees with the model never shows both the empty card and rows.
-  win->set_profile_comment_count(3);
+  win->profile().set_profile_comment_count(3);
   h::settle();
   EXPECT_EQ(text("profile_comments_title"), QStringLiteral("COMENTÁRIOS DO PERFIL (3)"));
   EXPECT_TRUE(exists("profile_comments_empty"));
-  win->set_profile_comments(
+  win->profile().set_profile_comments(
       rows<ui::ProfileCommentItem>({comment("c1", "carla", true), comment("c2", "bruno", false)}));
-  win->set_profile_comment_count(0);
+  win->profile().set_profile_comment_count(0);
   h::settle();
   EXPECT_FALSE(exists("profile_comments_empty"));
   const auto authors = h::find_items(win->window()->contentItem(), "profile_comment_author");
@@ -320,16 +320,16 @@ TEST_F(ProfileScreenUi, CommentsPostDeleteReportAndKeepAFailedDraft) {
   h::click(item("profile_publish_button"));
   // Changes of the list that bring no new comment of the signed-in user keep the draft: another
   // user's comment arrives, then one is deleted.
-  win->set_profile_comments(
+  win->profile().set_profile_comments(
       rows<ui::ProfileCommentItem>({comment("c4", "bruno", false), comment("c1", "carla", true),
                                     comment("c2", "bruno", false)}));
   h::settle();
   EXPECT_EQ(input->property("text").toString(), QStringLiteral("  olá  "));
-  win->set_profile_comments(rows<ui::ProfileCommentItem>({comment("c4", "bruno", false)}));
+  win->profile().set_profile_comments(rows<ui::ProfileCommentItem>({comment("c4", "bruno", false)}));
   h::settle();
   EXPECT_EQ(input->property("text").toString(), QStringLiteral("  olá  "));
   // The signed-in user's new comment shows up after the post: the draft is emptied.
-  win->set_profile_comments(rows<ui::ProfileCommentItem>({comment("c3", "alice", true)}));
+  win->profile().set_profile_comments(rows<ui::ProfileCommentItem>({comment("c3", "alice", true)}));
   h::settle();
   EXPECT_EQ(input->property("text").toString(), QString());
 
@@ -351,21 +351,21 @@ TEST_F(ProfileScreenUi, FriendListsRecentGamesAndTheirEmptyTexts) {
   sign_in_own();
   std::vector<std::string> calls;
   win->on_open_profile([&](const std::string& id) { calls.push_back("open " + id); });
-  win->on_open_friends_window([&] { calls.push_back("friends"); });
+  win->side_panel().on_open_friends_window([&] { calls.push_back("friends"); });
   EXPECT_EQ(text("profile_friends_empty"), QStringLiteral("Nenhum amigo adicionado ainda."));
   EXPECT_EQ(text("recent_games_empty"), QStringLiteral("Nenhum jogo jogado ainda."));
   EXPECT_FALSE(exists("recent_games_total"));
 
-  win->set_profile_friends(
+  win->profile().set_profile_friends(
       rows<ui::FriendItem>({friend_row("bruno", "in_game"), friend_row("carla", "online"),
                             friend_row("davi", "away"), friend_row("eva", "busy")}));
-  win->set_profile_friends_count(9);
+  win->profile().set_profile_friends_count(9);
   ui::RecentGameItem g;
   g.title = "Nebula Drift";
   g.playtime = "1,5 h";
   g.last_played = "ontem";
-  win->set_profile_recent_games(rows<ui::RecentGameItem>({g}));
-  win->set_profile_playtime_text("12 min");
+  win->profile().set_profile_recent_games(rows<ui::RecentGameItem>({g}));
+  win->profile().set_profile_playtime_text("12 min");
   h::settle();
   EXPECT_EQ(text("profile_friends_title"), QStringLiteral("AMIGOS (9)"));
   EXPECT_FALSE(exists("profile_friends_empty"));
@@ -402,12 +402,12 @@ TEST_F(ProfileScreenUi, FriendListsRecentGamesAndTheirEmptyTexts) {
 TEST_F(ProfileScreenUi, InventoryListSelectionClaimAndMessage) {
   sign_in_own();
   std::vector<std::string> calls;
-  win->on_select_inventory_item([&](int i) { calls.push_back("select " + std::to_string(i)); });
-  win->on_claim_starter_pack([&] { calls.push_back("claim"); });
-  win->set_inventory_items(
+  win->profile().on_select_inventory_item([&](int i) { calls.push_back("select " + std::to_string(i)); });
+  win->profile().on_claim_starter_pack([&] { calls.push_back("claim"); });
+  win->profile().set_inventory_items(
       rows<ui::InventoryItemView>({item_view("i1", "Chapéu", "ÉPICO", QColor("#a855f7")),
                                    item_view("i2", "Estandarte", "RARO", QColor("#60a5fa"))}));
-  win->set_inventory_count(2);
+  win->profile().set_inventory_count(2);
   h::settle();
   EXPECT_EQ(text("inventory_title"), QStringLiteral("INVENTÁRIO & ITENS DA CONTA (2)"));
   EXPECT_EQ(text("inventory_detail_empty_text"), QStringLiteral("Selecione um item"));
@@ -421,10 +421,10 @@ TEST_F(ProfileScreenUi, InventoryListSelectionClaimAndMessage) {
   h::click(list[1]);
   EXPECT_EQ(calls.back(), "select 1");
   // The handler's answer: the selection shows as the highlight and the detail.
-  win->set_selected_inventory_index(1);
-  win->set_selected_inventory_item(
+  win->profile().set_selected_inventory_index(1);
+  win->profile().set_selected_inventory_item(
       ui::to_record(item_view("i2", "Estandarte", "RARO", QColor("#60a5fa"))));
-  win->set_inventory_item_selected(true);
+  win->profile().set_inventory_item_selected(true);
   h::settle();
   EXPECT_EQ(h::color_of(list[1]), QColor("#222222"));
   EXPECT_EQ(h::color_of(list[1], "border.color"), QColor("#60a5fa"));
@@ -438,12 +438,12 @@ TEST_F(ProfileScreenUi, InventoryListSelectionClaimAndMessage) {
   EXPECT_EQ(text("founder_pack_label"), QStringLiteral("RESGATAR PACOTE"));
   EXPECT_EQ(h::color_of(item("founder_pack_button")), QColor("#f59e0b"));
   h::click(item("founder_pack_button"));
-  win->set_starter_pack_message("Resgatando Pacote de Fundador...");
+  win->profile().set_starter_pack_message("Resgatando Pacote de Fundador...");
   h::settle();
   EXPECT_EQ(text("inventory_message"), QStringLiteral("Resgatando Pacote de Fundador..."));
   h::click(item("founder_pack_button"));
-  win->set_starter_pack_claimed(true);
-  win->set_starter_pack_message("Pacote de Fundador resgatado com sucesso!");
+  win->profile().set_starter_pack_claimed(true);
+  win->profile().set_starter_pack_message("Pacote de Fundador resgatado com sucesso!");
   h::settle();
   EXPECT_EQ(text("founder_pack_label"), QStringLiteral("PACOTE RESGATADO"));
   EXPECT_EQ(h::color_of(item("founder_pack_button"), "border.color"), QColor("#22c55e"));
@@ -492,12 +492,12 @@ TEST_F(ProfileScreenUi, TheEditFormEditsTheShownValuesAndSavesFour) {
   sign_in_own();
   std::vector<std::vector<std::string>> saves;
   int removed = 0;
-  win->on_save_profile(
+  win->profile().on_save_profile(
       [&](const std::string& n, const std::string& b, const std::string& c, const std::string& a) {
         saves.push_back({n, b, c, a});
       });
-  win->on_remove_avatar([&] { ++removed; });
-  win->set_profile_country("");
+  win->profile().on_remove_avatar([&] { ++removed; });
+  win->profile().set_profile_country("");
   h::settle();
   h::click(item("profile_edit_button"));
   ASSERT_TRUE(exists("profile_edit_form"));
@@ -608,20 +608,20 @@ TEST_F(ProfileScreenUi, AvatarHoverOverlayAndAccountActions) {
   win->window()->resize(1280, 1400);
   sign_in_own();
   std::vector<std::string> calls;
-  win->on_choose_avatar([&] { calls.push_back("choose"); });
-  win->on_switch_account([&] { calls.push_back("switch"); });
-  win->on_sign_out([&] { calls.push_back("sign out"); });
-  win->on_copy_friend_code([&] { calls.push_back("copy"); });
+  win->profile().on_choose_avatar([&] { calls.push_back("choose"); });
+  win->account().on_switch_account([&] { calls.push_back("switch"); });
+  win->account().on_sign_out([&] { calls.push_back("sign out"); });
+  win->side_panel().on_copy_friend_code([&] { calls.push_back("copy"); });
   EXPECT_FALSE(exists("profile_avatar_overlay"));
   h::hover(item("profile_avatar_area"));
   ASSERT_TRUE(exists("profile_avatar_overlay"));
   EXPECT_EQ(text("profile_avatar_overlay_label"), QStringLiteral("ALTERAR\nFOTO"));
   click("profile_avatar_area");
-  win->set_avatar_uploading(true);
+  win->profile().set_avatar_uploading(true);
   h::settle();
   EXPECT_EQ(text("profile_avatar_overlay_label"), QStringLiteral("ENVIANDO..."));
   click("profile_avatar_area");  // ignored while uploading
-  win->set_avatar_uploading(false);
+  win->profile().set_avatar_uploading(false);
   h::hover_away(win->window(), {5, 5});
   click("profile_friend_code_button");
   click("profile_switch_account");
@@ -681,7 +681,7 @@ TEST_F(ProfileScreenUi, HeaderButtonsKeepTheirPaddingsAndTheReportButtonsTintRed
                           Button{"profile_back_button", "profile_back_label", "", 42, 6}})
     check(b);
 
-  win->set_profile_comments(rows<ui::ProfileCommentItem>({comment("c1", "carla", false)}));
+  win->profile().set_profile_comments(rows<ui::ProfileCommentItem>({comment("c1", "carla", false)}));
   h::settle();
   for (const char* name : {"profile_report_button", "profile_comment_report"}) {
     SCOPED_TRACE(name);
@@ -740,7 +740,7 @@ TEST_F(ProfileScreenUi, CommentRowsHugShortTextsAndWrapLongOnes) {
   ui::ProfileCommentItem long_one = comment("c2", "bruno", true);
   long_one.content = std::string(60, 'x');
   for (int i = 0; i < 40; ++i) long_one.content += " palavra";
-  win->set_profile_comments(rows<ui::ProfileCommentItem>({short_one, long_one}));
+  win->profile().set_profile_comments(rows<ui::ProfileCommentItem>({short_one, long_one}));
   h::settle();
   const auto columns = h::find_items(win->window()->contentItem(), "profile_comment_column");
   const auto reports = h::find_items(win->window()->contentItem(), "profile_comment_report");
@@ -809,8 +809,8 @@ TEST_F(ProfileScreenUi, ThePageAnswersAssistiveTechnology) {
     EXPECT_FALSE(h::is_accessible(item(name))) << name;
 
   // Labels follow the counts.
-  win->set_profile_comment_count(4);
-  win->set_profile_friends_count(12);
+  win->profile().set_profile_comment_count(4);
+  win->profile().set_profile_friends_count(12);
   h::settle();
   EXPECT_EQ(h::accessible_text(item("profile_comments_title")),
             QStringLiteral("COMENTÁRIOS DO PERFIL (4)"));
@@ -836,8 +836,8 @@ TEST_F(ProfileScreenUi, TheHeaderFollowsValuesThatArriveAfterItIsShown) {
   win->set_user_name("alice");
   win->set_user_account_id(1001);
   win->set_presence_status("online");
-  win->set_profile_country("Brasil");
-  win->set_profile_bio("Exploradora de mundos abertos.");
+  win->profile().set_profile_country("Brasil");
+  win->profile().set_profile_bio("Exploradora de mundos abertos.");
   h::settle(100);
   EXPECT_NEAR(h::scene_rect(item("profile_country_chip")).left() -
                   h::scene_rect(item("profile_header_name")).right(),

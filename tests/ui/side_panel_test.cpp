@@ -62,36 +62,36 @@ class SidePanel : public ::testing::Test {
     auto w = ui::MainWindow::create();
     ASSERT_TRUE(w.has_value()) << w.error().chain();
     win.emplace(std::move(*w));
-    win->set_friends(friends);
-    win->set_blocked_users(blocked);
-    win->set_chat_messages(messages);
+    win->side_panel().set_friends(friends);
+    win->side_panel().set_blocked_users(blocked);
+    win->side_panel().set_chat_messages(messages);
     win->set_logged_in(true);
     win->set_presence_status("online");
-    win->on_close_friends_panel([this] {
+    win->side_panel().on_close_friends_panel([this] {
       calls.push_back("close");
-      win->set_friends_panel_visible(false);
+      win->side_panel().set_friends_panel_visible(false);
     });
     win->on_open_profile([this](const std::string& id) {
       calls.push_back("profile " + id + " page " + std::to_string(win->get_current_page()));
     });
-    win->on_open_chat([this](const std::string& id) { calls.push_back("chat " + id); });
-    win->on_back_to_friends([this] { calls.push_back("back"); });
-    win->on_block_user([this](const std::string& id) { calls.push_back("block " + id); });
-    win->on_unblock_user([this](const std::string& id) { calls.push_back("unblock " + id); });
-    win->on_remove_friend([this](const std::string& id) { calls.push_back("remove " + id); });
-    win->on_copy_friend_code([this] { calls.push_back("copy"); });
-    win->on_respond_friend_request([this](const std::string& id, const std::string& answer) {
+    win->side_panel().on_open_chat([this](const std::string& id) { calls.push_back("chat " + id); });
+    win->side_panel().on_back_to_friends([this] { calls.push_back("back"); });
+    win->side_panel().on_block_user([this](const std::string& id) { calls.push_back("block " + id); });
+    win->side_panel().on_unblock_user([this](const std::string& id) { calls.push_back("unblock " + id); });
+    win->side_panel().on_remove_friend([this](const std::string& id) { calls.push_back("remove " + id); });
+    win->side_panel().on_copy_friend_code([this] { calls.push_back("copy"); });
+    win->side_panel().on_respond_friend_request([this](const std::string& id, const std::string& answer) {
       calls.push_back("respond " + id + " " + answer);
     });
-    win->on_join_friend([this](const std::string& id, const std::string& game) {
+    win->side_panel().on_join_friend([this](const std::string& id, const std::string& game) {
       calls.push_back("join " + id + " " + game);
     });
-    win->on_invite_friend([this](const std::string& id, const std::string& name) {
+    win->side_panel().on_invite_friend([this](const std::string& id, const std::string& name) {
       calls.push_back("invite " + id + " " + name);
     });
-    win->on_send_friend_request(
+    win->side_panel().on_send_friend_request(
         [this](const std::string& text) { calls.push_back("request [" + text + "]"); });
-    win->on_send_chat_message([this](const std::string& id, const std::string& text) {
+    win->side_panel().on_send_chat_message([this](const std::string& id, const std::string& text) {
       calls.push_back("send " + id + " [" + text + "]");
     });
     win->on_change_status([this](const std::string& s) { calls.push_back("status " + s); });
@@ -100,8 +100,8 @@ class SidePanel : public ::testing::Test {
     h::hover_away(win->window(), {600, 300});
   }
   void open(int view = 0) {
-    win->set_side_panel_view(view);
-    win->set_friends_panel_visible(true);
+    win->side_panel().set_side_panel_view(view);
+    win->side_panel().set_friends_panel_visible(true);
     ASSERT_TRUE(h::wait_until([&] { return item("panel_card") != nullptr; }));
     h::settle();
   }
@@ -159,7 +159,7 @@ TEST_F(SidePanel, CardSitsCentredInTheBackdropAndNeverOverflowsIt) {
     EXPECT_EQ(h::color_of(backdrop), QColor("#e50e0e0e"));
     // The band above the backdrop shows the page undimmed; below it the page is dimmed.
     const QImage with_panel = h::grab(win->window());
-    win->set_friends_panel_visible(false);
+    win->side_panel().set_friends_panel_visible(false);
     ASSERT_TRUE(h::wait_until([&] { return item("panel_card") == nullptr; }));
     h::settle();
     const QImage without = h::grab(win->window());
@@ -191,7 +191,7 @@ TEST_F(SidePanel, TheWheelOverThePanelLeavesThePageBehindInPlace) {
   for (int i = 0; i < 24; ++i)
     rows.push_back(relation("amigo" + std::to_string(i), "accepted", "online"));
   friends->set_rows(rows);
-  win->set_friends_count(24);
+  win->side_panel().set_friends_count(24);
   win->set_current_page(2);
   ASSERT_TRUE(h::wait_until([&] { return item("community_scroll") != nullptr; }));
   auto* page = item("community_scroll");
@@ -224,7 +224,7 @@ TEST_F(SidePanel, TheWheelOverThePanelLeavesThePageBehindInPlace) {
     }
     wheel_at({shade.x() + 8, shade.y() - 19});
     EXPECT_TRUE(h::wait_until([&] { return page->property("contentY").toDouble() > 0; }));
-    win->set_friends_panel_visible(false);
+    win->side_panel().set_friends_panel_visible(false);
     ASSERT_TRUE(h::wait_until([&] { return item("panel_card") == nullptr; }));
   }
 }
@@ -243,8 +243,8 @@ TEST_F(SidePanel, HeaderBadgesFriendCodeAndCopy) {
   open();
   EXPECT_EQ(h::text_of(item("friends_panel_title")), QStringLiteral("AMIGOS & CHAT"));
   for (const auto& c : cases) {
-    win->set_friends_count(c.friends_count);
-    win->set_pending_requests_count(c.pending);
+    win->side_panel().set_friends_count(c.friends_count);
+    win->side_panel().set_pending_requests_count(c.pending);
     h::settle();
     auto* fb = item("panel_friends_badge");
     auto* pb = item("panel_pending_badge");
@@ -292,7 +292,7 @@ TEST_F(SidePanel, HeaderBadgesFriendCodeAndCopy) {
 TEST_F(SidePanel, FriendsViewAccessibilityTree) {
   win->set_user_account_id(10001);
   win->set_user_name("alice");
-  win->set_friends_count(3);
+  win->side_panel().set_friends_count(3);
   open();
   auto* header = item("friends_panel_header");
   ASSERT_NE(header, nullptr);
@@ -422,9 +422,9 @@ TEST_F(SidePanel, FriendsViewValues) {
 // rules of their buttons, each background fading over 120 ms.
 TEST_F(SidePanel, ConditionalChildrenValues) {
   win->set_user_account_id(10001);
-  win->set_friends_count(3);
-  win->set_pending_requests_count(2);
-  win->set_friend_request_status("Pedido enviado.");
+  win->side_panel().set_friends_count(3);
+  win->side_panel().set_pending_requests_count(2);
+  win->side_panel().set_friend_request_status("Pedido enviado.");
   win->set_presence_status("offline");
   open();
   ASSERT_NE(item("empty_friends_title"), nullptr);
@@ -690,7 +690,7 @@ TEST_F(SidePanel, AddFriendSendsTheRawTextAndTheStatusLineShowsTheOutcome) {
   }
 
   const double list_before = item("friends_scroll")->height();
-  win->set_friend_request_status("Enviando pedido de amizade...");
+  win->side_panel().set_friend_request_status("Enviando pedido de amizade...");
   h::settle();
   auto* line = item("friend_request_status_line");
   ASSERT_NE(line, nullptr);
@@ -699,7 +699,7 @@ TEST_F(SidePanel, AddFriendSendsTheRawTextAndTheStatusLineShowsTheOutcome) {
   EXPECT_EQ(h::color_of(line), QColor("#60a5fa"));
   EXPECT_DOUBLE_EQ(line->width(), 580);
   EXPECT_DOUBLE_EQ(item("friends_scroll")->height(), list_before - line->height() - 14);
-  win->set_friend_request_status("");
+  win->side_panel().set_friend_request_status("");
   h::settle();
   EXPECT_EQ(item("friend_request_status_line"), nullptr);
 }
@@ -856,12 +856,12 @@ TEST_F(SidePanel, RequestAnswersAndTheTwoClickBlock) {
   EXPECT_DOUBLE_EQ(a->width(), 26);
   // The armed slot survives a switch to the conversation and back, not a new panel.
   h::click(b);
-  win->set_side_panel_view(1);
+  win->side_panel().set_side_panel_view(1);
   h::settle();
-  win->set_side_panel_view(0);
+  win->side_panel().set_side_panel_view(0);
   ASSERT_TRUE(h::wait_until([&] { return items("friend_row").size() == 2; }));
   EXPECT_DOUBLE_EQ(child(items("friend_row")[1], "friend_block_button")->width(), 118);
-  win->set_friends_panel_visible(false);
+  win->side_panel().set_friends_panel_visible(false);
   open();
   EXPECT_DOUBLE_EQ(child(items("friend_row")[1], "friend_block_button")->width(), 26);
 }
@@ -940,18 +940,18 @@ TEST_F(SidePanel, BlockedUsersFoldAndUnblock) {
   h::click(child(rows[1], "unblock_button"));
   EXPECT_EQ(raised(1), std::vector<std::string>{"unblock id-eva"});
   // Unfolded survives the conversation and back; a new panel starts folded.
-  win->set_side_panel_view(1);
+  win->side_panel().set_side_panel_view(1);
   h::settle();
-  win->set_side_panel_view(0);
+  win->side_panel().set_side_panel_view(0);
   ASSERT_TRUE(h::wait_until([&] { return item("blocked_users_list") != nullptr; }));
-  win->set_friends_panel_visible(false);
+  win->side_panel().set_friends_panel_visible(false);
   open();
   EXPECT_EQ(item("blocked_users_list"), nullptr);
 }
 
 TEST_F(SidePanel, ConversationHeaderFollowsOnePresenceTable) {
-  win->set_chat_friend_name("Bruno");
-  win->set_chat_friend_initial("B");
+  win->side_panel().set_chat_friend_name("Bruno");
+  win->side_panel().set_chat_friend_initial("B");
   open(1);
   EXPECT_EQ(h::text_of(item("chat_friend_name")), QStringLiteral("Bruno"));
   EXPECT_EQ(h::text_of(item("chat_avatar_letter")), QStringLiteral("B"));
@@ -967,23 +967,23 @@ TEST_F(SidePanel, ConversationHeaderFollowsOnePresenceTable) {
                         {"offline", "Offline", "#6f6f6f", "#383838"},
                         {"busy", "Offline", "#6f6f6f", "#383838"}};
   for (const auto& c : cases) {
-    win->set_chat_friend_status(c.status);
+    win->side_panel().set_chat_friend_status(c.status);
     h::settle();
     EXPECT_EQ(h::text_of(item("chat_friend_status")), QString::fromUtf8(c.text)) << c.status;
     EXPECT_EQ(h::color_of(item("chat_friend_status")), QColor(c.colour)) << c.status;
     EXPECT_EQ(h::color_of(item("chat_avatar"), "border.color"), QColor(c.ring)) << c.status;
   }
   EXPECT_EQ(item("chat_friend_code_tag"), nullptr);
-  win->set_chat_friend_account_id(1002);
+  win->side_panel().set_chat_friend_account_id(1002);
   h::settle();
   EXPECT_EQ(h::text_of(item("chat_friend_code_tag")), QStringLiteral("#1002"));
   EXPECT_DOUBLE_EQ(h::scene_rect(item("chat_friend_code_tag")).x(),
                    h::scene_rect(item("chat_friend_name")).right() + 6);
   // A code that is not above 0 shows no tag, as in the chat window.
-  win->set_chat_friend_account_id(-3);
+  win->side_panel().set_chat_friend_account_id(-3);
   h::settle();
   EXPECT_EQ(item("chat_friend_code_tag"), nullptr);
-  win->set_chat_friend_account_id(1002);
+  win->side_panel().set_chat_friend_account_id(1002);
   h::settle();
   // Geometry: back button, avatar and texts along the header, the bar at the bottom.
   const QRectF card = h::scene_rect(item("panel_card"));
@@ -1002,18 +1002,18 @@ TEST_F(SidePanel, ConversationHeaderFollowsOnePresenceTable) {
   EXPECT_EQ(raised(1), std::vector<std::string>{"back"});
   h::click(item("chat_close_button"));
   EXPECT_EQ(raised(1), std::vector<std::string>{"close"});
-  EXPECT_EQ(win->get_side_panel_view(), 1);  // the next opening shows the conversation again
+  EXPECT_EQ(win->side_panel().get_side_panel_view(), 1);  // the next opening shows the conversation again
 }
 
 TEST_F(SidePanel, ConversationLoadsShowsBubblesAndSends) {
-  win->set_chat_friend_name("Bruno");
-  win->set_chat_friend_id("id-bruno");
-  win->set_chat_loading(true);
+  win->side_panel().set_chat_friend_name("Bruno");
+  win->side_panel().set_chat_friend_id("id-bruno");
+  win->side_panel().set_chat_loading(true);
   open(1);
   EXPECT_EQ(h::text_of(item("chat_loading_text")),
             QStringLiteral("Carregando histórico de conversa..."));
   EXPECT_EQ(item("chat_empty_state"), nullptr);
-  win->set_chat_loading(false);
+  win->side_panel().set_chat_loading(false);
   h::settle();
   EXPECT_EQ(item("chat_loading_state"), nullptr);
   EXPECT_EQ(h::text_of(item("chat_empty_title")), QStringLiteral("Início da conversa com Bruno"));
@@ -1068,7 +1068,7 @@ TEST_F(SidePanel, ConversationLoadsShowsBubblesAndSends) {
 // The history opens at its newest message, and a message that arrives while the view is at its
 // end stays in view.
 TEST_F(SidePanel, ConversationFollowsTheEnd) {
-  win->set_chat_friend_id("id-bruno");
+  win->side_panel().set_chat_friend_id("id-bruno");
   open(1);
   std::vector<ui::ChatMessageItem> history;
   for (int i = 0; i < 40; ++i)

@@ -95,20 +95,20 @@ class SocialScreens : public ::testing::Test {
     auto w = ui::MainWindow::create();
     ASSERT_TRUE(w.has_value()) << w.error().chain();
     win.emplace(std::move(*w));
-    win->set_friends(friends);
-    win->set_blocked_users(blocked);
-    win->set_chat_messages(messages);
-    win->set_store_games(games);
-    win->set_announcements(notices);
-    win->set_notifications(notes);
+    win->side_panel().set_friends(friends);
+    win->side_panel().set_blocked_users(blocked);
+    win->side_panel().set_chat_messages(messages);
+    win->store().set_store_games(games);
+    win->inbox().set_announcements(notices);
+    win->inbox().set_notifications(notes);
     win->set_logged_in(true);
     win->set_user_display_name("Alice Ramos");
     win->set_user_name("alice");
     win->set_user_initial("A");
     win->set_user_account_id(1001);
     win->set_presence_status("online");
-    win->set_friends_count(4);
-    win->set_pending_requests_count(1);
+    win->side_panel().set_friends_count(4);
+    win->side_panel().set_pending_requests_count(1);
     win->show();
     ASSERT_TRUE(h::show_and_expose(win->window()));
     h::hover_away(win->window(), {600, 300});
@@ -145,8 +145,8 @@ TEST_F(SocialScreens, SidePanelFriendsView) {
   win->window()->resize(1280, 900);
   fill_friends();
   blocked->set_rows({{"@zeca", "z"}, {"Ivo (@ivo)", "i"}});
-  win->set_friend_request_status("Pedido de amizade enviado para @gabi!");
-  win->set_friends_panel_visible(true);
+  win->side_panel().set_friend_request_status("Pedido de amizade enviado para @gabi!");
+  win->side_panel().set_friends_panel_visible(true);
   ASSERT_TRUE(h::wait_until([&] { return item("friends_panel") != nullptr; }));
   shot("social_side_panel_friends");
   h::click(item("friend_block_button"));  // arms bruno's block button
@@ -155,25 +155,25 @@ TEST_F(SocialScreens, SidePanelFriendsView) {
   win->set_presence_status("offline");
   friends->set_rows({});
   blocked->set_rows({});
-  win->set_friend_request_status("");
-  win->set_friends_count(0);
-  win->set_pending_requests_count(0);
+  win->side_panel().set_friend_request_status("");
+  win->side_panel().set_friends_count(0);
+  win->side_panel().set_pending_requests_count(0);
   shot("social_side_panel_offline_and_empty");
   EXPECT_NE(item("offline_banner"), nullptr);
 }
 
 TEST_F(SocialScreens, SidePanelConversation) {
   win->window()->resize(1280, 900);
-  win->set_chat_friend_name("Bruno");
-  win->set_chat_friend_initial("B");
-  win->set_chat_friend_status("in_game");
-  win->set_chat_friend_account_id(1002);
-  win->set_chat_loading(true);
-  win->set_side_panel_view(1);
-  win->set_friends_panel_visible(true);
+  win->side_panel().set_chat_friend_name("Bruno");
+  win->side_panel().set_chat_friend_initial("B");
+  win->side_panel().set_chat_friend_status("in_game");
+  win->side_panel().set_chat_friend_account_id(1002);
+  win->side_panel().set_chat_loading(true);
+  win->side_panel().set_side_panel_view(1);
+  win->side_panel().set_friends_panel_visible(true);
   ASSERT_TRUE(h::wait_until([&] { return item("chat_panel") != nullptr; }));
   shot("social_chat_loading");
-  win->set_chat_loading(false);
+  win->side_panel().set_chat_loading(false);
   shot("social_chat_empty");
   messages->set_rows({{"Oi! Bora jogar Nebula Drift hoje?", "20:14", false},
                       {"Bora! Abro o mundo às 21h.", "20:15", true},
@@ -282,14 +282,14 @@ TEST_F(SocialScreens, MenusAndPanels) {
        },
        "social_menu_user_invisible", "user_menu", user("Invisível", "#6f6f6f", "#383838")},
       {"announcements_button",
-       [&] { win->set_inbox_loading(true); },
+       [&] { win->inbox().set_inbox_loading(true); },
        "social_notices_loading",
        "platform_notices",
        {{"notices_empty", "text", "Carregando..."}},
        "notice_card",
        0},
       {"announcements_button",
-       [&] { win->set_inbox_loading(false); },
+       [&] { win->inbox().set_inbox_loading(false); },
        "social_notices_empty",
        "platform_notices",
        {{"notices_empty", "text", "Nenhum aviso no momento."}},
@@ -311,14 +311,14 @@ TEST_F(SocialScreens, MenusAndPanels) {
        "notice_card",
        3},
       {"notifications_button",
-       [&] { win->set_inbox_loading(true); },
+       [&] { win->inbox().set_inbox_loading(true); },
        "social_notifications_loading",
        "notifications_header_panel",
        {{"notifications_empty", "text", "Carregando..."}},
        "notification_card",
        0},
       {"notifications_button",
-       [&] { win->set_inbox_loading(false); },
+       [&] { win->inbox().set_inbox_loading(false); },
        "social_notifications_empty",
        "notifications_header_panel",
        {{"notifications_empty", "text", "Você não tem notificações."}},

@@ -34,13 +34,13 @@ TEST(WindowFacade, DefaultsComeFromTheInterface) {
   EXPECT_EQ(w.state().wallet_text(), QStringLiteral("R$ 0,00"));
   EXPECT_EQ(w.state().user_initial(), QStringLiteral("H"));
   EXPECT_FLOAT_EQ(w.state().notice_time_left(), 1.0f);
-  EXPECT_EQ(w.state().selected_inventory_index(), -1);
-  EXPECT_TRUE(w.state().selected_game_available());
-  EXPECT_EQ(w.state().selected_game_last_played(), QStringLiteral("Nunca jogado"));
-  ASSERT_NE(w.get_friends(), nullptr);
-  EXPECT_EQ(w.get_friends()->rowCount(), 0);
+  EXPECT_EQ(w.profile().state().selected_inventory_index(), -1);
+  EXPECT_TRUE(w.library().state().selected_game_available());
+  EXPECT_EQ(w.library().state().selected_game_last_played(), QStringLiteral("Nunca jogado"));
+  ASSERT_NE(w.side_panel().get_friends(), nullptr);
+  EXPECT_EQ(w.side_panel().get_friends()->rowCount(), 0);
   // Every list property has a model of its own.
-  EXPECT_NE(w.get_friends(), w.get_store_games());
+  EXPECT_NE(w.side_panel().get_friends(), w.store().get_store_games());
   EXPECT_EQ(w.state().user_avatar_width(), 0);
 }
 
@@ -48,12 +48,12 @@ TEST(WindowFacade, SettersNotifyOnlyOnARealChange) {
   auto w = MainWindow::create_without_ui();
   QSignalSpy page(&w.state(), &ui::MainWindowState::current_page_changed);
   QSignalSpy name(&w.state(), &ui::MainWindowState::user_name_changed);
-  QSignalSpy progress(&w.state(), &ui::MainWindowState::download_progress_changed);
+  QSignalSpy progress(w.state().library(), &ui::LibraryAreaState::download_progress_changed);
   QSignalSpy avatar(&w.state(), &ui::MainWindowState::user_avatar_changed);
 
   w.set_current_page(1);  // the default
   w.set_user_name("");
-  w.set_download_progress(0.0f);
+  w.library().set_download_progress(0.0f);
   w.set_user_avatar(QImage());
   EXPECT_EQ(page.count() + name.count() + progress.count() + avatar.count(), 0);
 
@@ -61,8 +61,8 @@ TEST(WindowFacade, SettersNotifyOnlyOnARealChange) {
   w.set_current_page(4);
   w.set_user_name("ana123");
   w.set_user_name(std::string("ana123"));
-  w.set_download_progress(0.5f);
-  w.set_download_progress(0.5f);
+  w.library().set_download_progress(0.5f);
+  w.library().set_download_progress(0.5f);
   QImage pic(4, 2, QImage::Format_ARGB32);
   pic.fill(Qt::red);
   w.set_user_avatar(pic);
@@ -81,23 +81,23 @@ TEST(WindowFacade, SettersNotifyOnlyOnARealChange) {
 
 TEST(WindowFacade, ModelPropertiesReplaceAndFallBackToEmpty) {
   auto w = MainWindow::create_without_ui();
-  QSignalSpy spy(&w.state(), &ui::MainWindowState::friends_changed);
+  QSignalSpy spy(w.state().side_panel(), &ui::SidePanelAreaState::friends_changed);
   auto model = std::shared_ptr<QAbstractItemModel>(std::make_shared<ui::EmptyListModel>());
-  w.set_friends(model);
-  w.set_friends(model);
+  w.side_panel().set_friends(model);
+  w.side_panel().set_friends(model);
   EXPECT_EQ(spy.count(), 1);
-  EXPECT_EQ(w.get_friends(), model.get());
-  w.set_friends(nullptr);
-  ASSERT_NE(w.get_friends(), nullptr);
+  EXPECT_EQ(w.side_panel().get_friends(), model.get());
+  w.side_panel().set_friends(nullptr);
+  ASSERT_NE(w.side_panel().get_friends(), nullptr);
   EXPECT_EQ(spy.count(), 2);
 }
 
 TEST(WindowFacade, CallbackWithoutHandlerDoesNothing) {
   auto w = MainWindow::create_without_ui();
   w.invoke_navigate(3);
-  w.invoke_select_game("g1");
+  w.library().invoke_select_game("g1");
   w.state().raise_close();
-  w.state().raise_register(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"));
+  w.account().state().raise_register(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"));
   EXPECT_EQ(w.get_current_page(), 1);
 }
 
@@ -115,9 +115,9 @@ TEST(WindowFacade, ArgumentsReachTheHandlerUnchanged) {
   auto w = MainWindow::create_without_ui();
   std::vector<std::string> got;
   int page = -1;
-  w.on_invite_friend([&](std::string id, std::string name) { got = {id, name}; });
+  w.side_panel().on_invite_friend([&](std::string id, std::string name) { got = {id, name}; });
   w.on_navigate([&](int p) { page = p; });
-  w.state().raise_invite_friend(QStringLiteral("u-7"), QStringLiteral("Zoë"));
+  w.side_panel().state().raise_invite_friend(QStringLiteral("u-7"), QStringLiteral("Zoë"));
   w.invoke_navigate(2);
   EXPECT_EQ(got, (std::vector<std::string>{"u-7", "Zoë"}));
   EXPECT_EQ(page, 2);
@@ -142,12 +142,12 @@ TEST(WindowFacade, RaiseWhileTheSameCallbackRunsDoesNothing) {
 TEST(WindowFacade, HandlerReplacingItselfFinishesAndTheNewOneServesTheNextRaise) {
   auto w = MainWindow::create_without_ui();
   std::string log;
-  w.on_sign_out([&] {
-    w.on_sign_out([&] { log += "new;"; });
+  w.account().on_sign_out([&] {
+    w.account().on_sign_out([&] { log += "new;"; });
     log += "old;";
   });
-  w.state().raise_sign_out();
-  w.state().raise_sign_out();
+  w.account().state().raise_sign_out();
+  w.account().state().raise_sign_out();
   EXPECT_EQ(log, "old;new;");
 }
 
@@ -174,13 +174,13 @@ TEST(WindowFacade, PostWithWeakHandleReachesALiveWindowOnTheUiThread) {
   std::thread worker([&] {
     ui::post_to(weak, [](MainWindow& win) {
       EXPECT_TRUE(ui::on_ui_thread());
-      win.set_friends_count(7);
+      win.side_panel().set_friends_count(7);
     });
     posted = true;
   });
   worker.join();
   ASSERT_TRUE(posted);
-  EXPECT_TRUE(halvotest::ui::wait_until([&] { return w.state().friends_count() == 7; }));
+  EXPECT_TRUE(halvotest::ui::wait_until([&] { return w.side_panel().state().friends_count() == 7; }));
 }
 
 TEST(WindowFacade, PostToADestroyedWindowDoesNothing) {

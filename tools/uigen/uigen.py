@@ -346,8 +346,8 @@ def generate(spec, header_rel):
     w('#include "ui/post.h"')
     if not owner:
         w('#include "ui/window_host.h"')
-    for a in areas:
-        w(f'#include "ui/windows/{snake(a["class"])}.h"')
+    for header in sorted(snake(a["class"]) for a in areas):
+        w(f'#include "ui/windows/{header}.h"')
     w("")
     w("namespace halvolauncher::ui {")
     w("")

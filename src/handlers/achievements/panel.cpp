@@ -122,18 +122,18 @@ void apply_to_window(base::Result<PanelRows> result, const core::GameId& game_id
   }
   auto model = std::make_shared<ui::RowModel<ui::AchievementItem>>();
   model->set_rows(std::move(result->rows));
-  main.set_achievements(model);
-  main.set_achievements_total(result->total);
-  main.set_achievements_unlocked(result->unlocked);
+  main.library().set_achievements(model);
+  main.library().set_achievements_total(result->total);
+  main.library().set_achievements_unlocked(result->unlocked);
   for (std::size_t i = 0; i < result->icon_urls.size(); ++i)
     images::load_row_image(pictures, result->icon_urls[i], images::kIconWidth, model, i,
                            &ui::AchievementItem::icon);
 }
 
 void clear_window(const ui::MainWindow& main) {
-  main.set_achievements(std::make_shared<ui::RowModel<ui::AchievementItem>>());
-  main.set_achievements_total(0);
-  main.set_achievements_unlocked(0);
+  main.library().set_achievements(std::make_shared<ui::RowModel<ui::AchievementItem>>());
+  main.library().set_achievements_total(0);
+  main.library().set_achievements_unlocked(0);
 }
 
 }  // namespace halvolauncher::handlers::achievements

@@ -51,8 +51,8 @@ void start_in_app_session(const LoginContext& context, calls::AuthResponse answe
   ui::post_to(weak, [ctx, config, save_error](const ui::MainWindow& w) {
     apply_account(ctx, w, config, true);
     refresh_library_for_session(ctx, w);
-    w.set_account_dialog_busy(false);
-    w.set_account_dialog_visible(false);
+    w.account().set_account_dialog_busy(false);
+    w.account().set_account_dialog_visible(false);
     if (save_error) {
       kLogger.error("Failed to save the configuration after signing in: " + *save_error);
       notices::show_notification(*ctx.notices, w, kSaveFailedTitle, kSaveFailedMessage, *save_error,
@@ -65,8 +65,8 @@ void post_dialog_result(const LoginContext& context, base::Result<calls::AuthRes
   if (!answer) {
     ui::post_to(context.handlers.main_window,
                 [message = answer.error().message()](const ui::MainWindow& w) {
-                  w.set_account_dialog_busy(false);
-                  w.set_account_dialog_message(message);
+                  w.account().set_account_dialog_busy(false);
+                  w.account().set_account_dialog_message(message);
                 });
     return;
   }
@@ -82,8 +82,8 @@ auto with_main(const LoginContext& context, F fn) {
 
 // Marks the dialog busy with no message; the backend address the request goes to.
 std::string begin_dialog_request(const ui::MainWindow& main, const LoginContext& context) {
-  main.set_account_dialog_busy(true);
-  main.set_account_dialog_message("");
+  main.account().set_account_dialog_busy(true);
+  main.account().set_account_dialog_message("");
   return context.handlers.app_state->with([](AppStateData& d) { return d.config.api_url; });
 }
 
@@ -97,17 +97,17 @@ base::Status save_config_now(const HandlerContext& ctx, const config::LauncherCo
 void open_account_dialog(const ui::MainWindow& main, const LoginContext& context) {
   const bool signed_in = context.handlers.app_state->with(
       [](AppStateData& d) { return d.config.auth_user.has_value(); });
-  main.set_account_dialog_mode(signed_in ? 2 : 0);
-  main.set_account_dialog_message("");
-  main.set_account_dialog_busy(false);
-  main.set_account_dialog_visible(true);
+  main.account().set_account_dialog_mode(signed_in ? 2 : 0);
+  main.account().set_account_dialog_message("");
+  main.account().set_account_dialog_busy(false);
+  main.account().set_account_dialog_visible(true);
 }
 
 void dialog_login(const ui::MainWindow& main, const LoginContext& context, const std::string& login,
                   const std::string& password) {
   const std::string trimmed(base::text::trim(login));
   if (trimmed.empty() || password.empty()) {
-    main.set_account_dialog_message(kFillAllFields);
+    main.account().set_account_dialog_message(kFillAllFields);
     return;
   }
   const std::string api_url = begin_dialog_request(main, context);
@@ -119,11 +119,11 @@ void dialog_login(const ui::MainWindow& main, const LoginContext& context, const
 void dialog_register(const ui::MainWindow& main, const LoginContext& context,
                      const std::string& username, const std::string& email,
                      const std::string& password) {
-  const std::string invite = main.get_signup_invite_code();
+  const std::string invite = main.account().get_signup_invite_code();
   const std::string user(base::text::trim(username));
   const std::string mail(base::text::trim(email));
   if (user.empty() || mail.empty() || password.empty()) {
-    main.set_account_dialog_message(kFillAllFields);
+    main.account().set_account_dialog_message(kFillAllFields);
     return;
   }
   const std::string api_url = begin_dialog_request(main, context);
@@ -162,7 +162,7 @@ void sign_out(const LoginContext& context, SignOut kind) {
   show_login_window(context);
   if (auto main = ctx.main_window.upgrade()) {
     clear_inventory(*main);
-    main->set_account_dialog_visible(false);
+    main->account().set_account_dialog_visible(false);
     main->set_logged_in(false);
     apply_account(ctx, *main, config, false);
     ui::post_after(kWindowSwapDelay, [weak = ctx.main_window] {
@@ -172,20 +172,20 @@ void sign_out(const LoginContext& context, SignOut kind) {
 }
 
 void register_callbacks(const ui::MainWindow& main, const LoginContext& context) {
-  main.on_open_account_dialog(with_main(context, open_account_dialog));
-  main.on_close_account_dialog(with_main(context, [](const ui::MainWindow& w, const LoginContext&) {
-    w.set_account_dialog_visible(false);
+  main.account().on_open_account_dialog(with_main(context, open_account_dialog));
+  main.account().on_close_account_dialog(with_main(context, [](const ui::MainWindow& w, const LoginContext&) {
+    w.account().set_account_dialog_visible(false);
   }));
-  main.on_set_account_dialog_mode(
+  main.account().on_set_account_dialog_mode(
       with_main(context, [](const ui::MainWindow& w, const LoginContext&, int mode) {
-        w.set_account_dialog_mode(mode);
-        w.set_account_dialog_message("");
+        w.account().set_account_dialog_mode(mode);
+        w.account().set_account_dialog_message("");
       }));
-  main.on_login(with_main(context, dialog_login));
-  main.on_register(with_main(context, dialog_register));
-  main.on_sign_out([context] { sign_out(context, SignOut::this_device); });
-  main.on_sign_out_all_devices([context] { sign_out(context, SignOut::all_devices); });
-  main.on_switch_account([context] { sign_out(context, SignOut::switch_account); });
+  main.account().on_login(with_main(context, dialog_login));
+  main.account().on_register(with_main(context, dialog_register));
+  main.account().on_sign_out([context] { sign_out(context, SignOut::this_device); });
+  main.account().on_sign_out_all_devices([context] { sign_out(context, SignOut::all_devices); });
+  main.account().on_switch_account([context] { sign_out(context, SignOut::switch_account); });
 }
 
 }  // namespace halvolauncher::handlers::auth

@@ -15,12 +15,12 @@ constexpr core::logging::Logger kLogger{"halvolauncher"};
 constexpr std::string_view kDefaultCountry = "Brasil";
 
 void clear_profile_lists(const ui::MainWindow& main) {
-  main.set_profile_comments(nullptr);
-  main.set_profile_comment_count(0);
-  main.set_profile_mutual_friends(nullptr);
-  main.set_profile_mutual_count(0);
-  main.set_profile_friends(nullptr);
-  main.set_profile_friends_count(0);
+  main.profile().set_profile_comments(nullptr);
+  main.profile().set_profile_comment_count(0);
+  main.profile().set_profile_mutual_friends(nullptr);
+  main.profile().set_profile_mutual_count(0);
+  main.profile().set_profile_friends(nullptr);
+  main.profile().set_profile_friends_count(0);
 }
 
 }  // namespace
@@ -45,18 +45,18 @@ void apply_account_state(const ui::MainWindow& main, const core::config::Launche
     main.set_presence_choice("offline");
     main.set_wallet_balance_cents(0);
     main.set_wallet_text(base::text::format_reais(0));
-    main.set_profile_is_own(true);
-    main.set_profile_user_id("");
-    main.set_profile_user_name("");
-    main.set_profile_display_name("");
-    main.set_profile_bio("");
-    main.set_profile_country(kDefaultCountry);
+    main.profile().set_profile_is_own(true);
+    main.profile().set_profile_user_id("");
+    main.profile().set_profile_user_name("");
+    main.profile().set_profile_display_name("");
+    main.profile().set_profile_bio("");
+    main.profile().set_profile_country(kDefaultCountry);
     clear_profile_lists(main);
     // The previous account's profile page must not outlive the sign-out.
-    main.set_profile_recent_games(nullptr);
-    main.set_profile_playtime_text("");
-    main.set_profile_avatar(QImage());
-    main.set_profile_account_id(0);
+    main.profile().set_profile_recent_games(nullptr);
+    main.profile().set_profile_playtime_text("");
+    main.profile().set_profile_avatar(QImage());
+    main.profile().set_profile_account_id(0);
     kLogger.debug("Account state applied", {{"signed_in", false}});
     return;
   }
@@ -88,26 +88,26 @@ void apply_account_state(const ui::MainWindow& main, const core::config::Launche
   main.set_wallet_balance_cents(cents);
   main.set_wallet_text(base::text::format_reais(cents));
   main.set_user_account_id(account_id);
-  main.set_profile_is_own(true);
-  main.set_profile_user_id(user->id);
-  main.set_profile_user_name(user->username);
-  main.set_profile_display_name(display);
-  main.set_profile_email(user->email);
-  main.set_profile_initial(initial);
-  main.set_profile_status(shown);
-  main.set_profile_bio(user->bio.value_or(""));
-  main.set_profile_country(user->country ? *user->country : std::string(kDefaultCountry));
-  main.set_profile_account_id(account_id);
+  main.profile().set_profile_is_own(true);
+  main.profile().set_profile_user_id(user->id);
+  main.profile().set_profile_user_name(user->username);
+  main.profile().set_profile_display_name(display);
+  main.profile().set_profile_email(user->email);
+  main.profile().set_profile_initial(initial);
+  main.profile().set_profile_status(shown);
+  main.profile().set_profile_bio(user->bio.value_or(""));
+  main.profile().set_profile_country(user->country ? *user->country : std::string(kDefaultCountry));
+  main.profile().set_profile_account_id(account_id);
   kLogger.debug("Account state applied", {{"signed_in", true}});
 }
 
 void clear_inventory(const ui::MainWindow& main) {
-  main.set_inventory_items(nullptr);
-  main.set_inventory_count(0);
-  main.set_starter_pack_claimed(false);
-  main.set_selected_inventory_index(-1);
-  main.set_selected_inventory_item(QVariantMap());
-  main.set_inventory_item_selected(false);
+  main.profile().set_inventory_items(nullptr);
+  main.profile().set_inventory_count(0);
+  main.profile().set_starter_pack_claimed(false);
+  main.profile().set_selected_inventory_index(-1);
+  main.profile().set_selected_inventory_item(QVariantMap());
+  main.profile().set_inventory_item_selected(false);
 }
 
 AccountServices::AccountServices(const HandlerContext& ctx, inventory::SharedInventory inventory,

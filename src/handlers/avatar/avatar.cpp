@@ -47,7 +47,7 @@ void apply_avatar_result(const HandlerContext& ctx, std::optional<std::string> u
                          base::Status result) {
   ui::post_to(ctx.main_window, [ctx, url = std::move(url),
                                 result = std::move(result)](const ui::MainWindow& main) {
-    main.set_avatar_uploading(false);
+    main.profile().set_avatar_uploading(false);
     if (!result) {
       notices::show_notification(*ctx.notices, main, texts::notice_title, texts::notice_message,
                                  result.error().message(), notices::NoticeKind::system, "!");
@@ -96,7 +96,7 @@ void start_upload(const HandlerContext& ctx, Credentials credentials, fs::path f
     if (ec || size > kMaxAvatarBytes)
       return finish_avatar_change(ctx, std::nullopt, base::fail(texts::too_large));
     ui::post_to(ctx.main_window,
-                [](const ui::MainWindow& main) { main.set_avatar_uploading(true); });
+                [](const ui::MainWindow& main) { main.profile().set_avatar_uploading(true); });
     auto bytes = read_whole(file);
     if (!bytes) return finish_avatar_change(ctx, std::nullopt, std::unexpected(bytes.error()));
     core::auth::AuthClient client(credentials.api_url);
@@ -115,7 +115,7 @@ void start_removal(const HandlerContext& ctx, Credentials credentials) {
 }
 
 void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx) {
-  main.on_choose_avatar([ctx] {
+  main.profile().on_choose_avatar([ctx] {
     auto credentials = session_credentials(ctx.app_state);
     if (!credentials) return;
     ui::pickers::open_file(texts::dialog_title,
@@ -124,7 +124,7 @@ void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx) {
                              if (file) start_upload(ctx, credentials, std::move(*file));
                            });
   });
-  main.on_remove_avatar([ctx] {
+  main.profile().on_remove_avatar([ctx] {
     if (auto credentials = session_credentials(ctx.app_state))
       start_removal(ctx, std::move(*credentials));
   });

@@ -28,7 +28,7 @@ using notices::show_notification;
 
 void set_main_status(const HandlerContext& ctx, std::string text) {
   ui::post_to(ctx.main_window, [text = std::move(text)](const ui::MainWindow& m) {
-    m.set_friend_request_status(text);
+    m.side_panel().set_friend_request_status(text);
   });
 }
 
@@ -100,7 +100,7 @@ void send_friend_request(const HandlerContext& ctx, RequestOrigin origin, const 
   auto created = ctx.friends->created_window();
   if (origin == RequestOrigin::main_window) {
     if (auto main = ctx.main_window.upgrade())
-      main->set_friend_request_status(std::string(kMainSendingText));
+      main->side_panel().set_friend_request_status(std::string(kMainSendingText));
   } else if (created) {
     if (auto w = created->upgrade()) w->set_status_message(std::string(kWindowSendingText));
   }
@@ -205,9 +205,9 @@ void join_hosted_game(const HandlerContext& ctx, const std::string& friend_id,
     show_notification(*ctx.notices, *main, "ENTRANDO NO JOGO",
                       "Conectando ao mundo de " + shown + "...", "Negociando conexão P2P...",
                       NoticeKind::friend_, "🎮");
-    main->set_friends_panel_visible(false);
+    main->side_panel().set_friends_panel_visible(false);
     main->invoke_navigate(1);
-    main->invoke_select_game(game_id);
+    main->library().invoke_select_game(game_id);
   }
   ctx.spawn([ctx, friend_id, game_id, host] {
     base::Result<std::string> address =
@@ -238,7 +238,7 @@ void register_friends_window(const HandlerContext& ctx, const ui::FriendsWindow&
     restore_launcher(ctx);
     if (auto main = ctx.main_window.upgrade()) main->invoke_open_profile(user_id);
   });
-  window.on_copy_friend_code([ctx, weak] {
+  window.side_panel().on_copy_friend_code([ctx, weak] {
     const auto code = ctx.app_state->with([](AppStateData& d) { return friend_code(d); });
     copy_to_clipboard(code);
     if (auto w = weak.upgrade()) w->set_status_message("Código " + code + " copiado!");
@@ -314,36 +314,36 @@ void hide_friends_windows(const HandlerContext& ctx) {
 
 void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx) {
   ensure_main_models(ctx, main);
-  main.on_send_friend_request([ctx](const std::string& text) {
+  main.side_panel().on_send_friend_request([ctx](const std::string& text) {
     send_friend_request(ctx, RequestOrigin::main_window, text);
   });
-  main.on_respond_friend_request([ctx](const std::string& id, const std::string& action) {
+  main.side_panel().on_respond_friend_request([ctx](const std::string& id, const std::string& action) {
     respond_request(ctx, id, action);
   });
-  main.on_remove_friend([ctx](const std::string& id) { remove_friend(ctx, id); });
-  main.on_block_user([ctx](const std::string& id) { set_blocked(ctx, id, false); });
-  main.on_unblock_user([ctx](const std::string& id) { set_blocked(ctx, id, true); });
-  main.on_copy_friend_code([ctx] { copy_friend_code(ctx); });
-  main.on_join_friend([ctx](const std::string& id, const std::string& game) {
+  main.side_panel().on_remove_friend([ctx](const std::string& id) { remove_friend(ctx, id); });
+  main.side_panel().on_block_user([ctx](const std::string& id) { set_blocked(ctx, id, false); });
+  main.side_panel().on_unblock_user([ctx](const std::string& id) { set_blocked(ctx, id, true); });
+  main.side_panel().on_copy_friend_code([ctx] { copy_friend_code(ctx); });
+  main.side_panel().on_join_friend([ctx](const std::string& id, const std::string& game) {
     join_hosted_game(ctx, id, core::GameId(game));
   });
-  main.on_invite_friend(
+  main.side_panel().on_invite_friend(
       [ctx](const std::string&, const std::string& username) { invite_friend(ctx, username); });
-  main.on_open_friends_window([ctx] {
-    if (auto m = ctx.main_window.upgrade()) m->set_friends_panel_visible(false);
+  main.side_panel().on_open_friends_window([ctx] {
+    if (auto m = ctx.main_window.upgrade()) m->side_panel().set_friends_panel_visible(false);
     open_friends_window(ctx);
   });
-  main.on_close_friends_panel([ctx] {
+  main.side_panel().on_close_friends_panel([ctx] {
     if (auto m = ctx.main_window.upgrade()) {
-      m->set_friends_panel_visible(false);
-      m->set_friend_request_status("");
+      m->side_panel().set_friends_panel_visible(false);
+      m->side_panel().set_friend_request_status("");
     }
   });
-  main.on_open_chat([ctx](const std::string& id) { open_panel_chat(ctx, id); });
-  main.on_send_chat_message(
+  main.side_panel().on_open_chat([ctx](const std::string& id) { open_panel_chat(ctx, id); });
+  main.side_panel().on_send_chat_message(
       [ctx](const std::string& id, const std::string& text) { send_panel_message(ctx, id, text); });
-  main.on_back_to_friends([ctx] {
-    if (auto m = ctx.main_window.upgrade()) m->set_side_panel_view(0);
+  main.side_panel().on_back_to_friends([ctx] {
+    if (auto m = ctx.main_window.upgrade()) m->side_panel().set_side_panel_view(0);
   });
 }
 

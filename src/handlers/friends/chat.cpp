@@ -81,8 +81,8 @@ std::optional<ui::ChatWindow> active_on(const HandlerContext& ctx, const std::st
 // The main window when its side panel shows the chat with this friend.
 std::optional<ui::MainWindow> panel_on(const HandlerContext& ctx, const std::string& friend_id) {
   auto main = ctx.main_window.upgrade();
-  if (!main || friend_id.empty() || !main->get_friends_panel_visible() ||
-      main->get_side_panel_view() != 1 || main->get_chat_friend_id() != friend_id)
+  if (!main || friend_id.empty() || !main->side_panel().get_friends_panel_visible() ||
+      main->side_panel().get_side_panel_view() != 1 || main->side_panel().get_chat_friend_id() != friend_id)
     return std::nullopt;
   return main;
 }
@@ -171,8 +171,8 @@ void load_history(const HandlerContext& ctx, ChatView view, const std::string& f
           });
       } else {
         auto main = ctx.main_window.upgrade();
-        if (!main || main->get_chat_friend_id() != friend_id) return;
-        main->set_chat_loading(false);
+        if (!main || main->side_panel().get_chat_friend_id() != friend_id) return;
+        main->side_panel().set_chat_loading(false);
         if (!rows) return;
         ensure_main_models(ctx, *main);
         auto& model = *s.panel_messages;
@@ -264,15 +264,15 @@ void open_panel_chat(const HandlerContext& ctx, const std::string& friend_id) {
   ensure_main_models(ctx, *main);
   auto& s = *ctx.friends;
   const auto shown = shown_friend(ctx, friend_id);
-  main->set_chat_friend_id(friend_id);
-  main->set_chat_friend_name(shown.name);
-  main->set_chat_friend_initial(shown.letter);
-  main->set_chat_friend_status(shown.status);
-  main->set_chat_friend_account_id(shown.account_id);
-  main->set_chat_loading(true);
+  main->side_panel().set_chat_friend_id(friend_id);
+  main->side_panel().set_chat_friend_name(shown.name);
+  main->side_panel().set_chat_friend_initial(shown.letter);
+  main->side_panel().set_chat_friend_status(shown.status);
+  main->side_panel().set_chat_friend_account_id(shown.account_id);
+  main->side_panel().set_chat_loading(true);
   s.panel_messages->clear();
-  main->set_side_panel_view(1);
-  main->set_friends_panel_visible(true);
+  main->side_panel().set_side_panel_view(1);
+  main->side_panel().set_friends_panel_visible(true);
   for (std::size_t i = 0; i < s.main_rows->size(); ++i) {
     if (s.main_rows->at(i).user_id != friend_id) continue;
     auto row = s.main_rows->at(i);
@@ -283,7 +283,7 @@ void open_panel_chat(const HandlerContext& ctx, const std::string& friend_id) {
   if (!sess.client || !sess.token) {
     ++s.panel_load;
     s.panel_loading = false;
-    main->set_chat_loading(false);
+    main->side_panel().set_chat_loading(false);
     return;
   }
   load_history(ctx, ChatView::panel, friend_id, sess);
@@ -298,7 +298,7 @@ void send_panel_message(const HandlerContext& ctx, const std::string& friend_id,
   auto main = ctx.main_window.upgrade();
   if (main) {
     ensure_main_models(ctx, *main);
-    if (main->get_chat_friend_id() == friend_id)
+    if (main->side_panel().get_chat_friend_id() == friend_id)
       ctx.friends->panel_messages->append(echo_row(trimmed, *own));
   }
   send_or_hold(ctx, ChatView::panel, friend_id, trimmed);

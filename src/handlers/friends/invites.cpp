@@ -78,7 +78,7 @@ void accept_game_invite(const ui::Weak<ui::MainWindow>& main, const HandlerConte
       friends::open_panel_chat(ctx, ctx.friends->reply_friend_id);
       return;
     }
-    w->set_friends_panel_visible(true);
+    w->side_panel().set_friends_panel_visible(true);
     return;
   }
   if (notice_kind != NoticeKind::invite) return;
@@ -88,8 +88,8 @@ void accept_game_invite(const ui::Weak<ui::MainWindow>& main, const HandlerConte
   auto dir = core::config::game_dir(config, invite->game_id.str());
   if (!dir || !core::content::read_installed_version(*dir)) {
     // The invitation stays until it is dismissed or its notice expires.
-    w->set_game_status_title("Jogo não instalado");
-    w->set_game_status_message("Instale " + invite->game_name + " para aceitar o convite");
+    w->library().set_game_status_title("Jogo não instalado");
+    w->library().set_game_status_message("Instale " + invite->game_name + " para aceitar o convite");
     return;
   }
   invite = ctx.pending_invite_slot->take();

@@ -27,15 +27,15 @@ void ensure_main_models(const HandlerContext& ctx, const ui::MainWindow& main) {
   auto& s = *ctx.friends;
   if (!s.main_rows) {
     s.main_rows = std::make_shared<ui::RowModel<ui::FriendItem>>();
-    main.set_friends(s.main_rows);
+    main.side_panel().set_friends(s.main_rows);
   }
   if (!s.blocked_rows) {
     s.blocked_rows = std::make_shared<ui::RowModel<ui::BlockedUserItem>>();
-    main.set_blocked_users(s.blocked_rows);
+    main.side_panel().set_blocked_users(s.blocked_rows);
   }
   if (!s.panel_messages) {
     s.panel_messages = std::make_shared<ui::RowModel<ui::ChatMessageItem>>();
-    main.set_chat_messages(s.panel_messages);
+    main.side_panel().set_chat_messages(s.panel_messages);
   }
 }
 
@@ -62,7 +62,7 @@ void sync(const HandlerContext& ctx, const std::string& token,
   if (!fetched) {
     kLogger.warn(std::string(kSyncFailedLog) + fetched.error().message());
     ui::post([ctx, window] {
-      if (auto main = ctx.main_window.upgrade()) main->set_friends_loading(false);
+      if (auto main = ctx.main_window.upgrade()) main->side_panel().set_friends_loading(false);
       if (window)
         if (auto w = window->upgrade()) w->set_loading(false);
     });
@@ -83,9 +83,9 @@ void sync(const HandlerContext& ctx, const std::string& token,
     if (auto main = ctx.main_window.upgrade()) {
       ensure_main_models(ctx, *main);
       ctx.friends->main_rows->set_rows(std::move(rows));
-      main->set_friends_count(accepted);
-      main->set_pending_requests_count(incoming);
-      main->set_friends_loading(false);
+      main->side_panel().set_friends_count(accepted);
+      main->side_panel().set_pending_requests_count(incoming);
+      main->side_panel().set_friends_loading(false);
     }
     if (!window) return;
     if (auto w = window->upgrade()) {

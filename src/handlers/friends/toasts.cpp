@@ -68,7 +68,7 @@ void show_notification_toast(const NoticeBoard& board, const ui::MainWindow& mai
     show_notification(board, main, "NOVO COMENTÁRIO", item.title, item.body, NoticeKind::friend_,
                       initial_of(item.actor_username.value_or("")));
   } else if (item.kind == "purchase") {
-    if (main.get_checkout_visible() || main.get_redeem_dialog_visible()) return;
+    if (main.store().get_checkout_visible() || main.store().get_redeem_dialog_visible()) return;
     show_notification(board, main, QString::fromStdString(item.title).toUpper().toStdString(),
                       item.body, "", NoticeKind::system, "$");
   }

@@ -161,8 +161,8 @@ void verify_files(WindowEntry& e) {
   auto main = ctx_of(e).main_window.upgrade();
   if (!main) return;
   main->invoke_navigate(1);
-  main->invoke_select_game(e.game_id);
-  main->invoke_recheck_selected_game();
+  main->library().invoke_select_game(e.game_id);
+  main->library().invoke_recheck_selected_game();
   main->restore_window();
 }
 
@@ -170,7 +170,7 @@ void move_install(WindowEntry& e) {
   if (!refuse_maintenance(e).empty()) return;
   auto main = ctx_of(e).main_window.upgrade();
   if (!main) return;
-  main->invoke_open_move_install_dialog(e.game_id);
+  main->library().invoke_open_move_install_dialog(e.game_id);
   main->restore_window();
 }
 
@@ -469,7 +469,7 @@ void post_block_reasons(const std::weak_ptr<PropertiesWindows>& registry,
 
 void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx,
                         core::http::ClientOptions http) {
-  main.on_open_game_properties([ctx, http](const std::string& game_id) {
+  main.library().on_open_game_properties([ctx, http](const std::string& game_id) {
     if (!core::config::is_safe_game_id(game_id)) return;
     show_game_settings_window(core::GameId(game_id), ctx, http);
   });

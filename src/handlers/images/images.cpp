@@ -202,10 +202,10 @@ bool local_backend_pictures(const Loader& l) {
 }
 
 StoreModel* store_model(const ui::MainWindow& main) {
-  return dynamic_cast<StoreModel*>(main.get_store_games());
+  return dynamic_cast<StoreModel*>(main.store().get_store_games());
 }
 LibraryModel* library_model(const ui::MainWindow& main) {
-  return dynamic_cast<LibraryModel*>(main.get_library_games());
+  return dynamic_cast<LibraryModel*>(main.library().get_library_games());
 }
 
 using PictureField = QImage ui::StoreGameItem::*;
@@ -317,13 +317,13 @@ void update_library_row(LibraryModel& library, std::size_t row, const QImage& im
 
 // The selected game's logo, cover, studio and art from its store row.
 void refresh_selected_game(Loader& l, const ui::MainWindow& main, StoreModel* store) {
-  const std::string game_id = main.get_selected_game_id();
+  const std::string game_id = main.library().get_selected_game_id();
   const ui::StoreGameItem* item = find_store_item(l, store, game_id);
   if (!item) {
-    main.set_selected_game_banner(QImage());
-    main.set_selected_game_logo(QImage());
-    main.set_selected_game_cover(QImage());
-    main.set_selected_game_studio("");
+    main.library().set_selected_game_banner(QImage());
+    main.library().set_selected_game_logo(QImage());
+    main.library().set_selected_game_cover(QImage());
+    main.library().set_selected_game_studio("");
     return;
   }
   // A picture the store row let go of comes back from the disk cache and refreshes this game;
@@ -334,22 +334,22 @@ void refresh_selected_game(Loader& l, const ui::MainWindow& main, StoreModel* st
     set(image);
   };
   show(item->logo_image, StorePicture::logo,
-       [&](const QImage& i) { main.set_selected_game_logo(i); });
+       [&](const QImage& i) { main.library().set_selected_game_logo(i); });
   show(item->cover_image, StorePicture::cover,
-       [&](const QImage& i) { main.set_selected_game_cover(i); });
-  main.set_selected_game_studio(item->developer);
+       [&](const QImage& i) { main.library().set_selected_game_cover(i); });
+  main.library().set_selected_game_studio(item->developer);
   const std::string art_url = item->hero_url.empty() ? item->banner_url : item->hero_url;
-  if (l.requested_art == game_id && main.state().selected_game_banner().width() > 0) return;
+  if (l.requested_art == game_id && main.library().state().selected_game_banner().width() > 0) return;
   l.requested_art = game_id;
   if (item->hero_url.empty() && item->banner_image.isNull())
     restore_released(l, game_id, StorePicture::banner);
-  main.set_selected_game_banner(item->hero_url.empty() ? item->banner_image : QImage());
+  main.library().set_selected_game_banner(item->hero_url.empty() ? item->banner_image : QImage());
   load(
       l, art_url, PictureSize{kLibraryArtWidth, 0},
       [weak = main.as_weak(), game_id](const QImage& image) {
         auto w = weak.upgrade();
-        if (!w || w->get_selected_game_id() != game_id) return;
-        w->set_selected_game_banner(image);
+        if (!w || w->library().get_selected_game_id() != game_id) return;
+        w->library().set_selected_game_banner(image);
       },
       local_backend_pictures(l));
 }
@@ -365,7 +365,7 @@ void refresh_library_game(Loader& l, const ui::MainWindow& main, const std::stri
       }
     }
   }
-  if (main.get_selected_game_id() == game_id) refresh_selected_game(l, main, store);
+  if (main.library().get_selected_game_id() == game_id) refresh_selected_game(l, main, store);
 }
 
 void apply_to_record(const QVariantMap& record, const std::string& game_id, const char* role,
@@ -561,10 +561,10 @@ void apply_store_picture(Loader& l, const ui::MainWindow& main, const std::strin
     }
   }
   const char* role = picture_role(which);
-  apply_to_record(main.state().featured_game(), game_id, role, image,
-                  [&main](const QVariantMap& r) { main.set_featured_game(r); });
-  apply_to_record(main.state().store_game(), game_id, role, image,
-                  [&main](const QVariantMap& r) { main.set_store_game(r); });
+  apply_to_record(main.store().state().featured_game(), game_id, role, image,
+                  [&main](const QVariantMap& r) { main.store().set_featured_game(r); });
+  apply_to_record(main.store().state().store_game(), game_id, role, image,
+                  [&main](const QVariantMap& r) { main.store().set_store_game(r); });
   refresh_library_game(l, main, game_id);
 }
 
@@ -738,8 +738,8 @@ void Pictures::load_profile_avatar(const std::string& url, const std::string& us
       url, kAvatarWidth,
       [main, user_id](const QImage& image) {
         auto w = main.upgrade();
-        if (!w || w->get_profile_user_id() != user_id) return;
-        w->set_profile_avatar(image);
+        if (!w || w->profile().get_profile_user_id() != user_id) return;
+        w->profile().set_profile_avatar(image);
       },
       *loopback);
 }

@@ -19,11 +19,11 @@ void ensure_models(const HandlerContext& ctx, const ui::MainWindow& main) {
   auto& store = *ctx.inbox;
   if (!store.notification_model) {
     store.notification_model = std::make_shared<ui::RowModel<ui::NotificationEntry>>();
-    main.set_notifications(store.notification_model);
+    main.inbox().set_notifications(store.notification_model);
   }
   if (!store.notice_model) {
     store.notice_model = std::make_shared<ui::RowModel<ui::PlatformNoticeEntry>>();
-    main.set_announcements(store.notice_model);
+    main.inbox().set_announcements(store.notice_model);
   }
 }
 
@@ -41,8 +41,8 @@ void refresh_views(const HandlerContext& ctx, const ui::MainWindow& main) {
 void clear_all(const HandlerContext& ctx, const ui::MainWindow& main) {
   ctx.inbox->clear_all();
   refresh_views(ctx, main);
-  main.set_notifications_unread(0);
-  main.set_announcements_unread(0);
+  main.inbox().set_notifications_unread(0);
+  main.inbox().set_announcements_unread(0);
 }
 
 void load_inbox(const HandlerContext& ctx, const AuthenticatedApi& api) {
@@ -63,8 +63,8 @@ void load_inbox(const HandlerContext& ctx, const AuthenticatedApi& api) {
   const auto unread = ctx.inbox->unread_notification_count();
   ui::post_to(ctx.main_window, [ctx, unread, reported](const ui::MainWindow& main) {
     refresh_views(ctx, main);
-    main.set_notifications_unread(badge(unread));
-    if (reported) main.set_announcements_unread(badge(*reported));
+    main.inbox().set_notifications_unread(badge(unread));
+    if (reported) main.inbox().set_announcements_unread(badge(*reported));
   });
 }
 
@@ -79,7 +79,7 @@ void push_notification(const HandlerContext& ctx, core::inbox::NotificationItem 
   const auto unread = ctx.inbox->unread_notification_count();
   ui::post_to(ctx.main_window, [ctx, unread](const ui::MainWindow& main) {
     refresh_views(ctx, main);
-    main.set_notifications_unread(badge(unread));
+    main.inbox().set_notifications_unread(badge(unread));
   });
 }
 
@@ -87,7 +87,7 @@ void push_announcement(const HandlerContext& ctx, core::inbox::AnnouncementItem 
   const auto count = ctx.inbox->push_announcement(std::move(item));
   ui::post_to(ctx.main_window, [ctx, count](const ui::MainWindow& main) {
     refresh_views(ctx, main);
-    main.set_announcements_unread(badge(count));
+    main.inbox().set_announcements_unread(badge(count));
   });
 }
 
@@ -97,9 +97,9 @@ void load_notifications(const HandlerContext& ctx, const AuthenticatedApi& api) 
   if (!page) kLogger.warn(std::string(kNotificationsNotLoaded) + page.error().chain());
   ctx.inbox->apply_loaded(load, &page, nullptr);
   ui::post_to(ctx.main_window, [ctx](const ui::MainWindow& main) {
-    main.set_inbox_loading(false);
+    main.inbox().set_inbox_loading(false);
     refresh_views(ctx, main);
-    main.set_notifications_unread(0);
+    main.inbox().set_notifications_unread(0);
   });
   if (!page || page->unread <= 0) return;
   if (auto read = core::inbox::send_notifications_read(api.client->http, api.token); read)
@@ -114,9 +114,9 @@ void load_announcements(const HandlerContext& ctx, const AuthenticatedApi& api) 
   if (!page) kLogger.warn(std::string(kAnnouncementsNotLoaded) + page.error().chain());
   const auto count = ctx.inbox->apply_loaded(load, nullptr, &page);
   ui::post_to(ctx.main_window, [ctx](const ui::MainWindow& main) {
-    main.set_inbox_loading(false);
+    main.inbox().set_inbox_loading(false);
     refresh_views(ctx, main);
-    main.set_announcements_unread(0);
+    main.inbox().set_announcements_unread(0);
   });
   if (!count || *count == 0) return;
   if (auto read = core::inbox::send_announcements_read(api.client->http, api.token); read)
@@ -131,7 +131,7 @@ void open_notifications(const HandlerContext& ctx) {
   refresh_views(ctx, *main);
   auto api = authenticated_api(*ctx.app_state);
   if (!api) return;
-  main->set_inbox_loading(ctx.inbox->notifications_empty());
+  main->inbox().set_inbox_loading(ctx.inbox->notifications_empty());
   ctx.spawn([ctx, api = std::move(*api)] { load_notifications(ctx, api); });
 }
 
@@ -141,7 +141,7 @@ void open_announcements(const HandlerContext& ctx) {
   refresh_views(ctx, *main);
   auto api = authenticated_api(*ctx.app_state);
   if (!api) return;
-  main->set_inbox_loading(ctx.inbox->announcements_empty());
+  main->inbox().set_inbox_loading(ctx.inbox->announcements_empty());
   ctx.spawn([ctx, api = std::move(*api)] { load_announcements(ctx, api); });
 }
 
@@ -151,7 +151,7 @@ void clear_notifications(const HandlerContext& ctx) {
   auto previous = ctx.inbox->notifications();
   ctx.inbox->clear_cached_notifications();
   refresh_views(ctx, *main);
-  main->set_notifications_unread(0);
+  main->inbox().set_notifications_unread(0);
   auto api = authenticated_api(*ctx.app_state);
   if (!api) return;
   ctx.spawn([ctx, api = std::move(*api), previous = std::move(previous)]() mutable {
@@ -163,16 +163,16 @@ void clear_notifications(const HandlerContext& ctx) {
     const auto unread = ctx.inbox->unread_notification_count();
     ui::post_to(ctx.main_window, [ctx, unread](const ui::MainWindow& w) {
       refresh_views(ctx, w);
-      w.set_notifications_unread(badge(unread));
+      w.inbox().set_notifications_unread(badge(unread));
     });
   });
 }
 
 void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx) {
   ensure_models(ctx, main);
-  main.on_open_notifications([ctx] { open_notifications(ctx); });
-  main.on_open_announcements([ctx] { open_announcements(ctx); });
-  main.on_clear_notifications([ctx] { clear_notifications(ctx); });
+  main.inbox().on_open_notifications([ctx] { open_notifications(ctx); });
+  main.inbox().on_open_announcements([ctx] { open_announcements(ctx); });
+  main.inbox().on_clear_notifications([ctx] { clear_notifications(ctx); });
 }
 
 }  // namespace halvolauncher::handlers::inbox

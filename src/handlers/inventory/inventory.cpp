@@ -36,9 +36,9 @@ std::shared_ptr<ui::RowModel<ui::InventoryItemView>> model_of(
 }
 
 void set_selection(const ui::MainWindow& main, int index, const ui::InventoryItemView* item) {
-  main.set_selected_inventory_index(index);
-  main.set_selected_inventory_item(item ? ui::to_record(*item) : QVariantMap());
-  main.set_inventory_item_selected(item != nullptr);
+  main.profile().set_selected_inventory_index(index);
+  main.profile().set_selected_inventory_item(item ? ui::to_record(*item) : QVariantMap());
+  main.profile().set_inventory_item_selected(item != nullptr);
 }
 
 }  // namespace
@@ -86,7 +86,7 @@ void load_into_window(const core::auth::AuthClient& client, const std::string& t
 void apply_inventory(const ui::MainWindow& main, std::vector<ui::InventoryItemView> rows, int count,
                      bool founder_pack_claimed) {
   const std::string selected_id =
-      main.get_selected_inventory_item().value("id").toString().toStdString();
+      main.profile().get_selected_inventory_item().value("id").toString().toStdString();
   std::optional<std::size_t> found;
   if (!selected_id.empty()) {
     for (std::size_t i = 0; i < rows.size(); ++i)
@@ -100,9 +100,9 @@ void apply_inventory(const ui::MainWindow& main, std::vector<ui::InventoryItemVi
   } else if (!selected_id.empty()) {
     set_selection(main, -1, nullptr);
   }
-  main.set_inventory_items(model_of(std::move(rows)));
-  main.set_inventory_count(count);
-  main.set_starter_pack_claimed(founder_pack_claimed);
+  main.profile().set_inventory_items(model_of(std::move(rows)));
+  main.profile().set_inventory_count(count);
+  main.profile().set_starter_pack_claimed(founder_pack_claimed);
 }
 
 void claim_starter_pack(const HandlerContext& ctx, const SharedInventory& inventory) {
@@ -113,7 +113,7 @@ void claim_starter_pack(const HandlerContext& ctx, const SharedInventory& invent
     if (inventory->claim_running) return;
     inventory->claim_running = true;
   }
-  if (auto w = ctx.main_window.upgrade()) w->set_starter_pack_message(std::string(kClaimRunning));
+  if (auto w = ctx.main_window.upgrade()) w->profile().set_starter_pack_message(std::string(kClaimRunning));
   const std::string base_url = ctx.backend ? ctx.backend->base_url : std::string();
   ctx.spawn([ctx, inventory, base_url, token = *token] {
     core::auth::AuthClient client(base_url);
@@ -159,12 +159,12 @@ void apply_claim(const notices::NoticeBoard& notices, const ui::MainWindow& main
   notices::show_notification(notices, main, kClaimNoticeTitle, kClaimNoticeMessage, "",
                              notices::NoticeKind::system, notices::kLauncherIcon, false, "", "");
   if (rows) apply_inventory(main, std::move(*rows), count, true);
-  main.set_starter_pack_claimed(true);
-  main.set_starter_pack_message(std::string(kClaimDone));
+  main.profile().set_starter_pack_claimed(true);
+  main.profile().set_starter_pack_message(std::string(kClaimDone));
 }
 
 void show_claim_error(const ui::MainWindow& main, const std::string& message) {
-  main.set_starter_pack_message(message);
+  main.profile().set_starter_pack_message(message);
 }
 
 void select_item(const ui::MainWindow& main, const SharedInventory& inventory, int index) {
@@ -176,9 +176,9 @@ void select_item(const ui::MainWindow& main, const SharedInventory& inventory, i
 
 void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx,
                         const SharedInventory& inventory) {
-  main.on_claim_starter_pack([ctx, inventory] { claim_starter_pack(ctx, inventory); });
+  main.profile().on_claim_starter_pack([ctx, inventory] { claim_starter_pack(ctx, inventory); });
   const auto weak = main.as_weak();
-  main.on_select_inventory_item([weak, inventory](int index) {
+  main.profile().on_select_inventory_item([weak, inventory](int index) {
     if (auto w = weak.upgrade()) select_item(*w, inventory, index);
   });
 }

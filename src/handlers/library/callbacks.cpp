@@ -57,12 +57,12 @@ void finish_uninstall(const SharedLibrary& lib, const core::GameId& id, const fs
     refresh_view(lib, *w);
     if (!selected) return;
     if (ec) {
-      w->set_game_status_title("Não foi possível desinstalar o jogo.");
-      w->set_game_status_message(ec.message());
+      w->library().set_game_status_title("Não foi possível desinstalar o jogo.");
+      w->library().set_game_status_message(ec.message());
       return;
     }
-    w->set_game_status_title("Jogo desinstalado com sucesso.");
-    w->set_game_status_message("");
+    w->library().set_game_status_title("Jogo desinstalado com sucesso.");
+    w->library().set_game_status_message("");
   }
   if (!ec && selected) refresh_selected_game(lib, false);
 }
@@ -193,7 +193,7 @@ void verify_selected_game(const SharedLibrary& lib) {
   });
   if (allowed) return refresh_selected_game(lib, true);
   // A refusal says why in the panel's status line.
-  if (auto w = lib->main.upgrade(); w && !refused.empty()) w->set_game_status_message(refused);
+  if (auto w = lib->main.upgrade(); w && !refused.empty()) w->library().set_game_status_message(refused);
 }
 
 void refresh_library(const SharedLibrary& lib,
@@ -222,28 +222,28 @@ void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx,
       game_settings::post_block_reasons(registry, state);
     };
   }
-  main.on_select_game([lib](const std::string& id) { select_game(lib, core::GameId(id)); });
-  main.on_play_game([lib, ctx, host = std::move(host), http] { play_game(lib, ctx, host, http); });
-  main.on_start_download([lib](const std::string& id) { start_queued(lib, core::GameId(id)); });
-  main.on_toggle_download_pause([lib] { toggle_pause(lib); });
-  main.on_cancel_download([lib] { cancel_download(lib); });
-  main.on_open_game_folder([lib] { open_game_folder(lib); });
-  main.on_uninstall_game([lib] { uninstall_game(lib); });
-  main.on_recheck_selected_game([lib] { verify_selected_game(lib); });
-  main.on_open_downloads_page([lib] {
+  main.library().on_select_game([lib](const std::string& id) { select_game(lib, core::GameId(id)); });
+  main.library().on_play_game([lib, ctx, host = std::move(host), http] { play_game(lib, ctx, host, http); });
+  main.library().on_start_download([lib](const std::string& id) { start_queued(lib, core::GameId(id)); });
+  main.library().on_toggle_download_pause([lib] { toggle_pause(lib); });
+  main.library().on_cancel_download([lib] { cancel_download(lib); });
+  main.library().on_open_game_folder([lib] { open_game_folder(lib); });
+  main.library().on_uninstall_game([lib] { uninstall_game(lib); });
+  main.library().on_recheck_selected_game([lib] { verify_selected_game(lib); });
+  main.library().on_open_downloads_page([lib] {
     if (auto w = lib->main.upgrade()) {
       kDownloadsLogger.info("Navigating to Downloads & Updates page");
       w->set_current_page(4);
     }
   });
-  main.on_refresh_library([lib, updates = ctx.self_update] { refresh_library(lib, updates); });
+  main.library().on_refresh_library([lib, updates = ctx.self_update] { refresh_library(lib, updates); });
 }
 
 void start_queued(const SharedLibrary& lib, const core::GameId& game_id) {
   auto w = lib->main.upgrade();
   if (!w) return;
   kDownloadsLogger.info("Start game download from queue: " + game_id.str());
-  w->set_selected_game_id(game_id.str());
+  w->library().set_selected_game_id(game_id.str());
   w->set_current_page(1);
   lib->state->with([&](AppStateData& d) {
     d.selected_game_id = game_id;

@@ -96,8 +96,8 @@ void show_move_result(const HandlerContext& ctx, const std::filesystem::path& de
                       const std::optional<base::Error>& error) {
   auto w = ctx.main_window.upgrade();
   if (!w) return;
-  w->set_move_busy(false);
-  w->set_move_install_dialog_visible(false);
+  w->library().set_move_busy(false);
+  w->library().set_move_install_dialog_visible(false);
   ctx.services->library->refresh_main_library_folders();
   ctx.services->library->refresh_library_view(*w, library_view(*ctx.app_state));
   using notices::NoticeKind;

@@ -28,8 +28,8 @@ void launch(const PlayTarget& target, const content::GameManifest& manifest, con
 }
 
 void show_start_failure(const ui::MainWindow& w, const std::string& message) {
-  w.set_game_status_title(std::string(gs::kStartFailedTitle));
-  w.set_game_status_message(message);
+  w.library().set_game_status_title(std::string(gs::kStartFailedTitle));
+  w.library().set_game_status_message(message);
   show_action(w, ActionButton::play);
 }
 

@@ -46,7 +46,7 @@ bool has_key(const content::GameEntry& entry, std::string_view key) {
 }
 
 LibraryModel* library_model(const ui::MainWindow& main) {
-  return dynamic_cast<LibraryModel*>(main.get_library_games());
+  return dynamic_cast<LibraryModel*>(main.library().get_library_games());
 }
 
 void set_rows(const ui::MainWindow& main, std::vector<ui::LibraryGameItem> rows) {
@@ -54,7 +54,7 @@ void set_rows(const ui::MainWindow& main, std::vector<ui::LibraryGameItem> rows)
   if (model == nullptr) {
     auto fresh = std::make_shared<LibraryModel>();
     fresh->set_rows(std::move(rows));
-    main.set_library_games(fresh);
+    main.library().set_library_games(fresh);
     return;
   }
   // A row keeps the picture it already shows until the image loader writes it again.
@@ -141,9 +141,9 @@ void apply_installs(const ui::MainWindow& main, const InstallFacts& f) {
       row.status = f.installed.contains(row.id) ? kInstalledText : kNotInstalledText;
   model->set_rows(std::move(rows));
   if (selection_serial != f.serial) return;
-  if (f.selected.empty() || main.get_selected_game_id() != f.selected) return;
-  main.set_selected_game_installed(f.selected_installed);
-  main.set_selected_game_library_label(f.label);
+  if (f.selected.empty() || main.library().get_selected_game_id() != f.selected) return;
+  main.library().set_selected_game_installed(f.selected_installed);
+  main.library().set_selected_game_library_label(f.label);
 }
 
 // The result of a selection's check: the selected game's row and panel only, while no newer
@@ -160,41 +160,41 @@ void apply_selection_install(const ui::MainWindow& main, const InstallFacts& f) 
     model->set_row(i, std::move(row));
     break;
   }
-  if (main.get_selected_game_id() != f.selected) return;
-  main.set_selected_game_installed(f.selected_installed);
-  main.set_selected_game_library_label(f.label);
+  if (main.library().get_selected_game_id() != f.selected) return;
+  main.library().set_selected_game_installed(f.selected_installed);
+  main.library().set_selected_game_library_label(f.label);
 }
 
 // The selected game's panel from its catalog entry.
 void show_panel(const ui::MainWindow& main, const core::config::LauncherConfig& config,
                 const content::GameEntry& entry) {
   // Another game's install facts do not stay on the panel while this one's are checked.
-  if (main.get_selected_game_id() != entry.id) {
-    main.set_selected_game_installed(false);
-    main.set_selected_game_library_label("");
+  if (main.library().get_selected_game_id() != entry.id) {
+    main.library().set_selected_game_installed(false);
+    main.library().set_selected_game_library_label("");
   }
-  main.set_selected_game_id(entry.id);
+  main.library().set_selected_game_id(entry.id);
   main.set_selected_game_name(entry.name);
-  main.set_selected_game_description(entry.description);
-  main.set_selected_game_on_windows(has_key(entry, "windows"));
-  main.set_selected_game_on_linux(has_key(entry, "linux"));
-  main.set_selected_game_on_macos(has_key(entry, "macos"));
-  main.set_selected_game_available(core::content::has_platform_entry(entry));
-  main.set_selected_game_last_played(core::config::playtime_text(config, entry.id));
+  main.library().set_selected_game_description(entry.description);
+  main.library().set_selected_game_on_windows(has_key(entry, "windows"));
+  main.library().set_selected_game_on_linux(has_key(entry, "linux"));
+  main.library().set_selected_game_on_macos(has_key(entry, "macos"));
+  main.library().set_selected_game_available(core::content::has_platform_entry(entry));
+  main.library().set_selected_game_last_played(core::config::playtime_text(config, entry.id));
 }
 
 void show_empty_state(const ui::MainWindow& main) {
-  main.set_selected_game_id("");
+  main.library().set_selected_game_id("");
   main.set_selected_game_name("");
-  main.set_selected_game_description("");
-  main.set_selected_game_version("");
-  main.set_selected_game_last_played("");
-  main.set_game_status_title("Nenhum jogo na biblioteca");
-  main.set_game_status_message("Adquira jogos na Loja Halvo para adicioná-los à sua biblioteca.");
-  main.set_game_action_label("EXPLORAR LOJA");
-  main.set_game_action_kind("primary");
-  main.set_game_action_enabled(true);
-  main.set_verify_active(false);
+  main.library().set_selected_game_description("");
+  main.library().set_selected_game_version("");
+  main.library().set_selected_game_last_played("");
+  main.library().set_game_status_title("Nenhum jogo na biblioteca");
+  main.library().set_game_status_message("Adquira jogos na Loja Halvo para adicioná-los à sua biblioteca.");
+  main.library().set_game_action_label("EXPLORAR LOJA");
+  main.library().set_game_action_kind("primary");
+  main.library().set_game_action_enabled(true);
+  main.library().set_verify_active(false);
 }
 
 }  // namespace
@@ -255,8 +255,8 @@ void refresh_library_view(const ui::MainWindow& main, const LibraryView& data,
   }
   const bool any = !rows.empty();
   const int count = static_cast<int>(rows.size());
-  main.set_library_has_games(any);
-  main.set_library_game_count(count);
+  main.library().set_library_has_games(any);
+  main.library().set_library_game_count(count);
   set_rows(main, std::move(rows));
   auto entry = std::ranges::find(data.catalog.games, selected, &content::GameEntry::id);
   if (any && entry != data.catalog.games.end()) query.selected = entry->id;
@@ -350,79 +350,79 @@ ActionLook action_look(ActionButton button) {
 
 void show_action(const ui::MainWindow& main, ActionButton button, const std::string& label) {
   const ActionLook look = action_look(button);
-  main.set_game_action_label(label.empty() ? std::string(look.label) : label);
-  main.set_game_action_kind(std::string(look.kind));
-  main.set_game_action_enabled(button != ActionButton::unavailable);
+  main.library().set_game_action_label(label.empty() ? std::string(look.label) : label);
+  main.library().set_game_action_kind(std::string(look.kind));
+  main.library().set_game_action_enabled(button != ActionButton::unavailable);
 }
 
 void show_checking_updates(const ui::MainWindow& main, bool deep) {
-  main.set_selected_game_available(true);
-  main.set_game_status_title(deep ? "Iniciando verificação profunda de integridade (SHA-256)..."
+  main.library().set_selected_game_available(true);
+  main.library().set_game_status_title(deep ? "Iniciando verificação profunda de integridade (SHA-256)..."
                                   : "Buscando atualizações...");
-  main.set_game_status_message("");
-  main.set_game_action_enabled(false);
-  main.set_game_action_label("VERIFICANDO");
-  main.set_verify_active(false);
+  main.library().set_game_status_message("");
+  main.library().set_game_action_enabled(false);
+  main.library().set_game_action_label("VERIFICANDO");
+  main.library().set_verify_active(false);
 }
 
 void show_version_unavailable(const ui::MainWindow& main, const std::string& game_name,
                               std::string_view platform_key) {
   const std::string key(platform_key);
-  main.set_selected_game_available(false);
-  main.set_game_status_title("Versão não disponível");
-  main.set_game_status_message("O jogo " + game_name + " ainda não possui versão para " + key +
+  main.library().set_selected_game_available(false);
+  main.library().set_game_status_title("Versão não disponível");
+  main.library().set_game_status_message("O jogo " + game_name + " ainda não possui versão para " + key +
                                ".");
   show_action(main, ActionButton::unavailable, "INDISPONÍVEL (" + key + ")");
-  main.set_verify_active(false);
+  main.library().set_verify_active(false);
 }
 
 void show_checking_local_files(const ui::MainWindow& main, const std::string& name,
                                const std::string& version) {
   main.set_selected_game_name(name);
-  main.set_selected_game_version(version);
-  main.set_game_status_title("Verificando arquivos locais...");
+  main.library().set_selected_game_version(version);
+  main.library().set_game_status_title("Verificando arquivos locais...");
 }
 
 void show_files_pending(const ui::MainWindow& main, std::size_t count, const std::string& size,
                         const std::string& label, bool paused) {
-  main.set_verify_active(false);
-  main.set_download_paused(paused);
-  main.set_game_status_title(std::to_string(count) + " arquivos pendentes para download");
-  main.set_game_status_message("Tamanho total do download: " + size);
+  main.library().set_verify_active(false);
+  main.library().set_download_paused(paused);
+  main.library().set_game_status_title(std::to_string(count) + " arquivos pendentes para download");
+  main.library().set_game_status_message("Tamanho total do download: " + size);
   show_action(main, ActionButton::install, label);
 }
 
 void show_up_to_date(const ui::MainWindow& main) {
-  main.set_verify_active(false);
-  main.set_game_status_title("Todos os arquivos atualizados!");
-  main.set_game_status_message("Pronto para iniciar");
+  main.library().set_verify_active(false);
+  main.library().set_game_status_title("Todos os arquivos atualizados!");
+  main.library().set_game_status_message("Pronto para iniciar");
   show_action(main, ActionButton::play);
 }
 
 void show_connection_failed(const ui::MainWindow& main, const std::string& message) {
-  main.set_verify_active(false);
-  main.set_game_status_title("Falha na conexão com o servidor");
-  main.set_game_status_message(message);
+  main.library().set_verify_active(false);
+  main.library().set_game_status_title("Falha na conexão com o servidor");
+  main.library().set_game_status_message(message);
   show_action(main, ActionButton::retry);
 }
 
 void show_verify_progress(const ui::MainWindow& main, const std::string& file, std::uint64_t done,
                           std::uint64_t total) {
-  main.set_verify_active(true);
+  main.library().set_verify_active(true);
   const float fraction = total == 0 ? 0.0f : static_cast<float>(done) / static_cast<float>(total);
   // Its own figure: the launcher's download (of this or another game) keeps download_progress.
-  main.set_verify_progress(std::clamp(fraction, 0.0f, 1.0f));
-  main.set_game_status_title("Verificando arquivos: " + std::to_string(done) + "/" +
+  main.library().set_verify_progress(std::clamp(fraction, 0.0f, 1.0f));
+  main.library().set_game_status_title("Verificando arquivos: " + std::to_string(done) + "/" +
                              std::to_string(total));
-  main.set_game_status_message(file);
+  main.library().set_game_status_message(file);
 }
 
 void show_download_running(const ui::MainWindow& main) {
   // The panel takes the download's last texts at once, not at its next progress record.
-  const auto& st = main.state();
+  const auto& st = main.library().state();
   if (st.download_game_id() == st.selected_game_id()) {
-    main.set_game_status_title(st.download_status_text().toStdString());
-    main.set_game_status_message(st.download_status_message().toStdString());
+    main.library().set_game_status_title(st.download_status_text().toStdString());
+    main.library().set_game_status_message(st.download_status_message().toStdString());
   }
   show_action(main, ActionButton::pause);
 }

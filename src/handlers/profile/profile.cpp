@@ -120,7 +120,7 @@ void post_profile_comment(const HandlerContext& ctx, const ProfileFill& fill,
                           const std::string& text) {
   auto main = ctx.main_window.upgrade();
   if (!main) return;
-  const std::string profile_id = main->get_profile_user_id();
+  const std::string profile_id = main->profile().get_profile_user_id();
   const auto session = backend_session(ctx);
   if (!session.client) return;
   ctx.spawn([ctx, fill, session, profile_id, text] {
@@ -135,7 +135,7 @@ void delete_profile_comment(const HandlerContext& ctx, const ProfileFill& fill,
                             const std::string& comment_id) {
   auto main = ctx.main_window.upgrade();
   if (!main) return;
-  const std::string profile_id = main->get_profile_user_id();
+  const std::string profile_id = main->profile().get_profile_user_id();
   const auto session = backend_session(ctx);
   if (!session.client) return;
   ctx.spawn([ctx, fill, session, profile_id, comment_id] {
@@ -167,16 +167,16 @@ void spawn_signed_in_request(const HandlerContext& ctx,
 
 void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx, ProfileFill fill) {
   main.on_open_profile([ctx, fill](const std::string& id) { open_profile(ctx, fill, id); });
-  main.on_reload_profile([ctx, fill] { reload_profile(ctx, fill); });
-  main.on_save_profile([ctx, fill](const std::string& display_name, const std::string& bio,
+  main.profile().on_reload_profile([ctx, fill] { reload_profile(ctx, fill); });
+  main.profile().on_save_profile([ctx, fill](const std::string& display_name, const std::string& bio,
                                    const std::string& country, const std::string&) {
     save_profile(ctx, fill, display_name, bio, country);
   });
-  main.on_post_profile_comment(
+  main.profile().on_post_profile_comment(
       [ctx, fill](const std::string& text) { post_profile_comment(ctx, fill, text); });
-  main.on_delete_profile_comment(
+  main.profile().on_delete_profile_comment(
       [ctx, fill](const std::string& id) { delete_profile_comment(ctx, fill, id); });
-  main.on_report_profile([ctx, weak = main.as_weak()](const std::string& kind,
+  main.profile().on_report_profile([ctx, weak = main.as_weak()](const std::string& kind,
                                                       const std::string& target_id,
                                                       const std::string& reason) {
     spawn_signed_in_request(ctx, weak, kind, target_id, reason);

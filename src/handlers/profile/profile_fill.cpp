@@ -35,7 +35,7 @@ bool is_hosting(const std::optional<std::string>& rich_presence) {
 
 std::string game_title(const ui::MainWindow& main, const std::string& game_id) {
   if (game_id.empty()) return "";
-  if (auto* store = dynamic_cast<ui::RowModel<ui::StoreGameItem>*>(main.get_store_games())) {
+  if (auto* store = dynamic_cast<ui::RowModel<ui::StoreGameItem>*>(main.store().get_store_games())) {
     for (const auto& row : store->rows())
       if (row.id == game_id && !row.title.empty()) return row.title;
   }
@@ -121,35 +121,35 @@ void fill_profile_page(const ui::MainWindow& main, const community::FullProfileD
 
 void fill_profile_page(const ui::MainWindow& main, const community::FullProfileData& profile,
                        PicturesService& pictures, std::chrono::system_clock::time_point now) {
-  main.set_profile_is_own(profile.is_own_profile);
-  main.set_profile_user_id(profile.id);
-  main.set_profile_user_name(profile.username);
-  main.set_profile_display_name(profile.display_name.value_or(profile.username));
-  main.set_profile_email(profile.email.value_or(""));
-  main.set_profile_initial(text::initial(profile.username, "U"));
-  main.set_profile_avatar_url(profile.avatar_url.value_or(""));
-  main.set_profile_avatar(QImage());
+  main.profile().set_profile_is_own(profile.is_own_profile);
+  main.profile().set_profile_user_id(profile.id);
+  main.profile().set_profile_user_name(profile.username);
+  main.profile().set_profile_display_name(profile.display_name.value_or(profile.username));
+  main.profile().set_profile_email(profile.email.value_or(""));
+  main.profile().set_profile_initial(text::initial(profile.username, "U"));
+  main.profile().set_profile_avatar_url(profile.avatar_url.value_or(""));
+  main.profile().set_profile_avatar(QImage());
   pictures.load_profile_avatar(profile.avatar_url.value_or(""), profile.id, main.as_weak());
 
   std::vector<ui::RecentGameItem> recent;
   recent.reserve(profile.recent_games.size());
   for (const auto& g : profile.recent_games) recent.push_back(to_recent_game_item(g, now));
-  main.set_profile_recent_games(model_of(std::move(recent)));
+  main.profile().set_profile_recent_games(model_of(std::move(recent)));
 
-  main.set_profile_playtime_text(
+  main.profile().set_profile_playtime_text(
       profile.total_playtime_seconds > 0
           ? core::launch::playtime::short_text(profile.total_playtime_seconds)
           : "");
-  main.set_profile_status(profile.status);
-  main.set_profile_bio(profile.bio.value_or(""));
-  main.set_profile_country(profile.country.value_or("Brasil"));
-  main.set_profile_account_id(profile.account_id.value_or(0));
-  main.set_profile_friends_count(clamp_to_int(profile.friends_count));
-  main.set_profile_friends(friend_rows(main, profile.friends));
-  main.set_profile_mutual_count(clamp_to_int(profile.mutual_friends.size()));
-  main.set_profile_mutual_friends(friend_rows(main, profile.mutual_friends));
-  main.set_profile_comment_count(clamp_to_int(profile.comments.size()));
-  main.set_profile_comments(model_of(to_comment_items(profile.comments, now)));
+  main.profile().set_profile_status(profile.status);
+  main.profile().set_profile_bio(profile.bio.value_or(""));
+  main.profile().set_profile_country(profile.country.value_or("Brasil"));
+  main.profile().set_profile_account_id(profile.account_id.value_or(0));
+  main.profile().set_profile_friends_count(clamp_to_int(profile.friends_count));
+  main.profile().set_profile_friends(friend_rows(main, profile.friends));
+  main.profile().set_profile_mutual_count(clamp_to_int(profile.mutual_friends.size()));
+  main.profile().set_profile_mutual_friends(friend_rows(main, profile.mutual_friends));
+  main.profile().set_profile_comment_count(clamp_to_int(profile.comments.size()));
+  main.profile().set_profile_comments(model_of(to_comment_items(profile.comments, now)));
 }
 
 }  // namespace halvolauncher::handlers::profile

@@ -247,9 +247,9 @@ void refresh_storage_view(const HandlerContext& ctx) {
   const auto [cfg, selected] = ctx.app_state->with([](AppStateData& d) {
     return std::pair{d.config, d.selected_game_id.str()};
   });
-  main->set_selected_game_library_label(selected_game_library_label(cfg, selected));
+  main->library().set_selected_game_library_label(selected_game_library_label(cfg, selected));
   compute_rows(ctx, &SettingsWindows::main_rows, [weak = ctx.main_window](auto model) {
-    if (auto m = weak.upgrade()) m->set_library_folders(std::move(model));
+    if (auto m = weak.upgrade()) m->library().set_library_folders(std::move(model));
   });
 }
 
@@ -300,7 +300,7 @@ void save_settings(const HandlerContext& ctx, SaveRequest request) {
       }
       refresh_storage_view(ctx);
       if (auto main = ctx.main_window.upgrade()) {
-        main->set_game_status_title(kSavedStatusTitle);
+        main->library().set_game_status_title(kSavedStatusTitle);
         if (failures.empty()) {
           notices::show_notification(*ctx.notices, *main, kSavedTitle, kSavedMessage, "",
                                      NoticeKind::success, notices::kLauncherIcon);
@@ -374,24 +374,24 @@ void open_move_install_dialog(const HandlerContext& ctx, const core::GameId& gam
   const std::string current = dir ? text::decode_utf8_lossy(dir->native()) : std::string();
   auto main = ctx.main_window.upgrade();
   if (!main) return;
-  main->set_move_game_id(game_id.str());
-  main->set_move_game_name(name);
-  main->set_move_current_path(current);
-  main->set_move_busy(false);
-  main->set_move_message("");
-  main->set_move_install_dialog_visible(true);
+  main->library().set_move_game_id(game_id.str());
+  main->library().set_move_game_name(name);
+  main->library().set_move_current_path(current);
+  main->library().set_move_busy(false);
+  main->library().set_move_message("");
+  main->library().set_move_install_dialog_visible(true);
 }
 
 void close_move_install_dialog(const HandlerContext& ctx) {
-  if (auto main = ctx.main_window.upgrade()) main->set_move_install_dialog_visible(false);
+  if (auto main = ctx.main_window.upgrade()) main->library().set_move_install_dialog_visible(false);
 }
 
 void move_install_task(const HandlerContext& ctx, const core::GameId& game_id,
                        const fs::path& destination) {
   if (move_blocked(ctx, game_id)) return;
   if (auto main = ctx.main_window.upgrade()) {
-    main->set_move_busy(true);
-    main->set_move_message(std::string(kMovingInstallText));
+    main->library().set_move_busy(true);
+    main->library().set_move_message(std::string(kMovingInstallText));
   }
   ctx.spawn([ctx, game_id, destination] {
     std::optional<base::Error> error;
@@ -427,10 +427,10 @@ void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx) {
   refresh_storage_view(ctx);
   main.on_open_settings([ctx] { show_settings_window(ctx); });
   main.on_open_setup_wizard([ctx] { show_setup_wizard(ctx); });
-  main.on_open_move_install_dialog(
+  main.library().on_open_move_install_dialog(
       [ctx](const std::string& game_id) { open_move_install_dialog(ctx, core::GameId(game_id)); });
-  main.on_close_move_install_dialog([ctx] { close_move_install_dialog(ctx); });
-  main.on_move_install([ctx](const std::string& game_id, const std::string& destination) {
+  main.library().on_close_move_install_dialog([ctx] { close_move_install_dialog(ctx); });
+  main.library().on_move_install([ctx](const std::string& game_id, const std::string& destination) {
     move_install_task(ctx, core::GameId(game_id), fs::path(destination));
   });
 }

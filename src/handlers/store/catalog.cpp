@@ -30,8 +30,8 @@ struct Models {
 };
 
 Models store_models(const ui::MainWindow& main, const HandlerContext& ctx) {
-  auto* games = dynamic_cast<StoreModel*>(main.get_store_games());
-  auto* filtered = dynamic_cast<StoreFilter*>(main.get_store_filtered_games());
+  auto* games = dynamic_cast<StoreModel*>(main.store().get_store_games());
+  auto* filtered = dynamic_cast<StoreFilter*>(main.store().get_store_filtered_games());
   if (games != nullptr && filtered != nullptr) return {games, filtered};
   auto model = std::make_shared<StoreModel>();
   auto released = std::make_shared<StoreFilter>(
@@ -44,10 +44,10 @@ Models store_models(const ui::MainWindow& main, const HandlerContext& ctx) {
       });
   // The views reference the base model: the window drops them before it (set last, dropped
   // first when replaced).
-  main.set_store_games(model);
-  main.set_store_releases(released);
-  main.set_store_upcoming(upcoming);
-  main.set_store_filtered_games(filter);
+  main.store().set_store_games(model);
+  main.store().set_store_releases(released);
+  main.store().set_store_upcoming(upcoming);
+  main.store().set_store_filtered_games(filter);
   install_wishlist_view(main);
   return {model.get(), filter.get()};
 }
@@ -57,11 +57,11 @@ QVariantMap record_of(const ui::StoreGameItem& row) { return ui::row_map(row); }
 // The row shown by the carousel at the window's index, when there is one. It is read through the
 // model, as a view reads it, so that pictures the row let go of come back into the record.
 void show_featured(const ui::MainWindow& main, int index) {
-  auto* model = dynamic_cast<StoreModel*>(main.get_store_games());
+  auto* model = dynamic_cast<StoreModel*>(main.store().get_store_games());
   if (model == nullptr) return;
   const auto rows = carousel_rows(*model);
   if (index >= 0 && static_cast<std::size_t>(index) < rows.size())
-    main.set_featured_game(model->get(static_cast<int>(rows[static_cast<std::size_t>(index)])));
+    main.store().set_featured_game(model->get(static_cast<int>(rows[static_cast<std::size_t>(index)])));
 }
 
 }  // namespace
@@ -99,7 +99,7 @@ void CatalogLoads::load_store_catalog(const BackendClient& client, std::vector<s
 
 void apply_store_filter(const ui::MainWindow& main, const HandlerContext& ctx) {
   capture_catalog_filter(*ctx.catalog_filter, main);
-  if (auto* filtered = dynamic_cast<StoreFilter*>(main.get_store_filtered_games()))
+  if (auto* filtered = dynamic_cast<StoreFilter*>(main.store().get_store_filtered_games()))
     filtered->refilter();
 }
 
@@ -144,7 +144,7 @@ void install_catalog(const ui::MainWindow& main, const HandlerContext& ctx,
       refresh_wishlist_and_reviews(decorations, state, api_url, ids, token, user_key, weak);
     });
   }
-  main.set_wishlist_count(wishlisted);
+  main.store().set_wishlist_count(wishlisted);
 
   const Models models = store_models(main, ctx);
   // Categories: the distinct genre labels in byte order.
@@ -152,13 +152,13 @@ void install_catalog(const ui::MainWindow& main, const HandlerContext& ctx,
   for (const auto& row : rows) labels.insert(labels.end(), row.genres.begin(), row.genres.end());
   std::ranges::sort(labels);
   labels.erase(std::unique(labels.begin(), labels.end()), labels.end());
-  if (std::ranges::find(labels, main.get_store_category()) == labels.end())
-    main.set_store_category("");
-  auto* categories = dynamic_cast<CategoryModel*>(main.get_store_categories());
+  if (std::ranges::find(labels, main.store().get_store_category()) == labels.end())
+    main.store().set_store_category("");
+  auto* categories = dynamic_cast<CategoryModel*>(main.store().get_store_categories());
   if (categories == nullptr) {
     auto model = std::make_shared<CategoryModel>();
     categories = model.get();
-    main.set_store_categories(model);
+    main.store().set_store_categories(model);
   }
   std::vector<StoreCategory> category_rows;
   category_rows.reserve(labels.size());
@@ -183,7 +183,7 @@ void install_catalog(const ui::MainWindow& main, const HandlerContext& ctx,
     QTimer::singleShot(0, [pictures = ctx.services->pictures, weak = main.as_weak()] {
       auto w = weak.upgrade();
       if (!w) return;
-      auto* model = dynamic_cast<StoreModel*>(w->get_store_games());
+      auto* model = dynamic_cast<StoreModel*>(w->store().get_store_games());
       if (!model) return;
       std::vector<std::string> carousel_ids;
       for (std::size_t row : carousel_rows(*model)) carousel_ids.push_back(model->at(row).id);
@@ -193,55 +193,55 @@ void install_catalog(const ui::MainWindow& main, const HandlerContext& ctx,
 
   const auto carousel = carousel_rows(*models.games);
   const int count = static_cast<int>(carousel.size());
-  main.set_featured_count(count);
+  main.store().set_featured_count(count);
   if (count == 0) {
-    main.set_featured_index(0);
+    main.store().set_featured_index(0);
   } else {
-    const int index = std::max(0, main.get_featured_index()) % count;
-    main.set_featured_index(index);
-    main.set_featured_game(record_of(models.games->at(carousel[static_cast<std::size_t>(index)])));
+    const int index = std::max(0, main.store().get_featured_index()) % count;
+    main.store().set_featured_index(index);
+    main.store().set_featured_game(record_of(models.games->at(carousel[static_cast<std::size_t>(index)])));
   }
 
   if (!models.games->rows().empty()) {
     // The game page never switches to another game than the one it names.
-    const std::string page_id = main.get_store_game_id();
+    const std::string page_id = main.store().get_store_game_id();
     const auto& all = models.games->rows();
     auto it = std::ranges::find(all, page_id, &ui::StoreGameItem::id);
     if (it != all.end())
-      main.set_store_game(record_of(*it));
+      main.store().set_store_game(record_of(*it));
     else if (page_id.empty())
-      main.set_store_game(record_of(all.front()));
+      main.store().set_store_game(record_of(all.front()));
   }
-  main.set_store_catalog_loaded(true);
-  main.set_store_catalog_error("");
+  main.store().set_store_catalog_loaded(true);
+  main.store().set_store_catalog_error("");
 }
 
 void featured_next(const ui::MainWindow& main) {
-  const int count = main.get_featured_count();
+  const int count = main.store().get_featured_count();
   if (count <= 0) return;
-  const int index = (std::max(0, main.get_featured_index()) + 1) % count;
-  main.set_featured_index(index);
+  const int index = (std::max(0, main.store().get_featured_index()) + 1) % count;
+  main.store().set_featured_index(index);
   show_featured(main, index);
 }
 
 void featured_previous(const ui::MainWindow& main) {
-  const int count = main.get_featured_count();
+  const int count = main.store().get_featured_count();
   if (count <= 0) return;
-  const int current = main.get_featured_index();
+  const int current = main.store().get_featured_index();
   const int index = current < 1 ? count - 1 : current - 1;
-  main.set_featured_index(index);
+  main.store().set_featured_index(index);
   show_featured(main, index);
 }
 
 void featured_select(const ui::MainWindow& main, int index) {
-  if (index < 0 || index >= main.get_featured_count()) return;
-  main.set_featured_index(index);
+  if (index < 0 || index >= main.store().get_featured_count()) return;
+  main.store().set_featured_index(index);
   show_featured(main, index);
 }
 
 void auto_advance_featured(const ui::MainWindow& main, bool window_shown) {
-  if (!window_shown || main.get_current_page() != 0 || main.get_store_subpage() != 0 ||
-      main.get_featured_count() < 2)
+  if (!window_shown || main.get_current_page() != 0 || main.store().get_store_subpage() != 0 ||
+      main.store().get_featured_count() < 2)
     return;
   featured_next(main);
 }
@@ -257,8 +257,8 @@ void load_catalog(const HandlerContext& ctx, const BackendClient& client,
     // Dropped without a log; only a first load that failed tells the store page why.
     ui::post_to(main, [filter = ctx.catalog_filter, number,
                        message = catalog.error().message()](const ui::MainWindow& w) {
-      if (number < filter->installed_load || w.get_store_catalog_loaded()) return;
-      w.set_store_catalog_error(message);
+      if (number < filter->installed_load || w.store().get_store_catalog_loaded()) return;
+      w.store().set_store_catalog_error(message);
     });
     return;
   }
@@ -292,22 +292,22 @@ void refresh_store_page(const ui::MainWindow& main, const HandlerContext& ctx) {
 
 void register_catalog_callbacks(const ui::MainWindow& main, const HandlerContext& ctx) {
   const auto weak = main.as_weak();
-  main.on_store_filter_changed([weak, ctx] {
+  main.store().on_store_filter_changed([weak, ctx] {
     if (auto w = weak.upgrade()) apply_store_filter(*w, ctx);
   });
-  main.on_featured_next([weak] {
+  main.store().on_featured_next([weak] {
     if (auto w = weak.upgrade()) featured_next(*w);
   });
-  main.on_featured_previous([weak] {
+  main.store().on_featured_previous([weak] {
     if (auto w = weak.upgrade()) featured_previous(*w);
   });
-  main.on_featured_select([weak](int index) {
+  main.store().on_featured_select([weak](int index) {
     if (auto w = weak.upgrade()) featured_select(*w, index);
   });
-  main.on_close_store_game([weak] {
-    if (auto w = weak.upgrade()) w->set_store_subpage(0);
+  main.store().on_close_store_game([weak] {
+    if (auto w = weak.upgrade()) w->store().set_store_subpage(0);
   });
-  main.on_toggle_wishlist([weak, ctx](const std::string& game_id) {
+  main.store().on_toggle_wishlist([weak, ctx](const std::string& game_id) {
     if (auto w = weak.upgrade()) toggle_wishlist(*w, ctx, core::GameId(game_id));
   });
 }

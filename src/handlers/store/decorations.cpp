@@ -92,7 +92,7 @@ void decorate_store_item(Decorations& slot, ui::StoreGameItem& row) {
 void redecorate_store_rows(Decorations& slot, const ui::MainWindow& main) {
   const auto record = decorations(slot);
   int count = 0;
-  if (auto* model = dynamic_cast<StoreModel*>(main.get_store_games())) {
+  if (auto* model = dynamic_cast<StoreModel*>(main.store().get_store_games())) {
     for (std::size_t i = 0; i < model->size(); ++i) {
       const auto& row = model->at(i);
       bool wishlisted = false;
@@ -111,11 +111,11 @@ void redecorate_store_rows(Decorations& slot, const ui::MainWindow& main) {
       model->set_row(i, std::move(changed));
     }
   }
-  main.set_wishlist_count(count);
-  auto page = main.get_store_game();
-  if (decorate_record(page, record)) main.set_store_game(page);
-  auto featured = main.get_featured_game();
-  if (decorate_record(featured, record)) main.set_featured_game(featured);
+  main.store().set_wishlist_count(count);
+  auto page = main.store().get_store_game();
+  if (decorate_record(page, record)) main.store().set_store_game(page);
+  auto featured = main.store().get_featured_game();
+  if (decorate_record(featured, record)) main.store().set_featured_game(featured);
 }
 
 bool redecorate_record(Decorations& slot, QVariantMap& record) {

@@ -26,7 +26,7 @@ void load_checkout_details(const HandlerContext& ctx, const core::GameId& game_i
     if (!game) {
       ui::post_to(ctx.main_window,
                   [game_id, error = game.error().message()](const ui::MainWindow& w) {
-                    if (w.get_checkout_game_id() == game_id) w.set_checkout_message(error);
+                    if (w.store().get_checkout_game_id() == game_id) w.store().set_checkout_message(error);
                   });
       return;
     }
@@ -38,11 +38,11 @@ void load_checkout_details(const HandlerContext& ctx, const core::GameId& game_i
 
 void apply_checkout_details(const ui::MainWindow& main, const core::GameId& game_id,
                             const std::string& title, const std::string& tagline, int price_cents) {
-  if (main.get_checkout_game_id() != game_id.str()) return;
-  main.set_checkout_title(title);
-  main.set_checkout_tagline(tagline);
-  main.set_checkout_price_text(base::text::format_reais(price_cents));
-  main.set_checkout_price_cents(price_cents);
+  if (main.store().get_checkout_game_id() != game_id.str()) return;
+  main.store().set_checkout_title(title);
+  main.store().set_checkout_tagline(tagline);
+  main.store().set_checkout_price_text(base::text::format_reais(price_cents));
+  main.store().set_checkout_price_cents(price_cents);
 }
 
 void load_store_game(const HandlerContext& ctx, const core::GameId& game_id,
@@ -77,7 +77,7 @@ ui::StoreGameItem build_store_game_row(Decorations& decorations, const core::sto
 void apply_store_game(const ui::MainWindow& main, const HandlerContext& ctx,
                       const core::store::StoreGame& game,
                       const std::vector<std::string>& owned_ids) {
-  if (main.get_store_game_id() != game.id) return;
+  if (main.store().get_store_game_id() != game.id) return;
   auto row = build_store_game_row(*ctx.store_decorations, game, owned_ids);
   apply_store_game_row(main, ctx, row, ui::row_map(row));
 }
@@ -113,22 +113,22 @@ QVariantMap keep_unchanged_pictures(const QVariantMap& shown, QVariantMap record
 
 void apply_store_game_row(const ui::MainWindow& main, const HandlerContext& ctx,
                           const ui::StoreGameItem& row, const QVariantMap& record) {
-  if (main.get_store_game_id() != row.id) return;
-  main.set_store_game_price_text(row.price_text);
-  main.set_store_game_price_cents(row.price_cents);
-  auto shown = keep_unchanged_pictures(main.state().store_game(), record);
+  if (main.store().get_store_game_id() != row.id) return;
+  main.store().set_store_game_price_text(row.price_text);
+  main.store().set_store_game_price_cents(row.price_cents);
+  auto shown = keep_unchanged_pictures(main.store().state().store_game(), record);
   // A wishlist toggle that finished while the details were on their way is already in the
   // decorations but not in the row, which was decorated when the details arrived.
   redecorate_record(*ctx.store_decorations, shown);
-  main.set_store_game(shown);
+  main.store().set_store_game(shown);
   ctx.services->pictures->load_store_media(main, {row});
 }
 
 void show_store_game_failure(const ui::MainWindow& main, const HandlerContext& ctx,
                              const core::GameId& game_id, const std::string& error) {
-  if (main.get_store_game_id() != game_id.str()) return;
+  if (main.store().get_store_game_id() != game_id.str()) return;
   // A page that shows a catalog row keeps it silently; one that shows nothing says why.
-  if (main.state().store_game().contains("title")) return;
+  if (main.store().state().store_game().contains("title")) return;
   notices::show_notification(*ctx.notices, main, "LOJA", error, "", notices::NoticeKind::system,
                              "!");
 }

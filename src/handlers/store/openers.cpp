@@ -34,38 +34,38 @@ std::optional<QVariantMap> find_row(const QAbstractItemModel* model, const QStri
 }  // namespace
 
 void capture_catalog_filter(CatalogFilter& filter, const ui::MainWindow& main) {
-  filter.category = main.get_store_category();
-  filter.search = main.state().store_search_text().trimmed().toLower().toStdString();
+  filter.category = main.store().get_store_category();
+  filter.search = main.store().state().store_search_text().trimmed().toLower().toStdString();
 }
 
 void open_store_game(const ui::MainWindow& main, const HandlerContext& ctx,
                      const core::GameId& game_id) {
-  main.set_store_game_id(game_id.str());
-  main.set_store_subpage(1);
-  main.set_store_game_view_index(0);
+  main.store().set_store_game_id(game_id.str());
+  main.store().set_store_subpage(1);
+  main.store().set_store_game_view_index(0);
   const bool owned = ctx.app_state->with([&](AppStateData& d) {
     const auto& user = d.config.auth_user;
     if (!user || !user->owned_game_ids) return false;
     return std::ranges::find(*user->owned_game_ids, game_id.str()) != user->owned_game_ids->end();
   });
-  main.set_store_game_owned(owned);
+  main.store().set_store_game_owned(owned);
   const QString id = QString::fromStdString(game_id.str());
-  auto row = find_row(main.state().store_games(), id);
+  auto row = find_row(main.store().state().store_games(), id);
   // A game the catalog does not hold must not keep the previous game's title and price.
-  main.set_store_game(row ? *row : QVariantMap{{"id", id}});
+  main.store().set_store_game(row ? *row : QVariantMap{{"id", id}});
   ui::show_page(main, ui::Page::store);
 }
 
 void open_checkout(const ui::MainWindow& main, const core::GameId& game_id) {
-  main.set_checkout_game_id(game_id.str());
-  main.set_checkout_title(game_id.str());
-  main.set_checkout_tagline("");
-  main.set_checkout_price_text("");
-  main.set_checkout_price_cents(0);
-  main.set_checkout_message("");
-  main.set_checkout_busy(false);
-  main.set_checkout_done(false);
-  main.set_checkout_visible(true);
+  main.store().set_checkout_game_id(game_id.str());
+  main.store().set_checkout_title(game_id.str());
+  main.store().set_checkout_tagline("");
+  main.store().set_checkout_price_text("");
+  main.store().set_checkout_price_cents(0);
+  main.store().set_checkout_message("");
+  main.store().set_checkout_busy(false);
+  main.store().set_checkout_done(false);
+  main.store().set_checkout_visible(true);
 }
 
 void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx) {
@@ -77,9 +77,9 @@ void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx) {
     open_store_game(*w, ctx, game_id);
     load_store_game(ctx, game_id, owned_game_ids(ctx));
   };
-  main.on_open_store_game(opener);
-  main.on_open_store_game_from_library(opener);
-  main.on_open_checkout([weak, ctx](const std::string& id) {
+  main.store().on_open_store_game(opener);
+  main.store().on_open_store_game_from_library(opener);
+  main.store().on_open_checkout([weak, ctx](const std::string& id) {
     auto w = weak.upgrade();
     if (!w) return;
     const core::GameId game_id(id);

@@ -53,11 +53,11 @@ void handle_acquire_game(const ui::MainWindow& main, const HandlerContext& ctx,
     return std::pair{d.config.auth_token, d.config.api_url};
   });
   if (!session.first) {
-    main.set_checkout_message(std::string(kSignInToAcquire));
+    main.store().set_checkout_message(std::string(kSignInToAcquire));
     return;
   }
-  main.set_checkout_busy(true);
-  main.set_checkout_message("");
+  main.store().set_checkout_busy(true);
+  main.store().set_checkout_message("");
   ctx.spawn([ctx, token = *session.first, game_id] { acquire_game(ctx, token, game_id); });
 }
 
@@ -80,9 +80,9 @@ void acquire_game(const HandlerContext& ctx, const std::string& token,
 
 void apply_acquired_game(const ui::MainWindow& main, const HandlerContext& ctx,
                          const core::config::LauncherConfig& config, const core::GameId& game_id) {
-  main.set_checkout_busy(false);
-  main.set_checkout_done(true);
-  if (main.get_store_game_id() == game_id.str()) main.set_store_game_owned(true);
+  main.store().set_checkout_busy(false);
+  main.store().set_checkout_done(true);
+  if (main.store().get_store_game_id() == game_id.str()) main.store().set_store_game_owned(true);
   auth::apply_account_state(main, config, true, *ctx.services->pictures);
   refresh_library(main, ctx);
   notices::show_notification(*ctx.notices, main, "JOGO ADQUIRIDO COM SUCESSO",
@@ -93,21 +93,21 @@ void apply_acquired_game(const ui::MainWindow& main, const HandlerContext& ctx,
 }
 
 void show_acquire_error(const ui::MainWindow& main, const std::string& error) {
-  main.set_checkout_busy(false);
-  main.set_checkout_message(error);
+  main.store().set_checkout_busy(false);
+  main.store().set_checkout_message(error);
 }
 
 void pay_in_browser(const ui::MainWindow& main, const HandlerContext& ctx,
                     const core::GameId& game_id) {
   frame::open_web_page(ctx, "/wallet?comprar=" + calls::reduce_game_id(game_id.str()));
-  main.set_checkout_visible(false);
+  main.store().set_checkout_visible(false);
   notices::show_notification(*ctx.notices, main, "PAGAMENTO NO NAVEGADOR",
                              "Conclua o pagamento na página que abrimos.",
                              "O jogo aparece na sua biblioteca assim que o pagamento for aprovado.",
                              notices::NoticeKind::system, "$");
 }
 
-void close_checkout(const ui::MainWindow& main) { main.set_checkout_visible(false); }
+void close_checkout(const ui::MainWindow& main) { main.store().set_checkout_visible(false); }
 
 bool is_store_web_address(std::string_view url) {
   if (url.size() < 8 || !url.starts_with("https://") || base::text::contains_white_space(url))
@@ -155,16 +155,16 @@ void register_purchase_callbacks(const ui::MainWindow& main, const HandlerContex
                                     return core::config::trailer_watch_url(d.config);
                                   })});
   const auto weak = main.as_weak();
-  main.on_acquire_game([weak, ctx](const std::string& game_id) {
+  main.store().on_acquire_game([weak, ctx](const std::string& game_id) {
     if (auto w = weak.upgrade()) handle_acquire_game(*w, ctx, core::GameId(game_id));
   });
-  main.on_add_wallet_funds([weak, ctx](const std::string& game_id) {
+  main.store().on_add_wallet_funds([weak, ctx](const std::string& game_id) {
     if (auto w = weak.upgrade()) pay_in_browser(*w, ctx, core::GameId(game_id));
   });
-  main.on_close_checkout([weak] {
+  main.store().on_close_checkout([weak] {
     if (auto w = weak.upgrade()) close_checkout(*w);
   });
-  main.on_open_store_web_page([](const std::string& url) { (void)open_store_web_page(url); });
+  main.store().on_open_store_web_page([](const std::string& url) { (void)open_store_web_page(url); });
 }
 
 }  // namespace halvolauncher::handlers::store

@@ -14,21 +14,21 @@ constexpr core::logging::Logger kLogger{"halvolauncher::handlers::store"};
 
 void handle_redeem_code(const ui::MainWindow& main, const HandlerContext& ctx,
                         const std::string& typed) {
-  if (main.get_redeem_busy()) return;
-  main.set_redeem_success_text("");
+  if (main.store().get_redeem_busy()) return;
+  main.store().set_redeem_success_text("");
   auto code = calls::normalize_redeem_code(typed);
   if (!code) {
-    main.set_redeem_error(std::string(kRedeemInvalidCode));
+    main.store().set_redeem_error(std::string(kRedeemInvalidCode));
     return;
   }
   auto token = ctx.app_state->with([](AppStateData& d) { return d.config.auth_token; });
   if (!token) {
-    main.set_redeem_error(std::string(kRedeemSignIn));
+    main.store().set_redeem_error(std::string(kRedeemSignIn));
     return;
   }
-  main.set_redeem_code_text(*code);
-  main.set_redeem_error("");
-  main.set_redeem_busy(true);
+  main.store().set_redeem_code_text(*code);
+  main.store().set_redeem_error("");
+  main.store().set_redeem_busy(true);
   if (ctx.runtime != nullptr)
     ctx.spawn([ctx, token = *token, code = *code] { redeem_and_refresh(ctx, token, code); });
 }
@@ -59,13 +59,13 @@ void redeem_and_refresh(const HandlerContext& ctx, const std::string& token,
 void apply_redeem_result(const ui::MainWindow& main, const HandlerContext& ctx,
                          const base::Result<calls::RedeemResult>& result,
                          const std::optional<core::config::LauncherConfig>& config) {
-  main.set_redeem_busy(false);
+  main.store().set_redeem_busy(false);
   if (!result) {
-    main.set_redeem_error(result.error().message());
+    main.store().set_redeem_error(result.error().message());
     return;
   }
-  main.set_redeem_code_text("");
-  main.set_redeem_success_text(calls::redeem_success_text(*result));
+  main.store().set_redeem_code_text("");
+  main.store().set_redeem_success_text(calls::redeem_success_text(*result));
   if (config) {
     auth::apply_account_state(main, *config, true, *ctx.services->pictures);
     ctx.services->library->refresh_library_view(main, library_view(*ctx.app_state));
@@ -74,26 +74,26 @@ void apply_redeem_result(const ui::MainWindow& main, const HandlerContext& ctx,
 }
 
 void open_redeem_dialog(const ui::MainWindow& main) {
-  main.set_redeem_code_text("");
-  main.set_redeem_error("");
-  main.set_redeem_success_text("");
-  main.set_redeem_busy(false);
-  main.set_redeem_dialog_visible(true);
+  main.store().set_redeem_code_text("");
+  main.store().set_redeem_error("");
+  main.store().set_redeem_success_text("");
+  main.store().set_redeem_busy(false);
+  main.store().set_redeem_dialog_visible(true);
 }
 
 void close_redeem_dialog(const ui::MainWindow& main) {
-  if (!main.get_redeem_busy()) main.set_redeem_dialog_visible(false);
+  if (!main.store().get_redeem_busy()) main.store().set_redeem_dialog_visible(false);
 }
 
 void register_redeem_callbacks(const ui::MainWindow& main, const HandlerContext& ctx) {
   const auto weak = main.as_weak();
-  main.on_redeem_code([weak, ctx](const std::string& typed) {
+  main.store().on_redeem_code([weak, ctx](const std::string& typed) {
     if (auto w = weak.upgrade()) handle_redeem_code(*w, ctx, typed);
   });
-  main.on_open_redeem_dialog([weak] {
+  main.store().on_open_redeem_dialog([weak] {
     if (auto w = weak.upgrade()) open_redeem_dialog(*w);
   });
-  main.on_close_redeem_dialog([weak] {
+  main.store().on_close_redeem_dialog([weak] {
     if (auto w = weak.upgrade()) close_redeem_dialog(*w);
   });
 }

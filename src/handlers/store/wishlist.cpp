@@ -21,7 +21,7 @@ void toggle_wishlist(const ui::MainWindow& main, const HandlerContext& ctx,
     });
   }
   if (!token) {
-    main.invoke_open_account_dialog();
+    main.account().invoke_open_account_dialog();
     return;
   }
   sync_decorations_user(*ctx.store_decorations, main, user_key);

@@ -9,9 +9,9 @@ namespace halvolauncher::handlers::store {
 
 void install_wishlist_view(const ui::MainWindow& main) {
   using Rows = ui::RowModel<ui::StoreGameItem>;
-  auto* rows = dynamic_cast<Rows*>(main.get_store_games());
+  auto* rows = dynamic_cast<Rows*>(main.store().get_store_games());
   if (rows == nullptr) return;
-  main.set_wishlist_games(std::make_shared<ui::RowFilterModel<ui::StoreGameItem>>(
+  main.store().set_wishlist_games(std::make_shared<ui::RowFilterModel<ui::StoreGameItem>>(
       rows, [](const ui::StoreGameItem& row) { return row.wishlisted; }));
 }
 

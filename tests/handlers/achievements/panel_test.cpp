@@ -157,7 +157,7 @@ class AchievementPanelLoad : public ::testing::Test, public AuthBench {
     context.handlers.app_state->with(
         [&](hl::AppStateData& d) { d.selected_game_id = hl::core::GameId(game); });
   }
-  Rows* rows() { return dynamic_cast<Rows*>(main.state().achievements()); }
+  Rows* rows() { return dynamic_cast<Rows*>(main.library().state().achievements()); }
   std::vector<std::string> names() {
     std::vector<std::string> out;
     if (auto* r = rows())
@@ -179,8 +179,8 @@ TEST_F(AchievementPanelLoad, TheSelectedGamesAchievementsFillThePanel) {
   ASSERT_TRUE(wait([&] { return rows() != nullptr && rows()->size() == 4; }));
   EXPECT_EQ(names(), (std::vector<std::string>{"Saltador de Estrelas", "Primeiro Voo",
                                                "Sol Moribundo", "Piloto Fantasma"}));
-  EXPECT_EQ(main.state().achievements_total(), 4);
-  EXPECT_EQ(main.state().achievements_unlocked(), 2);
+  EXPECT_EQ(main.library().state().achievements_total(), 4);
+  EXPECT_EQ(main.library().state().achievements_unlocked(), 2);
   const auto& first = rows()->at(0);
   EXPECT_EQ(first.percent_text, "44% dos jogadores");
   EXPECT_TRUE(first.unlocked_text.starts_with("Desbloqueada em "));
@@ -190,8 +190,8 @@ TEST_F(AchievementPanelLoad, TheSelectedGamesAchievementsFillThePanel) {
   server.add_fault({{"path", "/api/apps/nebula-drift/achievements"}, {"status", 500}});
   ach::reload_for_selected_game(context.handlers);
   ASSERT_TRUE(wait([&] { return rows() != nullptr && rows()->size() == 0; }));
-  EXPECT_EQ(main.state().achievements_total(), 0);
-  EXPECT_EQ(main.state().achievements_unlocked(), 0);
+  EXPECT_EQ(main.library().state().achievements_total(), 0);
+  EXPECT_EQ(main.library().state().achievements_unlocked(), 0);
 }
 
 TEST_F(AchievementPanelLoad, OnlyTheGameStillSelectedReachesThePanel) {
@@ -205,8 +205,8 @@ TEST_F(AchievementPanelLoad, OnlyTheGameStillSelectedReachesThePanel) {
   ach::reload_for_selected_game(context.handlers);
   ASSERT_TRUE(wait([&] { return achievement_requests() == 2 && rows() && rows()->size() == 2; }));
   EXPECT_EQ(names(), (std::vector<std::string>{"Primeira Colheita", "Celeiro Cheio"}));
-  EXPECT_EQ(main.state().achievements_total(), 2);
-  EXPECT_EQ(main.state().achievements_unlocked(), 1);
+  EXPECT_EQ(main.library().state().achievements_total(), 2);
+  EXPECT_EQ(main.library().state().achievements_unlocked(), 1);
 
   // A result applied for another game changes nothing.
   ach::PanelRows other;
@@ -214,19 +214,19 @@ TEST_F(AchievementPanelLoad, OnlyTheGameStillSelectedReachesThePanel) {
   ach::apply_to_window(other, hl::core::GameId("nebula-drift"), context.handlers.app_state, main,
                        *pictures);
   EXPECT_EQ(names().size(), 2u);
-  EXPECT_EQ(main.state().achievements_total(), 2);
+  EXPECT_EQ(main.library().state().achievements_total(), 2);
 }
 
 TEST_F(AchievementPanelLoad, SignedOutOrWithoutAGameThePanelIsClearedWithoutARequest) {
-  main.set_achievements_total(9);
+  main.library().set_achievements_total(9);
   select("nebula-drift");
   ach::reload_for_selected_game(context.handlers);
-  ASSERT_TRUE(wait([&] { return main.state().achievements_total() == 0; }));
+  ASSERT_TRUE(wait([&] { return main.library().state().achievements_total() == 0; }));
   sign_in("alice", "alice123");
-  main.set_achievements_total(9);
+  main.library().set_achievements_total(9);
   select("");
   ach::reload_for_selected_game(context.handlers);
-  ASSERT_TRUE(wait([&] { return main.state().achievements_total() == 0; }));
+  ASSERT_TRUE(wait([&] { return main.library().state().achievements_total() == 0; }));
   EXPECT_EQ(achievement_requests(), 0u);
 }
 

@@ -27,29 +27,29 @@ class AccountHandlers : public ::testing::Test, public AuthBench {
     HALVO_REQUIRE_KEYRING();
     auth::register_callbacks(main, context);
   }
-  std::string message() { return main.state().account_dialog_message().toStdString(); }
+  std::string message() { return main.account().state().account_dialog_message().toStdString(); }
   bool signed_in_and_idle() {
-    return main.state().logged_in() && !main.state().account_dialog_busy();
+    return main.state().logged_in() && !main.account().state().account_dialog_busy();
   }
 };
 
 TEST_F(AccountHandlers, TheDialogOpensInTheModeOfTheSession) {
-  main.set_account_dialog_message("old");
-  main.set_account_dialog_busy(true);
-  main.invoke_open_account_dialog();
-  EXPECT_EQ(main.state().account_dialog_mode(), 0);
+  main.account().set_account_dialog_message("old");
+  main.account().set_account_dialog_busy(true);
+  main.account().invoke_open_account_dialog();
+  EXPECT_EQ(main.account().state().account_dialog_mode(), 0);
   EXPECT_EQ(message(), "");
-  EXPECT_FALSE(main.state().account_dialog_busy());
-  EXPECT_TRUE(main.state().account_dialog_visible());
+  EXPECT_FALSE(main.account().state().account_dialog_busy());
+  EXPECT_TRUE(main.account().state().account_dialog_visible());
 
-  main.state().raise_set_account_dialog_mode(1);
-  EXPECT_EQ(main.state().account_dialog_mode(), 1);
-  main.state().raise_close_account_dialog();
-  EXPECT_FALSE(main.state().account_dialog_visible());
+  main.account().state().raise_set_account_dialog_mode(1);
+  EXPECT_EQ(main.account().state().account_dialog_mode(), 1);
+  main.account().state().raise_close_account_dialog();
+  EXPECT_FALSE(main.account().state().account_dialog_visible());
 
   sign_in("alice", "alice123");
-  main.invoke_open_account_dialog();
-  EXPECT_EQ(main.state().account_dialog_mode(), 2);
+  main.account().invoke_open_account_dialog();
+  EXPECT_EQ(main.account().state().account_dialog_mode(), 2);
 }
 
 TEST_F(AccountHandlers, TheDialogFormsCheckTheirFieldsAndShowTheServersText) {
@@ -68,14 +68,14 @@ TEST_F(AccountHandlers, TheDialogFormsCheckTheirFieldsAndShowTheServersText) {
   };
   for (const auto& c : cases) {
     server.clear_requests();
-    main.set_account_dialog_message("");
+    main.account().set_account_dialog_message("");
     if (c.sign_up)
       main.state().raise_register(QString::fromStdString(c.user), "x@example.com",
                                   QString::fromStdString(c.password));
     else
       main.state().raise_login(QString::fromStdString(c.user), QString::fromStdString(c.password));
     if (c.sent) {
-      ASSERT_TRUE(wait([&] { return !main.state().account_dialog_busy(); }));
+      ASSERT_TRUE(wait([&] { return !main.account().state().account_dialog_busy(); }));
     }
     EXPECT_EQ(message(), c.shown);
     EXPECT_EQ(requests_to(c.sign_up ? "/api/auth/register" : "/api/auth/login").size(),
@@ -87,17 +87,17 @@ TEST_F(AccountHandlers, TheDialogFormsCheckTheirFieldsAndShowTheServersText) {
                     {"status", 401},
                     {"body", R"({"error":"<b>bloqueado</b> &amp;"})"}});
   main.state().raise_login("alice", "alice123");
-  ASSERT_TRUE(wait([&] { return !main.state().account_dialog_busy(); }));
+  ASSERT_TRUE(wait([&] { return !main.account().state().account_dialog_busy(); }));
   EXPECT_EQ(message(), "<b>bloqueado</b> &amp;");
 }
 
 TEST_F(AccountHandlers, AnInAppSignInClosesTheDialogAndSavesNoAccount) {
-  main.invoke_open_account_dialog();
+  main.account().invoke_open_account_dialog();
   server.clear_requests();
   main.state().raise_login(" bruno ", "bruno123");
-  EXPECT_TRUE(main.state().account_dialog_busy());
+  EXPECT_TRUE(main.account().state().account_dialog_busy());
   ASSERT_TRUE(wait([&] { return signed_in_and_idle(); }));
-  EXPECT_FALSE(main.state().account_dialog_visible());
+  EXPECT_FALSE(main.account().state().account_dialog_visible());
   EXPECT_EQ(main.state().user_name().toStdString(), "bruno");
   const auto cfg = config();
   EXPECT_EQ(cfg.auth_user->username, "bruno");
@@ -111,11 +111,11 @@ TEST_F(AccountHandlers, AnInAppSignInClosesTheDialogAndSavesNoAccount) {
   EXPECT_NE(halvotest::read_file(config_file()).find("\"bruno\""), std::string::npos);
 
   // A sign-up signs the new account in the same way.
-  main.set_signup_invite_code("");
+  main.account().set_signup_invite_code("");
   main.state().raise_register(" novato3 ", "novato3@example.com", "segredo1");
   ASSERT_TRUE(wait([&] {
     return main.state().user_name() == QStringLiteral("novato3") &&
-           !main.state().account_dialog_busy();
+           !main.account().state().account_dialog_busy();
   }));
   EXPECT_EQ(config().auth_user->username, "novato3");
 }
@@ -163,11 +163,11 @@ TEST_F(AccountHandlers, TheSignOutFamily) {
     const std::string token = *before.auth_token;
     const std::string id = before.auth_user->id;
     ASSERT_TRUE(wait([&] { return presence().contains(id); }));
-    main.set_inventory_count(2);
-    main.set_inventory_item_selected(true);
-    main.set_selected_inventory_index(1);
-    main.set_profile_playtime_text("2 h");
-    main.set_account_dialog_visible(true);
+    main.profile().set_inventory_count(2);
+    main.profile().set_inventory_item_selected(true);
+    main.profile().set_selected_inventory_index(1);
+    main.profile().set_profile_playtime_text("2 h");
+    main.account().set_account_dialog_visible(true);
     {
       std::lock_guard lock(inventory->mutex);
       hl::core::inventory::InventoryItem item;
@@ -179,7 +179,7 @@ TEST_F(AccountHandlers, TheSignOutFamily) {
     note.kind = "purchase";
     note.title = "Compra";
     hl::handlers::inbox::push_notification(context.handlers, note);
-    ASSERT_TRUE(wait([&] { return main.state().notifications_unread() == 1; }));
+    ASSERT_TRUE(wait([&] { return main.inbox().state().notifications_unread() == 1; }));
     std::optional<bool> login_shown_when_main_hid;
     auto watch = QObject::connect(main.window(), &QWindow::visibleChanged, [&](bool visible) {
       if (!visible && !login_shown_when_main_hid) login_shown_when_main_hid = !login.is_hidden();
@@ -192,15 +192,15 @@ TEST_F(AccountHandlers, TheSignOutFamily) {
     EXPECT_FALSE(cfg.auth_user.has_value());
     EXPECT_EQ(cfg.saved_accounts.size(), c.saved_kept ? 1u : 0u);
     EXPECT_FALSE(main.state().logged_in());
-    EXPECT_FALSE(main.state().account_dialog_visible());
-    EXPECT_EQ(main.state().inventory_count(), 0);
-    EXPECT_FALSE(main.state().inventory_item_selected());
-    EXPECT_EQ(main.state().selected_inventory_index(), -1);
-    EXPECT_EQ(main.state().profile_playtime_text().toStdString(), "");
+    EXPECT_FALSE(main.account().state().account_dialog_visible());
+    EXPECT_EQ(main.profile().state().inventory_count(), 0);
+    EXPECT_FALSE(main.profile().state().inventory_item_selected());
+    EXPECT_EQ(main.profile().state().selected_inventory_index(), -1);
+    EXPECT_EQ(main.profile().state().profile_playtime_text().toStdString(), "");
     EXPECT_FALSE(context.handlers.presence_slot->has_value());
     EXPECT_TRUE(wait([&] { return !presence().contains(id); }));
     // The previous account's inbox and inventory are gone with it.
-    EXPECT_EQ(main.state().notifications_unread(), 0);
+    EXPECT_EQ(main.inbox().state().notifications_unread(), 0);
     EXPECT_TRUE(
         context.handlers.inbox->notification_rows(std::chrono::system_clock::now()).empty());
     EXPECT_TRUE([&] {
@@ -227,9 +227,9 @@ TEST_F(AccountHandlers, TheSignOutFamily) {
       EXPECT_EQ(server.call("GET", "/api/users/me", "", {"Authorization: Bearer " + token}).status,
                 401);
     }
-    main.invoke_open_account_dialog();
-    EXPECT_EQ(main.state().account_dialog_mode(), 0);
-    main.set_account_dialog_visible(false);
+    main.account().invoke_open_account_dialog();
+    EXPECT_EQ(main.account().state().account_dialog_mode(), 0);
+    main.account().set_account_dialog_visible(false);
     // Clear the saved account that a switch kept, for the next case.
     for (const auto& account : config().saved_accounts)
       auth::remove_saved_account(context, account.user.id);

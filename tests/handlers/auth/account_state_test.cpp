@@ -61,10 +61,10 @@ TEST(AccountState, NamesAndInitialsFollowTheUserRecord) {
     EXPECT_TRUE(main.state().logged_in());
     EXPECT_EQ(str(main.state().user_name()), c.username);
     EXPECT_EQ(str(main.state().user_display_name()), c.shown_name) << c.username;
-    EXPECT_EQ(str(main.state().profile_display_name()), c.shown_name) << c.username;
+    EXPECT_EQ(str(main.profile().state().profile_display_name()), c.shown_name) << c.username;
     EXPECT_EQ(str(main.state().user_initial()), c.initial) << c.username;
-    EXPECT_EQ(str(main.state().profile_initial()), c.initial) << c.username;
-    EXPECT_EQ(str(main.state().profile_user_name()), c.username);
+    EXPECT_EQ(str(main.profile().state().profile_initial()), c.initial) << c.username;
+    EXPECT_EQ(str(main.profile().state().profile_user_name()), c.username);
   }
 }
 
@@ -100,13 +100,13 @@ TEST(AccountState, WalletCountryAccountIdAndPresence) {
     auth::apply_account_state(main, cfg, c.online, pictures);
     EXPECT_EQ(main.state().wallet_balance_cents(), c.cents.value_or(0));
     EXPECT_EQ(str(main.state().wallet_text()), c.wallet);
-    EXPECT_EQ(str(main.state().profile_country()), c.shown_country);
+    EXPECT_EQ(str(main.profile().state().profile_country()), c.shown_country);
     EXPECT_EQ(main.state().user_account_id(), c.account_id.value_or(0));
-    EXPECT_EQ(main.state().profile_account_id(), c.account_id.value_or(0));
+    EXPECT_EQ(main.profile().state().profile_account_id(), c.account_id.value_or(0));
     EXPECT_EQ(str(main.state().presence_status()), c.status) << c.persona;
-    EXPECT_EQ(str(main.state().profile_status()), c.status) << c.persona;
-    EXPECT_EQ(str(main.state().profile_user_id()), "u-1");
-    EXPECT_TRUE(main.state().profile_is_own());
+    EXPECT_EQ(str(main.profile().state().profile_status()), c.status) << c.persona;
+    EXPECT_EQ(str(main.profile().state().profile_user_id()), "u-1");
+    EXPECT_TRUE(main.profile().state().profile_is_own());
   }
 }
 
@@ -138,7 +138,7 @@ TEST(AccountState, AnInGameStatusOutlivesARefreshWhileOnline) {
     cfg.persona_status = c.persona;
     auth::apply_account_state(main, cfg, c.online, pictures);
     EXPECT_EQ(str(main.state().presence_status()), c.shown);
-    EXPECT_EQ(str(main.state().profile_status()), c.shown);
+    EXPECT_EQ(str(main.profile().state().profile_status()), c.shown);
     EXPECT_EQ(str(main.state().presence_choice()), c.choice);
   }
 }
@@ -156,19 +156,19 @@ TEST(AccountState, SigningOutEmptiesThePreviousAccount) {
     model->set_rows({{"a"}, {"b"}});
     return model;
   };
-  main.set_profile_friends(rows());
-  main.set_profile_friends_count(2);
-  main.set_profile_mutual_friends(rows());
-  main.set_profile_mutual_count(2);
-  main.set_profile_comments(rows());
-  main.set_profile_comment_count(2);
-  main.set_profile_recent_games(rows());
-  main.set_profile_playtime_text("3,5 h");
+  main.profile().set_profile_friends(rows());
+  main.profile().set_profile_friends_count(2);
+  main.profile().set_profile_mutual_friends(rows());
+  main.profile().set_profile_mutual_count(2);
+  main.profile().set_profile_comments(rows());
+  main.profile().set_profile_comment_count(2);
+  main.profile().set_profile_recent_games(rows());
+  main.profile().set_profile_playtime_text("3,5 h");
   QImage picture(4, 4, QImage::Format_RGBA8888);
   picture.fill(Qt::red);
-  main.set_profile_avatar(picture);
+  main.profile().set_profile_avatar(picture);
   main.set_user_avatar(picture);
-  main.set_profile_is_own(false);
+  main.profile().set_profile_is_own(false);
 
   cfg.auth_user.reset();
   auth::apply_account_state(main, cfg, true, pictures);
@@ -183,37 +183,37 @@ TEST(AccountState, SigningOutEmptiesThePreviousAccount) {
   EXPECT_EQ(str(s.wallet_text()), "R$ 0,00");
   EXPECT_EQ(s.user_account_id(), 0);
   EXPECT_TRUE(s.user_avatar().isNull());
-  EXPECT_TRUE(s.profile_is_own());
-  EXPECT_EQ(str(s.profile_user_id()), "");
-  EXPECT_EQ(str(s.profile_user_name()), "");
-  EXPECT_EQ(str(s.profile_display_name()), "");
-  EXPECT_EQ(str(s.profile_bio()), "");
-  EXPECT_EQ(str(s.profile_country()), "Brasil");
-  for (auto* model : {s.profile_friends(), s.profile_mutual_friends(), s.profile_comments(),
-                      s.profile_recent_games()})
+  EXPECT_TRUE(s.profile()->profile_is_own());
+  EXPECT_EQ(str(s.profile()->profile_user_id()), "");
+  EXPECT_EQ(str(s.profile()->profile_user_name()), "");
+  EXPECT_EQ(str(s.profile()->profile_display_name()), "");
+  EXPECT_EQ(str(s.profile()->profile_bio()), "");
+  EXPECT_EQ(str(s.profile()->profile_country()), "Brasil");
+  for (auto* model : {s.profile()->profile_friends(), s.profile()->profile_mutual_friends(), s.profile()->profile_comments(),
+                      s.profile()->profile_recent_games()})
     EXPECT_EQ(model->rowCount(), 0);
-  EXPECT_EQ(s.profile_friends_count(), 0);
-  EXPECT_EQ(s.profile_mutual_count(), 0);
-  EXPECT_EQ(s.profile_comment_count(), 0);
-  EXPECT_EQ(str(s.profile_playtime_text()), "");
-  EXPECT_TRUE(s.profile_avatar().isNull());
-  EXPECT_EQ(s.profile_account_id(), 0);
+  EXPECT_EQ(s.profile()->profile_friends_count(), 0);
+  EXPECT_EQ(s.profile()->profile_mutual_count(), 0);
+  EXPECT_EQ(s.profile()->profile_comment_count(), 0);
+  EXPECT_EQ(str(s.profile()->profile_playtime_text()), "");
+  EXPECT_TRUE(s.profile()->profile_avatar().isNull());
+  EXPECT_EQ(s.profile()->profile_account_id(), 0);
 }
 
 TEST(AccountState, ClearingTheInventoryDropsTheSelection) {
   auto main = hl::ui::MainWindow::create_without_ui();
-  main.set_inventory_count(3);
-  main.set_starter_pack_claimed(true);
-  main.set_selected_inventory_index(1);
-  main.set_selected_inventory_item(QVariantMap{{"id", "x"}});
-  main.set_inventory_item_selected(true);
+  main.profile().set_inventory_count(3);
+  main.profile().set_starter_pack_claimed(true);
+  main.profile().set_selected_inventory_index(1);
+  main.profile().set_selected_inventory_item(QVariantMap{{"id", "x"}});
+  main.profile().set_inventory_item_selected(true);
   auth::clear_inventory(main);
-  EXPECT_EQ(main.state().inventory_count(), 0);
-  EXPECT_EQ(main.state().inventory_items()->rowCount(), 0);
-  EXPECT_FALSE(main.state().starter_pack_claimed());
-  EXPECT_EQ(main.state().selected_inventory_index(), -1);
-  EXPECT_TRUE(main.state().selected_inventory_item().isEmpty());
-  EXPECT_FALSE(main.state().inventory_item_selected());
+  EXPECT_EQ(main.profile().state().inventory_count(), 0);
+  EXPECT_EQ(main.profile().state().inventory_items()->rowCount(), 0);
+  EXPECT_FALSE(main.profile().state().starter_pack_claimed());
+  EXPECT_EQ(main.profile().state().selected_inventory_index(), -1);
+  EXPECT_TRUE(main.profile().state().selected_inventory_item().isEmpty());
+  EXPECT_FALSE(main.profile().state().inventory_item_selected());
 }
 
 }  // namespace

@@ -457,7 +457,7 @@ TEST_F(LoginWindowHandlers, EverySignInChecksTheSelectedGameWithItsSession) {
     int games;
   } ways[] = {
       {"login form", [&] { auth::login(context, "alice", "alice123"); }, "alice", 2},
-      {"account dialog", [&] { main.state().raise_login("bruno", "bruno123"); }, "bruno", 1},
+      {"account dialog", [&] { main.account().state().raise_login("bruno", "bruno123"); }, "bruno", 1},
       {"switch to a saved account",
        [&] {
          for (const auto& a : config().saved_accounts)
@@ -475,8 +475,8 @@ TEST_F(LoginWindowHandlers, EverySignInChecksTheSelectedGameWithItsSession) {
              config().auth_user->username == way.user;
     }));
     EXPECT_TRUE(wait(checked_with_session));
-    EXPECT_TRUE(wait([&] { return main.state().library_game_count() == way.games; }));
-    EXPECT_NE(main.state().game_status_title().toStdString(), "Nenhum jogo na biblioteca");
+    EXPECT_TRUE(wait([&] { return main.library().state().library_game_count() == way.games; }));
+    EXPECT_NE(main.library().state().game_status_title().toStdString(), "Nenhum jogo na biblioteca");
   }
 }
 

@@ -179,14 +179,14 @@ TEST_F(Avatar, ChooseAndRemove) {
     main.set_user_avatar(QImage());
     const std::optional<std::string> file_before = file_text();
     const std::optional<std::string> held_before = held_url();
-    QSignalSpy busy(&main.state(), &ui::MainWindowState::avatar_uploading_changed);
+    QSignalSpy busy(main.state().profile(), &ui::ProfileAreaState::avatar_uploading_changed);
     const fs::path file = dir.path() / "pick.png";
     if (c.action == Case::choose) {
       if (!c.file_bytes.empty()) halvotest::write_file(file, c.file_bytes);
-      main.state().raise_choose_avatar();
+      main.profile().state().raise_choose_avatar();
       pick(c.file_bytes.empty() ? fs::path() : file);
     } else {
-      main.state().raise_remove_avatar();
+      main.profile().state().raise_remove_avatar();
     }
     if (c.requested) {
       ASSERT_TRUE(wait_until([&] { return avatar_requests() == 1; }, 10000));
@@ -209,7 +209,7 @@ TEST_F(Avatar, ChooseAndRemove) {
     EXPECT_EQ(main.state().notice_detail().toStdString(), c.notice_detail);
     EXPECT_EQ(avatar_requests(), c.requested ? 1u : 0u);
     EXPECT_EQ(busy.count(), c.busy_seen ? 2 : 0);
-    EXPECT_FALSE(main.state().avatar_uploading());
+    EXPECT_FALSE(main.profile().state().avatar_uploading());
 
     switch (c.saved) {
       case Saved::unchanged:
@@ -241,8 +241,8 @@ TEST_F(Avatar, NothingHappensSignedOutOrOffline) {
       else
         d.config.auth_token.reset();
     });
-    main.state().raise_choose_avatar();
-    main.state().raise_remove_avatar();
+    main.profile().state().raise_choose_avatar();
+    main.profile().state().raise_remove_avatar();
     ASSERT_TRUE(halvotest::ui::wait_for_work(*runtime_));
     EXPECT_EQ(ui::pickers::current_dialog(), nullptr);
     EXPECT_EQ(avatar_requests(), 0u);

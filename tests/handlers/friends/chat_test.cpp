@@ -131,7 +131,7 @@ TEST_F(Chat, DeliveryMatrix) {
       {"neither",
        [&] {
          w.state().raise_close();
-         main->set_friends_panel_visible(false);
+         main->side_panel().set_friends_panel_visible(false);
        },
        false, false, true},
   };
@@ -172,8 +172,8 @@ TEST_F(Chat, DeliveryMatrix) {
   // Opening the side panel's chat resets that friend's counter and shows the panel.
   friends::open_panel_chat(ctx, kBruno);
   EXPECT_EQ(unread_of(kBruno), 0);
-  EXPECT_TRUE(main->get_friends_panel_visible());
-  EXPECT_EQ(main->get_side_panel_view(), 1);
+  EXPECT_TRUE(main->side_panel().get_friends_panel_visible());
+  EXPECT_EQ(main->side_panel().get_side_panel_view(), 1);
 }
 
 TEST_F(Chat, OwnMessageFromAnotherSessionAndTyping) {

@@ -63,7 +63,7 @@ TEST_F(CommunitySearch, TypedIdentifiersOpenTheirProfiles) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     main->set_notice_visible(false);
-    main->set_profile_user_id("");
+    main->profile().set_profile_user_id("");
     main->set_current_page(2);
     ASSERT_TRUE(h::wait_until([&] { return item("find_players_field") != nullptr; }));
     h::click(item("find_players_field"));

@@ -35,7 +35,7 @@ class Friends : public Social {
 
   std::vector<std::string> window_names() {
     std::vector<std::string> out;
-    auto* m = window().state().friends();
+    auto* m = window().side_panel().state().friends();
     for (int i = 0; i < m->rowCount(); ++i)
       out.push_back(m->index(i, 0).data(Qt::UserRole + 1 + 3).toString().toStdString());
     return out;
@@ -81,7 +81,7 @@ TEST_F(Friends, FailedListKeepsRowsAndClearsLoading) {
   ASSERT_TRUE(
       settle_until([&] { return ctx.friends->main_rows && ctx.friends->main_rows->size() == 2; }));
   server.add_fault({{"path", "/api/friends"}, {"method", "GET"}, {"status", 500}});
-  main->set_friends_loading(true);
+  main->side_panel().set_friends_loading(true);
   w.set_loading(true);
   halvotest::LogCapture log;
   friends::sync(ctx, token, w.as_weak());
@@ -115,7 +115,7 @@ TEST_F(Friends, RequestsFromBothWindowsAreTrimmedWithTheirStatusTexts) {
   // Signed out: nothing is sent and nothing shown.
   sign_out();
   const int before = requests_to("POST", "/api/friends/request");
-  main->set_friend_request_status("");
+  main->side_panel().set_friend_request_status("");
   friends::send_friend_request(ctx, friends::RequestOrigin::main_window, "bruno");
   EXPECT_EQ(requests_to("POST", "/api/friends/request"), before);
   EXPECT_EQ(main->state().friend_request_status().toStdString(), "");
@@ -147,7 +147,7 @@ TEST_F(Friends, AnswerRemoveBlockAndUnblock) {
                          "Usuário desbloqueado."};
   int i = 0;
   for (const auto& s : steps) {
-    main->set_friend_request_status("");
+    main->side_panel().set_friend_request_status("");
     s.act();
     EXPECT_TRUE(settle_until(s.synced)) << s.name;
     EXPECT_TRUE(settle_until([&] {
@@ -187,7 +187,7 @@ TEST_F(Friends, FriendCodeOnTheClipboard) {
         std::string("Seu Friend Code ") + c.code + " foi copiado para a área de transferência!");
     QGuiApplication::clipboard()->clear();
     auto w = window();
-    w.state().raise_copy_friend_code();
+    w.side_panel().state().raise_copy_friend_code();
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), c.code);
     EXPECT_EQ(w.get_status_message(), std::string("Código ") + c.code + " copiado!");
   }

@@ -117,7 +117,7 @@ TEST_F(Invites, AcceptActsOnlyOnTheNoticeItBelongsTo) {
   notices::show_notification(*ctx.notices, *main, "MENSAGEM", "oi", "", notices::NoticeKind::chat,
                              "✉️", true, "RESPONDER", "FECHAR");
   friends::accept_game_invite(ctx.main_window, ctx);
-  EXPECT_TRUE(main->get_friends_panel_visible());
+  EXPECT_TRUE(main->side_panel().get_friends_panel_visible());
   EXPECT_TRUE(ctx.pending_invite_slot->has_value());
   // Another kind of notice only closes.
   notices::show_notification(*ctx.notices, *main, "COMPRA", "ok", "", notices::NoticeKind::system,
@@ -187,8 +187,8 @@ TEST_F(Invites, ChatReplyRestoresTheFriendsWindowWhenThereIsOne) {
     EXPECT_TRUE(h::wait_until(
         [&] { return shown->isVisible() && !(shown->windowStates() & Qt::WindowMinimized); }));
     EXPECT_FALSE(main->get_notice_visible());
-    EXPECT_FALSE(main->get_friends_panel_visible());
-    EXPECT_EQ(main->get_side_panel_view(), 0);
+    EXPECT_FALSE(main->side_panel().get_friends_panel_visible());
+    EXPECT_EQ(main->side_panel().get_side_panel_view(), 0);
     EXPECT_TRUE(ctx.pending_invite_slot->has_value());
   }
 }

@@ -308,14 +308,14 @@ class Join : public Social {
 TEST_F(Join, EntrarOnAHostingFriendsRowStartsTheGameConnectedToTheWorld) {
   start_launcher();
   bruno_hosts("nebula-drift", "nebula-drift");
-  main->set_friends_panel_visible(true);
+  main->side_panel().set_friends_panel_visible(true);
   auto* button = join_button("friends_window_join_hosting_friend");
   ASSERT_NE(button, nullptr);
   h::click(button);
   EXPECT_EQ(notice(),
             "ENTRANDO NO JOGO|Conectando ao mundo de Bruno...|Negociando conexão P2P...|friend|🎮");
   EXPECT_TRUE(main->get_notice_visible());
-  EXPECT_FALSE(main->get_friends_panel_visible());
+  EXPECT_FALSE(main->side_panel().get_friends_panel_visible());
   EXPECT_EQ(main->state().current_page(), 1);
   expect_joined_and_played("nebula-drift", "Nebula Drift", executables[0]);
   const std::string text = log->text();

@@ -218,9 +218,9 @@ TEST(SocialToasts, EveryEventWithItsTexts) {
       {"other kind", [&] { friends::show_notification_toast(board, main, other); }, "none"},
       {"purchase during checkout",
        [&] {
-         main.set_checkout_visible(true);
+         main.store().set_checkout_visible(true);
          friends::show_notification_toast(board, main, purchase);
-         main.set_checkout_visible(false);
+         main.store().set_checkout_visible(false);
        },
        "none"},
       {"announcement", [&] { friends::show_announcement_toast(board, main, announcement); },

@@ -54,8 +54,8 @@ TEST_F(Showcase, EverySocialStateFromTheDemoData) {
            ctx.inbox->notification_model->size() == 3 && ctx.inbox->notice_model->size() == 3;
   }));
 
-  main->set_side_panel_view(0);
-  main->set_friends_panel_visible(true);
+  main->side_panel().set_side_panel_view(0);
+  main->side_panel().set_friends_panel_visible(true);
   ASSERT_TRUE(settle_until([&] { return texts("friend_row_name").size() == 6; }));
   h::click(item("blocked_users_header"));
   ASSERT_TRUE(settle_until([&] { return item("blocked_users_list") != nullptr; }));
@@ -79,7 +79,7 @@ TEST_F(Showcase, EverySocialStateFromTheDemoData) {
     EXPECT_DOUBLE_EQ(h::scene_rect(rows[k]).y(), h::scene_rect(rows[k - 1]).bottom() + 6) << k;
   EXPECT_EQ(h::text_of(item("blocked_user_name")), QStringLiteral("⛔ Vitor (@vitor)"));
 
-  main->set_friends_panel_visible(false);
+  main->side_panel().set_friends_panel_visible(false);
   h::settle();
   // Each inbox panel shows the demo account's three entries, whole inside the window at the
   // default and the minimum size; a click in the window beside the panel closes it.

@@ -107,7 +107,7 @@ class SidePanelHandlers : public Social {
 
   // The conversation with the community page's friend row, through its "MENSAGEM".
   void message_from_community(const std::string& name) {
-    main->set_friends_panel_visible(false);
+    main->side_panel().set_friends_panel_visible(false);
     h::click(item("community_tab"));
     ASSERT_TRUE(settle_until([&] { return main->get_current_page() == 2; }));
     QQuickItem* button = nullptr;
@@ -197,7 +197,7 @@ TEST_F(SidePanelHandlers, RequestsRemovalBlockAndUnblockChangeTheRows) {
       settle_until([&] { return text("friend_request_status_line") == "Usuário desbloqueado."; }));
   // Closing the panel clears the status line: the next opening does not show the old outcome.
   h::click(item("friends_panel_close"));
-  ASSERT_TRUE(settle_until([&] { return !main->get_friends_panel_visible(); }));
+  ASSERT_TRUE(settle_until([&] { return !main->side_panel().get_friends_panel_visible(); }));
   EXPECT_EQ(main->state().friend_request_status().toStdString(), "");
   open_friends_view();
   EXPECT_EQ(item("friend_request_status_line"), nullptr) << text("friend_request_status_line");
@@ -294,7 +294,7 @@ TEST_F(SidePanelHandlers, NoticeReplyConversationProfileAndClose) {
   EXPECT_EQ(text("notice_accept_label"), "RESPONDER");
   h::click(item("notice_accept"));
   ASSERT_TRUE(settle_until([&] { return item("chat_panel") != nullptr; }));
-  EXPECT_TRUE(main->get_friends_panel_visible());
+  EXPECT_TRUE(main->side_panel().get_friends_panel_visible());
   EXPECT_EQ(text("chat_friend_name"), "Bruno");
   EXPECT_TRUE(settle_until([&] { return shown("mensagem 29"); }));
   h::click(item("chat_close_button"));
@@ -302,7 +302,7 @@ TEST_F(SidePanelHandlers, NoticeReplyConversationProfileAndClose) {
 
   // From the community page: the history at its newest message.
   message_from_community("Bruno");
-  EXPECT_EQ(main->get_side_panel_view(), 1);
+  EXPECT_EQ(main->side_panel().get_side_panel_view(), 1);
   EXPECT_EQ(text("chat_friend_name"), "Bruno");
   ASSERT_TRUE(settle_until([&] { return !main->state().chat_loading(); }));
   ASSERT_TRUE(settle_until([&] { return shown("mensagem 29"); }));
@@ -323,8 +323,8 @@ TEST_F(SidePanelHandlers, NoticeReplyConversationProfileAndClose) {
   // that message.
   h::click(item("chat_close_button"));
   ASSERT_TRUE(settle_until([&] { return item("panel_card") == nullptr; }));
-  EXPECT_EQ(main->get_side_panel_view(), 1);
-  EXPECT_EQ(main->get_chat_friend_id(), kBruno);
+  EXPECT_EQ(main->side_panel().get_side_panel_view(), 1);
+  EXPECT_EQ(main->side_panel().get_chat_friend_id(), kBruno);
   EXPECT_EQ(ctx.friends->panel_messages->rows().back().content, "tudo certo");
   main->set_notice_visible(false);
   const auto reply = api("POST", "/api/chat/" + kAlice, bruno_token, json{{"content", "volta"}});
@@ -342,7 +342,7 @@ TEST_F(SidePanelHandlers, NoticeReplyConversationProfileAndClose) {
   main->set_current_page(1);
   press("Bruno", "friend_profile_button");
   ASSERT_TRUE(settle_until([&] { return item("panel_card") == nullptr; }));
-  EXPECT_FALSE(main->get_friends_panel_visible());
+  EXPECT_FALSE(main->side_panel().get_friends_panel_visible());
   EXPECT_EQ(main->get_current_page(), 3);
   EXPECT_TRUE(
       settle_until([&] { return main->state().profile_user_id().toStdString() == kBruno; }));

@@ -180,8 +180,8 @@ TEST_P(BetaChoice, TheChosenBetaKeepsItsCodeAndTheLibraryOffersItsBuild) {
   // The library's check asks for the branch with its code and offers the branch's build.
   services->library->reload_catalog(ctx.app_state, ctx.main_window);
   ASSERT_TRUE(halvotest::ui::wait_until(
-      [&] { return main.state().game_action_label().startsWith("INSTALAR ("); }, 30000))
-      << main.state().game_status_message().toStdString();
+      [&] { return main.library().state().game_action_label().startsWith("INSTALAR ("); }, 30000))
+      << main.library().state().game_status_message().toStdString();
   ctx.app_state->with([](hl::AppStateData& d) {
     ASSERT_TRUE(d.game_status.has_value());
     EXPECT_EQ(d.game_status->manifest.version, "2.0.0");

@@ -329,15 +329,15 @@ TEST_F(Properties, SavingStoresTheTrimmedOptionsAndRemovesAnEntryLeftAtItsDefaul
 TEST_F(Properties, VerifyAndMoveGoToTheMainWindowUnlessTheGameIsBusy) {
   std::vector<std::string> calls;
   main.on_navigate([&](int page) { calls.push_back("navigate " + std::to_string(page)); });
-  main.on_select_game([&](const std::string& id) { calls.push_back("select " + id); });
-  main.on_recheck_selected_game([&] { calls.push_back("recheck"); });
-  main.on_open_move_install_dialog([&](const std::string& id) { calls.push_back("move " + id); });
+  main.library().on_select_game([&](const std::string& id) { calls.push_back("select " + id); });
+  main.library().on_recheck_selected_game([&] { calls.push_back("recheck"); });
+  main.library().on_open_move_install_dialog([&](const std::string& id) { calls.push_back("move " + id); });
   write_file(game_dir("estrela") / "bin/game", 10);
   core::content::write_installed_marker(game_dir("estrela"), "1.0.0");
   auto w = open("estrela");
 
   w.invoke_verify_files();
-  w.invoke_move_install();
+  w.library().invoke_move_install();
   EXPECT_EQ(calls,
             (std::vector<std::string>{"navigate 1", "select estrela", "recheck", "move estrela"}));
 
@@ -366,7 +366,7 @@ TEST_F(Properties, VerifyAndMoveGoToTheMainWindowUnlessTheGameIsBusy) {
     w.invoke_verify_files();
     EXPECT_EQ(w.state().blocked_reason().toStdString(), c.reason);
     w.set_blocked_reason("");
-    w.invoke_move_install();
+    w.library().invoke_move_install();
     EXPECT_EQ(w.state().blocked_reason().toStdString(), c.reason);
     w.set_blocked_reason("");
     w.invoke_select_version("fechada");

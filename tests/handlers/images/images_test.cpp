@@ -232,15 +232,15 @@ TEST_F(Images, AvatarsOnlyFromTheBackendAndLateProfileAvatarsDropped) {
   // The profile page moves on before the avatar arrives.
   const std::string bruno = server_->base_url() + "/api/avatars/bruno.png";
   server_->add_fault({{"path", "/api/avatars/bruno.png"}, {"latency_ms", 300}, {"times", 1}});
-  main.set_profile_user_id("bruno-id");
+  main.profile().set_profile_user_id("bruno-id");
   pictures_->load_profile_avatar(bruno, "bruno-id", main.as_weak());
-  main.set_profile_user_id("carla-id");
+  main.profile().set_profile_user_id("carla-id");
   ASSERT_TRUE(wait_until([&] { return cached(256, bruno); }, 20000));
-  EXPECT_TRUE(main.state().profile_avatar().isNull());
+  EXPECT_TRUE(main.profile().state().profile_avatar().isNull());
   // Shown for the profile that asked.
-  main.set_profile_user_id("bruno-id");
+  main.profile().set_profile_user_id("bruno-id");
   pictures_->load_profile_avatar(bruno, "bruno-id", main.as_weak());
-  EXPECT_GT(main.state().profile_avatar().width(), 0);
+  EXPECT_GT(main.profile().state().profile_avatar().width(), 0);
 }
 
 ui::StoreGameItem store_item(std::string id) {
@@ -268,13 +268,13 @@ TEST_F(Images, StorePicturesGoToEveryRowOfTheGameAndFollowTheFallbacks) {
 
   auto store = std::make_shared<ui::RowModel<ui::StoreGameItem>>();
   store->set_rows({g1, other, g2, g1});  // g1 listed twice
-  main.set_store_games(store);
-  main.set_featured_game(QVariantMap{{"id", "g1"}});
-  main.set_store_game(QVariantMap{{"id", "g2"}});
+  main.store().set_store_games(store);
+  main.store().set_featured_game(QVariantMap{{"id", "g1"}});
+  main.store().set_store_game(QVariantMap{{"id", "g2"}});
   auto library = std::make_shared<ui::RowModel<ui::LibraryGameItem>>();
   library->set_rows({{"g1", "Um", "", {}, true, false}, {"g2", "Dois", "", {}, true, true}});
-  main.set_library_games(library);
-  main.set_selected_game_id("g2");
+  main.library().set_library_games(library);
+  main.library().set_selected_game_id("g2");
 
   pictures_->load_store_media(main, {g1, g2});
   auto done = [&] {
@@ -285,7 +285,7 @@ TEST_F(Images, StorePicturesGoToEveryRowOfTheGameAndFollowTheFallbacks) {
            a.trailer_image.width() > 0 && a.screenshot_1_image.width() > 0 &&
            a.screenshot_3_image.width() > 0 && d.screenshot_3_image.width() > 0 &&
            store->at(2).banner_image.width() > 0 && store->at(2).thumbnail_image.width() > 0 &&
-           main.state().selected_game_banner().width() > 0;
+           main.library().state().selected_game_banner().width() > 0;
   };
   ASSERT_TRUE(wait_until(done, 30000));
 
@@ -303,24 +303,24 @@ TEST_F(Images, StorePicturesGoToEveryRowOfTheGameAndFollowTheFallbacks) {
   EXPECT_EQ(requests_for("/vi/abcdefghijk/hqdefault.jpg"), 1u);
 
   // The records of the game.
-  EXPECT_EQ(main.state().featured_game().value("icon_image").value<QImage>().width(), 128);
-  EXPECT_EQ(main.state().store_game().value("thumbnail_image").value<QImage>().width(), 640);
-  EXPECT_FALSE(main.state().store_game().contains("trailer_image"));  // g2 has no trailer
+  EXPECT_EQ(main.store().state().featured_game().value("icon_image").value<QImage>().width(), 128);
+  EXPECT_EQ(main.store().state().store_game().value("thumbnail_image").value<QImage>().width(), 640);
+  EXPECT_FALSE(main.store().state().store_game().contains("trailer_image"));  // g2 has no trailer
 
   // The library: the icon, else the thumbnail; the selected game's pictures and studio.
   ASSERT_TRUE(wait_until([&] { return library->at(1).image.width() > 0; }));
   EXPECT_EQ(library->at(0).image.width(), 128);
   EXPECT_EQ(library->at(1).image.width(), 640);
-  EXPECT_EQ(main.state().selected_game_banner().width(), 700);  // the banner, no hero
-  main.set_selected_game_id("g1");
+  EXPECT_EQ(main.library().state().selected_game_banner().width(), 700);  // the banner, no hero
+  main.library().set_selected_game_id("g1");
   pictures_->load_model_images(main);
-  EXPECT_EQ(main.state().selected_game_studio(), "Estúdio Um");
-  EXPECT_EQ(main.state().selected_game_logo().width(), 700);
-  EXPECT_EQ(main.state().selected_game_cover().width(), 600);
-  main.set_selected_game_id("unknown");
+  EXPECT_EQ(main.library().state().selected_game_studio(), "Estúdio Um");
+  EXPECT_EQ(main.library().state().selected_game_logo().width(), 700);
+  EXPECT_EQ(main.library().state().selected_game_cover().width(), 600);
+  main.library().set_selected_game_id("unknown");
   pictures_->load_model_images(main);
-  EXPECT_TRUE(main.state().selected_game_banner().isNull());
-  EXPECT_EQ(main.state().selected_game_studio(), "");
+  EXPECT_TRUE(main.library().state().selected_game_banner().isNull());
+  EXPECT_EQ(main.library().state().selected_game_studio(), "");
 }
 
 // After a selection only the selected game's pictures are loaded: its logo, cover and studio
@@ -338,19 +338,19 @@ TEST_F(Images, ASelectionLoadsOnlyTheSelectedGamesPictures) {
   two.icon_image = QImage(32, 32, QImage::Format_ARGB32);
   auto store = std::make_shared<ui::RowModel<ui::StoreGameItem>>();
   store->set_rows({one, two});
-  main.set_store_games(store);
+  main.store().set_store_games(store);
   auto library = std::make_shared<ui::RowModel<ui::LibraryGameItem>>();
   library->set_rows(
       {{"sel-one", "Um", "", {}, true, false}, {"sel-two", "Dois", "", {}, true, true}});
-  main.set_library_games(library);
+  main.library().set_library_games(library);
 
-  main.set_selected_game_id("sel-one");
+  main.library().set_selected_game_id("sel-one");
   pictures_->load_selected_game_images(main);
-  EXPECT_EQ(main.state().selected_game_studio(), "Estúdio Um");
-  EXPECT_EQ(main.state().selected_game_logo().width(), 300);
-  EXPECT_EQ(main.state().selected_game_cover().width(), 200);
+  EXPECT_EQ(main.library().state().selected_game_studio(), "Estúdio Um");
+  EXPECT_EQ(main.library().state().selected_game_logo().width(), 300);
+  EXPECT_EQ(main.library().state().selected_game_cover().width(), 200);
   ASSERT_TRUE(
-      wait_until([&] { return main.state().selected_game_banner().width() == 1920; }, 20000));
+      wait_until([&] { return main.library().state().selected_game_banner().width() == 1920; }, 20000));
   EXPECT_TRUE(library->at(0).image.isNull());
   EXPECT_TRUE(library->at(1).image.isNull());
 
@@ -360,11 +360,11 @@ TEST_F(Images, ASelectionLoadsOnlyTheSelectedGamesPictures) {
   EXPECT_EQ(library->at(1).image.width(), 32);
 
   // Another selection: that game's pictures replace the panel's; the rows keep their icons.
-  main.set_selected_game_id("sel-two");
+  main.library().set_selected_game_id("sel-two");
   pictures_->load_selected_game_images(main);
-  EXPECT_EQ(main.state().selected_game_studio(), "");
-  EXPECT_TRUE(main.state().selected_game_logo().isNull());
-  EXPECT_TRUE(main.state().selected_game_banner().isNull());
+  EXPECT_EQ(main.library().state().selected_game_studio(), "");
+  EXPECT_TRUE(main.library().state().selected_game_logo().isNull());
+  EXPECT_TRUE(main.library().state().selected_game_banner().isNull());
   EXPECT_EQ(library->at(0).image.width(), 64);
 }
 
@@ -376,7 +376,7 @@ TEST_F(Images, StoreMediaOfChosenKindsOnly) {
   item.icon_url = url("s8.png");
   auto store = std::make_shared<ui::RowModel<ui::StoreGameItem>>();
   store->set_rows({item});
-  main.set_store_games(store);
+  main.store().set_store_games(store);
   const images::StorePicture kinds[] = {images::StorePicture::thumbnail};
   pictures_->load_store_media(main, {item}, kinds);
   ASSERT_TRUE(wait_until([&] { return store->at(0).thumbnail_image.width() > 0; }, 20000));
@@ -394,21 +394,21 @@ TEST_F(Images, LateLibraryArtIsDroppedAndShownArtIsNotReloaded) {
   b.hero_url = url("art2.png");
   auto store = std::make_shared<ui::RowModel<ui::StoreGameItem>>();
   store->set_rows({a, b});
-  main.set_store_games(store);
+  main.store().set_store_games(store);
 
   server_->add_fault({{"path", "/images/art.png"}, {"latency_ms", 300}, {"times", 1}});
-  main.set_selected_game_id("ga");
+  main.library().set_selected_game_id("ga");
   pictures_->load_model_images(main);
-  main.set_selected_game_id("gb");
+  main.library().set_selected_game_id("gb");
   pictures_->load_model_images(main);
   ASSERT_TRUE(wait_until(
       [&] { return cached(1920, url("art.png")) && cached(1920, url("art2.png")); }, 20000));
   halvotest::ui::settle();
   // gb's art (2000 px decoded at 1920) is shown; ga's late art did not replace it.
-  ASSERT_EQ(main.state().selected_game_banner().width(), 1920);
-  const QImage shown = main.state().selected_game_banner();
+  ASSERT_EQ(main.library().state().selected_game_banner().width(), 1920);
+  const QImage shown = main.library().state().selected_game_banner();
   pictures_->load_model_images(main);  // the same game again: the shown art stays
-  EXPECT_EQ(main.state().selected_game_banner().cacheKey(), shown.cacheKey());
+  EXPECT_EQ(main.library().state().selected_game_banner().cacheKey(), shown.cacheKey());
   EXPECT_EQ(requests_for("/images/art2.png"), 1u);
 }
 
@@ -505,10 +505,10 @@ TEST_F(Images, StoreRowsLetGoOfDroppedPicturesAndShowThemAgainFromTheDiskCache) 
   }
   auto store = std::make_shared<StoreModel>();
   store->set_rows(items);
-  main.set_store_games(store);
+  main.store().set_store_games(store);
   auto library = std::make_shared<ui::RowModel<ui::LibraryGameItem>>();
   library->set_rows({{"mem0", "Zero", "", {}, true, false}});
-  main.set_library_games(library);
+  main.library().set_library_games(library);
 
   const images::StorePicture thumbnail[] = {images::StorePicture::thumbnail};
   pictures_->load_store_media(main, {items[0]}, thumbnail);
@@ -575,7 +575,7 @@ TEST_F(Images, AListViewScrolledOverReleasedRowsShowsTheirPicturesAgain) {
   }
   auto store = std::make_shared<StoreModel>();
   store->set_rows(items);
-  main.set_store_games(store);
+  main.store().set_store_games(store);
   const images::StorePicture thumbnail[] = {images::StorePicture::thumbnail};
   pictures_->load_store_media(main, items, thumbnail);
   ASSERT_TRUE(wait_until(
@@ -640,7 +640,7 @@ TEST_F(Images, HugePicturesShowAtTheirDrawnSize) {
   }
   auto store = std::make_shared<ui::RowModel<ui::StoreGameItem>>();
   store->set_rows(items);
-  main.set_store_games(store);
+  main.store().set_store_games(store);
   pictures_->load_store_home_media(main, items, {});
   pictures_->load_avatar_image(server_->base_url() + "/api/avatars/huge.png", main.as_weak());
   ASSERT_TRUE(wait_until(

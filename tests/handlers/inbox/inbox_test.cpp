@@ -68,7 +68,7 @@ TEST_F(Inbox, SignInLoadThenPanelsMarkRead) {
   }));
   // A failed page still ends the panel's load with badge 0 and the stored rows.
   server.add_fault({{"path", "/api/notifications"}, {"method", "GET"}, {"status", 500}});
-  main->set_notifications_unread(5);
+  main->inbox().set_notifications_unread(5);
   main->state().raise_open_notifications();
   EXPECT_TRUE(settle_until([&] { return main->state().notifications_unread() == 0; }));
   EXPECT_GE(notification_rows(), 2u);
@@ -139,7 +139,7 @@ TEST_F(Inbox, OfflineClearAndSignOut) {
   // Offline: opening only refreshes the rows; clearing empties locally and sends nothing.
   ctx.app_state->with([](hl::AppStateData& d) { d.config.offline_mode = true; });
   EXPECT_FALSE(hl::authenticated_api(*ctx.app_state));
-  main->set_inbox_loading(false);
+  main->inbox().set_inbox_loading(false);
   main->state().raise_open_notifications();
   EXPECT_FALSE(main->state().inbox_loading());
   main->state().raise_clear_notifications();
@@ -148,7 +148,7 @@ TEST_F(Inbox, OfflineClearAndSignOut) {
   EXPECT_EQ(requests_to("DELETE", "/api/notifications"), 0);
   EXPECT_EQ(requests_to("GET", "/api/notifications"), 1);
   // Signing out empties both panels and both badges.
-  main->set_announcements_unread(3);
+  main->inbox().set_announcements_unread(3);
   inbox::clear_all(ctx, *main);
   EXPECT_EQ(notice_rows(), 0u);
   EXPECT_EQ(main->state().announcements_unread(), 0);

@@ -40,18 +40,18 @@ class InventoryHandlers : public ::testing::Test, public AuthBench {
     QCoreApplication::processEvents();
     return requests_to("/api/inventory/me").size() >= loads_done;
   }
-  Rows* rows() { return dynamic_cast<Rows*>(main.state().inventory_items()); }
+  Rows* rows() { return dynamic_cast<Rows*>(main.profile().state().inventory_items()); }
   std::vector<std::string> names() {
     std::vector<std::string> out;
     if (auto* r = rows())
       for (const auto& row : r->rows()) out.push_back(row.name);
     return out;
   }
-  std::string message() { return main.state().starter_pack_message().toStdString(); }
+  std::string message() { return main.profile().state().starter_pack_message().toStdString(); }
   std::string selected_id() {
-    return main.get_selected_inventory_item().value("id").toString().toStdString();
+    return main.profile().get_selected_inventory_item().value("id").toString().toStdString();
   }
-  void claim() { main.state().raise_claim_starter_pack(); }
+  void claim() { main.profile().state().raise_claim_starter_pack(); }
 
   inventory::SharedInventory shared = std::make_shared<inventory::InventoryState>();
   std::size_t loads_done = 0;
@@ -59,7 +59,7 @@ class InventoryHandlers : public ::testing::Test, public AuthBench {
 
 TEST_F(InventoryHandlers, LoadFillsTheGridWithTheCardLooks) {
   sign_in_and_load();
-  ASSERT_TRUE(wait([&] { return main.state().inventory_count() == 4; }));
+  ASSERT_TRUE(wait([&] { return main.profile().state().inventory_count() == 4; }));
   const auto& list = rows()->rows();
   ASSERT_EQ(list.size(), 4u);
   struct Expect {
@@ -85,7 +85,7 @@ TEST_F(InventoryHandlers, LoadFillsTheGridWithTheCardLooks) {
     EXPECT_EQ(list[i].rarity_tint.alpha(), 0x28);
   }
   EXPECT_EQ(list[0].acquired_at, "2024-10-02T18:20:00Z");
-  EXPECT_FALSE(main.state().starter_pack_claimed());
+  EXPECT_FALSE(main.profile().state().starter_pack_claimed());
   EXPECT_EQ(shared->items.size(), 4u);
 }
 
@@ -94,8 +94,8 @@ TEST_F(InventoryHandlers, TheFirstClaimGrantsThePackAndTheSecondShowsTheRefusal)
   claim();
   EXPECT_EQ(message(), inventory::kClaimRunning);
   ASSERT_TRUE(wait([&] { return message() == std::string(inventory::kClaimDone); }));
-  EXPECT_TRUE(main.state().starter_pack_claimed());
-  EXPECT_EQ(main.state().inventory_count(), 7);
+  EXPECT_TRUE(main.profile().state().starter_pack_claimed());
+  EXPECT_EQ(main.profile().state().inventory_count(), 7);
   EXPECT_EQ(names().size(), 7u);
   EXPECT_EQ(main.state().notice_title().toStdString(), inventory::kClaimNoticeTitle);
   EXPECT_EQ(main.state().notice_message().toStdString(), inventory::kClaimNoticeMessage);
@@ -103,7 +103,7 @@ TEST_F(InventoryHandlers, TheFirstClaimGrantsThePackAndTheSecondShowsTheRefusal)
 
   claim();
   ASSERT_TRUE(wait([&] { return message() == "Pacote de Fundador já resgatado nesta conta"; }));
-  EXPECT_EQ(main.state().inventory_count(), 7);
+  EXPECT_EQ(main.profile().state().inventory_count(), 7);
   EXPECT_EQ(requests_to("/api/inventory/claim-starter").size(), 2u);
 }
 
@@ -135,8 +135,8 @@ TEST_F(InventoryHandlers, FailedClaimsShowTheirTextAndKeepTheGrid) {
     server.add_fault(rule);
     claim();
     ASSERT_TRUE(wait([&] { return message() == c.text; })) << message();
-    EXPECT_EQ(main.state().inventory_count(), 4);
-    EXPECT_FALSE(main.state().starter_pack_claimed());
+    EXPECT_EQ(main.profile().state().inventory_count(), 4);
+    EXPECT_FALSE(main.profile().state().starter_pack_claimed());
   }
 }
 
@@ -148,7 +148,7 @@ TEST_F(InventoryHandlers, AClaimAnsweredWithoutItemsKeepsTheGridAndReloadsIt) {
   claim();
   ASSERT_TRUE(wait([&] { return message() == std::string(inventory::kClaimDone); }));
   EXPECT_EQ(main.state().notice_title().toStdString(), inventory::kClaimNoticeTitle);
-  EXPECT_EQ(main.state().inventory_count(), 4);
+  EXPECT_EQ(main.profile().state().inventory_count(), 4);
   ASSERT_TRUE(wait([&] {
     QCoreApplication::processEvents();
     return requests_to("/api/inventory/me").size() == loads_before + 1;
@@ -167,17 +167,17 @@ TEST_F(InventoryHandlers, SelectionStaysInsideTheListAndFollowsTheItem) {
   sign_in_and_load();
   const std::pair<int, bool> presses[] = {{-1, false}, {4, false}, {100, false}, {2, true}};
   for (const auto& [index, taken] : presses) {
-    main.state().raise_select_inventory_item(index);
-    EXPECT_EQ(main.state().inventory_item_selected(), taken) << index;
-    EXPECT_EQ(main.state().selected_inventory_index(), taken ? index : -1) << index;
+    main.profile().state().raise_select_inventory_item(index);
+    EXPECT_EQ(main.profile().state().inventory_item_selected(), taken) << index;
+    EXPECT_EQ(main.profile().state().selected_inventory_index(), taken ? index : -1) << index;
   }
   EXPECT_EQ(selected_id(), "inv-alice-3");
-  const auto record = main.get_selected_inventory_item();
+  const auto record = main.profile().get_selected_inventory_item();
   EXPECT_EQ(record.value("name").toString(), "Exploradora");
   EXPECT_EQ(record.value("type_label").toString(), "Distintivo de Perfil");
   EXPECT_EQ(record.value("rarity_label").toString(), "RARO");
   // An index past the end keeps the selection.
-  main.state().raise_select_inventory_item(4);
+  main.profile().state().raise_select_inventory_item(4);
   EXPECT_EQ(selected_id(), "inv-alice-3");
 
   // A reload that moves the item finds it at its new place.
@@ -187,32 +187,32 @@ TEST_F(InventoryHandlers, SelectionStaysInsideTheListAndFollowsTheItem) {
   nlohmann::json moved = nlohmann::json::array({all[2], all[0]});
   server.add_fault({{"path", "/api/inventory/me"}, {"times", 1}, {"body", moved.dump()}});
   load();
-  ASSERT_TRUE(wait([&] { return main.state().inventory_count() == 2; }));
-  EXPECT_EQ(main.state().selected_inventory_index(), 0);
+  ASSERT_TRUE(wait([&] { return main.profile().state().inventory_count() == 2; }));
+  EXPECT_EQ(main.profile().state().selected_inventory_index(), 0);
   EXPECT_EQ(selected_id(), "inv-alice-3");
-  EXPECT_TRUE(main.state().inventory_item_selected());
+  EXPECT_TRUE(main.profile().state().inventory_item_selected());
 
   // A reload without it clears the selection.
   server.add_fault({{"path", "/api/inventory/me"},
                     {"times", 1},
                     {"body", nlohmann::json::array({all[0]}).dump()}});
   load();
-  ASSERT_TRUE(wait([&] { return main.state().inventory_count() == 1; }));
-  EXPECT_EQ(main.state().selected_inventory_index(), -1);
-  EXPECT_FALSE(main.state().inventory_item_selected());
-  EXPECT_TRUE(main.get_selected_inventory_item().isEmpty());
+  ASSERT_TRUE(wait([&] { return main.profile().state().inventory_count() == 1; }));
+  EXPECT_EQ(main.profile().state().selected_inventory_index(), -1);
+  EXPECT_FALSE(main.profile().state().inventory_item_selected());
+  EXPECT_TRUE(main.profile().get_selected_inventory_item().isEmpty());
 }
 
 TEST_F(InventoryHandlers, SigningOutResetsTheSelectionAndTheGrid) {
   sign_in_and_load();
-  main.state().raise_select_inventory_item(1);
-  ASSERT_TRUE(main.state().inventory_item_selected());
+  main.profile().state().raise_select_inventory_item(1);
+  ASSERT_TRUE(main.profile().state().inventory_item_selected());
   hl::handlers::auth::sign_out(context, hl::handlers::auth::SignOut::this_device);
-  EXPECT_FALSE(main.state().inventory_item_selected());
-  EXPECT_EQ(main.state().selected_inventory_index(), -1);
-  EXPECT_TRUE(main.get_selected_inventory_item().isEmpty());
-  EXPECT_EQ(main.state().inventory_count(), 0);
-  EXPECT_FALSE(main.state().starter_pack_claimed());
+  EXPECT_FALSE(main.profile().state().inventory_item_selected());
+  EXPECT_EQ(main.profile().state().selected_inventory_index(), -1);
+  EXPECT_TRUE(main.profile().get_selected_inventory_item().isEmpty());
+  EXPECT_EQ(main.profile().state().inventory_count(), 0);
+  EXPECT_FALSE(main.profile().state().starter_pack_claimed());
 }
 
 }  // namespace

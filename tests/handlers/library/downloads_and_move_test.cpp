@@ -182,7 +182,7 @@ TEST_F(DownloadsAndMove, ARealDownloadShowsOnThePageAndPausesResumesAndCancelsFr
   EXPECT_NE(in_page("downloads_empty_state"), nullptr);
   EXPECT_EQ(page_text("download_stat_time_value"), "--");
 
-  main->invoke_play_game();
+  main->library().invoke_play_game();
   ASSERT_NE(in_page("current_download_card"), nullptr);
   EXPECT_EQ(in_page("downloads_empty_state"), nullptr);
   EXPECT_EQ(page_text("current_download_title"), "Cofre");
@@ -232,7 +232,7 @@ TEST_F(DownloadsAndMove, AFinishedDownloadLeavesTheEmptyState) {
   wire(config({{library_dir, "Biblioteca", true}}));
   ASSERT_TRUE(wait_for([&] { return label().rfind("INSTALAR (", 0) == 0; })) << label();
   main->set_current_page(4);
-  main->invoke_play_game();
+  main->library().invoke_play_game();
   EXPECT_NE(in_page("current_download_card"), nullptr);
   ASSERT_TRUE(wait_for([&] { return in_page("downloads_empty_state") != nullptr; }));
   EXPECT_EQ(in_page("current_download_card"), nullptr);
@@ -254,7 +254,7 @@ TEST_F(DownloadsAndMove, TheMoveDialogListsTheOtherFoldersAndMovesFromARowClick)
   halvotest::write_file(library_dir / kGame / "saves/slot.dat", "progress");
   ASSERT_TRUE(show_library_folders(3));
 
-  main->invoke_open_move_install_dialog(kGame);
+  main->library().invoke_open_move_install_dialog(kGame);
   ASSERT_NE(loaded("move_install_dialog"), nullptr);
   h::settle();
   EXPECT_EQ(h::text_of(in_dialog("move_dialog_game")), "Cofre");
@@ -275,7 +275,7 @@ TEST_F(DownloadsAndMove, TheMoveDialogListsTheOtherFoldersAndMovesFromARowClick)
     QString text;
   };
   std::optional<Busy> busy;
-  auto seen = QObject::connect(&main->state(), &ui::MainWindowState::move_message_changed, [&] {
+  auto seen = QObject::connect(main->state().library(), &ui::LibraryAreaState::move_message_changed, [&] {
     if (busy || !main->state().move_busy()) return;
     busy = Busy{in_dialog("move_busy_banner") != nullptr,
                 in_dialog("move_destination_list") != nullptr,
@@ -295,7 +295,7 @@ TEST_F(DownloadsAndMove, TheMoveDialogListsTheOtherFoldersAndMovesFromARowClick)
   EXPECT_FALSE(fs::exists(library_dir / kGame));
 
   // Opened again, the game's new folder is the one left out.
-  main->invoke_open_move_install_dialog(kGame);
+  main->library().invoke_open_move_install_dialog(kGame);
   ASSERT_NE(loaded("move_install_dialog"), nullptr);
   h::settle();
   shown.clear();
@@ -344,7 +344,7 @@ TEST_F(DownloadsAndMove, TheDialogRenamesWithinAVolumeAndCopiesAcrossVolumes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.to.string());
     const ino_t before = inode(c.from / kGame / "saves/slot.dat");
-    main->invoke_open_move_install_dialog(kGame);
+    main->library().invoke_open_move_install_dialog(kGame);
     ASSERT_NE(loaded("move_install_dialog"), nullptr);
     h::settle();
     EXPECT_EQ(str(h::text_of(in_dialog("move_dialog_current_path"))), (c.from / kGame).string());
@@ -373,7 +373,7 @@ TEST_F(DownloadsAndMove, DestinationsThatAreNotOtherLibraryFoldersAreRefused) {
   halvotest::write_file(library_dir / kGame / "data.bin", "dados");
   for (const fs::path& destination : {loose, library_dir}) {
     SCOPED_TRACE(destination.string());
-    main->invoke_open_move_install_dialog(kGame);
+    main->library().invoke_open_move_install_dialog(kGame);
     main->set_notice_title("");
     main->state().raise_move_install(QString::fromStdString(kGame),
                                      QString::fromStdString(destination.string()));

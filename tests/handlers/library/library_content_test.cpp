@@ -182,9 +182,9 @@ class LibraryContent : public ::testing::Test {
     services->library->reload_catalog(ctx.app_state, ctx.main_window);
   }
 
-  std::string title() const { return str(main.state().game_status_title()); }
-  std::string message() const { return str(main.state().game_status_message()); }
-  std::string label() const { return str(main.state().game_action_label()); }
+  std::string title() const { return str(main.library().state().game_status_title()); }
+  std::string message() const { return str(main.library().state().game_status_message()); }
+  std::string label() const { return str(main.library().state().game_action_label()); }
   bool label_starts(const std::string& prefix) const { return label().rfind(prefix, 0) == 0; }
   hl::ActionState action() const {
     return ctx.app_state->with([](hl::AppStateData& d) { return d.action_state; });
@@ -211,7 +211,7 @@ class LibraryContent : public ::testing::Test {
   }
   std::vector<std::string> rows() const {
     std::vector<std::string> out;
-    auto* model = dynamic_cast<ui::RowModel<ui::LibraryGameItem>*>(main.get_library_games());
+    auto* model = dynamic_cast<ui::RowModel<ui::LibraryGameItem>*>(main.library().get_library_games());
     if (model != nullptr)
       for (const auto& r : model->rows()) out.push_back(r.id + "|" + r.status);
     return out;
@@ -219,7 +219,7 @@ class LibraryContent : public ::testing::Test {
   // Installs the selected game through the action button from "INSTALAR (".
   void install_selected() {
     ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
-    main.invoke_play_game();
+    main.library().invoke_play_game();
     ASSERT_TRUE(wait_for([&] { return title() == "Jogo atualizado com sucesso!"; })) << panel();
   }
 
@@ -237,14 +237,14 @@ TEST_F(LibraryContent, AnOwnedGameInstallsFromTheContentApiAndThenPlays) {
   EXPECT_EQ(title().find(" arquivos pendentes para download"), 1u) << title();
   EXPECT_EQ(action(), hl::ActionState::can_install);
 
-  main.invoke_play_game();
-  EXPECT_TRUE(main.state().download_active());
-  EXPECT_EQ(str(main.state().download_game_name()), "Cofre");
+  main.library().invoke_play_game();
+  EXPECT_TRUE(main.library().state().download_active());
+  EXPECT_EQ(str(main.library().state().download_game_name()), "Cofre");
   ASSERT_TRUE(wait_for([&] { return title() == "Jogo atualizado com sucesso!"; })) << panel();
   EXPECT_EQ(panel(), "Jogo atualizado com sucesso!|Tudo pronto para jogar|JOGAR");
-  EXPECT_EQ(str(main.state().download_time_left()), "Concluído");
-  EXPECT_FALSE(main.state().download_active());
-  EXPECT_TRUE(main.state().selected_game_installed());
+  EXPECT_EQ(str(main.library().state().download_time_left()), "Concluído");
+  EXPECT_FALSE(main.library().state().download_active());
+  EXPECT_TRUE(main.library().state().selected_game_installed());
   EXPECT_EQ(core::content::read_installed_version(game_dir(kLocked)), "1.0.0");
   EXPECT_EQ(halvotest::read_file(game_dir(kLocked) / "data/world.dat"), noise_text(600'000, 1));
   EXPECT_FALSE(fs::exists(staging(kLocked)));
@@ -260,12 +260,12 @@ TEST_F(LibraryContent, AnOwnedGameInstallsFromTheContentApiAndThenPlays) {
   // the player's saves; then "JOGAR" starts the real test game.
   halvotest::write_file(game_dir(kLocked) / "data/left-over.bin", "not in the manifest");
   halvotest::write_file(game_dir(kLocked) / "saves/slot1.sav", "the player's save");
-  main.invoke_recheck_selected_game();
+  main.library().invoke_recheck_selected_game();
   ASSERT_TRUE(wait_for([&] { return title() == "Todos os arquivos atualizados!"; })) << panel();
   EXPECT_FALSE(fs::exists(game_dir(kLocked) / "data/left-over.bin"));
   EXPECT_EQ(halvotest::read_file(game_dir(kLocked) / "saves/slot1.sav"), "the player's save");
   EXPECT_EQ(halvotest::read_file(game_dir(kLocked) / "data/world.dat"), noise_text(600'000, 1));
-  main.invoke_play_game();
+  main.library().invoke_play_game();
   // The run shows in the game's own log: the test game can end before a poll sees it running.
   const fs::path log = hl::game_session::game_log_path(kLocked);
   ASSERT_TRUE(wait_for(
@@ -322,17 +322,17 @@ TEST_F(LibraryContent, TheStatusCheckShowsWhatTheBackendAnswers) {
     library::register_services(*own_services, one);
     own_services->library->reload_catalog(one.app_state, one.main_window);
     auto shown = [&] {
-      return str(fresh.state().game_status_title()) + "|" +
-             str(fresh.state().game_status_message()) + "|" +
-             str(fresh.state().game_action_label());
+      return str(fresh.library().state().game_status_title()) + "|" +
+             str(fresh.library().state().game_status_message()) + "|" +
+             str(fresh.library().state().game_action_label());
     };
     auto state = [&] {
       return one.app_state->with([](hl::AppStateData& d) { return d.action_state; });
     };
     // The state is stored first, then the panel that shows it.
     ASSERT_TRUE(wait_for([&] {
-      return state() == c.state && str(fresh.state().game_action_label()) != "VERIFICANDO" &&
-             str(fresh.state().game_status_title()) != "Verificando arquivos locais...";
+      return state() == c.state && str(fresh.library().state().game_action_label()) != "VERIFICANDO" &&
+             str(fresh.library().state().game_status_title()) != "Verificando arquivos locais...";
     })) << shown();
     std::string expected = c.panel;
     if (expected.empty()) {
@@ -353,7 +353,7 @@ TEST_F(LibraryContent, TheStatusCheckShowsWhatTheBackendAnswers) {
                  size + "|INSTALAR (" + size + ")";
     }
     EXPECT_EQ(shown(), expected);
-    EXPECT_EQ(fresh.state().game_action_enabled(), c.enabled);
+    EXPECT_EQ(fresh.library().state().game_action_enabled(), c.enabled);
   }
 }
 
@@ -371,7 +371,7 @@ TEST_F(LibraryContent, APlainPublicReleaseInstallsThroughThePublicFallback) {
   // Without the check's manifest, "JOGAR" fetches it the check's way: the public one here.
   ctx.app_state->with([](hl::AppStateData& d) { d.game_status.reset(); });
   server().clear_requests();
-  main.invoke_play_game();
+  main.library().invoke_play_game();
   const fs::path log = hl::game_session::game_log_path(kOpen);
   ASSERT_TRUE(wait_for(
       [&] { return halvotest::read_file(log).find("stderr line") != std::string::npos; }, 60000))
@@ -399,18 +399,18 @@ TEST_F(LibraryContent, KeyFailuresInterruptTheDownloadAndKeepTheGameUninstalled)
     json rule = c.fault;
     rule["path"] = std::string("/api/content/") + kLocked + "/keys/*";
     server().add_fault(rule);
-    main.invoke_play_game();
+    main.library().invoke_play_game();
     ASSERT_TRUE(wait_for([&] { return title() == "Download interrompido"; })) << panel();
     EXPECT_EQ(panel(), "Download interrompido|" + c.message + "|RETOMAR");
-    EXPECT_TRUE(main.state().download_paused());
-    EXPECT_EQ(str(main.state().download_status_message()), c.message);
+    EXPECT_TRUE(main.library().state().download_paused());
+    EXPECT_EQ(str(main.library().state().download_status_message()), c.message);
     EXPECT_EQ(action(), hl::ActionState::paused);
     EXPECT_FALSE(core::content::read_installed_version(game_dir(kLocked)).has_value());
     ASSERT_TRUE(wait_for([&] { return !task_running(kLocked); }));
   }
   // Without the fault the same plan resumes to the end.
   server().clear_faults();
-  main.invoke_play_game();
+  main.library().invoke_play_game();
   ASSERT_TRUE(wait_for([&] { return title() == "Jogo atualizado com sucesso!"; })) << panel();
 }
 
@@ -435,10 +435,10 @@ TEST_F(LibraryContent, FailuresBeforeTheKeyRequestInterruptTheDownload) {
       c.change(d);
     });
     server().clear_requests();
-    main.invoke_play_game();
+    main.library().invoke_play_game();
     ASSERT_TRUE(wait_for([&] { return title() == "Download interrompido"; })) << panel();
     EXPECT_EQ(panel(), "Download interrompido|" + c.message + "|RETOMAR");
-    EXPECT_EQ(str(main.state().download_status_message()), c.message);
+    EXPECT_EQ(str(main.library().state().download_status_message()), c.message);
     EXPECT_EQ(action(), hl::ActionState::paused);
     EXPECT_EQ(requests_to(std::string("/api/content/") + kLocked + "/keys/"), 0);
     EXPECT_FALSE(core::content::read_installed_version(game_dir(kLocked)).has_value());
@@ -454,11 +454,11 @@ TEST_F(LibraryContent, AStatusCheckThatAnswersAfterTheSelectionChangedIsDropped)
   server().add_fault(
       {{"path", manifest_path + "*"}, {"status", 401}, {"latency_ms", 1500}, {"times", 1}});
   server().clear_requests();
-  main.state().raise_recheck_selected_game();
+  main.library().state().raise_recheck_selected_game();
   EXPECT_EQ(label(), "VERIFICANDO");
   ASSERT_TRUE(wait_for([&] { return requests_to(manifest_path) == 1; }));
 
-  main.invoke_select_game(kOpen);
+  main.library().invoke_select_game(kOpen);
   ASSERT_TRUE(wait_for([&] {
     return label_starts("INSTALAR (") && str(main.state().selected_game_name()) == "Campos Abertos";
   })) << panel();
@@ -485,9 +485,9 @@ TEST_F(LibraryContent, AFolderThatCannotBeDeletedFailsTheUninstallAndStays) {
   auto cfg = config({"fd", kOpen});
   cfg.game_locations["fd"] = "/proc/self";
   wire(cfg, "fd");
-  ASSERT_TRUE(wait_for([&] { return main.state().library_has_games(); }));
+  ASSERT_TRUE(wait_for([&] { return main.library().state().library_has_games(); }));
   halvotest::LogCapture log;
-  main.state().raise_uninstall_game();
+  main.library().state().raise_uninstall_game();
   ASSERT_TRUE(wait_for([&] { return title() == "Não foi possível desinstalar o jogo."; }))
       << title();
   EXPECT_FALSE(message().empty());
@@ -501,7 +501,7 @@ TEST_F(LibraryContent, TheDownloadsButtonOpensTheDownloadsPage) {
   wire(config());
   halvotest::LogCapture log;
   main.set_current_page(1);
-  main.state().raise_open_downloads_page();
+  main.library().state().raise_open_downloads_page();
   EXPECT_EQ(main.get_current_page(), 4);
   EXPECT_EQ(log.count("Navigating to Downloads & Updates page"), 1) << log.text();
 }
@@ -511,23 +511,23 @@ TEST_F(LibraryContent, AStalledDownloadPausesResumesAndCancels) {
   server().add_fault(stall);
   wire(config());
   ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
-  main.invoke_play_game();
+  main.library().invoke_play_game();
   EXPECT_EQ(label(), "PAUSAR");
   EXPECT_EQ(action(), hl::ActionState::downloading);
   ASSERT_TRUE(wait_for([&] { return requests_to(std::string("/store/") + kLocked) > 0; }));
 
   // Uninstall and verify are refused while the download runs.
-  main.state().raise_uninstall_game();
-  main.invoke_recheck_selected_game();
+  main.library().state().raise_uninstall_game();
+  main.library().invoke_recheck_selected_game();
   EXPECT_EQ(label(), "PAUSAR");
   EXPECT_FALSE(removing());
 
   // Pause: the texts at once, then the task ends paused and keeps its staging folder.
-  main.state().raise_toggle_download_pause();
+  main.library().state().raise_toggle_download_pause();
   EXPECT_EQ(panel(),
             "Download pausado|Pausado pelo usuário. Clique em RETOMAR para continuar.|RETOMAR");
-  EXPECT_TRUE(main.state().download_paused());
-  EXPECT_EQ(str(main.state().download_time_left()), "Pausado");
+  EXPECT_TRUE(main.library().state().download_paused());
+  EXPECT_EQ(str(main.library().state().download_time_left()), "Pausado");
   ASSERT_TRUE(wait_for([&] { return !task_running(kLocked); }));
   EXPECT_EQ(action(), hl::ActionState::paused);
   EXPECT_TRUE(fs::exists(staging(kLocked)));
@@ -535,23 +535,23 @@ TEST_F(LibraryContent, AStalledDownloadPausesResumesAndCancels) {
   // While paused, uninstall is refused (the staging folder is in use).
   fs::create_directories(game_dir(kLocked));
   halvotest::write_file(game_dir(kLocked) / "save.dat", "s");
-  main.state().raise_uninstall_game();
+  main.library().state().raise_uninstall_game();
   EXPECT_FALSE(removing());
   EXPECT_TRUE(fs::exists(game_dir(kLocked) / "save.dat"));
 
   // Resume runs a new task over the same plan; cancel then purges the staging folder.
-  main.state().raise_toggle_download_pause();
+  main.library().state().raise_toggle_download_pause();
   EXPECT_EQ(label(), "PAUSAR");
   ASSERT_TRUE(wait_for([&] { return task_running(kLocked); }));
-  main.state().raise_cancel_download();
+  main.library().state().raise_cancel_download();
   EXPECT_EQ(panel(), "Download cancelado|Arquivos temporários excluídos do disco.|INSTALAR");
   EXPECT_FALSE(fs::exists(staging(kLocked)));
   ASSERT_TRUE(wait_for([&] { return !task_running(kLocked); }));
   ASSERT_TRUE(wait_for([&] { return message() == "Arquivos temporários excluídos."; })) << panel();
   EXPECT_FALSE(fs::exists(staging(kLocked)));
   EXPECT_EQ(action(), hl::ActionState::can_install);
-  EXPECT_FALSE(main.state().download_active());
-  EXPECT_FALSE(main.state().download_paused());
+  EXPECT_FALSE(main.library().state().download_active());
+  EXPECT_FALSE(main.library().state().download_paused());
 }
 
 TEST_F(LibraryContent, APartialStagingFolderResumesAndANewerReleaseUpdates) {
@@ -562,15 +562,15 @@ TEST_F(LibraryContent, APartialStagingFolderResumesAndANewerReleaseUpdates) {
   server_->pack(kLocked, "2.0.0",
                 {{"bin/game", "@test_game"}, {"data/world.dat", noise_text(600'000, 3)}},
                 "bin/game");
-  main.invoke_recheck_selected_game();
+  main.library().invoke_recheck_selected_game();
   ASSERT_TRUE(wait_for([&] { return label_starts("ATUALIZAR ("); })) << panel();
   // A staging folder with an entry wins: "RETOMAR (".
   fs::create_directories(staging(kLocked));
   halvotest::write_file(staging(kLocked) / "partial.part", "x");
-  main.invoke_recheck_selected_game();
+  main.library().invoke_recheck_selected_game();
   ASSERT_TRUE(wait_for([&] { return label_starts("RETOMAR ("); })) << panel();
   EXPECT_EQ(action(), hl::ActionState::paused);
-  main.invoke_play_game();
+  main.library().invoke_play_game();
   ASSERT_TRUE(wait_for([&] { return title() == "Jogo atualizado com sucesso!"; })) << panel();
   EXPECT_EQ(core::content::read_installed_version(game_dir(kLocked)), "2.0.0");
   EXPECT_EQ(halvotest::read_file(game_dir(kLocked) / "data/world.dat"), noise_text(600'000, 3));
@@ -583,9 +583,9 @@ TEST_F(LibraryContent, AQueuedStartWaitsForTheGamesCheckThenDownloads) {
   wire(config());
   ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
   main.set_current_page(4);
-  main.state().raise_start_download(QString::fromUtf8(kOpen));
+  main.library().state().raise_start_download(QString::fromUtf8(kOpen));
   EXPECT_EQ(main.state().current_page(), 1);
-  EXPECT_EQ(main.get_selected_game_id(), kOpen);
+  EXPECT_EQ(main.library().get_selected_game_id(), kOpen);
   ASSERT_TRUE(wait_for([&] { return title() == "Jogo atualizado com sucesso!"; })) << panel();
   EXPECT_EQ(core::content::read_installed_version(game_dir(kOpen)), "1.0.0");
   EXPECT_FALSE(fs::exists(game_dir(kLocked)));
@@ -597,44 +597,44 @@ TEST_F(LibraryContent, OneDownloadAtATimeKeyedByItsOwnGame) {
       {{"path", std::string("/api/content/") + kOpen + "/linux/manifest"}, {"status", 404}});
   wire(config());
   ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
-  main.invoke_play_game();
+  main.library().invoke_play_game();
   ASSERT_TRUE(wait_for([&] { return requests_to(std::string("/store/") + kLocked) > 0; }));
 
   // B selected while A downloads: B's own check runs, A's figures stay on the bottom bar.
-  main.invoke_select_game(kOpen);
+  main.library().invoke_select_game(kOpen);
   ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
-  EXPECT_EQ(str(main.state().download_game_name()), "Cofre");
+  EXPECT_EQ(str(main.library().state().download_game_name()), "Cofre");
   EXPECT_TRUE(task_running(kLocked));
 
   // Selecting A again shows its running download at once, not a new check.
-  main.invoke_select_game(kLocked);
+  main.library().invoke_select_game(kLocked);
   EXPECT_EQ(label(), "PAUSAR");
   EXPECT_EQ(action(), hl::ActionState::downloading);
-  EXPECT_EQ(title(), str(main.state().download_status_text()));
-  EXPECT_EQ(message(), str(main.state().download_status_message()));
+  EXPECT_EQ(title(), str(main.library().state().download_status_text()));
+  EXPECT_EQ(message(), str(main.library().state().download_status_message()));
   EXPECT_EQ(title().find(" arquivos pendentes para download"), std::string::npos) << title();
 
   // Pause from the downloads page acts on A whichever game is selected.
-  main.invoke_select_game(kOpen);
+  main.library().invoke_select_game(kOpen);
   ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
   const std::string b_panel = panel();
-  main.state().raise_toggle_download_pause();
+  main.library().state().raise_toggle_download_pause();
   ASSERT_TRUE(wait_for([&] { return !task_running(kLocked); }));
   h::settle(200);
   EXPECT_EQ(panel(), b_panel) << "A's outcome leaves B's panel";
-  EXPECT_TRUE(main.state().download_paused());
+  EXPECT_TRUE(main.library().state().download_paused());
 
   // Resume A, then start B: A ends paused with its staging folder, B downloads to the end.
-  main.state().raise_toggle_download_pause();
+  main.library().state().raise_toggle_download_pause();
   ASSERT_TRUE(wait_for([&] { return task_running(kLocked); }));
-  main.invoke_play_game();
-  EXPECT_EQ(str(main.state().download_game_name()), "Campos Abertos");
+  main.library().invoke_play_game();
+  EXPECT_EQ(str(main.library().state().download_game_name()), "Campos Abertos");
   ASSERT_TRUE(wait_for([&] { return title() == "Jogo atualizado com sucesso!"; })) << panel();
   ASSERT_TRUE(wait_for([&] { return !task_running(kLocked); }));
   EXPECT_TRUE(fs::exists(staging(kLocked)));
   EXPECT_FALSE(core::content::read_installed_version(game_dir(kLocked)).has_value());
   EXPECT_EQ(core::content::read_installed_version(game_dir(kOpen)), "1.0.0");
-  EXPECT_EQ(str(main.state().download_time_left()), "Concluído");
+  EXPECT_EQ(str(main.library().state().download_time_left()), "Concluído");
   ctx.app_state->with([](hl::AppStateData& d) { EXPECT_FALSE(d.active_download.has_value()); });
 }
 
@@ -660,7 +660,7 @@ TEST_F(LibraryContent, AVerificationRefusedByALinkOutIsAFailedCheck) {
     }
     fs::create_directory_symlink(outside.path(), game_dir(kLocked) / "data");
     halvotest::LogCapture log;
-    main.invoke_recheck_selected_game();
+    main.library().invoke_recheck_selected_game();
     ASSERT_TRUE(wait_for([&] { return title() == "Falha na conexão com o servidor"; })) << panel();
     // The message names the refused link and where it leads.
     EXPECT_NE(message().find((game_dir(kLocked) / "data").string() + ":"), std::string::npos)
@@ -698,9 +698,9 @@ TEST_F(LibraryContent, AStatusCheckUnderWayLeavesADownloadThatStartedMeanwhile) 
     server().clear_requests();
     // A deep verification runs; meanwhile the context menu's "Instalar Jogo" starts the
     // download from the plan the first check left.
-    main.state().raise_recheck_selected_game();
+    main.library().state().raise_recheck_selected_game();
     ASSERT_TRUE(wait_for([&] { return requests_to(manifest_path) == 1; }));
-    main.invoke_play_game();
+    main.library().invoke_play_game();
     ASSERT_EQ(action(), hl::ActionState::downloading);
     ASSERT_TRUE(wait_for([&] { return requests_to(std::string("/store/") + kLocked) > 0; }));
     ASSERT_TRUE(wait_for([&] {
@@ -712,11 +712,11 @@ TEST_F(LibraryContent, AStatusCheckUnderWayLeavesADownloadThatStartedMeanwhile) 
     EXPECT_NE(title(), "Verificando arquivos locais...");
     EXPECT_EQ(action(), hl::ActionState::downloading);
     // "PAUSAR" pauses the download.
-    main.invoke_play_game();
+    main.library().invoke_play_game();
     EXPECT_EQ(title(), "Download pausado");
     ASSERT_TRUE(wait_for([&] { return !task_running(kLocked); }));
     EXPECT_EQ(action(), hl::ActionState::paused);
-    main.state().raise_cancel_download();
+    main.library().state().raise_cancel_download();
     ASSERT_TRUE(wait_for([&] { return message() == "Arquivos temporários excluídos do disco."; }));
   }
 }
@@ -747,11 +747,11 @@ TEST_F(LibraryContent, AWriteFailureNamesItsCause) {
     ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
     if (!mount_point) limit.emplace(256 * 1024);
     halvotest::LogCapture log;
-    main.invoke_play_game();
+    main.library().invoke_play_game();
     ASSERT_TRUE(wait_for([&] { return title() == "Download interrompido"; })) << panel();
     limit.reset();
     EXPECT_NE(message().find(c.cause), std::string::npos) << message();
-    EXPECT_NE(str(main.state().download_status_message()).find(c.cause), std::string::npos);
+    EXPECT_NE(str(main.library().state().download_status_message()).find(c.cause), std::string::npos);
     // The log line carries the whole chain, the system's words included.
     const std::string reason = c.cause == "Espaço insuficiente em disco"
                                    ? std::generic_category().message(ENOSPC)
@@ -793,7 +793,7 @@ TEST_F(LibraryContent, ARestartResumesWhatStagingHoldsFetchingEachObjectOnce) {
   const std::string store = std::string("/store/") + kLarge + "/";
   // The fifth chunk's object stalls: the ones before it reach the assembled file.
   server().add_fault({{"path", store + *chunks[4].chunk_url}, {"stall_after", 100}});
-  main.invoke_play_game();
+  main.library().invoke_play_game();
   const fs::path part = staging(kLarge) / "data/road.dat.asm.part";
   ASSERT_TRUE(wait_for([&] {
     std::error_code ec;
@@ -803,7 +803,7 @@ TEST_F(LibraryContent, ARestartResumesWhatStagingHoldsFetchingEachObjectOnce) {
   // What the disk holds now is what a killed launcher leaves.
   halvotest::TempDir snapshot;
   fs::copy(staging(kLarge), snapshot.path() / "staged", fs::copy_options::recursive);
-  main.state().raise_cancel_download();
+  main.library().state().raise_cancel_download();
   ASSERT_TRUE(wait_for([&] { return !task_running(kLarge); }));
   server().clear_faults();
   fs::create_directories(staging(kLarge).parent_path());
@@ -845,17 +845,17 @@ TEST_F(LibraryContent, ARestartResumesWhatStagingHoldsFetchingEachObjectOnce) {
   library::register_callbacks(fresh, again, hl::main::make_session_host(again));
   server().clear_requests();
   again_services->library->reload_catalog(again.app_state, again.main_window);
-  auto fresh_label = [&] { return str(fresh.state().game_action_label()); };
+  auto fresh_label = [&] { return str(fresh.library().state().game_action_label()); };
   ASSERT_TRUE(wait_for([&] { return fresh_label().rfind("RETOMAR (", 0) == 0; })) << fresh_label();
   EXPECT_EQ(fresh_label(), "RETOMAR (" + base::text::format_size(to_fetch - staged_bytes) + ")");
   EXPECT_EQ(again.app_state->with([](hl::AppStateData& d) { return d.action_state; }),
             hl::ActionState::paused);
 
-  fresh.invoke_play_game();
+  fresh.library().invoke_play_game();
   ASSERT_TRUE(wait_for([&] {
-    return str(fresh.state().game_status_title()) == "Jogo atualizado com sucesso!";
-  })) << str(fresh.state().game_status_title())
-      << " " << str(fresh.state().game_status_message());
+    return str(fresh.library().state().game_status_title()) == "Jogo atualizado com sucesso!";
+  })) << str(fresh.library().state().game_status_title())
+      << " " << str(fresh.library().state().game_status_message());
   EXPECT_EQ(halvotest::read_file(game_dir(kLarge) / "data/road.dat"), noise_text(9'000'000, 4));
   // Each object at most once; the chunks staging held and the finished file not at all.
   std::map<std::string, int> fetched;
@@ -874,27 +874,27 @@ TEST_F(LibraryContent, ANewDownloadStartsWithItsOwnFigures) {
   server().add_fault({{"path", std::string("/store/") + kLocked + "/*"}, {"stall_after", 0}});
   wire(config(), kOpen);
   install_selected();
-  ASSERT_EQ(str(main.state().download_time_left()), "Concluído");
-  ASSERT_EQ(str(main.state().download_status_text()), "Jogo atualizado com sucesso!");
+  ASSERT_EQ(str(main.library().state().download_time_left()), "Concluído");
+  ASSERT_EQ(str(main.library().state().download_status_text()), "Jogo atualizado com sucesso!");
 
-  main.invoke_select_game(kLocked);
+  main.library().invoke_select_game(kLocked);
   ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
   std::uint64_t total = 0;
   ctx.app_state->with([&](hl::AppStateData& d) {
     for (const auto& f : d.game_status->plan) total += core::downloader::bytes_to_transfer(f);
   });
-  main.invoke_play_game();
+  main.library().invoke_play_game();
   const auto& s = main.state();
-  EXPECT_EQ(s.download_progress(), 0.0f);
-  EXPECT_EQ(str(s.download_bytes_done()), "0 B");
-  EXPECT_EQ(str(s.download_bytes_total()), base::text::format_size(total));
-  EXPECT_EQ(str(s.download_network_rate()), "0 B/s");
-  EXPECT_EQ(str(s.download_disk_rate()), "0 B/s");
-  EXPECT_EQ(str(s.download_peak_rate()), "0 B/s");
-  EXPECT_EQ(str(s.download_time_left()), "");
-  EXPECT_EQ(str(s.download_status_text()), "Iniciando download...");
-  EXPECT_EQ(str(s.download_game_name()), "Cofre");
-  EXPECT_TRUE(s.download_active());
+  EXPECT_EQ(s.library()->download_progress(), 0.0f);
+  EXPECT_EQ(str(s.library()->download_bytes_done()), "0 B");
+  EXPECT_EQ(str(s.library()->download_bytes_total()), base::text::format_size(total));
+  EXPECT_EQ(str(s.library()->download_network_rate()), "0 B/s");
+  EXPECT_EQ(str(s.library()->download_disk_rate()), "0 B/s");
+  EXPECT_EQ(str(s.library()->download_peak_rate()), "0 B/s");
+  EXPECT_EQ(str(s.library()->download_time_left()), "");
+  EXPECT_EQ(str(s.library()->download_status_text()), "Iniciando download...");
+  EXPECT_EQ(str(s.library()->download_game_name()), "Cofre");
+  EXPECT_TRUE(s.library()->download_active());
 }
 
 TEST_F(LibraryContent, ThePropertiesWindowFollowsTheGamesWork) {
@@ -914,13 +914,13 @@ TEST_F(LibraryContent, ThePropertiesWindowFollowsTheGamesWork) {
 
   // A download: blocked from its start to its end.
   server().add_fault({{"path", std::string("/store/") + kLocked + "/*"}, {"stall_after", 2000}});
-  main.invoke_play_game();
+  main.library().invoke_play_game();
   EXPECT_EQ(reason(), wait);
-  main.state().raise_toggle_download_pause();
+  main.library().state().raise_toggle_download_pause();
   ASSERT_TRUE(wait_for([&] { return !task_running(kLocked); }));
   EXPECT_TRUE(wait_for([&] { return reason().empty(); })) << reason();
   server().clear_faults();
-  main.state().raise_toggle_download_pause();
+  main.library().state().raise_toggle_download_pause();
   EXPECT_EQ(reason(), wait);
   ASSERT_TRUE(wait_for([&] { return title() == "Jogo atualizado com sucesso!"; })) << panel();
   EXPECT_TRUE(wait_for([&] { return reason().empty(); })) << reason();
@@ -929,14 +929,14 @@ TEST_F(LibraryContent, ThePropertiesWindowFollowsTheGamesWork) {
   server().add_fault({{"path", std::string("/api/content/") + kLocked + "/linux/manifest*"},
                       {"latency_ms", 500},
                       {"times", 1}});
-  main.invoke_recheck_selected_game();
+  main.library().invoke_recheck_selected_game();
   EXPECT_EQ(reason(), wait);
   ASSERT_TRUE(wait_for([&] { return title() == "Todos os arquivos atualizados!"; })) << panel();
   EXPECT_TRUE(wait_for([&] { return reason().empty(); })) << reason();
 
   // A game session: blocked from the launch to the exit.
   seen.clear();
-  main.invoke_play_game();
+  main.library().invoke_play_game();
   ASSERT_TRUE(wait_for([&] { return title() == "Pronto para jogar"; }, 60000)) << panel();
   EXPECT_TRUE(wait_for([&] { return reason().empty(); })) << reason();
   EXPECT_NE(std::ranges::find(seen, close), seen.end());
@@ -955,7 +955,7 @@ TEST_F(LibraryContent, RefreshReloadsTheCatalogOrOffersTheFoundLauncherUpdate) {
   wire(config());
   ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
   server().clear_requests();
-  main.state().raise_refresh_library();
+  main.library().state().raise_refresh_library();
   // The notice check: its notice at once, then its request.
   EXPECT_EQ(str(main.state().notice_message()), "Verificando se há atualizações...");
   EXPECT_TRUE(wait_for([&] { return requests_to("/catalog.json") == 1; }));
@@ -965,7 +965,7 @@ TEST_F(LibraryContent, RefreshReloadsTheCatalogOrOffersTheFoundLauncherUpdate) {
   // A found update: the updater window opens for it instead.
   ctx.self_update->set_pending(hl::LauncherUpdateInfo{});
   server().clear_requests();
-  main.state().raise_refresh_library();
+  main.library().state().raise_refresh_library();
   h::settle(100);
   EXPECT_TRUE(ctx.self_update->window_open());
   EXPECT_EQ(manifest_requests(), 0);
@@ -979,12 +979,12 @@ TEST_F(LibraryContent, AFailedCommitKeepsTheStagingFolderAndWritesNoMarker) {
   halvotest::write_file(game_dir(kLocked), "not a folder");
   wire(config());
   ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
-  main.invoke_play_game();
+  main.library().invoke_play_game();
   ASSERT_TRUE(wait_for([&] { return title() == "Download interrompido"; })) << panel();
   EXPECT_EQ(label(), "RETOMAR");
   EXPECT_FALSE(message().empty());
   EXPECT_EQ(action(), hl::ActionState::paused);
-  EXPECT_TRUE(main.state().download_paused());
+  EXPECT_TRUE(main.library().state().download_paused());
   EXPECT_TRUE(fs::exists(staging(kLocked) / "data/world.dat"));
   EXPECT_EQ(halvotest::read_file(game_dir(kLocked)), "not a folder");
 }
@@ -996,23 +996,23 @@ TEST_F(LibraryContent, VerifyAndUninstallWaitWhileTheGameIsMoved) {
   ctx.app_state->with([](hl::AppStateData& d) {
     d.running_game = hl::game_session::RunningGame{core::GameId(kLocked), "token"};
   });
-  main.invoke_recheck_selected_game();
+  main.library().invoke_recheck_selected_game();
   EXPECT_EQ(message(), gset::kCloseGameText);
   EXPECT_EQ(title(), "Jogo atualizado com sucesso!");
   ctx.app_state->with([](hl::AppStateData& d) {
     d.running_game.reset();
     d.moving_games.insert(core::GameId(kLocked));
   });
-  main.invoke_recheck_selected_game();
+  main.library().invoke_recheck_selected_game();
   EXPECT_EQ(message(), gset::kWaitForWorkText);
-  main.state().raise_uninstall_game();
+  main.library().state().raise_uninstall_game();
   EXPECT_FALSE(removing());
   EXPECT_EQ(title(), "Jogo atualizado com sucesso!");
   EXPECT_TRUE(fs::exists(game_dir(kLocked) / "bin/game"));
 
   // Once the move is over, uninstall deletes the folder and the check offers the game again.
   ctx.app_state->with([](hl::AppStateData& d) { d.moving_games.clear(); });
-  main.state().raise_uninstall_game();
+  main.library().state().raise_uninstall_game();
   ASSERT_TRUE(wait_for([&] { return !fs::exists(game_dir(kLocked)); }));
   ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
   EXPECT_EQ(rows().front(), std::string(kLocked) + "|Não instalado");
@@ -1023,7 +1023,7 @@ TEST_F(LibraryContent, TheGameFolderOpensAndIsCreatedFirst) {
   ASSERT_TRUE(wait_for([&] { return label_starts("INSTALAR ("); })) << panel();
   halvotest::ui::UrlRecorder recorder;
   QDesktopServices::setUrlHandler("file", &recorder, "open");
-  main.state().raise_open_game_folder();
+  main.library().state().raise_open_game_folder();
   QDesktopServices::unsetUrlHandler("file");
   EXPECT_TRUE(fs::is_directory(game_dir(kLocked)));
   ASSERT_EQ(recorder.opened.size(), 1u);

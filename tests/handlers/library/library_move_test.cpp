@@ -234,12 +234,12 @@ TEST_F(LibraryMove, TheResultClosesTheDialogAndShowsTheOutcome) {
        "Falha ao Mover Jogo", "Falha ao copiar a para b"},
   };
   for (const auto& c : cases) {
-    main.set_move_busy(true);
-    main.set_move_install_dialog_visible(true);
+    main.library().set_move_busy(true);
+    main.library().set_move_install_dialog_visible(true);
     library::show_move_result(ctx, second, c.error);
     auto& s = main.state();
-    EXPECT_FALSE(s.move_busy());
-    EXPECT_FALSE(s.move_install_dialog_visible());
+    EXPECT_FALSE(s.library()->move_busy());
+    EXPECT_FALSE(s.library()->move_install_dialog_visible());
     EXPECT_EQ(str(s.notice_kind()), c.kind);
     EXPECT_EQ(str(s.notice_title()), c.title);
     EXPECT_EQ(str(s.notice_message()), c.message);

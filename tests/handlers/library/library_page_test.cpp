@@ -96,7 +96,7 @@ class LibraryScreen : public ::testing::Test {
   int border_of(QQuickItem* r) const {
     return r->property("border").value<QObject*>()->property("width").toInt();
   }
-  std::string selected_id() const { return main->get_selected_game_id(); }
+  std::string selected_id() const { return main->library().get_selected_game_id(); }
   QQuickItem* open_menu(int i) const {
     h::click(row(i), {-1, -1}, Qt::RightButton);
     h::wait_until([&] { return item("library_context_menu") != nullptr; });

@@ -61,7 +61,7 @@ class LibraryView : public ::testing::Test {
   std::vector<std::string> rows() const {
     std::vector<std::string> out;
     auto* model =
-        dynamic_cast<hl::ui::RowModel<hl::ui::LibraryGameItem>*>(main.get_library_games());
+        dynamic_cast<hl::ui::RowModel<hl::ui::LibraryGameItem>*>(main.library().get_library_games());
     if (model == nullptr) return out;
     for (const auto& r : model->rows())
       out.push_back(r.id + "|" + r.name + "|" + r.status + "|" + (r.available ? "a" : "-") +
@@ -98,9 +98,9 @@ TEST_F(LibraryView, RowsFollowTheOwnedCatalogGamesAndTheirFolders) {
     hl::AppStateData d = data(c.owned, c.selected);
     library::refresh_library_view(main, hl::library_view(d));
     EXPECT_EQ(rows(), c.rows) << c.what;
-    EXPECT_TRUE(main.state().library_has_games()) << c.what;
-    EXPECT_EQ(main.state().library_game_count(), static_cast<int>(c.rows.size())) << c.what;
-    EXPECT_EQ(main.get_selected_game_id(), c.panel_id) << c.what;
+    EXPECT_TRUE(main.library().state().library_has_games()) << c.what;
+    EXPECT_EQ(main.library().state().library_game_count(), static_cast<int>(c.rows.size())) << c.what;
+    EXPECT_EQ(main.library().get_selected_game_id(), c.panel_id) << c.what;
     EXPECT_EQ(d.selected_game_id.str(), c.selected) << "the stored id is kept: " << c.what;
   }
 }
@@ -109,25 +109,25 @@ TEST_F(LibraryView, TheSelectedGamePanelComesFromItsCatalogEntryAndFolder) {
   fs::create_directories(library_dir / "gamma");
   halvotest::write_file(library_dir / "gamma/run.sh", "x");
   hl::AppStateData d = data(std::vector<std::string>{"alpha", "gamma"}, "gamma");
-  main.set_game_status_title("Título anterior");
+  main.library().set_game_status_title("Título anterior");
   library::refresh_library_view(main, hl::library_view(d));
   auto& s = main.state();
   EXPECT_EQ(str(s.selected_game_name()), "Gamma");
-  EXPECT_EQ(str(s.selected_game_description()), "Sobre Gamma");
-  EXPECT_FALSE(s.selected_game_on_windows());
-  EXPECT_TRUE(s.selected_game_on_linux());
-  EXPECT_TRUE(s.selected_game_on_macos());
-  EXPECT_TRUE(s.selected_game_available());
-  EXPECT_TRUE(s.selected_game_installed());
-  EXPECT_EQ(str(s.selected_game_library_label()), "Biblioteca Principal");
-  EXPECT_EQ(str(s.selected_game_last_played()), core::config::playtime_text(d.config, "gamma"));
-  EXPECT_EQ(str(s.game_status_title()), "Título anterior") << "the status check writes it";
+  EXPECT_EQ(str(s.library()->selected_game_description()), "Sobre Gamma");
+  EXPECT_FALSE(s.library()->selected_game_on_windows());
+  EXPECT_TRUE(s.library()->selected_game_on_linux());
+  EXPECT_TRUE(s.library()->selected_game_on_macos());
+  EXPECT_TRUE(s.library()->selected_game_available());
+  EXPECT_TRUE(s.library()->selected_game_installed());
+  EXPECT_EQ(str(s.library()->selected_game_library_label()), "Biblioteca Principal");
+  EXPECT_EQ(str(s.library()->selected_game_last_played()), core::config::playtime_text(d.config, "gamma"));
+  EXPECT_EQ(str(s.library()->game_status_title()), "Título anterior") << "the status check writes it";
 
   // A refresh after a selection change updates the rows in place: the model stays the same.
-  auto* before = main.get_library_games();
+  auto* before = main.library().get_library_games();
   d.selected_game_id = core::GameId("alpha");
   library::refresh_library_view(main, hl::library_view(d));
-  EXPECT_EQ(main.get_library_games(), before);
+  EXPECT_EQ(main.library().get_library_games(), before);
   EXPECT_EQ(rows(),
             (std::vector<std::string>{"alpha|Alpha|Não instalado|a*", "gamma|Gamma|Instalado|a"}));
 }
@@ -145,14 +145,14 @@ TEST_F(LibraryView, WithARuntimeTheInstallChecksArriveFromItsPool) {
   library::refresh_library_view(main, hl::library_view(d), &runtime);
   // The disk is not read here: the rows wait for the check and the panel claims nothing.
   EXPECT_EQ(rows(), (std::vector<std::string>{"alpha|Alpha||a*", "gamma|Gamma||a"}));
-  EXPECT_EQ(main.get_selected_game_id(), "alpha");
-  EXPECT_FALSE(main.state().selected_game_installed());
-  EXPECT_EQ(str(main.state().selected_game_library_label()), "");
+  EXPECT_EQ(main.library().get_selected_game_id(), "alpha");
+  EXPECT_FALSE(main.library().state().selected_game_installed());
+  EXPECT_EQ(str(main.library().state().selected_game_library_label()), "");
   gate.set_value();
-  ASSERT_TRUE(halvotest::ui::wait_until([&] { return main.state().selected_game_installed(); }));
+  ASSERT_TRUE(halvotest::ui::wait_until([&] { return main.library().state().selected_game_installed(); }));
   EXPECT_EQ(rows(),
             (std::vector<std::string>{"alpha|Alpha|Instalado|a*", "gamma|Gamma|Não instalado|a"}));
-  EXPECT_EQ(str(main.state().selected_game_library_label()), "Biblioteca Principal");
+  EXPECT_EQ(str(main.library().state().selected_game_library_label()), "Biblioteca Principal");
 
   // An older check that reports after a newer refresh is dropped: the held pool checks "alpha"
   // while it is installed again, after the inline refresh saw it uninstalled.
@@ -170,21 +170,21 @@ TEST_F(LibraryView, WithARuntimeTheInstallChecksArriveFromItsPool) {
   second_gate.set_value();
   ASSERT_TRUE(halvotest::ui::wait_until([&] { return drained; }));
   EXPECT_EQ(rows().front(), "alpha|Alpha|Não instalado|a*");
-  EXPECT_FALSE(main.state().selected_game_installed());
+  EXPECT_FALSE(main.library().state().selected_game_installed());
 }
 
 // What a selection shows of the panel: the fields both paths write.
 std::vector<std::string> panel(const hl::ui::MainWindow& w) {
   auto& s = w.state();
-  return {w.get_selected_game_id(),
+  return {w.library().get_selected_game_id(),
           str(s.selected_game_name()),
-          str(s.selected_game_description()),
-          str(s.selected_game_last_played()),
-          str(s.selected_game_library_label()),
-          std::string(s.selected_game_on_windows() ? "w" : "-") +
-              (s.selected_game_on_linux() ? "l" : "-") + (s.selected_game_on_macos() ? "m" : "-") +
-              (s.selected_game_available() ? "a" : "-") +
-              (s.selected_game_installed() ? "i" : "-")};
+          str(s.library()->selected_game_description()),
+          str(s.library()->selected_game_last_played()),
+          str(s.library()->selected_game_library_label()),
+          std::string(s.library()->selected_game_on_windows() ? "w" : "-") +
+              (s.library()->selected_game_on_linux() ? "l" : "-") + (s.library()->selected_game_on_macos() ? "m" : "-") +
+              (s.library()->selected_game_available() ? "a" : "-") +
+              (s.library()->selected_game_installed() ? "i" : "-")};
 }
 
 TEST_F(LibraryView, ASelectionWritesOnlyTheChangedRowsAndShowsWhatAWholeRefreshShows) {
@@ -195,7 +195,7 @@ TEST_F(LibraryView, ASelectionWritesOnlyTheChangedRowsAndShowsWhatAWholeRefreshS
   hl::AppStateData d = data(std::vector<std::string>{"alpha", "beta", "gamma"}, "alpha");
   library::refresh_library_view(main, hl::library_view(d));
   hl::ui::MainWindow whole = hl::ui::MainWindow::create_without_ui();
-  auto* model = dynamic_cast<hl::ui::RowModel<hl::ui::LibraryGameItem>*>(main.get_library_games());
+  auto* model = dynamic_cast<hl::ui::RowModel<hl::ui::LibraryGameItem>*>(main.library().get_library_games());
   ASSERT_NE(model, nullptr);
   std::vector<int> touched;
   QObject::connect(model, &QAbstractItemModel::dataChanged,
@@ -227,7 +227,7 @@ TEST_F(LibraryView, ASelectionWritesOnlyTheChangedRowsAndShowsWhatAWholeRefreshS
   touched.clear();
   EXPECT_FALSE(library::show_selection(main, hl::selection_view(d)));
   EXPECT_TRUE(touched.empty());
-  EXPECT_EQ(main.get_selected_game_id(), "alpha");
+  EXPECT_EQ(main.library().get_selected_game_id(), "alpha");
 }
 
 TEST_F(LibraryView, OnlyTheNewestCheckOfTheSelectedGameIsShown) {
@@ -249,8 +249,8 @@ TEST_F(LibraryView, OnlyTheNewestCheckOfTheSelectedGameIsShown) {
   // From the pool: the selected game's row and panel arrive.
   d.selected_game_id = core::GameId("gamma");
   ASSERT_TRUE(library::show_selection(main, hl::selection_view(d), &runtime));
-  ASSERT_TRUE(halvotest::ui::wait_until([&] { return main.state().selected_game_installed(); }));
-  EXPECT_EQ(str(main.state().selected_game_library_label()), "Biblioteca Principal");
+  ASSERT_TRUE(halvotest::ui::wait_until([&] { return main.library().state().selected_game_installed(); }));
+  EXPECT_EQ(str(main.library().state().selected_game_library_label()), "Biblioteca Principal");
 
   // A selection's check that reports after a newer whole refresh is dropped.
   std::promise<void> first;
@@ -262,7 +262,7 @@ TEST_F(LibraryView, OnlyTheNewestCheckOfTheSelectedGameIsShown) {
   ASSERT_TRUE(drain());
   EXPECT_EQ(rows(),
             (std::vector<std::string>{"alpha|Alpha|Não instalado|a", "gamma|Gamma|Instalado|a*"}));
-  EXPECT_TRUE(main.state().selected_game_installed());
+  EXPECT_TRUE(main.library().state().selected_game_installed());
 
   // A whole refresh's check that reports after a newer selection leaves that game's row and the
   // panel to the selection, and writes the other rows.
@@ -281,8 +281,8 @@ TEST_F(LibraryView, OnlyTheNewestCheckOfTheSelectedGameIsShown) {
   ASSERT_TRUE(drain());
   EXPECT_EQ(rows(),
             (std::vector<std::string>{"alpha|Alpha|Instalado|a", "gamma|Gamma|Instalado|a*"}));
-  EXPECT_TRUE(main.state().selected_game_installed());
-  EXPECT_EQ(main.get_selected_game_id(), "gamma");
+  EXPECT_TRUE(main.library().state().selected_game_installed());
+  EXPECT_EQ(main.library().get_selected_game_id(), "gamma");
 }
 
 TEST_F(LibraryView, WithoutOwnedGamesTheEmptyStateShows) {
@@ -303,17 +303,17 @@ TEST_F(LibraryView, WithoutOwnedGamesTheEmptyStateShows) {
     main.set_selected_game_name("Antigo");
     library::refresh_library_view(main, hl::library_view(d));
     auto& s = main.state();
-    EXPECT_FALSE(s.library_has_games()) << c.what;
-    EXPECT_EQ(s.library_game_count(), 0) << c.what;
+    EXPECT_FALSE(s.library()->library_has_games()) << c.what;
+    EXPECT_EQ(s.library()->library_game_count(), 0) << c.what;
     EXPECT_TRUE(rows().empty()) << c.what;
     EXPECT_EQ(str(s.selected_game_name()), "") << c.what;
-    EXPECT_EQ(str(s.game_status_title()), "Nenhum jogo na biblioteca") << c.what;
-    EXPECT_EQ(str(s.game_status_message()),
+    EXPECT_EQ(str(s.library()->game_status_title()), "Nenhum jogo na biblioteca") << c.what;
+    EXPECT_EQ(str(s.library()->game_status_message()),
               "Adquira jogos na Loja Halvo para adicioná-los à sua biblioteca.")
         << c.what;
-    EXPECT_EQ(str(s.game_action_label()), "EXPLORAR LOJA") << c.what;
-    EXPECT_EQ(str(s.game_action_kind()), "primary") << c.what;
-    EXPECT_TRUE(s.game_action_enabled()) << c.what;
+    EXPECT_EQ(str(s.library()->game_action_label()), "EXPLORAR LOJA") << c.what;
+    EXPECT_EQ(str(s.library()->game_action_kind()), "primary") << c.what;
+    EXPECT_TRUE(s.library()->game_action_enabled()) << c.what;
   }
 }
 
@@ -374,53 +374,53 @@ TEST_F(LibraryView, TimeAndActionTexts) {
 std::vector<std::string> snapshot(const hl::ui::MainWindow& main) {
   auto& s = main.state();
   auto b = [](bool v) { return std::string(v ? "1" : "0"); };
-  return {"title=" + str(s.game_status_title()),
-          "message=" + str(s.game_status_message()),
-          "label=" + str(s.game_action_label()),
-          "kind=" + str(s.game_action_kind()),
-          "enabled=" + b(s.game_action_enabled()),
-          "verify=" + b(s.verify_active()),
-          "available=" + b(s.selected_game_available()),
-          "installed=" + b(s.selected_game_installed()),
+  return {"title=" + str(s.library()->game_status_title()),
+          "message=" + str(s.library()->game_status_message()),
+          "label=" + str(s.library()->game_action_label()),
+          "kind=" + str(s.library()->game_action_kind()),
+          "enabled=" + b(s.library()->game_action_enabled()),
+          "verify=" + b(s.library()->verify_active()),
+          "available=" + b(s.library()->selected_game_available()),
+          "installed=" + b(s.library()->selected_game_installed()),
           "name=" + str(s.selected_game_name()),
-          "version=" + str(s.selected_game_version()),
-          "active=" + b(s.download_active()),
-          "paused=" + b(s.download_paused()),
-          "progress=" + std::to_string(s.download_progress()),
-          "verify_progress=" + std::to_string(s.verify_progress()),
-          "net=" + str(s.download_network_rate()),
-          "disk=" + str(s.download_disk_rate()),
-          "peak=" + str(s.download_peak_rate()),
-          "done=" + str(s.download_bytes_done()),
-          "total=" + str(s.download_bytes_total()),
-          "left=" + str(s.download_time_left()),
-          "dl_title=" + str(s.download_status_text()),
-          "dl_message=" + str(s.download_status_message())};
+          "version=" + str(s.library()->selected_game_version()),
+          "active=" + b(s.library()->download_active()),
+          "paused=" + b(s.library()->download_paused()),
+          "progress=" + std::to_string(s.library()->download_progress()),
+          "verify_progress=" + std::to_string(s.library()->verify_progress()),
+          "net=" + str(s.library()->download_network_rate()),
+          "disk=" + str(s.library()->download_disk_rate()),
+          "peak=" + str(s.library()->download_peak_rate()),
+          "done=" + str(s.library()->download_bytes_done()),
+          "total=" + str(s.library()->download_bytes_total()),
+          "left=" + str(s.library()->download_time_left()),
+          "dl_title=" + str(s.library()->download_status_text()),
+          "dl_message=" + str(s.library()->download_status_message())};
 }
 
 void fill(const hl::ui::MainWindow& w) {
-  w.set_game_status_title("T");
-  w.set_game_status_message("M");
-  w.set_game_action_label("L");
-  w.set_game_action_kind("K");
-  w.set_game_action_enabled(true);
-  w.set_verify_active(true);
-  w.set_selected_game_available(true);
-  w.set_selected_game_installed(false);
+  w.library().set_game_status_title("T");
+  w.library().set_game_status_message("M");
+  w.library().set_game_action_label("L");
+  w.library().set_game_action_kind("K");
+  w.library().set_game_action_enabled(true);
+  w.library().set_verify_active(true);
+  w.library().set_selected_game_available(true);
+  w.library().set_selected_game_installed(false);
   w.set_selected_game_name("N");
-  w.set_selected_game_version("V");
-  w.set_download_active(true);
-  w.set_download_paused(false);
-  w.set_download_progress(0.25f);
-  w.set_verify_progress(0.75f);
-  w.set_download_network_rate("R");
-  w.set_download_disk_rate("D");
-  w.set_download_peak_rate("P");
-  w.set_download_bytes_done("B");
-  w.set_download_bytes_total("Z");
-  w.set_download_time_left("E");
-  w.set_download_status_text("DT");
-  w.set_download_status_message("DM");
+  w.library().set_selected_game_version("V");
+  w.library().set_download_active(true);
+  w.library().set_download_paused(false);
+  w.library().set_download_progress(0.25f);
+  w.library().set_verify_progress(0.75f);
+  w.library().set_download_network_rate("R");
+  w.library().set_download_disk_rate("D");
+  w.library().set_download_peak_rate("P");
+  w.library().set_download_bytes_done("B");
+  w.library().set_download_bytes_total("Z");
+  w.library().set_download_time_left("E");
+  w.library().set_download_status_text("DT");
+  w.library().set_download_status_message("DM");
 }
 
 // The properties that differ from the filled window.

@@ -91,17 +91,17 @@ TEST(ProfileFill, HeaderTexts) {
     p.is_own_profile = c.account_id.has_value();
     hp::fill_profile_page(main, p, pictures, kNow);
     const auto& s = main.state();
-    EXPECT_EQ(s.profile_display_name().toStdString(), c.want_display) << c.name;
-    EXPECT_EQ(s.profile_initial().toStdString(), c.want_initial) << c.name;
-    EXPECT_EQ(s.profile_country().toStdString(), c.want_country) << c.name;
-    EXPECT_EQ(s.profile_playtime_text().toStdString(), c.want_playtime) << c.name;
-    EXPECT_EQ(s.profile_account_id(), c.want_account) << c.name;
-    EXPECT_EQ(s.profile_email().toStdString(), c.email.value_or("")) << c.name;
-    EXPECT_EQ(s.profile_user_name().toStdString(), c.username) << c.name;
-    EXPECT_EQ(s.profile_user_id().toStdString(), c.username + "-id") << c.name;
-    EXPECT_EQ(s.profile_is_own(), c.account_id.has_value()) << c.name;
-    EXPECT_EQ(s.profile_bio(), "") << c.name;
-    EXPECT_EQ(s.profile_status(), "online") << c.name;
+    EXPECT_EQ(s.profile()->profile_display_name().toStdString(), c.want_display) << c.name;
+    EXPECT_EQ(s.profile()->profile_initial().toStdString(), c.want_initial) << c.name;
+    EXPECT_EQ(s.profile()->profile_country().toStdString(), c.want_country) << c.name;
+    EXPECT_EQ(s.profile()->profile_playtime_text().toStdString(), c.want_playtime) << c.name;
+    EXPECT_EQ(s.profile()->profile_account_id(), c.want_account) << c.name;
+    EXPECT_EQ(s.profile()->profile_email().toStdString(), c.email.value_or("")) << c.name;
+    EXPECT_EQ(s.profile()->profile_user_name().toStdString(), c.username) << c.name;
+    EXPECT_EQ(s.profile()->profile_user_id().toStdString(), c.username + "-id") << c.name;
+    EXPECT_EQ(s.profile()->profile_is_own(), c.account_id.has_value()) << c.name;
+    EXPECT_EQ(s.profile()->profile_bio(), "") << c.name;
+    EXPECT_EQ(s.profile()->profile_status(), "online") << c.name;
   }
 }
 
@@ -114,7 +114,7 @@ TEST(ProfileFill, RecentGames) {
                     {"g3", "Jogo Três", 59, ""},
                     {"g4", "Jogo Quatro", 600, ago(3 * 86400)}};
   hp::fill_profile_page(main, p, pictures, kNow);
-  const auto& r = rows<ui::RecentGameItem>(main.state().profile_recent_games());
+  const auto& r = rows<ui::RecentGameItem>(main.profile().state().profile_recent_games());
   ASSERT_EQ(r.size(), 4u);
   const struct {
     const char* id;
@@ -140,7 +140,7 @@ TEST(ProfileFill, FriendRowsAndCounts) {
   known.id = "g-known";
   known.title = "Jogo Conhecido";
   store->set_rows({known});
-  main.set_store_games(store);
+  main.store().set_store_games(store);
 
   auto p = profile("alice");
   p.friends_count = 120;
@@ -155,11 +155,11 @@ TEST(ProfileFill, FriendRowsAndCounts) {
   hp::fill_profile_page(main, p, pictures, kNow);
 
   const auto& s = main.state();
-  EXPECT_EQ(s.profile_friends_count(), 120);
-  EXPECT_EQ(s.profile_mutual_count(), 1);
-  const auto& f = rows<ui::FriendItem>(s.profile_friends());
+  EXPECT_EQ(s.profile()->profile_friends_count(), 120);
+  EXPECT_EQ(s.profile()->profile_mutual_count(), 1);
+  const auto& f = rows<ui::FriendItem>(s.profile()->profile_friends());
   ASSERT_EQ(f.size(), 6u);
-  EXPECT_EQ(rows<ui::FriendItem>(s.profile_mutual_friends()).size(), 1u);
+  EXPECT_EQ(rows<ui::FriendItem>(s.profile()->profile_mutual_friends()).size(), 1u);
 
   const auto& a = f.at(0);
   EXPECT_EQ(a.avatar_letter, "é");
@@ -217,8 +217,8 @@ TEST(ProfileFill, CommentRowsAndTheirAges) {
   auto p = profile("alice");
   p.comments = comments;
   hp::fill_profile_page(main, p, pictures, kNow);
-  EXPECT_EQ(main.state().profile_comment_count(), static_cast<int>(comments.size()));
-  const auto& r = rows<ui::ProfileCommentItem>(main.state().profile_comments());
+  EXPECT_EQ(main.profile().state().profile_comment_count(), static_cast<int>(comments.size()));
+  const auto& r = rows<ui::ProfileCommentItem>(main.profile().state().profile_comments());
   ASSERT_EQ(r.size(), comments.size());
   for (std::size_t k = 0; k < r.size(); ++k) {
     EXPECT_EQ(r.at(k).created_label, cases[k].label) << cases[k].created;
@@ -242,19 +242,19 @@ TEST(ProfileFill, AnotherProfileReplacesEverything) {
   first.comments = {{"c1", "a", "b", "", "", "x", ago(5), true}};
   first.recent_games = {{"g1", "Um", 10, ago(5)}};
   hp::fill_profile_page(main, first, pictures, kNow);
-  main.set_profile_avatar(QImage(4, 4, QImage::Format_RGBA8888));
+  main.profile().set_profile_avatar(QImage(4, 4, QImage::Format_RGBA8888));
 
   hp::fill_profile_page(main, profile("bruno"), pictures, kNow);
   const auto& s = main.state();
-  EXPECT_EQ(s.profile_user_id(), "bruno-id");
-  EXPECT_EQ(s.profile_display_name(), "bruno");
-  EXPECT_EQ(s.profile_bio(), "");
-  EXPECT_EQ(s.profile_avatar_url(), "");
-  EXPECT_TRUE(s.profile_avatar().isNull());
-  EXPECT_EQ(rows<ui::FriendItem>(s.profile_friends()).size(), 0u);
-  EXPECT_EQ(rows<ui::ProfileCommentItem>(s.profile_comments()).size(), 0u);
-  EXPECT_EQ(rows<ui::RecentGameItem>(s.profile_recent_games()).size(), 0u);
-  EXPECT_EQ(s.profile_comment_count(), 0);
+  EXPECT_EQ(s.profile()->profile_user_id(), "bruno-id");
+  EXPECT_EQ(s.profile()->profile_display_name(), "bruno");
+  EXPECT_EQ(s.profile()->profile_bio(), "");
+  EXPECT_EQ(s.profile()->profile_avatar_url(), "");
+  EXPECT_TRUE(s.profile()->profile_avatar().isNull());
+  EXPECT_EQ(rows<ui::FriendItem>(s.profile()->profile_friends()).size(), 0u);
+  EXPECT_EQ(rows<ui::ProfileCommentItem>(s.profile()->profile_comments()).size(), 0u);
+  EXPECT_EQ(rows<ui::RecentGameItem>(s.profile()->profile_recent_games()).size(), 0u);
+  EXPECT_EQ(s.profile()->profile_comment_count(), 0);
 }
 
 }  // namespace

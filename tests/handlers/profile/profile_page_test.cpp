@@ -61,11 +61,11 @@ TEST_F(ProfilePageLoad, SignedInTheAccountProfileAndInventoryFillThePage) {
               R"({"display_name":"Alice R.","bio":null,"country":null,"avatar_url":null})",
               {"Authorization: Bearer " + *config().auth_token, "Content-Type: application/json"});
   server.clear_requests();
-  main.set_profile_user_name("");
+  main.profile().set_profile_user_name("");
   main.state().raise_navigate(kProfilePage);
   EXPECT_EQ(main.state().current_page(), kProfilePage);
-  ASSERT_TRUE(wait([&] { return main.state().inventory_count() == 4; }));
-  ASSERT_TRUE(wait([&] { return main.state().profile_comment_count() > 0; }));
+  ASSERT_TRUE(wait([&] { return main.profile().state().inventory_count() == 4; }));
+  ASSERT_TRUE(wait([&] { return main.profile().state().profile_comment_count() > 0; }));
   const std::string id = config().auth_user->id;
   const auto sent = paths();
   ASSERT_GE(sent.size(), 3u);
@@ -73,9 +73,9 @@ TEST_F(ProfilePageLoad, SignedInTheAccountProfileAndInventoryFillThePage) {
   EXPECT_EQ(sent[1], "/api/users/profile/" + id);
   EXPECT_EQ(sent[2], "/api/inventory/me");
   EXPECT_EQ(main.state().user_display_name().toStdString(), "Alice R.");
-  EXPECT_EQ(main.state().profile_display_name().toStdString(), "Alice R.");
-  EXPECT_EQ(main.state().profile_user_name().toStdString(), "alice");
-  EXPECT_TRUE(main.state().profile_is_own());
+  EXPECT_EQ(main.profile().state().profile_display_name().toStdString(), "Alice R.");
+  EXPECT_EQ(main.profile().state().profile_user_name().toStdString(), "alice");
+  EXPECT_TRUE(main.profile().state().profile_is_own());
   EXPECT_EQ(config().auth_user->display_name, "Alice R.");
 }
 

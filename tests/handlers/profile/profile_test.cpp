@@ -23,7 +23,7 @@ class ProfileHandlers : public ::testing::Test, public AuthBench {
     HALVO_REQUIRE_KEYRING();
     fill = [this](const hl::ui::MainWindow& w, const hl::core::community::FullProfileData& p) {
       filled.push_back(p);
-      w.set_profile_user_id(p.id);
+      w.profile().set_profile_user_id(p.id);
     };
     hp::register_callbacks(main, context.handlers, fill);
   }
@@ -100,7 +100,7 @@ TEST_F(ProfileHandlers, SavingSendsTheHeldAvatarAndAppliesTheAnswer) {
 TEST_F(ProfileHandlers, CommentsArePostedAndDeleted) {
   sign_in("alice", "alice123");
   const std::string bruno = bruno_id();
-  main.set_profile_user_id(bruno);
+  main.profile().set_profile_user_id(bruno);
   hp::post_profile_comment(context.handlers, fill, "Olá, Bruno!");
   ASSERT_TRUE(wait_filled(1));
   const auto& comments = filled[0].comments;
@@ -163,7 +163,7 @@ TEST_F(ProfileHandlers, Reports) {
     if (c.from_chat)
       chat.state().raise_report_message("m/1", "spam");
     else
-      main.state().raise_report_profile(QString::fromStdString(kind), "u/2", "ofensa");
+      main.profile().state().raise_report_profile(QString::fromStdString(kind), "u/2", "ofensa");
     ASSERT_TRUE(wait_notice(c.title)) << c.message;
     EXPECT_EQ(main.state().notice_message().toStdString(), c.message);
     EXPECT_EQ(main.get_notice_kind(), "system");

@@ -53,7 +53,7 @@ std::vector<std::string> ids_of(const QAbstractItemModel* model) {
 
 std::vector<std::string> categories_of(const hl::ui::MainWindow& main) {
   std::vector<std::string> out;
-  const auto* model = main.get_store_categories();
+  const auto* model = main.store().get_store_categories();
   for (int i = 0; i < model->rowCount(); ++i)
     out.push_back(model->data(model->index(i, 0), model->roleNames().key("category"))
                       .toString()
@@ -75,30 +75,30 @@ class StoreInstall : public ::testing::Test {
 };
 
 TEST_F(StoreInstall, ModelsCategoriesAndTheLoadState) {
-  EXPECT_FALSE(main.get_store_catalog_loaded());
+  EXPECT_FALSE(main.store().get_store_catalog_loaded());
   install({row("a", {"Ação", "RPG"}, false, false), row("b", {"Aventura"}, false, true),
            row("c", {}, false, false), row("d", {"RPG", "Ação"}, false, true)});
-  EXPECT_TRUE(main.get_store_catalog_loaded());
-  EXPECT_EQ(ids_of(main.get_store_games()), (std::vector<std::string>{"a", "b", "c", "d"}));
-  EXPECT_EQ(ids_of(main.get_store_releases()), (std::vector<std::string>{"a", "c"}));
-  EXPECT_EQ(ids_of(main.get_store_upcoming()), (std::vector<std::string>{"b", "d"}));
+  EXPECT_TRUE(main.store().get_store_catalog_loaded());
+  EXPECT_EQ(ids_of(main.store().get_store_games()), (std::vector<std::string>{"a", "b", "c", "d"}));
+  EXPECT_EQ(ids_of(main.store().get_store_releases()), (std::vector<std::string>{"a", "c"}));
+  EXPECT_EQ(ids_of(main.store().get_store_upcoming()), (std::vector<std::string>{"b", "d"}));
   // Byte order: "Aventura" before "Ação"; duplicates collapse; games without genres add none.
   EXPECT_EQ(categories_of(main), (std::vector<std::string>{"Aventura", "Ação", "RPG"}));
 
-  main.set_store_category("RPG");
-  main.state().raise_store_filter_changed();
-  EXPECT_EQ(ids_of(main.get_store_filtered_games()), (std::vector<std::string>{"a", "d"}));
+  main.store().set_store_category("RPG");
+  main.store().state().raise_store_filter_changed();
+  EXPECT_EQ(ids_of(main.store().get_store_filtered_games()), (std::vector<std::string>{"a", "d"}));
   // A reload without the category resets it and shows every row.
   install({row("a", {"Ação"}), row("c")});
-  EXPECT_EQ(main.get_store_category(), "");
-  EXPECT_EQ(ids_of(main.get_store_filtered_games()), (std::vector<std::string>{"a", "c"}));
+  EXPECT_EQ(main.store().get_store_category(), "");
+  EXPECT_EQ(ids_of(main.store().get_store_filtered_games()), (std::vector<std::string>{"a", "c"}));
 
   install({});
-  EXPECT_TRUE(main.get_store_catalog_loaded());
-  EXPECT_EQ(main.get_store_games()->rowCount(), 0);
-  EXPECT_EQ(main.get_store_categories()->rowCount(), 0);
-  EXPECT_EQ(main.get_featured_count(), 0);
-  EXPECT_EQ(main.get_featured_index(), 0);
+  EXPECT_TRUE(main.store().get_store_catalog_loaded());
+  EXPECT_EQ(main.store().get_store_games()->rowCount(), 0);
+  EXPECT_EQ(main.store().get_store_categories()->rowCount(), 0);
+  EXPECT_EQ(main.store().get_featured_count(), 0);
+  EXPECT_EQ(main.store().get_featured_index(), 0);
 }
 
 TEST_F(StoreInstall, SearchAndCategoryFilter) {
@@ -117,55 +117,55 @@ TEST_F(StoreInstall, SearchAndCategoryFilter) {
       {"", "  DRIFT ", {"a", "b"}}, {"", "ÁRVORE", {"b"}}, {"Ação", "", {"a"}},
       {"ação", "", {"b"}},          {"Ação", "outro", {}}, {"", "", {"a", "b", "c"}},
   };
-  auto* filtered = main.get_store_filtered_games();
-  QSignalSpy resets(main.get_store_games(), &QAbstractItemModel::modelReset);
+  auto* filtered = main.store().get_store_filtered_games();
+  QSignalSpy resets(main.store().get_store_games(), &QAbstractItemModel::modelReset);
   for (const auto& c : cases) {
-    main.set_store_category(c.category);
-    main.state().set_store_search_text(c.search);
-    main.state().raise_store_filter_changed();
+    main.store().set_store_category(c.category);
+    main.state().store().set_store_search_text(c.search);
+    main.store().state().raise_store_filter_changed();
     EXPECT_EQ(ids_of(filtered), c.ids) << c.category << " " << c.search.toStdString();
   }
   EXPECT_EQ(resets.count(), 0);
 }
 
 TEST_F(StoreInstall, CarouselAfterReloadsAndItsHandlers) {
-  main.set_featured_index(5);
+  main.store().set_featured_index(5);
   install({row("a", {}, true), row("x"), row("b", {}, true), row("c", {}, true)});
-  EXPECT_EQ(main.get_featured_count(), 3);
-  EXPECT_EQ(main.get_featured_index(), 2);
-  EXPECT_EQ(main.get_featured_game().value("id").toString(), "c");
+  EXPECT_EQ(main.store().get_featured_count(), 3);
+  EXPECT_EQ(main.store().get_featured_index(), 2);
+  EXPECT_EQ(main.store().get_featured_game().value("id").toString(), "c");
 
   struct Step {
     void (*act)(const hl::ui::MainWindow&);
     int index;
     std::string id;
   } steps[] = {
-      {[](const hl::ui::MainWindow& m) { m.state().raise_featured_next(); }, 0, "a"},
-      {[](const hl::ui::MainWindow& m) { m.state().raise_featured_previous(); }, 2, "c"},
-      {[](const hl::ui::MainWindow& m) { m.state().raise_featured_select(1); }, 1, "b"},
-      {[](const hl::ui::MainWindow& m) { m.state().raise_featured_select(-1); }, 1, "b"},
-      {[](const hl::ui::MainWindow& m) { m.state().raise_featured_select(3); }, 1, "b"},
-      {[](const hl::ui::MainWindow& m) { m.state().raise_featured_previous(); }, 0, "a"},
-      {[](const hl::ui::MainWindow& m) { m.state().raise_featured_previous(); }, 2, "c"},
+      {[](const hl::ui::MainWindow& m) { m.store().state().raise_featured_next(); }, 0, "a"},
+      {[](const hl::ui::MainWindow& m) { m.store().state().raise_featured_previous(); }, 2, "c"},
+      {[](const hl::ui::MainWindow& m) { m.store().state().raise_featured_select(1); }, 1, "b"},
+      {[](const hl::ui::MainWindow& m) { m.store().state().raise_featured_select(-1); }, 1, "b"},
+      {[](const hl::ui::MainWindow& m) { m.store().state().raise_featured_select(3); }, 1, "b"},
+      {[](const hl::ui::MainWindow& m) { m.store().state().raise_featured_previous(); }, 0, "a"},
+      {[](const hl::ui::MainWindow& m) { m.store().state().raise_featured_previous(); }, 2, "c"},
   };
   for (const auto& s : steps) {
     s.act(main);
-    EXPECT_EQ(main.get_featured_index(), s.index);
-    EXPECT_EQ(main.get_featured_game().value("id").toString().toStdString(), s.id);
+    EXPECT_EQ(main.store().get_featured_index(), s.index);
+    EXPECT_EQ(main.store().get_featured_game().value("id").toString().toStdString(), s.id);
   }
 
   // No featured game: the released rows, then all rows (coming soon only when nothing else).
-  main.set_featured_index(-4);
+  main.store().set_featured_index(-4);
   install(
       {row("u1", {}, false, true), row("r1"), row("r2"), row("u2", {}, false, true), row("r3")});
-  EXPECT_EQ(main.get_featured_count(), 3);
-  EXPECT_EQ(main.get_featured_index(), 0);
-  EXPECT_EQ(main.get_featured_game().value("id").toString(), "r1");
-  main.state().raise_featured_next();
-  main.state().raise_featured_next();
-  EXPECT_EQ(main.get_featured_game().value("id").toString(), "r3");
+  EXPECT_EQ(main.store().get_featured_count(), 3);
+  EXPECT_EQ(main.store().get_featured_index(), 0);
+  EXPECT_EQ(main.store().get_featured_game().value("id").toString(), "r1");
+  main.store().state().raise_featured_next();
+  main.store().state().raise_featured_next();
+  EXPECT_EQ(main.store().get_featured_game().value("id").toString(), "r3");
   install({row("u1", {}, false, true), row("u2", {}, false, true)});
-  EXPECT_EQ(main.get_featured_count(), 2);
+  EXPECT_EQ(main.store().get_featured_count(), 2);
 }
 
 TEST_F(StoreInstall, TheSixSecondStepOnlyOnTheShownStoreHome) {
@@ -177,19 +177,19 @@ TEST_F(StoreInstall, TheSixSecondStepOnlyOnTheShownStoreHome) {
   } cases[] = {
       {true, 0, 0, 1}, {false, 0, 0, 0}, {true, 1, 0, 0}, {true, 0, 1, 0}, {true, 0, 2, 0}};
   for (const auto& c : cases) {
-    main.set_featured_index(0);
+    main.store().set_featured_index(0);
     main.set_current_page(c.page);
-    main.set_store_subpage(c.subpage);
+    main.store().set_store_subpage(c.subpage);
     store::auto_advance_featured(main, c.shown);
-    EXPECT_EQ(main.get_featured_index(), c.index_after) << c.shown << c.page << c.subpage;
+    EXPECT_EQ(main.store().get_featured_index(), c.index_after) << c.shown << c.page << c.subpage;
   }
   install({row("a", {}, true), row("b")});
   main.set_current_page(0);
-  main.set_store_subpage(0);
+  main.store().set_store_subpage(0);
   store::auto_advance_featured(main, true);
-  EXPECT_EQ(main.get_featured_index(), 0);  // one carousel entry stands still
-  main.state().raise_featured_next();
-  EXPECT_EQ(main.get_featured_index(), 0);
+  EXPECT_EQ(main.store().get_featured_index(), 0);  // one carousel entry stands still
+  main.store().state().raise_featured_next();
+  EXPECT_EQ(main.store().get_featured_index(), 0);
 }
 
 // The refresh tick steps the carousel of a shown store home at once, then every 6 s: a window
@@ -201,35 +201,35 @@ TEST(StoreRefreshTick, TheFirstStepComesAtOnce) {
   ctx.app_state = hl::make_app_state({}, {}, hl::core::GameId("x"));
   store::install_catalog(*shown, ctx, {row("a", {}, true), row("b", {}, true)});
   shown->set_current_page(0);
-  shown->set_store_subpage(0);
+  shown->store().set_store_subpage(0);
   shown->show();
   ASSERT_TRUE(h::show_and_expose(shown->window()));
-  ASSERT_EQ(shown->get_featured_index(), 0);
+  ASSERT_EQ(shown->store().get_featured_index(), 0);
   hl::core::runtime::Runtime runtime;
   const auto tick = store::start_refresh_tick(runtime, shown->as_weak());
-  EXPECT_TRUE(h::wait_until([&] { return shown->get_featured_index() == 1; }, 3000));
+  EXPECT_TRUE(h::wait_until([&] { return shown->store().get_featured_index() == 1; }, 3000));
   runtime.shutdown(std::chrono::seconds(2));
 }
 
 TEST_F(StoreInstall, TheGamePageRecordNeverShowsAnotherGame) {
   install({row("a"), row("b")});
-  EXPECT_EQ(main.get_store_game().value("id").toString(), "a");  // no page id: the first row
-  main.state().raise_open_store_game("b");
-  EXPECT_EQ(main.get_store_game().value("title").toString(), "Jogo b");
+  EXPECT_EQ(main.store().get_store_game().value("id").toString(), "a");  // no page id: the first row
+  main.store().state().raise_open_store_game("b");
+  EXPECT_EQ(main.store().get_store_game().value("title").toString(), "Jogo b");
   auto changed = row("b");
   changed.title = "Novo título";
   install({row("a"), changed});
-  EXPECT_EQ(main.get_store_game().value("title").toString(), "Novo título");
+  EXPECT_EQ(main.store().get_store_game().value("title").toString(), "Novo título");
   install({row("a")});  // the page's game left the catalog: the page keeps it
-  EXPECT_EQ(main.get_store_game().value("id").toString(), "b");
-  EXPECT_EQ(main.get_store_game().value("title").toString(), "Novo título");
-  main.state().raise_close_store_game();
-  EXPECT_EQ(main.get_store_subpage(), 0);
+  EXPECT_EQ(main.store().get_store_game().value("id").toString(), "b");
+  EXPECT_EQ(main.store().get_store_game().value("title").toString(), "Novo título");
+  main.store().state().raise_close_store_game();
+  EXPECT_EQ(main.store().get_store_subpage(), 0);
 }
 
 TEST_F(StoreInstall, DecorationsChangeOnlyTheirRowsInPlace) {
   install({row("a"), row("b"), row("c")});
-  auto* games = main.get_store_games();
+  auto* games = main.store().get_store_games();
   QSignalSpy changes(games, &QAbstractItemModel::dataChanged);
   QSignalSpy resets(games, &QAbstractItemModel::modelReset);
   QSignalSpy removals(games, &QAbstractItemModel::rowsRemoved);
@@ -243,8 +243,8 @@ TEST_F(StoreInstall, DecorationsChangeOnlyTheirRowsInPlace) {
   EXPECT_EQ(changes[0][0].value<QModelIndex>().row(), 1);
   EXPECT_EQ(changes[1][0].value<QModelIndex>().row(), 2);
   EXPECT_EQ(resets.count() + removals.count(), 0);
-  EXPECT_EQ(main.get_wishlist_count(), 1);  // catalog rows only
-  EXPECT_TRUE(main.get_store_game().value("wishlisted").toBool() == false);
+  EXPECT_EQ(main.store().get_wishlist_count(), 1);  // catalog rows only
+  EXPECT_TRUE(main.store().get_store_game().value("wishlisted").toBool() == false);
   changes.clear();
   store::redecorate_store_rows(*ctx.store_decorations, main);
   EXPECT_EQ(changes.count(), 0);  // nothing changed, nothing written back
@@ -340,7 +340,7 @@ class StoreBackend : public ::testing::Test {
     ctx.runtime = &runtime;
     ctx.backend = hl::make_backend_client(server.base_url());
     store::register_callbacks(main, ctx);
-    main.on_open_account_dialog([this] { ++account_dialogs; });
+    main.account().on_open_account_dialog([this] { ++account_dialogs; });
   }
   void TearDown() override { store::set_decorations(*ctx.store_decorations, std::nullopt); }
 
@@ -376,19 +376,19 @@ TEST_F(StoreBackend, LoadsInstallTheDemoCatalogAndFailuresKeepTheRows) {
   // A first load that fails tells the store page why; the loading state ends.
   server.add_fault({{"path", "/api/store/catalog"}, {"status", 503}, {"times", 1}});
   load();
-  ASSERT_TRUE(h::wait_until([&] { return !main.get_store_catalog_error().empty(); }, 10000));
-  EXPECT_EQ(main.get_store_catalog_error(),
+  ASSERT_TRUE(h::wait_until([&] { return !main.store().get_store_catalog_error().empty(); }, 10000));
+  EXPECT_EQ(main.store().get_store_catalog_error(),
             "Erro ao carregar catálogo da loja: HTTP 503 Service Unavailable");
-  EXPECT_FALSE(main.get_store_catalog_loaded());
+  EXPECT_FALSE(main.store().get_store_catalog_loaded());
 
   sign_in("alice", "alice123", "u-alice");
   load();
-  ASSERT_TRUE(h::wait_until([&] { return main.get_store_catalog_loaded(); }, 10000));
-  EXPECT_EQ(main.get_store_catalog_error(), "");
-  const auto ids = ids_of(main.get_store_games());
+  ASSERT_TRUE(h::wait_until([&] { return main.store().get_store_catalog_loaded(); }, 10000));
+  EXPECT_EQ(main.store().get_store_catalog_error(), "");
+  const auto ids = ids_of(main.store().get_store_games());
   ASSERT_GE(ids.size(), 3u);
   EXPECT_EQ(ids[0], "nebula-drift");
-  EXPECT_EQ(main.get_featured_game().value("id").toString(), "nebula-drift");
+  EXPECT_EQ(main.store().get_featured_game().value("id").toString(), "nebula-drift");
   // The catalog call never sends the token.
   for (const auto& r : server.requests()) {
     if (r["path"] == "/api/store/catalog") {
@@ -402,20 +402,20 @@ TEST_F(StoreBackend, LoadsInstallTheDemoCatalogAndFailuresKeepTheRows) {
   server.add_fault({{"path", "/api/store/catalog"}, {"trailing", "x"}, {"times", 1}});
   load();
   ASSERT_TRUE(h::flush_posts());  // both failures have been handed to the window
-  EXPECT_EQ(ids_of(main.get_store_games()), ids);
-  EXPECT_EQ(main.get_store_catalog_error(), "");
+  EXPECT_EQ(ids_of(main.store().get_store_games()), ids);
+  EXPECT_EQ(main.store().get_store_catalog_error(), "");
 
   // An empty catalog installs an empty store.
   server.add_fault({{"path", "/api/store/catalog"}, {"body", "[]"}, {"times", 1}});
   load();
-  ASSERT_TRUE(h::wait_until([&] { return main.get_store_games()->rowCount() == 0; }, 10000));
+  ASSERT_TRUE(h::wait_until([&] { return main.store().get_store_games()->rowCount() == 0; }, 10000));
 }
 
 TEST_F(StoreBackend, OpeningTheStorePageLoadsTheCatalog) {
   const auto timers = hl::main::register_main_window_callbacks(main, ctx, nullptr);
   main.state().raise_navigate(0);
   EXPECT_EQ(main.get_current_page(), 0);
-  ASSERT_TRUE(h::wait_until([&] { return main.get_store_catalog_loaded(); }, 10000));
+  ASSERT_TRUE(h::wait_until([&] { return main.store().get_store_catalog_loaded(); }, 10000));
   EXPECT_EQ(count("GET", "/api/store/catalog"), 1);
   main.state().raise_navigate(1);  // another page loads no catalog
   ASSERT_TRUE(h::wait_for_work(*ctx.runtime));
@@ -436,54 +436,54 @@ TEST_F(StoreBackend, AnOlderAnswerNeverReplacesANewerCatalog) {
     store::load_catalog(ctx, *ctx.backend, {}, main.as_weak(), newer);
     ASSERT_EQ(count("GET", "/api/store/catalog"), ++requests);
     ASSERT_TRUE(h::flush_posts());
-    ASSERT_TRUE(main.get_store_catalog_loaded());
-    ASSERT_GT(main.get_store_games()->rowCount(), 0);
+    ASSERT_TRUE(main.store().get_store_catalog_loaded());
+    ASSERT_GT(main.store().get_store_games()->rowCount(), 0);
     if (!c.search.empty()) {
-      main.set_store_search_text(c.search);
+      main.store().set_store_search_text(c.search);
       store::capture_catalog_filter(*ctx.catalog_filter, main);
     }
     server.add_fault({{"path", "/api/store/catalog"}, {"body", "[]"}, {"times", 1}});
     store::load_catalog(ctx, *ctx.backend, {}, main.as_weak(), older);
     ASSERT_EQ(count("GET", "/api/store/catalog"), ++requests);
     ASSERT_TRUE(h::flush_posts());  // the older answer has reached the window
-    EXPECT_GT(main.get_store_games()->rowCount(), 0);
+    EXPECT_GT(main.store().get_store_games()->rowCount(), 0);
   }
 }
 
 TEST_F(StoreBackend, TheWishlistStarAgainstTheBackend) {
   load();
-  ASSERT_TRUE(h::wait_until([&] { return main.get_store_catalog_loaded(); }, 10000));
+  ASSERT_TRUE(h::wait_until([&] { return main.store().get_store_catalog_loaded(); }, 10000));
   // Signed out: the account dialog opens and nothing is sent.
-  main.state().raise_toggle_wishlist("nebula-drift");
+  main.store().state().raise_toggle_wishlist("nebula-drift");
   EXPECT_EQ(account_dialogs, 1);
   EXPECT_EQ(count("PUT", "/wishlist/"), 0);
 
   sign_in("alice", "alice123", "u-alice");
-  main.state().raise_toggle_wishlist("nebula-drift");
-  ASSERT_TRUE(h::wait_until([&] { return main.get_wishlist_count() == 1; }, 10000));
+  main.store().state().raise_toggle_wishlist("nebula-drift");
+  ASSERT_TRUE(h::wait_until([&] { return main.store().get_wishlist_count() == 1; }, 10000));
   EXPECT_EQ(main.state().notice_message(), "Adicionado à sua lista de desejos.");
   EXPECT_EQ(main.state().notice_detail(), "Você será avisado quando lançar ou entrar em promoção.");
   EXPECT_EQ(main.state().notice_icon(), "♥");
   EXPECT_EQ(main.state().notice_title(), "LISTA DE DESEJOS");
-  EXPECT_TRUE(main.get_featured_game().value("wishlisted").toBool());
+  EXPECT_TRUE(main.store().get_featured_game().value("wishlisted").toBool());
 
-  main.state().raise_toggle_wishlist("nebula-drift");
-  ASSERT_TRUE(h::wait_until([&] { return main.get_wishlist_count() == 0; }, 10000));
+  main.store().state().raise_toggle_wishlist("nebula-drift");
+  ASSERT_TRUE(h::wait_until([&] { return main.store().get_wishlist_count() == 0; }, 10000));
   EXPECT_EQ(main.state().notice_message(), "Removido da sua lista de desejos.");
   EXPECT_EQ(main.state().notice_detail(), "");
   EXPECT_EQ(count("DELETE", "/api/users/me/wishlist/nebula-drift"), 1);
 
   // Refusals: the backend's own text, else "Falha na lista de desejos"; ids stay one segment.
-  main.state().raise_toggle_wishlist("a/b?c");
+  main.store().state().raise_toggle_wishlist("a/b?c");
   ASSERT_TRUE(
       h::wait_until([&] { return main.state().notice_message() == "Jogo não encontrado"; }, 10000));
   EXPECT_EQ(main.state().notice_icon(), "!");
   EXPECT_EQ(count("PUT", "/api/users/me/wishlist/a%2Fb%3Fc"), 1);
   server.add_fault({{"path", "/api/users/me/wishlist/*"}, {"status", 500}, {"times", 1}});
-  main.state().raise_toggle_wishlist("pixel-harvest");
+  main.store().state().raise_toggle_wishlist("pixel-harvest");
   ASSERT_TRUE(h::wait_until(
       [&] { return main.state().notice_message() == "Falha na lista de desejos"; }, 10000));
-  EXPECT_EQ(main.get_wishlist_count(), 0);
+  EXPECT_EQ(main.store().get_wishlist_count(), 0);
 }
 
 TEST_F(StoreBackend, TheRefreshWithAndWithoutATokenAndAChangeOfUser) {
@@ -495,9 +495,9 @@ TEST_F(StoreBackend, TheRefreshWithAndWithoutATokenAndAChangeOfUser) {
   server.clear_requests();
 
   load();  // no decorations yet: the install starts the refresh
-  ASSERT_TRUE(h::wait_until([&] { return main.get_wishlist_count() == 1; }, 15000));
+  ASSERT_TRUE(h::wait_until([&] { return main.store().get_wishlist_count() == 1; }, 15000));
   EXPECT_EQ(count("GET", "/api/users/me/wishlist"), 1);
-  const auto* games = main.get_store_games();
+  const auto* games = main.store().get_store_games();
   const int review_role = games->roleNames().key("review_summary");
   EXPECT_EQ(games->data(games->index(0, 0), review_role).toString(),
             "Muito positivas (91% de 12 avaliações)");
@@ -513,13 +513,13 @@ TEST_F(StoreBackend, TheRefreshWithAndWithoutATokenAndAChangeOfUser) {
     d.config.auth_user.reset();
   });
   store::sync_decorations_user(*ctx.store_decorations, main, "");
-  EXPECT_EQ(main.get_wishlist_count(), 0);
+  EXPECT_EQ(main.store().get_wishlist_count(), 0);
   server.clear_requests();
   load();
   ASSERT_TRUE(h::wait_until([&] { return count("GET", "/reviews") >= 3; }, 15000));
   h::settle(300);
   EXPECT_EQ(count("GET", "/api/users/me/wishlist"), 0);
-  EXPECT_EQ(main.get_wishlist_count(), 0);
+  EXPECT_EQ(main.store().get_wishlist_count(), 0);
 }
 
 TEST(StoreReviewLabel, Cases) {
@@ -553,8 +553,8 @@ namespace {
 // A picture that arrives for one game is written into that game's rows only, in place.
 TEST_F(StoreInstall, APictureChangesOnlyItsGamesRowsInPlace) {
   install({row("a"), row("b"), row("c")});
-  auto* games = main.get_store_games();
-  auto* filtered = main.get_store_filtered_games();
+  auto* games = main.store().get_store_games();
+  auto* filtered = main.store().get_store_filtered_games();
   QSignalSpy changes(games, &QAbstractItemModel::dataChanged);
   QSignalSpy resets(games, &QAbstractItemModel::modelReset);
   QSignalSpy removals(games, &QAbstractItemModel::rowsRemoved);
@@ -582,25 +582,25 @@ namespace {
 // and record and the count at once; the same user keeps them.
 TEST_F(StoreInstall, AnotherUserClearsTheStarsAtOnce) {
   install({row("a", {}, true), row("b")});
-  main.state().raise_open_store_game("a");
+  main.store().state().raise_open_store_game("a");
   store::StoreDecorations d;
   d.wishlist = {"a", "b"};
   d.user_id = "u-alice";
   d.fetched_at = std::chrono::steady_clock::now();
   store::set_decorations(*ctx.store_decorations, d);
   store::redecorate_store_rows(*ctx.store_decorations, main);
-  auto* games = main.get_store_games();
+  auto* games = main.store().get_store_games();
   const int role = games->roleNames().key("wishlisted");
   const auto stars = [&] {
     std::vector<bool> out;
     for (int i = 0; i < games->rowCount(); ++i)
       out.push_back(games->data(games->index(i, 0), role).toBool());
-    out.push_back(main.get_featured_game().value("wishlisted").toBool());
-    out.push_back(main.get_store_game().value("wishlisted").toBool());
+    out.push_back(main.store().get_featured_game().value("wishlisted").toBool());
+    out.push_back(main.store().get_store_game().value("wishlisted").toBool());
     return out;
   };
   EXPECT_EQ(stars(), (std::vector<bool>{true, true, true, true}));
-  EXPECT_EQ(main.get_wishlist_count(), 2);
+  EXPECT_EQ(main.store().get_wishlist_count(), 2);
   store::sync_decorations_user(*ctx.store_decorations, main, "u-alice");
   EXPECT_EQ(stars(), (std::vector<bool>{true, true, true, true}));
   for (const char* other : {"u-bruno", ""}) {
@@ -609,7 +609,7 @@ TEST_F(StoreInstall, AnotherUserClearsTheStarsAtOnce) {
     store::redecorate_store_rows(*ctx.store_decorations, main);
     store::sync_decorations_user(*ctx.store_decorations, main, other);
     EXPECT_EQ(stars(), (std::vector<bool>{false, false, false, false}));
-    EXPECT_EQ(main.get_wishlist_count(), 0);
+    EXPECT_EQ(main.store().get_wishlist_count(), 0);
     EXPECT_FALSE(store::decorations(*ctx.store_decorations).has_value() &&
                  !store::decorations(*ctx.store_decorations)->wishlist.empty());
   }

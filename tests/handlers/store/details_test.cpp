@@ -54,7 +54,7 @@ class Details : public ::testing::Test, public halvotest::store::StoreBench {
     row.title = "Nebula Drift (catálogo)";
     row.price_text = "R$ 49,90";
     rows->set_rows({row});
-    main.set_store_games(rows);
+    main.store().set_store_games(rows);
     store::register_callbacks(main, ctx);
   }
   void serve(const std::string& id, const nlohmann::json& body, int status = 200) {
@@ -79,39 +79,39 @@ TEST_F(Details, TheCheckoutFillsFromTheDetails) {
   };
   for (const auto& c : cases) {
     if (c.big_price > 0) serve(c.id, game_json(c.id, "Jogo " + c.id, c.big_price));
-    main.state().raise_open_checkout(QString::fromStdString(c.id));
-    EXPECT_EQ(main.state().checkout_title().toStdString(), c.id) << "the id until the details";
-    EXPECT_EQ(main.state().checkout_price_text().toStdString(), "");
-    ASSERT_TRUE(wait([&] { return !main.state().checkout_price_text().isEmpty(); })) << c.id;
-    EXPECT_EQ(main.state().checkout_title().toStdString(), c.title);
-    EXPECT_EQ(main.state().checkout_tagline().toStdString(), c.tagline);
-    EXPECT_EQ(main.state().checkout_price_text().toStdString(), c.price);
-    EXPECT_EQ(main.state().checkout_price_cents(), c.cents);
-    EXPECT_EQ(main.state().checkout_message().toStdString(), "");
+    main.store().state().raise_open_checkout(QString::fromStdString(c.id));
+    EXPECT_EQ(main.store().state().checkout_title().toStdString(), c.id) << "the id until the details";
+    EXPECT_EQ(main.store().state().checkout_price_text().toStdString(), "");
+    ASSERT_TRUE(wait([&] { return !main.store().state().checkout_price_text().isEmpty(); })) << c.id;
+    EXPECT_EQ(main.store().state().checkout_title().toStdString(), c.title);
+    EXPECT_EQ(main.store().state().checkout_tagline().toStdString(), c.tagline);
+    EXPECT_EQ(main.store().state().checkout_price_text().toStdString(), c.price);
+    EXPECT_EQ(main.store().state().checkout_price_cents(), c.cents);
+    EXPECT_EQ(main.store().state().checkout_message().toStdString(), "");
   }
 }
 
 TEST_F(Details, AFailedCheckoutLoadSaysWhyAndKeepsThePriceEmpty) {
   server.add_fault({{"path", "/api/store/game/gone"}, {"status", 500}});
-  main.state().raise_open_checkout("gone");
-  ASSERT_TRUE(wait([&] { return !main.state().checkout_message().isEmpty(); }));
-  EXPECT_EQ(main.state().checkout_message().toStdString(),
+  main.store().state().raise_open_checkout("gone");
+  ASSERT_TRUE(wait([&] { return !main.store().state().checkout_message().isEmpty(); }));
+  EXPECT_EQ(main.store().state().checkout_message().toStdString(),
             "Erro ao obter detalhes do jogo: HTTP 500 Internal Server Error");
-  EXPECT_EQ(main.state().checkout_title().toStdString(), "gone");
-  EXPECT_EQ(main.state().checkout_price_text().toStdString(), "");
+  EXPECT_EQ(main.store().state().checkout_title().toStdString(), "gone");
+  EXPECT_EQ(main.store().state().checkout_price_text().toStdString(), "");
 }
 
 TEST_F(Details, DetailsForAnotherGameAreDropped) {
-  main.state().raise_open_checkout(QString::fromStdString("b"));
+  main.store().state().raise_open_checkout(QString::fromStdString("b"));
   store::apply_checkout_details(main, hl::core::GameId("a"), "Jogo A", "linha", 100);
-  EXPECT_EQ(main.state().checkout_title().toStdString(), "b");
-  EXPECT_EQ(main.state().checkout_price_text().toStdString(), "");
+  EXPECT_EQ(main.store().state().checkout_title().toStdString(), "b");
+  EXPECT_EQ(main.store().state().checkout_price_text().toStdString(), "");
 
-  main.set_store_game_id("b");
+  main.store().set_store_game_id("b");
   auto game = hl::core::store::read_game(game_json("a", "Jogo A", 100).dump());
   ASSERT_TRUE(game);
   store::apply_store_game(main, ctx, *game, {});
-  EXPECT_TRUE(main.state().store_game().isEmpty());
+  EXPECT_TRUE(main.store().state().store_game().isEmpty());
   EXPECT_TRUE(media_requests.empty());
 }
 
@@ -120,13 +120,13 @@ TEST_F(Details, TheDetailsKeepTheWishlistMarkAndTheReviewLine) {
   record.wishlist = {"a"};
   record.review_labels = {{"a", "Muito positivas"}};
   store::set_decorations(*ctx.store_decorations, record);
-  main.set_store_game_id("a");
+  main.store().set_store_game_id("a");
   auto game = hl::core::store::read_game(game_json("a", "Jogo A", 100).dump());
   ASSERT_TRUE(game);
   store::apply_store_game(main, ctx, *game, {});
   store::set_decorations(*ctx.store_decorations, std::nullopt);
-  EXPECT_TRUE(main.state().store_game().value("wishlisted").toBool());
-  EXPECT_EQ(main.state().store_game().value("review_summary").toString(), "Muito positivas");
+  EXPECT_TRUE(main.store().state().store_game().value("wishlisted").toBool());
+  EXPECT_EQ(main.store().state().store_game().value("review_summary").toString(), "Muito positivas");
   EXPECT_EQ(media_requests, std::vector<std::string>{"a"});
 }
 
@@ -134,7 +134,7 @@ TEST_F(Details, ATogglePastTheDetailsFetchStillShowsOnThePage) {
   // The details were decorated (not wishlisted) on their way; the toggle finished before they
   // reached the page.
   store::set_decorations(*ctx.store_decorations, store::StoreDecorations{});
-  main.set_store_game_id("a");
+  main.store().set_store_game_id("a");
   auto game = hl::core::store::read_game(game_json("a", "Jogo A", 100).dump());
   ASSERT_TRUE(game);
   const auto row = store::build_store_game_row(*ctx.store_decorations, *game, {});
@@ -142,11 +142,11 @@ TEST_F(Details, ATogglePastTheDetailsFetchStillShowsOnThePage) {
   store::apply_wishlist_change(*ctx.store_decorations, "", hl::core::GameId("a"), true);
   store::apply_store_game_row(main, ctx, row, hl::ui::row_map(row));
   store::set_decorations(*ctx.store_decorations, std::nullopt);
-  EXPECT_TRUE(main.state().store_game().value("wishlisted").toBool());
+  EXPECT_TRUE(main.store().state().store_game().value("wishlisted").toBool());
 }
 
 TEST_F(Details, NewDetailsKeepThePicturesWhoseAddressesDidNotChange) {
-  main.set_store_game_id("a");
+  main.store().set_store_game_id("a");
   auto first = game_json("a", "Jogo A", 100);
   first["banner_url"] = "https://cdn.example/a/banner.png";
   first["thumbnail_url"] = "https://cdn.example/a/thumb.png";
@@ -157,11 +157,11 @@ TEST_F(Details, NewDetailsKeepThePicturesWhoseAddressesDidNotChange) {
   // The pictures as the media loader fills them into the shown record.
   QImage picture(4, 4, QImage::Format_ARGB32);
   picture.fill(Qt::red);
-  auto shown = main.state().store_game();
+  auto shown = main.store().state().store_game();
   for (const char* field :
        {"banner_image", "thumbnail_image", "screenshot_1_image", "screenshot_2_image"})
     shown.insert(field, picture);
-  main.set_store_game(shown);
+  main.store().set_store_game(shown);
 
   auto second = first;
   second["title"] = "Jogo A (novo)";
@@ -170,7 +170,7 @@ TEST_F(Details, NewDetailsKeepThePicturesWhoseAddressesDidNotChange) {
   game = hl::core::store::read_game(second.dump());
   ASSERT_TRUE(game);
   store::apply_store_game(main, ctx, *game, {});
-  const auto record = main.state().store_game();
+  const auto record = main.store().state().store_game();
   EXPECT_EQ(record.value("title").toString(), "Jogo A (novo)");
   struct Case {
     const char* field;
@@ -190,26 +190,26 @@ TEST_F(Details, NewDetailsKeepThePicturesWhoseAddressesDidNotChange) {
   EXPECT_EQ(media_requests, (std::vector<std::string>{"a", "a"}));
 
   // Another game's details start without pictures.
-  main.set_store_game_id("b");
+  main.store().set_store_game_id("b");
   game = hl::core::store::read_game(game_json("b", "Jogo B", 100).dump());
   ASSERT_TRUE(game);
-  auto other = main.state().store_game();
+  auto other = main.store().state().store_game();
   other.insert("id", "b");
-  main.set_store_game(other);
+  main.store().set_store_game(other);
   store::apply_store_game(main, ctx, *game, {});
-  EXPECT_TRUE(main.state().store_game().value("banner_image").value<QImage>().isNull());
+  EXPECT_TRUE(main.store().state().store_game().value("banner_image").value<QImage>().isNull());
 }
 
 TEST_F(Details, TheGamePageShowsTheCatalogRowThenTheDetails) {
   sign_in("alice", "alice123");
-  main.state().raise_open_store_game("nebula-drift");
-  EXPECT_EQ(main.state().store_game().value("title").toString(), "Nebula Drift (catálogo)");
+  main.store().state().raise_open_store_game("nebula-drift");
+  EXPECT_EQ(main.store().state().store_game().value("title").toString(), "Nebula Drift (catálogo)");
   ASSERT_TRUE(
-      wait([&] { return main.state().store_game().value("title").toString() == "Nebula Drift"; }));
-  EXPECT_EQ(main.state().store_game_price_text().toStdString(), "R$ 49,90");
-  EXPECT_EQ(main.state().store_game_price_cents(), 4990);
-  EXPECT_TRUE(main.state().store_game().value("owned").toBool()) << "alice owns it";
-  EXPECT_EQ(main.state().store_game().value("tagline").toString(),
+      wait([&] { return main.store().state().store_game().value("title").toString() == "Nebula Drift"; }));
+  EXPECT_EQ(main.store().state().store_game_price_text().toStdString(), "R$ 49,90");
+  EXPECT_EQ(main.store().state().store_game_price_cents(), 4990);
+  EXPECT_TRUE(main.store().state().store_game().value("owned").toBool()) << "alice owns it";
+  EXPECT_EQ(main.store().state().store_game().value("tagline").toString(),
             "Pilote entre estrelas moribundas.");
   EXPECT_EQ(media_requests, std::vector<std::string>{"nebula-drift"});
 }
@@ -224,7 +224,7 @@ TEST_F(Details, AFailedPageLoadSpeaksOnlyForAGameWithoutACatalogRow) {
     main.set_notice_visible(false);
     server.clear_requests();
     if (!c.notice) server.add_fault({{"path", "/api/store/game/" + c.id}, {"status", 404}});
-    main.state().raise_open_store_game(QString::fromStdString(c.id));
+    main.store().state().raise_open_store_game(QString::fromStdString(c.id));
     ASSERT_TRUE(wait([&] { return !requests_to("/api/store/game/" + c.id).empty(); }));
     if (c.notice) {
       ASSERT_TRUE(wait([&] { return main.state().notice_visible(); }));
@@ -235,12 +235,12 @@ TEST_F(Details, AFailedPageLoadSpeaksOnlyForAGameWithoutACatalogRow) {
       EXPECT_EQ(main.state().notice_icon().toStdString(), "!");
       EXPECT_EQ(main.state().notice_kind().toStdString(), "system");
       EXPECT_FALSE(main.state().notice_has_actions());
-      EXPECT_EQ(main.state().store_game().size(), 1) << "the empty record stays";
+      EXPECT_EQ(main.store().state().store_game().size(), 1) << "the empty record stays";
     } else {
       // The failed load has finished and everything it posted has run.
       ASSERT_TRUE(settled());
       EXPECT_FALSE(main.state().notice_visible());
-      EXPECT_EQ(main.state().store_game().value("title").toString(), "Nebula Drift (catálogo)");
+      EXPECT_EQ(main.store().state().store_game().value("title").toString(), "Nebula Drift (catálogo)");
     }
   }
 }

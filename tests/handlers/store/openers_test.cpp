@@ -39,7 +39,7 @@ class StoreOpeners : public ::testing::Test {
     rows->set_rows({{"owned-game", "Jogo Meu", 0},
                     {"shop-game", "Jogo da Loja", 4990},
                     {"shop-game", "Segunda Linha", 1}});
-    main.set_store_games(rows);
+    main.store().set_store_games(rows);
     main.set_current_page(1);
     store::register_callbacks(main, ctx);
   }
@@ -60,19 +60,19 @@ TEST_F(StoreOpeners, TheGamePageOpensFromTheStoreAndFromTheLibrary) {
       {true, "unknown-game", false, ""},
   };
   for (const auto& c : cases) {
-    main.set_store_subpage(0);
-    main.set_store_game_view_index(2);
+    main.store().set_store_subpage(0);
+    main.store().set_store_game_view_index(2);
     main.set_current_page(1);
     if (c.from_library)
-      main.state().raise_open_store_game_from_library(QString::fromStdString(c.id));
+      main.store().state().raise_open_store_game_from_library(QString::fromStdString(c.id));
     else
-      main.state().raise_open_store_game(QString::fromStdString(c.id));
-    EXPECT_EQ(main.get_store_game_id(), c.id);
-    EXPECT_EQ(main.get_store_subpage(), 1);
-    EXPECT_EQ(main.state().store_game_view_index(), 0);
-    EXPECT_EQ(main.state().store_game_owned(), c.owned) << c.id;
+      main.store().state().raise_open_store_game(QString::fromStdString(c.id));
+    EXPECT_EQ(main.store().get_store_game_id(), c.id);
+    EXPECT_EQ(main.store().get_store_subpage(), 1);
+    EXPECT_EQ(main.store().state().store_game_view_index(), 0);
+    EXPECT_EQ(main.store().state().store_game_owned(), c.owned) << c.id;
     EXPECT_EQ(main.get_current_page(), 0);
-    const QVariantMap game = main.state().store_game();
+    const QVariantMap game = main.store().state().store_game();
     EXPECT_EQ(game.value("id").toString().toStdString(), c.id);
     if (c.title.empty()) {
       EXPECT_EQ(game.size(), 1) << "the previous game's fields stayed";
@@ -85,27 +85,27 @@ TEST_F(StoreOpeners, TheGamePageOpensFromTheStoreAndFromTheLibrary) {
 TEST_F(StoreOpeners, WithoutACachedUserNothingIsOwned) {
   ctx.app_state->with([](hl::AppStateData& d) { return d.config.auth_user.reset(), 0; });
   store::open_store_game(main, ctx, hl::core::GameId("owned-game"));
-  EXPECT_FALSE(main.state().store_game_owned());
+  EXPECT_FALSE(main.store().state().store_game_owned());
 }
 
 TEST_F(StoreOpeners, TheCheckoutOpensClean) {
-  main.set_checkout_tagline("old");
-  main.set_checkout_price_text("R$ 1,00");
-  main.set_checkout_price_cents(100);
-  main.set_checkout_message("falhou");
-  main.set_checkout_busy(true);
-  main.set_checkout_done(true);
-  main.state().raise_open_checkout("shop-game");
+  main.store().set_checkout_tagline("old");
+  main.store().set_checkout_price_text("R$ 1,00");
+  main.store().set_checkout_price_cents(100);
+  main.store().set_checkout_message("falhou");
+  main.store().set_checkout_busy(true);
+  main.store().set_checkout_done(true);
+  main.store().state().raise_open_checkout("shop-game");
   const auto& s = main.state();
-  EXPECT_EQ(s.checkout_game_id().toStdString(), "shop-game");
-  EXPECT_EQ(s.checkout_title().toStdString(), "shop-game");
-  EXPECT_EQ(s.checkout_tagline().toStdString(), "");
-  EXPECT_EQ(s.checkout_price_text().toStdString(), "");
-  EXPECT_EQ(s.checkout_price_cents(), 0);
-  EXPECT_EQ(s.checkout_message().toStdString(), "");
-  EXPECT_FALSE(s.checkout_busy());
-  EXPECT_FALSE(s.checkout_done());
-  EXPECT_TRUE(main.get_checkout_visible());
+  EXPECT_EQ(s.store()->checkout_game_id().toStdString(), "shop-game");
+  EXPECT_EQ(s.store()->checkout_title().toStdString(), "shop-game");
+  EXPECT_EQ(s.store()->checkout_tagline().toStdString(), "");
+  EXPECT_EQ(s.store()->checkout_price_text().toStdString(), "");
+  EXPECT_EQ(s.store()->checkout_price_cents(), 0);
+  EXPECT_EQ(s.store()->checkout_message().toStdString(), "");
+  EXPECT_FALSE(s.store()->checkout_busy());
+  EXPECT_FALSE(s.store()->checkout_done());
+  EXPECT_TRUE(main.store().get_checkout_visible());
 }
 
 TEST_F(StoreOpeners, TheFilterKeepsTheCategoryAndNormalisesTheSearch) {
@@ -120,8 +120,8 @@ TEST_F(StoreOpeners, TheFilterKeepsTheCategoryAndNormalisesTheSearch) {
       {"", "   ", {"", ""}},
   };
   for (const auto& c : cases) {
-    main.set_store_category(c.category);
-    main.set_store_search_text(c.search);
+    main.store().set_store_category(c.category);
+    main.store().set_store_search_text(c.search);
     store::capture_catalog_filter(*ctx.catalog_filter, main);
     EXPECT_EQ(*ctx.catalog_filter, c.captured) << c.search;
   }

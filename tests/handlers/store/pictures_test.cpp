@@ -103,7 +103,7 @@ class StorePictures : public ::testing::Test {
   }
 
   const hl::ui::RowModel<StoreGameItem>& games() const {
-    return *dynamic_cast<hl::ui::RowModel<StoreGameItem>*>(main.get_store_games());
+    return *dynamic_cast<hl::ui::RowModel<StoreGameItem>*>(main.store().get_store_games());
   }
   // Every row holds its thumbnail, the coming-soon rows their cover, the featured their logo.
   bool home_pictures_arrived() const {
@@ -207,17 +207,17 @@ TEST_F(StorePictures, TheCarouselShowsPicturesItsRowLetGoOfAgain) {
   cache.set_limit(limit);
   ASSERT_TRUE(games().at(0).banner_image.isNull());
   server_->clear_requests();
-  ASSERT_GE(main.get_featured_count(), 2);
-  main.state().raise_featured_next();
+  ASSERT_GE(main.store().get_featured_count(), 2);
+  main.store().state().raise_featured_next();
   const auto featured = [&](const char* field) {
-    return main.state().featured_game().value(field).value<QImage>();
+    return main.store().state().featured_game().value(field).value<QImage>();
   };
   ASSERT_TRUE(wait_until([&] {
     return !featured("banner_image").isNull() && !featured("logo_image").isNull() &&
            !featured("screenshot_4_image").isNull();
   }));
   EXPECT_EQ(featured("banner_image").size(), QSize(765, 430));
-  const std::string id = main.state().featured_game().value("id").toString().toStdString();
+  const std::string id = main.store().state().featured_game().value("id").toString().toStdString();
   EXPECT_EQ(picture_requests(), Counts{});
   EXPECT_EQ(picture_requests(id), Counts{});
 }
@@ -231,10 +231,10 @@ TEST_F(StorePictures, TheGamePageAsksForItsGamesFullSet) {
 
   const auto& game = games_list.at(6);  // gen-00007: neither featured nor coming soon
   ASSERT_EQ(game.id, "gen-00007");
-  main.set_store_game_id(game.id);
+  main.store().set_store_game_id(game.id);
   store::apply_store_game(main, ctx, game, {});
   const auto full = [&] {
-    const auto record = main.state().store_game();
+    const auto record = main.store().state().store_game();
     for (const char* role : {"banner_image", "thumbnail_image", "cover_image", "logo_image",
                              "icon_image", "trailer_image", "screenshot_1_image",
                              "screenshot_2_image", "screenshot_3_image", "screenshot_4_image"}) {
@@ -271,15 +271,15 @@ TEST_F(StorePictures, TheGamePageAsksForItsGamesFullSet) {
 
   // The page's full copies go into the rows too; a small copy arriving later (the home's) changes
   // neither.
-  EXPECT_EQ(main.state().store_game().value("screenshot_1_image").value<QImage>().width(), 1280);
+  EXPECT_EQ(main.store().state().store_game().value("screenshot_1_image").value<QImage>().width(), 1280);
   EXPECT_EQ(games().at(6).thumbnail_image.width(), 460);
   QImage small(142, 66, QImage::Format_RGBA8888);
   small.fill(Qt::red);
   pictures_->apply_store_picture(main, game.id, images::StorePicture::thumbnail, small);
   pictures_->apply_store_picture(main, game.id, images::StorePicture::screenshot_1, small);
   EXPECT_EQ(games().at(6).thumbnail_image.width(), 460);
-  EXPECT_EQ(main.state().store_game().value("thumbnail_image").value<QImage>().width(), 460);
-  EXPECT_EQ(main.state().store_game().value("screenshot_1_image").value<QImage>().width(), 1280);
+  EXPECT_EQ(main.store().state().store_game().value("thumbnail_image").value<QImage>().width(), 460);
+  EXPECT_EQ(main.store().state().store_game().value("screenshot_1_image").value<QImage>().width(), 1280);
 }
 
 TEST_F(StorePictures, AViewsOwnPictureCoversItsFrameAndIsHeldWhileWanted) {

@@ -47,12 +47,12 @@ class Purchases : public ::testing::Test, public halvotest::store::StoreBench {
     store::register_callbacks(main, ctx);
   }
   void TearDown() override { QDesktopServices::unsetUrlHandler("https"); }
-  std::string message() { return main.state().checkout_message().toStdString(); }
+  std::string message() { return main.store().state().checkout_message().toStdString(); }
   // The dialog opened without its details load: acquiring needs a known price, so in the window
   // the details have arrived before CONFIRMAR can be clicked.
   void acquire(const std::string& id) {
     store::open_checkout(main, hl::core::GameId(id));
-    main.state().raise_acquire_game(QString::fromStdString(id));
+    main.store().state().raise_acquire_game(QString::fromStdString(id));
   }
   std::string saved_file() {
     std::ifstream in(config_file());
@@ -69,10 +69,10 @@ class Purchases : public ::testing::Test, public halvotest::store::StoreBench {
 TEST_F(Purchases, SignedOutTheDialogAsksForASignInAndSendsNothing) {
   acquire("pixel-harvest");
   EXPECT_EQ(message(), "Faça login para adquirir jogos.");
-  EXPECT_FALSE(main.state().checkout_busy());
-  main.set_checkout_busy(true);
-  main.state().raise_acquire_game("pixel-harvest");
-  EXPECT_TRUE(main.state().checkout_busy()) << "the busy flag is left alone";
+  EXPECT_FALSE(main.store().state().checkout_busy());
+  main.store().set_checkout_busy(true);
+  main.store().state().raise_acquire_game("pixel-harvest");
+  EXPECT_TRUE(main.store().state().checkout_busy()) << "the busy flag is left alone";
   EXPECT_TRUE(requests_to("/api/users/me/games").empty());
 }
 
@@ -105,11 +105,11 @@ TEST_F(Purchases, AFailedAcquisitionShowsItsSentenceAndChangesNoAccount) {
       server.add_fault(rule);
     }
     acquire(c.game);
-    EXPECT_TRUE(main.state().checkout_busy());
+    EXPECT_TRUE(main.store().state().checkout_busy());
     EXPECT_EQ(message(), "");
-    ASSERT_TRUE(wait([&] { return !main.state().checkout_busy(); })) << c.shown;
+    ASSERT_TRUE(wait([&] { return !main.store().state().checkout_busy(); })) << c.shown;
     EXPECT_EQ(message(), c.shown);
-    EXPECT_FALSE(main.state().checkout_done());
+    EXPECT_FALSE(main.store().state().checkout_done());
     EXPECT_EQ(config().auth_user, before);
   }
   EXPECT_TRUE(library_refreshes.empty());
@@ -127,13 +127,13 @@ TEST_F(Purchases, AnAcquisitionLinksTheGameAndUpdatesEveryView) {
       {"tides-of-iron", "tides-of-iron", "R$ 45,60"},
   };
   for (const auto& c : cases) {
-    main.set_store_game_id(c.page_game);
-    main.set_store_game_owned(false);
+    main.store().set_store_game_id(c.page_game);
+    main.store().set_store_game_owned(false);
     acquire(c.game);
-    ASSERT_TRUE(wait([&] { return main.state().checkout_done(); }));
-    EXPECT_FALSE(main.state().checkout_busy());
-    EXPECT_TRUE(main.state().checkout_visible()) << "the dialog stays open on its success state";
-    EXPECT_EQ(main.state().store_game_owned(), c.page_game == c.game);
+    ASSERT_TRUE(wait([&] { return main.store().state().checkout_done(); }));
+    EXPECT_FALSE(main.store().state().checkout_busy());
+    EXPECT_TRUE(main.store().state().checkout_visible()) << "the dialog stays open on its success state";
+    EXPECT_EQ(main.store().state().store_game_owned(), c.page_game == c.game);
     EXPECT_EQ(main.state().wallet_text().toStdString(), c.wallet);
     EXPECT_TRUE(main.state().logged_in());
     const auto owned = config().auth_user->owned_game_ids.value();
@@ -154,10 +154,10 @@ TEST_F(Purchases, AnAcquisitionLinksTheGameAndUpdatesEveryView) {
 
 TEST_F(Purchases, OwnershipOfAnotherPageGameIsLeftAlone) {
   sign_in("carla", "carla123");
-  main.set_store_game_id("nebula-drift");
+  main.store().set_store_game_id("nebula-drift");
   acquire("pixel-harvest");
-  ASSERT_TRUE(wait([&] { return main.state().checkout_done(); }));
-  EXPECT_FALSE(main.state().store_game_owned());
+  ASSERT_TRUE(wait([&] { return main.store().state().checkout_done(); }));
+  EXPECT_FALSE(main.store().state().store_game_owned());
   EXPECT_EQ(main.state().wallet_text().toStdString(), "R$ 5,00");
 }
 
@@ -172,7 +172,7 @@ TEST_F(Purchases, TheRowsAreRebuiltWithoutHoldingTheStateLock) {
   store::register_callbacks(main, ctx);
   acquire("pixel-harvest");
   ASSERT_TRUE(wait([&] { return installed; }));
-  EXPECT_TRUE(main.state().checkout_done());
+  EXPECT_TRUE(main.store().state().checkout_done());
 }
 
 // With the launcher's own catalog loader: a catalog reload that fails after a successful
@@ -186,7 +186,7 @@ TEST_F(Purchases, AFailedCatalogReloadAfterAnAcquisitionKeepsTheRows) {
   store::register_callbacks(main, ctx);
   store::load_catalog(ctx, *ctx.backend, {}, main.as_weak(), store::next_load_number());
   ASSERT_TRUE(settled());
-  auto* rows = main.get_store_games();
+  auto* rows = main.store().get_store_games();
   const int owned_role = rows->roleNames().key("owned");
   const int id_role = rows->roleNames().key("id");
   auto snapshot = [&] {
@@ -204,11 +204,11 @@ TEST_F(Purchases, AFailedCatalogReloadAfterAnAcquisitionKeepsTheRows) {
 
   server.add_fault({{"path", "/api/store/catalog"}, {"status", 500}, {"times", 1}});
   acquire("pixel-harvest");
-  ASSERT_TRUE(wait([&] { return main.state().checkout_done(); }));
+  ASSERT_TRUE(wait([&] { return main.store().state().checkout_done(); }));
   ASSERT_TRUE(wait([&] { return requests_to("/api/store/catalog").size() == 2; }));
   ASSERT_TRUE(settled());
   EXPECT_EQ(snapshot(), before) << "the failed reload rebuilt nothing";
-  EXPECT_EQ(main.get_store_catalog_error(), "") << "a loaded store shows no load error";
+  EXPECT_EQ(main.store().get_store_catalog_error(), "") << "a loaded store shows no load error";
   const auto owned = config().auth_user->owned_game_ids.value();
   EXPECT_NE(std::ranges::find(owned, "pixel-harvest"), owned.end());
   ASSERT_FALSE(library_refreshes.empty());
@@ -222,7 +222,7 @@ TEST_F(Purchases, AResultForAClosedWindowIsDropped) {
     auto gone = hl::ui::MainWindow::create_without_ui();
     ctx.main_window = gone.as_weak();
     store::register_callbacks(gone, ctx);
-    gone.state().raise_acquire_game("pixel-harvest");
+    gone.store().state().raise_acquire_game("pixel-harvest");
   }
   ASSERT_TRUE(wait([&] { return !catalog_loads_seen().empty(); }));
   EXPECT_EQ(config().auth_user->owned_game_ids, std::vector<std::string>{"pixel-harvest"});
@@ -240,11 +240,11 @@ TEST_F(Purchases, PayingInTheBrowserOpensTheWalletPageAndClosesTheDialog) {
   };
   for (const auto& c : cases) {
     catcher.urls.clear();
-    main.state().raise_open_checkout(QString::fromStdString(c.id));
-    main.state().raise_add_wallet_funds(QString::fromStdString(c.id));
+    main.store().state().raise_open_checkout(QString::fromStdString(c.id));
+    main.store().state().raise_add_wallet_funds(QString::fromStdString(c.id));
     ASSERT_EQ(catcher.urls.size(), 1u) << c.id;
     EXPECT_EQ(catcher.urls[0], c.url);
-    EXPECT_FALSE(main.state().checkout_visible());
+    EXPECT_FALSE(main.store().state().checkout_visible());
     EXPECT_EQ(main.state().notice_title().toStdString(), "PAGAMENTO NO NAVEGADOR");
     EXPECT_EQ(main.state().notice_message().toStdString(),
               "Conclua o pagamento na página que abrimos.");
@@ -256,10 +256,10 @@ TEST_F(Purchases, PayingInTheBrowserOpensTheWalletPageAndClosesTheDialog) {
 }
 
 TEST_F(Purchases, TheCloseButtonClosesAlsoWhileBusy) {
-  main.state().raise_open_checkout("pixel-harvest");
-  main.set_checkout_busy(true);
-  main.state().raise_close_checkout();
-  EXPECT_FALSE(main.state().checkout_visible());
+  main.store().state().raise_open_checkout("pixel-harvest");
+  main.store().set_checkout_busy(true);
+  main.store().state().raise_close_checkout();
+  EXPECT_FALSE(main.store().state().checkout_visible());
 }
 
 TEST_F(Purchases, OnlySafeStoreLinksReachTheBrowser) {
@@ -284,7 +284,7 @@ TEST_F(Purchases, OnlySafeStoreLinksReachTheBrowser) {
   };
   for (const auto& c : cases) {
     catcher.urls.clear();
-    main.state().raise_open_store_web_page(QString::fromStdString(c.url));
+    main.store().state().raise_open_store_web_page(QString::fromStdString(c.url));
     EXPECT_EQ(catcher.urls.size(), c.opens ? 1u : 0u) << c.url;
     EXPECT_EQ(store::is_store_web_address(c.url), c.opens) << c.url;
   }

@@ -24,42 +24,42 @@ class Redeem : public ::testing::Test, public halvotest::store::StoreBench {
     HALVO_REQUIRE_KEYRING();
     store::register_callbacks(main, ctx);
   }
-  std::string error() { return main.state().redeem_error().toStdString(); }
-  std::string success() { return main.state().redeem_success_text().toStdString(); }
-  std::string code() { return main.state().redeem_code_text().toStdString(); }
+  std::string error() { return main.store().state().redeem_error().toStdString(); }
+  std::string success() { return main.store().state().redeem_success_text().toStdString(); }
+  std::string code() { return main.store().state().redeem_code_text().toStdString(); }
   void redeem(const std::string& typed) {
-    main.state().set_redeem_code_text(QString::fromStdString(typed));
-    main.state().raise_redeem_code(QString::fromStdString(typed));
+    main.state().store().set_redeem_code_text(QString::fromStdString(typed));
+    main.store().state().raise_redeem_code(QString::fromStdString(typed));
   }
   bool idle() {
-    return wait([&] { return !main.state().redeem_busy(); });
+    return wait([&] { return !main.store().state().redeem_busy(); });
   }
 };
 
 }  // namespace
 
 TEST_F(Redeem, TheDialogOpensCleanAndStaysWhileARedemptionRuns) {
-  main.set_redeem_code_text("ABC");
-  main.set_redeem_error("old");
-  main.set_redeem_success_text("old");
-  main.set_redeem_busy(true);
-  main.state().raise_open_redeem_dialog();
-  EXPECT_TRUE(main.state().redeem_dialog_visible());
+  main.store().set_redeem_code_text("ABC");
+  main.store().set_redeem_error("old");
+  main.store().set_redeem_success_text("old");
+  main.store().set_redeem_busy(true);
+  main.store().state().raise_open_redeem_dialog();
+  EXPECT_TRUE(main.store().state().redeem_dialog_visible());
   EXPECT_EQ(code(), "");
   EXPECT_EQ(error(), "");
   EXPECT_EQ(success(), "");
-  EXPECT_FALSE(main.state().redeem_busy());
+  EXPECT_FALSE(main.store().state().redeem_busy());
 
-  main.set_redeem_busy(true);
-  main.state().raise_close_redeem_dialog();
-  EXPECT_TRUE(main.state().redeem_dialog_visible()) << "a running redemption keeps it open";
+  main.store().set_redeem_busy(true);
+  main.store().state().raise_close_redeem_dialog();
+  EXPECT_TRUE(main.store().state().redeem_dialog_visible()) << "a running redemption keeps it open";
   redeem("GFTCD-R25A2-REAYS");
   ASSERT_TRUE(settled());
   EXPECT_EQ(error(), "");
   EXPECT_TRUE(requests_to("/api/redeem").empty()) << "a second redemption is ignored";
-  main.set_redeem_busy(false);
-  main.state().raise_close_redeem_dialog();
-  EXPECT_FALSE(main.state().redeem_dialog_visible());
+  main.store().set_redeem_busy(false);
+  main.store().state().raise_close_redeem_dialog();
+  EXPECT_FALSE(main.store().state().redeem_dialog_visible());
 }
 
 TEST_F(Redeem, LocalRefusalsSendNothing) {
@@ -78,11 +78,11 @@ TEST_F(Redeem, LocalRefusalsSendNothing) {
       sign_in("carla", "carla123");
     else
       ctx.app_state->with([](hl::AppStateData& d) { return d.config.auth_token.reset(), 0; });
-    main.set_redeem_success_text("antes");
+    main.store().set_redeem_success_text("antes");
     redeem(c.typed);
     EXPECT_EQ(error(), c.shown) << c.typed;
     EXPECT_EQ(success(), "");
-    EXPECT_FALSE(main.state().redeem_busy());
+    EXPECT_FALSE(main.store().state().redeem_busy());
     EXPECT_EQ(code(), c.typed) << "the field keeps what was typed";
   }
   EXPECT_TRUE(requests_to("/api/redeem").empty());
@@ -90,7 +90,7 @@ TEST_F(Redeem, LocalRefusalsSendNothing) {
 
 TEST_F(Redeem, FailuresShowTheirOwnSentenceAndKeepTheDialogOpen) {
   sign_in("carla", "carla123");
-  main.state().raise_open_redeem_dialog();
+  main.store().state().raise_open_redeem_dialog();
   struct Case {
     std::string typed;
     nlohmann::json fault;  // empty: the backend's real answer
@@ -114,11 +114,11 @@ TEST_F(Redeem, FailuresShowTheirOwnSentenceAndKeepTheDialogOpen) {
       server.add_fault(rule);
     }
     redeem(c.typed);
-    EXPECT_TRUE(main.state().redeem_busy());
+    EXPECT_TRUE(main.store().state().redeem_busy());
     ASSERT_TRUE(idle());
     EXPECT_EQ(error(), c.shown);
     EXPECT_EQ(success(), "");
-    EXPECT_TRUE(main.state().redeem_dialog_visible());
+    EXPECT_TRUE(main.store().state().redeem_dialog_visible());
   }
   EXPECT_TRUE(library_refreshes.empty());
   EXPECT_EQ(main.state().wallet_balance_cents(), 0) << "no account state was applied";
@@ -126,7 +126,7 @@ TEST_F(Redeem, FailuresShowTheirOwnSentenceAndKeepTheDialogOpen) {
 
 TEST_F(Redeem, AGameKeyAndAGiftCardReachTheLibraryAndTheWallet) {
   sign_in("carla", "carla123");
-  main.state().raise_open_redeem_dialog();
+  main.store().state().raise_open_redeem_dialog();
   halvotest::LogCapture logs;
   struct Case {
     std::string typed;

@@ -38,9 +38,9 @@ TEST(WishlistView, HoldsOnlyTheWishlistedRowsAndFollowsChanges) {
   auto main = hl::ui::MainWindow::create_without_ui();
   auto rows = std::make_shared<Rows>();
   rows->set_rows({row("a", true), row("b", false), row("c", false), row("d", true)});
-  main.set_store_games(rows);
+  main.store().set_store_games(rows);
   store::install_wishlist_view(main);
-  auto* view = main.get_wishlist_games();
+  auto* view = main.store().get_wishlist_games();
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(ids(view), (std::vector<std::string>{"a", "d"}));
 
@@ -64,7 +64,7 @@ TEST(WishlistView, HoldsOnlyTheWishlistedRowsAndFollowsChanges) {
   // New store rows: a new view over them.
   auto replaced = std::make_shared<Rows>();
   replaced->set_rows({row("x", true)});
-  main.set_store_games(replaced);
+  main.store().set_store_games(replaced);
   store::install_wishlist_view(main);
-  EXPECT_EQ(ids(main.get_wishlist_games()), std::vector<std::string>{"x"});
+  EXPECT_EQ(ids(main.store().get_wishlist_games()), std::vector<std::string>{"x"});
 }
