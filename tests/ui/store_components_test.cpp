@@ -59,7 +59,8 @@ TEST(LibraryPlatformChip, SizesAndStates) {
     EXPECT_DOUBLE_EQ(host.root()->implicitHeight(), 24);
     EXPECT_EQ(h::find_item(host.root(), "platform_chip_icon") != nullptr, c.has_icon);
   }
-  h::ComponentHost host(QStringLiteral("pages/library/LibraryPlatformChip.qml"), {{"text", "LINUX"}}, {0, 0});
+  h::ComponentHost host(QStringLiteral("pages/library/LibraryPlatformChip.qml"),
+                        {{"text", "LINUX"}}, {0, 0});
   host.root()->setWidth(host.root()->implicitWidth());
   h::settle();
   auto* word = host.item("platform_chip_text");
@@ -231,7 +232,8 @@ QColor cover_gradient_at(double t) {
 // title 8 px inside, wrapped and centred, cut equally at both ends when taller than the box; a
 // picture covers the box, hides the title and is a graphic without a name.
 TEST(StoreGameCoverBox, GradientTitleAndPicture) {
-  h::ComponentHost host(QStringLiteral("pages/store/StoreGameCoverBox.qml"), {{"title", ""}}, {100, 100});
+  h::ComponentHost host(QStringLiteral("pages/store/StoreGameCoverBox.qml"), {{"title", ""}},
+                        {100, 100});
   const QImage shot = h::grab(host.window());
   const struct {
     QPointF at;
