@@ -50,8 +50,8 @@ int main(int argc, char** argv) {
   achievements::apply_to_window(achievements::build_rows(std::move(*answer)),
                                 hl::core::GameId(halvobench::kBigGame), state, main,
                                 backend.pictures());
-  auto* model =
-      dynamic_cast<hl::ui::RowModel<hl::ui::AchievementItem>*>(main.library().state().achievements());
+  auto* model = dynamic_cast<hl::ui::RowModel<hl::ui::AchievementItem>*>(
+      main.library().state().achievements());
   if (model == nullptr || model->size() != kAchievements) {
     std::printf("the panel was not filled\n");
     return 1;

@@ -100,8 +100,8 @@ int main(int argc, char** argv) {
   const double per_second = displays / wall;
   const double share = cpu / wall;
   const bool newest = last_shown.done == fed.load() * 4096;
-  const bool peak =
-      main.library().state().download_peak_rate().toStdString() == hl::base::text::format_size(kPeak) + "/s";
+  const bool peak = main.library().state().download_peak_rate().toStdString() ==
+                    hl::base::text::format_size(kPeak) + "/s";
   std::printf("records fed: %llu in %.2f s (%.0f per second)\n",
               static_cast<unsigned long long>(fed.load()), wall, fed.load() / wall);
   std::printf("displays: %d, %.2f per second (target <= 11)\n", displays, per_second);

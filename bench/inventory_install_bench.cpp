@@ -35,7 +35,8 @@ double per_row(hl::ui::MainWindow& main, int count) {
     // The last row is selected, as a user who scrolled to it would have.
     main.profile().set_selected_inventory_index(count - 1);
     main.profile().set_inventory_item_selected(true);
-    main.profile().set_selected_inventory_item(QVariantMap{{"id", QString::fromStdString(rows.back().id)}});
+    main.profile().set_selected_inventory_item(
+        QVariantMap{{"id", QString::fromStdString(rows.back().id)}});
     const auto start = Clock::now();
     hl::handlers::inventory::apply_inventory(main, std::move(copy), count, false);
     QCoreApplication::processEvents();

@@ -61,7 +61,8 @@ hl::AppStateData make_library(const fs::path& root, int count) {
 }
 
 bool installed_shown(const hl::ui::MainWindow& main, const std::string& id) {
-  auto* model = dynamic_cast<hl::ui::RowModel<hl::ui::LibraryGameItem>*>(main.library().get_library_games());
+  auto* model =
+      dynamic_cast<hl::ui::RowModel<hl::ui::LibraryGameItem>*>(main.library().get_library_games());
   if (model == nullptr || !main.library().state().selected_game_installed()) return false;
   if (main.library().get_selected_game_id() != id) return false;
   return std::ranges::all_of(model->rows(), [](const auto& r) { return !r.status.empty(); });

@@ -82,7 +82,8 @@ int main(int argc, char** argv) {
   });
 
   int resets = 0;
-  QObject::connect(main.store().get_store_games(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+  QObject::connect(main.store().get_store_games(), &QAbstractItemModel::modelReset,
+                   [&] { ++resets; });
   const char* texts[] = {"j", "jo", "jog", "jogo 1", "jogo 12", "xyz", ""};
   const double keystroke = best_ms([&](int round) {
     main.state().store().set_store_search_text(QString::fromUtf8(texts[round % 7]));

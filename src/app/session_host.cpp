@@ -60,7 +60,8 @@ gs::Host make_session_host(const HandlerContext& ctx, core::http::ClientOptions 
     });
   };
   host->post_playtime_text = [weak](const std::string& text) {
-    ui::post_to(weak, [text](const ui::MainWindow& w) { w.library().set_selected_game_last_played(text); });
+    ui::post_to(
+        weak, [text](const ui::MainWindow& w) { w.library().set_selected_game_last_played(text); });
   };
   // Presence, the SDK server and achievements plug in here when they are built in; until then
   // the session runs without them.

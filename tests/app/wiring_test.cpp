@@ -186,8 +186,10 @@ class Play : public Wired {
   // The window shows what was posted last.
   std::string window_panel() const {
     const auto& w = main->state();
-    return w.library()->game_status_title().toStdString() + "|" + w.library()->game_status_message().toStdString() + "|" +
-           w.library()->game_action_label().toStdString() + "|" + (w.library()->game_action_enabled() ? "on" : "off");
+    return w.library()->game_status_title().toStdString() + "|" +
+           w.library()->game_status_message().toStdString() + "|" +
+           w.library()->game_action_label().toStdString() + "|" +
+           (w.library()->game_action_enabled() ? "on" : "off");
   }
   bool ended() const {
     return !panels.empty() && panels.back() == "Pronto para jogar||JOGAR|on" &&

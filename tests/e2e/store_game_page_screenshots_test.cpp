@@ -90,9 +90,12 @@ class StoreGamePage : public ::testing::Test {
           "close_store_game:" +
           std::to_string(weak.upgrade() ? weak.upgrade()->state().store_subpage() : -1));
     });
-    win->store().on_toggle_wishlist([this](const std::string& id) { calls.push_back("wishlist:" + id); });
-    win->store().on_open_checkout([this](const std::string& id) { calls.push_back("checkout:" + id); });
-    win->library().on_select_game([this](const std::string& id) { calls.push_back("select:" + id); });
+    win->store().on_toggle_wishlist(
+        [this](const std::string& id) { calls.push_back("wishlist:" + id); });
+    win->store().on_open_checkout(
+        [this](const std::string& id) { calls.push_back("checkout:" + id); });
+    win->library().on_select_game(
+        [this](const std::string& id) { calls.push_back("select:" + id); });
     win->on_navigate([this](int page) { calls.push_back("navigate:" + std::to_string(page)); });
     win->store().on_open_store_game_from_library([](const std::string&) {});
     resize(1600, 900);

@@ -100,7 +100,8 @@ class Storefront : public ::testing::Test {
                       win->state().store_search_text().toStdString());
       if (auto m = weak.upgrade()) store::apply_store_filter(*m, ctx);
     });
-    win->store().on_toggle_wishlist([this](const std::string& id) { calls.push_back("wishlist:" + id); });
+    win->store().on_toggle_wishlist(
+        [this](const std::string& id) { calls.push_back("wishlist:" + id); });
     win->store().on_featured_next([this] { calls.push_back("featured_next"); });
     win->store().on_featured_previous([this] { calls.push_back("featured_previous"); });
     win->store().on_featured_select(
@@ -795,7 +796,8 @@ TEST_F(Storefront, TheDemoCatalogsPicturesOverTheLocalBackend) {
   resize(1600, 900);
   install(rows);
 
-  const auto* model = dynamic_cast<ui::RowModel<ui::StoreGameItem>*>(win->store().get_store_games());
+  const auto* model =
+      dynamic_cast<ui::RowModel<ui::StoreGameItem>*>(win->store().get_store_games());
   ASSERT_NE(model, nullptr);
   ASSERT_TRUE(h::wait_until(
       [&] {
@@ -844,8 +846,9 @@ TEST_F(Storefront, OpeningAGameWritesItsValuesBeforeTheRequest) {
   std::vector<Seen> seen;
   win->store().on_open_store_game_from_library([&](const std::string& id) {
     const auto& s = win->state();
-    seen.push_back({id, s.store()->store_game_price_text().toStdString(), s.store()->store_game_owned(),
-                    s.store()->store_game_price_cents(), s.store()->store_game_view_index(), s.store()->store_subpage()});
+    seen.push_back({id, s.store()->store_game_price_text().toStdString(),
+                    s.store()->store_game_owned(), s.store()->store_game_price_cents(),
+                    s.store()->store_game_view_index(), s.store()->store_subpage()});
   });
   const auto open_row = [&] {
     show_first_row();

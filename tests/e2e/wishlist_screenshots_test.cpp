@@ -297,7 +297,8 @@ TEST_F(Wishlist, RowsLayoutTextsAndColours) {
 }
 
 TEST_F(Wishlist, RemoveRaisesTheToggleAndACardClickOpensTheGame) {
-  win->store().on_toggle_wishlist([this](const std::string& id) { calls.push_back("wishlist:" + id); });
+  win->store().on_toggle_wishlist(
+      [this](const std::string& id) { calls.push_back("wishlist:" + id); });
   win->store().on_open_store_game_from_library(
       [this](const std::string& id) { calls.push_back("open:" + id); });
   auto a = game("nebula-drift", "Nebula Drift", 4990, true);
@@ -465,7 +466,8 @@ class WishlistBackend : public Wishlist {
   }
   void toggle(const std::string& id, int count_after) {
     win->state().raise_toggle_wishlist(QString::fromStdString(id));
-    ASSERT_TRUE(h::wait_until([&] { return win->store().get_wishlist_count() == count_after; }, 10000))
+    ASSERT_TRUE(
+        h::wait_until([&] { return win->store().get_wishlist_count() == count_after; }, 10000))
         << id;
     h::settle();
   }

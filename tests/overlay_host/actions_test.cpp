@@ -43,7 +43,8 @@ TEST(OverlayActions, FriendsWindowCallbacksQueueTheirActions) {
       {"set_presence", [&] { s.raise_set_presence("away"); }, act::UseLauncherWindow{}},
       {"send_friend_request", [&] { s.side_panel()->raise_send_friend_request("#1234"); },
        act::UseLauncherWindow{}},
-      {"copy_friend_code", [&] { s.side_panel()->raise_copy_friend_code(); }, act::UseLauncherWindow{}},
+      {"copy_friend_code", [&] { s.side_panel()->raise_copy_friend_code(); },
+       act::UseLauncherWindow{}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

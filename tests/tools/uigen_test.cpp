@@ -110,3 +110,63 @@ TEST(Uigen, SignalLineGivesStateSignalAndInvoker) {
 }
 
 }  // namespace
+
+namespace {
+
+// An area file yields a state object and a facade whose Impl is that state (no QML of its own);
+// the window that lists it exposes the area's state as a constant property and hands out the
+// area's facade, which shares ownership of the window.
+TEST(Uigen, AreasOfAWindow) {
+  halvotest::TempDir dir;
+  auto area = uigen(dir,
+                    "area ShopArea of TestWindow\n"
+                    "property price int 0 read\n"
+                    "callback buy(string id)\n"
+                    "invoke buy\n");
+  ASSERT_EQ(area.status, 0) << area.output;
+  auto ah = halvotest::read_file(dir / "out/ui/windows/shop_area.h");
+  auto acpp = halvotest::read_file(dir / "out/ui/windows/shop_area.cpp");
+  EXPECT_NE(ah.find("class ShopAreaState : public QObject {"), std::string::npos) << ah;
+  EXPECT_NE(ah.find("QML_UNCREATABLE(\"created by the TestWindow facade\")"), std::string::npos);
+  EXPECT_NE(ah.find("using Impl = ShopAreaState;"), std::string::npos);
+  EXPECT_NE(ah.find("int get_price() const { return impl_->price(); }"), std::string::npos) << ah;
+  EXPECT_NE(ah.find("void invoke_buy(std::string_view id) const { impl_->buy_callback().raise("),
+            std::string::npos)
+      << ah;
+  EXPECT_EQ(ah.find("create_without_ui"), std::string::npos);
+  EXPECT_EQ(acpp.find("create_without_ui"), std::string::npos);
+
+  auto window = uigen(dir, "window TestWindow\narea shop ShopArea\nproperty page int 1\n");
+  ASSERT_EQ(window.status, 0) << window.output;
+  auto wh = halvotest::read_file(dir / "out/ui/windows/test_window.h");
+  EXPECT_NE(wh.find("#include \"ui/windows/shop_area.h\""), std::string::npos);
+  EXPECT_NE(wh.find("Q_PROPERTY(ShopAreaState* shop READ shop CONSTANT)"), std::string::npos) << wh;
+  EXPECT_NE(wh.find("ShopArea shop() const { return ShopArea(std::shared_ptr<ShopAreaState>(impl_, "
+                    "impl_->state->shop())); }"),
+            std::string::npos)
+      << wh;
+}
+
+TEST(Uigen, RefusesBadAreas) {
+  struct Case {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"window W\narea shop\n", "Test.interface:2: bad area"},
+      {"window W\narea Shop ShopArea\n", "bad area"},
+      {"window W\narea shop shop_area\n", "bad area"},
+      {"window W\narea shop ShopArea\narea shop OtherArea\n", "area shop declared twice"},
+      {"window W\narea page ShopArea\nproperty page int\n", "both generate 'page'"},
+      {"area ShopArea of W\narea x XArea\n", "an area has no areas of its own"},
+      {"area shopArea of W\n", "bad area line"},
+      {"window W\narea ShopArea of W\n", "second window or area line"},
+  };
+  halvotest::TempDir dir;
+  for (const auto& c : cases) {
+    auto run = uigen(dir, c.text);
+    EXPECT_NE(run.status, 0) << c.text;
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << c.text << " -> " << run.output;
+  }
+}
+
+}  // namespace

@@ -196,7 +196,8 @@ TEST_F(AccountDialogUi, TabsRaiseTheModeAlsoOnTheActiveTab) {
 
 TEST_F(AccountDialogUi, FormsSubmitAsTypedAndEnterDoesNothingWhileBusy) {
   std::vector<std::pair<std::string, std::string>> logins;
-  win->account().on_login([&](const std::string& l, const std::string& p) { logins.emplace_back(l, p); });
+  win->account().on_login(
+      [&](const std::string& l, const std::string& p) { logins.emplace_back(l, p); });
   auto* user = in("account_dialog_login_form", "username_field");
   auto* pass = in("account_dialog_login_form", "password_field");
   ASSERT_TRUE(user && pass);

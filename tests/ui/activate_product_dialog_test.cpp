@@ -29,7 +29,8 @@ class ActivateProductDialogUi : public ::testing::Test {
     ASSERT_TRUE(h::show_and_expose(win->window()));
     h::hover_away(win->window(), {5, 5});
     win->store().on_close_redeem_dialog([this] { events.push_back("close"); });
-    win->store().on_redeem_code([this](const std::string& code) { events.push_back("redeem " + code); });
+    win->store().on_redeem_code(
+        [this](const std::string& code) { events.push_back("redeem " + code); });
     win->on_open_support([this] { events.push_back("support"); });
     win->set_wallet_text("R$ 5,00");
     win->store().set_redeem_dialog_visible(true);

@@ -41,9 +41,12 @@ class CheckoutDialogUi : public ::testing::Test {
       events.push_back("close");
       win->store().set_checkout_visible(false);
     });
-    win->store().on_acquire_game([this](const std::string& id) { events.push_back("acquire " + id); });
-    win->store().on_add_wallet_funds([this](const std::string& id) { events.push_back("pay " + id); });
-    win->library().on_select_game([this](const std::string& id) { events.push_back("select " + id); });
+    win->store().on_acquire_game(
+        [this](const std::string& id) { events.push_back("acquire " + id); });
+    win->store().on_add_wallet_funds(
+        [this](const std::string& id) { events.push_back("pay " + id); });
+    win->library().on_select_game(
+        [this](const std::string& id) { events.push_back("select " + id); });
     win->on_navigate([this](int page) { events.push_back("navigate " + std::to_string(page)); });
     open("nebula-drift", "Nebula Drift", "Uma corrida entre estrelas.", "R$ 49,90", 4990, 12550);
   }

@@ -84,7 +84,8 @@ class DownloadsPage : public ::testing::Test {
     win->library().set_download_disk_rate("0 B/s");
     win->library().set_download_time_left("Pausado");
     win->library().set_download_status_text("Download pausado");
-    win->library().set_download_status_message("Pausado pelo usuário. Clique em RETOMAR para continuar.");
+    win->library().set_download_status_message(
+        "Pausado pelo usuário. Clique em RETOMAR para continuar.");
     h::settle();
   }
   std::optional<ui::MainWindow> win;

@@ -85,8 +85,9 @@ TEST_F(DownloadsPage, TheStatisticsCardAndEmptyStateKeepTheirLayout) {
 }
 
 TEST_F(DownloadsPage, QueueAndCompletedRowsFollowTheirCountsAndModels) {
-  win->library().set_download_queue(rows_of({{.game_id = "a", .title = "Alfa", .detail = "1.2 GB"},
-                                   {.game_id = "b", .title = "Beta", .status = "Pausado"}}));
+  win->library().set_download_queue(
+      rows_of({{.game_id = "a", .title = "Alfa", .detail = "1.2 GB"},
+               {.game_id = "b", .title = "Beta", .status = "Pausado"}}));
   win->library().set_completed_downloads(rows_of({{.game_id = "c", .title = "Gama"}}));
   // Rows without a count: no section.
   EXPECT_EQ(find("download_queue_section"), nullptr);

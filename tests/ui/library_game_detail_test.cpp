@@ -112,7 +112,8 @@ class LibraryGameDetailUi : public ::testing::Test {
         [this](std::string id) { raised.push_back("store:" + id); });
     main.library().on_open_game_folder([this] { raised.push_back("open_folder"); });
     main.library().on_recheck_selected_game([this] { raised.push_back("verify"); });
-    main.library().on_open_move_install_dialog([this](std::string id) { raised.push_back("move:" + id); });
+    main.library().on_open_move_install_dialog(
+        [this](std::string id) { raised.push_back("move:" + id); });
     main.library().on_uninstall_game([this] { raised.push_back("uninstall"); });
     main.library().on_cancel_download([this] { raised.push_back("cancel"); });
     host.emplace(QStringLiteral("pages/library/LibraryGameDetail.qml"),

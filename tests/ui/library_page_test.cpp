@@ -545,8 +545,10 @@ TEST_F(LibraryPageUi, EntriesCloseTheMenuThenRaiseTheirRequest) {
   win->library().on_recheck_selected_game([&] { record("recheck_selected_game"); });
   win->library().on_open_move_install_dialog([&](const std::string& id) { record("move:" + id); });
   win->on_navigate([&](int p) { record("navigate:" + std::to_string(p)); });
-  win->store().on_open_store_game_from_library([&](const std::string& id) { record("store:" + id); });
-  win->library().on_open_game_properties([&](const std::string& id) { record("properties:" + id); });
+  win->store().on_open_store_game_from_library(
+      [&](const std::string& id) { record("store:" + id); });
+  win->library().on_open_game_properties(
+      [&](const std::string& id) { record("properties:" + id); });
   win->library().on_uninstall_game([&] { record("uninstall_game"); });
   const struct {
     std::string entry;

@@ -374,7 +374,9 @@ TEST_F(MainWindowFrame, HeaderNavigationExistsOnlySignedInWithNoMenuOpen) {
 
 TEST_F(MainWindowFrame, BarRelaysSwitchPagesBeforeTheirCallbacks) {
   std::vector<std::pair<std::string, int>> log;
-  win->store().on_close_store_game([&] { log.push_back({"close_store_game", win->get_current_page()}); });
+  win->store().on_close_store_game([&] {
+    log.push_back({"close_store_game", win->get_current_page()});
+  });
   win->library().on_open_downloads_page([&] {
     log.push_back({"open_downloads_page", win->get_current_page()});
   });
@@ -601,7 +603,8 @@ TEST_F(MainWindowFrame, DownloadPillLooksTextsAndGeometry) {
   h::settle(5);
   EXPECT_EQ(h::find_item(pill, QStringLiteral("download_speed_text")), nullptr);
   win->library().set_download_network_rate("5 MB/s");
-  win->library().set_download_paused(true);  // as the pause handler does: paused first, then not active
+  win->library().set_download_paused(
+      true);  // as the pause handler does: paused first, then not active
   win->library().set_download_active(false);
   h::settle(5);
   status = h::find_item(pill, QStringLiteral("download_status_text"));

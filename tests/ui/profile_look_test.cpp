@@ -221,9 +221,10 @@ TEST_F(ProfileLook, TheScreenFadesInOnEveryVisitAndStacksItsOverlays) {
 TEST_F(ProfileLook, TheReportDialogTitlesSizesAndAnswers) {
   sign_in_own();
   std::vector<std::vector<std::string>> sent;
-  win->profile().on_report_profile([&](const std::string& k, const std::string& t, const std::string& r) {
-    sent.push_back({k, t, r});
-  });
+  win->profile().on_report_profile(
+      [&](const std::string& k, const std::string& t, const std::string& r) {
+        sent.push_back({k, t, r});
+      });
   const struct {
     const char* kind;
     const char* title;
@@ -751,7 +752,7 @@ TEST_F(ProfileLook, TheEditFormKeepsItsMeasuresFadesAndAccessibleNodes) {
   // Enter in a field and a click on the backdrop beside the card neither save nor close.
   int saves = 0;
   win->profile().on_save_profile([&](const std::string&, const std::string&, const std::string&,
-                           const std::string&) { ++saves; });
+                                     const std::string&) { ++saves; });
   for (auto name : {"profile_edit_name", "profile_edit_country", "profile_edit_bio"}) {
     auto* input = item(name)->property("input").value<QQuickItem*>();
     input->forceActiveFocus();

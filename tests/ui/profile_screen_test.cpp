@@ -249,9 +249,10 @@ TEST_F(ProfileScreenUi, AnotherUsersProfileOffersTheWayBackMessageAndReport) {
   std::vector<std::string> calls;
   win->profile().on_reload_profile([&] { calls.push_back("reload"); });
   win->side_panel().on_open_chat([&](const std::string& id) { calls.push_back("chat " + id); });
-  win->profile().on_report_profile([&](const std::string& k, const std::string& t, const std::string& r) {
-    calls.push_back("report " + k + " " + t + " " + r);
-  });
+  win->profile().on_report_profile(
+      [&](const std::string& k, const std::string& t, const std::string& r) {
+        calls.push_back("report " + k + " " + t + " " + r);
+      });
   EXPECT_EQ(text("profile_header_name"), QStringLiteral("Bruno Lima"));
   EXPECT_EQ(text("profile_handle"), QStringLiteral("@bruno"));
   EXPECT_EQ(text("profile_presence_text"), QStringLiteral("Em jogo"));
@@ -280,8 +281,10 @@ TEST_F(ProfileScreenUi, AnotherUsersProfileOffersTheWayBackMessageAndReport) {
 TEST_F(ProfileScreenUi, CommentsPostDeleteReportAndKeepAFailedDraft) {
   sign_in_own();
   std::vector<std::string> calls;
-  win->profile().on_post_profile_comment([&](const std::string& t) { calls.push_back("post " + t); });
-  win->profile().on_delete_profile_comment([&](const std::string& id) { calls.push_back("delete " + id); });
+  win->profile().on_post_profile_comment(
+      [&](const std::string& t) { calls.push_back("post " + t); });
+  win->profile().on_delete_profile_comment(
+      [&](const std::string& id) { calls.push_back("delete " + id); });
   win->on_open_profile([&](const std::string& id) { calls.push_back("open " + id); });
 
   // A count that disagrees with the model never shows both the empty card and rows.
@@ -325,7 +328,8 @@ TEST_F(ProfileScreenUi, CommentsPostDeleteReportAndKeepAFailedDraft) {
                                     comment("c2", "bruno", false)}));
   h::settle();
   EXPECT_EQ(input->property("text").toString(), QStringLiteral("  olá  "));
-  win->profile().set_profile_comments(rows<ui::ProfileCommentItem>({comment("c4", "bruno", false)}));
+  win->profile().set_profile_comments(
+      rows<ui::ProfileCommentItem>({comment("c4", "bruno", false)}));
   h::settle();
   EXPECT_EQ(input->property("text").toString(), QStringLiteral("  olá  "));
   // The signed-in user's new comment shows up after the post: the draft is emptied.
@@ -402,7 +406,8 @@ TEST_F(ProfileScreenUi, FriendListsRecentGamesAndTheirEmptyTexts) {
 TEST_F(ProfileScreenUi, InventoryListSelectionClaimAndMessage) {
   sign_in_own();
   std::vector<std::string> calls;
-  win->profile().on_select_inventory_item([&](int i) { calls.push_back("select " + std::to_string(i)); });
+  win->profile().on_select_inventory_item(
+      [&](int i) { calls.push_back("select " + std::to_string(i)); });
   win->profile().on_claim_starter_pack([&] { calls.push_back("claim"); });
   win->profile().set_inventory_items(
       rows<ui::InventoryItemView>({item_view("i1", "Chapéu", "ÉPICO", QColor("#a855f7")),
@@ -681,7 +686,8 @@ TEST_F(ProfileScreenUi, HeaderButtonsKeepTheirPaddingsAndTheReportButtonsTintRed
                           Button{"profile_back_button", "profile_back_label", "", 42, 6}})
     check(b);
 
-  win->profile().set_profile_comments(rows<ui::ProfileCommentItem>({comment("c1", "carla", false)}));
+  win->profile().set_profile_comments(
+      rows<ui::ProfileCommentItem>({comment("c1", "carla", false)}));
   h::settle();
   for (const char* name : {"profile_report_button", "profile_comment_report"}) {
     SCOPED_TRACE(name);

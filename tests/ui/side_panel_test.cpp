@@ -74,15 +74,20 @@ class SidePanel : public ::testing::Test {
     win->on_open_profile([this](const std::string& id) {
       calls.push_back("profile " + id + " page " + std::to_string(win->get_current_page()));
     });
-    win->side_panel().on_open_chat([this](const std::string& id) { calls.push_back("chat " + id); });
+    win->side_panel().on_open_chat(
+        [this](const std::string& id) { calls.push_back("chat " + id); });
     win->side_panel().on_back_to_friends([this] { calls.push_back("back"); });
-    win->side_panel().on_block_user([this](const std::string& id) { calls.push_back("block " + id); });
-    win->side_panel().on_unblock_user([this](const std::string& id) { calls.push_back("unblock " + id); });
-    win->side_panel().on_remove_friend([this](const std::string& id) { calls.push_back("remove " + id); });
+    win->side_panel().on_block_user(
+        [this](const std::string& id) { calls.push_back("block " + id); });
+    win->side_panel().on_unblock_user(
+        [this](const std::string& id) { calls.push_back("unblock " + id); });
+    win->side_panel().on_remove_friend(
+        [this](const std::string& id) { calls.push_back("remove " + id); });
     win->side_panel().on_copy_friend_code([this] { calls.push_back("copy"); });
-    win->side_panel().on_respond_friend_request([this](const std::string& id, const std::string& answer) {
-      calls.push_back("respond " + id + " " + answer);
-    });
+    win->side_panel().on_respond_friend_request(
+        [this](const std::string& id, const std::string& answer) {
+          calls.push_back("respond " + id + " " + answer);
+        });
     win->side_panel().on_join_friend([this](const std::string& id, const std::string& game) {
       calls.push_back("join " + id + " " + game);
     });
@@ -1002,7 +1007,8 @@ TEST_F(SidePanel, ConversationHeaderFollowsOnePresenceTable) {
   EXPECT_EQ(raised(1), std::vector<std::string>{"back"});
   h::click(item("chat_close_button"));
   EXPECT_EQ(raised(1), std::vector<std::string>{"close"});
-  EXPECT_EQ(win->side_panel().get_side_panel_view(), 1);  // the next opening shows the conversation again
+  EXPECT_EQ(win->side_panel().get_side_panel_view(),
+            1);  // the next opening shows the conversation again
 }
 
 TEST_F(SidePanel, ConversationLoadsShowsBubblesAndSends) {

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QThread>
 #include <atomic>
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -180,7 +181,8 @@ TEST(WindowFacade, PostWithWeakHandleReachesALiveWindowOnTheUiThread) {
   });
   worker.join();
   ASSERT_TRUE(posted);
-  EXPECT_TRUE(halvotest::ui::wait_until([&] { return w.side_panel().state().friends_count() == 7; }));
+  EXPECT_TRUE(
+      halvotest::ui::wait_until([&] { return w.side_panel().state().friends_count() == 7; }));
 }
 
 TEST(WindowFacade, PostToADestroyedWindowDoesNothing) {
@@ -195,6 +197,29 @@ TEST(WindowFacade, PostToADestroyedWindowDoesNothing) {
   halvotest::ui::settle(20);
   EXPECT_EQ(ran, 0);
   EXPECT_FALSE(weak.upgrade().has_value());
+}
+
+// An area's facade is a handle of the window: it keeps the window alive, its weak handle expires
+// with the window, and the window's state exposes the same area state to QML.
+TEST(WindowFacade, AreaHandlesShareTheWindow) {
+  ui::Weak<ui::StoreArea> weak_store;
+  int ran = 0;
+  {
+    std::optional<ui::StoreArea> store;
+    {
+      auto w = MainWindow::create_without_ui();
+      store = w.store();
+      EXPECT_EQ(&store->state(), w.state().store());
+      EXPECT_EQ(w.state().property("store").value<QObject*>(), w.state().store());
+      weak_store = store->as_weak();
+    }  // the area's handle alone keeps the window
+    ASSERT_FALSE(weak_store.expired());
+    store->set_wishlist_count(3);
+    ui::post_to(weak_store, [&](ui::StoreArea& s) { ran = s.get_wishlist_count(); });
+    EXPECT_TRUE(halvotest::ui::wait_until([&] { return ran == 3; }));
+  }
+  EXPECT_TRUE(weak_store.expired());
+  EXPECT_FALSE(weak_store.upgrade().has_value());
 }
 
 TEST(WindowFacade, CreateLoadsTheWindowHidden) {

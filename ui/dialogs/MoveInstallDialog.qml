@@ -11,12 +11,12 @@ Item {
     property var state
     property real area_height: height
 
-    readonly property bool busy: state ? state.move_busy : false
-    readonly property string game_id: state ? state.move_game_id : ""
-    readonly property string game_name: state ? state.move_game_name : ""
-    readonly property string current_path: state ? state.move_current_path : ""
-    readonly property string message: state ? state.move_message : ""
-    readonly property var folders: state ? state.library_folders : null
+    readonly property bool busy: state ? state.library.move_busy : false
+    readonly property string game_id: state ? state.library.move_game_id : ""
+    readonly property string game_name: state ? state.library.move_game_name : ""
+    readonly property string current_path: state ? state.library.move_current_path : ""
+    readonly property string message: state ? state.library.move_message : ""
+    readonly property var folders: state ? state.library.library_folders : null
 
     signal request_close()
     signal request_move(string game_id, string destination)

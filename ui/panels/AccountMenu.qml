@@ -8,9 +8,9 @@ DropdownShell {
     panel_height: 226
     required property var win
     readonly property var state: win.state
-    MenuEntry { objectName: "account_switch"; text: "Trocar Conta"; onTriggered: menu.win.menu_action((s) => s.raise_switch_account()) }
-    MenuEntry { objectName: "account_sign_out"; text: "Finalizar Sessão"; onTriggered: menu.win.menu_action((s) => s.raise_sign_out()) }
-    MenuEntry { objectName: "account_sign_out_all"; text: "Sair de todos os dispositivos"; onTriggered: menu.win.menu_action((s) => s.raise_sign_out_all_devices()) }
+    MenuEntry { objectName: "account_switch"; text: "Trocar Conta"; onTriggered: menu.win.menu_action((s) => s.account.raise_switch_account()) }
+    MenuEntry { objectName: "account_sign_out"; text: "Finalizar Sessão"; onTriggered: menu.win.menu_action((s) => s.account.raise_sign_out()) }
+    MenuEntry { objectName: "account_sign_out_all"; text: "Sair de todos os dispositivos"; onTriggered: menu.win.menu_action((s) => s.account.raise_sign_out_all_devices()) }
     MenuEntry {
         objectName: "account_presence"
         readonly property string target: menu.state.presence_choice === "offline" ? "online" : "offline"
@@ -26,7 +26,7 @@ DropdownShell {
         text_weight: menu.state.update_available ? Font.Bold : Font.DemiBold
         idleColor: menu.state.update_available ? Theme.hover : "transparent"
         hoverColor: menu.state.update_available ? Theme.pressed : Theme.line
-        onTriggered: menu.win.menu_action((s) => s.raise_refresh_library())
+        onTriggered: menu.win.menu_action((s) => s.library.raise_refresh_library())
     }
     MenuEntry { objectName: "account_settings"; text: "Configurações"; onTriggered: menu.win.menu_action((s) => s.raise_open_settings()) }
     MenuSeparator {}

@@ -10,10 +10,10 @@ Item {
     id: panel
     required property var overlay
     readonly property var st: overlay ? overlay.st : null
-    readonly property string friend_status: st ? st.chat_friend_status : ""
-    readonly property int friend_code: st ? st.chat_friend_account_id : 0
-    readonly property bool loading: st ? st.chat_loading : false
-    readonly property int message_count: st && st.chat_messages && st.chat_messages.count !== undefined ? st.chat_messages.count : 0
+    readonly property string friend_status: st ? st.side_panel.chat_friend_status : ""
+    readonly property int friend_code: st ? st.side_panel.chat_friend_account_id : 0
+    readonly property bool loading: st ? st.side_panel.chat_loading : false
+    readonly property int message_count: st && st.side_panel.chat_messages && st.side_panel.chat_messages.count !== undefined ? st.side_panel.chat_messages.count : 0
     // One presence table for the header text.
     readonly property string status_text: friend_status === "in_game" ? "Em Jogo"
         : friend_status === "online" ? "Online"
@@ -29,7 +29,7 @@ Item {
     function send() {
         const text = messageField.text
         if (!ConversationRules.shouldSend(text)) return
-        if (panel.overlay) panel.overlay.send_chat_message(panel.st ? panel.st.chat_friend_id : "", text)
+        if (panel.overlay) panel.overlay.send_chat_message(panel.st ? panel.st.side_panel.chat_friend_id : "", text)
         messageField.text = ""
     }
 
@@ -146,7 +146,7 @@ Item {
             spacing: 8
             topMargin: 8
             bottomMargin: 8
-            model: panel.st ? panel.st.chat_messages : null
+            model: panel.st ? panel.st.side_panel.chat_messages : null
             // The view follows the end when the history arrives and while the user leaves it at
             // the bottom; only the user's own scrolling decides whether it stays there.
             property bool at_end: true
@@ -191,7 +191,7 @@ Item {
                 Loader {
                     id: emptySlot
                     objectName: "chat_empty_slot"
-                    active: ConversationRules.showsEmptyNotice(panel.loading, panel.st ? panel.st.chat_messages : null)
+                    active: ConversationRules.showsEmptyNotice(panel.loading, panel.st ? panel.st.side_panel.chat_messages : null)
                     visible: active
                     x: 8
                     width: parent.width - 16

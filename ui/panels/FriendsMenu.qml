@@ -7,7 +7,7 @@ DropdownShell {
     panel_height: 236
     required property var win
     readonly property var state: win.state
-    readonly property int count: state.friends_count
+    readonly property int count: state.side_panel.friends_count
 
     component PresenceEntry: MenuEntry {
         id: pe
@@ -44,9 +44,9 @@ DropdownShell {
         objectName: "friends_list_entry"
         text: menu.count <= 0 ? "Ver Lista de Amigos (0 amigos)"
             : "Ver Lista de Amigos (" + menu.count + (menu.count === 1 ? " amigo)" : " amigos)")
-        onTriggered: menu.win.menu_action((s) => s.raise_open_friends_window())
+        onTriggered: menu.win.menu_action((s) => s.side_panel.raise_open_friends_window())
     }
-    MenuEntry { objectName: "friends_send_request"; text: "Enviar Pedido de Amizade"; onTriggered: menu.win.menu_action((s) => s.raise_open_friends_window()) }
+    MenuEntry { objectName: "friends_send_request"; text: "Enviar Pedido de Amizade"; onTriggered: menu.win.menu_action((s) => s.side_panel.raise_open_friends_window()) }
     MenuEntry { objectName: "friends_edit_profile"; text: "Editar Nome / Avatar"; onTriggered: menu.win.menu_action((s) => s.raise_navigate(3)) }
     MenuSeparator {}
     PresenceEntry { objectName: "presence_online"; text: "Disponível"; owner: menu; key: "online"; dot: Theme.blue; current_color: Theme.blueLight }

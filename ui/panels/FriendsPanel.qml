@@ -12,8 +12,8 @@ Item {
     required property var overlay
     readonly property var st: overlay ? overlay.st : null
     readonly property int friend_code: st ? st.user_account_id : 0
-    readonly property int friend_rows: st && st.friends && st.friends.count !== undefined ? st.friends.count : 0
-    readonly property int blocked_rows: st && st.blocked_users && st.blocked_users.count !== undefined ? st.blocked_users.count : 0
+    readonly property int friend_rows: st && st.side_panel.friends && st.side_panel.friends.count !== undefined ? st.side_panel.friends.count : 0
+    readonly property int blocked_rows: st && st.side_panel.blocked_users && st.side_panel.blocked_users.count !== undefined ? st.side_panel.blocked_users.count : 0
 
     function send_request() {
         const text = addField.text
@@ -60,12 +60,12 @@ Item {
                 }
                 Loader {
                     objectName: "panel_friends_badge_slot"
-                    active: panel.st !== null && panel.st.friends_count > 0
+                    active: panel.st !== null && panel.st.side_panel.friends_count > 0
                     visible: active
                     y: 4
                     sourceComponent: PanelCountBadge {
                         objectName: "panel_friends_badge"
-                        text: panel.st.friends_count + " amigos"
+                        text: panel.st.side_panel.friends_count + " amigos"
                         tint: "#60a5fa"
                         base: "#3b82f6"
                         border_alpha: 0.33
@@ -73,12 +73,12 @@ Item {
                 }
                 Loader {
                     objectName: "panel_pending_badge_slot"
-                    active: panel.st !== null && panel.st.pending_requests_count > 0
+                    active: panel.st !== null && panel.st.side_panel.pending_requests_count > 0
                     visible: active
                     y: 4
                     sourceComponent: PanelCountBadge {
                         objectName: "panel_pending_badge"
-                        text: panel.st.pending_requests_count + " pendente(s)"
+                        text: panel.st.side_panel.pending_requests_count + " pendente(s)"
                         tint: "#f59e0b"
                         base: "#f59e0b"
                         border_alpha: 0.4
@@ -266,7 +266,7 @@ Item {
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             spacing: 6
-            model: panel.st ? panel.st.friends : null
+            model: panel.st ? panel.st.side_panel.friends : null
             Controls.ScrollBar.vertical: Controls.ScrollBar { policy: Controls.ScrollBar.AsNeeded }
 
             header: Column {
@@ -349,7 +349,7 @@ Item {
                         objectName: "blocked_users_list"
                         spacing: 4
                         Repeater {
-                            model: panel.st ? panel.st.blocked_users : null
+                            model: panel.st ? panel.st.side_panel.blocked_users : null
                             delegate: Rectangle {
                                 required property var model
                                 objectName: "blocked_user_row"

@@ -9,11 +9,11 @@ import Halvo
 DropdownShell {
     id: panel
     required property var win
-    readonly property var rows: win.state.notifications
+    readonly property var rows: win.state.inbox.notifications
     readonly property int count: rows && rows.count !== undefined ? rows.count : 0
 
     function activate(kind, actor) {
-        if (kind === "friend_request") panel.win.menu_action((s) => s.raise_open_friends_window())
+        if (kind === "friend_request") panel.win.menu_action((s) => s.side_panel.raise_open_friends_window())
         else if (kind === "purchase") panel.win.menu_action((s) => s.raise_navigate(1))
         // The backend resolves "@name".
         else if (actor !== "") panel.win.open_profile("@" + actor)
@@ -74,7 +74,7 @@ DropdownShell {
                     hoverEnabled: true
                     cursorShape: Qt.PointingHandCursor
                     // The panel stays open; the handler empties the list.
-                    onClicked: panel.win.state.raise_clear_notifications()
+                    onClicked: panel.win.state.inbox.raise_clear_notifications()
                 }
             }
         }
@@ -90,7 +90,7 @@ DropdownShell {
             objectName: "notifications_empty"
             verticalAlignment: Text.AlignVCenter
             horizontalAlignment: Text.AlignHCenter
-            text: panel.win.state.inbox_loading ? "Carregando..." : "Você não tem notificações."
+            text: panel.win.state.inbox.inbox_loading ? "Carregando..." : "Você não tem notificações."
             color: Theme.muted
             font.pixelSize: 11
         }

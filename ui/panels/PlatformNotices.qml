@@ -7,12 +7,12 @@ import Halvo
 DropdownShell {
     id: panel
     required property var win
-    readonly property var rows: win.state.announcements
+    readonly property var rows: win.state.inbox.announcements
     readonly property int count: rows && rows.count !== undefined ? rows.count : 0
 
     // The card click closes the panel and opens the game after the click has returned.
     function open_game(game_id) {
-        panel.win.menu_action((s) => s.raise_open_store_game_from_library(game_id))
+        panel.win.menu_action((s) => s.store.raise_open_store_game_from_library(game_id))
     }
 
     // Padding 10 and spacing 8 around the header, the separator and the block; the header
@@ -40,7 +40,7 @@ DropdownShell {
         verticalAlignment: Text.AlignVCenter
         horizontalAlignment: Text.AlignHCenter
         visible: panel.count === 0
-        text: panel.win.state.inbox_loading ? "Carregando..." : "Nenhum aviso no momento."
+        text: panel.win.state.inbox.inbox_loading ? "Carregando..." : "Nenhum aviso no momento."
         color: Theme.muted
         font.pixelSize: 11
     }

@@ -16,32 +16,32 @@ Item {
     property string pending_block_user_id: ""
     property bool blocked_users_expanded: false
     readonly property string user_status: st ? st.presence_status : "offline"
-    readonly property string friend_action_status: st ? st.friend_request_status : ""
-    readonly property string chat_friend_name: st ? st.chat_friend_name : ""
-    readonly property string chat_friend_initial: st ? st.chat_friend_initial : ""
+    readonly property string friend_action_status: st ? st.side_panel.friend_request_status : ""
+    readonly property string chat_friend_name: st ? st.side_panel.chat_friend_name : ""
+    readonly property string chat_friend_initial: st ? st.side_panel.chat_friend_initial : ""
     readonly property bool hosting_world: st ? st.hosting_world : false
-    readonly property int view: st ? st.side_panel_view : 0
+    readonly property int view: st ? st.side_panel.side_panel_view : 0
     // The band at the top of the page area that the backdrop leaves uncovered.
     readonly property real band: 38
     // Never taller than the page area less its 24 px margins.
     readonly property real card_height: Math.max(0, Math.min(620, height - 48))
 
     function later(fn) { Qt.callLater(fn) }
-    function close_panel() { later(() => { if (st) st.raise_close_friends_panel() }) }
-    function back_to_friends() { later(() => { if (st) st.raise_back_to_friends() }) }
-    function block_user(user_id) { later(() => { if (st) st.raise_block_user(user_id) }) }
-    function copy_friend_code() { later(() => { if (st) st.raise_copy_friend_code() }) }
-    function invite_friend(user_id, user_name) { later(() => { if (st) st.raise_invite_friend(user_id, user_name) }) }
-    function join_friend(user_id, game_id) { later(() => { if (st) st.raise_join_friend(user_id, game_id) }) }
-    function open_chat(user_id) { later(() => { if (st) st.raise_open_chat(user_id) }) }
+    function close_panel() { later(() => { if (st) st.side_panel.raise_close_friends_panel() }) }
+    function back_to_friends() { later(() => { if (st) st.side_panel.raise_back_to_friends() }) }
+    function block_user(user_id) { later(() => { if (st) st.side_panel.raise_block_user(user_id) }) }
+    function copy_friend_code() { later(() => { if (st) st.side_panel.raise_copy_friend_code() }) }
+    function invite_friend(user_id, user_name) { later(() => { if (st) st.side_panel.raise_invite_friend(user_id, user_name) }) }
+    function join_friend(user_id, game_id) { later(() => { if (st) st.side_panel.raise_join_friend(user_id, game_id) }) }
+    function open_chat(user_id) { later(() => { if (st) st.side_panel.raise_open_chat(user_id) }) }
     // The root closes the panel first, then shows page 3 and asks for the profile.
     function open_profile(user_id) { if (win) win.open_profile(user_id) }
-    function remove_friend(user_id) { later(() => { if (st) st.raise_remove_friend(user_id) }) }
-    function respond_friend_request(friendship_id, answer) { later(() => { if (st) st.raise_respond_friend_request(friendship_id, answer) }) }
-    function send_chat_message(friend_id, text) { later(() => { if (st) st.raise_send_chat_message(friend_id, text) }) }
-    function send_friend_request(text) { later(() => { if (st) st.raise_send_friend_request(text) }) }
+    function remove_friend(user_id) { later(() => { if (st) st.side_panel.raise_remove_friend(user_id) }) }
+    function respond_friend_request(friendship_id, answer) { later(() => { if (st) st.side_panel.raise_respond_friend_request(friendship_id, answer) }) }
+    function send_chat_message(friend_id, text) { later(() => { if (st) st.side_panel.raise_send_chat_message(friend_id, text) }) }
+    function send_friend_request(text) { later(() => { if (st) st.side_panel.raise_send_friend_request(text) }) }
     function change_status(status) { later(() => { if (st) st.raise_change_status(status) }) }
-    function unblock_user(user_id) { later(() => { if (st) st.raise_unblock_user(user_id) }) }
+    function unblock_user(user_id) { later(() => { if (st) st.side_panel.raise_unblock_user(user_id) }) }
 
     Rectangle {
         id: backdrop

@@ -37,8 +37,8 @@ Window {
     }
 
     onOpen_menuChanged: {
-        if (open_menu === 6) state.raise_open_announcements()
-        else if (open_menu === 7) state.raise_open_notifications()
+        if (open_menu === 6) state.inbox.raise_open_announcements()
+        else if (open_menu === 7) state.inbox.raise_open_notifications()
     }
 
     // Menu entries close their menu, then act with the window state: after the entry's click
@@ -65,7 +65,7 @@ Window {
     }
     function show_profile(user_id) {
         open_menu = 0
-        if (state.friends_panel_visible) state.raise_close_friends_panel()
+        if (state.side_panel.friends_panel_visible) state.side_panel.raise_close_friends_panel()
         state.current_page = 3
         state.raise_open_profile(user_id)
     }

@@ -173,9 +173,10 @@ void sign_out(const LoginContext& context, SignOut kind) {
 
 void register_callbacks(const ui::MainWindow& main, const LoginContext& context) {
   main.account().on_open_account_dialog(with_main(context, open_account_dialog));
-  main.account().on_close_account_dialog(with_main(context, [](const ui::MainWindow& w, const LoginContext&) {
-    w.account().set_account_dialog_visible(false);
-  }));
+  main.account().on_close_account_dialog(
+      with_main(context, [](const ui::MainWindow& w, const LoginContext&) {
+        w.account().set_account_dialog_visible(false);
+      }));
   main.account().on_set_account_dialog_mode(
       with_main(context, [](const ui::MainWindow& w, const LoginContext&, int mode) {
         w.account().set_account_dialog_mode(mode);

@@ -238,7 +238,7 @@ void register_friends_window(const HandlerContext& ctx, const ui::FriendsWindow&
     restore_launcher(ctx);
     if (auto main = ctx.main_window.upgrade()) main->invoke_open_profile(user_id);
   });
-  window.side_panel().on_copy_friend_code([ctx, weak] {
+  window.on_copy_friend_code([ctx, weak] {
     const auto code = ctx.app_state->with([](AppStateData& d) { return friend_code(d); });
     copy_to_clipboard(code);
     if (auto w = weak.upgrade()) w->set_status_message("Código " + code + " copiado!");
@@ -317,9 +317,10 @@ void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx) {
   main.side_panel().on_send_friend_request([ctx](const std::string& text) {
     send_friend_request(ctx, RequestOrigin::main_window, text);
   });
-  main.side_panel().on_respond_friend_request([ctx](const std::string& id, const std::string& action) {
-    respond_request(ctx, id, action);
-  });
+  main.side_panel().on_respond_friend_request(
+      [ctx](const std::string& id, const std::string& action) {
+        respond_request(ctx, id, action);
+      });
   main.side_panel().on_remove_friend([ctx](const std::string& id) { remove_friend(ctx, id); });
   main.side_panel().on_block_user([ctx](const std::string& id) { set_blocked(ctx, id, false); });
   main.side_panel().on_unblock_user([ctx](const std::string& id) { set_blocked(ctx, id, true); });

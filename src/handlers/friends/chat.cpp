@@ -82,7 +82,8 @@ std::optional<ui::ChatWindow> active_on(const HandlerContext& ctx, const std::st
 std::optional<ui::MainWindow> panel_on(const HandlerContext& ctx, const std::string& friend_id) {
   auto main = ctx.main_window.upgrade();
   if (!main || friend_id.empty() || !main->side_panel().get_friends_panel_visible() ||
-      main->side_panel().get_side_panel_view() != 1 || main->side_panel().get_chat_friend_id() != friend_id)
+      main->side_panel().get_side_panel_view() != 1 ||
+      main->side_panel().get_chat_friend_id() != friend_id)
     return std::nullopt;
   return main;
 }

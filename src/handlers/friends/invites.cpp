@@ -89,7 +89,8 @@ void accept_game_invite(const ui::Weak<ui::MainWindow>& main, const HandlerConte
   if (!dir || !core::content::read_installed_version(*dir)) {
     // The invitation stays until it is dismissed or its notice expires.
     w->library().set_game_status_title("Jogo não instalado");
-    w->library().set_game_status_message("Instale " + invite->game_name + " para aceitar o convite");
+    w->library().set_game_status_message("Instale " + invite->game_name +
+                                         " para aceitar o convite");
     return;
   }
   invite = ctx.pending_invite_slot->take();

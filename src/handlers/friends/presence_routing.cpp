@@ -68,7 +68,8 @@ class RowBatch {
           w->set_friend_status(u.status);
           w->set_friend_game(ui::game_title(titles, u.game_id.value_or("")));
         }
-      if (auto main = ctx_.main_window.upgrade(); main && main->side_panel().get_chat_friend_id() == id)
+      if (auto main = ctx_.main_window.upgrade();
+          main && main->side_panel().get_chat_friend_id() == id)
         main->side_panel().set_chat_friend_status(u.status);
     }
     if (!window_changed || !s.window_rows) return;

@@ -339,7 +339,8 @@ void refresh_selected_game(Loader& l, const ui::MainWindow& main, StoreModel* st
        [&](const QImage& i) { main.library().set_selected_game_cover(i); });
   main.library().set_selected_game_studio(item->developer);
   const std::string art_url = item->hero_url.empty() ? item->banner_url : item->hero_url;
-  if (l.requested_art == game_id && main.library().state().selected_game_banner().width() > 0) return;
+  if (l.requested_art == game_id && main.library().state().selected_game_banner().width() > 0)
+    return;
   l.requested_art = game_id;
   if (item->hero_url.empty() && item->banner_image.isNull())
     restore_released(l, game_id, StorePicture::banner);

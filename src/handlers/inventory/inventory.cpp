@@ -113,7 +113,8 @@ void claim_starter_pack(const HandlerContext& ctx, const SharedInventory& invent
     if (inventory->claim_running) return;
     inventory->claim_running = true;
   }
-  if (auto w = ctx.main_window.upgrade()) w->profile().set_starter_pack_message(std::string(kClaimRunning));
+  if (auto w = ctx.main_window.upgrade())
+    w->profile().set_starter_pack_message(std::string(kClaimRunning));
   const std::string base_url = ctx.backend ? ctx.backend->base_url : std::string();
   ctx.spawn([ctx, inventory, base_url, token = *token] {
     core::auth::AuthClient client(base_url);

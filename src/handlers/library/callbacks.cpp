@@ -193,7 +193,8 @@ void verify_selected_game(const SharedLibrary& lib) {
   });
   if (allowed) return refresh_selected_game(lib, true);
   // A refusal says why in the panel's status line.
-  if (auto w = lib->main.upgrade(); w && !refused.empty()) w->library().set_game_status_message(refused);
+  if (auto w = lib->main.upgrade(); w && !refused.empty())
+    w->library().set_game_status_message(refused);
 }
 
 void refresh_library(const SharedLibrary& lib,
@@ -222,9 +223,12 @@ void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx,
       game_settings::post_block_reasons(registry, state);
     };
   }
-  main.library().on_select_game([lib](const std::string& id) { select_game(lib, core::GameId(id)); });
-  main.library().on_play_game([lib, ctx, host = std::move(host), http] { play_game(lib, ctx, host, http); });
-  main.library().on_start_download([lib](const std::string& id) { start_queued(lib, core::GameId(id)); });
+  main.library().on_select_game(
+      [lib](const std::string& id) { select_game(lib, core::GameId(id)); });
+  main.library().on_play_game(
+      [lib, ctx, host = std::move(host), http] { play_game(lib, ctx, host, http); });
+  main.library().on_start_download(
+      [lib](const std::string& id) { start_queued(lib, core::GameId(id)); });
   main.library().on_toggle_download_pause([lib] { toggle_pause(lib); });
   main.library().on_cancel_download([lib] { cancel_download(lib); });
   main.library().on_open_game_folder([lib] { open_game_folder(lib); });
@@ -236,7 +240,8 @@ void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx,
       w->set_current_page(4);
     }
   });
-  main.library().on_refresh_library([lib, updates = ctx.self_update] { refresh_library(lib, updates); });
+  main.library().on_refresh_library(
+      [lib, updates = ctx.self_update] { refresh_library(lib, updates); });
 }
 
 void start_queued(const SharedLibrary& lib, const core::GameId& game_id) {

@@ -58,7 +58,8 @@ void show_progress(const ui::MainWindow& main, const core::job::JobProgress& p, 
   if (verifying || p.phase == core::job::JobPhase::decompressing) {
     if (figures) {
       main.library().set_download_network_rate("0 B/s");
-      main.library().set_download_disk_rate(format_size(std::max(d.network_rate, d.disk_rate)) + "/s");
+      main.library().set_download_disk_rate(format_size(std::max(d.network_rate, d.disk_rate)) +
+                                            "/s");
       main.library().set_download_time_left(verifying ? "Validando..." : "Descomprimindo...");
     }
     title =
@@ -223,7 +224,8 @@ void show_outcome(const ui::MainWindow& w, Outcome outcome, const std::string& e
   }
   if (!panel) return;
   if (outcome == Outcome::finished) w.library().set_selected_game_installed(true);
-  if (outcome == Outcome::finished || outcome == Outcome::cancelled) w.library().set_verify_active(false);
+  if (outcome == Outcome::finished || outcome == Outcome::cancelled)
+    w.library().set_verify_active(false);
   show_panel(w, t.title, message, t.button);
 }
 

@@ -190,7 +190,8 @@ void show_empty_state(const ui::MainWindow& main) {
   main.library().set_selected_game_version("");
   main.library().set_selected_game_last_played("");
   main.library().set_game_status_title("Nenhum jogo na biblioteca");
-  main.library().set_game_status_message("Adquira jogos na Loja Halvo para adicioná-los à sua biblioteca.");
+  main.library().set_game_status_message(
+      "Adquira jogos na Loja Halvo para adicioná-los à sua biblioteca.");
   main.library().set_game_action_label("EXPLORAR LOJA");
   main.library().set_game_action_kind("primary");
   main.library().set_game_action_enabled(true);
@@ -357,8 +358,9 @@ void show_action(const ui::MainWindow& main, ActionButton button, const std::str
 
 void show_checking_updates(const ui::MainWindow& main, bool deep) {
   main.library().set_selected_game_available(true);
-  main.library().set_game_status_title(deep ? "Iniciando verificação profunda de integridade (SHA-256)..."
-                                  : "Buscando atualizações...");
+  main.library().set_game_status_title(
+      deep ? "Iniciando verificação profunda de integridade (SHA-256)..."
+           : "Buscando atualizações...");
   main.library().set_game_status_message("");
   main.library().set_game_action_enabled(false);
   main.library().set_game_action_label("VERIFICANDO");
@@ -370,8 +372,8 @@ void show_version_unavailable(const ui::MainWindow& main, const std::string& gam
   const std::string key(platform_key);
   main.library().set_selected_game_available(false);
   main.library().set_game_status_title("Versão não disponível");
-  main.library().set_game_status_message("O jogo " + game_name + " ainda não possui versão para " + key +
-                               ".");
+  main.library().set_game_status_message("O jogo " + game_name + " ainda não possui versão para " +
+                                         key + ".");
   show_action(main, ActionButton::unavailable, "INDISPONÍVEL (" + key + ")");
   main.library().set_verify_active(false);
 }
@@ -413,7 +415,7 @@ void show_verify_progress(const ui::MainWindow& main, const std::string& file, s
   // Its own figure: the launcher's download (of this or another game) keeps download_progress.
   main.library().set_verify_progress(std::clamp(fraction, 0.0f, 1.0f));
   main.library().set_game_status_title("Verificando arquivos: " + std::to_string(done) + "/" +
-                             std::to_string(total));
+                                       std::to_string(total));
   main.library().set_game_status_message(file);
 }
 

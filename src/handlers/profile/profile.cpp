@@ -168,17 +168,17 @@ void spawn_signed_in_request(const HandlerContext& ctx,
 void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx, ProfileFill fill) {
   main.on_open_profile([ctx, fill](const std::string& id) { open_profile(ctx, fill, id); });
   main.profile().on_reload_profile([ctx, fill] { reload_profile(ctx, fill); });
-  main.profile().on_save_profile([ctx, fill](const std::string& display_name, const std::string& bio,
-                                   const std::string& country, const std::string&) {
-    save_profile(ctx, fill, display_name, bio, country);
-  });
+  main.profile().on_save_profile(
+      [ctx, fill](const std::string& display_name, const std::string& bio,
+                  const std::string& country,
+                  const std::string&) { save_profile(ctx, fill, display_name, bio, country); });
   main.profile().on_post_profile_comment(
       [ctx, fill](const std::string& text) { post_profile_comment(ctx, fill, text); });
   main.profile().on_delete_profile_comment(
       [ctx, fill](const std::string& id) { delete_profile_comment(ctx, fill, id); });
   main.profile().on_report_profile([ctx, weak = main.as_weak()](const std::string& kind,
-                                                      const std::string& target_id,
-                                                      const std::string& reason) {
+                                                                const std::string& target_id,
+                                                                const std::string& reason) {
     spawn_signed_in_request(ctx, weak, kind, target_id, reason);
   });
 }

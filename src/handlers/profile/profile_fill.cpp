@@ -35,7 +35,8 @@ bool is_hosting(const std::optional<std::string>& rich_presence) {
 
 std::string game_title(const ui::MainWindow& main, const std::string& game_id) {
   if (game_id.empty()) return "";
-  if (auto* store = dynamic_cast<ui::RowModel<ui::StoreGameItem>*>(main.store().get_store_games())) {
+  if (auto* store =
+          dynamic_cast<ui::RowModel<ui::StoreGameItem>*>(main.store().get_store_games())) {
     for (const auto& row : store->rows())
       if (row.id == game_id && !row.title.empty()) return row.title;
   }

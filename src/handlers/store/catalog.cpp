@@ -61,7 +61,8 @@ void show_featured(const ui::MainWindow& main, int index) {
   if (model == nullptr) return;
   const auto rows = carousel_rows(*model);
   if (index >= 0 && static_cast<std::size_t>(index) < rows.size())
-    main.store().set_featured_game(model->get(static_cast<int>(rows[static_cast<std::size_t>(index)])));
+    main.store().set_featured_game(
+        model->get(static_cast<int>(rows[static_cast<std::size_t>(index)])));
 }
 
 }  // namespace
@@ -199,7 +200,8 @@ void install_catalog(const ui::MainWindow& main, const HandlerContext& ctx,
   } else {
     const int index = std::max(0, main.store().get_featured_index()) % count;
     main.store().set_featured_index(index);
-    main.store().set_featured_game(record_of(models.games->at(carousel[static_cast<std::size_t>(index)])));
+    main.store().set_featured_game(
+        record_of(models.games->at(carousel[static_cast<std::size_t>(index)])));
   }
 
   if (!models.games->rows().empty()) {

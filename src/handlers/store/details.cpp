@@ -26,7 +26,8 @@ void load_checkout_details(const HandlerContext& ctx, const core::GameId& game_i
     if (!game) {
       ui::post_to(ctx.main_window,
                   [game_id, error = game.error().message()](const ui::MainWindow& w) {
-                    if (w.store().get_checkout_game_id() == game_id) w.store().set_checkout_message(error);
+                    if (w.store().get_checkout_game_id() == game_id)
+                      w.store().set_checkout_message(error);
                   });
       return;
     }

@@ -164,7 +164,8 @@ void register_purchase_callbacks(const ui::MainWindow& main, const HandlerContex
   main.store().on_close_checkout([weak] {
     if (auto w = weak.upgrade()) close_checkout(*w);
   });
-  main.store().on_open_store_web_page([](const std::string& url) { (void)open_store_web_page(url); });
+  main.store().on_open_store_web_page(
+      [](const std::string& url) { (void)open_store_web_page(url); });
 }
 
 }  // namespace halvolauncher::handlers::store

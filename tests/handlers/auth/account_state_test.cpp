@@ -189,8 +189,8 @@ TEST(AccountState, SigningOutEmptiesThePreviousAccount) {
   EXPECT_EQ(str(s.profile()->profile_display_name()), "");
   EXPECT_EQ(str(s.profile()->profile_bio()), "");
   EXPECT_EQ(str(s.profile()->profile_country()), "Brasil");
-  for (auto* model : {s.profile()->profile_friends(), s.profile()->profile_mutual_friends(), s.profile()->profile_comments(),
-                      s.profile()->profile_recent_games()})
+  for (auto* model : {s.profile()->profile_friends(), s.profile()->profile_mutual_friends(),
+                      s.profile()->profile_comments(), s.profile()->profile_recent_games()})
     EXPECT_EQ(model->rowCount(), 0);
   EXPECT_EQ(s.profile()->profile_friends_count(), 0);
   EXPECT_EQ(s.profile()->profile_mutual_count(), 0);

@@ -457,7 +457,8 @@ TEST_F(LoginWindowHandlers, EverySignInChecksTheSelectedGameWithItsSession) {
     int games;
   } ways[] = {
       {"login form", [&] { auth::login(context, "alice", "alice123"); }, "alice", 2},
-      {"account dialog", [&] { main.account().state().raise_login("bruno", "bruno123"); }, "bruno", 1},
+      {"account dialog", [&] { main.account().state().raise_login("bruno", "bruno123"); }, "bruno",
+       1},
       {"switch to a saved account",
        [&] {
          for (const auto& a : config().saved_accounts)
@@ -476,7 +477,8 @@ TEST_F(LoginWindowHandlers, EverySignInChecksTheSelectedGameWithItsSession) {
     }));
     EXPECT_TRUE(wait(checked_with_session));
     EXPECT_TRUE(wait([&] { return main.library().state().library_game_count() == way.games; }));
-    EXPECT_NE(main.library().state().game_status_title().toStdString(), "Nenhum jogo na biblioteca");
+    EXPECT_NE(main.library().state().game_status_title().toStdString(),
+              "Nenhum jogo na biblioteca");
   }
 }
 

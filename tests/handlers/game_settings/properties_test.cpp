@@ -331,7 +331,8 @@ TEST_F(Properties, VerifyAndMoveGoToTheMainWindowUnlessTheGameIsBusy) {
   main.on_navigate([&](int page) { calls.push_back("navigate " + std::to_string(page)); });
   main.library().on_select_game([&](const std::string& id) { calls.push_back("select " + id); });
   main.library().on_recheck_selected_game([&] { calls.push_back("recheck"); });
-  main.library().on_open_move_install_dialog([&](const std::string& id) { calls.push_back("move " + id); });
+  main.library().on_open_move_install_dialog(
+      [&](const std::string& id) { calls.push_back("move " + id); });
   write_file(game_dir("estrela") / "bin/game", 10);
   core::content::write_installed_marker(game_dir("estrela"), "1.0.0");
   auto w = open("estrela");

@@ -304,7 +304,8 @@ TEST_F(Images, StorePicturesGoToEveryRowOfTheGameAndFollowTheFallbacks) {
 
   // The records of the game.
   EXPECT_EQ(main.store().state().featured_game().value("icon_image").value<QImage>().width(), 128);
-  EXPECT_EQ(main.store().state().store_game().value("thumbnail_image").value<QImage>().width(), 640);
+  EXPECT_EQ(main.store().state().store_game().value("thumbnail_image").value<QImage>().width(),
+            640);
   EXPECT_FALSE(main.store().state().store_game().contains("trailer_image"));  // g2 has no trailer
 
   // The library: the icon, else the thumbnail; the selected game's pictures and studio.
@@ -349,8 +350,8 @@ TEST_F(Images, ASelectionLoadsOnlyTheSelectedGamesPictures) {
   EXPECT_EQ(main.library().state().selected_game_studio(), "Estúdio Um");
   EXPECT_EQ(main.library().state().selected_game_logo().width(), 300);
   EXPECT_EQ(main.library().state().selected_game_cover().width(), 200);
-  ASSERT_TRUE(
-      wait_until([&] { return main.library().state().selected_game_banner().width() == 1920; }, 20000));
+  ASSERT_TRUE(wait_until(
+      [&] { return main.library().state().selected_game_banner().width() == 1920; }, 20000));
   EXPECT_TRUE(library->at(0).image.isNull());
   EXPECT_TRUE(library->at(1).image.isNull());
 

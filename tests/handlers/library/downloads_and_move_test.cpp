@@ -275,13 +275,14 @@ TEST_F(DownloadsAndMove, TheMoveDialogListsTheOtherFoldersAndMovesFromARowClick)
     QString text;
   };
   std::optional<Busy> busy;
-  auto seen = QObject::connect(main->state().library(), &ui::LibraryAreaState::move_message_changed, [&] {
-    if (busy || !main->state().move_busy()) return;
-    busy = Busy{in_dialog("move_busy_banner") != nullptr,
-                in_dialog("move_destination_list") != nullptr,
-                in_dialog("move_dialog_close") != nullptr,
-                in_dialog("move_busy_text") ? h::text_of(in_dialog("move_busy_text")) : QString()};
-  });
+  auto seen =
+      QObject::connect(main->state().library(), &ui::LibraryAreaState::move_message_changed, [&] {
+        if (busy || !main->state().move_busy()) return;
+        busy = Busy{
+            in_dialog("move_busy_banner") != nullptr, in_dialog("move_destination_list") != nullptr,
+            in_dialog("move_dialog_close") != nullptr,
+            in_dialog("move_busy_text") ? h::text_of(in_dialog("move_busy_text")) : QString()};
+      });
   h::click(target);
   ASSERT_TRUE(wait_for([&] { return loaded("move_install_dialog") == nullptr; }));
   QObject::disconnect(seen);

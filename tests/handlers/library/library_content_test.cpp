@@ -211,7 +211,8 @@ class LibraryContent : public ::testing::Test {
   }
   std::vector<std::string> rows() const {
     std::vector<std::string> out;
-    auto* model = dynamic_cast<ui::RowModel<ui::LibraryGameItem>*>(main.library().get_library_games());
+    auto* model =
+        dynamic_cast<ui::RowModel<ui::LibraryGameItem>*>(main.library().get_library_games());
     if (model != nullptr)
       for (const auto& r : model->rows()) out.push_back(r.id + "|" + r.status);
     return out;
@@ -331,7 +332,8 @@ TEST_F(LibraryContent, TheStatusCheckShowsWhatTheBackendAnswers) {
     };
     // The state is stored first, then the panel that shows it.
     ASSERT_TRUE(wait_for([&] {
-      return state() == c.state && str(fresh.library().state().game_action_label()) != "VERIFICANDO" &&
+      return state() == c.state &&
+             str(fresh.library().state().game_action_label()) != "VERIFICANDO" &&
              str(fresh.library().state().game_status_title()) != "Verificando arquivos locais...";
     })) << shown();
     std::string expected = c.panel;
@@ -751,7 +753,8 @@ TEST_F(LibraryContent, AWriteFailureNamesItsCause) {
     ASSERT_TRUE(wait_for([&] { return title() == "Download interrompido"; })) << panel();
     limit.reset();
     EXPECT_NE(message().find(c.cause), std::string::npos) << message();
-    EXPECT_NE(str(main.library().state().download_status_message()).find(c.cause), std::string::npos);
+    EXPECT_NE(str(main.library().state().download_status_message()).find(c.cause),
+              std::string::npos);
     // The log line carries the whole chain, the system's words included.
     const std::string reason = c.cause == "Espaço insuficiente em disco"
                                    ? std::generic_category().message(ENOSPC)

@@ -60,8 +60,8 @@ class LibraryView : public ::testing::Test {
 
   std::vector<std::string> rows() const {
     std::vector<std::string> out;
-    auto* model =
-        dynamic_cast<hl::ui::RowModel<hl::ui::LibraryGameItem>*>(main.library().get_library_games());
+    auto* model = dynamic_cast<hl::ui::RowModel<hl::ui::LibraryGameItem>*>(
+        main.library().get_library_games());
     if (model == nullptr) return out;
     for (const auto& r : model->rows())
       out.push_back(r.id + "|" + r.name + "|" + r.status + "|" + (r.available ? "a" : "-") +
@@ -99,7 +99,8 @@ TEST_F(LibraryView, RowsFollowTheOwnedCatalogGamesAndTheirFolders) {
     library::refresh_library_view(main, hl::library_view(d));
     EXPECT_EQ(rows(), c.rows) << c.what;
     EXPECT_TRUE(main.library().state().library_has_games()) << c.what;
-    EXPECT_EQ(main.library().state().library_game_count(), static_cast<int>(c.rows.size())) << c.what;
+    EXPECT_EQ(main.library().state().library_game_count(), static_cast<int>(c.rows.size()))
+        << c.what;
     EXPECT_EQ(main.library().get_selected_game_id(), c.panel_id) << c.what;
     EXPECT_EQ(d.selected_game_id.str(), c.selected) << "the stored id is kept: " << c.what;
   }
@@ -120,8 +121,10 @@ TEST_F(LibraryView, TheSelectedGamePanelComesFromItsCatalogEntryAndFolder) {
   EXPECT_TRUE(s.library()->selected_game_available());
   EXPECT_TRUE(s.library()->selected_game_installed());
   EXPECT_EQ(str(s.library()->selected_game_library_label()), "Biblioteca Principal");
-  EXPECT_EQ(str(s.library()->selected_game_last_played()), core::config::playtime_text(d.config, "gamma"));
-  EXPECT_EQ(str(s.library()->game_status_title()), "Título anterior") << "the status check writes it";
+  EXPECT_EQ(str(s.library()->selected_game_last_played()),
+            core::config::playtime_text(d.config, "gamma"));
+  EXPECT_EQ(str(s.library()->game_status_title()), "Título anterior")
+      << "the status check writes it";
 
   // A refresh after a selection change updates the rows in place: the model stays the same.
   auto* before = main.library().get_library_games();
@@ -149,7 +152,8 @@ TEST_F(LibraryView, WithARuntimeTheInstallChecksArriveFromItsPool) {
   EXPECT_FALSE(main.library().state().selected_game_installed());
   EXPECT_EQ(str(main.library().state().selected_game_library_label()), "");
   gate.set_value();
-  ASSERT_TRUE(halvotest::ui::wait_until([&] { return main.library().state().selected_game_installed(); }));
+  ASSERT_TRUE(
+      halvotest::ui::wait_until([&] { return main.library().state().selected_game_installed(); }));
   EXPECT_EQ(rows(),
             (std::vector<std::string>{"alpha|Alpha|Instalado|a*", "gamma|Gamma|Não instalado|a"}));
   EXPECT_EQ(str(main.library().state().selected_game_library_label()), "Biblioteca Principal");
@@ -182,7 +186,8 @@ std::vector<std::string> panel(const hl::ui::MainWindow& w) {
           str(s.library()->selected_game_last_played()),
           str(s.library()->selected_game_library_label()),
           std::string(s.library()->selected_game_on_windows() ? "w" : "-") +
-              (s.library()->selected_game_on_linux() ? "l" : "-") + (s.library()->selected_game_on_macos() ? "m" : "-") +
+              (s.library()->selected_game_on_linux() ? "l" : "-") +
+              (s.library()->selected_game_on_macos() ? "m" : "-") +
               (s.library()->selected_game_available() ? "a" : "-") +
               (s.library()->selected_game_installed() ? "i" : "-")};
 }
@@ -195,7 +200,8 @@ TEST_F(LibraryView, ASelectionWritesOnlyTheChangedRowsAndShowsWhatAWholeRefreshS
   hl::AppStateData d = data(std::vector<std::string>{"alpha", "beta", "gamma"}, "alpha");
   library::refresh_library_view(main, hl::library_view(d));
   hl::ui::MainWindow whole = hl::ui::MainWindow::create_without_ui();
-  auto* model = dynamic_cast<hl::ui::RowModel<hl::ui::LibraryGameItem>*>(main.library().get_library_games());
+  auto* model =
+      dynamic_cast<hl::ui::RowModel<hl::ui::LibraryGameItem>*>(main.library().get_library_games());
   ASSERT_NE(model, nullptr);
   std::vector<int> touched;
   QObject::connect(model, &QAbstractItemModel::dataChanged,
@@ -249,7 +255,8 @@ TEST_F(LibraryView, OnlyTheNewestCheckOfTheSelectedGameIsShown) {
   // From the pool: the selected game's row and panel arrive.
   d.selected_game_id = core::GameId("gamma");
   ASSERT_TRUE(library::show_selection(main, hl::selection_view(d), &runtime));
-  ASSERT_TRUE(halvotest::ui::wait_until([&] { return main.library().state().selected_game_installed(); }));
+  ASSERT_TRUE(
+      halvotest::ui::wait_until([&] { return main.library().state().selected_game_installed(); }));
   EXPECT_EQ(str(main.library().state().selected_game_library_label()), "Biblioteca Principal");
 
   // A selection's check that reports after a newer whole refresh is dropped.

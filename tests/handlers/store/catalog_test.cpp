@@ -213,7 +213,8 @@ TEST(StoreRefreshTick, TheFirstStepComesAtOnce) {
 
 TEST_F(StoreInstall, TheGamePageRecordNeverShowsAnotherGame) {
   install({row("a"), row("b")});
-  EXPECT_EQ(main.store().get_store_game().value("id").toString(), "a");  // no page id: the first row
+  EXPECT_EQ(main.store().get_store_game().value("id").toString(),
+            "a");  // no page id: the first row
   main.store().state().raise_open_store_game("b");
   EXPECT_EQ(main.store().get_store_game().value("title").toString(), "Jogo b");
   auto changed = row("b");
@@ -376,7 +377,8 @@ TEST_F(StoreBackend, LoadsInstallTheDemoCatalogAndFailuresKeepTheRows) {
   // A first load that fails tells the store page why; the loading state ends.
   server.add_fault({{"path", "/api/store/catalog"}, {"status", 503}, {"times", 1}});
   load();
-  ASSERT_TRUE(h::wait_until([&] { return !main.store().get_store_catalog_error().empty(); }, 10000));
+  ASSERT_TRUE(
+      h::wait_until([&] { return !main.store().get_store_catalog_error().empty(); }, 10000));
   EXPECT_EQ(main.store().get_store_catalog_error(),
             "Erro ao carregar catálogo da loja: HTTP 503 Service Unavailable");
   EXPECT_FALSE(main.store().get_store_catalog_loaded());
@@ -408,7 +410,8 @@ TEST_F(StoreBackend, LoadsInstallTheDemoCatalogAndFailuresKeepTheRows) {
   // An empty catalog installs an empty store.
   server.add_fault({{"path", "/api/store/catalog"}, {"body", "[]"}, {"times", 1}});
   load();
-  ASSERT_TRUE(h::wait_until([&] { return main.store().get_store_games()->rowCount() == 0; }, 10000));
+  ASSERT_TRUE(
+      h::wait_until([&] { return main.store().get_store_games()->rowCount() == 0; }, 10000));
 }
 
 TEST_F(StoreBackend, OpeningTheStorePageLoadsTheCatalog) {

@@ -80,9 +80,11 @@ TEST_F(Details, TheCheckoutFillsFromTheDetails) {
   for (const auto& c : cases) {
     if (c.big_price > 0) serve(c.id, game_json(c.id, "Jogo " + c.id, c.big_price));
     main.store().state().raise_open_checkout(QString::fromStdString(c.id));
-    EXPECT_EQ(main.store().state().checkout_title().toStdString(), c.id) << "the id until the details";
+    EXPECT_EQ(main.store().state().checkout_title().toStdString(), c.id)
+        << "the id until the details";
     EXPECT_EQ(main.store().state().checkout_price_text().toStdString(), "");
-    ASSERT_TRUE(wait([&] { return !main.store().state().checkout_price_text().isEmpty(); })) << c.id;
+    ASSERT_TRUE(wait([&] { return !main.store().state().checkout_price_text().isEmpty(); }))
+        << c.id;
     EXPECT_EQ(main.store().state().checkout_title().toStdString(), c.title);
     EXPECT_EQ(main.store().state().checkout_tagline().toStdString(), c.tagline);
     EXPECT_EQ(main.store().state().checkout_price_text().toStdString(), c.price);
@@ -126,7 +128,8 @@ TEST_F(Details, TheDetailsKeepTheWishlistMarkAndTheReviewLine) {
   store::apply_store_game(main, ctx, *game, {});
   store::set_decorations(*ctx.store_decorations, std::nullopt);
   EXPECT_TRUE(main.store().state().store_game().value("wishlisted").toBool());
-  EXPECT_EQ(main.store().state().store_game().value("review_summary").toString(), "Muito positivas");
+  EXPECT_EQ(main.store().state().store_game().value("review_summary").toString(),
+            "Muito positivas");
   EXPECT_EQ(media_requests, std::vector<std::string>{"a"});
 }
 
@@ -204,8 +207,9 @@ TEST_F(Details, TheGamePageShowsTheCatalogRowThenTheDetails) {
   sign_in("alice", "alice123");
   main.store().state().raise_open_store_game("nebula-drift");
   EXPECT_EQ(main.store().state().store_game().value("title").toString(), "Nebula Drift (catálogo)");
-  ASSERT_TRUE(
-      wait([&] { return main.store().state().store_game().value("title").toString() == "Nebula Drift"; }));
+  ASSERT_TRUE(wait([&] {
+    return main.store().state().store_game().value("title").toString() == "Nebula Drift";
+  }));
   EXPECT_EQ(main.store().state().store_game_price_text().toStdString(), "R$ 49,90");
   EXPECT_EQ(main.store().state().store_game_price_cents(), 4990);
   EXPECT_TRUE(main.store().state().store_game().value("owned").toBool()) << "alice owns it";
@@ -240,7 +244,8 @@ TEST_F(Details, AFailedPageLoadSpeaksOnlyForAGameWithoutACatalogRow) {
       // The failed load has finished and everything it posted has run.
       ASSERT_TRUE(settled());
       EXPECT_FALSE(main.state().notice_visible());
-      EXPECT_EQ(main.store().state().store_game().value("title").toString(), "Nebula Drift (catálogo)");
+      EXPECT_EQ(main.store().state().store_game().value("title").toString(),
+                "Nebula Drift (catálogo)");
     }
   }
 }

@@ -132,7 +132,8 @@ TEST_F(Purchases, AnAcquisitionLinksTheGameAndUpdatesEveryView) {
     acquire(c.game);
     ASSERT_TRUE(wait([&] { return main.store().state().checkout_done(); }));
     EXPECT_FALSE(main.store().state().checkout_busy());
-    EXPECT_TRUE(main.store().state().checkout_visible()) << "the dialog stays open on its success state";
+    EXPECT_TRUE(main.store().state().checkout_visible())
+        << "the dialog stays open on its success state";
     EXPECT_EQ(main.store().state().store_game_owned(), c.page_game == c.game);
     EXPECT_EQ(main.state().wallet_text().toStdString(), c.wallet);
     EXPECT_TRUE(main.state().logged_in());

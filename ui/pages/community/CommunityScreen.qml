@@ -14,8 +14,8 @@ Item {
     property string search_query: ""
     readonly property real side_padding: 24 + (win ? win.content_side_margin : 0)
     readonly property bool logged_in: st ? st.logged_in : false
-    readonly property int game_count: st && st.store_games && st.store_games.count !== undefined
-        ? st.store_games.count : 0
+    readonly property int game_count: st && st.store.store_games && st.store.store_games.count !== undefined
+        ? st.store.store_games.count : 0
 
     // The typed text goes out as it is ("@name", "#code", a user id, even blanks).
     function submit_search() {
@@ -24,14 +24,14 @@ Item {
         search_query = ""
     }
     function open_profile(user_id) { if (win) win.open_profile(user_id) }
-    function open_chat(user_id) { if (st) st.raise_open_chat(user_id) }
+    function open_chat(user_id) { if (st) st.side_panel.raise_open_chat(user_id) }
     function open_store_game(game_id) {
         if (!st) return
         st.raise_navigate(0)
-        st.raise_open_store_game(game_id)
+        st.store.raise_open_store_game(game_id)
     }
-    function open_account_dialog() { if (st) st.raise_open_account_dialog() }
-    function open_friends_window() { if (st) st.raise_open_friends_window() }
+    function open_account_dialog() { if (st) st.account.raise_open_account_dialog() }
+    function open_friends_window() { if (st) st.side_panel.raise_open_friends_window() }
 
     opacity: 0
     NumberAnimation on opacity {
@@ -102,7 +102,7 @@ Item {
                 visible: active
                 sourceComponent: CommunityFriendsSection {
                     objectName: "community_friends"
-                    friends: screen.st ? screen.st.friends : null
+                    friends: screen.st ? screen.st.side_panel.friends : null
                     onOpen_profile: (user_id) => screen.open_profile(user_id)
                     onOpen_chat: (user_id) => screen.open_chat(user_id)
                     onOpen_friends_window: screen.open_friends_window()
@@ -115,7 +115,7 @@ Item {
                 visible: active
                 sourceComponent: CommunityGamesSection {
                     objectName: "community_games"
-                    games: screen.st ? screen.st.store_games : null
+                    games: screen.st ? screen.st.store.store_games : null
                     onOpen_store_game: (game_id) => screen.open_store_game(game_id)
                 }
             }

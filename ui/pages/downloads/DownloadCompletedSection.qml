@@ -23,7 +23,7 @@ ColumnLayout {
 
     Repeater {
         objectName: "completed_downloads_rows"
-        model: section.page && section.page.state ? section.page.state.completed_downloads : null
+        model: section.page && section.page.state ? section.page.state.library.completed_downloads : null
         delegate: DownloadCompletedRow {
             objectName: "completed_download_row_" + index
             Layout.fillWidth: true

@@ -11,7 +11,7 @@ ColumnLayout {
     property var page
 
     readonly property bool paused: page ? page.download_paused : false
-    readonly property real raw_progress: page && page.state ? page.state.download_progress : 0
+    readonly property real raw_progress: page && page.state ? page.state.library.download_progress : 0
     // Bar and percentage use the progress clamped to 0..1; not a number counts as 0.
     readonly property real progress: isNaN(raw_progress) ? 0 : Math.max(0, Math.min(1, raw_progress))
     readonly property string percent_text: Math.floor(progress * 100 + 0.5) + "% concluído"

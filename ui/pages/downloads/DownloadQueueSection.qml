@@ -23,7 +23,7 @@ ColumnLayout {
 
     Repeater {
         objectName: "download_queue_rows"
-        model: section.page && section.page.state ? section.page.state.download_queue : null
+        model: section.page && section.page.state ? section.page.state.library.download_queue : null
         delegate: DownloadQueueRow {
             objectName: "download_queue_row_" + index
             Layout.fillWidth: true

@@ -8,10 +8,10 @@ Rectangle {
     id: section
     property var state: null
     property bool expanded: false
-    readonly property var rows: state ? state.achievements : null
+    readonly property var rows: state ? state.library.achievements : null
     readonly property int row_count: rows && rows.count !== undefined ? rows.count : 0
-    readonly property int unlocked: state ? state.achievements_unlocked : 0
-    readonly property int total: state ? state.achievements_total : 0
+    readonly property int unlocked: state ? state.library.achievements_unlocked : 0
+    readonly property int total: state ? state.library.achievements_total : 0
     readonly property real ratio: unlocked / Math.max(total, 1)
     readonly property int percent: {
         const p = unlocked * 100 / Math.max(total, 1)

@@ -8,10 +8,10 @@ import Halvo
 RowLayout {
     id: row
     property var state: null
-    readonly property bool installed: state ? state.selected_game_installed : false
-    readonly property int folder_count: state && state.library_folders
-        ? state.library_folders.count : 0
-    readonly property string folder_label: state ? state.selected_game_library_label : ""
+    readonly property bool installed: state ? state.library.selected_game_installed : false
+    readonly property int folder_count: state && state.library.library_folders
+        ? state.library.library_folders.count : 0
+    readonly property string folder_label: state ? state.library.selected_game_library_label : ""
     signal open_game_folder()
     signal recheck_selected_game()
     signal open_move_install_dialog(string game_id)
@@ -61,7 +61,7 @@ RowLayout {
             label_color: "#22C55E"
             base_color: "#1B1B1B"
             hover_color: "#222222"
-            onClicked: row.open_move_install_dialog(row.state ? row.state.selected_game_id : "")
+            onClicked: row.open_move_install_dialog(row.state ? row.state.library.selected_game_id : "")
         }
     }
     Loader {

@@ -18,24 +18,24 @@ Item {
     property bool achievements_expanded: false
 
     readonly property var st: state
-    readonly property string game_id: st ? st.selected_game_id : ""
-    readonly property bool has_art: st ? st.selected_game_banner_width > 0 : false
-    readonly property bool has_cover: st ? st.selected_game_cover_width > 0 : false
-    readonly property bool available: st ? st.selected_game_available : true
-    readonly property bool installed: st ? st.selected_game_installed : false
-    readonly property string version: st ? st.selected_game_version : ""
-    readonly property string studio: st ? st.selected_game_studio : ""
-    readonly property string playtime: st ? st.selected_game_last_played : ""
-    readonly property string library_label: st ? st.selected_game_library_label : ""
-    readonly property string description: st ? st.selected_game_description : ""
+    readonly property string game_id: st ? st.library.selected_game_id : ""
+    readonly property bool has_art: st ? st.library.selected_game_banner_width > 0 : false
+    readonly property bool has_cover: st ? st.library.selected_game_cover_width > 0 : false
+    readonly property bool available: st ? st.library.selected_game_available : true
+    readonly property bool installed: st ? st.library.selected_game_installed : false
+    readonly property string version: st ? st.library.selected_game_version : ""
+    readonly property string studio: st ? st.library.selected_game_studio : ""
+    readonly property string playtime: st ? st.library.selected_game_last_played : ""
+    readonly property string library_label: st ? st.library.selected_game_library_label : ""
+    readonly property string description: st ? st.library.selected_game_description : ""
     // A download (running or paused) of the selected game; verification runs only for it.
-    readonly property bool own_download: st ? (st.download_active || st.download_paused)
-                                              && st.download_game_id === st.selected_game_id
+    readonly property bool own_download: st ? (st.library.download_active || st.library.download_paused)
+                                              && st.library.download_game_id === st.library.selected_game_id
                                             : false
-    readonly property bool progress_visible: own_download || (st ? st.verify_active : false)
-    readonly property bool action_enabled: st ? st.game_action_enabled : false
-    readonly property string action_kind: st ? st.game_action_kind : ""
-    readonly property string status_message: st ? st.game_status_message : ""
+    readonly property bool progress_visible: own_download || (st ? st.library.verify_active : false)
+    readonly property bool action_enabled: st ? st.library.game_action_enabled : false
+    readonly property string action_kind: st ? st.library.game_action_kind : ""
+    readonly property string status_message: st ? st.library.game_status_message : ""
     readonly property string studio_line: (studio !== "" ? "Estúdio: " + studio + " • " : "")
                                           + "Versão: " + version
     // The widths of the two columns of both content rows: 62 : 38, the side at least 260.
@@ -45,15 +45,15 @@ Item {
 
     // The main action button's click; it forwards to the play request.
     signal play_game()
-    onPlay_game: if (st) st.raise_play_game()
+    onPlay_game: if (st) st.library.raise_play_game()
 
-    function refresh_library() { if (st) st.raise_refresh_library() }
+    function refresh_library() { if (st) st.library.raise_refresh_library() }
     function navigate(page) { if (st) st.raise_navigate(page) }
     function open_store_page() {
         if (!st) return
-        const id = st.selected_game_id
+        const id = st.library.selected_game_id
         st.raise_navigate(0)
-        st.raise_open_store_game_from_library(id)
+        st.store.raise_open_store_game_from_library(id)
     }
 
     ColumnLayout {
@@ -164,8 +164,8 @@ Item {
                         Layout.preferredHeight: item ? item.implicitHeight : 0
                         sourceComponent: LibraryGameArt {
                             objectName: "library_game_art"
-                            art_image: detail.st.selected_game_banner
-                            logo_image: detail.st.selected_game_logo
+                            art_image: detail.st.library.selected_game_banner
+                            logo_image: detail.st.library.selected_game_logo
                             name: detail.st.selected_game_name
                         }
                     }
@@ -251,7 +251,7 @@ Item {
                                     text: "WINDOWS"
                                     has_icon: true
                                     icon: Icons.windows_mark
-                                    active: detail.st ? detail.st.selected_game_on_windows : false
+                                    active: detail.st ? detail.st.library.selected_game_on_windows : false
                                 }
                                 LibraryPlatformChip {
                                     id: chip_linux
@@ -261,7 +261,7 @@ Item {
                                     text: "LINUX"
                                     has_icon: true
                                     icon: LibraryIcons.penguin
-                                    active: detail.st ? detail.st.selected_game_on_linux : false
+                                    active: detail.st ? detail.st.library.selected_game_on_linux : false
                                 }
                                 LibraryPlatformChip {
                                     id: chip_macos
@@ -271,7 +271,7 @@ Item {
                                     text: "MACOS"
                                     has_icon: true
                                     icon: LibraryIcons.apple_mark
-                                    active: detail.st ? detail.st.selected_game_on_macos : false
+                                    active: detail.st ? detail.st.library.selected_game_on_macos : false
                                 }
                                 Rectangle {
                                     id: playtime_chip
@@ -325,10 +325,10 @@ Item {
                                 sourceComponent: LibraryActionRow {
                                     objectName: "library_action_row"
                                     state: detail.st
-                                    onOpen_game_folder: if (detail.st) detail.st.raise_open_game_folder()
-                                    onRecheck_selected_game: if (detail.st) detail.st.raise_recheck_selected_game()
-                                    onOpen_move_install_dialog: (id) => { if (detail.st) detail.st.raise_open_move_install_dialog(id) }
-                                    onUninstall_game: if (detail.st) detail.st.raise_uninstall_game()
+                                    onOpen_game_folder: if (detail.st) detail.st.library.raise_open_game_folder()
+                                    onRecheck_selected_game: if (detail.st) detail.st.library.raise_recheck_selected_game()
+                                    onOpen_move_install_dialog: (id) => { if (detail.st) detail.st.library.raise_open_move_install_dialog(id) }
+                                    onUninstall_game: if (detail.st) detail.st.library.raise_uninstall_game()
                                 }
                             }
                         }
@@ -376,7 +376,7 @@ Item {
                                     Layout.preferredHeight: 126
                                     sourceComponent: LibraryCoverImage {
                                         objectName: "library_cover_image"
-                                        image: detail.st.selected_game_cover
+                                        image: detail.st.library.selected_game_cover
                                     }
                                 }
                                 Loader {
@@ -519,7 +519,7 @@ Item {
                                 }
                             }
                             Loader {
-                                active: detail.st ? detail.st.achievements_total > 0 : false
+                                active: detail.st ? detail.st.library.achievements_total > 0 : false
                                 visible: active
                                 Layout.fillWidth: true
                                 Layout.preferredHeight: item ? item.implicitHeight : 0
@@ -676,8 +676,8 @@ Item {
                     objectName: "library_progress_bar"
                     // The game's own download, else its verification.
                     progress: !detail.st ? 0
-                              : detail.own_download ? detail.st.download_progress
-                              : detail.st.verify_progress
+                              : detail.own_download ? detail.st.library.download_progress
+                              : detail.st.library.verify_progress
                 }
             }
             // The footer row takes the height under the progress bar (8 px and 8 px spacing
@@ -703,7 +703,7 @@ Item {
                         PlainText {
                             objectName: "library_status_title"
                             Layout.fillWidth: true
-                            text: detail.st ? detail.st.game_status_title : ""
+                            text: detail.st ? detail.st.library.game_status_title : ""
                             color: "#FFFFFF"
                             font.pixelSize: 15
                             font.weight: 600
@@ -729,7 +729,7 @@ Item {
                             Layout.preferredHeight: 48
                             sourceComponent: LibraryCancelButton {
                                 objectName: "library_cancel_button"
-                                onClicked: if (detail.st) detail.st.raise_cancel_download()
+                                onClicked: if (detail.st) detail.st.library.raise_cancel_download()
                             }
                         }
                         Rectangle {
@@ -762,7 +762,7 @@ Item {
                                 id: action_label
                                 objectName: "library_action_label"
                                 anchors.centerIn: parent
-                                text: detail.st ? detail.st.game_action_label : ""
+                                text: detail.st ? detail.st.library.game_action_label : ""
                                 color: detail.action_enabled ? "#FFFFFF" : "#6F6F6F"
                                 font.pixelSize: 15
                                 font.weight: 700

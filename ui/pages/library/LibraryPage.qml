@@ -12,8 +12,8 @@ Item {
     property real window_width: width
     property real content_height: height
 
-    readonly property bool has_games: state ? state.library_has_games : false
-    readonly property int folder_count: state && state.library_folders ? state.library_folders.count : 0
+    readonly property bool has_games: state ? state.library.library_has_games : false
+    readonly property int folder_count: state && state.library.library_folders ? state.library.library_folders.count : 0
 
     property bool achievements_expanded: false
     property bool context_menu_open: false
@@ -36,17 +36,17 @@ Item {
     signal recheck_selected_game()
     signal open_store_game_from_library(string game_id)
 
-    onPlay_game: if (state) state.raise_play_game()
-    onCancel_download: if (state) state.raise_cancel_download()
-    onRefresh_library: if (state) state.raise_refresh_library()
-    onOpen_game_folder: if (state) state.raise_open_game_folder()
-    onOpen_move_install_dialog: (game_id) => { if (state) state.raise_open_move_install_dialog(game_id) }
-    onOpen_game_properties: (game_id) => { if (state) state.raise_open_game_properties(game_id) }
-    onSelect_game: (game_id) => { if (state) state.raise_select_game(game_id) }
+    onPlay_game: if (state) state.library.raise_play_game()
+    onCancel_download: if (state) state.library.raise_cancel_download()
+    onRefresh_library: if (state) state.library.raise_refresh_library()
+    onOpen_game_folder: if (state) state.library.raise_open_game_folder()
+    onOpen_move_install_dialog: (game_id) => { if (state) state.library.raise_open_move_install_dialog(game_id) }
+    onOpen_game_properties: (game_id) => { if (state) state.library.raise_open_game_properties(game_id) }
+    onSelect_game: (game_id) => { if (state) state.library.raise_select_game(game_id) }
     onNavigate: (page_number) => { if (state) state.raise_navigate(page_number) }
-    onUninstall_game: if (state) state.raise_uninstall_game()
-    onRecheck_selected_game: if (state) state.raise_recheck_selected_game()
-    onOpen_store_game_from_library: (game_id) => { if (state) state.raise_open_store_game_from_library(game_id) }
+    onUninstall_game: if (state) state.library.raise_uninstall_game()
+    onRecheck_selected_game: if (state) state.library.raise_recheck_selected_game()
+    onOpen_store_game_from_library: (game_id) => { if (state) state.store.raise_open_store_game_from_library(game_id) }
 
     opacity: 0
     NumberAnimation on opacity {
@@ -81,7 +81,7 @@ Item {
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
                 interactive: contentHeight > height
-                model: lib_page.state ? lib_page.state.library_games : null
+                model: lib_page.state ? lib_page.state.library.library_games : null
                 header: Column {
                     width: 208
                     topPadding: 16

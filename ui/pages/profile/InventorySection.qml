@@ -9,7 +9,7 @@ Rectangle {
     id: card
     property var screen
     readonly property var st: screen ? screen.state : null
-    readonly property string claim_message: st ? st.starter_pack_message : ""
+    readonly property string claim_message: st ? st.profile.starter_pack_message : ""
 
     implicitHeight: header.height + 14 + 180 + 32
     color: "#1b1b1b"
@@ -27,7 +27,7 @@ Rectangle {
             spacing: 2
             PlainText {
                 objectName: "inventory_title"
-                text: "INVENTÁRIO & ITENS DA CONTA (" + (card.st ? card.st.inventory_count : 0) + ")"
+                text: "INVENTÁRIO & ITENS DA CONTA (" + (card.st ? card.st.profile.inventory_count : 0) + ")"
                 font.pixelSize: 13
                 font.weight: Font.ExtraBold
                 color: "#a3a3a3"
@@ -59,7 +59,7 @@ Rectangle {
             Layout.preferredHeight: 30
             sourceComponent: InventoryFounderPackClaimButton {
                 objectName: "founder_pack_button"
-                claimed: card.st ? card.st.starter_pack_claimed : false
+                claimed: card.st ? card.st.profile.starter_pack_claimed : false
                 busy: card.claim_message === "Resgatando Pacote de Fundador..."
                 onClaim: card.screen.claim_starter_pack()
             }
@@ -95,7 +95,7 @@ Rectangle {
                 spacing: 8
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
-                model: card.st ? card.st.inventory_items : null
+                model: card.st ? card.st.profile.inventory_items : null
                 Controls.ScrollBar.vertical: Controls.ScrollBar { policy: Controls.ScrollBar.AsNeeded }
                 delegate: InventoryItemRow {
                     required property var model
@@ -105,7 +105,7 @@ Rectangle {
                     width: list.width - 18
                     item: model
                     row_index: index
-                    selected: card.st ? card.st.selected_inventory_index === index : false
+                    selected: card.st ? card.st.profile.selected_inventory_index === index : false
                     onSelect: (i) => card.screen.select_inventory_item(i)
                 }
             }
@@ -122,16 +122,16 @@ Rectangle {
             Loader {
                 objectName: "inventory_detail_empty_slot"
                 anchors.fill: parent
-                active: !card.st || !card.st.inventory_item_selected
+                active: !card.st || !card.st.profile.inventory_item_selected
                 sourceComponent: InventoryDetailEmpty { objectName: "inventory_detail_empty" }
             }
             Loader {
                 objectName: "inventory_detail_slot"
                 anchors.fill: parent
-                active: card.st !== null && card.st.inventory_item_selected
+                active: card.st !== null && card.st.profile.inventory_item_selected
                 sourceComponent: InventoryItemDetail {
                     objectName: "inventory_detail"
-                    item: card.st.selected_inventory_item
+                    item: card.st.profile.selected_inventory_item
                 }
             }
         }

@@ -8,7 +8,7 @@ Rectangle {
     id: card
     property var screen
     readonly property var st: screen ? screen.state : null
-    readonly property var comments: st ? st.profile_comments : null
+    readonly property var comments: st ? st.profile.profile_comments : null
     readonly property int row_count: comments ? comments.count : 0
     readonly property bool can_post: screen !== null && screen !== undefined && screen.new_comment_text !== ""
 
@@ -29,7 +29,7 @@ Rectangle {
             SvgIcon { objectName: "profile_comments_title_icon"; Layout.preferredWidth: 16; Layout.preferredHeight: 16; svg: Icons.message; color: "#60a5fa" }
             PlainText {
                 objectName: "profile_comments_title"
-                text: "COMENTÁRIOS DO PERFIL (" + (card.st ? card.st.profile_comment_count : 0) + ")"
+                text: "COMENTÁRIOS DO PERFIL (" + (card.st ? card.st.profile.profile_comment_count : 0) + ")"
                 font.pixelSize: 13
                 font.weight: Font.ExtraBold
                 color: "#ffffff"

@@ -7,7 +7,7 @@ Rectangle {
     id: card
     property var state
     property bool own: true
-    readonly property var friends: state ? state.profile_friends : null
+    readonly property var friends: state ? state.profile.profile_friends : null
     signal open_profile(string user_id)
     signal open_friends_window()
 
@@ -27,7 +27,7 @@ Rectangle {
             PlainText {
                 objectName: "profile_friends_title"
                 Layout.fillWidth: true
-                text: "AMIGOS (" + (card.state ? card.state.profile_friends_count : 0) + ")"
+                text: "AMIGOS (" + (card.state ? card.state.profile.profile_friends_count : 0) + ")"
                 font.pixelSize: 11
                 font.weight: Font.ExtraBold
                 color: "#a3a3a3"

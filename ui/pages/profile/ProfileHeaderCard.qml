@@ -12,7 +12,7 @@ Item {
     readonly property var st: screen ? screen.state : null
     readonly property bool own: page ? page.own : true
     readonly property string status: screen ? screen.shown_status : ""
-    readonly property string bio: st ? st.profile_bio : ""
+    readonly property string bio: st ? st.profile.profile_bio : ""
 
     implicitHeight: layout.implicitHeight + 40
     readonly property real radius: 10
@@ -116,7 +116,7 @@ Item {
                     objectName: "profile_avatar_area"
                     anchors.fill: parent
                     hoverEnabled: true
-                    enabled: card.own && !(card.st && card.st.avatar_uploading)
+                    enabled: card.own && !(card.st && card.st.profile.avatar_uploading)
                     cursorShape: card.own ? Qt.PointingHandCursor : Qt.ArrowCursor
                     onClicked: card.screen.choose_avatar()
                     onContainsMouseChanged: if (card.page) card.page.avatar_hovered = containsMouse
@@ -124,7 +124,7 @@ Item {
                 Loader {
                     objectName: "profile_avatar_overlay_slot"
                     anchors.fill: parent
-                    active: card.own && (avatar_area.containsMouse || (card.st !== null && card.st.avatar_uploading))
+                    active: card.own && (avatar_area.containsMouse || (card.st !== null && card.st.profile.avatar_uploading))
                     sourceComponent: Rectangle {
                         objectName: "profile_avatar_overlay"
                         color: "#99000000"
@@ -132,7 +132,7 @@ Item {
                         PlainText {
                             objectName: "profile_avatar_overlay_label"
                             anchors.centerIn: parent
-                            text: card.st && card.st.avatar_uploading ? "ENVIANDO..." : "ALTERAR\nFOTO"
+                            text: card.st && card.st.profile.avatar_uploading ? "ENVIANDO..." : "ALTERAR\nFOTO"
                             font.pixelSize: 10
                             font.weight: Font.ExtraBold
                             color: "#ffffff"
@@ -169,11 +169,11 @@ Item {
                     }
                     Loader {
                         objectName: "profile_country_chip_slot"
-                        active: card.st !== null && card.st.profile_country !== ""
+                        active: card.st !== null && card.st.profile.profile_country !== ""
                         visible: active
                         sourceComponent: ProfileCountryChip {
                             objectName: "profile_country_chip"
-                            country: card.st.profile_country
+                            country: card.st.profile.profile_country
                         }
                     }
                 }
@@ -275,7 +275,7 @@ Item {
                     label: "ENVIAR MENSAGEM"
                     icon: Icons.message
                     idleColor: "#1d4ed8"
-                    onClicked: card.screen.open_chat(card.st.profile_user_id)
+                    onClicked: card.screen.open_chat(card.st.profile.profile_user_id)
                 }
             }
             Loader {
@@ -289,7 +289,7 @@ Item {
                         hoverColor: "#21ef4444"
                         Layout.preferredWidth: 24
                         Layout.preferredHeight: 24
-                        onReport_clicked: card.screen.start_report("user", card.st ? card.st.profile_user_id : "")
+                        onReport_clicked: card.screen.start_report("user", card.st ? card.st.profile.profile_user_id : "")
                     }
                     PlainText {
                         objectName: "profile_report_caption"

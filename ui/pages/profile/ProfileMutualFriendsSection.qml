@@ -6,7 +6,7 @@ import Halvo
 Rectangle {
     id: card
     property var state
-    readonly property var friends: state ? state.profile_mutual_friends : null
+    readonly property var friends: state ? state.profile.profile_mutual_friends : null
     signal open_profile(string user_id)
 
     implicitHeight: layout.implicitHeight + 28
@@ -22,7 +22,7 @@ Rectangle {
         spacing: 10
         PlainText {
             objectName: "mutual_friends_title"
-            text: "AMIGOS EM COMUM (" + (card.state ? card.state.profile_mutual_count : 0) + ")"
+            text: "AMIGOS EM COMUM (" + (card.state ? card.state.profile.profile_mutual_count : 0) + ")"
             font.pixelSize: 11
             font.weight: Font.ExtraBold
             color: "#60a5fa"

@@ -124,7 +124,7 @@ Item {
                         objectName: "profile_status_card"
                         Layout.fillWidth: true
                         status: profile_page.screen ? profile_page.screen.shown_status : ""
-                        country: profile_page.st ? profile_page.st.profile_country : ""
+                        country: profile_page.st ? profile_page.st.profile.profile_country : ""
                     }
                     Loader {
                         objectName: "mutual_friends_section_slot"

@@ -6,8 +6,8 @@ import Halvo
 Rectangle {
     id: card
     property var state
-    readonly property var games: state ? state.profile_recent_games : null
-    readonly property string total: state ? state.profile_playtime_text : ""
+    readonly property var games: state ? state.profile.profile_recent_games : null
+    readonly property string total: state ? state.profile.profile_playtime_text : ""
 
     implicitHeight: layout.implicitHeight + 28
     color: "#1b1b1b"

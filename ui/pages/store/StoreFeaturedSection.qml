@@ -11,11 +11,11 @@ Item {
     property var state
     property var page
     property real content_width: width
-    readonly property var game: state.featured_game
+    readonly property var game: state.store.featured_game
     readonly property real media_width: content_width * 0.62
     readonly property real media_height: content_width * 0.62 * 9 * 0.0625
     readonly property real info_panel_width: Math.max(0, width - media_width)
-    readonly property bool many: state.featured_count > 1
+    readonly property bool many: state.store.featured_count > 1
     // The arrows' circles: black at 0x90 alpha, 0xc0 under the pointer.
     readonly property color arrow_idle: Qt.rgba(0, 0, 0, 0x90 / 255)
     readonly property color arrow_hover: Qt.rgba(0, 0, 0, 0xc0 / 255)
@@ -114,7 +114,7 @@ Item {
                         width: 36; height: 36; radius: 18
                         idleColor: section.arrow_idle
                         hoverColor: section.arrow_hover
-                        onClicked: section.state.raise_featured_previous()
+                        onClicked: section.state.store.raise_featured_previous()
                         SvgIcon { objectName: "featured_previous_icon"; x: 11; y: 11; width: 14; height: 14; svg: Icons.arrow_left; color: Theme.white }
                     }
                 }
@@ -245,7 +245,7 @@ Item {
                         width: 36; height: 36; radius: 18
                         idleColor: section.arrow_idle
                         hoverColor: section.arrow_hover
-                        onClicked: section.state.raise_featured_next()
+                        onClicked: section.state.store.raise_featured_next()
                         SvgIcon { objectName: "featured_next_icon"; x: 11; y: 11; width: 14; height: 14; svg: Icons.arrow_right; color: Theme.white }
                     }
                 }
@@ -266,16 +266,16 @@ Item {
             spacing: 6
             anchors.horizontalCenter: parent.horizontalCenter
             Repeater {
-                model: section.many ? section.state.featured_count : 0
+                model: section.many ? section.state.store.featured_count : 0
                 delegate: ButtonBase {
                     required property int index
                     objectName: "featured_dot_" + index
-                    width: index === section.state.featured_index ? 24 : 12
+                    width: index === section.state.store.featured_index ? 24 : 12
                     height: 6
                     radius: 3
-                    idleColor: index === section.state.featured_index ? Theme.blue : "#2b2b2b"
+                    idleColor: index === section.state.store.featured_index ? Theme.blue : "#2b2b2b"
                     Behavior on width { NumberAnimation { duration: 160; easing.type: Easing.Linear } }
-                    onClicked: section.state.raise_featured_select(index)
+                    onClicked: section.state.store.raise_featured_select(index)
                 }
             }
         }

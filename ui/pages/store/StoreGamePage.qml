@@ -19,7 +19,7 @@ Item {
 
     StoreGameFields {
         id: record
-        source: gamePage.state ? gamePage.state.store_game : ({})
+        source: gamePage.state ? gamePage.state.store.store_game : ({})
     }
     readonly property QtObject game: record.fields
 
@@ -40,18 +40,18 @@ Item {
                                                   + 2 * side_padding
     readonly property real media_height: ((content_width - 20) * 0.637 * 9) * 0.0625
     readonly property real capsule_height: side_column_width * 353.0 / 616.0
-    readonly property bool show_trailer: state ? state.store_game_view_index === 0
+    readonly property bool show_trailer: state ? state.store.store_game_view_index === 0
                                                  && game.trailer_youtube_id !== "" : false
 
     // The requirements tab: Windows when the game has Windows minimum rows, else Linux. A tab click
     // holds for the game it was made on; opening another game restores the rule.
     readonly property string default_platform: game.windows_min_requirements.length > 0 ? "windows" : "linux"
     property string requirements_platform: default_platform
-    readonly property string shown_game_id: state ? state.store_game_id : ""
+    readonly property string shown_game_id: state ? state.store.store_game_id : ""
     onShown_game_idChanged: requirements_platform = Qt.binding(() => gamePage.default_platform)
 
     readonly property string status_text: game.coming_soon ? game.title + " ainda não foi lançado"
-        : (state && state.store_game_owned) ? game.title + " está na sua biblioteca"
+        : (state && state.store.store_game_owned) ? game.title + " está na sua biblioteca"
         : game.price_cents !== 0 ? "Comprar " + game.title
         : "Jogar " + game.title
     readonly property string platform_text: game.supports_windows && game.supports_linux ? "Windows · Linux"
@@ -60,11 +60,11 @@ Item {
 
     function go_home() {
         if (!state) return
-        state.store_subpage = 0
-        state.raise_close_store_game()
+        state.store.store_subpage = 0
+        state.store.raise_close_store_game()
     }
     function open_web_page(url) {
-        if (state) state.raise_open_store_web_page(url)
+        if (state) state.store.raise_open_store_web_page(url)
     }
 
     Flickable {
@@ -360,8 +360,8 @@ Item {
                             cursorShape: Qt.PointingHandCursor
                             onClicked: {
                                 const s = gamePage.state
-                                if (s && gamePage.game.id === s.store_game_id)
-                                    s.raise_toggle_wishlist(s.store_game_id)
+                                if (s && gamePage.game.id === s.store.store_game_id)
+                                    s.store.raise_toggle_wishlist(s.store.store_game_id)
                             }
                         }
                         PlainText {

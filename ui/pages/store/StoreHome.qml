@@ -14,14 +14,14 @@ Item {
     readonly property real m: window_width <= 1280 ? 24 : 24 + (window_width - 1280) * 0.5
     readonly property real viewport_width: Math.max(width, 50)
     readonly property real all_games_width: Math.max(0, viewport_width - m - m)
-    readonly property bool loading: state.featured_count === 0 && state.store_games.count === 0
-                                    && !state.store_catalog_loaded && state.store_catalog_error === ""
-    readonly property bool searching: state.store_search_text !== ""
-    readonly property int filtered_count: state.store_filtered_games.count
+    readonly property bool loading: state.store.featured_count === 0 && state.store.store_games.count === 0
+                                    && !state.store.store_catalog_loaded && state.store.store_catalog_error === ""
+    readonly property bool searching: state.store.store_search_text !== ""
+    readonly property int filtered_count: state.store.store_filtered_games.count
 
     function choose_category(category) {
-        home.state.store_category = category
-        home.state.raise_store_filter_changed()
+        home.state.store.store_category = category
+        home.state.store.raise_store_filter_changed()
     }
 
     ListView {
@@ -30,7 +30,7 @@ Item {
         anchors.fill: parent
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        model: home.state.store_filtered_games
+        model: home.state.store.store_filtered_games
         currentIndex: -1
         // The header grows when the catalog's sections appear: a list at its top stays there.
         property bool keep_top: true
@@ -59,7 +59,7 @@ Item {
 
             Loader {
                 objectName: "store_featured_section"
-                active: home.state.featured_count > 0 && !home.searching
+                active: home.state.store.featured_count > 0 && !home.searching
                 visible: active
                 x: home.m
                 width: home.all_games_width
@@ -73,14 +73,14 @@ Item {
 
             Loader {
                 objectName: "store_upcoming_section"
-                active: home.state.store_upcoming.count > 0 && !home.searching
+                active: home.state.store.store_upcoming.count > 0 && !home.searching
                 visible: active
                 x: home.m
                 width: home.all_games_width
                 height: active && item ? item.implicitHeight : 0
                 sourceComponent: StoreUpcomingSection {
                     width: home.all_games_width
-                    model: home.state.store_upcoming
+                    model: home.state.store.store_upcoming
                     page: home.page
                 }
             }
@@ -88,14 +88,14 @@ Item {
             Loader {
                 id: releases_loader
                 objectName: "store_releases_section"
-                active: home.state.store_releases.count > 0 && !home.searching
+                active: home.state.store.store_releases.count > 0 && !home.searching
                 visible: active
                 x: home.m
                 width: home.all_games_width
                 height: active && item ? item.implicitHeight : 0
                 sourceComponent: StoreReleasesSection {
                     width: home.all_games_width
-                    model: home.state.store_releases
+                    model: home.state.store.store_releases
                     page: home.page
                     content_width: home.page ? home.page.content_width : home.all_games_width
                     viewport_top: list.contentY - header.y - releases_loader.y
@@ -122,7 +122,7 @@ Item {
                     id: title
                     objectName: "store_all_games_title"
                     height: 24
-                    text: home.searching ? "RESULTADOS PARA \"" + home.state.store_search_text + "\""
+                    text: home.searching ? "RESULTADOS PARA \"" + home.state.store.store_search_text + "\""
                                          : "TODOS OS JOGOS"
                 }
 
@@ -137,19 +137,19 @@ Item {
 
                     StoreFilterChip {
                         objectName: "store_all_categories_chip"
-                        visible: home.state.store_categories.count > 0
+                        visible: home.state.store.store_categories.count > 0
                         label: "Todos"
-                        selected: home.state.store_category === ""
+                        selected: home.state.store.store_category === ""
                         onClicked: home.choose_category("")
                     }
                     Repeater {
-                        model: home.state.store_categories
+                        model: home.state.store.store_categories
                         delegate: StoreFilterChip {
                             required property string category
                             required property int index
                             objectName: "store_category_chip_" + index
                             label: category
-                            selected: home.state.store_category === category
+                            selected: home.state.store.store_category === category
                             onClicked: home.choose_category(category)
                         }
                     }
@@ -165,7 +165,7 @@ Item {
             width: home.all_games_width
             game: model
             onOpen_game: (g) => home.page.open_game(g)
-            onToggle_wishlist: (id) => home.state.raise_toggle_wishlist(id)
+            onToggle_wishlist: (id) => home.state.store.raise_toggle_wishlist(id)
         }
 
         footer: Item {
@@ -176,8 +176,8 @@ Item {
                 visible: home.filtered_count === 0
                 x: home.m
                 width: home.all_games_width
-                loaded: home.state.store_catalog_loaded
-                error_text: home.state.store_catalog_loaded ? "" : home.state.store_catalog_error
+                loaded: home.state.store.store_catalog_loaded
+                error_text: home.state.store.store_catalog_loaded ? "" : home.state.store.store_catalog_error
             }
         }
 

@@ -95,9 +95,9 @@ Item {
         panel_height: 110
         tab: 0
         MenuEntry { objectName: "nav_store_catalog"; text: "Explorar Catálogo"
-            onTriggered: { nav.state.current_page = 0; nav.state.store_subpage = 0; nav.state.raise_close_store_game() } }
+            onTriggered: { nav.state.current_page = 0; nav.state.store.store_subpage = 0; nav.state.store.raise_close_store_game() } }
         MenuEntry { objectName: "nav_store_featured"; text: "Destaques & Novidades"
-            onTriggered: { nav.state.current_page = 0; nav.state.store_subpage = 0 } }
+            onTriggered: { nav.state.current_page = 0; nav.state.store.store_subpage = 0 } }
         MenuSeparator {}
         MenuEntry { objectName: "nav_store_search"; text: "Buscar na Loja..."; text_color: Theme.idle
             onTriggered: nav.state.current_page = 0 }
@@ -109,8 +109,8 @@ Item {
         tab: 1
         MenuEntry { objectName: "nav_library_all"; text: "Todos os Jogos"; onTriggered: nav.state.raise_navigate(1) }
         MenuSeparator {}
-        MenuEntry { objectName: "nav_library_verify"; text: "Verificar Integridade"; onTriggered: nav.state.raise_recheck_selected_game() }
-        MenuEntry { objectName: "nav_library_folder"; text: "Abrir Pasta de Instalação"; onTriggered: nav.state.raise_open_game_folder() }
+        MenuEntry { objectName: "nav_library_verify"; text: "Verificar Integridade"; onTriggered: nav.state.library.raise_recheck_selected_game() }
+        MenuEntry { objectName: "nav_library_folder"; text: "Abrir Pasta de Instalação"; onTriggered: nav.state.library.raise_open_game_folder() }
     }
     Dropdown {
         objectName: "community_dropdown"
@@ -129,9 +129,9 @@ Item {
         MenuEntry { objectName: "nav_profile_view"; text: "Ver Perfil Completo"; onTriggered: nav.state.raise_navigate(3) }
         MenuEntry { objectName: "nav_profile_edit"; text: "Editar Perfil & Avatar"; onTriggered: nav.state.raise_navigate(3) }
         MenuEntry { objectName: "nav_profile_wallet"; text: "Carteira (" + nav.state.wallet_text + ")"
-            hover_text_color: Theme.green; onTriggered: nav.state.raise_open_redeem_dialog() }
+            hover_text_color: Theme.green; onTriggered: nav.state.store.raise_open_redeem_dialog() }
         MenuSeparator {}
         MenuEntry { objectName: "nav_profile_account"; text: "Configurações da Conta"; text_color: Theme.idle
-            onTriggered: nav.state.raise_open_account_dialog() }
+            onTriggered: nav.state.account.raise_open_account_dialog() }
     }
 }

@@ -8,7 +8,7 @@ Item {
     id: panel
     property var state
     property QtObject game
-    readonly property bool owned: state ? state.store_game_owned : false
+    readonly property bool owned: state ? state.store.store_game_owned : false
     readonly property string action_text: owned ? "JOGAR"
                                          : (game && (game.price_cents || 0) !== 0 ? "COMPRAR"
                                                                                   : "ADICIONAR À BIBLIOTECA")
@@ -17,13 +17,13 @@ Item {
     implicitHeight: 76
 
     function activate() {
-        if (!state || !game || game.id !== state.store_game_id) return
-        const id = state.store_game_id
-        if (state.store_game_owned) {
-            state.raise_select_game(id)
+        if (!state || !game || game.id !== state.store.store_game_id) return
+        const id = state.store.store_game_id
+        if (state.store.store_game_owned) {
+            state.library.raise_select_game(id)
             state.raise_navigate(1)
         } else {
-            state.raise_open_checkout(id)
+            state.store.raise_open_checkout(id)
         }
     }
 

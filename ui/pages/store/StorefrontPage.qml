@@ -31,8 +31,8 @@ Item {
     readonly property real content_width: Math.max(0, window_width - 2 * (side_margin + 24))
     readonly property real main_column_width: (content_width - 20) * 0.637
     readonly property real side_column_width: (content_width - 20) - (content_width - 20) * 0.637
-    readonly property var store_game: state.store_game
-    readonly property bool show_trailer: state.store_game_view_index === 0
+    readonly property var store_game: state.store.store_game
+    readonly property bool show_trailer: state.store.store_game_view_index === 0
                                          && (store_game.trailer_youtube_id || "") !== ""
     readonly property string requirements_platform:
         store_game.windows_min_requirements && store_game.windows_min_requirements.length > 0
@@ -40,7 +40,7 @@ Item {
     // Pictures count as present when they have pixels; the probes read their widths.
     readonly property var store_media_image: {
         const g = store_game
-        const i = state.store_game_view_index
+        const i = state.store.store_game_view_index
         if (i >= 1 && i <= 4 && shot_probes.itemAt(i - 1) && shot_probes.itemAt(i - 1).source_width > 0)
             return g["screenshot_" + i + "_image"]
         if ((g.trailer_youtube_id || "") !== "" && trailer_probe.source_width > 0) return g.trailer_image
@@ -57,22 +57,22 @@ Item {
             source_image: storefront.store_game["screenshot_" + (index + 1) + "_image"]
         }
     }
-    readonly property string wishlist_label: state.wishlist_count > 0
-                                             ? "Lista de desejos (" + state.wishlist_count + ")"
+    readonly property string wishlist_label: state.store.wishlist_count > 0
+                                             ? "Lista de desejos (" + state.store.wishlist_count + ")"
                                              : "Lista de desejos"
 
     function open_game(row) {
-        state.store_game_id = row.id
-        state.store_game_owned = row.owned === true
-        state.store_game_price_text = row.price_text || ""
-        state.store_game_price_cents = row.price_cents || 0
-        state.store_game_view_index = 0
-        state.store_subpage = 1
-        state.raise_open_store_game_from_library(row.id)
+        state.store.store_game_id = row.id
+        state.store.store_game_owned = row.owned === true
+        state.store.store_game_price_text = row.price_text || ""
+        state.store.store_game_price_cents = row.price_cents || 0
+        state.store.store_game_view_index = 0
+        state.store.store_subpage = 1
+        state.store.raise_open_store_game_from_library(row.id)
     }
     function go_home() {
-        state.store_subpage = 0
-        state.raise_close_store_game()
+        state.store.store_subpage = 0
+        state.store.raise_close_store_game()
     }
 
     opacity: 0
@@ -105,7 +105,7 @@ Item {
                 // Exists only while a sub-page other than the home is shown.
                 Loader {
                     objectName: "store_back_tab"
-                    active: storefront.state.store_subpage !== 0
+                    active: storefront.state.store.store_subpage !== 0
                     visible: active
                     Layout.preferredWidth: item ? item.implicitWidth : 0
                     Layout.preferredHeight: 44
@@ -114,7 +114,7 @@ Item {
                 StoreTabButton {
                     objectName: "store_home_tab"
                     label: "Loja"
-                    active: storefront.state.store_subpage === 0
+                    active: storefront.state.store.store_subpage === 0
                     Layout.preferredWidth: implicitWidth
                     Layout.preferredHeight: 44
                     onClicked: storefront.go_home()
@@ -122,10 +122,10 @@ Item {
                 StoreTabButton {
                     objectName: "store_wishlist_tab"
                     label: storefront.wishlist_label
-                    active: storefront.state.store_subpage === 2
+                    active: storefront.state.store.store_subpage === 2
                     Layout.preferredWidth: implicitWidth
                     Layout.preferredHeight: 44
-                    onClicked: storefront.state.store_subpage = 2
+                    onClicked: storefront.state.store.store_subpage = 2
                 }
                 Item { Layout.fillWidth: true }
                 Item {
@@ -141,11 +141,11 @@ Item {
                         height: 30
                         placeholder_text: "Buscar na loja"
                         font_size: 12
-                        text: storefront.state.store_search_text
+                        text: storefront.state.store.store_search_text
                         onEdited: (value) => {
-                            storefront.state.store_search_text = value
-                            if (storefront.state.store_subpage !== 0) storefront.go_home()
-                            storefront.state.raise_store_filter_changed()
+                            storefront.state.store.store_search_text = value
+                            if (storefront.state.store.store_subpage !== 0) storefront.go_home()
+                            storefront.state.store.raise_store_filter_changed()
                         }
                     }
                 }
@@ -161,7 +161,7 @@ Item {
             Loader {
                 objectName: "store_home"
                 anchors.fill: parent
-                active: storefront.state.store_subpage === 0
+                active: storefront.state.store.store_subpage === 0
                 sourceComponent: StoreHome {
                     state: storefront.state
                     page: storefront
@@ -171,13 +171,13 @@ Item {
             Loader {
                 objectName: "store_game_page"
                 anchors.fill: parent
-                active: storefront.state.store_subpage === 1
+                active: storefront.state.store.store_subpage === 1
                 sourceComponent: storefront.game_page_component
             }
             Loader {
                 objectName: "store_wishlist_page"
                 anchors.fill: parent
-                active: storefront.state.store_subpage === 2
+                active: storefront.state.store.store_subpage === 2
                 sourceComponent: storefront.wishlist_page_component
             }
         }

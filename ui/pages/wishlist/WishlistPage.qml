@@ -13,7 +13,7 @@ Item {
     property real window_width: width
     readonly property real side_margin: 24 + Math.max(0, (window_width - 1280) / 2)
     readonly property real content_width: Math.max(0, scroller.contentWidth - 2 * side_margin)
-    readonly property bool empty: !state || state.wishlist_count === 0
+    readonly property bool empty: !state || state.store.wishlist_count === 0
     // The heading keeps one line and a card needs 365 beside its elided texts: narrower, the
     // page scrolls sideways.
     readonly property real min_content_width: Math.max(title.implicitWidth, subtitle.implicitWidth, 365)
@@ -70,7 +70,7 @@ Item {
             }
             Repeater {
                 objectName: "wishlist_rows"
-                model: wishlist.state ? wishlist.state.wishlist_games : null
+                model: wishlist.state ? wishlist.state.store.wishlist_games : null
                 delegate: WishlistRow {
                     required property int index
                     required property var model
@@ -78,7 +78,7 @@ Item {
                     width: column.width
                     game: model
                     onOpen_game: (game) => wishlist.store.open_game(game)
-                    onToggle_wishlist: (game_id) => wishlist.state.raise_toggle_wishlist(game_id)
+                    onToggle_wishlist: (game_id) => wishlist.state.store.raise_toggle_wishlist(game_id)
                 }
             }
         }

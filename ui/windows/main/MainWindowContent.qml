@@ -30,8 +30,8 @@ Item {
             current_page: body.state.current_page
             logged_in: body.state.logged_in
             maximized: body.state.maximized
-            unread_announcements: body.state.announcements_unread
-            unread_notifications: body.state.notifications_unread
+            unread_announcements: body.state.inbox.announcements_unread
+            unread_notifications: body.state.inbox.notifications_unread
             user_avatar: body.state.user_avatar
             user_avatar_width: body.state.user_avatar_width
             user_initial: body.state.user_initial
@@ -44,7 +44,7 @@ Item {
             onMinimize: body.state.raise_minimize()
             onToggle_maximize: body.state.raise_toggle_maximize()
             onClose: body.state.raise_close()
-            onOpen_account_dialog: body.state.raise_open_account_dialog()
+            onOpen_account_dialog: body.state.account.raise_open_account_dialog()
             onTitle_bar_pressed: body.state.raise_title_bar_pressed()
         }
 
@@ -98,91 +98,91 @@ Item {
                         objectName: "downloads_page_body", state: body.state, window_width: body.win.width })
                     onLoaded: item.window_width = Qt.binding(() => body.win.width) }
 
-                Loader { objectName: "account_dialog"; anchors.fill: parent; active: body.state.account_dialog_visible
+                Loader { objectName: "account_dialog"; anchors.fill: parent; active: body.state.account.account_dialog_visible
                     sourceComponent: Item {
                         objectName: "account_dialog_body"
                         AccountDialog {
                             objectName: "account_dialog_frame"
                             width: parent.width
                             area_height: body.page_area_height
-                            mode: body.state.account_dialog_mode
+                            mode: body.state.account.account_dialog_mode
                             logged_in: body.state.logged_in
-                            busy: body.state.account_dialog_busy
-                            message: body.state.account_dialog_message
-                            invite_code: body.state.signup_invite_code
-                            onInvite_codeChanged: body.state.signup_invite_code = invite_code
+                            busy: body.state.account.account_dialog_busy
+                            message: body.state.account.account_dialog_message
+                            invite_code: body.state.account.signup_invite_code
+                            onInvite_codeChanged: body.state.account.signup_invite_code = invite_code
                             user_initial: body.state.user_initial
                             user_display_name: body.state.user_display_name
                             user_name: body.state.user_name
                             user_email: body.state.user_email
                             user_status: body.state.presence_status
-                            onClose: body.state.raise_close_account_dialog()
-                            onLogin: (login, password) => body.state.raise_login(login, password)
-                            onRegister: (username, email, password) => body.state.raise_register(username, email, password)
-                            onSet_mode: (mode) => body.state.raise_set_account_dialog_mode(mode)
-                            onSwitch_account: body.state.raise_switch_account()
-                            onSign_out: body.state.raise_sign_out()
+                            onClose: body.state.account.raise_close_account_dialog()
+                            onLogin: (login, password) => body.state.account.raise_login(login, password)
+                            onRegister: (username, email, password) => body.state.account.raise_register(username, email, password)
+                            onSet_mode: (mode) => body.state.account.raise_set_account_dialog_mode(mode)
+                            onSwitch_account: body.state.account.raise_switch_account()
+                            onSign_out: body.state.account.raise_sign_out()
                         }
                     } }
-                Loader { objectName: "checkout_dialog"; anchors.fill: parent; active: body.state.checkout_visible
+                Loader { objectName: "checkout_dialog"; anchors.fill: parent; active: body.state.store.checkout_visible
                     sourceComponent: Item {
                         objectName: "checkout_dialog_body"
                         CheckoutDialog {
                             objectName: "checkout_dialog_frame"
                             width: parent.width
                             area_height: body.page_area_height
-                            game_id: body.state.checkout_game_id
-                            game_title: body.state.checkout_title
-                            game_tagline: body.state.checkout_tagline
-                            price_text: body.state.checkout_price_text
-                            price_cents: body.state.checkout_price_cents
+                            game_id: body.state.store.checkout_game_id
+                            game_title: body.state.store.checkout_title
+                            game_tagline: body.state.store.checkout_tagline
+                            price_text: body.state.store.checkout_price_text
+                            price_cents: body.state.store.checkout_price_cents
                             wallet_text: body.state.wallet_text
                             wallet_balance_cents: body.state.wallet_balance_cents
-                            busy: body.state.checkout_busy
-                            done: body.state.checkout_done
-                            error_text: body.state.checkout_message
-                            onClose: body.state.raise_close_checkout()
-                            onAcquire_game: (id) => body.state.raise_acquire_game(id)
-                            onAdd_wallet_funds: (id) => body.state.raise_add_wallet_funds(id)
-                            onSelect_game: (id) => body.state.raise_select_game(id)
+                            busy: body.state.store.checkout_busy
+                            done: body.state.store.checkout_done
+                            error_text: body.state.store.checkout_message
+                            onClose: body.state.store.raise_close_checkout()
+                            onAcquire_game: (id) => body.state.store.raise_acquire_game(id)
+                            onAdd_wallet_funds: (id) => body.state.store.raise_add_wallet_funds(id)
+                            onSelect_game: (id) => body.state.library.raise_select_game(id)
                             onNavigate: (page) => body.state.raise_navigate(page)
                             onOpen_library: (id) => {
                                 const state = body.state
-                                state.raise_close_checkout()
-                                state.raise_select_game(id)
+                                state.store.raise_close_checkout()
+                                state.library.raise_select_game(id)
                                 state.raise_navigate(1)
                             }
                         }
                     } }
-                Loader { objectName: "activate_product_dialog"; anchors.fill: parent; active: body.state.redeem_dialog_visible
+                Loader { objectName: "activate_product_dialog"; anchors.fill: parent; active: body.state.store.redeem_dialog_visible
                     sourceComponent: Item {
                         objectName: "activate_product_dialog_body"
                         ActivateProductDialog {
                             objectName: "activate_product_dialog_frame"
                             width: parent.width
                             area_height: body.page_area_height
-                            busy: body.state.redeem_busy
-                            code_text: body.state.redeem_code_text
-                            onCode_edited: (text) => body.state.redeem_code_text = text
-                            error_text: body.state.redeem_error
-                            success_text: body.state.redeem_success_text
+                            busy: body.state.store.redeem_busy
+                            code_text: body.state.store.redeem_code_text
+                            onCode_edited: (text) => body.state.store.redeem_code_text = text
+                            error_text: body.state.store.redeem_error
+                            success_text: body.state.store.redeem_success_text
                             wallet_text: body.state.wallet_text
-                            onClose: body.state.raise_close_redeem_dialog()
-                            onRedeem: (code) => body.state.raise_redeem_code(code)
+                            onClose: body.state.store.raise_close_redeem_dialog()
+                            onRedeem: (code) => body.state.store.raise_redeem_code(code)
                             onOpen_support: body.state.raise_open_support()
                         }
                     } }
-                Loader { objectName: "friends_side_panel"; anchors.fill: parent; active: body.state.friends_panel_visible
+                Loader { objectName: "friends_side_panel"; anchors.fill: parent; active: body.state.side_panel.friends_panel_visible
                     Component.onCompleted: setSource(QmlFiles.url("SidePanelOverlay"), {
                         objectName: "friends_side_panel_body", win: body.win }) }
-                Loader { objectName: "move_install_dialog"; anchors.fill: parent; active: body.state.move_install_dialog_visible
+                Loader { objectName: "move_install_dialog"; anchors.fill: parent; active: body.state.library.move_install_dialog_visible
                     Component.onCompleted: setSource(QmlFiles.url("MoveInstallDialog"), {
                         objectName: "move_install_dialog_body", state: body.state,
                         area_height: body.page_area_height })
                     onLoaded: {
                         item.area_height = Qt.binding(() => body.page_area_height)
-                        item.request_close.connect(() => body.state.raise_close_move_install_dialog())
-                        item.request_move.connect((id, path) => body.state.raise_move_install(id, path))
+                        item.request_close.connect(() => body.state.library.raise_close_move_install_dialog())
+                        item.request_move.connect((id, path) => body.state.library.raise_move_install(id, path))
                     } }
 
                 Loader {
@@ -201,21 +201,21 @@ Item {
             Layout.fillWidth: true
             Layout.preferredHeight: 50
             downloads_page_open: body.state.current_page === 4
-            download_active: body.state.download_active
-            download_paused: body.state.download_paused
-            download_progress: body.state.download_progress
-            download_network_rate: body.state.download_network_rate
-            download_game_name: body.state.download_game_name
-            friends_count: body.state.friends_count
+            download_active: body.state.library.download_active
+            download_paused: body.state.library.download_paused
+            download_progress: body.state.library.download_progress
+            download_network_rate: body.state.library.download_network_rate
+            download_game_name: body.state.library.download_game_name
+            friends_count: body.state.side_panel.friends_count
             onAdd_game_clicked: {
                 body.state.current_page = 0
-                body.state.raise_close_store_game()
+                body.state.store.raise_close_store_game()
             }
             onDownloads_clicked: {
                 body.state.current_page = 4
-                body.state.raise_open_downloads_page()
+                body.state.library.raise_open_downloads_page()
             }
-            onFriends_clicked: body.state.raise_open_friends_window()
+            onFriends_clicked: body.state.side_panel.raise_open_friends_window()
         }
     }
 
