@@ -87,7 +87,7 @@ void run(int games) {
   ctx.services = std::make_shared<hl::Services>();
 
   for (const char* pass : {"first", "again"}) {
-    if (auto w = settings::settings_window(ctx)) w->library().set_library_folders(nullptr);
+    if (auto w = settings::settings_window(ctx)) w->set_library_folders(nullptr);
     auto rows_arrived = [&ctx] {
       auto w = settings::settings_window(ctx);
       if (!w) return false;

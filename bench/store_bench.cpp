@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
                    [&] { ++resets; });
   const char* texts[] = {"j", "jo", "jog", "jogo 1", "jogo 12", "xyz", ""};
   const double keystroke = best_ms([&](int round) {
-    main.state().store().set_store_search_text(QString::fromUtf8(texts[round % 7]));
+    main.store().state().set_store_search_text(QString::fromUtf8(texts[round % 7]));
     main.store().state().raise_store_filter_changed();
   });
 

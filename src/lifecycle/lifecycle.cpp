@@ -169,7 +169,7 @@ void Lifecycle::show_main_window(const std::optional<std::string>& launch_id) {
     return;
   }
   if (!launch_id) return;
-  ui::navigate(*main, ui::Page::store);
+  ui::navigate(*main, ui::Page::Store);
   main->library().invoke_select_game(*launch_id);
   QTimer::singleShot(kPlayAfterShowDelay, QCoreApplication::instance(), [weak = ctx->main_window] {
     if (auto w = weak.upgrade()) w->library().invoke_play_game();

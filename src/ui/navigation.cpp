@@ -6,14 +6,14 @@
 namespace halvolauncher::ui {
 
 std::optional<Page> page_of(int number) {
-  if (number < page_number(Page::store) || number > page_number(Page::downloads))
+  if (number < page_number(Page::Store) || number > page_number(Page::Downloads))
     return std::nullopt;
   return static_cast<Page>(number);
 }
 
 int page_number(Page page) { return static_cast<int>(page); }
 
-void show_page(const ui::MainWindow& main, Page page) { main.set_current_page(page_number(page)); }
+void show_page(const ui::MainWindow& main, Page page) { main.set_current_page(page); }
 
 std::optional<Page> current_page(const ui::MainWindow& main) {
   return page_of(main.get_current_page());

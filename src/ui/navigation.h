@@ -2,15 +2,14 @@
 
 // The main window's pages and header menus by name. The window's state carries them as the
 // integers its QML compares (current_page, the navigate callback, the window's open_menu); this
-// module is the one place that turns them into these enumerations and back. UI thread only.
+// module is the one place that turns them into these enumerations and back. The pages are the
+// enumeration Page of the window's interface (QML reads them as Page.<Value>). UI thread only.
 
 #include <optional>
 
 #include "ui/windows/main_window.h"
 
 namespace halvolauncher::ui {
-
-enum class Page { store = 0, library = 1, community = 2, profile = 3, downloads = 4 };
 
 // The header menu that is open (none = no menu).
 enum class Menu {

@@ -235,7 +235,7 @@ TEST_F(Play, PlayStartsTheInstalledGameWithTheSessionAndReportsItsEnd) {
     EXPECT_EQ(d.config.playtime_seconds[kGame], 1u);
   });
   EXPECT_EQ(core::config::load(ctx.config_store).playtime_seconds[kGame], 1u);
-  EXPECT_EQ(main->state().selected_game_last_played().toStdString(), "< 1 min jogado");
+  EXPECT_EQ(main->library().state().selected_game_last_played().toStdString(), "< 1 min jogado");
 
   // A session of a minute or more is reported with the session's own credentials.
   const auto before = json::parse(server().call("GET", "/__devserver/playtime").body).size();

@@ -286,8 +286,9 @@ class LiveProfileScreens : public ::testing::Test {
   void open_own_profile() {
     win->state().raise_navigate(3);
     ASSERT_TRUE(wait([&] {
-      return win->state().inventory_count() > 0 && win->state().profile_comment_count() > 0 &&
-             win->state().profile_is_own() && win->state().user_avatar_width() > 0;
+      return win->profile().state().inventory_count() > 0 &&
+             win->profile().state().profile_comment_count() > 0 &&
+             win->profile().state().profile_is_own() && win->state().user_avatar_width() > 0;
     }));
     h::settle(250);
   }
@@ -314,8 +315,8 @@ TEST_F(LiveProfileScreens, OwnProfileAndAnotherUsersFromTheBackend) {
   // Bruno's profile by his id: the banner, the mutual friends and his own avatar.
   win->state().raise_open_profile(QStringLiteral("7a1d9b40-5e2f-4a8c-b3d6-1c2e3f4a5b62"));
   ASSERT_TRUE(wait([&] {
-    return !win->state().profile_is_own() &&
-           win->state().profile_user_name() == QStringLiteral("bruno");
+    return !win->profile().state().profile_is_own() &&
+           win->profile().state().profile_user_name() == QStringLiteral("bruno");
   }));
   h::settle(250);
   ASSERT_NE(item("profile_back_link"), nullptr);
@@ -330,23 +331,24 @@ TEST_F(LiveProfileScreens, InventorySelectionAndTheFounderPackClaims) {
   const auto rows = h::find_items(item("inventory_list"), "inventory_item_row");
   ASSERT_FALSE(rows.isEmpty());
   h::click(rows.front());
-  ASSERT_TRUE(wait([&] { return win->state().inventory_item_selected(); }));
+  ASSERT_TRUE(wait([&] { return win->profile().state().inventory_item_selected(); }));
   h::settle(100);
   shot("inventory_selected");
 
-  const int before = win->state().inventory_count();
+  const int before = win->profile().state().inventory_count();
   h::click(item("founder_pack_button"));
   ASSERT_TRUE(wait([&] {
-    return win->state().starter_pack_claimed() && win->state().inventory_count() > before;
+    return win->profile().state().starter_pack_claimed() &&
+           win->profile().state().inventory_count() > before;
   }));
   h::settle(150);
   ASSERT_NE(item("inventory_message"), nullptr);
   shot("inventory_claimed");
 
   // A second claim through the window's callback: the backend refuses it and says why.
-  win->state().raise_claim_starter_pack();
+  win->profile().state().raise_claim_starter_pack();
   ASSERT_TRUE(wait([&] {
-    const QString m = win->state().starter_pack_message();
+    const QString m = win->profile().state().starter_pack_message();
     return !m.isEmpty() && !m.startsWith(QStringLiteral("Resgatando")) &&
            !m.startsWith(QStringLiteral("Pacote de Fundador resgatado"));
   }));

@@ -188,7 +188,7 @@ class StoreFlows : public ::testing::Test {
   }
 
   int catalog_rows() const {
-    auto* model = main->state().store_games();
+    auto* model = main->store().state().store_games();
     return model ? model->rowCount() : 0;
   }
   QQuickItem* item(const char* name) const {
@@ -216,7 +216,7 @@ class StoreFlows : public ::testing::Test {
     return n;
   }
   bool in_library(const std::string& id) const {
-    auto* model = main->state().library_games();
+    auto* model = main->library().state().library_games();
     if (model == nullptr) return false;
     const int role = model->roleNames().key("id", -1);
     for (int r = 0; r < model->rowCount(); ++r)
@@ -225,7 +225,7 @@ class StoreFlows : public ::testing::Test {
   }
   // The library row of the id, if listed.
   std::optional<hl::ui::LibraryGameItem> library_row(const std::string& id) const {
-    auto* model = main->state().library_games();
+    auto* model = main->library().state().library_games();
     if (model == nullptr) return std::nullopt;
     const auto names = model->roleNames();
     for (int r = 0; r < model->rowCount(); ++r) {
@@ -249,7 +249,7 @@ class StoreFlows : public ::testing::Test {
 
   // The game page of the id, opened the way the storefront's cards open it, with its details.
   void open_page(const std::string& id, const std::string& title) {
-    main->state().raise_open_store_game(QString::fromStdString(id));
+    main->store().state().raise_open_store_game(QString::fromStdString(id));
     ASSERT_TRUE(wait([&] {
       return item("store_game_page_body") != nullptr &&
              text("store_game_title").toStdString() == title;
@@ -261,8 +261,8 @@ class StoreFlows : public ::testing::Test {
   void open_checkout(const std::string& price) {
     h::click(item("store_purchase_button"));
     ASSERT_TRUE(wait([&] {
-      return main->state().checkout_visible() &&
-             main->state().checkout_price_text().toStdString() == price &&
+      return main->store().state().checkout_visible() &&
+             main->store().state().checkout_price_text().toStdString() == price &&
              item("checkout_confirm") != nullptr;
     }));
     h::settle(60);
@@ -313,15 +313,15 @@ TEST_F(StoreFlows, BuyWithTheWalletAddAFreeGameAndPayAShortBalanceInTheBrowser) 
   open_checkout("R$ 29,90");
   EXPECT_EQ(h::text_of(item("checkout_confirm_label")).toStdString(), "CONFIRMAR (R$ 29,90)");
   h::click(item("checkout_confirm"));
-  ASSERT_TRUE(wait([&] { return main->state().checkout_done(); }));
+  ASSERT_TRUE(wait([&] { return main->store().state().checkout_done(); }));
   EXPECT_TRUE(owns("turbo-kart-zero"));
   EXPECT_EQ(main->state().wallet_text().toStdString(), "R$ 95,60");
   EXPECT_EQ(me()["wallet_balance_cents"], 9560);
-  EXPECT_TRUE(main->state().store_game_owned());
+  EXPECT_TRUE(main->store().state().store_game_owned());
   ASSERT_TRUE(wait([&] { return item("checkout_open_library") != nullptr; }));
   h::settle(60);
   h::click(item("checkout_open_library"));
-  ASSERT_TRUE(wait([&] { return !main->state().checkout_visible(); }));
+  ASSERT_TRUE(wait([&] { return !main->store().state().checkout_visible(); }));
   EXPECT_EQ(main->state().current_page(), 1);
   EXPECT_EQ(main->library().get_selected_game_id(), "turbo-kart-zero");
   EXPECT_TRUE(wait([&] { return in_library("turbo-kart-zero"); }));
@@ -330,11 +330,11 @@ TEST_F(StoreFlows, BuyWithTheWalletAddAFreeGameAndPayAShortBalanceInTheBrowser) 
   open_page("campo-aberto-fc", "Campo Aberto FC");
   open_checkout("R$ 0,00");
   h::click(item("checkout_confirm"));
-  ASSERT_TRUE(wait([&] { return main->state().checkout_done(); }));
+  ASSERT_TRUE(wait([&] { return main->store().state().checkout_done(); }));
   EXPECT_TRUE(owns("campo-aberto-fc"));
   EXPECT_EQ(main->state().wallet_text().toStdString(), "R$ 95,60");
   h::click(item("checkout_close"));
-  ASSERT_TRUE(wait([&] { return !main->state().checkout_visible(); }));
+  ASSERT_TRUE(wait([&] { return !main->store().state().checkout_visible(); }));
 
   // A balance short of the price hands the payment to the web shop and closes the dialog.
   open_page("ashen-crown", "Ashen Crown");
@@ -344,7 +344,7 @@ TEST_F(StoreFlows, BuyWithTheWalletAddAFreeGameAndPayAShortBalanceInTheBrowser) 
   ASSERT_TRUE(wait([&] { return catcher.urls.size() == 1; }));
   EXPECT_TRUE(catcher.urls[0].starts_with("https://loja.halvo.games/wallet?comprar="))
       << catcher.urls[0];
-  EXPECT_TRUE(wait([&] { return !main->state().checkout_visible(); }));
+  EXPECT_TRUE(wait([&] { return !main->store().state().checkout_visible(); }));
   EXPECT_FALSE(owns("ashen-crown"));
   EXPECT_EQ(me()["wallet_balance_cents"], 9560);
 }
@@ -361,7 +361,7 @@ TEST_F(StoreFlows, TheWishlistButtonAddsAndRemovesTheGame) {
     h::click(item("store_game_wishlist_button"));
     ASSERT_TRUE(wait([&] {
       return text("store_game_wishlist_label") == QString::fromUtf8(s.label) &&
-             main->state().wishlist_count() == s.count;
+             main->store().state().wishlist_count() == s.count;
     }));
     const std::string token =
         ctx.app_state->with([](hl::AppStateData& d) { return d.config.auth_token.value_or(""); });
@@ -373,7 +373,7 @@ TEST_F(StoreFlows, TheWishlistButtonAddsAndRemovesTheGame) {
 
 TEST_F(StoreFlows, RedeemingAKeyAndAGiftCardFollowsInTheLibraryAndTheWallet) {
   start_as("carla", "carla123");
-  main->state().raise_open_redeem_dialog();
+  main->store().state().raise_open_redeem_dialog();
   ASSERT_TRUE(wait([&] { return item("redeem_button") != nullptr; }));
   h::settle(60);
   struct Case {
@@ -386,11 +386,11 @@ TEST_F(StoreFlows, RedeemingAKeyAndAGiftCardFollowsInTheLibraryAndTheWallet) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     item("redeem_code_field")->setProperty("text", QString::fromUtf8(c.typed));
-    ASSERT_TRUE(
-        wait([&] { return main->state().redeem_code_text() == QString::fromUtf8(c.typed); }));
+    ASSERT_TRUE(wait(
+        [&] { return main->store().state().redeem_code_text() == QString::fromUtf8(c.typed); }));
     // The dialog lays out the last answer's line before the button is clicked: the click goes
     // to where the button stands once its place has stopped changing from one frame to the next.
-    ASSERT_TRUE(wait([&] { return !main->state().redeem_busy(); }));
+    ASSERT_TRUE(wait([&] { return !main->store().state().redeem_busy(); }));
     QRectF last;
     int same = 0;
     ASSERT_TRUE(wait([&] {
@@ -411,17 +411,17 @@ TEST_F(StoreFlows, RedeemingAKeyAndAGiftCardFollowsInTheLibraryAndTheWallet) {
     // The answer this case waits for: the previous case's success text may still show when the
     // click returns, before the new request has started.
     ASSERT_TRUE(wait([&] {
-      if (main->state().redeem_busy()) return false;
-      return c.refused ? !main->state().redeem_error().isEmpty()
-                       : !main->state().redeem_success_text().isEmpty();
+      if (main->store().state().redeem_busy()) return false;
+      return c.refused ? !main->store().state().redeem_error().isEmpty()
+                       : !main->store().state().redeem_success_text().isEmpty();
     }));
     if (!c.refused) {
-      EXPECT_TRUE(main->state().redeem_error().isEmpty())
-          << main->state().redeem_error().toStdString();
+      EXPECT_TRUE(main->store().state().redeem_error().isEmpty())
+          << main->store().state().redeem_error().toStdString();
       EXPECT_TRUE(wait([&] { return main->state().wallet_text().toStdString() == c.wallet; }));
     } else {
-      EXPECT_FALSE(main->state().redeem_error().isEmpty());
-      EXPECT_TRUE(main->state().redeem_success_text().isEmpty());
+      EXPECT_FALSE(main->store().state().redeem_error().isEmpty());
+      EXPECT_TRUE(main->store().state().redeem_success_text().isEmpty());
       EXPECT_EQ(main->state().wallet_text().toStdString(), c.wallet);
     }
   }
@@ -455,10 +455,10 @@ TEST_F(StoreFlows, SeeInTheLibraryShowsTheAcquiredGameSelected) {
     EXPECT_NE(main->state().current_page(), 1);
     open_checkout(c.price);
     h::click(item("checkout_confirm"));
-    ASSERT_TRUE(wait([&] { return main->state().checkout_done(); }));
+    ASSERT_TRUE(wait([&] { return main->store().state().checkout_done(); }));
     ASSERT_TRUE(owns(c.id));
     click_settled("checkout_open_library");
-    ASSERT_TRUE(wait([&] { return !main->state().checkout_visible(); }));
+    ASSERT_TRUE(wait([&] { return !main->store().state().checkout_visible(); }));
     ASSERT_TRUE(wait([&] {
       const auto row = library_row(c.id);
       return main->state().current_page() == 1 && row && row->selected &&
@@ -478,7 +478,7 @@ TEST_F(StoreFlows, SeeInTheLibraryShowsTheAcquiredGameSelected) {
     }
     const auto row = library_row(c.id);
     EXPECT_EQ(row->available, c.released);
-    EXPECT_EQ(main->state().selected_game_available(), c.released);
+    EXPECT_EQ(main->library().state().selected_game_available(), c.released);
     if (!c.released) {
       EXPECT_EQ(row->status, "Indisponível no OS");
       ASSERT_TRUE(wait([&] { return item("library_platform_notice") != nullptr; }));

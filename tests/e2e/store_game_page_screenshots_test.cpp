@@ -88,7 +88,7 @@ class StoreGamePage : public ::testing::Test {
     win->store().on_close_store_game([this, weak] {
       calls.push_back(
           "close_store_game:" +
-          std::to_string(weak.upgrade() ? weak.upgrade()->state().store_subpage() : -1));
+          std::to_string(weak.upgrade() ? weak.upgrade()->store().state().store_subpage() : -1));
     });
     win->store().on_toggle_wishlist(
         [this](const std::string& id) { calls.push_back("wishlist:" + id); });
@@ -601,7 +601,7 @@ TEST_F(StoreGamePage, TrailerOverlayAndThumbnails) {
   EXPECT_EQ(h::color_of(item("store_trailer_play")), QColor("#3B82F6"));
   h::click(layer, {40, 40});
   EXPECT_TRUE(opened("https://www.youtube.com/watch?v=dQw4w9WgXcQ"));
-  EXPECT_EQ(win->state().store_game_view_index(), 0);
+  EXPECT_EQ(win->store().state().store_game_view_index(), 0);
 
   // Tiles: the trailer outlined, the screenshots dimmed.
   auto* trailer_tile = item("store_trailer_tile")->property("item").value<QQuickItem*>();
@@ -612,7 +612,7 @@ TEST_F(StoreGamePage, TrailerOverlayAndThumbnails) {
     EXPECT_NEAR(h::scene_rect(tile).x() - h::scene_rect(trailer_tile).x(), (i + 1) * 120, 0.01);
   }
   h::click(item("store_screenshot_tile_1"));
-  EXPECT_EQ(win->state().store_game_view_index(), 2);
+  EXPECT_EQ(win->store().state().store_game_view_index(), 2);
   EXPECT_FALSE(shown("store_trailer_overlay"));
   EXPECT_DOUBLE_EQ(item("store_screenshot_tile_1")->opacity(), 1.0);
   EXPECT_DOUBLE_EQ(item("store_screenshot_tile_0")->opacity(), 0.75);
@@ -623,7 +623,7 @@ TEST_F(StoreGamePage, TrailerOverlayAndThumbnails) {
   EXPECT_EQ(h::color_of(trailer_tile, "border.color").alpha(), 0);
   h::grab(win->window(), "store_game_page_screenshot_selected");
   h::click(trailer_tile);
-  EXPECT_EQ(win->state().store_game_view_index(), 0);
+  EXPECT_EQ(win->store().state().store_game_view_index(), 0);
   EXPECT_TRUE(shown("store_trailer_overlay"));
 
   // Without a trailer nothing is outlined at index 0, and no overlay shows.
@@ -927,7 +927,8 @@ TEST_F(StoreGamePage, TheDemoTrailerStillComesFromTheLocalBackend) {
   pictures->load_store_media(*win, {row}, trailer);
   ASSERT_TRUE(h::wait_until(
       [&] {
-        return win->state().store_game().value("trailer_image").value<QImage>().width() == 480;
+        return win->store().state().store_game().value("trailer_image").value<QImage>().width() ==
+               480;
       },
       10000));
   const auto stills = [&] {

@@ -97,7 +97,7 @@ class Storefront : public ::testing::Test {
     });
     win->store().on_store_filter_changed([this, weak] {
       calls.push_back("store_filter_changed:" + win->store().get_store_category() + "|" +
-                      win->state().store_search_text().toStdString());
+                      win->store().state().store_search_text().toStdString());
       if (auto m = weak.upgrade()) store::apply_store_filter(*m, ctx);
     });
     win->store().on_toggle_wishlist(
@@ -410,9 +410,9 @@ TEST_F(Storefront, ChipsRowsAndStar) {
   win->store().set_store_game_view_index(3);
   h::click(h::find_item(row, "store_game_row_area"), {300, 40});
   EXPECT_EQ(win->store().get_store_game_id(), "nebula-drift");
-  EXPECT_EQ(win->state().store_game_price_text(), "R$ 49,00");
-  EXPECT_EQ(win->state().store_game_price_cents(), 4990);
-  EXPECT_EQ(win->state().store_game_view_index(), 0);
+  EXPECT_EQ(win->store().state().store_game_price_text(), "R$ 49,00");
+  EXPECT_EQ(win->store().state().store_game_price_cents(), 4990);
+  EXPECT_EQ(win->store().state().store_game_view_index(), 0);
   EXPECT_EQ(win->store().get_store_subpage(), 1);
   EXPECT_EQ(calls, (std::vector<std::string>{"open:nebula-drift"}));
 }
@@ -659,7 +659,7 @@ TEST_F(Storefront, UpcomingAndReleaseSectionsAtBothWidths) {
   EXPECT_TRUE(calls.empty());
   h::click(h::find_item(item("poster_card_2"), "poster_card_area"));
   EXPECT_EQ(calls, std::vector<std::string>{"open:soon-2"});
-  EXPECT_EQ(win->state().store_subpage(), 1);
+  EXPECT_EQ(win->store().state().store_subpage(), 1);
 }
 
 }  // namespace
@@ -805,7 +805,7 @@ TEST_F(Storefront, TheDemoCatalogsPicturesOverTheLocalBackend) {
           if (row.thumbnail_image.isNull()) return false;
           if (row.coming_soon && !row.cover_url.empty() && row.cover_image.isNull()) return false;
         }
-        const auto featured = win->state().featured_game();
+        const auto featured = win->store().state().featured_game();
         return !featured.value("banner_image").value<QImage>().isNull() &&
                !featured.value("logo_image").value<QImage>().isNull();
       },
@@ -875,7 +875,7 @@ TEST_F(Storefront, OpeningAGameWritesItsValuesBeforeTheRequest) {
     SCOPED_TRACE(c.how);
     win->store().set_store_subpage(0);
     win->store().set_store_game_view_index(3);
-    win->state().store().set_store_game_owned(!c.expected.owned);
+    win->store().state().set_store_game_owned(!c.expected.owned);
     h::settle(60);
     seen.clear();
     c.open();

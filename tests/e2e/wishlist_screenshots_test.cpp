@@ -326,10 +326,10 @@ TEST_F(Wishlist, RemoveRaisesTheToggleAndACardClickOpensTheGame) {
   h::click(h::find_item(item("wishlist_row_0"), "wishlist_row_area"), {400, 30});
   EXPECT_EQ(calls, std::vector<std::string>{"open:nebula-drift"});
   EXPECT_EQ(win->store().get_store_game_id(), "nebula-drift");
-  EXPECT_TRUE(win->state().store_game_owned());
-  EXPECT_EQ(win->state().store_game_price_text(), "R$ 49,90");
-  EXPECT_EQ(win->state().store_game_price_cents(), 4990);
-  EXPECT_EQ(win->state().store_game_view_index(), 0);
+  EXPECT_TRUE(win->store().state().store_game_owned());
+  EXPECT_EQ(win->store().state().store_game_price_text(), "R$ 49,90");
+  EXPECT_EQ(win->store().state().store_game_price_cents(), 4990);
+  EXPECT_EQ(win->store().state().store_game_view_index(), 0);
   EXPECT_EQ(win->store().get_store_subpage(), 1);
   h::settle();
   EXPECT_EQ(item("wishlist_scroll"), nullptr);
@@ -465,7 +465,7 @@ class WishlistBackend : public Wishlist {
     return n;
   }
   void toggle(const std::string& id, int count_after) {
-    win->state().raise_toggle_wishlist(QString::fromStdString(id));
+    win->store().state().raise_toggle_wishlist(QString::fromStdString(id));
     ASSERT_TRUE(
         h::wait_until([&] { return win->store().get_wishlist_count() == count_after; }, 10000))
         << id;
@@ -520,7 +520,7 @@ TEST_F(WishlistBackend, RemoveUntilEmptyThenOpenAGame) {
   h::click(h::find_item(item("wishlist_row_0"), "wishlist_row_area"), {400, 30});
   EXPECT_EQ(win->store().get_store_subpage(), 1);
   EXPECT_EQ(win->store().get_store_game_id(), "pixel-harvest");
-  EXPECT_EQ(win->state().store_game_price_cents(), 0);
+  EXPECT_EQ(win->store().state().store_game_price_cents(), 0);
   ASSERT_TRUE(
       h::wait_until([&] { return requests("GET", "/api/store/game/pixel-harvest") == 1; }, 10000));
   EXPECT_EQ(win->store().get_store_game().value("id").toString(), "pixel-harvest");

@@ -432,8 +432,8 @@ TEST_F(Shell, AcceptingAnInvitationToAGameThatIsNotInstalledSaysSo) {
   toast->state().raise_accept();
   // The invitation waits until it is dismissed or its notice expires.
   EXPECT_TRUE(ctx.pending_invite_slot->has_value());
-  EXPECT_EQ(main->state().game_status_title(), QStringLiteral("Jogo não instalado"));
-  EXPECT_EQ(main->state().game_status_message(),
+  EXPECT_EQ(main->library().state().game_status_title(), QStringLiteral("Jogo não instalado"));
+  EXPECT_EQ(main->library().state().game_status_message(),
             QStringLiteral("Instale Jogo A para aceitar o convite"));
 }
 

@@ -34,17 +34,16 @@ TEST(OverlayActions, FriendsWindowCallbacksQueueTheirActions) {
       {"close", [&] { s.raise_close(); }, act::CloseWindow{1}},
       {"minimize", [&] { s.raise_minimize(); }, act::MinimizeWindow{1}},
       {"open_launcher", [&] { s.raise_open_launcher(); }, act::OpenLauncher{}},
-      {"open_chat", [&] { s.side_panel()->raise_open_chat("u-7"); }, act::OpenChat{"u-7"}},
+      {"open_chat", [&] { s.raise_open_chat("u-7"); }, act::OpenChat{"u-7"}},
       {"view_profile", [&] { s.raise_view_profile("u-8"); }, act::OpenProfile{"u-8"}},
-      {"invite_friend", [&] { s.side_panel()->raise_invite_friend("u-9", "Bruno"); },
+      {"invite_friend", [&] { s.raise_invite_friend("u-9", "Bruno"); },
        act::InviteFriend{"u-9", "Bruno"}},
-      {"join_friend", [&] { s.side_panel()->raise_join_friend("u-9", "nebula-drift"); },
+      {"join_friend", [&] { s.raise_join_friend("u-9", "nebula-drift"); },
        act::UseLauncherWindow{}},
       {"set_presence", [&] { s.raise_set_presence("away"); }, act::UseLauncherWindow{}},
-      {"send_friend_request", [&] { s.side_panel()->raise_send_friend_request("#1234"); },
+      {"send_friend_request", [&] { s.raise_send_friend_request("#1234"); },
        act::UseLauncherWindow{}},
-      {"copy_friend_code", [&] { s.side_panel()->raise_copy_friend_code(); },
-       act::UseLauncherWindow{}},
+      {"copy_friend_code", [&] { s.raise_copy_friend_code(); }, act::UseLauncherWindow{}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -132,7 +132,7 @@ TEST_F(ActivateProductDialogUi, ALongErrorWrapsAndTheNoticeGrows) {
 TEST_F(ActivateProductDialogUi, TheCodeFieldIsTwoWayAndTheButtonSendsItAsTyped) {
   input()->setProperty("text", " abcde fghjk-mnpqr ");
   h::settle();
-  EXPECT_EQ(win->state().redeem_code_text(), " abcde fghjk-mnpqr ");
+  EXPECT_EQ(win->store().state().redeem_code_text(), " abcde fghjk-mnpqr ");
   h::click(item("redeem_button"));
   EXPECT_EQ(events, (std::vector<std::string>{"redeem  abcde fghjk-mnpqr "}));
   win->store().set_redeem_code_text("ABCDE-FGHJK-MNPQR");
@@ -141,7 +141,7 @@ TEST_F(ActivateProductDialogUi, TheCodeFieldIsTwoWayAndTheButtonSendsItAsTyped) 
   // Typing again after the handler's write still reaches the window.
   input()->setProperty("text", "X");
   h::settle();
-  EXPECT_EQ(win->state().redeem_code_text(), "X");
+  EXPECT_EQ(win->store().state().redeem_code_text(), "X");
   win->store().set_redeem_code_text("");
   h::settle();
   EXPECT_EQ(input()->property("text").toString(), "");

@@ -62,10 +62,10 @@ TEST_F(DownloadsPage, SectionsAndStatisticsFollowTheDownloadState) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     for (auto setter :
-         {&ui::MainWindow::set_download_network_rate, &ui::MainWindow::set_download_disk_rate,
-          &ui::MainWindow::set_download_peak_rate, &ui::MainWindow::set_download_bytes_done,
-          &ui::MainWindow::set_download_bytes_total, &ui::MainWindow::set_download_time_left})
-      (*win.*setter)("");
+         {&ui::LibraryArea::set_download_network_rate, &ui::LibraryArea::set_download_disk_rate,
+          &ui::LibraryArea::set_download_peak_rate, &ui::LibraryArea::set_download_bytes_done,
+          &ui::LibraryArea::set_download_bytes_total, &ui::LibraryArea::set_download_time_left})
+      (win->library().*setter)("");
     if (c.figures) set_downloading();
     if (!c.figures && c.active) win->library().set_download_network_rate("0 B/s");
     win->library().set_download_active(c.active);

@@ -436,8 +436,7 @@ TEST(FormFocus, TheSignInFormsAreUsedFromTheKeyboard) {
   auto& login = *std::static_pointer_cast<ui::LoginWindow>(shown.owner);
   QQuickWindow* w = shown.window;
   std::vector<std::pair<std::string, std::string>> logins;
-  login.account().on_login(
-      [&](const std::string& l, const std::string& p) { logins.emplace_back(l, p); });
+  login.on_login([&](const std::string& l, const std::string& p) { logins.emplace_back(l, p); });
   h::click(h::find_item(w, QStringLiteral("username_field")));
   type(w, QStringLiteral("alice"));
   QTest::keyClick(w, Qt::Key_Return);  // Enter in the user name does not submit
@@ -448,10 +447,9 @@ TEST(FormFocus, TheSignInFormsAreUsedFromTheKeyboard) {
   EXPECT_EQ(logins, (std::vector<std::pair<std::string, std::string>>{{"alice", "alice123"}}));
 
   std::vector<std::string> registered;
-  login.account().on_register(
-      [&](const std::string& u, const std::string& e, const std::string& p) {
-        registered = {u, e, p};
-      });
+  login.on_register([&](const std::string& u, const std::string& e, const std::string& p) {
+    registered = {u, e, p};
+  });
   login.set_form_tab(1);
   h::settle();
   QTest::keyClick(w, Qt::Key_Tab);

@@ -106,11 +106,11 @@ TEST_F(MainWindowFrame, PageSwitchCreatesAFreshPageEachTimeAndShowsNothingOutOfR
 
 // The C++ names of the pages and header menus against what the QML shows and keeps for them.
 TEST_F(MainWindowFrame, PagesAndMenusByName) {
-  const std::pair<nav::Page, const char*> pages[] = {{nav::Page::store, "store_page"},
-                                                     {nav::Page::library, "library_page"},
-                                                     {nav::Page::community, "community_page"},
-                                                     {nav::Page::profile, "profile_page"},
-                                                     {nav::Page::downloads, "downloads_page"}};
+  const std::pair<nav::Page, const char*> pages[] = {{nav::Page::Store, "store_page"},
+                                                     {nav::Page::Library, "library_page"},
+                                                     {nav::Page::Community, "community_page"},
+                                                     {nav::Page::Profile, "profile_page"},
+                                                     {nav::Page::Downloads, "downloads_page"}};
   for (const auto& [page, loader] : pages) {
     nav::show_page(*win, page);
     EXPECT_NE(loaded(loader), nullptr) << loader;
@@ -121,7 +121,7 @@ TEST_F(MainWindowFrame, PagesAndMenusByName) {
     win->set_current_page(number);
     EXPECT_EQ(nav::current_page(*win), std::nullopt) << number;
   }
-  nav::show_page(*win, nav::Page::library);
+  nav::show_page(*win, nav::Page::Library);
 
   EXPECT_EQ(nav::open_menu(*win), nav::Menu::none);
   win->set_logged_in(true);  // signed out, the profile button opens the account dialog instead
@@ -162,21 +162,26 @@ TEST_F(MainWindowFrame, LayoutRowsAndContentMargin) {
 
 TEST_F(MainWindowFrame, ConditionalRegionsFollowTheirFlags) {
   struct Case {
-    void (ui::MainWindow::*set)(bool) const;
+    void (*set)(const ui::MainWindow&, bool);
     const char* loader;
   } cases[] = {
-      {&ui::MainWindow::set_account_dialog_visible, "account_dialog"},
-      {&ui::MainWindow::set_checkout_visible, "checkout_dialog"},
-      {&ui::MainWindow::set_redeem_dialog_visible, "activate_product_dialog"},
-      {&ui::MainWindow::set_friends_panel_visible, "friends_side_panel"},
-      {&ui::MainWindow::set_move_install_dialog_visible, "move_install_dialog"},
-      {&ui::MainWindow::set_notice_visible, "notice_card_slot"},
+      {[](const ui::MainWindow& w, bool v) { w.account().set_account_dialog_visible(v); },
+       "account_dialog"},
+      {[](const ui::MainWindow& w, bool v) { w.store().set_checkout_visible(v); },
+       "checkout_dialog"},
+      {[](const ui::MainWindow& w, bool v) { w.store().set_redeem_dialog_visible(v); },
+       "activate_product_dialog"},
+      {[](const ui::MainWindow& w, bool v) { w.side_panel().set_friends_panel_visible(v); },
+       "friends_side_panel"},
+      {[](const ui::MainWindow& w, bool v) { w.library().set_move_install_dialog_visible(v); },
+       "move_install_dialog"},
+      {[](const ui::MainWindow& w, bool v) { w.set_notice_visible(v); }, "notice_card_slot"},
   };
   for (const auto& c : cases) {
-    ((*win).*c.set)(true);
+    c.set(*win, true);
     h::settle(5);
     EXPECT_NE(loaded(c.loader), nullptr) << c.loader;
-    ((*win).*c.set)(false);
+    c.set(*win, false);
     h::settle(5);
     EXPECT_EQ(loaded(c.loader), nullptr) << c.loader;
   }

@@ -79,7 +79,7 @@ TEST_F(MoveDialog, ShowsTheGameItsFolderAndTheOtherLibraryFolders) {
   auto moved = kFolders;
   moved[0].is_default = false;
   moved[3].is_default = true;
-  win->set_library_folders(folders(moved));
+  win->library().set_library_folders(folders(moved));
   h::settle();
   auto* badge = h::find_item(find("move_destination_row_3"), "default_folder_badge");
   ASSERT_NE(badge, nullptr);
@@ -116,7 +116,7 @@ TEST_F(MoveDialog, FallbackTextsAndTheEmptyList) {
   }
   h::grab(win->window(), "move_dialog_empty");
   // A row appears: the notice goes.
-  win->set_library_folders(folders({folder("SSD", "/mnt/ssd", "2.0 GB")}));
+  win->library().set_library_folders(folders({folder("SSD", "/mnt/ssd", "2.0 GB")}));
   ASSERT_TRUE(h::wait_until([&] { return find("move_destination_empty") == nullptr; }));
   // A long current path stays on one line, cut with an ellipsis.
   win->library().set_move_current_path(std::string(300, 'x'));

@@ -9,6 +9,7 @@ Interface file, one declaration per line ('#' starts a comment):
   window MainWindow [qml windows/MainWindow.qml]
   area StoreArea of MainWindow
   area <member> <AreaName>
+  enum <Name> <Value> <Value> ...
   property <name> <type> [<default>] [read] [qml]
   callback <name>(<type> <arg>, ...)
   invoke <callback> [sets <property> <value>]
@@ -21,7 +22,11 @@ part of a window (its page, panel or dialogs): a state object <AreaName>State an
 <member> (QML reads state.<member>.<name>), and the window's facade hands out the area's facade
 as <member>(), which shares ownership of the window (Weak<AreaName> expires with the window).
 
-Types: int, bool, float, string, image, model, record. "read" gives the facade a getter
+Types: int, bool, float, string, image, model, record, and the enumerations the file declares.
+An enumeration's values count from 0 in their order; C++ names it ui::<Name> (an enum class),
+QML <Name>.<Value>. Its properties are ints to QML (which may write any number); the facade
+writes them as the enumeration (or a plain number), reads them back as the number and tells
+whether they hold a value (<name>_is), and a property's default names a value. "read" gives the facade a getter
 (handlers read the value back); "qml" lets QML write the property. Every property notifies only
 when its value really changes. Callbacks are raised from QML as state.raise_<name>(...). A
 signal is a call from code into the window's QML: the state object gets the Qt signal <name>(),
@@ -88,6 +93,14 @@ def parse_default(kind, text, where):
     raise InterfaceError(f"{where}: type {kind} takes no default")
 
 
+def parse_enum_default(enum, enums, text, where):
+    if text is None:
+        return "0"
+    if text not in enums[enum]:
+        raise InterfaceError(f"{where}: {text} is no value of {enum}")
+    return str(enums[enum].index(text))
+
+
 def tokenize(line):
     tokens = []
     i = 0
@@ -112,7 +125,7 @@ def parse(path):
     window = None
     qml = None
     owner = None  # the window of an area file
-    props, callbacks, invokes, signals, areas = [], [], [], [], []
+    props, callbacks, invokes, signals, areas, enums = [], [], [], [], [], {}
     names = set()
     with open(path, encoding="utf-8") as f:
         for n, raw in enumerate(f, 1):
@@ -137,6 +150,15 @@ def parse(path):
                 callbacks.append({"name": name, "args": args})
                 continue
             tok = tokenize(line)
+            if tok[0] == "enum":
+                if len(tok) < 3 or not all(CLASS.match(t) for t in tok[1:]):
+                    raise InterfaceError(f"{where}: bad enum")
+                if tok[1] in enums or tok[1] in TYPES:
+                    raise InterfaceError(f"{where}: enum {tok[1]} declared twice")
+                if len(set(tok[2:])) != len(tok) - 2:
+                    raise InterfaceError(f"{where}: enum {tok[1]} repeats a value")
+                enums[tok[1]] = tok[2:]
+                continue
             if tok[0] == "window":
                 if len(tok) not in (2, 4) or (len(tok) == 4 and tok[2] != "qml"):
                     raise InterfaceError(f"{where}: bad window line")
@@ -158,7 +180,7 @@ def parse(path):
                 names.add(("area", tok[1]))
                 areas.append({"name": tok[1], "class": tok[2]})
             elif tok[0] == "property":
-                if len(tok) < 3 or not IDENT.match(tok[1]) or tok[2] not in TYPES:
+                if len(tok) < 3 or not IDENT.match(tok[1]) or (tok[2] not in TYPES and tok[2] not in enums):
                     raise InterfaceError(f"{where}: bad property")
                 name, kind = tok[1], tok[2]
                 rest = tok[3:]
@@ -169,9 +191,13 @@ def parse(path):
                 if ("prop", name) in names:
                     raise InterfaceError(f"{where}: property {name} declared twice")
                 names.add(("prop", name))
+                enum = kind if kind in enums else None
+                if enum:
+                    kind = "int"
                 props.append({
-                    "name": name, "kind": kind,
-                    "default": parse_default(kind, values[0] if values else None, where),
+                    "name": name, "kind": kind, "enum": enum,
+                    "default": parse_enum_default(enum, enums, values[0] if values else None, where)
+                    if enum else parse_default(kind, values[0] if values else None, where),
                     "read": "read" in flags, "qml": "qml" in flags,
                 })
             elif tok[0] == "signal":
@@ -204,10 +230,15 @@ def parse(path):
             pname, value = inv["sets"]
             if pname not in by_prop:
                 raise InterfaceError(f"{path}: invoke {inv['name']} sets unknown property {pname}")
-            inv["sets"] = (pname, parse_default(by_prop[pname]["kind"], value, path))
+            prop = by_prop[pname]
+            if prop["enum"]:
+                parse_enum_default(prop["enum"], enums, value, path)  # refuses a foreign value
+                inv["sets"] = (pname, f"static_cast<int>({prop['enum']}::{value})")
+            else:
+                inv["sets"] = (pname, parse_default(prop["kind"], value, path))
     check_clashes(path, props, callbacks, invokes, signals, areas)
     return {"window": window, "qml": qml, "owner": owner, "props": props, "callbacks": callbacks,
-            "invokes": invokes, "signals": signals, "areas": areas}
+            "invokes": invokes, "signals": signals, "areas": areas, "enums": enums}
 
 
 RESERVED = {"show", "hide", "is_hidden", "restore_window", "window", "as_weak", "impl", "state",
@@ -234,6 +265,8 @@ def check_clashes(path, props, callbacks, invokes, signals=(), areas=()):
         add(facade, f"set_{p['name']}", owner)
         if p["read"]:
             add(facade, f"get_{p['name']}", owner)
+            if p.get("enum"):
+                add(facade, f"{p['name']}_is", owner)
     for c in callbacks:
         owner = f"callback {c['name']}"
         add(state, f"raise_{c['name']}", owner)
@@ -351,6 +384,17 @@ def generate(spec, header_rel):
     w("")
     w("namespace halvolauncher::ui {")
     w("")
+    for name, values in spec["enums"].items():
+        ns = f"{snake(name)}_values"
+        w(f"// {name}: QML reads the values as {name}.<Value>; the window's state carries them as ints.")
+        w(f"namespace {ns} {{")
+        w("Q_NAMESPACE")
+        w(f"QML_NAMED_ELEMENT({name})")
+        w(f"enum class {name} {{ {', '.join(values)} }};")
+        w(f"Q_ENUM_NS({name})")
+        w(f"}}  // namespace {ns}")
+        w(f"using {name} = {ns}::{name};")
+        w("")
     if owner:
         w(f"// The state of {window}, a part of {owner}, that its QML binds to. UI thread only.")
     else:
@@ -434,6 +478,14 @@ def generate(spec, header_rel):
     for p in props:
         n, kind = p["name"], p["kind"]
         arg = TYPES[kind][1]
+        if p["enum"]:
+            e = p["enum"]
+            w(f"  void set_{n}({e} v) const {{ {st}set_{n}(static_cast<int>(v)); }}")
+            w(f"  void set_{n}(int v) const {{ {st}set_{n}(v); }}  // also a number that names no value")
+            if p["read"]:
+                w(f"  int get_{n}() const {{ return {st}{n}(); }}")
+                w(f"  bool {n}_is({e} v) const {{ return {st}{n}() == static_cast<int>(v); }}")
+            continue
         if kind == "string":
             w(f"  void set_{n}({arg} v) const {{ {st}set_{n}(QString::fromUtf8(v.data(), qsizetype(v.size()))); }}")
         elif kind == "model":

@@ -8,7 +8,7 @@ import Halvo
 // click, the close button and "Fechar" raise close, also while busy.
 ModalFrame {
     id: dialog
-    property real mode: 0
+    property real mode: AccountDialogMode.SignIn
     property bool logged_in: false
     property bool busy: false
     property string message: ""
@@ -64,7 +64,7 @@ ModalFrame {
                 }
                 PlainText {
                     objectName: "account_dialog_title"
-                    text: dialog.is_mode(2) ? "PERFIL HALVO" : dialog.is_mode(1) ? "CRIAR CONTA" : "INICIAR SESSÃO"
+                    text: dialog.is_mode(AccountDialogMode.Account) ? "PERFIL HALVO" : dialog.is_mode(AccountDialogMode.SignUp) ? "CRIAR CONTA" : "INICIAR SESSÃO"
                     color: Theme.white
                     font.pixelSize: 16
                     font.weight: Font.ExtraBold
@@ -101,7 +101,7 @@ ModalFrame {
         }
         Loader {
             objectName: "account_dialog_login_form"
-            active: !dialog.logged_in && dialog.is_mode(0)
+            active: !dialog.logged_in && dialog.is_mode(AccountDialogMode.SignIn)
             visible: active
             Layout.fillWidth: true
             Layout.preferredHeight: item ? item.implicitHeight : 0
@@ -113,7 +113,7 @@ ModalFrame {
         }
         Loader {
             objectName: "account_dialog_sign_up_form"
-            active: !dialog.logged_in && dialog.is_mode(1)
+            active: !dialog.logged_in && dialog.is_mode(AccountDialogMode.SignUp)
             visible: active
             Layout.fillWidth: true
             Layout.preferredHeight: item ? item.implicitHeight : 0

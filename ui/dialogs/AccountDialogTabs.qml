@@ -6,14 +6,14 @@ import Halvo
 // of the current mode is blue; a click raises set_mode, also on the active tab.
 RowLayout {
     id: tabs
-    property real mode: 0
+    property real mode: AccountDialogMode.SignIn
     signal set_mode(int mode)
     spacing: 8
     implicitHeight: 36
 
     Repeater {
-        model: [{ name: "sign_in_tab", label: "Iniciar Sessão", mode: 0 },
-                { name: "create_account_tab", label: "Criar Conta", mode: 1 }]
+        model: [{ name: "sign_in_tab", label: "Iniciar Sessão", mode: AccountDialogMode.SignIn },
+                { name: "create_account_tab", label: "Criar Conta", mode: AccountDialogMode.SignUp }]
         delegate: ButtonBase {
             id: tab
             required property var modelData

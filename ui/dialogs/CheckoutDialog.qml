@@ -25,7 +25,7 @@ ModalFrame {
     signal add_wallet_funds(string game_id)
     signal select_game(string game_id)
     signal navigate(int page)
-    // VER NA BIBLIOTECA: close, then select_game(game_id), then navigate(1). Closing destroys the
+    // VER NA BIBLIOTECA: close, then select_game(game_id), then navigate(Page.Library). Closing destroys the
     // dialog, so the host raises the three in this order from one handler.
     signal open_library(string game_id)
 

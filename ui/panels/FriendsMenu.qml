@@ -47,7 +47,7 @@ DropdownShell {
         onTriggered: menu.win.menu_action((s) => s.side_panel.raise_open_friends_window())
     }
     MenuEntry { objectName: "friends_send_request"; text: "Enviar Pedido de Amizade"; onTriggered: menu.win.menu_action((s) => s.side_panel.raise_open_friends_window()) }
-    MenuEntry { objectName: "friends_edit_profile"; text: "Editar Nome / Avatar"; onTriggered: menu.win.menu_action((s) => s.raise_navigate(3)) }
+    MenuEntry { objectName: "friends_edit_profile"; text: "Editar Nome / Avatar"; onTriggered: menu.win.menu_action((s) => s.raise_navigate(Page.Profile)) }
     MenuSeparator {}
     PresenceEntry { objectName: "presence_online"; text: "Disponível"; owner: menu; key: "online"; dot: Theme.blue; current_color: Theme.blueLight }
     PresenceEntry { objectName: "presence_away"; text: "Ausente"; owner: menu; key: "away"; dot: Theme.amber }

@@ -7,8 +7,8 @@ DropdownShell {
     panel_height: 164
     required property var win
     readonly property var state: win.state
-    MenuEntry { objectName: "games_library"; text: "Ver Biblioteca de Jogos"; onTriggered: menu.win.menu_action((s) => s.raise_navigate(1)) }
-    MenuEntry { objectName: "games_store"; text: "Explorar Loja de Jogos"; onTriggered: menu.win.menu_action((s) => s.raise_navigate(0)) }
+    MenuEntry { objectName: "games_library"; text: "Ver Biblioteca de Jogos"; onTriggered: menu.win.menu_action((s) => s.raise_navigate(Page.Library)) }
+    MenuEntry { objectName: "games_store"; text: "Explorar Loja de Jogos"; onTriggered: menu.win.menu_action((s) => s.raise_navigate(Page.Store)) }
     MenuEntry { objectName: "games_redeem"; text: "Ativar um Produto..."; onTriggered: menu.win.menu_action((s) => s.store.raise_open_redeem_dialog()) }
     MenuSeparator {}
     MenuEntry { objectName: "games_verify"; text: "Verificar Integridade dos Arquivos"; onTriggered: menu.win.menu_action((s) => s.library.raise_recheck_selected_game()) }

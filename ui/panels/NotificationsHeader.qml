@@ -14,7 +14,7 @@ DropdownShell {
 
     function activate(kind, actor) {
         if (kind === "friend_request") panel.win.menu_action((s) => s.side_panel.raise_open_friends_window())
-        else if (kind === "purchase") panel.win.menu_action((s) => s.raise_navigate(1))
+        else if (kind === "purchase") panel.win.menu_action((s) => s.raise_navigate(Page.Library))
         // The backend resolves "@name".
         else if (actor !== "") panel.win.open_profile("@" + actor)
         else panel.win.menu_action((s) => {})

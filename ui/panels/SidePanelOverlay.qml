@@ -4,8 +4,8 @@ import Halvo
 // The friends and chat side panel over the page area: a dimmed backdrop below the page's top
 // 38 px band (a click on it closes the panel, and it takes the wheel so the page behind never
 // scrolls) and a card centred in the page area with 24 px margins, at most 620 x 620 and never
-// taller than the area allows, holding the friends view (side_panel_view 0) or the
-// conversation (1). It keeps the panel-wide state that outlives a
+// taller than the area allows, holding the friends view (side_panel_view Friends) or the
+// conversation (Chat). It keeps the panel-wide state that outlives a
 // switch of views (the armed block button, the folded blocked list) and forwards every action
 // of the views to the main window after the click that raised it has returned, since most of
 // them replace or close the view that was clicked.
@@ -20,7 +20,7 @@ Item {
     readonly property string chat_friend_name: st ? st.side_panel.chat_friend_name : ""
     readonly property string chat_friend_initial: st ? st.side_panel.chat_friend_initial : ""
     readonly property bool hosting_world: st ? st.hosting_world : false
-    readonly property int view: st ? st.side_panel.side_panel_view : 0
+    readonly property int view: st ? st.side_panel.side_panel_view : SidePanelView.Friends
     // The band at the top of the page area that the backdrop leaves uncovered.
     readonly property real band: 38
     // Never taller than the page area less its 24 px margins.
@@ -87,7 +87,7 @@ Item {
                 x: -1; y: -1
                 width: 620
                 height: card.height
-                active: host.view === 0
+                active: host.view === SidePanelView.Friends
                 sourceComponent: FriendsPanel { objectName: "friends_panel"; overlay: host }
             }
             Loader {
@@ -95,7 +95,7 @@ Item {
                 x: -1; y: -1
                 width: 620
                 height: card.height
-                active: host.view === 1
+                active: host.view === SidePanelView.Chat
                 sourceComponent: ChatPanel { objectName: "chat_panel"; overlay: host }
             }
         }

@@ -129,7 +129,7 @@ DropdownShell {
         }
     }
     MenuSeparator { objectName: "user_menu_separator" }
-    Entry { id: profileEntry; objectName: "user_profile"; icon: Icons.user; text: "Ver meu perfil"; onTriggered: menu.win.menu_action((s) => s.raise_navigate(3)) }
+    Entry { id: profileEntry; objectName: "user_profile"; icon: Icons.user; text: "Ver meu perfil"; onTriggered: menu.win.menu_action((s) => s.raise_navigate(Page.Profile)) }
     Entry { id: switchEntry; objectName: "user_switch"; icon: Icons.friends; text: "Trocar de conta"; onTriggered: menu.win.menu_action((s) => s.account.raise_switch_account()) }
     MenuSeparator {}
     Entry { id: signOutEntry; objectName: "user_sign_out"; icon: Icons.logout; destructive: true; text: "Encerrar sessão"; onTriggered: menu.win.menu_action((s) => s.account.raise_sign_out()) }

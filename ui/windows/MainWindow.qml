@@ -66,7 +66,7 @@ Window {
     function show_profile(user_id) {
         open_menu = 0
         if (state.side_panel.friends_panel_visible) state.side_panel.raise_close_friends_panel()
-        state.current_page = 3
+        state.current_page = Page.Profile
         state.raise_open_profile(user_id)
     }
 

@@ -97,7 +97,8 @@ base::Status save_config_now(const HandlerContext& ctx, const config::LauncherCo
 void open_account_dialog(const ui::MainWindow& main, const LoginContext& context) {
   const bool signed_in = context.handlers.app_state->with(
       [](AppStateData& d) { return d.config.auth_user.has_value(); });
-  main.account().set_account_dialog_mode(signed_in ? 2 : 0);
+  main.account().set_account_dialog_mode(signed_in ? ui::AccountDialogMode::Account
+                                                   : ui::AccountDialogMode::SignIn);
   main.account().set_account_dialog_message("");
   main.account().set_account_dialog_busy(false);
   main.account().set_account_dialog_visible(true);

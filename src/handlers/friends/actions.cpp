@@ -16,6 +16,7 @@
 #include "handlers/friends/sync.h"
 #include "lifecycle/lifecycle.h"
 #include "ui/friend_rows.h"
+#include "ui/navigation.h"
 #include "ui/post.h"
 #include "ui/window_buttons.h"
 
@@ -206,7 +207,7 @@ void join_hosted_game(const HandlerContext& ctx, const std::string& friend_id,
                       "Conectando ao mundo de " + shown + "...", "Negociando conexão P2P...",
                       NoticeKind::friend_, "🎮");
     main->side_panel().set_friends_panel_visible(false);
-    main->invoke_navigate(1);
+    ui::navigate(*main, ui::Page::Library);
     main->library().invoke_select_game(game_id);
   }
   ctx.spawn([ctx, friend_id, game_id, host] {
@@ -344,7 +345,8 @@ void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx) {
   main.side_panel().on_send_chat_message(
       [ctx](const std::string& id, const std::string& text) { send_panel_message(ctx, id, text); });
   main.side_panel().on_back_to_friends([ctx] {
-    if (auto m = ctx.main_window.upgrade()) m->side_panel().set_side_panel_view(0);
+    if (auto m = ctx.main_window.upgrade())
+      m->side_panel().set_side_panel_view(ui::SidePanelView::Friends);
   });
 }
 

@@ -82,7 +82,7 @@ std::optional<ui::ChatWindow> active_on(const HandlerContext& ctx, const std::st
 std::optional<ui::MainWindow> panel_on(const HandlerContext& ctx, const std::string& friend_id) {
   auto main = ctx.main_window.upgrade();
   if (!main || friend_id.empty() || !main->side_panel().get_friends_panel_visible() ||
-      main->side_panel().get_side_panel_view() != 1 ||
+      !main->side_panel().side_panel_view_is(ui::SidePanelView::Chat) ||
       main->side_panel().get_chat_friend_id() != friend_id)
     return std::nullopt;
   return main;
@@ -272,7 +272,7 @@ void open_panel_chat(const HandlerContext& ctx, const std::string& friend_id) {
   main->side_panel().set_chat_friend_account_id(shown.account_id);
   main->side_panel().set_chat_loading(true);
   s.panel_messages->clear();
-  main->side_panel().set_side_panel_view(1);
+  main->side_panel().set_side_panel_view(ui::SidePanelView::Chat);
   main->side_panel().set_friends_panel_visible(true);
   for (std::size_t i = 0; i < s.main_rows->size(); ++i) {
     if (s.main_rows->at(i).user_id != friend_id) continue;

@@ -24,6 +24,7 @@
 #include "handlers/game_settings/maintenance.h"
 #include "platform/keys.h"
 #include "platform/process.h"
+#include "ui/navigation.h"
 #include "ui/post.h"
 #include "ui/row_model.h"
 
@@ -160,7 +161,7 @@ void verify_files(WindowEntry& e) {
   if (!refuse_maintenance(e).empty()) return;
   auto main = ctx_of(e).main_window.upgrade();
   if (!main) return;
-  main->invoke_navigate(1);
+  ui::navigate(*main, ui::Page::Library);
   main->library().invoke_select_game(e.game_id);
   main->library().invoke_recheck_selected_game();
   main->restore_window();

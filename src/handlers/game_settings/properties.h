@@ -63,7 +63,7 @@ void refresh_block_reasons(const std::weak_ptr<PropertiesWindows>& registry,
 void post_block_reasons(const std::weak_ptr<PropertiesWindows>& registry,
                         const SharedAppState& state);
 
-// MainWindow::on_open_game_properties.
+// LibraryArea::on_open_game_properties.
 void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx,
                         core::http::ClientOptions http = {});
 

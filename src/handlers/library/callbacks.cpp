@@ -237,7 +237,7 @@ void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx,
   main.library().on_open_downloads_page([lib] {
     if (auto w = lib->main.upgrade()) {
       kDownloadsLogger.info("Navigating to Downloads & Updates page");
-      w->set_current_page(4);
+      w->set_current_page(ui::Page::Downloads);
     }
   });
   main.library().on_refresh_library(
@@ -249,7 +249,7 @@ void start_queued(const SharedLibrary& lib, const core::GameId& game_id) {
   if (!w) return;
   kDownloadsLogger.info("Start game download from queue: " + game_id.str());
   w->library().set_selected_game_id(game_id.str());
-  w->set_current_page(1);
+  w->set_current_page(ui::Page::Library);
   lib->state->with([&](AppStateData& d) {
     d.selected_game_id = game_id;
     d.queued_start = d.selected_game_id;

@@ -1,6 +1,6 @@
 #pragma once
 
-// The library's play action ("JOGAR", MainWindow::on_play_game): starts the selected game when
+// The library's play action ("JOGAR", LibraryArea::on_play_game): starts the selected game when
 // it is installed in its library folder (its installed marker is present). The executable is
 // the `exec_linux` of the selected game's manifest: the one the library's manifest check stored
 // in the AppState, else the game's signed manifest fetched the way that check fetches it (and

@@ -126,7 +126,7 @@ std::optional<ui::SettingsWindow> settings_window(const HandlerContext& ctx);
 // Whether a folder picker of these windows is open (only one at a time).
 bool picker_open(const HandlerContext& ctx);
 
-// MainWindow::on_open_settings, on_open_setup_wizard, on_open_move_install_dialog,
+// MainWindow::on_open_settings, on_open_setup_wizard; LibraryArea::on_open_move_install_dialog,
 // on_close_move_install_dialog, on_move_install.
 void register_callbacks(const ui::MainWindow& main, const HandlerContext& ctx);
 

@@ -242,7 +242,8 @@ void featured_select(const ui::MainWindow& main, int index) {
 }
 
 void auto_advance_featured(const ui::MainWindow& main, bool window_shown) {
-  if (!window_shown || main.get_current_page() != 0 || main.store().get_store_subpage() != 0 ||
+  if (!window_shown || !main.current_page_is(ui::Page::Store) ||
+      !main.store().store_subpage_is(ui::StoreSubpage::Home) ||
       main.store().get_featured_count() < 2)
     return;
   featured_next(main);
@@ -307,7 +308,7 @@ void register_catalog_callbacks(const ui::MainWindow& main, const HandlerContext
     if (auto w = weak.upgrade()) featured_select(*w, index);
   });
   main.store().on_close_store_game([weak] {
-    if (auto w = weak.upgrade()) w->store().set_store_subpage(0);
+    if (auto w = weak.upgrade()) w->store().set_store_subpage(ui::StoreSubpage::Home);
   });
   main.store().on_toggle_wishlist([weak, ctx](const std::string& game_id) {
     if (auto w = weak.upgrade()) toggle_wishlist(*w, ctx, core::GameId(game_id));

@@ -41,7 +41,7 @@ void capture_catalog_filter(CatalogFilter& filter, const ui::MainWindow& main) {
 void open_store_game(const ui::MainWindow& main, const HandlerContext& ctx,
                      const core::GameId& game_id) {
   main.store().set_store_game_id(game_id.str());
-  main.store().set_store_subpage(1);
+  main.store().set_store_subpage(ui::StoreSubpage::Game);
   main.store().set_store_game_view_index(0);
   const bool owned = ctx.app_state->with([&](AppStateData& d) {
     const auto& user = d.config.auth_user;
@@ -53,7 +53,7 @@ void open_store_game(const ui::MainWindow& main, const HandlerContext& ctx,
   auto row = find_row(main.store().state().store_games(), id);
   // A game the catalog does not hold must not keep the previous game's title and price.
   main.store().set_store_game(row ? *row : QVariantMap{{"id", id}});
-  ui::show_page(main, ui::Page::store);
+  ui::show_page(main, ui::Page::Store);
 }
 
 void open_checkout(const ui::MainWindow& main, const core::GameId& game_id) {

@@ -70,10 +70,11 @@ TEST_F(AccountHandlers, TheDialogFormsCheckTheirFieldsAndShowTheServersText) {
     server.clear_requests();
     main.account().set_account_dialog_message("");
     if (c.sign_up)
-      main.state().raise_register(QString::fromStdString(c.user), "x@example.com",
-                                  QString::fromStdString(c.password));
+      main.account().state().raise_register(QString::fromStdString(c.user), "x@example.com",
+                                            QString::fromStdString(c.password));
     else
-      main.state().raise_login(QString::fromStdString(c.user), QString::fromStdString(c.password));
+      main.account().state().raise_login(QString::fromStdString(c.user),
+                                         QString::fromStdString(c.password));
     if (c.sent) {
       ASSERT_TRUE(wait([&] { return !main.account().state().account_dialog_busy(); }));
     }
@@ -86,7 +87,7 @@ TEST_F(AccountHandlers, TheDialogFormsCheckTheirFieldsAndShowTheServersText) {
   server.add_fault({{"path", "/api/auth/login"},
                     {"status", 401},
                     {"body", R"({"error":"<b>bloqueado</b> &amp;"})"}});
-  main.state().raise_login("alice", "alice123");
+  main.account().state().raise_login("alice", "alice123");
   ASSERT_TRUE(wait([&] { return !main.account().state().account_dialog_busy(); }));
   EXPECT_EQ(message(), "<b>bloqueado</b> &amp;");
 }
@@ -94,7 +95,7 @@ TEST_F(AccountHandlers, TheDialogFormsCheckTheirFieldsAndShowTheServersText) {
 TEST_F(AccountHandlers, AnInAppSignInClosesTheDialogAndSavesNoAccount) {
   main.account().invoke_open_account_dialog();
   server.clear_requests();
-  main.state().raise_login(" bruno ", "bruno123");
+  main.account().state().raise_login(" bruno ", "bruno123");
   EXPECT_TRUE(main.account().state().account_dialog_busy());
   ASSERT_TRUE(wait([&] { return signed_in_and_idle(); }));
   EXPECT_FALSE(main.account().state().account_dialog_visible());
@@ -112,7 +113,7 @@ TEST_F(AccountHandlers, AnInAppSignInClosesTheDialogAndSavesNoAccount) {
 
   // A sign-up signs the new account in the same way.
   main.account().set_signup_invite_code("");
-  main.state().raise_register(" novato3 ", "novato3@example.com", "segredo1");
+  main.account().state().raise_register(" novato3 ", "novato3@example.com", "segredo1");
   ASSERT_TRUE(wait([&] {
     return main.state().user_name() == QStringLiteral("novato3") &&
            !main.account().state().account_dialog_busy();
@@ -125,7 +126,7 @@ TEST_F(AccountHandlers, AFailedSaveAfterAnInAppSignInIsReported) {
   std::filesystem::create_directories(home.root() / "blocked");
   context.handlers.app_state->with(
       [&](hl::AppStateData& d) { return d.config.own_save_path = home.root() / "blocked"; });
-  main.state().raise_login("alice", "alice123");
+  main.account().state().raise_login("alice", "alice123");
   ASSERT_TRUE(wait([&] { return signed_in_and_idle(); }));
   EXPECT_TRUE(main.get_notice_visible());
   EXPECT_EQ(main.get_notice_kind(), "error");

@@ -138,7 +138,8 @@ TEST_F(Chat, DeliveryMatrix) {
   int n = 0;
   for (const auto& c : cases) {
     c.arrange();
-    settle_until([&] { return !w.get_loading_history() && !main->state().chat_loading(); });
+    settle_until(
+        [&] { return !w.get_loading_history() && !main->side_panel().state().chat_loading(); });
     const auto window_before = window_rows().size();
     const auto panel_before = panel_rows().size();
     const int unread_before = unread_of(kBruno);
@@ -325,10 +326,10 @@ TEST_F(Chat, AHeldHistoryEndsAtTheChatTimeOut) {
                     {"stall_ms", held.count()}});
   halvotest::LogCapture log;
   friends::open_panel_chat(ctx, kBruno);
-  ASSERT_TRUE(main->state().chat_loading());
+  ASSERT_TRUE(main->side_panel().state().chat_loading());
   const auto twice =
       std::chrono::duration_cast<std::chrono::milliseconds>(2 * friends::kChatTimeout);
-  ASSERT_TRUE(halvotest::ui::wait_until([&] { return !main->state().chat_loading(); },
+  ASSERT_TRUE(halvotest::ui::wait_until([&] { return !main->side_panel().state().chat_loading(); },
                                         static_cast<int>(twice.count())));
   EXPECT_TRUE(panel_rows().empty());
   EXPECT_EQ(log.count(std::string(friends::kPanelHistoryFailed)), 1);
@@ -350,10 +351,10 @@ TEST_F(Chat, ReportsAndSignedOutConversations) {
   EXPECT_FALSE(window().get_loading_history());
   EXPECT_EQ(window().get_friend_name(), "Bruno");
   friends::open_panel_chat(ctx, "unknown");
-  EXPECT_FALSE(main->state().chat_loading());
-  EXPECT_EQ(main->state().chat_friend_name().toStdString(), "Amigo");
-  EXPECT_EQ(main->state().chat_friend_initial().toStdString(), "U");
-  EXPECT_EQ(main->state().chat_friend_status().toStdString(), "offline");
+  EXPECT_FALSE(main->side_panel().state().chat_loading());
+  EXPECT_EQ(main->side_panel().state().chat_friend_name().toStdString(), "Amigo");
+  EXPECT_EQ(main->side_panel().state().chat_friend_initial().toStdString(), "U");
+  EXPECT_EQ(main->side_panel().state().chat_friend_status().toStdString(), "offline");
   friends::send_panel_message(ctx, kBruno, "oi");
   EXPECT_TRUE(panel_rows().empty());
 }

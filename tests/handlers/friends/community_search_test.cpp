@@ -82,12 +82,12 @@ TEST_F(CommunitySearch, TypedIdentifiersOpenTheirProfiles) {
         return main->get_notice_visible() &&
                main->state().notice_title().toStdString() == profile::kProfileUnavailable;
       }));
-      EXPECT_EQ(main->state().profile_user_id(), QString());
+      EXPECT_EQ(main->profile().state().profile_user_id(), QString());
       continue;
     }
-    ASSERT_TRUE(
-        settle_until([&] { return main->state().profile_user_id().toStdString() == c.user_id; }));
-    EXPECT_EQ(main->state().profile_user_name().toStdString(), c.user_name);
+    ASSERT_TRUE(settle_until(
+        [&] { return main->profile().state().profile_user_id().toStdString() == c.user_id; }));
+    EXPECT_EQ(main->profile().state().profile_user_name().toStdString(), c.user_name);
     EXPECT_FALSE(main->get_notice_visible());
   }
 }

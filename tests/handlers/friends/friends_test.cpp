@@ -35,7 +35,7 @@ class Friends : public Social {
 
   std::vector<std::string> window_names() {
     std::vector<std::string> out;
-    auto* m = window().side_panel().state().friends();
+    auto* m = window().state().friends();
     for (int i = 0; i < m->rowCount(); ++i)
       out.push_back(m->index(i, 0).data(Qt::UserRole + 1 + 3).toString().toStdString());
     return out;
@@ -53,9 +53,9 @@ TEST_F(Friends, SyncFillsBothWindowsAndTheSnapshot) {
   friends::sync(ctx, token, w.as_weak());
   ASSERT_TRUE(settle_until([&] { return ctx.friends->main_rows->size() == 3; }));
   EXPECT_TRUE(settle_until([&] { return w.state().friend_count() == 2; }));
-  EXPECT_EQ(main->state().friends_count(), 2);
-  EXPECT_EQ(main->state().pending_requests_count(), 1);
-  EXPECT_FALSE(main->state().friends_loading());
+  EXPECT_EQ(main->side_panel().state().friends_count(), 2);
+  EXPECT_EQ(main->side_panel().state().pending_requests_count(), 1);
+  EXPECT_FALSE(main->side_panel().state().friends_loading());
   EXPECT_EQ(ctx.friends->window_rows->size(), 2u);
   EXPECT_EQ(w.state().online_friend_count(), 1);  // bruno away, carla offline
   EXPECT_FALSE(w.state().loading());
@@ -85,8 +85,8 @@ TEST_F(Friends, FailedListKeepsRowsAndClearsLoading) {
   w.set_loading(true);
   halvotest::LogCapture log;
   friends::sync(ctx, token, w.as_weak());
-  ASSERT_TRUE(
-      settle_until([&] { return !main->state().friends_loading() && !w.state().loading(); }));
+  ASSERT_TRUE(settle_until(
+      [&] { return !main->side_panel().state().friends_loading() && !w.state().loading(); }));
   EXPECT_EQ(ctx.friends->main_rows->size(), 2u);
   EXPECT_NE(log.text().find("Falha ao sincronizar lista de amigos: "), std::string::npos);
 }
@@ -98,9 +98,11 @@ TEST_F(Friends, RequestsFromBothWindowsAreTrimmedWithTheirStatusTexts) {
   friends::send_friend_request(ctx, friends::RequestOrigin::main_window, "   ");
   EXPECT_EQ(requests_to("POST", "/api/friends/request"), 0);
   friends::send_friend_request(ctx, friends::RequestOrigin::main_window, "  #1004 \t");
-  EXPECT_EQ(main->state().friend_request_status().toStdString(), "Enviando pedido de amizade...");
+  EXPECT_EQ(main->side_panel().state().friend_request_status().toStdString(),
+            "Enviando pedido de amizade...");
   ASSERT_TRUE(settle_until([&] {
-    return main->state().friend_request_status().toStdString() != "Enviando pedido de amizade...";
+    return main->side_panel().state().friend_request_status().toStdString() !=
+           "Enviando pedido de amizade...";
   }));
   auto sent = server.requests();
   std::string body;
@@ -118,7 +120,7 @@ TEST_F(Friends, RequestsFromBothWindowsAreTrimmedWithTheirStatusTexts) {
   main->side_panel().set_friend_request_status("");
   friends::send_friend_request(ctx, friends::RequestOrigin::main_window, "bruno");
   EXPECT_EQ(requests_to("POST", "/api/friends/request"), before);
-  EXPECT_EQ(main->state().friend_request_status().toStdString(), "");
+  EXPECT_EQ(main->side_panel().state().friend_request_status().toStdString(), "");
 }
 
 TEST_F(Friends, AnswerRemoveBlockAndUnblock) {
@@ -135,9 +137,9 @@ TEST_F(Friends, AnswerRemoveBlockAndUnblock) {
     std::function<bool()> synced;
   } steps[] = {
       {"accept", [&] { friends::respond_request(ctx, request.friendship_id, "accept"); },
-       [&] { return main->state().friends_count() == 3; }},
+       [&] { return main->side_panel().state().friends_count() == 3; }},
       {"remove", [&] { friends::remove_friend(ctx, request.user_id); },
-       [&] { return main->state().friends_count() == 2; }},
+       [&] { return main->side_panel().state().friends_count() == 2; }},
       {"block", [&] { friends::set_blocked(ctx, kCarla, false); },
        [&] { return ctx.friends->blocked_rows->size() == 1; }},
       {"unblock", [&] { friends::set_blocked(ctx, kCarla, true); },
@@ -151,9 +153,10 @@ TEST_F(Friends, AnswerRemoveBlockAndUnblock) {
     s.act();
     EXPECT_TRUE(settle_until(s.synced)) << s.name;
     EXPECT_TRUE(settle_until([&] {
-      return main->state().friend_request_status().toStdString() != "";
+      return main->side_panel().state().friend_request_status().toStdString() != "";
     })) << s.name;
-    EXPECT_EQ(main->state().friend_request_status().toStdString(), texts[i++]) << s.name;
+    EXPECT_EQ(main->side_panel().state().friend_request_status().toStdString(), texts[i++])
+        << s.name;
   }
   EXPECT_EQ(ctx.friends->blocked_rows->size(), 0u);
   // An unblock that does not reach the backend shows its sentence and still syncs.
@@ -161,7 +164,7 @@ TEST_F(Friends, AnswerRemoveBlockAndUnblock) {
   const int syncs = requests_to("GET", "/api/friends");
   friends::set_blocked(ctx, kCarla, true);
   EXPECT_TRUE(settle_until([&] {
-    return main->state().friend_request_status().toStdString() ==
+    return main->side_panel().state().friend_request_status().toStdString() ==
            "Não foi possível desbloquear o usuário";
   }));
   EXPECT_TRUE(settle_until([&] { return requests_to("GET", "/api/friends") > syncs; }));
@@ -187,7 +190,7 @@ TEST_F(Friends, FriendCodeOnTheClipboard) {
         std::string("Seu Friend Code ") + c.code + " foi copiado para a área de transferência!");
     QGuiApplication::clipboard()->clear();
     auto w = window();
-    w.side_panel().state().raise_copy_friend_code();
+    w.state().raise_copy_friend_code();
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), c.code);
     EXPECT_EQ(w.get_status_message(), std::string("Código ") + c.code + " copiado!");
   }

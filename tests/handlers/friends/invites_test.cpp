@@ -138,7 +138,7 @@ TEST_F(Invites, NotInstalledKeepsTheInvitationAndUnusableAddressesJoinNothing) {
   // Not installed: the status lines say so and the invitation waits in its slot.
   show_invite(invite("p2p"));
   friends::accept_game_invite(ctx.main_window, ctx);
-  EXPECT_EQ(main->state().game_status_title().toStdString(), "Jogo não instalado");
+  EXPECT_EQ(main->library().state().game_status_title().toStdString(), "Jogo não instalado");
   EXPECT_TRUE(ctx.pending_invite_slot->has_value());
   EXPECT_TRUE(joins.empty());
   // Installed, but a connect text that is no user id or host[:port] is refused.

@@ -238,7 +238,8 @@ class Join : public Social {
         .toStdString();
   }
   std::string panel() const {
-    return (main->state().game_status_title() + "|" + main->state().game_status_message())
+    return (main->library().state().game_status_title() + "|" +
+            main->library().state().game_status_message())
         .toStdString();
   }
 
@@ -332,7 +333,7 @@ TEST_F(Join, EntrarOnAHostingFriendsRowStartsTheGameConnectedToTheWorld) {
 TEST_F(Join, AJoinWithoutAGameIdJoinsTheDefaultGame) {
   start_launcher();
   bruno_hosts("stonewake", "stonewake");
-  main->state().raise_join_friend(QString::fromStdString(kBruno), QString());
+  main->side_panel().state().raise_join_friend(QString::fromStdString(kBruno), QString());
   EXPECT_EQ(notice(),
             "ENTRANDO NO JOGO|Conectando ao mundo de Bruno...|Negociando conexão P2P...|friend|🎮");
   expect_joined_and_played("stonewake", "Stonewake", executables[1]);

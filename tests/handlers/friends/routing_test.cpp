@@ -108,7 +108,8 @@ TEST_F(Routing, RequestsInvitesNotificationsAndAnnouncements) {
            notice().find("(@neto)") != std::string::npos;
   })) << notice();
   EXPECT_TRUE(settle_until([&] { return requests_to("GET", "/api/friends") > syncs; }));
-  EXPECT_TRUE(settle_until([&] { return main->state().pending_requests_count() == 1; }));
+  EXPECT_TRUE(
+      settle_until([&] { return main->side_panel().state().pending_requests_count() == 1; }));
   // A comment notification: its toast and the inbox.
   server.call("POST", "/__devserver/notify",
               json{{"user_id", kAlice},
@@ -120,14 +121,14 @@ TEST_F(Routing, RequestsInvitesNotificationsAndAnnouncements) {
               {"Content-Type: application/json"});
   EXPECT_TRUE(settle_until([&] { return notice() == "NOVO COMENTÁRIO|Novo recado|Oi Alice"; }))
       << notice();
-  EXPECT_TRUE(settle_until([&] { return main->state().notifications_unread() >= 1; }));
+  EXPECT_TRUE(settle_until([&] { return main->inbox().state().notifications_unread() >= 1; }));
   // An announcement: its toast, the inbox and its badge.
   server.call("POST", "/__devserver/announce",
               json{{"title", "Manutenção"}, {"body", "Hoje"}}.dump(),
               {"Content-Type: application/json"});
   EXPECT_TRUE(settle_until([&] { return notice() == "AVISO DA HALVO|Manutenção|Hoje"; }))
       << notice();
-  EXPECT_TRUE(settle_until([&] { return main->state().announcements_unread() == 1; }));
+  EXPECT_TRUE(settle_until([&] { return main->inbox().state().announcements_unread() == 1; }));
   EXPECT_EQ(ctx.inbox->announcements().size(), 1u);
 }
 

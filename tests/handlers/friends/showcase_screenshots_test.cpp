@@ -49,9 +49,10 @@ TEST_F(Showcase, EverySocialStateFromTheDemoData) {
   friends::sync(ctx, token, std::nullopt);
   inbox::load_inbox(ctx, *hl::authenticated_api(*ctx.app_state));
   ASSERT_TRUE(settle_until([&] {
-    return ctx.friends->snapshot_loaded() && main->state().friends_count() == 4 &&
-           main->state().pending_requests_count() == 1 && ctx.friends->blocked_rows->size() == 1 &&
-           ctx.inbox->notification_model->size() == 3 && ctx.inbox->notice_model->size() == 3;
+    return ctx.friends->snapshot_loaded() && main->side_panel().state().friends_count() == 4 &&
+           main->side_panel().state().pending_requests_count() == 1 &&
+           ctx.friends->blocked_rows->size() == 1 && ctx.inbox->notification_model->size() == 3 &&
+           ctx.inbox->notice_model->size() == 3;
   }));
 
   main->side_panel().set_side_panel_view(0);

@@ -198,7 +198,7 @@ TEST_F(SidePanelHandlers, RequestsRemovalBlockAndUnblockChangeTheRows) {
   // Closing the panel clears the status line: the next opening does not show the old outcome.
   h::click(item("friends_panel_close"));
   ASSERT_TRUE(settle_until([&] { return !main->side_panel().get_friends_panel_visible(); }));
-  EXPECT_EQ(main->state().friend_request_status().toStdString(), "");
+  EXPECT_EQ(main->side_panel().state().friend_request_status().toStdString(), "");
   open_friends_view();
   EXPECT_EQ(item("friend_request_status_line"), nullptr) << text("friend_request_status_line");
 }
@@ -304,7 +304,7 @@ TEST_F(SidePanelHandlers, NoticeReplyConversationProfileAndClose) {
   message_from_community("Bruno");
   EXPECT_EQ(main->side_panel().get_side_panel_view(), 1);
   EXPECT_EQ(text("chat_friend_name"), "Bruno");
-  ASSERT_TRUE(settle_until([&] { return !main->state().chat_loading(); }));
+  ASSERT_TRUE(settle_until([&] { return !main->side_panel().state().chat_loading(); }));
   ASSERT_TRUE(settle_until([&] { return shown("mensagem 29"); }));
   EXPECT_FALSE(shown("mensagem 0"));
   EXPECT_EQ(item("chat_loading_state"), nullptr);
@@ -344,9 +344,9 @@ TEST_F(SidePanelHandlers, NoticeReplyConversationProfileAndClose) {
   ASSERT_TRUE(settle_until([&] { return item("panel_card") == nullptr; }));
   EXPECT_FALSE(main->side_panel().get_friends_panel_visible());
   EXPECT_EQ(main->get_current_page(), 3);
-  EXPECT_TRUE(
-      settle_until([&] { return main->state().profile_user_id().toStdString() == kBruno; }));
-  EXPECT_EQ(main->state().profile_user_name().toStdString(), "bruno");
+  EXPECT_TRUE(settle_until(
+      [&] { return main->profile().state().profile_user_id().toStdString() == kBruno; }));
+  EXPECT_EQ(main->profile().state().profile_user_name().toStdString(), "bruno");
 }
 
 }  // namespace

@@ -338,7 +338,7 @@ TEST_F(Properties, VerifyAndMoveGoToTheMainWindowUnlessTheGameIsBusy) {
   auto w = open("estrela");
 
   w.invoke_verify_files();
-  w.library().invoke_move_install();
+  w.invoke_move_install();
   EXPECT_EQ(calls,
             (std::vector<std::string>{"navigate 1", "select estrela", "recheck", "move estrela"}));
 
@@ -367,7 +367,7 @@ TEST_F(Properties, VerifyAndMoveGoToTheMainWindowUnlessTheGameIsBusy) {
     w.invoke_verify_files();
     EXPECT_EQ(w.state().blocked_reason().toStdString(), c.reason);
     w.set_blocked_reason("");
-    w.library().invoke_move_install();
+    w.invoke_move_install();
     EXPECT_EQ(w.state().blocked_reason().toStdString(), c.reason);
     w.set_blocked_reason("");
     w.invoke_select_version("fechada");

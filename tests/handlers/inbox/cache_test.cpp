@@ -59,7 +59,7 @@ TEST(InboxCache, LiveAnnouncementsCounter) {
     inbox::InboxCache s;
     std::vector<AnnouncementItem> items;
     for (int i = 0; i < c.stored; ++i) items.push_back(notice("a" + std::to_string(i)));
-    s.inbox().set_announcements(items, c.unread);
+    s.set_announcements(items, c.unread);
     EXPECT_EQ(s.push_announcement(notice(c.pushed)), c.counter_after) << c.name;
     EXPECT_EQ(s.announcements().size(), c.size_after) << c.name;
   }
@@ -69,16 +69,16 @@ TEST(InboxCache, RowsAndUnreadMarks) {
   inbox::InboxCache s;
   std::vector<AnnouncementItem> items;
   for (int i = 0; i < 5; ++i) items.push_back(notice("a" + std::to_string(i)));
-  s.inbox().set_announcements(items, 2);
+  s.set_announcements(items, 2);
   auto rows = s.notice_rows(std::chrono::system_clock::now());
   ASSERT_EQ(rows.size(), 5u);
   EXPECT_TRUE(rows[0].unread && rows[1].unread);
   EXPECT_FALSE(rows[2].unread || rows[3].unread || rows[4].unread);
-  s.inbox().set_announcements(items, -5);
+  s.set_announcements(items, -5);
   EXPECT_EQ(s.unread_announcements(), 0);
   auto n = note("n", false);
   n.actor_username = "bruno";
-  s.inbox().set_notifications({n, note("m", true)});
+  s.set_notifications({n, note("m", true)});
   auto nrows = s.notification_rows(std::chrono::system_clock::now());
   ASSERT_EQ(nrows.size(), 2u);
   EXPECT_EQ(nrows[0].actor, "bruno");
@@ -120,8 +120,8 @@ TEST(InboxCache, LoadsKeepTheLiveItemsTheyLack) {
 
 TEST(InboxCache, ClearAllAndRestore) {
   inbox::InboxCache s;
-  s.inbox().set_notifications({note("a"), note("b")});
-  s.inbox().set_announcements({notice("x")}, 1);
+  s.set_notifications({note("a"), note("b")});
+  s.set_announcements({notice("x")}, 1);
   const auto previous = s.notifications();
   s.clear_cached_notifications();
   s.push_notification(note("c"));

@@ -47,30 +47,30 @@ TEST_F(Inbox, SignInLoadThenPanelsMarkRead) {
   inbox::load_inbox(ctx, *api);
   ASSERT_TRUE(settle_until([&] { return notification_rows() >= 2; }));
   // The badges count what the load brought; no mark-read yet.
-  const int unread = main->state().notifications_unread();
+  const int unread = main->inbox().state().notifications_unread();
   EXPECT_GE(unread, 2);
-  EXPECT_TRUE(settle_until([&] { return main->state().announcements_unread() >= 1; }));
+  EXPECT_TRUE(settle_until([&] { return main->inbox().state().announcements_unread() >= 1; }));
   EXPECT_EQ(requests_to("POST", "/api/notifications/read"), 0);
   EXPECT_EQ(requests_to("POST", "/api/announcements/read"), 0);
   // Opening the notifications panel: loading only while the list is empty; the badge goes to 0
   // and the items are marked read on the server.
-  main->state().raise_open_notifications();
-  EXPECT_FALSE(main->state().inbox_loading());
+  main->inbox().state().raise_open_notifications();
+  EXPECT_FALSE(main->inbox().state().inbox_loading());
   ASSERT_TRUE(settle_until([&] {
     return requests_to("POST", "/api/notifications/read") == 1 &&
-           main->state().notifications_unread() == 0;
+           main->inbox().state().notifications_unread() == 0;
   }));
   EXPECT_TRUE(settle_until([&] { return ctx.inbox->unread_notification_count() == 0; }));
-  main->state().raise_open_announcements();
+  main->inbox().state().raise_open_announcements();
   ASSERT_TRUE(settle_until([&] {
     return requests_to("POST", "/api/announcements/read") == 1 &&
-           main->state().announcements_unread() == 0;
+           main->inbox().state().announcements_unread() == 0;
   }));
   // A failed page still ends the panel's load with badge 0 and the stored rows.
   server.add_fault({{"path", "/api/notifications"}, {"method", "GET"}, {"status", 500}});
   main->inbox().set_notifications_unread(5);
-  main->state().raise_open_notifications();
-  EXPECT_TRUE(settle_until([&] { return main->state().notifications_unread() == 0; }));
+  main->inbox().state().raise_open_notifications();
+  EXPECT_TRUE(settle_until([&] { return main->inbox().state().notifications_unread() == 0; }));
   EXPECT_GE(notification_rows(), 2u);
 }
 
@@ -82,7 +82,7 @@ TEST_F(Inbox, ASignInStartsFromAnEmptyInbox) {
   notify("da alice");
   inbox::load_inbox(ctx, *hl::authenticated_api(*ctx.app_state));
   ASSERT_TRUE(settle_until([&] {
-    return notification_rows() == 1 && main->state().notifications_unread() == 1 &&
+    return notification_rows() == 1 && main->inbox().state().notifications_unread() == 1 &&
            notice_rows() == seeded_notices();
   }));
 
@@ -96,14 +96,15 @@ TEST_F(Inbox, ASignInStartsFromAnEmptyInbox) {
   });
   ASSERT_TRUE(settle_until([&] {
     return notification_rows() == 0 && notice_rows() == 0 &&
-           main->state().notifications_unread() == 0 && main->state().announcements_unread() == 0;
+           main->inbox().state().notifications_unread() == 0 &&
+           main->inbox().state().announcements_unread() == 0;
   }));
   EXPECT_NE(refresh.wait_for(std::chrono::seconds(0)), std::future_status::ready)
       << "emptied before the load ended";
   refresh.get();
   ASSERT_TRUE(settle_until([&] {
     return notice_rows() == seeded_notices() &&
-           main->state().announcements_unread() == static_cast<int>(seeded_notices());
+           main->inbox().state().announcements_unread() == static_cast<int>(seeded_notices());
   }));
   EXPECT_EQ(notification_rows(), 0u) << "none of alice's notifications";
 }
@@ -115,14 +116,14 @@ TEST_F(Inbox, ClearPutsTheListBackWhenTheServerRefuses) {
   inbox::load_inbox(ctx, *hl::authenticated_api(*ctx.app_state));
   ASSERT_TRUE(settle_until([&] { return notification_rows() == 1; }));
   server.add_fault({{"path", "/api/notifications"}, {"method", "DELETE"}, {"status", 500}});
-  main->state().raise_clear_notifications();
+  main->inbox().state().raise_clear_notifications();
   EXPECT_EQ(notification_rows(), 0u);
-  EXPECT_EQ(main->state().notifications_unread(), 0);
+  EXPECT_EQ(main->inbox().state().notifications_unread(), 0);
   EXPECT_TRUE(settle_until([&] { return notification_rows() == 1; }));
-  EXPECT_EQ(main->state().notifications_unread(), 1);
+  EXPECT_EQ(main->inbox().state().notifications_unread(), 1);
   // Accepted: the list stays empty.
   server.clear_faults();
-  main->state().raise_clear_notifications();
+  main->inbox().state().raise_clear_notifications();
   ASSERT_TRUE(settle_until([&] { return requests_to("DELETE", "/api/notifications") == 2; }));
   halvotest::ui::settle(50);
   EXPECT_EQ(notification_rows(), 0u);
@@ -140,9 +141,9 @@ TEST_F(Inbox, OfflineClearAndSignOut) {
   ctx.app_state->with([](hl::AppStateData& d) { d.config.offline_mode = true; });
   EXPECT_FALSE(hl::authenticated_api(*ctx.app_state));
   main->inbox().set_inbox_loading(false);
-  main->state().raise_open_notifications();
-  EXPECT_FALSE(main->state().inbox_loading());
-  main->state().raise_clear_notifications();
+  main->inbox().state().raise_open_notifications();
+  EXPECT_FALSE(main->inbox().state().inbox_loading());
+  main->inbox().state().raise_clear_notifications();
   EXPECT_EQ(notification_rows(), 0u);
   halvotest::ui::settle(50);
   EXPECT_EQ(requests_to("DELETE", "/api/notifications"), 0);
@@ -151,8 +152,8 @@ TEST_F(Inbox, OfflineClearAndSignOut) {
   main->inbox().set_announcements_unread(3);
   inbox::clear_all(ctx, *main);
   EXPECT_EQ(notice_rows(), 0u);
-  EXPECT_EQ(main->state().announcements_unread(), 0);
-  EXPECT_EQ(main->state().notifications_unread(), 0);
+  EXPECT_EQ(main->inbox().state().announcements_unread(), 0);
+  EXPECT_EQ(main->inbox().state().notifications_unread(), 0);
 }
 
 }  // namespace

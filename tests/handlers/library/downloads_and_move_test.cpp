@@ -136,7 +136,7 @@ class DownloadsAndMove : public ::testing::Test {
     auto* it = in_page(name);
     return it ? h::text_of(it) : QStringLiteral("<absent>");
   }
-  std::string label() const { return str(main->state().game_action_label()); }
+  std::string label() const { return str(main->library().state().game_action_label()); }
   bool task_running() const {
     return ctx.app_state->with(
         [](hl::AppStateData& d) { return d.download_tasks.contains(core::GameId(kGame)); });
@@ -149,7 +149,7 @@ class DownloadsAndMove : public ::testing::Test {
       return false;
     settings::refresh_storage_view(ctx);
     return wait_for([&] {
-      auto* m = main->state().library_folders();
+      auto* m = main->library().state().library_folders();
       return m != nullptr && m->rowCount() == rows;
     });
   }
@@ -195,7 +195,7 @@ TEST_F(DownloadsAndMove, ARealDownloadShowsOnThePageAndPausesResumesAndCancelsFr
   h::settle();
   ASSERT_NE(in_page("download_pause_button"), nullptr);
   h::click(in_page("download_pause_button"));
-  EXPECT_TRUE(main->state().download_paused());
+  EXPECT_TRUE(main->library().state().download_paused());
   EXPECT_EQ(page_text("download_pause_label"), "RETOMAR DOWNLOAD");
   EXPECT_EQ(page_text("current_download_status"), "Download pausado");
   EXPECT_EQ(page_text("current_download_message"),
@@ -212,7 +212,7 @@ TEST_F(DownloadsAndMove, ARealDownloadShowsOnThePageAndPausesResumesAndCancelsFr
   h::settle();
   ASSERT_NE(in_page("download_pause_button"), nullptr);
   h::click(in_page("download_pause_button"));
-  EXPECT_TRUE(main->state().download_active());
+  EXPECT_TRUE(main->library().state().download_active());
   EXPECT_EQ(page_text("download_pause_label"), "PAUSAR DOWNLOAD");
   EXPECT_EQ(h::color_of(in_page("current_download_fill")).name(), "#1d4ed8");
   ASSERT_TRUE(wait_for([&] { return task_running(); }));
@@ -277,7 +277,7 @@ TEST_F(DownloadsAndMove, TheMoveDialogListsTheOtherFoldersAndMovesFromARowClick)
   std::optional<Busy> busy;
   auto seen =
       QObject::connect(main->state().library(), &ui::LibraryAreaState::move_message_changed, [&] {
-        if (busy || !main->state().move_busy()) return;
+        if (busy || !main->library().state().move_busy()) return;
         busy = Busy{
             in_dialog("move_busy_banner") != nullptr, in_dialog("move_destination_list") != nullptr,
             in_dialog("move_dialog_close") != nullptr,
@@ -376,8 +376,8 @@ TEST_F(DownloadsAndMove, DestinationsThatAreNotOtherLibraryFoldersAreRefused) {
     SCOPED_TRACE(destination.string());
     main->library().invoke_open_move_install_dialog(kGame);
     main->set_notice_title("");
-    main->state().raise_move_install(QString::fromStdString(kGame),
-                                     QString::fromStdString(destination.string()));
+    main->library().state().raise_move_install(QString::fromStdString(kGame),
+                                               QString::fromStdString(destination.string()));
     ASSERT_TRUE(wait_for([&] { return !main->state().notice_title().isEmpty(); }));
     EXPECT_EQ(notice(), "Falha ao Mover Jogo|" + std::string(library::kInvalidDestinationText));
     EXPECT_EQ(loaded("move_install_dialog"), nullptr);

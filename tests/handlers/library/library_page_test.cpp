@@ -121,7 +121,8 @@ TEST_F(LibraryScreen, AClickSelectsTheGameAndTheRowsUpdateInPlace) {
   // Owned catalog games in catalog order; the id missing from the catalog gives no row.
   ASSERT_TRUE(h::wait_until(
       [&] {
-        return main->state().library_has_games() && row_text(2, "library_row_title") == "Gamma";
+        return main->library().state().library_has_games() &&
+               row_text(2, "library_row_title") == "Gamma";
       },
       10000));
   h::settle();
@@ -155,7 +156,7 @@ TEST_F(LibraryScreen, TheMenuActsOnTheRightClickedGameThroughTheHandlers) {
   wire({"alpha", "beta"}, "beta");
   ASSERT_TRUE(h::wait_until(
       [&] {
-        return main->state().library_has_games() &&
+        return main->library().state().library_has_games() &&
                row_text(0, "library_row_status") == "Instalado";
       },
       10000));
@@ -193,7 +194,7 @@ TEST_F(LibraryScreen, TheMenuActsOnTheRightClickedGameThroughTheHandlers) {
   ASSERT_TRUE(h::wait_until(
       [&] { return row_text(0, "library_row_status") == QString::fromUtf8("Não instalado"); }));
   EXPECT_FALSE(fs::exists(library_dir / "alpha"));
-  EXPECT_FALSE(main->state().selected_game_installed());
+  EXPECT_FALSE(main->library().state().selected_game_installed());
   ASSERT_NE(open_menu(0), nullptr);
   EXPECT_EQ(h::text_of(item("library_menu_play_text")), QStringLiteral("Instalar Jogo"));
   EXPECT_EQ(item("library_menu_uninstall"), nullptr);
@@ -204,8 +205,9 @@ TEST_F(LibraryScreen, TheMenuActsOnTheRightClickedGameThroughTheHandlers) {
 TEST_F(LibraryScreen, WithoutGamesTheEmptyLibraryLeadsToTheStore) {
   wire({}, "alpha");
   ASSERT_TRUE(h::wait_until(
-      [&] { return main->state().game_status_title() == "Nenhum jogo na biblioteca"; }, 10000));
-  EXPECT_FALSE(main->state().library_has_games());
+      [&] { return main->library().state().game_status_title() == "Nenhum jogo na biblioteca"; },
+      10000));
+  EXPECT_FALSE(main->library().state().library_has_games());
   EXPECT_NE(item("library_no_games_notice"), nullptr);
   EXPECT_NE(item("library_empty_state"), nullptr);
   EXPECT_EQ(loaded_in(item("library_detail_slot")), nullptr);

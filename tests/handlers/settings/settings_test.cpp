@@ -229,7 +229,7 @@ TEST_F(Settings, OpenAndSave) {
   save({"  http://127.0.0.1:9000/  ", added.string(), "-x \"dois termos\"", true, false});
   ASSERT_TRUE(wait_notice());
   EXPECT_EQ(notice(), "success|Configurações Salvas|As configurações foram aplicadas com sucesso.");
-  EXPECT_EQ(main->state().game_status_title().toStdString(),
+  EXPECT_EQ(main->library().state().game_status_title().toStdString(),
             "Configurações salvas. Atualizando catálogo...");
   auto c = cfg();
   EXPECT_EQ(c.server_url, "http://127.0.0.1:9000/");
@@ -244,7 +244,8 @@ TEST_F(Settings, OpenAndSave) {
   EXPECT_NE(file.find("\"server_url\": \"http://127.0.0.1:9000/\""), std::string::npos) << file;
   EXPECT_TRUE(w->is_hidden());
   EXPECT_EQ(reloads, std::vector<std::string>{"http://127.0.0.1:9000/"});
-  ASSERT_TRUE(h::wait_until([&] { return rows_of(main->state().library_folders()).size() == 3; }));
+  ASSERT_TRUE(h::wait_until(
+      [&] { return rows_of(main->library().state().library_folders()).size() == 3; }));
 
   // Autostart off removes the entry.
   save({"https://x.example/", added.string(), "", false, true});
@@ -341,17 +342,19 @@ TEST_F(Settings, StorageViewAndMoveDialog) {
   ctx.app_state->with(
       [&](hl::AppStateData& d) { d.config.game_locations["alpha"] = root() / "L2"; });
   settings::refresh_storage_view(ctx);
-  EXPECT_EQ(main->state().selected_game_library_label().toStdString(), "Dois");
-  ASSERT_TRUE(h::wait_until([&] { return rows_of(main->state().library_folders()).size() == 2; }));
-  EXPECT_EQ(rows_of(main->state().library_folders())[1].games_text, "1 jogo(s): Alpha");
+  EXPECT_EQ(main->library().state().selected_game_library_label().toStdString(), "Dois");
+  ASSERT_TRUE(h::wait_until(
+      [&] { return rows_of(main->library().state().library_folders()).size() == 2; }));
+  EXPECT_EQ(rows_of(main->library().state().library_folders())[1].games_text, "1 jogo(s): Alpha");
 
   settings::open_move_install_dialog(ctx, core::GameId("alpha"));
-  EXPECT_TRUE(main->state().move_install_dialog_visible());
-  EXPECT_EQ(main->state().move_game_name().toStdString(), "Alpha");
-  EXPECT_EQ(main->state().move_current_path().toStdString(), (root() / "L2" / "alpha").string());
-  EXPECT_FALSE(main->state().move_busy());
+  EXPECT_TRUE(main->library().state().move_install_dialog_visible());
+  EXPECT_EQ(main->library().state().move_game_name().toStdString(), "Alpha");
+  EXPECT_EQ(main->library().state().move_current_path().toStdString(),
+            (root() / "L2" / "alpha").string());
+  EXPECT_FALSE(main->library().state().move_busy());
   settings::close_move_install_dialog(ctx);
-  EXPECT_FALSE(main->state().move_install_dialog_visible());
+  EXPECT_FALSE(main->library().state().move_install_dialog_visible());
 }
 
 // The dialog's move: busy with its status line, then the dialog closes with the outcome's notice;
@@ -377,14 +380,15 @@ TEST_F(Settings, MovingAnInstallationFromTheDialog) {
     SCOPED_TRACE(m.notice);
     settings::open_move_install_dialog(ctx, core::GameId("alpha"));
     main->set_notice_title("");
-    main->state().raise_move_install("alpha", QString::fromStdString(m.destination.string()));
-    EXPECT_TRUE(main->state().move_busy());
-    EXPECT_EQ(main->state().move_message().toStdString(),
+    main->library().state().raise_move_install("alpha",
+                                               QString::fromStdString(m.destination.string()));
+    EXPECT_TRUE(main->library().state().move_busy());
+    EXPECT_EQ(main->library().state().move_message().toStdString(),
               "Movendo arquivos da instalação... Aguarde.");
     ASSERT_TRUE(wait_notice());
     EXPECT_EQ(notice(), m.notice);
-    EXPECT_FALSE(main->state().move_busy());
-    EXPECT_FALSE(main->state().move_install_dialog_visible());
+    EXPECT_FALSE(main->library().state().move_busy());
+    EXPECT_FALSE(main->library().state().move_install_dialog_visible());
     EXPECT_TRUE(fs::exists(m.data));
   }
   EXPECT_FALSE(fs::exists(root() / "L2" / "alpha"));
@@ -417,12 +421,13 @@ TEST_F(Settings, TheMoveDialogAndTheMoveWaitWhileTheGameIsBusy) {
     SCOPED_TRACE(c.what);
     ctx.app_state->with(c.busy);
     main->set_notice_title("");
-    main->state().raise_open_move_install_dialog("alpha");
-    EXPECT_FALSE(main->state().move_install_dialog_visible());
+    main->library().state().raise_open_move_install_dialog("alpha");
+    EXPECT_FALSE(main->library().state().move_install_dialog_visible());
     EXPECT_EQ(notice(), "system|Falha ao Mover Jogo|" + std::string(c.reason));
     main->set_notice_title("");
-    main->state().raise_move_install("alpha", QString::fromStdString((root() / "L1").string()));
-    EXPECT_FALSE(main->state().move_busy());
+    main->library().state().raise_move_install("alpha",
+                                               QString::fromStdString((root() / "L1").string()));
+    EXPECT_FALSE(main->library().state().move_busy());
     EXPECT_EQ(notice(), "system|Falha ao Mover Jogo|" + std::string(c.reason));
     h::settle(50);
     EXPECT_TRUE(fs::exists(root() / "L2" / "alpha"));
@@ -434,8 +439,8 @@ TEST_F(Settings, TheMoveDialogAndTheMoveWaitWhileTheGameIsBusy) {
     });
   }
   // Idle again: the dialog opens.
-  main->state().raise_open_move_install_dialog("alpha");
-  EXPECT_TRUE(main->state().move_install_dialog_visible());
+  main->library().state().raise_open_move_install_dialog("alpha");
+  EXPECT_TRUE(main->library().state().move_install_dialog_visible());
 }
 
 // The window's pickers: one at a time ("+ Adicionar Pasta" and "Procurar..." do nothing while

@@ -121,7 +121,7 @@ TEST_F(StoreInstall, SearchAndCategoryFilter) {
   QSignalSpy resets(main.store().get_store_games(), &QAbstractItemModel::modelReset);
   for (const auto& c : cases) {
     main.store().set_store_category(c.category);
-    main.state().store().set_store_search_text(c.search);
+    main.store().state().set_store_search_text(c.search);
     main.store().state().raise_store_filter_changed();
     EXPECT_EQ(ids_of(filtered), c.ids) << c.category << " " << c.search.toStdString();
   }

@@ -28,7 +28,7 @@ class Redeem : public ::testing::Test, public halvotest::store::StoreBench {
   std::string success() { return main.store().state().redeem_success_text().toStdString(); }
   std::string code() { return main.store().state().redeem_code_text().toStdString(); }
   void redeem(const std::string& typed) {
-    main.state().store().set_redeem_code_text(QString::fromStdString(typed));
+    main.store().state().set_redeem_code_text(QString::fromStdString(typed));
     main.store().state().raise_redeem_code(QString::fromStdString(typed));
   }
   bool idle() {

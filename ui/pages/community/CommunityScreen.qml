@@ -27,7 +27,7 @@ Item {
     function open_chat(user_id) { if (st) st.side_panel.raise_open_chat(user_id) }
     function open_store_game(game_id) {
         if (!st) return
-        st.raise_navigate(0)
+        st.raise_navigate(Page.Store)
         st.store.raise_open_store_game(game_id)
     }
     function open_account_dialog() { if (st) st.account.raise_open_account_dialog() }

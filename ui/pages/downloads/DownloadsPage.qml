@@ -57,10 +57,10 @@ Item {
         const s = state
         if (!s) return
         s.library.raise_select_game(game_id)
-        s.current_page = 1
+        s.current_page = Page.Library
         s.library.raise_play_game()
     }
-    function open_library() { if (state) state.current_page = 1 }
+    function open_library() { if (state) state.current_page = Page.Library }
 
     // Fades in once, from 0, when created.
     NumberAnimation on opacity {

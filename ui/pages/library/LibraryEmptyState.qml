@@ -84,7 +84,7 @@ Item {
                 anchors.fill: parent
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
-                onClicked: empty.navigate(0)
+                onClicked: empty.navigate(Page.Store)
             }
             readonly property real group_x: (200 - (label.implicitWidth + 8 + 14)) / 2
             PlainText {

@@ -146,7 +146,7 @@ Item {
                 text: "Ver Página na Loja"
                 icon: Icons.cart
                 onTriggered: menu.act((p, id) => {
-                    p.navigate(0)
+                    p.navigate(Page.Store)
                     p.open_store_game_from_library(id)
                 })
             }

@@ -52,7 +52,7 @@ Item {
     function open_store_page() {
         if (!st) return
         const id = st.library.selected_game_id
-        st.raise_navigate(0)
+        st.raise_navigate(Page.Store)
         st.store.raise_open_store_game_from_library(id)
     }
 
@@ -584,7 +584,7 @@ Item {
                                         label: "Hub da Comunidade"
                                         icon: Icons.globe
                                         icon_color: "#A855F7"
-                                        onClicked: detail.navigate(2)
+                                        onClicked: detail.navigate(Page.Community)
                                     }
                                 }
                             }

@@ -38,7 +38,7 @@ Item {
             anchors.fill: parent
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
-            onClicked: notice.navigate(0)
+            onClicked: notice.navigate(Page.Store)
         }
         // Label and cart form one group, 6 px apart, centred in the button.
         readonly property real group_x: (208 - (label.implicitWidth + 6 + 11)) / 2

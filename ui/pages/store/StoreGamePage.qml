@@ -60,7 +60,7 @@ Item {
 
     function go_home() {
         if (!state) return
-        state.store.store_subpage = 0
+        state.store.store_subpage = StoreSubpage.Home
         state.store.raise_close_store_game()
     }
     function open_web_page(url) {

@@ -95,19 +95,19 @@ Item {
         panel_height: 110
         tab: 0
         MenuEntry { objectName: "nav_store_catalog"; text: "Explorar Catálogo"
-            onTriggered: { nav.state.current_page = 0; nav.state.store.store_subpage = 0; nav.state.store.raise_close_store_game() } }
+            onTriggered: { nav.state.current_page = Page.Store; nav.state.store.store_subpage = StoreSubpage.Home; nav.state.store.raise_close_store_game() } }
         MenuEntry { objectName: "nav_store_featured"; text: "Destaques & Novidades"
-            onTriggered: { nav.state.current_page = 0; nav.state.store.store_subpage = 0 } }
+            onTriggered: { nav.state.current_page = Page.Store; nav.state.store.store_subpage = StoreSubpage.Home } }
         MenuSeparator {}
         MenuEntry { objectName: "nav_store_search"; text: "Buscar na Loja..."; text_color: Theme.idle
-            onTriggered: nav.state.current_page = 0 }
+            onTriggered: nav.state.current_page = Page.Store }
     }
     Dropdown {
         objectName: "library_dropdown"
         panel_width: 220
         panel_height: 110
         tab: 1
-        MenuEntry { objectName: "nav_library_all"; text: "Todos os Jogos"; onTriggered: nav.state.raise_navigate(1) }
+        MenuEntry { objectName: "nav_library_all"; text: "Todos os Jogos"; onTriggered: nav.state.raise_navigate(Page.Library) }
         MenuSeparator {}
         MenuEntry { objectName: "nav_library_verify"; text: "Verificar Integridade"; onTriggered: nav.state.library.raise_recheck_selected_game() }
         MenuEntry { objectName: "nav_library_folder"; text: "Abrir Pasta de Instalação"; onTriggered: nav.state.library.raise_open_game_folder() }
@@ -117,17 +117,17 @@ Item {
         panel_width: 210
         panel_height: 104
         tab: 2
-        MenuEntry { objectName: "nav_community_hub"; text: "Central da Comunidade"; onTriggered: nav.state.raise_navigate(2) }
-        MenuEntry { objectName: "nav_community_friends"; text: "Amigos & Jogadores"; onTriggered: nav.state.raise_navigate(2) }
-        MenuEntry { objectName: "nav_community_inventory"; text: "Inventário de Itens"; onTriggered: nav.state.raise_navigate(3) }
+        MenuEntry { objectName: "nav_community_hub"; text: "Central da Comunidade"; onTriggered: nav.state.raise_navigate(Page.Community) }
+        MenuEntry { objectName: "nav_community_friends"; text: "Amigos & Jogadores"; onTriggered: nav.state.raise_navigate(Page.Community) }
+        MenuEntry { objectName: "nav_community_inventory"; text: "Inventário de Itens"; onTriggered: nav.state.raise_navigate(Page.Profile) }
     }
     Dropdown {
         objectName: "profile_dropdown"
         panel_width: 230
         panel_height: 140
         tab: 3
-        MenuEntry { objectName: "nav_profile_view"; text: "Ver Perfil Completo"; onTriggered: nav.state.raise_navigate(3) }
-        MenuEntry { objectName: "nav_profile_edit"; text: "Editar Perfil & Avatar"; onTriggered: nav.state.raise_navigate(3) }
+        MenuEntry { objectName: "nav_profile_view"; text: "Ver Perfil Completo"; onTriggered: nav.state.raise_navigate(Page.Profile) }
+        MenuEntry { objectName: "nav_profile_edit"; text: "Editar Perfil & Avatar"; onTriggered: nav.state.raise_navigate(Page.Profile) }
         MenuEntry { objectName: "nav_profile_wallet"; text: "Carteira (" + nav.state.wallet_text + ")"
             hover_text_color: Theme.green; onTriggered: nav.state.store.raise_open_redeem_dialog() }
         MenuSeparator {}

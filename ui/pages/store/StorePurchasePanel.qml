@@ -21,7 +21,7 @@ Item {
         const id = state.store.store_game_id
         if (state.store.store_game_owned) {
             state.library.raise_select_game(id)
-            state.raise_navigate(1)
+            state.raise_navigate(Page.Library)
         } else {
             state.store.raise_open_checkout(id)
         }

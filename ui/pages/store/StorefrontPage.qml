@@ -3,8 +3,8 @@ import QtQuick.Layouts
 import Halvo
 
 // The store tab: a 44 px header (back tab while a sub-page is open, "Loja", the wishlist tab and
-// the search field) over exactly one sub-page chosen by store_subpage: 0 the store home, 1 the
-// store game page, 2 the wishlist. Every lasting value lives in the window's state; the page
+// the search field) over exactly one sub-page chosen by store_subpage: Home the store home, Game the
+// store game page, Wishlist the wishlist. Every lasting value lives in the window's state; the page
 // derives the content widths and the open game's values and forwards its sub-pages' actions.
 Item {
     id: storefront
@@ -67,11 +67,11 @@ Item {
         state.store.store_game_price_text = row.price_text || ""
         state.store.store_game_price_cents = row.price_cents || 0
         state.store.store_game_view_index = 0
-        state.store.store_subpage = 1
+        state.store.store_subpage = StoreSubpage.Game
         state.store.raise_open_store_game_from_library(row.id)
     }
     function go_home() {
-        state.store.store_subpage = 0
+        state.store.store_subpage = StoreSubpage.Home
         state.store.raise_close_store_game()
     }
 
@@ -105,7 +105,7 @@ Item {
                 // Exists only while a sub-page other than the home is shown.
                 Loader {
                     objectName: "store_back_tab"
-                    active: storefront.state.store.store_subpage !== 0
+                    active: storefront.state.store.store_subpage !== StoreSubpage.Home
                     visible: active
                     Layout.preferredWidth: item ? item.implicitWidth : 0
                     Layout.preferredHeight: 44
@@ -114,7 +114,7 @@ Item {
                 StoreTabButton {
                     objectName: "store_home_tab"
                     label: "Loja"
-                    active: storefront.state.store.store_subpage === 0
+                    active: storefront.state.store.store_subpage === StoreSubpage.Home
                     Layout.preferredWidth: implicitWidth
                     Layout.preferredHeight: 44
                     onClicked: storefront.go_home()
@@ -122,10 +122,10 @@ Item {
                 StoreTabButton {
                     objectName: "store_wishlist_tab"
                     label: storefront.wishlist_label
-                    active: storefront.state.store.store_subpage === 2
+                    active: storefront.state.store.store_subpage === StoreSubpage.Wishlist
                     Layout.preferredWidth: implicitWidth
                     Layout.preferredHeight: 44
-                    onClicked: storefront.state.store.store_subpage = 2
+                    onClicked: storefront.state.store.store_subpage = StoreSubpage.Wishlist
                 }
                 Item { Layout.fillWidth: true }
                 Item {
@@ -144,7 +144,7 @@ Item {
                         text: storefront.state.store.store_search_text
                         onEdited: (value) => {
                             storefront.state.store.store_search_text = value
-                            if (storefront.state.store.store_subpage !== 0) storefront.go_home()
+                            if (storefront.state.store.store_subpage !== StoreSubpage.Home) storefront.go_home()
                             storefront.state.store.raise_store_filter_changed()
                         }
                     }
@@ -161,7 +161,7 @@ Item {
             Loader {
                 objectName: "store_home"
                 anchors.fill: parent
-                active: storefront.state.store.store_subpage === 0
+                active: storefront.state.store.store_subpage === StoreSubpage.Home
                 sourceComponent: StoreHome {
                     state: storefront.state
                     page: storefront
@@ -171,13 +171,13 @@ Item {
             Loader {
                 objectName: "store_game_page"
                 anchors.fill: parent
-                active: storefront.state.store.store_subpage === 1
+                active: storefront.state.store.store_subpage === StoreSubpage.Game
                 sourceComponent: storefront.game_page_component
             }
             Loader {
                 objectName: "store_wishlist_page"
                 anchors.fill: parent
-                active: storefront.state.store.store_subpage === 2
+                active: storefront.state.store.store_subpage === StoreSubpage.Wishlist
                 sourceComponent: storefront.wishlist_page_component
             }
         }

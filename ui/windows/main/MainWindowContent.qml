@@ -61,7 +61,7 @@ Item {
                 anchors.fill: parent
                 clip: true
 
-                Loader { objectName: "library_page"; anchors.fill: parent; active: body.state.current_page === 1
+                Loader { objectName: "library_page"; anchors.fill: parent; active: body.state.current_page === Page.Library
                     Component.onCompleted: setSource(QmlFiles.url("LibraryPage"), {
                         objectName: "library_page_body", state: body.state, window_width: body.win.width,
                         content_height: body.page_area_height })
@@ -71,7 +71,7 @@ Item {
                     } }
                 // The pages and the side panel are loaded by address, so their components (and
                 // the standard controls some of them use) are read only once they are shown.
-                Loader { objectName: "store_page"; anchors.fill: parent; active: body.state.current_page === 0
+                Loader { objectName: "store_page"; anchors.fill: parent; active: body.state.current_page === Page.Store
                     Component.onCompleted: setSource(QmlFiles.url("StorefrontPage"), {
                         objectName: "store_page_body", state: body.state, window_width: body.win.width,
                         side_margin: body.win.content_side_margin, content_height: body.page_area_height })
@@ -80,10 +80,10 @@ Item {
                         item.side_margin = Qt.binding(() => body.win.content_side_margin)
                         item.content_height = Qt.binding(() => body.page_area_height)
                     } }
-                Loader { objectName: "community_page"; anchors.fill: parent; active: body.state.current_page === 2
+                Loader { objectName: "community_page"; anchors.fill: parent; active: body.state.current_page === Page.Community
                     Component.onCompleted: setSource(QmlFiles.url("CommunityScreen"), {
                         objectName: "community_page_body", win: body.win }) }
-                Loader { objectName: "profile_page"; anchors.fill: parent; active: body.state.current_page === 3
+                Loader { objectName: "profile_page"; anchors.fill: parent; active: body.state.current_page === Page.Profile
                     Component.onCompleted: setSource(QmlFiles.url("ProfileScreen"), {
                         objectName: "profile_page_body", state: body.state, window_width: body.win.width,
                         available_height: body.page_area_height,
@@ -93,7 +93,7 @@ Item {
                         item.available_height = Qt.binding(() => body.page_area_height)
                         item.content_side_margin = Qt.binding(() => body.win.content_side_margin)
                     } }
-                Loader { objectName: "downloads_page"; anchors.fill: parent; active: body.state.current_page === 4
+                Loader { objectName: "downloads_page"; anchors.fill: parent; active: body.state.current_page === Page.Downloads
                     Component.onCompleted: setSource(QmlFiles.url("DownloadsPage"), {
                         objectName: "downloads_page_body", state: body.state, window_width: body.win.width })
                     onLoaded: item.window_width = Qt.binding(() => body.win.width) }
@@ -150,7 +150,7 @@ Item {
                                 const state = body.state
                                 state.store.raise_close_checkout()
                                 state.library.raise_select_game(id)
-                                state.raise_navigate(1)
+                                state.raise_navigate(Page.Library)
                             }
                         }
                     } }
@@ -200,7 +200,7 @@ Item {
             objectName: "bottom_bar"
             Layout.fillWidth: true
             Layout.preferredHeight: 50
-            downloads_page_open: body.state.current_page === 4
+            downloads_page_open: body.state.current_page === Page.Downloads
             download_active: body.state.library.download_active
             download_paused: body.state.library.download_paused
             download_progress: body.state.library.download_progress
@@ -208,11 +208,11 @@ Item {
             download_game_name: body.state.library.download_game_name
             friends_count: body.state.side_panel.friends_count
             onAdd_game_clicked: {
-                body.state.current_page = 0
+                body.state.current_page = Page.Store
                 body.state.store.raise_close_store_game()
             }
             onDownloads_clicked: {
-                body.state.current_page = 4
+                body.state.current_page = Page.Downloads
                 body.state.library.raise_open_downloads_page()
             }
             onFriends_clicked: body.state.side_panel.raise_open_friends_window()

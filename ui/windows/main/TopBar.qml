@@ -8,7 +8,7 @@ import Halvo
 Item {
     id: bar
     property int open_menu: 0
-    property int current_page: 1
+    property int current_page: Page.Library
     property bool logged_in: false
     property bool maximized: false
     property int unread_announcements: 0
@@ -119,7 +119,7 @@ Item {
 
     component Tab: ButtonBase {
         id: tabButton
-        property int page: 0
+        property int page: Page.Store
         property string icon
         property int iconSize: 13
         property string label
@@ -374,13 +374,13 @@ Item {
                     objectName: "tab_group"
                     spacing: 4
                     Layout.alignment: Qt.AlignVCenter
-                    Tab { id: storeTab; objectName: "store_tab"; page: 0; icon: Icons.cart; iconSize: 13; label: "LOJA" }
-                    Tab { id: libraryTab; objectName: "library_tab"; page: 1; icon: Icons.gamepad; iconSize: 14; label: "BIBLIOTECA" }
-                    Tab { id: communityTab; objectName: "community_tab"; page: 2; icon: Icons.globe; iconSize: 14; label: "COMUNIDADE" }
+                    Tab { id: storeTab; objectName: "store_tab"; page: Page.Store; icon: Icons.cart; iconSize: 13; label: "LOJA" }
+                    Tab { id: libraryTab; objectName: "library_tab"; page: Page.Library; icon: Icons.gamepad; iconSize: 14; label: "BIBLIOTECA" }
+                    Tab { id: communityTab; objectName: "community_tab"; page: Page.Community; icon: Icons.globe; iconSize: 14; label: "COMUNIDADE" }
                     Tab {
                         id: profileTab
                         objectName: "profile_tab"
-                        page: 3
+                        page: Page.Profile
                         icon: Icons.user
                         iconSize: 13
                         label: bar.user_display_name !== "" ? "MEU PERFIL (" + bar.user_display_name + ")"
