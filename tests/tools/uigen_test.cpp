@@ -170,3 +170,60 @@ TEST(Uigen, RefusesBadAreas) {
 }
 
 }  // namespace
+
+namespace {
+
+// "enum <Name> <Value>...": a namespace enumeration QML reads as <Name>.<Value>; its properties
+// stay ints to QML while the facade writes the enumeration and tells whether one holds a value.
+TEST(Uigen, EnumsNameTheValuesOfIntProperties) {
+  halvotest::TempDir dir;
+  auto run = uigen(dir,
+                   "window TestWindow\n"
+                   "enum Tab Home Game Wishlist\n"
+                   "property tab Tab Game read qml\n"
+                   "callback go(string id)\n"
+                   "invoke go sets tab Wishlist\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  auto h = halvotest::read_file(dir / "out/ui/windows/test_window.h");
+  for (const char* part : {
+           "QML_NAMED_ELEMENT(Tab)",
+           "enum class Tab { Home, Game, Wishlist };",
+           "Q_ENUM_NS(Tab)",
+           "using Tab = tab_values::Tab;",
+           "Q_PROPERTY(int tab READ tab WRITE set_tab NOTIFY tab_changed)",
+           "int tab_ = 1;",
+           "void set_tab(Tab v) const { impl_->state->set_tab(static_cast<int>(v)); }",
+           "void set_tab(int v) const",
+           "int get_tab() const",
+           "bool tab_is(Tab v) const { return impl_->state->tab() == static_cast<int>(v); }",
+           "impl_->state->set_tab(static_cast<int>(Tab::Wishlist));",
+       })
+    EXPECT_NE(h.find(part), std::string::npos) << part << "\n" << h;
+}
+
+TEST(Uigen, RefusesBadEnums) {
+  struct Case {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"window W\nenum Tab\n", "Test.interface:2: bad enum"},
+      {"window W\nenum tab Home\n", "bad enum"},
+      {"window W\nenum Tab home\n", "bad enum"},
+      {"window W\nenum Tab Home Home\n", "enum Tab repeats a value"},
+      {"window W\nenum Tab Home\nenum Tab Game\n", "enum Tab declared twice"},
+      {"window W\nenum Tab Home\nproperty tab Tab Game\n", "Game is no value of Tab"},
+      {"window W\nenum Tab Home\nproperty tab Tab\ncallback go()\ninvoke go sets tab 1\n",
+       "1 is no value of Tab"},
+      {"window W\nproperty tab Tab\n", "bad property"},
+      {"window W\nenum Tab Home\nproperty tab Tab read\narea tab_is XArea\n",
+       "both generate 'tab_is'"},
+  };
+  halvotest::TempDir dir;
+  for (const auto& c : cases) {
+    auto run = uigen(dir, c.text);
+    EXPECT_NE(run.status, 0) << c.text;
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << c.text << " -> " << run.output;
+  }
+}
+
+}  // namespace

@@ -88,17 +88,69 @@ std::optional<ui::MainWindow> panel_on(const HandlerContext& ctx, const std::str
   return main;
 }
 
-void spawn_send(const HandlerContext& ctx, ChatView view, const std::string& friend_id,
+// Shows loaded history rows in the ChatWindow while it is still on this friend; the rows already
+// shown (echoes, pushes) follow them.
+void show_window_history(const HandlerContext& ctx, const std::string& friend_id,
+                         std::optional<std::vector<ui::ChatMessageItem>> rows) {
+  auto& s = *ctx.friends;
+  if (!s.chat_window || s.chat_window->get_friend_id() != friend_id) return;
+  const auto& w = *s.chat_window;
+  w.set_loading_history(false);
+  if (!rows) return;
+  auto model = window_messages(ctx, w);
+  auto all = std::move(*rows);
+  all.insert(all.end(), model->rows().begin(), model->rows().end());
+  model->set_rows(std::move(all));
+  w.invoke_scroll_to_bottom();
+  for (auto delay : {std::chrono::milliseconds(50), std::chrono::milliseconds(150)})
+    ui::post_after(delay, [weak = w.as_weak()] {
+      if (auto x = weak.upgrade()) x->invoke_scroll_to_bottom();
+    });
+}
+
+// The same for the side panel's chat.
+void show_panel_history(const HandlerContext& ctx, const std::string& friend_id,
+                        std::optional<std::vector<ui::ChatMessageItem>> rows) {
+  auto main = ctx.main_window.upgrade();
+  if (!main || main->side_panel().get_chat_friend_id() != friend_id) return;
+  main->side_panel().set_chat_loading(false);
+  if (!rows) return;
+  ensure_main_models(ctx, *main);
+  auto& model = *ctx.friends->panel_messages;
+  auto all = std::move(*rows);
+  all.insert(all.end(), model.rows().begin(), model.rows().end());
+  model.set_rows(std::move(all));
+}
+
+// One conversation, as either view holds it: the view's log texts, its history loads and how
+// loaded history reaches it. Loading, holding and sending are the same for both views.
+struct Conversation {
+  ChatView view;
+  std::string_view history_failed;
+  std::string_view send_failed;
+  ConversationLoads FriendsState::*loads;
+  void (*show_history)(const HandlerContext& ctx, const std::string& friend_id,
+                       std::optional<std::vector<ui::ChatMessageItem>> rows);
+
+  ConversationLoads& loads_of(FriendsState& s) const { return s.*loads; }
+};
+
+constexpr Conversation kWindowConversation{ChatView::window, kWindowHistoryFailed,
+                                           kWindowSendFailed, &FriendsState::window_loads,
+                                           show_window_history};
+constexpr Conversation kPanelConversation{ChatView::panel, kPanelHistoryFailed, kPanelSendFailed,
+                                          &FriendsState::panel_loads, show_panel_history};
+
+void spawn_send(const HandlerContext& ctx, const Conversation& c, const std::string& friend_id,
                 const std::string& text) {
   if (ctx.runtime == nullptr) return;
   const auto s = backend_session(ctx);
   if (!s.client || !s.token) return;
-  ctx.spawn([ctx, view, friend_id, text, backend = s.client, token = *s.token] {
+  ctx.spawn([ctx, failed = c.send_failed, friend_id, text, backend = s.client, token = *s.token] {
     auto sent =
         core::social::chat::send_message(backend->http, token, friend_id, text, kChatTimeout);
     if (sent) return;
-    kLogger.error(std::string(view == ChatView::window ? kWindowSendFailed : kPanelSendFailed) +
-                  sent.error().chain());
+    kLogger.error(std::string(failed) + sent.error().chain());
     ui::post_to(ctx.main_window, [ctx, error = sent.error().message()](const ui::MainWindow& m) {
       show_send_failed_toast(*ctx.notices, m, error);
     });
@@ -106,30 +158,34 @@ void spawn_send(const HandlerContext& ctx, ChatView view, const std::string& fri
 }
 
 // Ends a history load of a view: the sends held for it go out.
-void end_load(const HandlerContext& ctx, ChatView view, std::uint64_t load) {
+void end_load(const HandlerContext& ctx, const Conversation& c, std::uint64_t load) {
   auto& s = *ctx.friends;
-  if (view == ChatView::window && s.window_load == load) s.window_loading = false;
-  if (view == ChatView::panel && s.panel_load == load) s.panel_loading = false;
+  if (auto& loads = c.loads_of(s); loads.latest == load) loads.running = false;
   std::vector<PendingSend> due;
   std::erase_if(s.pending_sends, [&](const PendingSend& p) {
-    if (p.view != view || p.load != load) return false;
+    if (p.view != c.view || p.load != load) return false;
     due.push_back(p);
     return true;
   });
-  for (const auto& p : due) spawn_send(ctx, view, p.friend_id, p.text);
+  for (const auto& p : due) spawn_send(ctx, c, p.friend_id, p.text);
 }
 
 // Sends now, or after the running history load of the view.
-void send_or_hold(const HandlerContext& ctx, ChatView view, const std::string& friend_id,
+void send_or_hold(const HandlerContext& ctx, const Conversation& c, const std::string& friend_id,
                   const std::string& text) {
   auto& s = *ctx.friends;
-  const bool loading = view == ChatView::window ? s.window_loading : s.panel_loading;
-  if (loading) {
-    s.pending_sends.push_back(
-        {view, view == ChatView::window ? s.window_load : s.panel_load, friend_id, text});
+  if (const auto& loads = c.loads_of(s); loads.running) {
+    s.pending_sends.push_back({c.view, loads.latest, friend_id, text});
     return;
   }
-  spawn_send(ctx, view, friend_id, text);
+  spawn_send(ctx, c, friend_id, text);
+}
+
+// A view opened without a session: no load runs, the one that may run is stale.
+void skip_load(const HandlerContext& ctx, const Conversation& c) {
+  auto& loads = c.loads_of(*ctx.friends);
+  ++loads.latest;
+  loads.running = false;
 }
 
 ui::ChatMessageItem echo_row(const std::string& text, const OwnIdentity& own) {
@@ -137,50 +193,22 @@ ui::ChatMessageItem echo_row(const std::string& text, const OwnIdentity& own) {
 }
 
 // Starts the history load of a view; the rows already shown (echoes, pushes) follow it.
-void load_history(const HandlerContext& ctx, ChatView view, const std::string& friend_id,
+void load_history(const HandlerContext& ctx, const Conversation& c, const std::string& friend_id,
                   const BackendSession& session) {
-  auto& s = *ctx.friends;
-  const std::uint64_t load = view == ChatView::window ? ++s.window_load : ++s.panel_load;
-  (view == ChatView::window ? s.window_loading : s.panel_loading) = true;
+  auto& loads = c.loads_of(*ctx.friends);
+  const std::uint64_t load = ++loads.latest;
+  loads.running = true;
   if (ctx.runtime == nullptr) return;
-  ctx.spawn([ctx, view, friend_id, backend = session.client, token = *session.token, load] {
+  ctx.spawn([ctx, &c, friend_id, backend = session.client, token = *session.token, load] {
     auto history = core::social::chat::load_history(backend->http, token, friend_id, kChatTimeout);
-    if (!history)
-      kLogger.warn(
-          std::string(view == ChatView::window ? kWindowHistoryFailed : kPanelHistoryFailed) +
-          history.error().chain());
+    if (!history) kLogger.warn(std::string(c.history_failed) + history.error().chain());
     std::optional<std::vector<ui::ChatMessageItem>> rows;
     if (history) rows = ui::history_rows(*history);
-    ui::post([ctx, view, friend_id, load, rows = std::move(rows)]() mutable {
-      auto& s = *ctx.friends;
-      const bool current = (view == ChatView::window ? s.window_load : s.panel_load) == load;
-      end_load(ctx, view, load);
+    ui::post([ctx, &c, friend_id, load, rows = std::move(rows)]() mutable {
+      const bool current = c.loads_of(*ctx.friends).latest == load;
+      end_load(ctx, c, load);
       if (!current) return;  // another conversation was opened meanwhile
-      if (view == ChatView::window) {
-        if (!s.chat_window || s.chat_window->get_friend_id() != friend_id) return;
-        const auto& w = *s.chat_window;
-        w.set_loading_history(false);
-        if (!rows) return;
-        auto model = window_messages(ctx, w);
-        auto all = std::move(*rows);
-        all.insert(all.end(), model->rows().begin(), model->rows().end());
-        model->set_rows(std::move(all));
-        w.invoke_scroll_to_bottom();
-        for (auto delay : {std::chrono::milliseconds(50), std::chrono::milliseconds(150)})
-          ui::post_after(delay, [weak = w.as_weak()] {
-            if (auto x = weak.upgrade()) x->invoke_scroll_to_bottom();
-          });
-      } else {
-        auto main = ctx.main_window.upgrade();
-        if (!main || main->side_panel().get_chat_friend_id() != friend_id) return;
-        main->side_panel().set_chat_loading(false);
-        if (!rows) return;
-        ensure_main_models(ctx, *main);
-        auto& model = *s.panel_messages;
-        auto all = std::move(*rows);
-        all.insert(all.end(), model.rows().begin(), model.rows().end());
-        model.set_rows(std::move(all));
-      }
+      c.show_history(ctx, friend_id, std::move(rows));
     });
   });
 }
@@ -251,12 +279,11 @@ void open_chat_window(const HandlerContext& ctx, const std::string& friend_id) {
   s.set_active_chat(w.as_weak());
   const auto sess = backend_session(ctx);
   if (!sess.client || !sess.token) {
-    ++s.window_load;
-    s.window_loading = false;
+    skip_load(ctx, kWindowConversation);
     w.set_loading_history(false);
     return;
   }
-  load_history(ctx, ChatView::window, friend_id, sess);
+  load_history(ctx, kWindowConversation, friend_id, sess);
 }
 
 void open_panel_chat(const HandlerContext& ctx, const std::string& friend_id) {
@@ -282,12 +309,11 @@ void open_panel_chat(const HandlerContext& ctx, const std::string& friend_id) {
   }
   const auto sess = backend_session(ctx);
   if (!sess.client || !sess.token) {
-    ++s.panel_load;
-    s.panel_loading = false;
+    skip_load(ctx, kPanelConversation);
     main->side_panel().set_chat_loading(false);
     return;
   }
-  load_history(ctx, ChatView::panel, friend_id, sess);
+  load_history(ctx, kPanelConversation, friend_id, sess);
 }
 
 void send_panel_message(const HandlerContext& ctx, const std::string& friend_id,
@@ -302,7 +328,7 @@ void send_panel_message(const HandlerContext& ctx, const std::string& friend_id,
     if (main->side_panel().get_chat_friend_id() == friend_id)
       ctx.friends->panel_messages->append(echo_row(trimmed, *own));
   }
-  send_or_hold(ctx, ChatView::panel, friend_id, trimmed);
+  send_or_hold(ctx, kPanelConversation, friend_id, trimmed);
 }
 
 void send_window_message(const HandlerContext& ctx, const ui::ChatWindow& window,
@@ -314,7 +340,7 @@ void send_window_message(const HandlerContext& ctx, const ui::ChatWindow& window
   if (!own) return;
   window_messages(ctx, window)->append(echo_row(trimmed, *own));
   scroll_now_and_after(window, kScrollAgain);
-  send_or_hold(ctx, ChatView::window, friend_id, trimmed);
+  send_or_hold(ctx, kWindowConversation, friend_id, trimmed);
   if (auto handle = ctx.presence_slot->get(); handle && *handle)
     (*handle)->send_typing(friend_id, false);
 }

@@ -39,6 +39,12 @@ struct PreviousPresence {
 // The two conversation views: the ChatWindow and the main window's side panel.
 enum class ChatView { window, panel };
 
+// The history loads of one conversation view: the latest one, and whether it still runs.
+struct ConversationLoads {
+  std::uint64_t latest = 0;
+  bool running = false;
+};
+
 // A message sent while its conversation's history was loading: echoed at once, sent when that
 // load ends.
 struct PendingSend {
@@ -82,11 +88,9 @@ struct FriendsState {
   std::shared_ptr<ui::RowModel<ui::FriendItem>> window_rows;
   std::shared_ptr<ui::RowFilterModel<ui::FriendItem>> window_filter;
   std::shared_ptr<ui::RowModel<ui::ChatMessageItem>> chat_messages;
-  // The latest history load of each view, and whether it still runs.
-  std::uint64_t window_load = 0;
-  std::uint64_t panel_load = 0;
-  bool window_loading = false;
-  bool panel_loading = false;
+  // The history loads of each view.
+  ConversationLoads window_loads;
+  ConversationLoads panel_loads;
   std::vector<PendingSend> pending_sends;
   // The sender of the latest direct-message notice: its "RESPONDER" opens that conversation.
   std::string reply_friend_id;
