@@ -8,6 +8,7 @@
 #include <QQmlEngine>
 #include <QQmlProperty>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -79,7 +80,7 @@ ComponentHost::ComponentHost(const QString& file, const QVariantMap& props, QSiz
   window_->setColor(Qt::black);
   EXPECT_TRUE(show_and_expose(window_.get()));
   hover_away(window_.get());
-  settle();
+  polish(window_.get());
 }
 
 ComponentHost::~ComponentHost() = default;
@@ -92,7 +93,7 @@ QQuickItem* ComponentHost::item(const char* name) const {
 
 void ComponentHost::set(const char* property, const QVariant& value) const {
   EXPECT_TRUE(QQmlProperty::write(root_, QString::fromUtf8(property), value)) << property;
-  settle();
+  polish(window_.get());
 }
 
 static void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& out, bool first) {
@@ -138,6 +139,92 @@ bool wait_until(const std::function<bool()>& done, int timeout_ms) {
 
 void settle(int ms) { QTest::qWait(ms); }
 
+void process_events() {
+  // Events posted while the first pass runs (a queued call posting another) run in the second.
+  for (int i = 0; i < 2; ++i) {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+  }
+}
+
+void polish(QQuickWindow* window, int timeout_ms) {
+  process_events();
+  if (window == nullptr || !window->isExposed()) return;
+  if (!QQuickTest::qWaitForPolish(window, timeout_ms))
+    ADD_FAILURE() << "a layout pass still pending after " << timeout_ms << " ms";
+  process_events();
+}
+
+void polish(int timeout_ms) {
+  process_events();
+  for (auto* w : QGuiApplication::topLevelWindows())
+    if (auto* quick = qobject_cast<QQuickWindow*>(w); quick != nullptr && quick->isExposed())
+      polish(quick, timeout_ms);
+}
+
+void wait_for_frame(QQuickWindow* window, int timeout_ms) {
+  int swapped = 0;
+  const auto connection =
+      QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { ++swapped; });
+  window->update();
+  if (!wait_until([&] { return swapped > 0; }, timeout_ms))
+    ADD_FAILURE() << "no frame swapped after " << timeout_ms << " ms";
+  QObject::disconnect(connection);
+}
+
+namespace {
+
+int g_animation_clocks = 0;
+
+// The objects under an item: its child items and the non-item objects (Behaviors, animations,
+// timers) hanging off each.
+void collect_objects(QObject* object, std::vector<QObject*>& out) {
+  out.push_back(object);
+  for (auto* child : object->children())
+    if (qobject_cast<QQuickItem*>(child) == nullptr) collect_objects(child, out);
+  if (auto* item = qobject_cast<QQuickItem*>(object))
+    for (auto* child : item->childItems()) collect_objects(child, out);
+}
+
+// A Behavior still moving its property towards its target, or an animation with an end still
+// running (an endless one never ends, so it does not count).
+bool animating(QObject* object) {
+  if (object->inherits("QQuickBehavior")) {
+    const auto target = object->property("targetProperty").value<QQmlProperty>();
+    const QVariant to = object->property("targetValue");
+    if (!target.isValid() || !to.isValid() || !object->property("enabled").toBool()) return false;
+    const QVariant now = target.read();
+    if (now == to) return false;
+    bool a = false, b = false;
+    const double x = now.toDouble(&a), y = to.toDouble(&b);
+    return !(a && b && qFuzzyCompare(x + 1, y + 1));
+  }
+  if (object->inherits("QQuickAbstractAnimation")) {
+    constexpr int kInfinite = -2;  // Animation.Infinite
+    return object->property("running").toBool() && !object->property("paused").toBool() &&
+           object->property("loops").toInt() != kInfinite;
+  }
+  return false;
+}
+
+}  // namespace
+
+void set_animation_clock_installed(bool installed) { g_animation_clocks += installed ? 1 : -1; }
+
+void wait_for_animations(QQuickWindow* window, int timeout_ms) {
+  polish(window, timeout_ms);
+  if (g_animation_clocks > 0) return;
+  const auto settled = [&] {
+    std::vector<QObject*> objects;
+    collect_objects(window->contentItem(), objects);
+    return std::none_of(objects.begin(), objects.end(), animating);
+  };
+  if (!wait_until(settled, timeout_ms))
+    ADD_FAILURE() << "animations still running after " << timeout_ms << " ms";
+  polish(window, timeout_ms);
+}
+
 static QPoint window_point(QQuickItem* item, QPointF at) {
   if (at.x() < 0 || at.y() < 0) at = QPointF(item->width() / 2, item->height() / 2);
   return item->mapToScene(at).toPoint();
@@ -147,30 +234,30 @@ void click(QQuickItem* item, QPointF at, Qt::MouseButton button) {
   const auto p = window_point(item, at);
   QTest::mouseMove(item->window(), p);
   QTest::mouseClick(item->window(), button, Qt::NoModifier, p);
-  settle(10);
+  polish(item->window());
 }
 
 void press(QQuickItem* item, QPointF at, Qt::MouseButton button) {
   const auto p = window_point(item, at);
   QTest::mouseMove(item->window(), p);
   QTest::mousePress(item->window(), button, Qt::NoModifier, p);
-  settle(10);
+  polish(item->window());
 }
 
 void release(QQuickItem* item, QPointF at, Qt::MouseButton button) {
   QTest::mouseRelease(item->window(), button, Qt::NoModifier, window_point(item, at));
-  settle(10);
+  polish(item->window());
 }
 
 void hover(QQuickItem* item, QPointF at) {
   QTest::mouseMove(item->window(), window_point(item, at));
-  settle(10);
+  polish(item->window());
 }
 
 void hover_away(QQuickWindow* window, QPointF at) {
   if (at.x() < 0 || at.y() < 0) at = QPointF(window->width() - 2, window->height() - 2);
   QTest::mouseMove(window, at.toPoint());
-  settle(10);
+  polish(window);
 }
 
 QRectF scene_rect(const QQuickItem* item) {
@@ -200,7 +287,7 @@ bool is_accessible(QQuickItem* item) {
 }
 
 QImage grab(QQuickWindow* window, const std::string& save_as) {
-  settle(150);  // let 100-120 ms colour transitions finish
+  wait_for_animations(window);  // colour transitions and fades at their end
   QImage image = window->grabWindow();
   if (!save_as.empty()) {
     QDir().mkpath(QStringLiteral(HALVO_ARTIFACTS_DIR));
@@ -214,6 +301,25 @@ QImage grab(QQuickWindow* window, const std::string& save_as) {
 bool flush_posts(int timeout_ms) {
   auto done = std::make_shared<bool>(false);
   halvolauncher::ui::post([done] { *done = true; });
+  return wait_until([&] { return *done; }, timeout_ms);
+}
+
+void wait_for_animations(int timeout_ms) {
+  process_events();
+  for (auto* w : QGuiApplication::topLevelWindows())
+    if (auto* quick = qobject_cast<QQuickWindow*>(w); quick != nullptr && quick->isExposed())
+      wait_for_animations(quick, timeout_ms);
+}
+
+void wait_for_size(QQuickWindow* window, QSize size, int timeout_ms) {
+  if (!wait_until([&] { return window->size() == size; }, timeout_ms))
+    ADD_FAILURE() << "the window did not take the size " << size.width() << "x" << size.height();
+  polish(window, timeout_ms);
+}
+
+bool flush_delayed_posts(std::chrono::milliseconds delay, int timeout_ms) {
+  auto done = std::make_shared<bool>(false);
+  halvolauncher::ui::post_after(delay, [done] { *done = true; });
   return wait_until([&] { return *done; }, timeout_ms);
 }
 
