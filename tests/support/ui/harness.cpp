@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlProperty>
@@ -148,7 +149,9 @@ void process_events() {
   }
 }
 
-void polish(QQuickWindow* window, int timeout_ms) {
+void polish(QQuickWindow* window_ptr, int timeout_ms) {
+  // Running the events may close and delete the window.
+  const QPointer<QQuickWindow> window(window_ptr);
   process_events();
   if (window == nullptr || !window->isExposed()) return;
   if (!QQuickTest::qWaitForPolish(window, timeout_ms))
@@ -212,10 +215,12 @@ bool animating(QObject* object) {
 
 void set_animation_clock_installed(bool installed) { g_animation_clocks += installed ? 1 : -1; }
 
-void wait_for_animations(QQuickWindow* window, int timeout_ms) {
+void wait_for_animations(QQuickWindow* window_ptr, int timeout_ms) {
+  const QPointer<QQuickWindow> window(window_ptr);
   polish(window, timeout_ms);
-  if (g_animation_clocks > 0) return;
+  if (window == nullptr || g_animation_clocks > 0) return;
   const auto settled = [&] {
+    if (window == nullptr) return true;
     std::vector<QObject*> objects;
     collect_objects(window->contentItem(), objects);
     return std::none_of(objects.begin(), objects.end(), animating);
@@ -231,27 +236,32 @@ static QPoint window_point(QQuickItem* item, QPointF at) {
 }
 
 void click(QQuickItem* item, QPointF at, Qt::MouseButton button) {
+  // The event may destroy the item (a menu entry closing its menu): keep its window.
+  const QPointer<QQuickWindow> window(item->window());
   const auto p = window_point(item, at);
-  QTest::mouseMove(item->window(), p);
-  QTest::mouseClick(item->window(), button, Qt::NoModifier, p);
-  polish(item->window());
+  QTest::mouseMove(window, p);
+  QTest::mouseClick(window, button, Qt::NoModifier, p);
+  polish(window);
 }
 
 void press(QQuickItem* item, QPointF at, Qt::MouseButton button) {
+  const QPointer<QQuickWindow> window(item->window());
   const auto p = window_point(item, at);
-  QTest::mouseMove(item->window(), p);
-  QTest::mousePress(item->window(), button, Qt::NoModifier, p);
-  polish(item->window());
+  QTest::mouseMove(window, p);
+  QTest::mousePress(window, button, Qt::NoModifier, p);
+  polish(window);
 }
 
 void release(QQuickItem* item, QPointF at, Qt::MouseButton button) {
-  QTest::mouseRelease(item->window(), button, Qt::NoModifier, window_point(item, at));
-  polish(item->window());
+  const QPointer<QQuickWindow> window(item->window());
+  QTest::mouseRelease(window, button, Qt::NoModifier, window_point(item, at));
+  polish(window);
 }
 
 void hover(QQuickItem* item, QPointF at) {
-  QTest::mouseMove(item->window(), window_point(item, at));
-  polish(item->window());
+  const QPointer<QQuickWindow> window(item->window());
+  QTest::mouseMove(window, window_point(item, at));
+  polish(window);
 }
 
 void hover_away(QQuickWindow* window, QPointF at) {
