@@ -9,13 +9,13 @@
 #include <QQmlEngine>
 #include <QQmlProperty>
 #include <QTest>
-#include <QtQuickTest/quicktest.h>
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <QtQuickTest/quicktest.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -204,9 +204,9 @@ bool animating(QObject* object) {
     return !(a && b && qFuzzyCompare(x + 1, y + 1));
   }
   if (object->inherits("QQuickAbstractAnimation")) {
-    constexpr int kInfinite = -2;  // Animation.Infinite
+    // loops: Animation.Infinite is -1
     return object->property("running").toBool() && !object->property("paused").toBool() &&
-           object->property("loops").toInt() != kInfinite;
+           object->property("loops").toInt() >= 0;
   }
   return false;
 }
@@ -225,8 +225,25 @@ void wait_for_animations(QQuickWindow* window_ptr, int timeout_ms) {
     collect_objects(window->contentItem(), objects);
     return std::none_of(objects.begin(), objects.end(), animating);
   };
-  if (!wait_until(settled, timeout_ms))
-    ADD_FAILURE() << "animations still running after " << timeout_ms << " ms";
+  if (!wait_until(settled, timeout_ms)) {
+    std::vector<QObject*> objects;
+    if (window != nullptr) collect_objects(window->contentItem(), objects);
+    std::string still;
+    for (auto* o : objects)
+      if (animating(o)) {
+        still += std::string(" ") + o->metaObject()->className();
+        if (o->parent() != nullptr) still += " of " + o->parent()->objectName().toStdString();
+        if (o->inherits("QQuickBehavior"))
+          still +=
+              " (" + o->property("targetProperty").value<QQmlProperty>().name().toStdString() +
+              " at " +
+              o->property("targetProperty").value<QQmlProperty>().read().toString().toStdString() +
+              ", to " + o->property("targetValue").toString().toStdString() + ")";
+        else
+          still += " (loops " + std::to_string(o->property("loops").toInt()) + ")";
+      }
+    ADD_FAILURE() << "animations still running after " << timeout_ms << " ms:" << still;
+  }
   polish(window, timeout_ms);
 }
 
@@ -322,7 +339,15 @@ void wait_for_animations(int timeout_ms) {
 }
 
 void wait_for_size(QQuickWindow* window, QSize size, int timeout_ms) {
-  if (!wait_until([&] { return window->size() == size; }, timeout_ms))
+  // The window's size can change at once while its content item follows only with the resize
+  // event the platform delivers later.
+  const auto taken = [&] {
+    const auto* content = window->contentItem();
+    // A hidden window's items take its size when it shows.
+    return window->size() == size && (!window->isVisible() || (content->width() == size.width() &&
+                                                               content->height() == size.height()));
+  };
+  if (!wait_until(taken, timeout_ms))
     ADD_FAILURE() << "the window did not take the size " << size.width() << "x" << size.height();
   polish(window, timeout_ms);
 }

@@ -86,8 +86,8 @@ void wait_for_frame(QQuickWindow* window, int timeout_ms = 10000);
 void wait_for_animations(QQuickWindow* window, int timeout_ms = 10000);
 // wait_for_animations() for every exposed window.
 void wait_for_animations(int timeout_ms = 10000);
-// Waits until the window has taken the size (a resize reaches it as a window-system event),
-// then polishes it. Fails the test on time-out.
+// Waits until the window and its content item have taken the size (a resize reaches the items
+// as a window-system event), then polishes it. Fails the test on time-out.
 void wait_for_size(QQuickWindow* window, QSize size, int timeout_ms = 10000);
 // Told by AnimationClock while it drives the animations by hand.
 void set_animation_clock_installed(bool installed);
