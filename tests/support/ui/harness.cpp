@@ -147,6 +147,9 @@ void process_events() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
   }
+  // A round trip to the window system (a real X server under Xvfb): the events it has sent by
+  // now (configure, enter, expose) are delivered too.
+  QGuiApplication::sync();
 }
 
 void polish(QQuickWindow* window_ptr, int timeout_ms) {
@@ -203,6 +206,8 @@ bool animating(QObject* object) {
     const double x = now.toDouble(&a), y = to.toDouble(&b);
     return !(a && b && qFuzzyCompare(x + 1, y + 1));
   }
+  // A view still flicking or returning into its bounds.
+  if (object->inherits("QQuickFlickable")) return object->property("moving").toBool();
   if (object->inherits("QQuickAbstractAnimation")) {
     // loops: Animation.Infinite is -1
     return object->property("running").toBool() && !object->property("paused").toBool() &&
@@ -247,6 +252,16 @@ void wait_for_animations(QQuickWindow* window_ptr, int timeout_ms) {
   polish(window, timeout_ms);
 }
 
+// Delivers what the window system has sent so far (an enter or a move of the real pointer under
+// Xvfb) before a synthetic pointer event, so that ours comes last.
+// False when the item went away meanwhile (fails the test then).
+static bool sync_window_system(QQuickItem* item) {
+  const QPointer<QQuickItem> alive(item);
+  QGuiApplication::sync();
+  if (alive == nullptr) ADD_FAILURE() << "the item went away before the pointer reached it";
+  return alive != nullptr;
+}
+
 static QPoint window_point(QQuickItem* item, QPointF at) {
   if (at.x() < 0 || at.y() < 0) at = QPointF(item->width() / 2, item->height() / 2);
   return item->mapToScene(at).toPoint();
@@ -254,6 +269,7 @@ static QPoint window_point(QQuickItem* item, QPointF at) {
 
 void click(QQuickItem* item, QPointF at, Qt::MouseButton button) {
   // The event may destroy the item (a menu entry closing its menu): keep its window.
+  if (!sync_window_system(item)) return;
   const QPointer<QQuickWindow> window(item->window());
   const auto p = window_point(item, at);
   QTest::mouseMove(window, p);
@@ -262,6 +278,7 @@ void click(QQuickItem* item, QPointF at, Qt::MouseButton button) {
 }
 
 void press(QQuickItem* item, QPointF at, Qt::MouseButton button) {
+  if (!sync_window_system(item)) return;
   const QPointer<QQuickWindow> window(item->window());
   const auto p = window_point(item, at);
   QTest::mouseMove(window, p);
@@ -276,12 +293,14 @@ void release(QQuickItem* item, QPointF at, Qt::MouseButton button) {
 }
 
 void hover(QQuickItem* item, QPointF at) {
+  if (!sync_window_system(item)) return;
   const QPointer<QQuickWindow> window(item->window());
   QTest::mouseMove(window, window_point(item, at));
   polish(window);
 }
 
 void hover_away(QQuickWindow* window, QPointF at) {
+  QGuiApplication::sync();
   if (at.x() < 0 || at.y() < 0) at = QPointF(window->width() - 2, window->height() - 2);
   QTest::mouseMove(window, at.toPoint());
   polish(window);
