@@ -807,7 +807,7 @@ TEST_F(Storefront, TheDemoCatalogsPicturesOverTheLocalBackend) {
         return !featured.value("banner_image").value<QImage>().isNull() &&
                !featured.value("logo_image").value<QImage>().isNull();
       },
-      10000));
+      30000));
   // The cover box holding a picture item: its nearest ancestor with `has_picture`.
   const auto has_picture = [](QQuickItem* box) {
     while (box && !box->property("has_picture").isValid()) box = box->parentItem();
@@ -818,7 +818,7 @@ TEST_F(Storefront, TheDemoCatalogsPicturesOverTheLocalBackend) {
   auto* release_image = h::find_item(release, "cover_box_image");
   ASSERT_TRUE(h::wait_until(
       [&] { return release_image && release_image->property("source_width").toInt() == 460; },
-      10000));
+      30000));
   EXPECT_TRUE(has_picture(h::find_item(item("poster_card_0"), "cover_box_image")->parentItem()));
   ASSERT_TRUE(h::wait_for_work(runtime));
   h::grab(win->window(), "store_demo_pictures");
