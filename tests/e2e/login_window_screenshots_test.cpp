@@ -40,7 +40,7 @@ class LoginWindowScreens : public ::testing::Test {
     return h::find_item(win->window(), QString::fromUtf8(name));
   }
   void shoot(const std::string& name) {
-    h::settle(200);
+    h::wait_for_animations();
     EXPECT_FALSE(h::grab(win->window(), name).isNull()) << name;
   }
   std::optional<ui::LoginWindow> win;
@@ -84,7 +84,7 @@ TEST(AccountDialogScreens, ModesAndStates) {
   ASSERT_TRUE(h::show_and_expose(w.window()));
   h::hover_away(w.window(), {5, 5});
   auto shoot = [&](const std::string& name) {
-    h::settle(200);
+    h::wait_for_animations();
     EXPECT_FALSE(h::grab(w.window(), name).isNull()) << name;
   };
   w.account().set_account_dialog_visible(true);

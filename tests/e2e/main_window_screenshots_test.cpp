@@ -85,7 +85,7 @@ TEST_F(MainWindowScreens, TopBarWithMenuAndNotice) {
   w.set_notice_message("Bia convidou você para Halvo Quest");
   w.set_notice_detail("Entre na partida antes que o convite expire.");
   w.set_notice_visible(true);
-  h::settle(50);
+  h::wait_for_animations();
   h::grab(window(), "main_window_notice");
   h::click(h::find_item(window(), QStringLiteral("brand_button")));
   auto* menu = h::find_item(window(), QStringLiteral("account_menu"));

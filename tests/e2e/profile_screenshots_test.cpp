@@ -48,6 +48,7 @@ class ProfileScreens : public ::testing::Test {
     win->show();
     win->window()->resize(1280, 900);
     ASSERT_TRUE(h::show_and_expose(win->window()));
+    h::wait_for_size(win->window(), QSize(1280, 900));
     h::hover_away(win->window(), {5, 5});
   }
   QQuickItem* item(const char* name) { return h::find_item(win->window(), name); }
@@ -122,7 +123,7 @@ class ProfileScreens : public ::testing::Test {
   }
   void show() {
     win->set_current_page(3);
-    h::settle(250);
+    h::wait_for_animations();
   }
   void shot(const std::string& name) { h::grab(win->window(), "profile_" + name); }
   std::optional<ui::MainWindow> win;
@@ -141,7 +142,7 @@ TEST_F(ProfileScreens, OwnProfileWithAndWithoutLists) {
   shot("own_empty");
   lists();
   inventory();
-  h::settle(150);
+  h::wait_for_animations();
   ASSERT_NE(item("profile_comment_author"), nullptr);
   shot("own_with_lists");
 }
@@ -187,7 +188,7 @@ TEST_F(ProfileScreens, ReportDialogs) {
   shot("report_comment");
   h::click(item("report_cancel"));
   win->profile().set_profile_is_own(false);
-  h::settle(100);
+  h::wait_for_animations();
   h::click(item("profile_report_button"));
   ASSERT_NE(item("profile_report_dialog"), nullptr);
   shot("report_user");
@@ -201,15 +202,15 @@ TEST_F(ProfileScreens, InventoryStates) {
   win->profile().set_selected_inventory_index(1);
   win->profile().set_selected_inventory_item(ui::to_record(items[1]));
   win->profile().set_inventory_item_selected(true);
-  h::settle(100);
+  h::wait_for_animations();
   shot("inventory_selected");
   win->profile().set_starter_pack_message("Resgatando Pacote de Fundador...");
-  h::settle(100);
+  h::wait_for_animations();
   shot("inventory_claim_running");
   win->profile().set_starter_pack_claimed(true);
   win->profile().set_starter_pack_message(
       "Pacote de Fundador resgatado com sucesso! Itens adicionados ao seu inventário.");
-  h::settle(100);
+  h::wait_for_animations();
   ASSERT_NE(item("inventory_message"), nullptr);
   shot("inventory_claimed");
 }
@@ -222,7 +223,7 @@ TEST_F(ProfileScreens, AvatarOverlayAndUpload) {
   shot("avatar_hover");
   win->profile().set_avatar_uploading(true);
   h::hover_away(win->window(), {5, 5});
-  h::settle(100);
+  h::wait_for_animations();
   shot("avatar_uploading");
 }
 
@@ -239,6 +240,7 @@ class LiveProfileScreens : public ::testing::Test {
     win->show();
     win->window()->resize(1280, 900);
     ASSERT_TRUE(h::show_and_expose(win->window()));
+    h::wait_for_size(win->window(), QSize(1280, 900));
     h::hover_away(win->window(), {5, 5});
 
     hl::core::config::LauncherConfig cfg;
@@ -280,7 +282,7 @@ class LiveProfileScreens : public ::testing::Test {
     const double y = flick->property("contentY").toDouble() + h::scene_rect(target).top() -
                      h::scene_rect(scroll).top() - 40;
     flick->setProperty("contentY", std::max(0.0, y));
-    h::settle(80);
+    h::wait_for_animations();
   }
   // The own profile, loaded as opening page 3 loads it.
   void open_own_profile() {
@@ -290,7 +292,8 @@ class LiveProfileScreens : public ::testing::Test {
              win->profile().state().profile_comment_count() > 0 &&
              win->profile().state().profile_is_own() && win->state().user_avatar_width() > 0;
     }));
-    h::settle(250);
+    ASSERT_TRUE(h::wait_for_work(runtime));
+    h::wait_for_animations();
   }
 
   halvotest::TempHome home;
@@ -318,7 +321,8 @@ TEST_F(LiveProfileScreens, OwnProfileAndAnotherUsersFromTheBackend) {
     return !win->profile().state().profile_is_own() &&
            win->profile().state().profile_user_name() == QStringLiteral("bruno");
   }));
-  h::settle(250);
+  ASSERT_TRUE(h::wait_for_work(runtime));
+  h::wait_for_animations();
   ASSERT_NE(item("profile_back_link"), nullptr);
   ASSERT_NE(item("mutual_friends_section"), nullptr);
   shot("other_user");
@@ -332,7 +336,8 @@ TEST_F(LiveProfileScreens, InventorySelectionAndTheFounderPackClaims) {
   ASSERT_FALSE(rows.isEmpty());
   h::click(rows.front());
   ASSERT_TRUE(wait([&] { return win->profile().state().inventory_item_selected(); }));
-  h::settle(100);
+  ASSERT_TRUE(h::wait_for_work(runtime));
+  h::wait_for_animations();
   shot("inventory_selected");
 
   const int before = win->profile().state().inventory_count();
@@ -341,7 +346,8 @@ TEST_F(LiveProfileScreens, InventorySelectionAndTheFounderPackClaims) {
     return win->profile().state().starter_pack_claimed() &&
            win->profile().state().inventory_count() > before;
   }));
-  h::settle(150);
+  ASSERT_TRUE(h::wait_for_work(runtime));
+  h::wait_for_animations();
   ASSERT_NE(item("inventory_message"), nullptr);
   shot("inventory_claimed");
 
@@ -352,7 +358,8 @@ TEST_F(LiveProfileScreens, InventorySelectionAndTheFounderPackClaims) {
     return !m.isEmpty() && !m.startsWith(QStringLiteral("Resgatando")) &&
            !m.startsWith(QStringLiteral("Pacote de Fundador resgatado"));
   }));
-  h::settle(100);
+  ASSERT_TRUE(h::wait_for_work(runtime));
+  h::wait_for_animations();
   shot("inventory_claim_refused");
 }
 

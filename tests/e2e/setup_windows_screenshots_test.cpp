@@ -37,7 +37,7 @@ W shown(int width, int height) {
 }
 
 void shoot(QQuickWindow* window, const std::string& name) {
-  h::settle(300);
+  h::wait_for_animations();
   EXPECT_FALSE(h::grab(window, name).isNull()) << name;
 }
 
@@ -64,7 +64,7 @@ TEST(SetupWindowScreens, Wizard) {
   w.set_current_step(3);
   w.set_install_progress(0.4f);
   w.set_status_text("Instalando executável do HalvoLauncher no sistema...");
-  h::settle();
+  h::polish();
   EXPECT_FALSE(h::find_item(w.window(), QStringLiteral("wizard_close"))->isVisible());
   shoot(w.window(), "setup_wizard_step3");
   w.set_error_text(

@@ -73,7 +73,7 @@ TEST_F(StoreDialogScreens, Checkout) {
     win->store().set_checkout_done(c.done);
     win->store().set_checkout_message(c.message);
     win->store().set_checkout_visible(true);
-    h::settle(150);
+    h::wait_for_animations();
     ASSERT_NE(h::find_item(win->window(), "checkout_dialog_frame"), nullptr) << c.name;
     h::grab(win->window(), c.name);
   }
@@ -103,7 +103,7 @@ TEST_F(StoreDialogScreens, ProductActivation) {
     win->store().set_redeem_success_text(c.success);
     win->set_wallet_text(c.wallet);
     win->store().set_redeem_dialog_visible(true);
-    h::settle(150);
+    h::wait_for_animations();
     ASSERT_NE(h::find_item(win->window(), "activate_product_dialog_frame"), nullptr) << c.name;
     h::grab(win->window(), c.name);
   }

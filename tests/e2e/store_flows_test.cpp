@@ -255,7 +255,7 @@ class StoreFlows : public ::testing::Test {
              text("store_game_title").toStdString() == title;
     }));
     ASSERT_TRUE(wait([&] { return item("store_purchase_button") != nullptr; }));
-    h::settle(60);
+    h::wait_for_animations();
   }
   // COMPRAR / ADICIONAR À BIBLIOTECA, then the checkout with its details loaded.
   void open_checkout(const std::string& price) {
@@ -265,7 +265,7 @@ class StoreFlows : public ::testing::Test {
              main->store().state().checkout_price_text().toStdString() == price &&
              item("checkout_confirm") != nullptr;
     }));
-    h::settle(60);
+    h::wait_for_animations();
   }
 
   // The launcher catalog and the selected game the window starts with.
@@ -319,7 +319,7 @@ TEST_F(StoreFlows, BuyWithTheWalletAddAFreeGameAndPayAShortBalanceInTheBrowser) 
   EXPECT_EQ(me()["wallet_balance_cents"], 9560);
   EXPECT_TRUE(main->store().state().store_game_owned());
   ASSERT_TRUE(wait([&] { return item("checkout_open_library") != nullptr; }));
-  h::settle(60);
+  h::wait_for_animations();
   h::click(item("checkout_open_library"));
   ASSERT_TRUE(wait([&] { return !main->store().state().checkout_visible(); }));
   EXPECT_EQ(main->state().current_page(), 1);
@@ -375,7 +375,7 @@ TEST_F(StoreFlows, RedeemingAKeyAndAGiftCardFollowsInTheLibraryAndTheWallet) {
   start_as("carla", "carla123");
   main->store().state().raise_open_redeem_dialog();
   ASSERT_TRUE(wait([&] { return item("redeem_button") != nullptr; }));
-  h::settle(60);
+  h::wait_for_animations();
   struct Case {
     const char* typed;
     bool refused;

@@ -103,7 +103,7 @@ class StoreGamePage : public ::testing::Test {
     ASSERT_TRUE(h::show_and_expose(win->window()));
     h::hover_away(win->window(), {1590, 890});
     win->set_current_page(0);
-    h::settle();
+    h::polish();
   }
   void TearDown() override { QDesktopServices::unsetUrlHandler("https"); }
 
@@ -119,7 +119,7 @@ class StoreGamePage : public ::testing::Test {
     ASSERT_TRUE(h::wait_until([&] { return item("store_game_page_body") != nullptr; }));
     // The long lists of the lower row are made over the frames after the first one.
     ASSERT_TRUE(h::wait_until([&] { return !loading(item("store_game_page_body")); }));
-    h::settle(60);
+    h::wait_for_animations();
   }
   static bool loading(QQuickItem* node) {
     if (node->inherits("QQuickLoader") && node->property("status").toInt() == 2) return true;
@@ -128,7 +128,7 @@ class StoreGamePage : public ::testing::Test {
   }
   void resize(int w, int hgt) {
     win->window()->resize(w, hgt);
-    h::settle(60);
+    h::wait_for_size(win->window(), QSize(w, hgt));
   }
   QQuickItem* item(const char* name) const {
     return h::find_item(win->window(), QString::fromUtf8(name));
@@ -150,7 +150,7 @@ class StoreGamePage : public ::testing::Test {
         target->mapToItem(flick->property("contentItem").value<QQuickItem*>(), {0, 0}).y();
     const double max_y = flick->property("contentHeight").toDouble() - flick->height();
     flick->setProperty("contentY", std::clamp(y - 100, 0.0, std::max(0.0, max_y)));
-    h::settle(60);
+    h::wait_for_animations();
   }
   bool opened(const std::string& url) {
     return h::wait_until([&] {
@@ -316,7 +316,7 @@ TEST_F(StoreGamePage, SmallWidthsScrollSidewaysOverTheColumnsMinimumAndKeep50Pix
     EXPECT_NEAR(item("store_game_header")->width(), content - 48, 0.01);
     // Scrolled to the far right, the bar ends one side margin before the view's right edge.
     flick->setProperty("contentX", content - flick->width());
-    h::settle();
+    h::polish();
     EXPECT_NEAR(
         h::scene_rect(flick).right() - h::scene_rect(item("store_game_purchase_bar")).right(), 24,
         0.01);
@@ -491,7 +491,7 @@ TEST_F(StoreGamePage, TextsAndColoursByState) {
   QVariantMap reviewed = full;
   reviewed.insert("review_summary", QString::fromUtf8("Muito positivas (92% de 40 avaliações)"));
   win->store().set_store_game(reviewed);
-  h::settle();
+  h::polish();
   EXPECT_EQ(h::text_of(field_value), QString::fromUtf8("Muito positivas (92% de 40 avaliações)"));
   EXPECT_EQ(text("store_game_review_text"),
             QString::fromUtf8("Muito positivas (92% de 40 avaliações)"));
@@ -560,19 +560,19 @@ TEST_F(StoreGamePage, PurchasePanelActions) {
   }
   // Ownership arriving while the page is open relabels the button at once.
   win->store().set_store_game_owned(false);
-  h::settle();
+  h::polish();
   win->store().set_store_game_owned(true);
-  h::settle();
+  h::polish();
   EXPECT_EQ(text("store_purchase_label"), "JOGAR");
   // While the record shown is another game's, neither button acts.
   win->store().set_store_game_id("other-game");
-  h::settle();
+  h::polish();
   calls.clear();
   h::click(item("store_purchase_button"));
   h::click(item("store_game_wishlist_button"));
   EXPECT_TRUE(calls.empty());
   win->store().set_store_game_id("nebula-drift");
-  h::settle();
+  h::polish();
   h::click(item("store_game_wishlist_button"));
   EXPECT_EQ(calls, std::vector<std::string>{"wishlist:nebula-drift"});
 }
@@ -702,7 +702,7 @@ TEST_F(StoreGamePage, RequirementsTabsTableAndPlainText) {
   windows_only.insert("linux_min_requirements", QVariantList{});
   win->store().set_store_game(windows_only);
   win->store().set_store_game_id("solo-janela");
-  h::settle(60);
+  h::wait_for_animations();
   EXPECT_FALSE(shown("store_platform_tabs"));
   EXPECT_EQ(column_rows("requirements_column_min").first(),
             QString::fromUtf8("Sistema operacional: Windows 10 64-bit"));
@@ -752,7 +752,7 @@ TEST_F(StoreGamePage, DetailCards) {
     QVariantMap rec = record_from("game_page_full.json");
     rec.insert("age_rating", r.code);
     win->store().set_store_game(rec);
-    h::settle();
+    h::polish();
     EXPECT_EQ(text("age_rating_verdict"), r.verdict);
     EXPECT_EQ(text("age_rating_badge_text"), r.code);
   }
@@ -822,10 +822,10 @@ TEST_F(StoreGamePage, PicturesAndMarksKeepTheDescriptionBlocks) {
   const auto features = h::find_items(item("store_features_card"), "feature_line");
   r = with_pictures(r);
   win->store().set_store_game(r);
-  h::settle();
+  h::polish();
   r.insert("wishlisted", true);
   win->store().set_store_game(r);
-  h::settle();
+  h::polish();
   EXPECT_EQ(h::find_items(item("store_game_about"), "store_description_block"), before);
   EXPECT_EQ(h::find_items(item("store_features_card"), "feature_line"), features);
   EXPECT_EQ(text("store_game_wishlist_label"), QString::fromUtf8("♥ Na lista de desejos"));
@@ -856,7 +856,7 @@ TEST_F(StoreGamePage, HoverColoursCapsuleFallbackAndBlockKinds) {
   EXPECT_TRUE(h::find_item(capsule, "cover_box_fallback_image")->isVisible());
   r.insert("banner_image", picture("#1e3a8a", "#9333ea"));
   win->store().set_store_game(r);
-  h::settle();
+  h::polish();
   EXPECT_TRUE(h::find_item(capsule, "cover_box_image")->isVisible());
   // An upper-case "H" is a paragraph: no heading style, no bullet.
   const auto shown_blocks = h::find_items(item("store_game_about"), "store_description_block");
@@ -896,7 +896,7 @@ TEST_F(StoreGamePage, Screenshots) {
   ASSERT_TRUE(h::wait_until([&] { return win->state().notice_visible(); }));
   EXPECT_EQ(win->state().notice_title(), "LOJA");
   EXPECT_EQ(text("store_game_title"), "");
-  h::settle(200);
+  h::wait_for_animations();
   h::grab(win->window(), "store_game_page_empty_record");
 }
 
@@ -946,7 +946,7 @@ TEST_F(StoreGamePage, TheDemoTrailerStillComesFromTheLocalBackend) {
       return image && image->property("source_width").toInt() == 480;
     }));
   }
-  h::settle(60);
+  ASSERT_TRUE(h::wait_for_work(runtime));
   h::grab(win->window(), "store_game_page_demo_trailer_still");
   runtime.shutdown(std::chrono::seconds(5));
 }

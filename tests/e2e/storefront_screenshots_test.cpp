@@ -113,20 +113,20 @@ class Storefront : public ::testing::Test {
     ASSERT_TRUE(h::show_and_expose(win->window()));
     h::hover_away(win->window(), {1000, 600});
     win->set_current_page(0);
-    h::settle();
+    h::polish();
   }
   QQuickItem* item(const char* name) {
     return h::find_item(win->window(), QString::fromUtf8(name));
   }
   void install(std::vector<ui::StoreGameItem> rows) {
     store::install_catalog(*win, ctx, std::move(rows));
-    h::settle(60);
+    h::wait_for_animations();
   }
   // Scrolls the home so that the first all-games row, with the chips above it, is in view.
   void show_first_row() {
     QMetaObject::invokeMethod(item("store_home_list"), "positionViewAtIndex", Q_ARG(int, 0),
                               Q_ARG(int, 2 /* ListView.End */));
-    h::settle(60);
+    h::wait_for_animations();
   }
   // Resizes the window and waits until its content has the new size (the platform delivers the
   // resize later under load), then lets the layout run.
@@ -136,7 +136,7 @@ class Storefront : public ::testing::Test {
       const auto* content = win->window()->contentItem();
       return content->width() == w && content->height() == hgt;
     }));
-    h::settle(60);
+    h::wait_for_animations();
   }
 
   std::optional<ui::MainWindow> win;
@@ -169,7 +169,7 @@ TEST_F(Storefront, TabsAndTheSearchEditRaiseInOrder) {
   EXPECT_EQ(h::text_of(h::find_item(item("store_wishlist_tab"), "store_tab_text")),
             "Lista de desejos");
   win->store().set_wishlist_count(12);
-  h::settle();
+  h::polish();
   EXPECT_EQ(h::text_of(h::find_item(item("store_wishlist_tab"), "store_tab_text")),
             "Lista de desejos (12)");
   EXPECT_EQ(h::color_of(h::find_item(item("store_home_tab"), "store_tab_text")), QColor("#60a5fa"));
@@ -178,12 +178,12 @@ TEST_F(Storefront, TabsAndTheSearchEditRaiseInOrder) {
   EXPECT_FALSE(item("store_back_tab")->isVisible());
 
   h::click(item("store_wishlist_tab"));
-  h::settle();
+  h::polish();
   EXPECT_EQ(win->store().get_store_subpage(), 2);
   EXPECT_TRUE(calls.empty());  // the wishlist tab raises nothing
   EXPECT_TRUE(item("store_back_tab")->isVisible());
   h::click(item("store_back_tab"));
-  h::settle();
+  h::polish();
   EXPECT_EQ(win->store().get_store_subpage(), 0);
   EXPECT_EQ(calls, (std::vector<std::string>{"close_store_game"}));
   calls.clear();
@@ -193,10 +193,10 @@ TEST_F(Storefront, TabsAndTheSearchEditRaiseInOrder) {
   // The search edit on a sub-page: back home, close, then the filter with the new text.
   install(demo_rows());
   win->store().set_store_subpage(1);
-  h::settle();
+  h::polish();
   calls.clear();
   QMetaObject::invokeMethod(item("store_search"), "set_text", Q_ARG(QVariant, QVariant("ash")));
-  h::settle(60);
+  h::wait_for_animations();
   EXPECT_EQ(calls, (std::vector<std::string>{"close_store_game", "store_filter_changed:|ash"}));
   EXPECT_EQ(win->store().get_store_subpage(), 0);
   EXPECT_EQ(h::text_of(item("store_all_games_title")), "RESULTADOS PARA \"ash\"");
@@ -206,7 +206,7 @@ TEST_F(Storefront, TabsAndTheSearchEditRaiseInOrder) {
 
   win->store().set_store_subpage(7);  // no such sub-page: the back tab, no sub-page, no active tab
   h::hover_away(win->window(), {1000, 600});
-  h::settle();
+  h::polish();
   EXPECT_TRUE(item("store_back_tab")->isVisible());
   EXPECT_EQ(h::color_of(h::find_item(item("store_home_tab"), "store_tab_text")), QColor("#a3a3a3"));
   EXPECT_EQ(item("store_home")->property("item").value<QQuickItem*>(), nullptr);
@@ -227,7 +227,7 @@ TEST_F(Storefront, BackLinkLooksAndReturnsHomeBeforeClosing) {
     SCOPED_TRACE(subpage);
     seen.clear();
     win->store().set_store_subpage(subpage);
-    h::settle();
+    h::polish();
     auto* link = item("store_back_link");
     ASSERT_NE(link, nullptr);
     auto* text = h::find_item(link, "store_tab_text");
@@ -250,15 +250,15 @@ TEST_F(Storefront, BackLinkLooksAndReturnsHomeBeforeClosing) {
     EXPECT_EQ(area->cursor().shape(), Qt::PointingHandCursor);
     EXPECT_EQ(h::scene_rect(area), box);
     h::hover(link);
-    h::settle();
+    h::polish();
     EXPECT_EQ(h::color_of(text), QColor("#60a5fa"));
     h::click(link);
-    h::settle();
+    h::polish();
     EXPECT_EQ(seen, std::vector<int>{0});
     EXPECT_EQ(win->store().get_store_subpage(), 0);
     EXPECT_EQ(item("store_back_link"), nullptr);
     h::hover_away(win->window(), {1000, 600});
-    h::settle();
+    h::polish();
   }
 }
 
@@ -285,7 +285,7 @@ TEST_F(Storefront, HomeStatesBeforeAndAfterTheCatalog) {
   h::grab(win->window(), "store_loading");
 
   win->store().set_store_catalog_error("Não foi possível conectar à loja Halvo Studios");
-  h::settle();
+  h::polish();
   EXPECT_EQ(item("store_loading_card")->property("item").value<QQuickItem*>(), nullptr);
   EXPECT_EQ(h::text_of(item("store_all_games_message")),
             "Não foi possível conectar à loja Halvo Studios");
@@ -390,14 +390,14 @@ TEST_F(Storefront, ChipsRowsAndStar) {
   ASSERT_NE(chip, nullptr);
   EXPECT_EQ(chip->property("label").toString(), "Aventura");
   h::click(chip);
-  h::settle(60);
+  h::wait_for_animations();
   EXPECT_EQ(calls, (std::vector<std::string>{"store_filter_changed:Aventura|"}));
   EXPECT_EQ(win->store().get_store_filtered_games()->rowCount(), 1);
   h::grab(win->window(), "store_category_selected");
 
   // The star toggles the wishlist without opening the game.
   h::click(item("store_all_categories_chip"));
-  h::settle(60);
+  h::wait_for_animations();
   show_first_row();
   auto* row = item("store_game_row_0");
   h::click(h::find_item(row, "store_game_row_star_area"));
@@ -425,7 +425,7 @@ TEST_F(Storefront, AHoveredRowWithAWishlistedStarAndANoMatchSearch) {
   auto* row = item("store_game_row_0");
   EXPECT_EQ(h::color_of(h::find_item(row, "store_game_row_star")), QColor("#f87171"));
   h::hover(h::find_item(row, "store_game_row_star_area"));
-  h::settle(150);
+  h::wait_for_animations();
   EXPECT_EQ(h::color_of(h::find_item(row, "store_game_row_star")), QColor("#f87171"));
   EXPECT_EQ(h::color_of(row), QColor("#222222"));
   {
@@ -444,18 +444,18 @@ TEST_F(Storefront, AHoveredRowWithAWishlistedStarAndANoMatchSearch) {
     QMetaObject::invokeMethod(item("store_home_list"), "positionViewAtIndex", Q_ARG(int, last),
                               Q_ARG(int, 2 /* ListView.End */));
     h::hover_away(win->window());
-    h::settle(150);
+    h::wait_for_animations();
     const auto bottom = h::grab(win->window());
     const auto end = h::scene_rect(item(("store_game_row_" + std::to_string(last)).c_str()));
     EXPECT_EQ(h::pixel(bottom, end.bottomLeft() + QPointF(1, -1)), QColor("#151515"));
     EXPECT_EQ(h::pixel(bottom, end.bottomRight() + QPointF(-1.8, -1)), QColor("#151515"));
     show_first_row();
     h::hover(h::find_item(row, "store_game_row_star_area"));
-    h::settle(150);
+    h::wait_for_animations();
   }
 
   QMetaObject::invokeMethod(item("store_search"), "set_text", Q_ARG(QVariant, QVariant("zzz")));
-  h::settle(60);
+  h::wait_for_animations();
   EXPECT_EQ(h::text_of(item("store_all_games_title")), "RESULTADOS PARA \"zzz\"");
   EXPECT_EQ(h::text_of(item("store_all_games_message")), "Nenhum jogo encontrado.");
   EXPECT_DOUBLE_EQ(h::scene_rect(item("store_all_games_panel")).height(), 70);
@@ -515,7 +515,7 @@ TEST_F(Storefront, FeaturedCarouselAndReleaseGridGeometry) {
             (std::vector<std::string>{"featured_next", "featured_previous", "featured_select:1"}));
   win->store().set_featured_index(1);
   win->store().set_featured_game(ui::row_map(rows[1]));
-  h::settle(60);
+  h::wait_for_animations();
   EXPECT_EQ(item("featured_logo")->property("item").value<QQuickItem*>(), nullptr);
   EXPECT_NE(item("featured_title")->property("item").value<QQuickItem*>(), nullptr);
   EXPECT_TRUE(h::wait_until([&] { return item("featured_dot_1")->width() == 24; }));
@@ -585,7 +585,7 @@ TEST_F(Storefront, UpcomingAndReleaseSectionsAtBothWidths) {
           "contentY",
           section->mapToItem(list->property("contentItem").value<QQuickItem*>(), QPointF(0, 0))
               .y());
-      h::settle(60);
+      h::wait_for_animations();
       auto* title = item(s.title);
       EXPECT_EQ(h::text_of(title), QString::fromUtf8(s.text));
       EXPECT_EQ(h::accessible_role(title), QAccessible::StaticText);
@@ -653,7 +653,7 @@ TEST_F(Storefront, UpcomingAndReleaseSectionsAtBothWidths) {
       "contentY", item("store_upcoming_section")
                       ->mapToItem(list->property("contentItem").value<QQuickItem*>(), QPointF(0, 0))
                       .y());
-  h::settle(60);
+  h::wait_for_animations();
   calls.clear();
   h::click(h::find_item(item("poster_card_2"), "poster_card_title"));
   EXPECT_TRUE(calls.empty());
@@ -763,7 +763,7 @@ TEST_F(Storefront, FeaturedArrowsAndDotsGeometry) {
   // One game: no arrows and no dots.
   win->store().set_featured_count(1);
   win->store().set_featured_index(0);
-  h::settle(60);
+  h::wait_for_animations();
   EXPECT_EQ(item("featured_previous_button"), nullptr);
   EXPECT_EQ(item("featured_next_button"), nullptr);
   EXPECT_FALSE(item("featured_dots")->isVisible());
@@ -809,7 +809,7 @@ TEST_F(Storefront, TheDemoCatalogsPicturesOverTheLocalBackend) {
         return !featured.value("banner_image").value<QImage>().isNull() &&
                !featured.value("logo_image").value<QImage>().isNull();
       },
-      10000));
+      30000));
   // The cover box holding a picture item: its nearest ancestor with `has_picture`.
   const auto has_picture = [](QQuickItem* box) {
     while (box && !box->property("has_picture").isValid()) box = box->parentItem();
@@ -820,9 +820,9 @@ TEST_F(Storefront, TheDemoCatalogsPicturesOverTheLocalBackend) {
   auto* release_image = h::find_item(release, "cover_box_image");
   ASSERT_TRUE(h::wait_until(
       [&] { return release_image && release_image->property("source_width").toInt() == 460; },
-      10000));
+      30000));
   EXPECT_TRUE(has_picture(h::find_item(item("poster_card_0"), "cover_box_image")->parentItem()));
-  h::settle(100);
+  ASSERT_TRUE(h::wait_for_work(runtime));
   h::grab(win->window(), "store_demo_pictures");
   show_first_row();
   auto* first_row = item("store_game_row_0");
@@ -860,7 +860,7 @@ TEST_F(Storefront, OpeningAGameWritesItsValuesBeforeTheRequest) {
                       item("store_releases_section")
                           ->mapToItem(list->property("contentItem").value<QQuickItem*>(), {0, 0})
                           .y());
-    h::settle(60);
+    h::wait_for_animations();
     h::click(item("release_card_1"));
   };
   struct Case {
@@ -876,7 +876,7 @@ TEST_F(Storefront, OpeningAGameWritesItsValuesBeforeTheRequest) {
     win->store().set_store_subpage(0);
     win->store().set_store_game_view_index(3);
     win->store().state().set_store_game_owned(!c.expected.owned);
-    h::settle(60);
+    h::wait_for_animations();
     seen.clear();
     c.open();
     ASSERT_EQ(seen.size(), 1u);
@@ -940,7 +940,7 @@ Rectangle {
   box("box_fallback")->setProperty("fallback_image", blue);
   box("box_rounded")->setProperty("image", red);
   ASSERT_TRUE(h::show_and_expose(&window));
-  h::settle(60);
+  h::wait_for_animations();
 
   const struct {
     const char* tag;
@@ -1018,7 +1018,7 @@ TEST_F(Storefront, TheLoadingCardsPlaceAndPulse) {
   h::AnimationClock clock;
   win->set_current_page(1);
   win->set_current_page(0);
-  h::settle();
+  h::polish();
   auto* card = item("store_loading_card")->property("item").value<QQuickItem*>();
   ASSERT_NE(card, nullptr);
   EXPECT_NEAR(card->opacity(), 0.55, 0.001);
@@ -1047,7 +1047,7 @@ TEST_F(Storefront, TheFeaturedTitleAndReviewLine) {
     auto row = rows[0];
     change(row);
     win->store().set_featured_game(ui::row_map(row));
-    h::settle(60);
+    h::wait_for_animations();
   };
   const auto title = [&] { return item("featured_title")->property("item").value<QQuickItem*>(); };
 
@@ -1157,18 +1157,18 @@ TEST_F(Storefront, ThePagesDerivedValuesForTheOpenGame) {
     if (c.banner) g.banner_image = picture(kBanner);
     win->store().set_store_game(ui::row_map(g));
     win->store().set_store_game_view_index(c.view_index);
-    h::settle();
+    h::polish();
     EXPECT_EQ(page->property("store_media_image").value<QImage>().width(), c.shown);
     EXPECT_EQ(page->property("show_trailer").toBool(), c.show_trailer);
   }
 
   ui::StoreGameItem g = demo_rows()[0];
   win->store().set_store_game(ui::row_map(g));
-  h::settle();
+  h::polish();
   EXPECT_EQ(page->property("requirements_platform").toString(), QStringLiteral("linux"));
   g.windows_min_requirements = {{"Sistema", "Windows 10"}};
   win->store().set_store_game(ui::row_map(g));
-  h::settle();
+  h::polish();
   EXPECT_EQ(page->property("requirements_platform").toString(), QStringLiteral("windows"));
 
   const struct {
@@ -1274,7 +1274,7 @@ TEST_F(Storefront, TheFeaturedSectionLooksAndOpensItsGame) {
   for (const auto& t : tags) {
     SCOPED_TRACE(t.row);
     win->store().set_featured_game(ui::row_map(rows[t.row]));
-    h::settle();
+    h::polish();
     auto* soon = h::find_item(section(), "coming_soon_badge");
     EXPECT_EQ(soon != nullptr, t.soon_badge != nullptr);
     if (t.price) {
@@ -1282,7 +1282,7 @@ TEST_F(Storefront, TheFeaturedSectionLooksAndOpensItsGame) {
     }
   }
   win->store().set_featured_game(ui::row_map(rows[0]));
-  h::settle();
+  h::polish();
 
   // "Ver jogo": 96 x 32 at the panel's inner right edge, #2563eb, #3b82f6 under the pointer.
   auto* button = item("featured_view_button");
@@ -1308,21 +1308,21 @@ TEST_F(Storefront, TheFeaturedSectionLooksAndOpensItsGame) {
   for (const char* target : {"featured_view_button", "featured_media_area"}) {
     SCOPED_TRACE(target);
     win->store().set_store_subpage(0);
-    h::settle(60);
+    h::wait_for_animations();
     calls.clear();
     h::click(item(target));
     EXPECT_EQ(calls, std::vector<std::string>{"open:nebula-drift"});
     EXPECT_EQ(win->store().get_store_subpage(), 1);
   }
   win->store().set_store_subpage(0);
-  h::settle(60);
+  h::wait_for_animations();
 
   // A search removes the section; clearing it brings it back with the same game.
   QMetaObject::invokeMethod(item("store_search"), "set_text", Q_ARG(QVariant, QVariant("neb")));
-  h::settle(60);
+  h::wait_for_animations();
   EXPECT_EQ(section(), nullptr);
   QMetaObject::invokeMethod(item("store_search"), "set_text", Q_ARG(QVariant, QVariant("")));
-  h::settle(60);
+  h::wait_for_animations();
   ASSERT_NE(section(), nullptr);
   EXPECT_EQ(h::text_of(item("featured_info_title")), QStringLiteral("Nebula Drift"));
 }
@@ -1346,7 +1346,7 @@ TEST_F(Storefront, ManyUpcomingCardsScrollInsideTheirSection) {
   home->setProperty(
       "contentY",
       section->mapToItem(home->property("contentItem").value<QQuickItem*>(), QPointF(0, 0)).y());
-  h::settle(60);
+  h::wait_for_animations();
   auto* list = item("upcoming_list");
   const auto band = h::scene_rect(section);
   EXPECT_DOUBLE_EQ(band.width(), 1040 - 48);
@@ -1356,7 +1356,7 @@ TEST_F(Storefront, ManyUpcomingCardsScrollInsideTheirSection) {
   EXPECT_TRUE(list->clip());
 
   QMetaObject::invokeMethod(list, "positionViewAtEnd");
-  h::settle(60);
+  h::wait_for_animations();
   auto* last = item("poster_card_11");
   ASSERT_NE(last, nullptr);
   const auto r = h::scene_rect(last);
@@ -1392,7 +1392,7 @@ TEST_F(Storefront, TheDemoCatalogHomeAtBothSizes) {
     resize(s.width, s.height);
     QMetaObject::invokeMethod(item("store_home_list"), "positionViewAtBeginning");
     h::hover_away(win->window(), {s.width - 40.0, 300});
-    h::settle(60);
+    h::wait_for_animations();
     ASSERT_NE(item("store_featured_section")->property("item").value<QQuickItem*>(), nullptr);
     h::grab(win->window(), s.name);
     show_first_row();

@@ -62,7 +62,7 @@ class Wishlist : public ::testing::Test {
     ASSERT_TRUE(h::show_and_expose(win->window()));
     h::hover_away(win->window(), {1000, 600});
     win->set_current_page(0);
-    h::settle();
+    h::polish();
   }
   void TearDown() override { store::set_decorations(*ctx.store_decorations, std::nullopt); }
   QQuickItem* item(const std::string& name) {
@@ -70,15 +70,15 @@ class Wishlist : public ::testing::Test {
   }
   void install(std::vector<ui::StoreGameItem> rows) {
     store::install_catalog(*win, ctx, std::move(rows));
-    h::settle(60);
+    h::wait_for_animations();
   }
   void show_wishlist() {
     win->store().set_store_subpage(2);
-    h::settle(60);
+    h::wait_for_animations();
   }
   void resize(int w, int hgt) {
     win->window()->resize(w, hgt);
-    h::settle(60);
+    h::wait_for_size(win->window(), QSize(w, hgt));
   }
   // Scene x of an item relative to the page.
   double x_in_page(QQuickItem* it) {
@@ -286,11 +286,11 @@ TEST_F(Wishlist, RowsLayoutTextsAndColours) {
 
   // Hover: the card lights under the pointer; the button and its label under theirs.
   h::hover(h::find_item(first, "wishlist_row_area"), {300, 50});
-  h::settle();
+  h::polish();
   EXPECT_EQ(h::color_of(h::find_item(first, "wishlist_row_card")), QColor("#222222"));
   EXPECT_EQ(h::color_of(h::find_item(first, "wishlist_row_remove")), QColor(0, 0, 0, 0));
   h::hover(h::find_item(first, "wishlist_row_remove_area"));
-  h::settle();
+  h::polish();
   EXPECT_EQ(h::color_of(h::find_item(first, "wishlist_row_remove")), QColor("#7f1d1d"));
   EXPECT_EQ(h::color_of(label), QColor("#ffffff"));
   h::grab(win->window(), "wishlist_row_remove_hovered");
@@ -317,7 +317,7 @@ TEST_F(Wishlist, RemoveRaisesTheToggleAndACardClickOpensTheGame) {
   auto changed = games->at(1);
   changed.wishlisted = false;
   games->set_row(1, changed);
-  h::settle();
+  h::polish();
   EXPECT_EQ(item("wishlist_row_1"), nullptr);
   EXPECT_NE(item("wishlist_row_0"), nullptr);
 
@@ -331,7 +331,7 @@ TEST_F(Wishlist, RemoveRaisesTheToggleAndACardClickOpensTheGame) {
   EXPECT_EQ(win->store().state().store_game_price_cents(), 4990);
   EXPECT_EQ(win->store().state().store_game_view_index(), 0);
   EXPECT_EQ(win->store().get_store_subpage(), 1);
-  h::settle();
+  h::polish();
   EXPECT_EQ(item("wishlist_scroll"), nullptr);
 
   // Back on the wishlist: rebuilt and scrolled to the top.
@@ -366,7 +366,7 @@ TEST_F(Wishlist, FeaturedScreenshotGrid) {
   auto record = ui::row_map(featured);
   record.insert("screenshot_1_image", picture("#557733", 320, 240));
   win->store().set_featured_game(record);
-  h::settle(60);
+  h::wait_for_animations();
   auto* grid = item("featured_screenshots")->property("item").value<QQuickItem*>();
   ASSERT_NE(grid, nullptr);
   const auto panel = h::scene_rect(item("featured_info_panel"));
@@ -411,7 +411,7 @@ TEST_F(Wishlist, FeaturedScreenshotGrid) {
   } fits[] = {{1048, 1}, {1040, 1}, {980, 1}};
   for (const auto& f : fits) {
     resize(f.window, 640);
-    h::settle(30);
+    h::polish();
     auto* shown = item("featured_screenshots")->property("item").value<QQuickItem*>();
     EXPECT_EQ(shown ? shown->property("rows").toInt() : 0, f.rows) << f.window;
     const auto action = h::scene_rect(item("featured_action_row"));
@@ -427,7 +427,7 @@ TEST_F(Wishlist, FeaturedScreenshotGrid) {
 
   // A game whose first screenshot has not arrived: no grid, the column closes up.
   win->store().set_featured_game(ui::row_map(featured));
-  h::settle(60);
+  h::wait_for_animations();
   EXPECT_EQ(item("featured_screenshots")->property("item").value<QQuickItem*>(), nullptr);
   EXPECT_DOUBLE_EQ(h::scene_rect(item("featured_genres")).y(), genres_without);
 }
@@ -456,7 +456,7 @@ class WishlistBackend : public Wishlist {
     // The signed-in user's wishlist refresh has landed before the test changes the list.
     ASSERT_TRUE(
         h::wait_until([&] { return requests("GET", "/api/users/me/wishlist") == 1; }, 10000));
-    h::settle(200);
+    h::wait_for_animations();
   }
   int requests(const std::string& method, const std::string& target) {
     int n = 0;
@@ -469,7 +469,7 @@ class WishlistBackend : public Wishlist {
     ASSERT_TRUE(
         h::wait_until([&] { return win->store().get_wishlist_count() == count_after; }, 10000))
         << id;
-    h::settle();
+    h::polish();
   }
 
   halvotest::DevServer server;
@@ -488,7 +488,7 @@ TEST_F(WishlistBackend, RemoveUntilEmptyThenOpenAGame) {
 
   h::click(h::find_item(item("wishlist_row_0"), "wishlist_row_remove_area"));
   ASSERT_TRUE(h::wait_until([&] { return win->store().get_wishlist_count() == 1; }, 10000));
-  h::settle();
+  h::polish();
   EXPECT_EQ(requests("DELETE", "/api/users/me/wishlist/nebula-drift"), 1);
   EXPECT_EQ(win->state().notice_title(), "LISTA DE DESEJOS");
   EXPECT_EQ(win->state().notice_message(), "Removido da sua lista de desejos.");
@@ -500,7 +500,7 @@ TEST_F(WishlistBackend, RemoveUntilEmptyThenOpenAGame) {
 
   h::click(h::find_item(item("wishlist_row_0"), "wishlist_row_remove_area"));
   ASSERT_TRUE(h::wait_until([&] { return win->store().get_wishlist_count() == 0; }, 10000));
-  h::settle();
+  h::polish();
   EXPECT_EQ(item("wishlist_row_0"), nullptr);
   EXPECT_NE(item("wishlist_empty")->property("item").value<QQuickItem*>(), nullptr);
   h::grab(win->window(), "wishlist_demo_empty");
@@ -512,7 +512,7 @@ TEST_F(WishlistBackend, RemoveUntilEmptyThenOpenAGame) {
                       store::next_load_number());
   ASSERT_TRUE(
       h::wait_until([&] { return requests("GET", "/api/users/me/wishlist") > fetched; }, 10000));
-  h::settle(100);
+  h::wait_for_animations();
   EXPECT_EQ(win->store().get_wishlist_count(), 0);
 
   // Opening a game from its card: the game page's sub-page and the details load for it.

@@ -30,7 +30,7 @@ class AccountDialogUi : public ::testing::Test {
     ASSERT_TRUE(h::show_and_expose(win->window()));
     h::hover_away(win->window(), {5, 5});
     win->account().set_account_dialog_visible(true);
-    h::settle();
+    h::polish();
   }
   QQuickItem* item(const char* name) {
     return h::find_item(win->window(), QString::fromUtf8(name));
@@ -79,7 +79,7 @@ TEST_F(AccountDialogUi, TheFrameCoversThePageAreaAndCentresTheCard) {
 
   // A short window: the card takes the space left, no less than its minimum.
   win->window()->resize(1040, 420);
-  h::settle(100);
+  h::wait_for_size(win->window(), QSize(1040, 420));
   const QRectF short_clip = h::scene_rect(item("page_clip"));
   const QRectF short_card = h::scene_rect(item("modal_card"));
   EXPECT_NEAR(short_card.height(), std::max(93.0, short_clip.height() - 38 - 48), 0.5);
@@ -103,7 +103,7 @@ TEST_F(AccountDialogUi, ATallFormScrollsInsideTheCard) {
   EXPECT_FALSE(item("modal_scroll_bar")->isVisible());
 
   win->account().set_account_dialog_mode(1);
-  h::settle();
+  h::polish();
   const QRectF card = h::scene_rect(item("modal_card"));
   auto* button = in("account_dialog_sign_up_form", "submit_button");
   ASSERT_NE(button, nullptr);
@@ -129,7 +129,7 @@ TEST_F(AccountDialogUi, ATallFormScrollsInsideTheCard) {
 // the default weight.
 TEST_F(AccountDialogUi, TheCreateAccountFormTexts) {
   win->account().set_account_dialog_mode(1);
-  h::settle();
+  h::polish();
   const struct {
     const char* field;
     const char* label;
@@ -170,7 +170,7 @@ TEST_F(AccountDialogUi, TitleAndBodiesFollowModeAndSignIn) {
   for (const auto& c : cases) {
     win->set_logged_in(c.logged_in);
     win->account().set_account_dialog_mode(c.mode);
-    h::settle();
+    h::polish();
     EXPECT_EQ(h::text_of(item("account_dialog_title")), QString::fromUtf8(c.title)) << c.mode;
     auto present = [&](const char* loader) {
       return item(loader)->property("item").value<QQuickItem*>() != nullptr;
@@ -221,7 +221,7 @@ TEST_F(AccountDialogUi, FormsSubmitAsTypedAndEnterDoesNothingWhileBusy) {
   };
   EXPECT_TRUE(hides_password(pass));
   win->account().set_account_dialog_busy(true);
-  h::settle();
+  h::polish();
   EXPECT_EQ(h::text_of(in("account_dialog_login_form", "submit_label")),
             QStringLiteral("Conectando..."));
   pass->property("input").value<QQuickItem*>()->forceActiveFocus();
@@ -230,7 +230,7 @@ TEST_F(AccountDialogUi, FormsSubmitAsTypedAndEnterDoesNothingWhileBusy) {
   EXPECT_EQ(logins.size(), 2u);
 
   win->account().set_account_dialog_message("<i>Erro</i> &lt;x&gt;");
-  h::settle();
+  h::polish();
   auto* message = in("account_dialog_login_form", "message_text");
   ASSERT_NE(message, nullptr);
   EXPECT_EQ(message->property("textFormat").toInt(), Qt::PlainText);
@@ -239,7 +239,7 @@ TEST_F(AccountDialogUi, FormsSubmitAsTypedAndEnterDoesNothingWhileBusy) {
   // Sign-up: three texts; the invite code is the window's.
   win->account().set_account_dialog_busy(false);
   win->account().set_account_dialog_mode(1);
-  h::settle();
+  h::polish();
   std::vector<std::string> registered;
   win->account().on_register([&](const std::string& u, const std::string& e, const std::string& p) {
     registered = {u, e, p};
@@ -274,7 +274,7 @@ TEST_F(AccountDialogUi, TheAccountViewShowsThePresenceAndKeepsItsButtonsInside) 
                {"offline", "Offline", "#383838"}, {"Online", "Offline", "#383838"}};
   for (const auto& c : cases) {
     win->set_presence_status(c.status);
-    h::settle();
+    h::polish();
     EXPECT_EQ(h::text_of(in("account_dialog_account_view", "status_text")),
               QString::fromUtf8(c.text))
         << c.status;
@@ -334,7 +334,7 @@ TEST_F(AccountDialogUi, HoverColoursAndTheirFades) {
     SCOPED_TRACE(std::string(c.loader) + "/" + c.name);
     win->set_logged_in(c.mode == 2);
     win->account().set_account_dialog_mode(c.mode);
-    h::settle(200);
+    h::wait_for_animations();
     QQuickItem* button = in(c.loader, c.name);
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->property("fade").toInt(), c.fade);

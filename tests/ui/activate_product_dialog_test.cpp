@@ -34,7 +34,7 @@ class ActivateProductDialogUi : public ::testing::Test {
     win->on_open_support([this] { events.push_back("support"); });
     win->set_wallet_text("R$ 5,00");
     win->store().set_redeem_dialog_visible(true);
-    h::settle();
+    h::polish();
   }
   QQuickItem* item(const char* name) {
     return h::find_item(win->window(), QString::fromUtf8(name));
@@ -90,7 +90,7 @@ TEST_F(ActivateProductDialogUi, StatesShowTheButtonAndTheNotices) {
     win->store().set_redeem_busy(c.busy);
     win->store().set_redeem_error(c.error);
     win->store().set_redeem_success_text(c.success);
-    h::settle();
+    h::polish();
     EXPECT_EQ(h::text_of(item("redeem_button_label")).toStdString(), c.label);
     EXPECT_TRUE(h::wait_until([&] { return h::color_of(item("redeem_button")) == c.fill; }));
     EXPECT_EQ(present("redeem_error_notice"), c.error_row);
@@ -117,12 +117,12 @@ TEST_F(ActivateProductDialogUi, StatesShowTheButtonAndTheNotices) {
 
 TEST_F(ActivateProductDialogUi, ALongErrorWrapsAndTheNoticeGrows) {
   win->store().set_redeem_error("Erro curto");
-  h::settle();
+  h::polish();
   const double one_line = h::scene_rect(item("redeem_error_notice")).height();
   EXPECT_GE(one_line, 34);
   win->store().set_redeem_error(
       QString("Este código já foi utilizado por outra conta ").repeated(4).toStdString());
-  h::settle();
+  h::polish();
   EXPECT_GT(h::scene_rect(item("redeem_error_notice")).height(), one_line + 5);
   auto* icon = h::find_item(item("redeem_error_notice"), "redeem_notice_icon");
   EXPECT_NEAR(h::scene_rect(icon).top(), h::scene_rect(item("redeem_error_notice")).top() + 10,
@@ -131,32 +131,32 @@ TEST_F(ActivateProductDialogUi, ALongErrorWrapsAndTheNoticeGrows) {
 
 TEST_F(ActivateProductDialogUi, TheCodeFieldIsTwoWayAndTheButtonSendsItAsTyped) {
   input()->setProperty("text", " abcde fghjk-mnpqr ");
-  h::settle();
+  h::polish();
   EXPECT_EQ(win->store().state().redeem_code_text(), " abcde fghjk-mnpqr ");
   h::click(item("redeem_button"));
   EXPECT_EQ(events, (std::vector<std::string>{"redeem  abcde fghjk-mnpqr "}));
   win->store().set_redeem_code_text("ABCDE-FGHJK-MNPQR");
-  h::settle();
+  h::polish();
   EXPECT_EQ(input()->property("text").toString(), "ABCDE-FGHJK-MNPQR");
   // Typing again after the handler's write still reaches the window.
   input()->setProperty("text", "X");
-  h::settle();
+  h::polish();
   EXPECT_EQ(win->store().state().redeem_code_text(), "X");
   win->store().set_redeem_code_text("");
-  h::settle();
+  h::polish();
   EXPECT_EQ(input()->property("text").toString(), "");
 }
 
 TEST_F(ActivateProductDialogUi, BusyIgnoresTheButtonAndTheBackdropButNotClose) {
   win->store().set_redeem_busy(true);
-  h::settle();
+  h::polish();
   h::click(item("redeem_button"));
   h::click(item("modal_backdrop_area"), {5, 5});
   EXPECT_TRUE(events.empty());
   h::click(item("redeem_close"));
   EXPECT_EQ(events, (std::vector<std::string>{"close"}));
   win->store().set_redeem_busy(false);
-  h::settle();
+  h::polish();
   events.clear();
   h::click(item("modal_card_area"), {5, 5});
   EXPECT_TRUE(events.empty()) << "the card swallows its clicks";
@@ -170,13 +170,13 @@ TEST_F(ActivateProductDialogUi, EnterAndEscapeDoNothing) {
   input()->setProperty("text", "GFTCD-R25A2-REAYS");
   QTest::keyClick(win->window(), Qt::Key_Return);
   QTest::keyClick(win->window(), Qt::Key_Escape);
-  h::settle();
+  h::polish();
   EXPECT_TRUE(events.empty());
 }
 
 TEST_F(ActivateProductDialogUi, TextsCarryTheirLabels) {
   win->store().set_redeem_error("Falhou");
-  h::settle();
+  h::polish();
   struct Case {
     const char* name;
     const char* label;

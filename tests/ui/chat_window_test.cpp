@@ -82,14 +82,14 @@ TEST_F(Chat, WindowSettingsAndHeader) {
   for (const auto& c : cases) {
     win->set_friend_status(c.status);
     win->set_friend_game(c.game);
-    h::settle();
+    h::polish();
     EXPECT_EQ(text("chat_presence_text"), c.label) << c.status;
     EXPECT_EQ(h::color_of(item("chat_presence_text")), QColor(c.color)) << c.status;
     EXPECT_EQ(h::color_of(item("chat_avatar"), "border.color"), QColor(c.ring)) << c.status;
   }
   win->set_friend_name("Bruno");
   win->set_friend_initial("B");
-  h::settle();
+  h::polish();
   EXPECT_EQ(w->title(), QStringLiteral("Chat - Bruno"));
   EXPECT_EQ(text("chat_friend_initial"), "B");
   h::click(item("chat_minimize_button"));
@@ -100,15 +100,15 @@ TEST_F(Chat, WindowSettingsAndHeader) {
 TEST_F(Chat, EmptyNoticeAndBubbles) {
   win->set_friend_name("Bruno");
   win->set_loading_history(true);
-  h::settle();
+  h::polish();
   EXPECT_EQ(item("empty_notice_title"), nullptr);
   win->set_loading_history(false);
-  h::settle();
+  h::polish();
   EXPECT_EQ(text("empty_notice_title"), "Início da conversa com Bruno");
   model->append({"Oi!", "m1", "b", "B", "Bruno", "10:01", false});
   model->append({"Olá", "", "", "A", "Alice", "10:02", true});
   model->append({"sem hora", "m3", "b", "B", "Bruno", "", false});
-  h::settle();
+  h::polish();
   EXPECT_EQ(item("empty_notice_title"), nullptr);
   const auto bubbles = all("message_bubble");
   ASSERT_EQ(bubbles.size(), 3);
@@ -129,24 +129,24 @@ TEST_F(Chat, EmptyNoticeAndBubbles) {
   EXPECT_EQ(all("message_report_button").size(), 2);
   // Reporting: the popup over everything; a reason raises the report once and closes it.
   h::click(all("message_report_button")[0]);
-  h::settle();
+  h::polish();
   ASSERT_NE(item("ChatReportPopup"), nullptr);
   EXPECT_EQ(item("ChatReportPopup")->property("title").toString(),
             QStringLiteral("Denunciar mensagem"));
   QMetaObject::invokeMethod(item("ChatReportPopup"), "report", Q_ARG(QString, "spam"));
-  h::settle();
+  h::polish();
   EXPECT_EQ(item("ChatReportPopup"), nullptr);
   EXPECT_EQ(calls, std::vector<std::string>{"report m1 spam"});
   // Cancelling raises nothing.
   h::click(all("message_report_button")[1]);
-  h::settle();
+  h::polish();
   h::click(item("report_backdrop_area"), {5, 5});
-  h::settle();
+  h::polish();
   EXPECT_EQ(item("ChatReportPopup"), nullptr);
   EXPECT_EQ(calls.size(), 1u);
   // Overlay mode hides the report buttons.
   win->set_overlay_mode(true);
-  h::settle();
+  h::polish();
   EXPECT_EQ(all("message_report_button").size(), 0);
 }
 
@@ -159,7 +159,7 @@ TEST_F(Chat, ColumnHeaderAndEmptyNoticeGeometry) {
   for (const QSize size : {QSize(440, 540), QSize(380, 480)}) {
     SCOPED_TRACE(size.width());
     win->window()->resize(size);
-    h::settle();
+    h::wait_for_size(win->window(), size);
     const double W = size.width();
     const double H = size.height();
     EXPECT_EQ(h::scene_rect(item("chat_header")), QRectF(0, 0, W, 60));
@@ -212,29 +212,29 @@ TEST_F(Chat, TypingStripAndScrollFromCode) {
   const auto list_height = [&] { return h::scene_rect(item("message_list")).height(); };
   const double before = list_height();
   win->set_friend_typing(true);
-  h::settle();
+  h::polish();
   EXPECT_EQ(text("typing_text"), "• Bruno está digitando...");
   EXPECT_DOUBLE_EQ(list_height(), before - 24);
   win->set_friend_typing(false);
-  h::settle();
+  h::polish();
   EXPECT_EQ(item("typing_text"), nullptr);
   // A list shorter than the view stays at its top when scrolled to the bottom.
   const auto list = h::scene_rect(item("message_list"));
   model->append({"primeira", "", "", "A", "A", "", true});
-  h::settle();
+  h::polish();
   win->invoke_scroll_to_bottom();
-  h::settle();
+  h::polish();
   EXPECT_NEAR(h::scene_rect(all("message_bubble").front()).top(), list.top() + 14, 0.5);
   // Enough rows to scroll: the list starts at its top, and the call from code puts the last row
   // at the bottom padding, with a plain jump.
   for (int i = 0; i < 40; ++i)
     model->append({"linha " + std::to_string(i), "", "", "A", "A", "", true});
-  h::settle();
+  h::polish();
   auto* view = item("message_rows");
   ASSERT_NE(view, nullptr);
   EXPECT_TRUE(view->property("atYBeginning").toBool());
   win->invoke_scroll_to_bottom();
-  h::settle();
+  h::polish();
   EXPECT_TRUE(view->property("atYEnd").toBool());
   const auto last = [&]() -> QQuickItem* {
     QQuickItem* found = nullptr;
@@ -256,7 +256,7 @@ TEST_F(Chat, LongHistoryMakesBoundedRows) {
   model->set_rows(std::move(rows));
   win->set_loading_history(false);
   win->invoke_scroll_to_bottom();
-  h::settle();
+  h::polish();
   EXPECT_LT(all("message_bubble").size(), 100);
   EXPECT_EQ(item("empty_notice_title"), nullptr);
   const auto list = h::scene_rect(item("message_list"));
@@ -301,7 +301,7 @@ TEST(ChatMessageRow, BubbleWidths) {
     h::ComponentHost host(QStringLiteral("windows/chat/ChatMessageRow.qml"), {{"message", message}},
                           {c.row_width, 300});
     ASSERT_NE(host.root(), nullptr);
-    h::settle();
+    h::polish();
     auto* bubble = host.item("message_bubble");
     const QFont font = host.item("message_content")->property("font").value<QFont>();
     const QFontMetricsF fm(font);

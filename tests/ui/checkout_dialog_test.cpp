@@ -64,7 +64,7 @@ class CheckoutDialogUi : public ::testing::Test {
     win->store().set_checkout_done(false);
     win->store().set_checkout_message("");
     win->store().set_checkout_visible(true);
-    h::settle();
+    h::polish();
   }
   QQuickItem* item(const char* name) {
     return h::find_item(win->window(), QString::fromUtf8(name));
@@ -97,7 +97,7 @@ TEST_F(CheckoutDialogUi, TheCardSitsOnTheModalFrame) {
 
   // A short window: never taller than the space left, never below the content's minimum.
   win->window()->resize(1040, 420);
-  h::settle(100);
+  h::wait_for_size(win->window(), QSize(1040, 420));
   const double short_available = h::scene_rect(item("page_clip")).height() - 38 - 48;
   const double minimum = item("checkout_stack")->property("implicitHeight").toDouble();
   EXPECT_LE(h::scene_rect(item("modal_card")).height(), std::max(short_available, minimum) + 48.5);
@@ -112,7 +112,7 @@ TEST_F(CheckoutDialogUi, BackdropAndCloseFollowTheBusyRule) {
   events.clear();
   open("g", "G", "", "R$ 1,00", 100, 500);
   win->store().set_checkout_busy(true);
-  h::settle();
+  h::polish();
   h::click(item("modal_backdrop_area"), {5, 5});
   EXPECT_TRUE(events.empty()) << "a running acquisition ignores the backdrop";
   h::click(item("checkout_close"));
@@ -178,7 +178,7 @@ TEST_F(CheckoutDialogUi, TheConfirmationFollowsPriceBalanceAndBusy) {
     SCOPED_TRACE(c.name);
     open("g1", "Jogo", "", c.price, c.cents, c.balance);
     win->store().set_checkout_busy(c.busy);
-    h::settle();
+    h::polish();
     EXPECT_EQ(h::text_of(item("checkout_sentence")).toStdString(), c.sentence);
     EXPECT_EQ(h::text_of(item("checkout_confirm_label")).toStdString(), c.label);
     EXPECT_TRUE(h::wait_until([&] { return h::color_of(item("checkout_confirm")) == c.colour; }))
@@ -201,13 +201,13 @@ TEST_F(CheckoutDialogUi, AnErrorShowsAboveTheSentence) {
   };
   const double before = offset();
   win->store().set_checkout_message("Saldo insuficiente na carteira");
-  h::settle();
+  h::polish();
   ASSERT_TRUE(present("checkout_error_notice"));
   EXPECT_EQ(h::text_of(item("checkout_error_text")), "Saldo insuficiente na carteira");
   EXPECT_EQ(h::color_of(item("checkout_error_text")), QColor("#F87171"));
   EXPECT_NEAR(offset(), before + 42, 0.5);
   win->store().set_checkout_message("");
-  h::settle();
+  h::polish();
   EXPECT_FALSE(present("checkout_error_notice"));
   EXPECT_NEAR(offset(), before, 0.5);
 }
@@ -215,7 +215,7 @@ TEST_F(CheckoutDialogUi, AnErrorShowsAboveTheSentence) {
 TEST_F(CheckoutDialogUi, SuccessLeadsToTheLibraryInOrder) {
   open("pixel-harvest", "Pixel Harvest", "", "R$ 0,00", 0, 0);
   win->store().set_checkout_done(true);
-  h::settle();
+  h::polish();
   EXPECT_FALSE(present("checkout_confirmation"));
   ASSERT_TRUE(present("checkout_success"));
   EXPECT_EQ(h::text_of(item("checkout_success_text")),

@@ -115,7 +115,7 @@ TEST_F(CommunityScreen, CardsFollowTheSignInStateAndTheCatalog) {
     for (std::size_t i = 0; i < c.games; ++i)
       rows.push_back(game("g" + std::to_string(i), "Jogo", "", "GRÁTIS", false));
     games->set_rows(rows);
-    h::settle();
+    h::polish();
     double below = h::scene_rect(item("community_header")).bottom();
     for (const char* slot : all) {
       const bool expected =
@@ -158,7 +158,7 @@ TEST_F(CommunityScreen, HeaderAndTheCentredColumnAtEachWidth) {
   };
   for (const Case c : {Case{1000, 24, 952}, Case{1280, 24, 1232}, Case{1600, 184, 1232}}) {
     win->window()->resize(c.width, 700);
-    h::settle();
+    h::wait_for_size(win->window(), QSize(c.width, 700));
     const QRectF header = h::scene_rect(item("community_header"));
     const QRectF prompt = h::scene_rect(section("community_sign_in_slot"));
     EXPECT_DOUBLE_EQ(header.x(), c.padding) << c.width;
@@ -201,7 +201,7 @@ TEST_F(CommunityScreen, SignInPromptOpensTheAccountDialog) {
   // Signing in swaps the prompt for the search and friends cards on the same page.
   auto* before = page();
   win->set_logged_in(true);
-  h::settle();
+  h::polish();
   EXPECT_EQ(section("community_sign_in_slot"), nullptr);
   EXPECT_NE(section("find_players_slot"), nullptr);
   EXPECT_EQ(page(), before);
@@ -211,7 +211,7 @@ TEST_F(CommunityScreen, SignInPromptOpensTheAccountDialog) {
 // relation that changes in place joins or leaves the list.
 TEST_F(CommunityScreen, FriendsCardListsAcceptedFriendsOnly) {
   win->set_logged_in(true);
-  h::settle();
+  h::polish();
   auto* card = section("community_friends_slot");
   ASSERT_NE(card, nullptr);
   auto* header = child(card, "community_friends_title");
@@ -231,7 +231,7 @@ TEST_F(CommunityScreen, FriendsCardListsAcceptedFriendsOnly) {
       friend_row("fabio", "Fábio", "away"),
   };
   friends->set_rows(rows);
-  h::settle();
+  h::polish();
   EXPECT_EQ(h::text_of(header), QStringLiteral("AMIGOS (3)"));
   EXPECT_EQ(child(card, "community_friends_empty"), nullptr);
   auto names = [&] {
@@ -255,11 +255,11 @@ TEST_F(CommunityScreen, FriendsCardListsAcceptedFriendsOnly) {
   // The request from davi is accepted: the row changes in place and joins the card.
   rows[1].friendship_status = "accepted";
   friends->set_rows(rows);
-  h::settle();
+  h::polish();
   EXPECT_EQ(h::text_of(header), QStringLiteral("AMIGOS (4)"));
   EXPECT_EQ(names(), (QStringList{"Bruno", "Davi", "carla", "Fábio"}));
   friends->set_rows({});
-  h::settle();
+  h::polish();
   EXPECT_EQ(h::text_of(header), QStringLiteral("AMIGOS (0)"));
   EXPECT_NE(child(card, "community_friends_empty"), nullptr);
 }
@@ -285,7 +285,7 @@ TEST_F(CommunityScreen, FriendRowsShowThePagesPresenceTable) {
   };
   for (const auto& c : cases) {
     friends->set_rows({friend_row("u1", "Ana", c.status, "accepted", c.rich_presence)});
-    h::settle();
+    h::polish();
     auto* row = item("community_friend_row");
     ASSERT_NE(row, nullptr);
     auto* line = child(row, "community_friend_presence");
@@ -299,14 +299,14 @@ TEST_F(CommunityScreen, FriendRowsShowThePagesPresenceTable) {
   f.username = "zeca";
   f.avatar_letter = "";
   friends->set_rows({f});
-  h::settle();
+  h::polish();
   auto* row = item("community_friend_row");
   EXPECT_EQ(h::text_of(child(row, "community_friend_name")), QStringLiteral("zeca"));
   EXPECT_EQ(h::text_of(child(row, "community_friend_letter")), QStringLiteral("U"));
   // A long name is elided; the button keeps its width at the row's right edge.
   f.display_name = std::string(300, 'W');
   friends->set_rows({f});
-  h::settle();
+  h::polish();
   auto* name = child(row, "community_friend_name");
   auto* button = child(row, "community_friend_message");
   EXPECT_TRUE(name->property("truncated").toBool());
@@ -329,13 +329,13 @@ TEST_F(CommunityScreen, FriendActionsReachTheMainWindow) {
   win->side_panel().on_open_chat([&](const std::string& id) { chats.push_back(id); });
   win->side_panel().on_open_friends_window([&] { ++friends_window; });
   win->set_logged_in(true);
-  h::settle();
+  h::polish();
   h::click(item("community_add_friends_button"));
   EXPECT_EQ(friends_window, 1);
   EXPECT_EQ(win->get_current_page(), 2);
 
   friends->set_rows({friend_row("id-bruno", "Bruno", "online")});
-  h::settle();
+  h::polish();
   h::click(item("community_friend_message"));
   EXPECT_EQ(chats, std::vector<std::string>{"id-bruno"});
   EXPECT_TRUE(profiles.empty());
@@ -353,7 +353,7 @@ TEST_F(CommunityScreen, SearchSendsTheTypedTextUnchangedAndEmptiesTheField) {
   std::vector<std::string> profiles;
   win->on_open_profile([&](const std::string& id) { profiles.push_back(id); });
   win->set_logged_in(true);
-  h::settle();
+  h::polish();
   auto* card = section("find_players_slot");
   ASSERT_NE(card, nullptr);
   EXPECT_EQ(h::text_of(child(card, "find_players_title")), QStringLiteral("ENCONTRAR JOGADORES"));
@@ -371,7 +371,7 @@ TEST_F(CommunityScreen, SearchSendsTheTypedTextUnchangedAndEmptiesTheField) {
   h::click(button);
   h::click(field);
   QTest::keyClick(win->window(), Qt::Key_Return);
-  h::settle();
+  h::polish();
   EXPECT_TRUE(profiles.empty());
 
   struct Case {
@@ -386,7 +386,7 @@ TEST_F(CommunityScreen, SearchSendsTheTypedTextUnchangedAndEmptiesTheField) {
     button = item("find_players_button");
     h::click(field);
     type_text(win->window(), c.typed);
-    h::settle();
+    h::polish();
     EXPECT_EQ(page()->property("search_query").toString(), c.typed);
     EXPECT_EQ(h::color_of(item("find_players_button_label")), QColor("#ffffff"));
     ASSERT_TRUE(h::wait_until([&] { return h::color_of(button) != QColor("#222222"); }));
@@ -409,7 +409,7 @@ TEST_F(CommunityScreen, GamesCardShowsOwnershipOrPriceAndOpensTheStorePage) {
   games->set_rows({game("nebula-drift", "Nebula Drift", "Explore a nebulosa", "R$ 49,90", true),
                    game("pixel-harvest", "Pixel Harvest", "Fazenda em pixels", "GRÁTIS", false),
                    game("stonewake", std::string(400, 'T'), "", "R$ 19,90", false)});
-  h::settle();
+  h::polish();
   auto* card = section("community_games_slot");
   ASSERT_NE(card, nullptr);
   EXPECT_EQ(h::text_of(child(card, "community_games_title")), QStringLiteral("JOGOS NA HALVO"));
@@ -441,16 +441,16 @@ TEST_F(CommunityScreen, GamesCardShowsOwnershipOrPriceAndOpensTheStorePage) {
 
   // A bought game turns green in place; an empty catalog removes the card.
   games->set_row(1, game("pixel-harvest", "Pixel Harvest", "Fazenda em pixels", "GRÁTIS", true));
-  h::settle();
+  h::polish();
   EXPECT_EQ(h::text_of(child(listed[1], "community_game_status")), QStringLiteral("NA BIBLIOTECA"));
   games->set_rows({});
-  h::settle();
+  h::polish();
   EXPECT_EQ(section("community_games_slot"), nullptr);
 }
 
 TEST_F(CommunityScreen, EachVisitStartsFreshAndFadesIn) {
   win->set_logged_in(true);
-  h::settle();
+  h::polish();
   page()->setProperty("search_query", "@alguém");
   auto* first = page();
   win->set_current_page(1);
@@ -499,7 +499,7 @@ TEST_F(CommunityScreen, TheHeadingComesFirstToAssistiveTechnology) {
   for (bool signed_in : {false, true}) {
     SCOPED_TRACE(signed_in);
     win->set_logged_in(signed_in);
-    h::settle();
+    h::polish();
     const auto nodes = walk();
     ASSERT_GE(nodes.size(), 3u);
     EXPECT_EQ(nodes[0].role, QAccessible::Graphic);

@@ -303,7 +303,7 @@ TEST(Components, ReportDialogCardReasonsAndCancel) {
 
   host.window()->resize(300, 500);
   dialog->setWidth(300);
-  h::settle();
+  h::polish();
   EXPECT_EQ(h::scene_rect(host.item("report_card")).left(), 12);
   EXPECT_EQ(h::scene_rect(host.item("report_card")).width(), 276);
 }
@@ -677,7 +677,7 @@ TEST(Components, WindowDragAreaStartsTheMovePast8Px) {
   auto* area = host.root();
   auto move_to = [&](QPoint at) {
     QTest::mouseMove(host.window(), area->mapToScene(at).toPoint());
-    h::settle(0);
+    h::process_events();
   };
   const struct {
     QPoint to;
@@ -715,7 +715,7 @@ TEST(Components, AccountPickerColumn) {
   EXPECT_NEAR((plus.left() + label.right()) / 2, button.center().x(), 1);
   // Too short a window: the spacer goes first, the list keeps 220.
   host.root()->setHeight(300);
-  h::settle();
+  h::polish();
   EXPECT_DOUBLE_EQ(h::scene_rect(host.item("account_list")).height(), 220);
   EXPECT_DOUBLE_EQ(host.item("picker_spacer")->height(), 0);
 }

@@ -74,7 +74,7 @@ class DownloadsPage : public ::testing::Test {
     win->library().set_download_time_left("36s restantes");
     win->library().set_download_status_text("Baixando arquivos...");
     win->library().set_download_status_message("Arquivo 12 de 40");
-    h::settle();
+    h::polish();
   }
   void set_paused() {
     set_downloading();
@@ -86,7 +86,7 @@ class DownloadsPage : public ::testing::Test {
     win->library().set_download_status_text("Download pausado");
     win->library().set_download_status_message(
         "Pausado pelo usuário. Clique em RETOMAR para continuar.");
-    h::settle();
+    h::polish();
   }
   std::optional<ui::MainWindow> win;
 };

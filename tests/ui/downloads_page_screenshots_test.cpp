@@ -79,7 +79,7 @@ TEST_F(DownloadsPage, TheStatisticsCardAndEmptyStateKeepTheirLayout) {
   EXPECT_EQ(b.width(), e.width());
   EXPECT_EQ(colour("downloads_empty_button"), "#ff1d4ed8");
   h::hover(find("downloads_empty_button"));
-  h::settle(150);
+  h::wait_for_animations();
   EXPECT_EQ(colour("downloads_empty_button"), "#ff1d4ed8");
   h::grab(win->window(), "downloads_page_empty");
 }
@@ -95,7 +95,7 @@ TEST_F(DownloadsPage, QueueAndCompletedRowsFollowTheirCountsAndModels) {
 
   win->library().set_download_queue_count(3);
   win->library().set_completed_download_count(2);
-  h::settle();
+  h::polish();
   EXPECT_EQ(text("download_queue_heading"), "AGUARDANDO NA FILA (3)");
   EXPECT_EQ(text("completed_downloads_heading"), "CONCLUÍDOS RECENTEMENTE (2)");
   EXPECT_EQ(colour("download_queue_heading"), "#ffa3a3a3");
@@ -127,7 +127,7 @@ TEST_F(DownloadsPage, QueueAndCompletedRowsFollowTheirCountsAndModels) {
   ASSERT_TRUE(h::wait_until([&] { return h::color_of(queue_button).name() == "#1d4ed8"; }));
   auto* play_button = h::find_item(c0, "completed_download_button");
   h::hover(play_button);
-  h::settle(150);
+  h::wait_for_animations();
   EXPECT_EQ(h::color_of(play_button).name(), "#16a34a");
   h::grab(win->window(), "downloads_page_queue_and_completed");
 
@@ -144,7 +144,7 @@ TEST_F(DownloadsPage, QueueAndCompletedRowsFollowTheirCountsAndModels) {
   h::click(play_button);
   EXPECT_EQ(calls, (std::vector<std::string>{"start b", "select c page 4", "play page 1"}));
   EXPECT_EQ(win->get_current_page(), 1);
-  h::settle();
+  h::polish();
   EXPECT_EQ(page(), nullptr);
 }
 
@@ -193,7 +193,7 @@ TEST_F(DownloadsPage, Screenshots) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shot);
     c.apply();
-    h::settle();
+    h::polish();
     EXPECT_EQ(find("downloads_empty_state"), nullptr);
     EXPECT_EQ(text("download_stats_title"), "GERENCIADOR DE DOWNLOADS");
     for (const auto& [name, expected] : c.texts) EXPECT_EQ(text(name), q(expected)) << name;

@@ -101,7 +101,7 @@ TEST_F(DownloadsPage, TheSideMarginCentresTheColumnOnWideWindows) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.width);
     win->window()->resize(c.width, 760);
-    h::settle();
+    h::wait_for_size(win->window(), QSize(c.width, 760));
     const QRectF card = h::scene_rect(find("download_stats_card"));
     EXPECT_EQ(card.left(), c.margin);
     EXPECT_EQ(card.width(), page()->width() - 2 * c.margin);
@@ -140,7 +140,7 @@ TEST_F(DownloadsPage, TheCurrentDownloadCardShowsTheDownloadsOwnLines) {
   for (const auto& p : progress) {
     SCOPED_TRACE(p.value);
     win->library().set_download_progress(p.value);
-    h::settle();
+    h::polish();
     EXPECT_EQ(text("current_download_percent"), q(p.percent));
     EXPECT_NEAR(find("current_download_fill")->width(), track * p.fill_share, 0.01);
     EXPECT_EQ(colour("current_download_fill"), "#ff1d4ed8");
@@ -162,7 +162,7 @@ TEST_F(DownloadsPage, TheCurrentDownloadCardShowsTheDownloadsOwnLines) {
     win->library().set_download_bytes_total(b.total);
     win->library().set_download_time_left(b.eta);
     win->library().set_download_paused(b.paused);
-    h::settle();
+    h::polish();
     EXPECT_EQ(text("current_download_bytes"), q(b.line));
     EXPECT_EQ(colour("current_download_fill"), b.paused ? "#fff59e0b" : "#ff1d4ed8");
   }
@@ -246,7 +246,7 @@ TEST_F(DownloadsPage, ThePauseButtonFlipsWithThePauseAndRaisesTheToggle) {
   h::click(find("download_pause_button"));
   EXPECT_EQ(toggles, 2);
   win->library().set_download_paused(false);
-  h::settle();
+  h::polish();
   EXPECT_EQ(find("download_pause_button"), nullptr);
   EXPECT_EQ(find("current_download_card"), nullptr);
   EXPECT_NE(find("downloads_empty_state"), nullptr);
@@ -268,7 +268,7 @@ TEST_F(DownloadsPage, ATallColumnScrollsAndAFreshVisitStartsAtTheTop) {
     rows.push_back({.game_id = "g" + std::to_string(i), .title = "Jogo " + std::to_string(i)});
   win->library().set_download_queue(rows_of(rows));
   win->library().set_download_queue_count(12);
-  h::settle();
+  h::polish();
   auto flickable = [&] {
     return find("downloads_scroll")->property("contentItem").value<QQuickItem*>();
   };
@@ -276,7 +276,7 @@ TEST_F(DownloadsPage, ATallColumnScrollsAndAFreshVisitStartsAtTheTop) {
   const qreal content = flickable()->property("contentHeight").toReal();
   EXPECT_GT(content, page()->height());
   flickable()->setProperty("contentY", content - page()->height());
-  h::settle();
+  h::polish();
   EXPECT_GT(flickable()->property("contentY").toReal(), 0);
   open_page();
   EXPECT_EQ(flickable()->property("contentY").toReal(), 0);
@@ -310,11 +310,11 @@ TEST_F(DownloadsPage, AColumnWiderThanTheWindowScrollsSideways) {
     win->window()->resize(size);
     set_downloading();
     win->library().set_download_time_left("36s restantes");
-    h::settle();
+    h::polish();
     ASSERT_EQ(page()->width(), size.width());
     EXPECT_LE(content_width(), page()->width());
     wheel_sideways();
-    h::settle();
+    h::polish();
     EXPECT_EQ(content_x(), 0);
 
     win->library().set_download_time_left(long_time.toStdString());
@@ -383,7 +383,7 @@ TEST_F(DownloadsPage, TheStatisticsColumnsShareTheSpareWidthEqually) {
     win->window()->resize(c.window_width, 760);
     win->library().set_download_network_rate(c.network);
     win->library().set_download_bytes_total(c.bytes_total);
-    h::settle();
+    h::polish();
     const QRectF row = h::scene_rect(find("download_stats_row"));
     qreal used = 3 * 1 + 6 * 24;
     qreal share = -1;

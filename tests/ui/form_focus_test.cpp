@@ -45,7 +45,7 @@ Shown show(Prepare prepare) {
   owner->window()->requestActivate();
   EXPECT_TRUE(QTest::qWaitForWindowActive(owner->window()));
   prepare(*owner);
-  h::settle();
+  h::polish();
   return {owner, owner->window()};
 }
 
@@ -110,7 +110,7 @@ const FormCase kForms[] = {
        return show<ui::MainWindow>([](const ui::MainWindow& w) {
          sign_in(w);
          w.set_current_page(3);
-         h::settle();
+         h::polish();
          h::click(h::find_item(w.window(), QStringLiteral("profile_edit_button")));
        });
      },
@@ -378,7 +378,7 @@ void walk_into_dialog(const DialogCase& c, QSize size, bool forward) {
       ASSERT_EQ(w->activeFocusItem(), field_input(w, c.behind));
     }
     c.open(main);
-    h::settle();
+    h::polish();
     QQuickItem* dialog = h::find_item(w, QString::fromUtf8(c.frame));
     ASSERT_NE(dialog, nullptr);
     const QList<QQuickItem*> behind = inputs_behind(w, dialog);
@@ -409,7 +409,7 @@ void walk_into_dialog(const DialogCase& c, QSize size, bool forward) {
     EXPECT_FALSE(behind.contains(w->activeFocusItem()));
     EXPECT_EQ(texts_of(behind), behind_texts);
     c.close(main);
-    h::settle();
+    h::polish();
     ASSERT_EQ(h::find_item(w, QString::fromUtf8(c.frame)), nullptr);
   }
 }
@@ -451,7 +451,7 @@ TEST(FormFocus, TheSignInFormsAreUsedFromTheKeyboard) {
     registered = {u, e, p};
   });
   login.set_form_tab(1);
-  h::settle();
+  h::polish();
   QTest::keyClick(w, Qt::Key_Tab);
   for (const char* text : {"novo", "novo@example.com", "segredo1"}) {
     type(w, QString::fromUtf8(text));

@@ -70,7 +70,7 @@ class Friends : public ::testing::Test {
   void rows(std::vector<ui::FriendItem> r) {
     win->set_friend_count(static_cast<int>(r.size()));
     model->set_rows(std::move(r));
-    h::settle();
+    h::polish();
   }
   QQuickItem* item(const char* name) {
     return h::find_item(win->window(), QString::fromUtf8(name));
@@ -102,7 +102,7 @@ TEST_F(Friends, WindowSettingsAndDefaults) {
   EXPECT_EQ(text("user_initial"), "H");
   // Loading hides the empty state.
   win->set_loading(true);
-  h::settle();
+  h::polish();
   EXPECT_EQ(item("empty_state"), nullptr);
 }
 
@@ -124,22 +124,22 @@ TEST_F(Friends, HeaderPresenceTable) {
   for (const auto& c : cases) {
     win->set_effective_status(c.effective);
     win->set_persona_status(c.persona);
-    h::settle();
+    h::polish();
     EXPECT_EQ(text("user_presence_text"), c.text) << c.effective;
     EXPECT_EQ(h::color_of(item("user_presence_text")), QColor(c.text_color)) << c.effective;
     EXPECT_EQ(h::color_of(item("user_avatar"), "border.color"), QColor(c.ring)) << c.effective;
     EXPECT_EQ(h::color_of(item("user_presence_dot")), QColor(c.ring)) << c.effective;
   }
   win->set_username("alice");
-  h::settle();
+  h::polish();
   EXPECT_EQ(text("user_name"), "alice");
   win->set_display_name("Alice Ramos");
   win->set_friend_code(10002);
-  h::settle();
+  h::polish();
   EXPECT_EQ(text("user_name"), "Alice Ramos");
   EXPECT_EQ(text("FriendCodeLabel"), "#10002");
   win->set_friend_code(-1);
-  h::settle();
+  h::polish();
   EXPECT_EQ(item("FriendCodeLabel"), nullptr);
 }
 
@@ -147,24 +147,24 @@ TEST_F(Friends, StatusLineTakesItsRowFromTheList) {
   const auto list_height = [&] { return h::scene_rect(item("friend_list")).height(); };
   const double before = list_height();
   win->set_status_message("Enviando solicitação...");
-  h::settle();
+  h::polish();
   ASSERT_NE(item("status_line_text"), nullptr);
   EXPECT_EQ(text("status_line_text"), "Enviando solicitação...");
   EXPECT_EQ(h::color_of(item("status_line_text")), QColor("#60a5fa"));
   EXPECT_DOUBLE_EQ(list_height(), before - 28);
   win->set_status_message("");
-  h::settle();
+  h::polish();
   EXPECT_EQ(item("status_line_text"), nullptr);
   EXPECT_DOUBLE_EQ(list_height(), before);
 }
 
 TEST_F(Friends, OfflineBannerGoesOnlineAtOnce) {
   win->set_effective_status("offline");
-  h::settle();
+  h::polish();
   ASSERT_NE(item("offline_banner"), nullptr);
   EXPECT_EQ(text("offline_banner_title"), "Você está no Modo Offline");
   h::click(item("offline_banner_button"));
-  h::settle();
+  h::polish();
   EXPECT_EQ(win->get_effective_status(), "online");
   EXPECT_EQ(item("offline_banner"), nullptr);
   EXPECT_EQ(calls, std::vector<std::string>{"presence online"});
@@ -173,21 +173,21 @@ TEST_F(Friends, OfflineBannerGoesOnlineAtOnce) {
 TEST_F(Friends, PresenceMenu) {
   win->set_persona_status("online");
   h::click(item("presence_selector"));
-  h::settle();
+  h::polish();
   EXPECT_TRUE(win->get_presence_menu_open());
   ASSERT_NE(item("StatusMenu"), nullptr);
   EXPECT_NE(item("status_menu_online_check"), nullptr);
   EXPECT_EQ(h::color_of(item("status_menu_online_label")), QColor("#60a5fa"));
   EXPECT_EQ(h::color_of(item("status_menu_away_label")), QColor("#d9d9d9"));
   h::click(item("status_menu_invisible"));
-  h::settle();
+  h::polish();
   EXPECT_FALSE(win->get_presence_menu_open());
   EXPECT_EQ(win->get_persona_status(), "invisible");
   EXPECT_EQ(calls, std::vector<std::string>{"presence invisible"});
   // A key that is no entry: nothing checked. The backdrop only closes.
   win->set_persona_status("in_game");
   win->state().set_presence_menu_open(true);
-  h::settle();
+  h::polish();
   for (const char* key : {"online", "away", "invisible", "offline"}) {
     const std::string name = std::string("status_menu_") + key + "_check";
     auto* loader = item(name.c_str());
@@ -195,7 +195,7 @@ TEST_F(Friends, PresenceMenu) {
     EXPECT_FALSE(loader->property("active").toBool()) << key;
   }
   h::click(item("StatusMenuBackdrop"), {5, 300});
-  h::settle();
+  h::polish();
   EXPECT_FALSE(win->get_presence_menu_open());
   EXPECT_EQ(calls.size(), 1u);
 }
@@ -206,12 +206,12 @@ TEST_F(Friends, PresenceMenuCastsItsShadowOnEverySide) {
   for (const QSize size : {QSize(340, 600), QSize(300, 480)}) {
     SCOPED_TRACE(size.width());
     win->window()->resize(size);
-    h::settle();
+    h::wait_for_size(win->window(), size);
     const QImage closed = h::grab(win->window());
     h::click(item("presence_selector"));
     ASSERT_TRUE(h::wait_until([&] { return item("StatusMenu") != nullptr; }));
     h::hover_away(win->window(), {2, 300});
-    h::settle();
+    h::polish();
     const QRectF menu = h::scene_rect(item("StatusMenu"));
     EXPECT_EQ(menu, QRectF(68, 62, 160, 130));
     EXPECT_EQ(h::scene_rect(item("status_menu_body")), menu);
@@ -271,7 +271,7 @@ TEST_F(Friends, RowsPresenceButtonsAndRowClick) {
   EXPECT_EQ(all("friend_invite_button").size(), 0);
   EXPECT_EQ(all("friend_unread_badge").size(), 1);
   win->set_hosting_world(true);
-  h::settle();
+  h::polish();
   EXPECT_EQ(all("friend_invite_button").size(), 6);  // every row but the exact "offline" one
   h::click(all("friend_join_button")[0]);
   h::click(all("friend_invite_button")[0]);
@@ -287,13 +287,13 @@ TEST_F(Friends, RowsPresenceButtonsAndRowClick) {
   EXPECT_EQ(calls, std::vector<std::string>{"chat o1"});
   calls.clear();
   QTest::mouseDClick(win->window(), Qt::LeftButton, {}, area->mapToScene({150, 26}).toPoint());
-  h::settle();
+  h::polish();
   EXPECT_EQ(calls, (std::vector<std::string>{"chat o1", "chat o1"}));
   calls.clear();
   h::click(all("friend_profile_button")[2]);
   EXPECT_EQ(calls, std::vector<std::string>{"profile o1"});
   win->set_hosting_world(false);
-  h::settle();
+  h::polish();
   EXPECT_EQ(all("friend_invite_button").size(), 0);
 }
 
@@ -490,7 +490,7 @@ TEST_F(Friends, BarControlsSitAtTheirPlaces) {
     SCOPED_TRACE(size.width());
     win->window()->resize(size);
     ASSERT_TRUE(h::wait_until([&] { return win->window()->width() == size.width(); }));
-    h::settle();
+    h::polish();
     for (const auto& c : cases) {
       SCOPED_TRACE(c.control);
       const QRectF r = h::scene_rect(item(c.control));

@@ -45,7 +45,7 @@ class GameSettingsWindowTest : public ::testing::Test {
     if (w) w->hide();
   }
   QQuickItem* item(const char* name) {
-    h::settle();
+    h::polish();
     return h::find_item(w->window(), QString::fromUtf8(name));
   }
   void expect_texts(const std::vector<Text>& cases) {
@@ -316,7 +316,7 @@ TEST_F(GameSettingsWindowTest, TheInstalledFilesPageFollowsTheInstallAndTheBlock
     h::click(item(button));
     EXPECT_EQ(h::color_of(item((std::string(button) + "_label").c_str())), QColor("#6f6f6f"));
   }
-  h::settle(200);
+  h::wait_for_animations();
   EXPECT_EQ(h::color_of(item("verify_row_button")), QColor("#1b1b1b"));
   EXPECT_TRUE(calls.empty());
 }
@@ -573,7 +573,7 @@ TEST_F(GameSettingsWindowTest, Screenshots) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shot);
     c.apply();
-    h::settle(200);
+    h::wait_for_animations();
     for (const char* page : {"general_tab", "files_tab", "betas_tab"})
       EXPECT_EQ(item(page) != nullptr && item(page)->isVisible(), std::string(page) == c.page)
           << page;
@@ -636,7 +636,7 @@ TEST_F(GameSettingsWindowTest, CapturedStatesStackTheirCellsInTheirColours) {
   w->set_launch_options("-a \"sem fim");
   w->set_log_path("/home/jogador/.local/share/halvolauncher/logs/games/estrela/game.log");
   w->set_launch_options_error("Opções inválidas: aspas duplas sem fechamento");
-  h::settle(200);
+  h::wait_for_animations();
   h::grab(w->window(), "game_settings_general_error");
   expect_texts(
       {{"launch_options_error", "Opções inválidas: aspas duplas sem fechamento"},
@@ -652,7 +652,7 @@ TEST_F(GameSettingsWindowTest, CapturedStatesStackTheirCellsInTheirColours) {
   w->set_launch_options_error("");
   w->set_show_console(true);
   w->set_status_message("Configurações salvas.");
-  h::settle(200);
+  h::wait_for_animations();
   h::grab(w->window(), "game_settings_general_saved");
   EXPECT_EQ(item("launch_options_error"), nullptr);
   ASSERT_NE(item("console_tick"), nullptr);
@@ -664,7 +664,7 @@ TEST_F(GameSettingsWindowTest, CapturedStatesStackTheirCellsInTheirColours) {
 
   w->set_status_message("");
   w->set_current_tab(1);
-  h::settle(200);
+  h::wait_for_animations();
   h::grab(w->window(), "game_settings_files_not_installed");
   expect_status("");
   EXPECT_EQ(item("general_tab"), nullptr);
@@ -677,7 +677,7 @@ TEST_F(GameSettingsWindowTest, CapturedStatesStackTheirCellsInTheirColours) {
   w->set_install_size_text("1.2 GB");
   w->set_installed_version("v1.2.0");
   w->set_free_space_text("50.0 GB livres de 500.0 GB");
-  h::settle(200);
+  h::wait_for_animations();
   h::grab(w->window(), "game_settings_files_installed");
   {
     const auto values = h::find_items(item("install_info"), "info_value");
@@ -692,7 +692,7 @@ TEST_F(GameSettingsWindowTest, CapturedStatesStackTheirCellsInTheirColours) {
                   "maintenance_heading", "verify_row", "move_row"});
 
   w->set_blocked_reason("Feche o jogo para verificar ou mover os arquivos.");
-  h::settle(200);
+  h::wait_for_animations();
   h::grab(w->window(), "game_settings_files_blocked");
   expect_texts({{"blocked_notice", "Feche o jogo para verificar ou mover os arquivos."}});
   EXPECT_EQ(h::color_of(item("blocked_notice")), QColor("#f59e0b"));
@@ -703,7 +703,7 @@ TEST_F(GameSettingsWindowTest, CapturedStatesStackTheirCellsInTheirColours) {
   w->set_current_tab(2);
   set_betas({{"", "Versão pública (recomendada)", "default"},
              {"v1.1.0 — Testes abertos", "aberta · beta", "aberta"}});
-  h::settle(200);
+  h::wait_for_animations();
   h::grab(w->window(), "game_settings_betas");
   {
     const auto titles = h::find_items(item("betas_tab"), "option_title");
@@ -724,7 +724,7 @@ TEST_F(GameSettingsWindowTest, CapturedStatesStackTheirCellsInTheirColours) {
              {"v2.0.0 — Só com código", "fechada · beta privada", "fechada"}});
   w->set_selected_branch("fechada");
   w->set_betas_message("Código aceito: beta \"fechada\" liberada. Clique em Usar esta versão.");
-  h::settle(200);
+  h::wait_for_animations();
   h::grab(w->window(), "game_settings_betas_accepted");
   EXPECT_EQ(h::find_items(item("betas_tab"), "beta_row").size(), 3);
   EXPECT_FALSE(card_selected(0));
@@ -740,7 +740,7 @@ TEST_F(GameSettingsWindowTest, CapturedStatesStackTheirCellsInTheirColours) {
   w->set_beta_code("outro-codigo");
   w->set_betas_busy(true);
   w->set_betas_message("");
-  h::settle(200);
+  h::wait_for_animations();
   h::grab(w->window(), "game_settings_betas_busy");
   EXPECT_EQ(h::text_of(h::find_item(item("beta_code_input"), "input_box_input")).toStdString(),
             "outro-codigo");

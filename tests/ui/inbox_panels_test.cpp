@@ -55,7 +55,7 @@ class InboxPanels : public ::testing::Test {
   }
   std::vector<std::string> raised(std::size_t n) {
     EXPECT_TRUE(h::wait_until([&] { return calls.size() >= n; }));
-    h::settle();
+    h::polish();
     return std::exchange(calls, {});
   }
 
@@ -95,7 +95,7 @@ TEST_F(InboxPanels, NoticesPanelEmptyLoadingAndCardsByLevel) {
   std::vector<ui::PlatformNoticeEntry> rows;
   for (const auto& c : cases) rows.push_back(c.row);
   notices->set_rows(rows);
-  h::settle();
+  h::polish();
   EXPECT_FALSE(item("notices_empty")->isVisible());
   const auto cards = h::find_items(panel, "notice_card");
   ASSERT_EQ(cards.size(), 4);
@@ -120,7 +120,7 @@ TEST_F(InboxPanels, NoticesPanelEmptyLoadingAndCardsByLevel) {
 
   // A notice without a game is inert; one with a game closes the panel, then opens the game.
   h::click(cards[0]);
-  h::settle();
+  h::polish();
   EXPECT_TRUE(calls.empty());
   EXPECT_EQ(open_menu(), 6);
   h::click(cards[1]);
@@ -133,7 +133,7 @@ TEST_F(InboxPanels, NoticesPanelIsCappedAt420AndScrolls) {
     rows.push_back({"corpo", "", std::to_string(i), "info", "agora", "Aviso " + std::to_string(i)});
   notices->set_rows(rows);
   h::click(item("announcements_button"));
-  h::settle();
+  h::polish();
   auto* panel = item("platform_notices");
   EXPECT_DOUBLE_EQ(panel->height(), 420);
   auto* list = item("notices_list");
@@ -153,7 +153,7 @@ TEST_F(InboxPanels, NoticesPanelColumnPaddingAndSpacing) {
           {"corpo", "", std::to_string(i), "info", "agora", "Aviso " + std::to_string(i)});
     notices->set_rows(rows);
     h::click(item("announcements_button"));
-    h::settle();
+    h::polish();
     auto* panel = item("platform_notices");
     ASSERT_NE(panel, nullptr);
     const auto box = h::scene_rect(panel);
@@ -200,7 +200,7 @@ TEST_F(InboxPanels, NotificationsByKindAndWhereTheirClicksLead) {
       {"davi", "", "4", "mention", "agora", "Menção", false},
       {"", "", "5", "mention", "agora", "Sem autor", false},
   });
-  h::settle();
+  h::polish();
   EXPECT_EQ(item("notifications_empty"), nullptr);
   auto cards = h::find_items(panel, "notification_card");
   ASSERT_EQ(cards.size(), 5);
@@ -232,7 +232,7 @@ TEST_F(InboxPanels, NotificationsByKindAndWhereTheirClicksLead) {
   for (const auto& c : cases) {
     win->set_current_page(1);
     win->window()->setProperty("open_menu", 7);
-    h::settle();
+    h::polish();
     ASSERT_NE(item("notifications_header_panel"), nullptr);
     cards = h::find_items(item("notifications_header_panel"), "notification_card");
     h::click(cards[c.card]);
@@ -242,7 +242,7 @@ TEST_F(InboxPanels, NotificationsByKindAndWhereTheirClicksLead) {
   // No actor: the click only closes the panel.
   win->set_current_page(1);
   win->window()->setProperty("open_menu", 7);
-  h::settle();
+  h::polish();
   cards = h::find_items(item("notifications_header_panel"), "notification_card");
   h::click(cards[4]);
   EXPECT_TRUE(h::wait_until([&] { return open_menu() == 0; }));
@@ -252,7 +252,7 @@ TEST_F(InboxPanels, NotificationsByKindAndWhereTheirClicksLead) {
 
   // "Limpar todas" empties the list and the panel stays open.
   win->window()->setProperty("open_menu", 7);
-  h::settle();
+  h::polish();
   auto* clear = item("notifications_clear");
   ASSERT_NE(clear, nullptr);
   EXPECT_EQ(h::text_of(clear), QStringLiteral("Limpar todas"));
@@ -285,7 +285,7 @@ TEST_F(InboxPanels, NotificationsPanelColumnClearButtonAndTheNoActorCard) {
       h::hover_away(win->window(), {20, 300});
       h::click(item("notifications_button"));
       ASSERT_TRUE(h::wait_until([&] { return item("notifications_header_panel") != nullptr; }));
-      h::settle();
+      h::polish();
       auto* panel = item("notifications_header_panel");
       const auto box = h::scene_rect(panel);
       EXPECT_LE(box.right(), size.width());

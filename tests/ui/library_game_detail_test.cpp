@@ -120,7 +120,7 @@ class LibraryGameDetailUi : public ::testing::Test {
                  QVariantMap{{"state", QVariant::fromValue<QObject*>(&main.state())}},
                  QSizeF(1100, 860));
     ASSERT_NE(host->root(), nullptr);
-    h::settle();
+    h::polish();
   }
 
   QQuickItem* find(const char* name) { return h::find_item(host->root(), QString(name)); }
@@ -165,7 +165,7 @@ class LibraryGameDetailUi : public ::testing::Test {
     if (r.bottom() > view.bottom() || r.top() < view.top()) {
       const double y = flick->property("contentY").toDouble() + r.top() - view.top() - 20;
       flick->setProperty("contentY", std::max(0.0, y));
-      h::settle();
+      h::polish();
     }
   }
   bool wait_color(const char* name, QColor want) {
@@ -256,7 +256,7 @@ TEST_F(LibraryGameDetailUi, EachStateShowsItsTextsColoursAndSlots) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     c.apply(main);
-    h::settle();
+    h::polish();
     EXPECT_EQ(text("library_status_title"), c.title);
     EXPECT_EQ(text("library_status_line"), c.message);
     EXPECT_EQ(text("library_action_label"), c.action);
@@ -308,34 +308,34 @@ TEST_F(LibraryGameDetailUi, EachStateShowsItsTextsColoursAndSlots) {
 TEST_F(LibraryGameDetailUi, ProgressAndCancelFollowOnlyTheSelectedGame) {
   main.library().set_download_active(true);
   main.library().set_download_game_id("outro");
-  h::settle();
+  h::polish();
   EXPECT_EQ(find("library_progress_bar"), nullptr);
   EXPECT_EQ(find("library_cancel_button"), nullptr);
   main.library().set_download_game_id("nebula");
-  h::settle();
+  h::polish();
   EXPECT_NE(find("library_progress_bar"), nullptr);
   EXPECT_NE(find("library_cancel_button"), nullptr);
   main.library().set_download_active(false);
-  h::settle();
+  h::polish();
   EXPECT_EQ(find("library_progress_bar"), nullptr);
   lib::show_verify_progress(main, "data/level1.pak", 3, 4);
-  h::settle();
+  h::polish();
   EXPECT_NE(find("library_progress_bar"), nullptr);
   EXPECT_EQ(find("library_cancel_button"), nullptr);
   EXPECT_EQ(text("library_status_title"), "Verificando arquivos: 3/4");
   EXPECT_NEAR(rect("library_progress_fill").width(), (1100 - 48) * 0.75, 0.5);
   // Another game's download figures do not move the verification's bar.
   main.library().set_download_progress(0.1f);
-  h::settle();
+  h::polish();
   EXPECT_NEAR(rect("library_progress_fill").width(), (1100 - 48) * 0.75, 0.5);
   // A fraction out of range is drawn within the track.
   main.library().set_verify_progress(1.7f);
-  h::settle();
+  h::polish();
   EXPECT_NEAR(rect("library_progress_fill").width(), 1100 - 48, 0.5);
   // The selected game's own download shows the download's figure.
   main.library().set_download_game_id("nebula");
   main.library().set_download_paused(true);
-  h::settle();
+  h::polish();
   EXPECT_NEAR(rect("library_progress_fill").width(), (1100 - 48) * 0.1, 0.5);
 }
 
@@ -372,7 +372,7 @@ TEST_F(LibraryGameDetailUi, ActionButtonColoursFollowKindEnabledAndHover) {
 TEST_F(LibraryGameDetailUi, HeaderFooterAndActionRowLayout) {
   main.library().set_selected_game_installed(true);
   main.library().set_library_folders(folders(2));
-  h::settle();
+  h::polish();
   EXPECT_EQ(rect("library_detail_header"), QRectF(0, 0, 1100, 52));
   EXPECT_EQ(color("library_detail_header"), QColor("#151515"));
   EXPECT_EQ(rect("library_detail_footer"), QRectF(0, 860 - 96, 1100, 96));
@@ -409,13 +409,13 @@ TEST_F(LibraryGameDetailUi, HeaderFooterAndActionRowLayout) {
   EXPECT_EQ(text("library_folder_chip_label"), "Principal");
   // One folder: no move button and no gap where it was.
   main.library().set_library_folders(folders(1));
-  h::settle();
+  h::polish();
   EXPECT_EQ(find("library_action_move"), nullptr);
   EXPECT_EQ(rect("library_action_uninstall").x() - row_x, 370);
   EXPECT_EQ(rect("library_folder_chip").x() - row_x, 525);
   // No label: no chip.
   main.library().set_selected_game_library_label("");
-  h::settle();
+  h::polish();
   EXPECT_EQ(find("library_folder_chip"), nullptr);
 
   // The buttons' texts, colours and accessible names.
@@ -425,7 +425,7 @@ TEST_F(LibraryGameDetailUi, HeaderFooterAndActionRowLayout) {
     QColor border, label_color, base;
   };
   main.library().set_library_folders(folders(3));
-  h::settle();
+  h::polish();
   const Look looks[] = {
       {"library_action_open_folder", "Abrir Pasta Local", QColor("#383838"), QColor("#D9D9D9"),
        QColor("#1B1B1B")},
@@ -462,7 +462,7 @@ TEST_F(LibraryGameDetailUi, ButtonsRaiseTheirCallbacks) {
   main.library().set_download_active(true);
   main.library().set_download_game_id("nebula");
   lib::show_download_running(main);
-  h::settle();
+  h::polish();
   struct Case {
     const char* name;
     std::vector<std::string> want;
@@ -486,13 +486,13 @@ TEST_F(LibraryGameDetailUi, ButtonsRaiseTheirCallbacks) {
   }
   // The move button passes the id selected at the moment of the click.
   main.library().set_selected_game_id("orbita");
-  h::settle();
+  h::polish();
   raised.clear();
   click("library_action_move");
   EXPECT_EQ(raised, std::vector<std::string>{"move:orbita"});
   // A disabled action button does nothing.
   main.library().set_game_action_enabled(false);
-  h::settle();
+  h::polish();
   raised.clear();
   click("library_action_button");
   EXPECT_TRUE(raised.empty());
@@ -535,7 +535,7 @@ TEST_F(LibraryGameDetailUi, CardsShowTheSelectedGame) {
   EXPECT_EQ(text("library_studio_line"), "Estúdio: Estrela Studio • Versão: 1.4.2");
   main.library().set_selected_game_studio("");
   main.library().set_selected_game_version("");
-  h::settle();
+  h::polish();
   EXPECT_EQ(text("library_studio_line"), "Versão: ");
   auto* version_box = find("library_info_version");
   EXPECT_EQ(h::text_of(h::find_item(version_box, "library_info_box_value")), "—");
@@ -550,7 +550,7 @@ TEST_F(LibraryGameDetailUi, CardsShowTheSelectedGame) {
   EXPECT_EQ(rect("library_cover_placeholder").x(), card.x());
   EXPECT_EQ(find("library_cover_image"), nullptr);
   main.library().set_selected_game_cover(picture(400, 200, QColor("#336699")));
-  h::settle();
+  h::polish();
   EXPECT_EQ(rect("library_status_card").height(), 250);
   EXPECT_EQ(find("library_cover_placeholder"), nullptr);
   const QRectF cover = rect("library_cover_picture");
@@ -564,12 +564,12 @@ TEST_F(LibraryGameDetailUi, CardsShowTheSelectedGame) {
             "Uma corrida entre planetas com naves que você mesmo monta, peça por peça.");
   EXPECT_EQ(rect("library_about").y() - rect("library_install_card").bottom(), 16);
   main.library().set_selected_game_description("");
-  h::settle();
+  h::polish();
   EXPECT_EQ(find("library_about"), nullptr);
   EXPECT_EQ(text("library_description"), "");
   // The right column keeps 260 px on a narrow page.
   host->root()->setWidth(640);
-  h::settle();
+  h::polish();
   EXPECT_GE(rect("library_status_card").width(), 260);
   EXPECT_GE(rect("library_hub_card").width(), 260);
 }
@@ -581,7 +581,7 @@ TEST_F(LibraryGameDetailUi, ArtBannerAndTitleHeading) {
   EXPECT_EQ(text("library_game_title"), "Nebula Drift");
   EXPECT_EQ(color("library_game_title"), QColor("#FFFFFF"));
   main.library().set_selected_game_banner(picture(3840, 1240, QColor("#224466")));
-  h::settle();
+  h::polish();
   ASSERT_NE(find("library_game_art"), nullptr);
   EXPECT_EQ(find("library_game_title"), nullptr);
   struct Case {
@@ -592,7 +592,7 @@ TEST_F(LibraryGameDetailUi, ArtBannerAndTitleHeading) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.page_width);
     host->root()->setWidth(c.page_width);
-    h::settle();
+    h::polish();
     const QRectF art = rect("library_game_art");
     EXPECT_EQ(art.x(), 32);
     EXPECT_NEAR(art.width(), std::max(c.page_width, 64.0 + 260 + 24) - 64, 0.5);
@@ -600,7 +600,7 @@ TEST_F(LibraryGameDetailUi, ArtBannerAndTitleHeading) {
     EXPECT_EQ(art.y() - rect("library_detail_scroll").y(), 24);
   }
   host->root()->setWidth(1064);
-  h::settle();
+  h::polish();
   const QRectF art = rect("library_game_art");
   const QRectF name = rect("library_game_art_name");
   EXPECT_EQ(name.x() - art.x(), 28);
@@ -608,7 +608,7 @@ TEST_F(LibraryGameDetailUi, ArtBannerAndTitleHeading) {
   EXPECT_EQ(text("library_game_art_name"), "Nebula Drift");
   // A wide logo: limited by 45 % of the banner width, at the box's left and bottom edges.
   main.library().set_selected_game_logo(picture(900, 100, QColor("#FFFFFF")));
-  h::settle();
+  h::polish();
   EXPECT_EQ(find("library_game_art_name"), nullptr);
   const QRectF box = rect("library_game_art_logo");
   EXPECT_NEAR(box.width(), 450, 0.5);
@@ -620,13 +620,13 @@ TEST_F(LibraryGameDetailUi, ArtBannerAndTitleHeading) {
   EXPECT_NEAR(logo.bottom(), box.bottom(), 0.5);
   // A tall logo: limited by the box height, at its left edge.
   main.library().set_selected_game_logo(picture(100, 400, QColor("#FFFFFF")));
-  h::settle();
+  h::polish();
   const QRectF tall = rect("library_game_art_logo_image");
   EXPECT_NEAR(tall.height(), 110, 0.5);
   EXPECT_NEAR(tall.x(), box.x(), 0.5);
   h::grab(host->window(), "library_detail_art");
   main.library().set_selected_game_banner(QImage());
-  h::settle();
+  h::polish();
   EXPECT_EQ(find("library_game_art"), nullptr);
   EXPECT_NE(find("library_game_title"), nullptr);
 }
@@ -635,7 +635,7 @@ TEST_F(LibraryGameDetailUi, ArtBannerAndTitleHeading) {
 TEST_F(LibraryGameDetailUi, AchievementsSectionAndShowAllLink) {
   main.library().set_achievements(achievements(4, 2));
   main.library().set_achievements_total(0);
-  h::settle();
+  h::polish();
   EXPECT_EQ(find("library_achievements"), nullptr);
 
   struct Progress {
@@ -651,7 +651,7 @@ TEST_F(LibraryGameDetailUi, AchievementsSectionAndShowAllLink) {
     SCOPED_TRACE(p.text.toStdString());
     main.library().set_achievements_total(p.total);
     main.library().set_achievements_unlocked(p.unlocked);
-    h::settle();
+    h::polish();
     ASSERT_NE(find("library_achievements"), nullptr);
     EXPECT_EQ(text("library_achievements_progress_text"), p.text);
     EXPECT_EQ(h::accessible_text(find("library_achievements_progress_text")), p.text);
@@ -703,7 +703,7 @@ TEST_F(LibraryGameDetailUi, AchievementsSectionAndShowAllLink) {
   // Seven rows: six shown, the seventh takes no room, and the link expands and collapses.
   main.library().set_achievements(achievements(7, 3));
   main.library().set_achievements_total(7);
-  h::settle();
+  h::polish();
   ASSERT_EQ(cards().size(), 7u);
   EXPECT_FALSE(cards()[6]->isVisible());
   EXPECT_EQ(text("library_achievements_show_all_label"), "Ver todas as 7 conquistas");
@@ -727,21 +727,21 @@ TEST_F(LibraryGameDetailUi, AchievementsSectionAndShowAllLink) {
   // survives the section being rebuilt.
   main.library().set_achievements(achievements(20, 5));
   main.library().set_achievements_total(20);
-  h::settle();
+  h::polish();
   EXPECT_EQ(text("library_achievements_show_all_label"), "Ver todas as 20 conquistas");
   EXPECT_NEAR(rect("library_achievements_show_all").y() - h::scene_rect(cards()[5]).bottom(), 10,
               0.5);
   click("library_achievements_show_all");
   main.library().set_achievements_total(0);
-  h::settle();
+  h::polish();
   EXPECT_EQ(find("library_achievements"), nullptr);
   main.library().set_achievements_total(20);
-  h::settle();
+  h::polish();
   EXPECT_EQ(text("library_achievements_show_all_label"), "Mostrar menos");
   // Shrinking to six rows while expanded removes the link and keeps the flag.
   main.library().set_achievements(achievements(6, 1));
   main.library().set_achievements_total(6);
-  h::settle();
+  h::polish();
   EXPECT_EQ(find("library_achievements_show_all"), nullptr);
   EXPECT_TRUE(host->root()->property("achievements_expanded").toBool());
 }
@@ -843,7 +843,7 @@ TEST_F(LibraryGameDetailHandlers, InstallVerifyAndUninstallFromThePage) {
     auto* verify = h::find_item(host->root(), "library_action_verify");
     return verify && verify->width() > 0 && verify->isVisible();
   }));
-  h::settle(50);
+  h::wait_for_animations();
   click("library_action_verify");
   EXPECT_TRUE(wait_text("library_status_title", "Todos os arquivos atualizados!"))
       << text("library_status_title").toStdString();
@@ -881,7 +881,7 @@ TEST_F(LibraryGameDetailUi, HoverFadesOfTheHeaderHubAndShowAllLinks) {
   main.library().set_achievements_total(7);
   main.library().set_game_action_kind("download");
   main.library().set_game_action_enabled(true);
-  h::settle();
+  h::polish();
   const struct {
     const char* name;
     QColor idle, hover;
@@ -931,7 +931,7 @@ TEST_F(LibraryGameDetailUi, AchievementFillEasesOutOver300Ms) {
   main.library().set_achievements(achievements(4, 1));
   main.library().set_achievements_total(8);
   main.library().set_achievements_unlocked(2);
-  h::settle();
+  h::polish();
   const double track = rect("library_achievements_track").width();
   auto* fill = find("library_achievements_fill");
   ASSERT_NE(fill, nullptr);
@@ -979,7 +979,7 @@ TEST_F(LibraryGameDetailUi, ScrollBarsShowOnlyForOverflowAndFollowTheContent) {
     main.library().set_achievements(achievements(c.achievements, 1));
     main.library().set_achievements_total(c.achievements);
     host->root()->setSize(QSizeF(c.width, c.height));
-    h::settle();
+    h::polish();
     EXPECT_EQ(flick->property("contentHeight").toDouble() > flick->height() + 0.5, c.vertical);
     EXPECT_EQ(vbar->isVisible(), c.vertical);
     EXPECT_EQ(hbar->isVisible(), c.horizontal);
@@ -989,7 +989,7 @@ TEST_F(LibraryGameDetailUi, ScrollBarsShowOnlyForOverflowAndFollowTheContent) {
   main.library().set_achievements(achievements(20, 1));
   main.library().set_achievements_total(20);
   host->root()->setSize(QSizeF(1100, 600));
-  h::settle();
+  h::polish();
   auto* handle = vbar->childItems().value(0);
   ASSERT_NE(handle, nullptr);
   const double view = flick->height();
@@ -1000,7 +1000,7 @@ TEST_F(LibraryGameDetailUi, ScrollBarsShowOnlyForOverflowAndFollowTheContent) {
   for (double share : {0.0, 0.5, 1.0}) {
     SCOPED_TRACE(share);
     flick->setProperty("contentY", share * (content - view));
-    h::settle();
+    h::polish();
     EXPECT_NEAR(handle->y(), share * (vbar->height() - length), 0.5);
   }
   // Dragging the handle back to the top scrolls the content to the top.
@@ -1009,7 +1009,7 @@ TEST_F(LibraryGameDetailUi, ScrollBarsShowOnlyForOverflowAndFollowTheContent) {
   QTest::mousePress(host->window(), Qt::LeftButton, Qt::NoModifier, grab);
   for (int dy = 40; dy <= 1000; dy += 40) QTest::mouseMove(host->window(), grab - QPoint(0, dy));
   QTest::mouseRelease(host->window(), Qt::LeftButton, Qt::NoModifier, grab - QPoint(0, 1000));
-  h::settle();
+  h::polish();
   EXPECT_NEAR(flick->property("contentY").toDouble(), 0, 0.5);
   EXPECT_NEAR(handle->y(), 0, 0.5);
 }
@@ -1021,7 +1021,7 @@ TEST_F(LibraryGameDetailUi, AnOverLongArtNameIsCutInsideTheRoundedFrame) {
   main.set_selected_game_name(
       QString("MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM").toStdString());
   host->root()->setWidth(1064);
-  h::settle();
+  h::polish();
   const QRectF art = rect("library_game_art");
   const QRectF name = rect("library_game_art_name");
   const QRectF clip = rect("library_game_art_name_clip");

@@ -65,7 +65,7 @@ class LibraryPageUi : public ::testing::Test {
     model->set_rows(std::move(rows));
     win->library().set_library_games(model);
     win->library().set_library_has_games(any);
-    h::settle();
+    h::polish();
   }
   void set_folders(int n) {
     auto model = std::make_shared<ui::RowModel<ui::LibraryFolderItem>>();
@@ -202,7 +202,7 @@ TEST_F(LibraryPageUi, RowLooksFollowTheSelectionTheStatusAndThePointer) {
   rows[1].image = picture(Qt::green);
   rows[1].name = "Uma Aventura Com Um Nome Muito Longo Demais Para a Coluna";
   model->set_rows(rows);
-  h::settle();
+  h::polish();
   EXPECT_NE(loaded_in(h::find_item(row(1), "library_row_cover")), nullptr);
   EXPECT_EQ(loaded_in(h::find_item(row(1), "library_row_placeholder")), nullptr);
   auto* title = h::find_item(row(1), "library_row_title");
@@ -397,7 +397,7 @@ TEST_F(LibraryPageUi, TheMenuOffersTheEntriesOfTheGameAndGrowsWithThem) {
   ASSERT_NE(open_menu(0), nullptr);
   EXPECT_EQ(item("library_menu_move"), nullptr);
   set_folders(2);
-  h::settle();
+  h::polish();
   EXPECT_NE(item("library_menu_move"), nullptr);
   EXPECT_EQ(item("library_menu_panel")->height(), 260);
 }
@@ -466,11 +466,11 @@ TEST_F(LibraryPageUi, EntryLooksFollowTheirKind) {
   EXPECT_FALSE(caption->property("truncated").toBool());
   page()->setProperty("context_menu_game_title",
                       QStringLiteral("Um Jogo Com Um Nome Comprido Demais Para Caber No Menu"));
-  h::settle();
+  h::polish();
   EXPECT_TRUE(caption->property("truncated").toBool());
   // The play entry follows the installed flag while the menu is open.
   page()->setProperty("context_menu_game_installed", false);
-  h::settle();
+  h::polish();
   EXPECT_EQ(h::text_of(item("library_menu_play_text")), QStringLiteral("Instalar Jogo"));
   EXPECT_EQ(h::color_of(item("library_menu_play_icon")), QColor("#60a5fa"));
   EXPECT_EQ(item("library_menu_panel")->height(), 163);
@@ -514,7 +514,7 @@ TEST_F(LibraryPageUi, ARightClickSelectsFillsTheMenuAndOpensItAtTheRowInsideTheP
     h::press(other);
     EXPECT_TRUE(h::wait_until([&] { return item("library_context_menu") == nullptr; }));
     h::release(other);
-    h::settle();
+    h::polish();
     EXPECT_EQ(selected.size(), before);
   }
 
@@ -526,7 +526,7 @@ TEST_F(LibraryPageUi, ARightClickSelectsFillsTheMenuAndOpensItAtTheRowInsideTheP
   h::release(row(4), {500, 10}, Qt::RightButton);
   h::press(row(4));
   h::release(row(4), {500, 10});
-  h::settle();
+  h::polish();
   EXPECT_EQ(selected, std::vector<std::string>{"g2"});
   EXPECT_FALSE(page()->property("context_menu_open").toBool());
 }
@@ -576,7 +576,7 @@ TEST_F(LibraryPageUi, EntriesCloseTheMenuThenRaiseTheirRequest) {
   ASSERT_NE(open_menu(0), nullptr);
   h::click(item("library_menu_caption_row"));
   h::click(item("library_menu_separator"));
-  h::settle();
+  h::polish();
   EXPECT_NE(item("library_context_menu"), nullptr);
   calls.clear();
   h::press(item("library_menu_outside"), {600, 300}, Qt::MiddleButton);
@@ -645,7 +645,7 @@ TEST_F(LibraryPageUi, TextsReachAssistiveTechnologyAndFramesDoNot) {
   auto rows = model->rows();
   rows[1].name = "<b>Negrito</b>";
   model->set_rows(rows);
-  h::settle();
+  h::polish();
   auto* title = h::find_item(row(1), "library_row_title");
   EXPECT_EQ(title->property("textFormat").toInt(), 0);  // Text.PlainText
   EXPECT_EQ(h::text_of(title), QStringLiteral("<b>Negrito</b>"));

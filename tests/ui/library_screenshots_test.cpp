@@ -144,7 +144,7 @@ TEST_F(LibraryScreenshots, TheDetailPageKeepsItsRowsApartFrom1000To1600Pixels) {
       return card != nullptr && std::abs(h::scene_rect(item("library_detail_header")).width() -
                                          h::scene_rect(item("library_detail_scroll")).width()) < 1;
     }));
-    h::settle();
+    h::polish();
     const QRectF card = h::scene_rect(item("library_status_card"));
     const QRectF main = h::scene_rect(item("library_main_column"));
     const QRectF row = h::scene_rect(item("library_compatibility_row"));

@@ -55,7 +55,7 @@ class LoginWindowUi : public ::testing::Test {
     win->set_saved_accounts(accounts(std::move(rows)));
     win->set_has_saved_accounts(true);
     win->set_show_login_form(false);
-    h::settle();
+    h::polish();
   }
   std::optional<ui::LoginWindow> win;
 };
@@ -92,7 +92,7 @@ TEST_F(LoginWindowUi, AFramelessFixedWindowWithACard) {
 TEST_F(LoginWindowUi, ItsLogosShowWithoutLoadingAnyImagePlugin) {
   with_accounts(kTwo);
   win->set_show_login_form(true);
-  h::settle();
+  h::polish();
   for (auto name : {"login_logo", "login_card_logo"}) {
     auto* logo = item(name);
     ASSERT_NE(logo, nullptr) << name;
@@ -168,7 +168,7 @@ TEST_F(LoginWindowUi, ExactlyOnePageByTheRule) {
   for (const auto& c : cases) {
     win->set_show_login_form(c.show_login_form);
     win->set_has_saved_accounts(c.has_saved_accounts);
-    h::settle();
+    h::polish();
     EXPECT_EQ(item("account_picker") != nullptr, c.picker);
     EXPECT_EQ(item("login_card") != nullptr, !c.picker);
     EXPECT_EQ(item("back_link") != nullptr, !c.picker && c.has_saved_accounts);
@@ -207,7 +207,7 @@ TEST_F(LoginWindowUi, ThePickerRowsAndButtons) {
 
   // While busy, a row click and add-account do nothing.
   win->set_busy(true);
-  h::settle();
+  h::polish();
   h::click(areas[0]);
   h::click(item("add_account_button"));
   EXPECT_EQ(selected.size(), 1u);
@@ -216,9 +216,9 @@ TEST_F(LoginWindowUi, ThePickerRowsAndButtons) {
 
   win->set_error_message("falhou");
   win->set_form_tab(1);
-  h::settle();
+  h::polish();
   h::click(item("add_account_button"));
-  h::settle();
+  h::polish();
   EXPECT_TRUE(win->state().show_login_form());
   EXPECT_EQ(win->state().error_message(), QString());
   EXPECT_EQ(win->state().form_tab(), 0);
@@ -232,7 +232,7 @@ TEST_F(LoginWindowUi, ALongErrorKeepsThePickerButtonsInsideTheCard) {
     for (int i = 0; i < lines; ++i)
       text += QStringLiteral("Uma mensagem de erro bem longa que quebra. ");
     win->set_error_message(text.toStdString());
-    h::settle();
+    h::polish();
     ASSERT_NE(item("picker_error_box"), nullptr);
     const QRectF quit = h::scene_rect(item("quit_button"));
     EXPECT_LE(quit.bottom(), 570 - 24 + 0.5) << lines;
@@ -245,21 +245,21 @@ TEST_F(LoginWindowUi, ALongErrorKeepsThePickerButtonsInsideTheCard) {
 TEST_F(LoginWindowUi, TheCardFollowsTheTabAndShowsErrorsAsPlainText) {
   win->set_show_login_form(true);
   win->set_form_tab(0);
-  h::settle();
+  h::polish();
   EXPECT_EQ(h::text_of(item("login_card_heading")), QStringLiteral("Entrar na Halvo Studios"));
   EXPECT_EQ(h::color_of(item("login_tab")), QColor("#3B82F6"));
   EXPECT_EQ(h::color_of(item("signup_tab")), QColor("#1B1B1B"));
   EXPECT_EQ(item("back_link"), nullptr);
 
   win->set_error_message("<b>Falha</b> &amp; erro");
-  h::settle();
+  h::polish();
   auto* text = item("error_text");
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(text->property("textFormat").toInt(), Qt::PlainText);
   EXPECT_EQ(h::text_of(text), QStringLiteral("<b>Falha</b> &amp; erro"));
 
   h::click(item("signup_tab"));
-  h::settle();
+  h::polish();
   EXPECT_EQ(win->state().form_tab(), 1);
   EXPECT_EQ(win->state().error_message(), QString());
   EXPECT_EQ(h::text_of(item("login_card_heading")), QStringLiteral("Criar Conta Halvo"));
@@ -268,7 +268,7 @@ TEST_F(LoginWindowUi, TheCardFollowsTheTabAndShowsErrorsAsPlainText) {
 
   // Another value: sign-up texts, no form, both tabs inactive.
   win->set_form_tab(2);
-  h::settle();
+  h::polish();
   EXPECT_EQ(item("signup_form"), nullptr);
   EXPECT_EQ(item("login_form"), nullptr);
   EXPECT_EQ(h::color_of(item("login_tab")), QColor("#1B1B1B"));
@@ -281,14 +281,14 @@ TEST_F(LoginWindowUi, ASignUpErrorKeepsTheButtonReachable) {
   with_accounts(kTwo);
   win->set_show_login_form(true);
   win->set_form_tab(1);
-  h::settle();
+  h::polish();
   auto* scroll = item("login_page_scroll");
   ASSERT_NE(scroll, nullptr);
   EXPECT_FALSE(scroll->property("interactive").toBool());
   EXPECT_EQ(h::scene_rect(item("login_card")).topLeft(), QPointF(24, 66));
 
   win->set_error_message("Este código de convite já foi usado ou não existe. Peça outro código.");
-  h::settle();
+  h::polish();
   ASSERT_NE(item("error_box"), nullptr);
   EXPECT_TRUE(scroll->property("interactive").toBool());
   EXPECT_TRUE(item("login_page_scroll_bar")->isVisible());
@@ -309,7 +309,7 @@ TEST_F(LoginWindowUi, ASignUpErrorKeepsTheButtonReachable) {
   EXPECT_EQ(registered, 1);
 
   win->set_error_message("");
-  h::settle();
+  h::polish();
   EXPECT_FALSE(scroll->property("interactive").toBool());
   EXPECT_EQ(h::scene_rect(item("login_card")).topLeft(), QPointF(24, 66));
 }
@@ -329,7 +329,7 @@ TEST_F(LoginWindowUi, FormPlaceholders) {
   };
   for (const auto& r : rows) {
     win->set_form_tab(r.tab);
-    h::settle();
+    h::polish();
     auto* field = item(r.field);
     ASSERT_NE(field, nullptr) << r.field;
     EXPECT_EQ(field->property("placeholder_text").toString(), QString::fromUtf8(r.placeholder));
@@ -340,7 +340,7 @@ TEST_F(LoginWindowUi, FormPlaceholders) {
 TEST_F(LoginWindowUi, TheFormsSubmitAsTypedAndNotWhileBusy) {
   win->set_show_login_form(true);
   win->set_form_tab(0);
-  h::settle();
+  h::polish();
   std::vector<std::pair<std::string, std::string>> logins;
   win->on_login([&](const std::string& l, const std::string& p) { logins.emplace_back(l, p); });
   auto* user = item("username_field")->property("input").value<QQuickItem*>();
@@ -354,7 +354,7 @@ TEST_F(LoginWindowUi, TheFormsSubmitAsTypedAndNotWhileBusy) {
   EXPECT_EQ(logins[0], std::make_pair(std::string(" alice "), std::string(" s3nha ")));
 
   win->set_busy(true);
-  h::settle();
+  h::polish();
   EXPECT_EQ(h::text_of(item("submit_label")), QStringLiteral("CONECTANDO..."));
   h::click(item("submit_button"));
   pass->forceActiveFocus();
@@ -364,7 +364,7 @@ TEST_F(LoginWindowUi, TheFormsSubmitAsTypedAndNotWhileBusy) {
 
   // Sign-up: the three texts, and the invite code kept in the window.
   win->set_form_tab(1);
-  h::settle();
+  h::polish();
   std::vector<std::string> registered;
   win->on_register([&](const std::string& u, const std::string& e, const std::string& p) {
     registered = {u, e, p};
@@ -383,9 +383,9 @@ TEST_F(LoginWindowUi, TheFormsSubmitAsTypedAndNotWhileBusy) {
   EXPECT_EQ(registered, (std::vector<std::string>{"novo", "novo@example.com", "segredo1"}));
   // The code outlives the form.
   win->set_form_tab(0);
-  h::settle();
+  h::polish();
   win->set_form_tab(1);
-  h::settle();
+  h::polish();
   EXPECT_EQ(item("invite_code_field")->property("text").toString(), QStringLiteral("AB-12"));
 }
 
@@ -403,14 +403,14 @@ TEST_F(LoginWindowUi, AHiddenWindowKeepsNoPassword) {
   for (const auto& f : forms) {
     SCOPED_TRACE(f.password);
     win->set_form_tab(f.tab);
-    h::settle();
+    h::polish();
     h::click(item(f.kept));
     for (char c : std::string("alice")) QTest::keyClick(win->window(), c);
     h::click(item(f.password));
     for (char c : std::string("alice123")) QTest::keyClick(win->window(), c);
     ASSERT_EQ(item(f.password)->property("text").toString(), QStringLiteral("alice123"));
     win->hide();
-    h::settle();
+    h::polish();
     win->restore_window();
     ASSERT_TRUE(h::show_and_expose(win->window()));
     EXPECT_EQ(item(f.password)->property("text").toString(), QString());
@@ -424,7 +424,7 @@ TEST_F(LoginWindowUi, PasswordFieldsNeverReportTheirText) {
   win->set_show_login_form(true);
   for (int tab : {0, 1}) {
     win->set_form_tab(tab);
-    h::settle();
+    h::polish();
     const char* name = tab == 0 ? "password_field" : "signup_password_field";
     auto* field = item(name);
     ASSERT_NE(field, nullptr);

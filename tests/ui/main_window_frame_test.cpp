@@ -47,7 +47,7 @@ TEST(MainWindowContent, IsMadeWhenTheWindowFirstShowsAndKeptAfter) {
   auto w = ui::MainWindow::create();
   ASSERT_TRUE(w.has_value()) << w.error().chain();
   auto find = [&](const char* name) { return h::find_item(w->window(), QString::fromUtf8(name)); };
-  h::settle();
+  h::polish();
   for (auto name : {"top_bar", "bottom_bar", "library_page", "overlay_layer"})
     EXPECT_EQ(find(name), nullptr) << name;
   w->set_logged_in(true);
@@ -61,7 +61,7 @@ TEST(MainWindowContent, IsMadeWhenTheWindowFirstShowsAndKeptAfter) {
   EXPECT_NE(find("store_nav"), nullptr);
   QQuickItem* bar = find("top_bar");
   w->hide();
-  h::settle();
+  h::polish();
   EXPECT_EQ(find("top_bar"), bar);
 }
 
@@ -153,10 +153,10 @@ TEST_F(MainWindowFrame, LayoutRowsAndContentMargin) {
   auto* root = win->window();
   EXPECT_DOUBLE_EQ(root->property("content_side_margin").toDouble(), 0);
   root->resize(1600, 700);
-  h::settle();
+  h::wait_for_size(root, QSize(1600, 700));
   EXPECT_DOUBLE_EQ(root->property("content_side_margin").toDouble(), 160);
   root->resize(1300, 700);
-  h::settle();
+  h::wait_for_size(root, QSize(1300, 700));
   EXPECT_DOUBLE_EQ(root->property("content_side_margin").toDouble(), 10);
 }
 
@@ -179,10 +179,10 @@ TEST_F(MainWindowFrame, ConditionalRegionsFollowTheirFlags) {
   };
   for (const auto& c : cases) {
     c.set(*win, true);
-    h::settle(5);
+    h::polish();
     EXPECT_NE(loaded(c.loader), nullptr) << c.loader;
     c.set(*win, false);
-    h::settle(5);
+    h::polish();
     EXPECT_EQ(loaded(c.loader), nullptr) << c.loader;
   }
 }
@@ -193,7 +193,7 @@ TEST_F(MainWindowFrame, NoticeCardAnswersSitSideBySideAtTheRightEdgeAsOnThePopup
   win->on_dismiss_game_invite([&] { ++dismissed; });
   win->set_notice_has_actions(true);
   win->set_notice_visible(true);
-  h::settle(5);
+  h::polish();
   auto* decline_item = item("notice_decline");
   auto* accept_item = item("notice_accept");
   ASSERT_NE(decline_item, nullptr);
@@ -229,7 +229,7 @@ TEST_F(MainWindowFrame, APurchaseNoticeWrapsWithoutOverlapAndItsLabelsFitTheirBu
   for (const QSize size : {QSize(1040, 640), QSize(980, 580)}) {
     win->window()->resize(size);
     ASSERT_TRUE(h::wait_until([&] { return win->window()->size() == size; }));
-    h::settle(5);
+    h::polish();
     const QRectF card = h::scene_rect(item("notice_card"));
     const QRectF title = h::scene_rect(item("notice_title"));
     const QRectF message = h::scene_rect(item("notice_message"));
@@ -282,7 +282,7 @@ TEST_F(MainWindowFrame, TheInboxHookRaisesOnlyOnAChangeToItsPanels) {
   win->window()->setProperty("open_menu", 6);
   EXPECT_EQ(win->window()->property("open_menu").toInt(), 6);
   win->window()->setProperty("open_menu", 0);
-  h::settle();
+  h::polish();
   int announcements = 0, notifications = 0;
   win->inbox().on_open_announcements([&] { ++announcements; });
   win->inbox().on_open_notifications([&] { ++notifications; });
@@ -305,11 +305,11 @@ TEST_F(MainWindowFrame, TheInboxHookRaisesOnlyOnAChangeToItsPanels) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     win->window()->setProperty("open_menu", c.from);
-    h::settle();
+    h::polish();
     announcements = notifications = 0;
     for (int v : c.writes) {
       win->window()->setProperty("open_menu", v);
-      h::settle();
+      h::polish();
     }
     EXPECT_EQ(announcements, c.announcements);
     EXPECT_EQ(notifications, c.notifications);
@@ -363,7 +363,7 @@ TEST_F(MainWindowFrame, FriendsMenuCountText) {
   h::click(item("friends_menu_button"));
   for (const auto& c : cases) {
     win->side_panel().set_friends_count(c.count);
-    h::settle(5);
+    h::polish();
     EXPECT_EQ(h::text_of(item("friends_list_entry_text")), QString::fromUtf8(c.text));
   }
 }
@@ -371,7 +371,7 @@ TEST_F(MainWindowFrame, FriendsMenuCountText) {
 TEST_F(MainWindowFrame, HeaderNavigationExistsOnlySignedInWithNoMenuOpen) {
   EXPECT_EQ(loaded("store_nav_menu"), nullptr);
   win->set_logged_in(true);
-  h::settle(5);
+  h::polish();
   EXPECT_NE(loaded("store_nav_menu"), nullptr);
   h::click(item("view_menu_button"));
   EXPECT_EQ(loaded("store_nav_menu"), nullptr);
@@ -422,7 +422,7 @@ TEST_F(MainWindowFrame, WindowButtonsAndDragAreaRaiseTheFrameCallbacks) {
   EXPECT_EQ(presses, 1);
   // The window manager's close asks the callback and keeps the window.
   win->window()->close();
-  h::settle(5);
+  h::polish();
   EXPECT_EQ(closes, 2);
   EXPECT_FALSE(win->is_hidden());
 }
@@ -432,7 +432,7 @@ TEST_F(MainWindowFrame, OpenersLightUpAndTabsShowTheCurrentPage) {
   EXPECT_EQ(h::color_of(view).alpha(), 0);
   EXPECT_EQ(h::color_of(item("view_menu_button_label")), QColor("#a3a3a3"));
   h::click(view);
-  h::settle(130);
+  h::wait_for_animations();
   EXPECT_EQ(h::color_of(view), QColor("#2b2b2b"));
   EXPECT_EQ(h::color_of(view, "border.color"),
             QColor::fromRgbF(0x3b / 255.0, 0x82 / 255.0, 0xf6 / 255.0, 0.4));
@@ -445,11 +445,11 @@ TEST_F(MainWindowFrame, OpenersLightUpAndTabsShowTheCurrentPage) {
   EXPECT_EQ(h::color_of(item("library_tab_label")), QColor("#60a5fa"));
   EXPECT_EQ(h::color_of(item("library_tab"), "border.color"), QColor("#3b82f6"));
   win->set_current_page(4);
-  h::settle(130);
+  h::wait_for_animations();
   for (auto name : {"store_tab", "library_tab", "community_tab", "profile_tab"})
     EXPECT_EQ(h::color_of(item(name), "border.color").alpha(), 0) << name;
   h::hover(item("close_button"));
-  h::settle(130);
+  h::wait_for_animations();
   EXPECT_EQ(h::color_of(item("close_button")), QColor("#ef4444"));
 }
 
@@ -493,18 +493,18 @@ TEST_F(MainWindowFrame, UnreadBadgesAvatarAndWalletChip) {
   EXPECT_EQ(loaded("announcements_badge"), nullptr);
   EXPECT_EQ(loaded("notifications_badge"), nullptr);
   win->inbox().set_notifications_unread(3);
-  h::settle(5);
+  h::polish();
   auto* dot = loaded("notifications_badge");
   ASSERT_NE(dot, nullptr);
   EXPECT_EQ(loaded("announcements_badge"), nullptr);
   EXPECT_EQ(h::color_of(dot), QColor("#22c55e"));
   EXPECT_EQ(QRectF(dot->x(), dot->y(), dot->width(), dot->height()), QRectF(21, 3, 6, 6));
   win->inbox().set_notifications_unread(4);
-  h::settle(5);
+  h::polish();
   EXPECT_EQ(loaded("notifications_badge"), dot);  // stays in place
   win->inbox().set_announcements_unread(-1);
   win->inbox().set_notifications_unread(0);
-  h::settle(5);
+  h::polish();
   EXPECT_EQ(loaded("announcements_badge"), nullptr);
   EXPECT_EQ(loaded("notifications_badge"), nullptr);
 
@@ -517,7 +517,7 @@ TEST_F(MainWindowFrame, UnreadBadgesAvatarAndWalletChip) {
   QImage pic(400, 200, QImage::Format_ARGB32);
   pic.fill(Qt::red);
   win->set_user_avatar(pic);
-  h::settle(5);
+  h::polish();
   EXPECT_EQ(loaded("avatar_initial_slot"), nullptr);
   auto* image = loaded("avatar_image_slot");
   ASSERT_NE(image, nullptr);
@@ -527,16 +527,16 @@ TEST_F(MainWindowFrame, UnreadBadgesAvatarAndWalletChip) {
   EXPECT_EQ(target, QRectF(-9, 0, 36, 18));
   EXPECT_EQ(h::accessible_role(image), QAccessible::Graphic);
   win->set_user_avatar(QImage());
-  h::settle(5);
+  h::polish();
   EXPECT_NE(loaded("avatar_initial_slot"), nullptr);
 
   EXPECT_EQ(loaded("wallet_chip"), nullptr);
   win->set_wallet_balance_cents(1);
-  h::settle(5);
+  h::polish();
   EXPECT_EQ(loaded("wallet_chip"), nullptr);  // signed out
   win->set_logged_in(true);
   win->set_wallet_text("R$ 0,01");
-  h::settle(5);
+  h::polish();
   auto* chip = loaded("wallet_chip");
   ASSERT_NE(chip, nullptr);
   auto* text = h::find_item(chip, QStringLiteral("wallet_text"));
@@ -550,7 +550,7 @@ TEST_F(MainWindowFrame, UnreadBadgesAvatarAndWalletChip) {
   }));
   EXPECT_GT(loaded("wallet_chip")->width(), narrow);
   win->set_wallet_balance_cents(0);
-  h::settle(5);
+  h::polish();
   EXPECT_EQ(loaded("wallet_chip"), nullptr);
 }
 
@@ -562,7 +562,7 @@ TEST_F(MainWindowFrame, DownloadPillLooksTextsAndGeometry) {
   EXPECT_EQ(h::color_of(item("download_icon")), QColor("#a3a3a3"));
 
   win->set_current_page(4);
-  h::settle(140);
+  h::wait_for_animations();
   EXPECT_EQ(h::color_of(pill, "border.color"), QColor(0x3b, 0x82, 0xf6, 135));
   EXPECT_EQ(h::color_of(pill), QColor("#222222"));
   win->set_current_page(1);
@@ -571,7 +571,7 @@ TEST_F(MainWindowFrame, DownloadPillLooksTextsAndGeometry) {
   win->library().set_download_progress(0.4251f);
   win->library().set_download_network_rate("0 B/s");
   win->library().set_download_active(true);
-  h::settle(5);
+  h::polish();
   EXPECT_EQ(loaded("manage_downloads_slot"), nullptr);
   auto* status = h::find_item(pill, QStringLiteral("download_status_text"));
   auto* percent = h::find_item(pill, QStringLiteral("download_percent_text"));
@@ -599,19 +599,19 @@ TEST_F(MainWindowFrame, DownloadPillLooksTextsAndGeometry) {
                {0.0f, "• 0%", 0.0}};
   for (const auto& c : cases) {
     win->library().set_download_progress(c.progress);
-    h::settle(5);
+    h::polish();
     EXPECT_EQ(h::text_of(percent), QString::fromUtf8(c.text)) << c.progress;
     EXPECT_NEAR(loaded("download_fill_slot")->width(), pill->width() * c.fill, 0.01) << c.progress;
   }
 
   win->library().set_download_network_rate("");
-  h::settle(5);
+  h::polish();
   EXPECT_EQ(h::find_item(pill, QStringLiteral("download_speed_text")), nullptr);
   win->library().set_download_network_rate("5 MB/s");
   win->library().set_download_paused(
       true);  // as the pause handler does: paused first, then not active
   win->library().set_download_active(false);
-  h::settle(5);
+  h::polish();
   status = h::find_item(pill, QStringLiteral("download_status_text"));
   ASSERT_NE(status, nullptr);
   EXPECT_EQ(h::text_of(status), QStringLiteral("PAUSADO: Halvo Quest"));
@@ -623,7 +623,7 @@ TEST_F(MainWindowFrame, DownloadPillLooksTextsAndGeometry) {
   EXPECT_EQ(h::color_of(item("download_icon")), QColor("#f59e0b"));
   // Both flags: paused look, and the speed text is still there.
   win->library().set_download_active(true);
-  h::settle(5);
+  h::polish();
   status = h::find_item(pill, QStringLiteral("download_status_text"));
   EXPECT_EQ(h::text_of(status), QStringLiteral("PAUSADO: Halvo Quest"));
   EXPECT_NE(h::find_item(pill, QStringLiteral("download_speed_text")), nullptr);
@@ -632,7 +632,7 @@ TEST_F(MainWindowFrame, DownloadPillLooksTextsAndGeometry) {
   win->library().set_download_game_name(std::string(60, 'W'));
   EXPECT_TRUE(h::wait_until([&] { return pill->width() > 320; })) << pill->width();
   win->window()->resize(980, 580);
-  h::settle(20);
+  h::wait_for_size(win->window(), QSize(980, 580));
   auto add = h::scene_rect(item("add_game_button"));
   auto mid = h::scene_rect(pill);
   auto friends = h::scene_rect(item("friends_button"));
@@ -670,21 +670,21 @@ TEST_F(MainWindowFrame, BottomBarCentresTheDownloadBoxAndFollowsTheFriendsBadge)
 TEST_F(MainWindowFrame, FriendsBadgeAndBottomBarHover) {
   EXPECT_EQ(loaded("friends_count_badge"), nullptr);
   win->side_panel().set_friends_count(1);
-  h::settle(5);
+  h::polish();
   auto* badge = loaded("friends_count_badge");
   ASSERT_NE(badge, nullptr);
   EXPECT_DOUBLE_EQ(badge->width(), 20);
   auto* count = h::find_item(badge, QStringLiteral("friends_count_text"));
   EXPECT_EQ(h::text_of(count), QStringLiteral("1"));
   win->side_panel().set_friends_count(123);
-  h::settle(5);
+  h::polish();
   EXPECT_NEAR(loaded("friends_count_badge")->width(), count->implicitWidth() + 10, 1);
   win->side_panel().set_friends_count(-3);
-  h::settle(5);
+  h::polish();
   EXPECT_EQ(loaded("friends_count_badge"), nullptr);
 
   h::hover(item("friends_button"));
-  h::settle(140);
+  h::wait_for_animations();
   EXPECT_EQ(h::color_of(item("friends_button")), QColor("#222222"));
   EXPECT_EQ(h::color_of(item("friends_icon")), QColor("#60a5fa"));
   EXPECT_EQ(h::color_of(item("friends_label")), QColor("#ffffff"));
@@ -719,7 +719,7 @@ TEST_F(MainWindowFrame, WalletChipLooksInsideTheProfileButton) {
   win->set_logged_in(true);
   win->set_wallet_balance_cents(12550);
   win->set_wallet_text("R$ 125,50");
-  h::settle(5);
+  h::polish();
   auto* chip = loaded("wallet_chip");
   ASSERT_NE(chip, nullptr);
   auto* text = h::find_item(chip, QStringLiteral("wallet_text"));

@@ -84,7 +84,7 @@ TEST_F(Menus, EachMenuOpensInItsFixedBox) {
   };
   for (const int width : {1040, 1400}) {
     win->window()->resize(width, 700);
-    h::settle();
+    h::wait_for_size(win->window(), QSize(width, 700));
     for (const auto& c : cases) {
       h::click(item(c.opener));
       auto* menu = item(c.menu);
@@ -154,18 +154,18 @@ TEST_F(Menus, BarMenusStackTheirRowsFromTheTop) {
 TEST_F(Menus, LayerForValuesWithoutAMenu) {
   for (const int value : {9, 42}) {
     win->window()->setProperty("open_menu", value);
-    h::settle();
+    h::polish();
     ASSERT_NE(item("menu_layer"), nullptr) << value;
     for (const char* menu : {"account_menu", "view_menu", "friends_menu", "games_menu", "help_menu",
                              "platform_notices", "notifications_header_panel", "user_menu"})
       EXPECT_EQ(item(menu), nullptr) << value << " " << menu;
     h::click(item("menu_layer_area"), {600, 400});
-    h::settle();
+    h::polish();
     EXPECT_EQ(open_menu(), 0) << value;
     EXPECT_EQ(item("menu_layer"), nullptr) << value;
   }
   win->window()->setProperty("open_menu", -1);
-  h::settle();
+  h::polish();
   EXPECT_EQ(item("menu_layer"), nullptr);
   EXPECT_TRUE(calls.empty());
 }
@@ -227,7 +227,7 @@ TEST_F(Menus, EveryEntryClosesThenRaisesItsCallback) {
     ASSERT_NE(entry, nullptr) << c.entry;
     h::click(entry);
     ASSERT_TRUE(h::wait_until([&] { return !calls.empty(); })) << c.entry;
-    h::settle();
+    h::polish();
     EXPECT_EQ(calls, std::vector<std::string>{c.expected}) << c.entry;
     EXPECT_EQ(item("menu_layer"), nullptr) << c.entry;
     calls.clear();
@@ -303,7 +303,7 @@ TEST_F(Menus, UserMenuHeaderEntriesAndPresence) {
     SCOPED_TRACE(c.status);
     win->set_presence_status(c.status);
     win->set_presence_choice(c.choice);
-    h::settle();
+    h::polish();
     EXPECT_EQ(h::color_of(avatar, "border.color"), QColor(c.frame));
     EXPECT_DOUBLE_EQ(QQmlProperty::read(avatar, "border.width").toDouble(), 2);
     EXPECT_EQ(h::color_of(item("user_menu_dot")), QColor(c.frame));
@@ -313,17 +313,17 @@ TEST_F(Menus, UserMenuHeaderEntriesAndPresence) {
   // The name falls back to the user name; with neither the header keeps its height.
   EXPECT_EQ(h::text_of(item("user_menu_name")), QStringLiteral("Ana"));
   win->set_user_display_name("");
-  h::settle();
+  h::polish();
   EXPECT_EQ(h::text_of(item("user_menu_name")), QStringLiteral("ana123"));
   win->set_user_name("");
-  h::settle();
+  h::polish();
   EXPECT_EQ(h::text_of(item("user_menu_name")), QString());
   EXPECT_DOUBLE_EQ(item("user_menu_header")->height(), 40);
 
   // Accessibility: the letter, the name, the presence text and the labels as texts, the icons
   // as unlabelled images; the avatar box, the dot and the rows expose nothing.
   win->set_user_display_name("Ana");
-  h::settle();
+  h::polish();
   const struct {
     const char* name;
     QAccessible::Role role;
@@ -376,7 +376,7 @@ TEST_F(Menus, UserMenuHeaderEntriesAndPresence) {
   // A click on the header or a separator does nothing.
   h::click(item("user_menu_header"));
   h::click(item("user_menu_separator"));
-  h::settle();
+  h::polish();
   EXPECT_EQ(open_menu(), 8);
   EXPECT_TRUE(calls.empty());
 }
@@ -390,7 +390,7 @@ TEST_F(Menus, UserMenuLabelsAreNeverCut) {
   for (const int width : {980, 1040, 1600}) {
     SCOPED_TRACE(width);
     win->window()->resize(width, 700);
-    h::settle();
+    h::wait_for_size(win->window(), QSize(width, 700));
     h::click(item("profile_button"));
     auto* menu = item("user_menu");
     ASSERT_NE(menu, nullptr);
@@ -438,7 +438,7 @@ TEST_F(Menus, PresenceRowsMarkTheChosenStatus) {
   h::click(item("friends_menu_button"));
   for (const char* choice : {"online", "away", "invisible", "offline", "in_game", ""}) {
     win->set_presence_choice(choice);
-    h::settle();
+    h::polish();
     for (const auto& r : rows) {
       const bool current = std::string_view(choice) == r.key;
       auto* text = item((std::string(r.name) + "_text").c_str());
@@ -530,16 +530,16 @@ TEST_F(Menus, TabHoverFollowsThePointerUnderTheDropdowns) {
   for (const QSize size : {QSize(1040, 640), QSize(980, 580)}) {
     SCOPED_TRACE(size.width());
     win->window()->resize(size);
-    h::settle();
+    h::wait_for_size(win->window(), size);
     ASSERT_EQ(win->get_current_page(), 1);
     // A tab under the pointer while the header dropdowns come up (at sign-in) loses its fill
     // as soon as the pointer leaves it.
     win->set_logged_in(false);
-    h::settle();
+    h::polish();
     h::hover_away(win->window(), h::scene_rect(item("store_tab")).center());
     EXPECT_TRUE(h::wait_until([&] { return same(fill_of("store_tab"), QColor("#1b1b1b")); }));
     win->set_logged_in(true);
-    h::settle();
+    h::polish();
     h::hover_away(win->window(), {600, 400});
     EXPECT_TRUE(h::wait_until([&] { return same(fill_of("store_tab"), QColor("#00000000")); }));
     for (const char* tab : {"store_tab", "community_tab", "profile_tab"}) {
@@ -569,7 +569,7 @@ TEST_F(Menus, TabHoverFollowsThePointerUnderTheDropdowns) {
       }
     }
     h::hover_away(win->window(), {600, 400});
-    h::settle();
+    h::polish();
   }
 }
 
@@ -600,7 +600,7 @@ TEST_F(Menus, HeaderDropdownsOpenUnderTheirTabs) {
   };
   for (const char* name : {"Alice", "Alice Ramos da Silva Pereira"}) {
     win->set_user_display_name(name);
-    h::settle();
+    h::polish();
     const QRectF row = h::scene_rect(item("tab_row"));
     ASSERT_EQ(row.top(), 32);
     ASSERT_EQ(row.height(), 40);
@@ -614,12 +614,12 @@ TEST_F(Menus, HeaderDropdownsOpenUnderTheirTabs) {
       // Straight down: the row below the tab's button, the panel's first pixel, its padding.
       for (const double y : {row.bottom() - 2, 71.5, 74.0}) {
         h::hover_away(win->window(), {tab.center().x(), y});
-        h::settle();
+        h::polish();
         EXPECT_TRUE(open(c.dropdown)) << "at y " << y;
       }
       // The tab's right end is still its hotspot.
       h::hover_away(win->window(), {tab.right() - 2, row.top() + 2});
-      h::settle();
+      h::polish();
       EXPECT_TRUE(open(c.dropdown)) << "at the tab's right end";
       h::hover_away(win->window(), {600, 500});
       ASSERT_TRUE(h::wait_until([&] { return shown().empty(); }));

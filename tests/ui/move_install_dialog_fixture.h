@@ -68,7 +68,7 @@ class MoveDialog : public ::testing::Test {
     win->library().set_move_message("");
     win->library().set_move_install_dialog_visible(true);
     ASSERT_NE(dialog(), nullptr);
-    h::settle();
+    h::polish();
   }
   QQuickItem* dialog() {
     auto* l = h::find_item(win->window(), "move_install_dialog");

@@ -80,7 +80,7 @@ TEST_F(MoveDialog, ShowsTheGameItsFolderAndTheOtherLibraryFolders) {
   moved[0].is_default = false;
   moved[3].is_default = true;
   win->library().set_library_folders(folders(moved));
-  h::settle();
+  h::polish();
   auto* badge = h::find_item(find("move_destination_row_3"), "default_folder_badge");
   ASSERT_NE(badge, nullptr);
   EXPECT_EQ(h::scene_rect(badge).size(), QSizeF(58, 18));
@@ -104,7 +104,7 @@ TEST_F(MoveDialog, FallbackTextsAndTheEmptyList) {
     SCOPED_TRACE(c.what);
     win->library().set_move_install_dialog_visible(false);
     open(c.rows, "", c.current);
-    h::settle();
+    h::polish();
     EXPECT_EQ(text("move_dialog_game"), "Gerenciador de Armazenamento");
     EXPECT_EQ(text("move_dialog_current_path"),
               c.current.empty() ? q("Diretório padrão da biblioteca") : q(c.current.c_str()));

@@ -51,7 +51,7 @@ TEST_F(MoveDialog, TheCardIsCentredOverTheDimmedPageArea) {
   EXPECT_EQ(h::scene_rect(find("move_dialog_cancel")).right(), content.right());
   // A wide window keeps the card 520 wide and centred.
   win->window()->resize(1600, 720);
-  h::settle();
+  h::wait_for_size(win->window(), QSize(1600, 720));
   EXPECT_EQ(h::scene_rect(card).width(), 520);
   EXPECT_EQ(h::scene_rect(card).left() - h::scene_rect(frame).left(), 24 + (1600 - 48 - 520) / 2.0);
 }
@@ -77,7 +77,7 @@ TEST_F(MoveDialog, ClosesFromTheBackdropTheCrossAndCancelar) {
     }
     h::click(find(c.item), c.at);
     EXPECT_EQ(closes, 1);
-    h::settle();
+    h::polish();
     EXPECT_EQ(dialog(), nullptr);
     h::hover_away(win->window(), {5, 5});
   }

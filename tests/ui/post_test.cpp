@@ -35,6 +35,6 @@ TEST(LatestPost, ManyValuesBecomeFewUpdatesEndingWithTheLatest) {
   // A later value, also posted from the UI thread itself, still arrives.
   post(kCount + 1);
   ASSERT_TRUE(halvotest::ui::wait_until([&] { return applied.back() == kCount + 1; }));
-  halvotest::ui::settle(40);
+  ASSERT_TRUE(halvotest::ui::flush_delayed_posts(2 * ui::LatestPost<int>::kFrame));
   EXPECT_EQ(applied.back(), kCount + 1);
 }

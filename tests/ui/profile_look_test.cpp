@@ -141,7 +141,7 @@ class ProfileLook : public ::testing::Test {
     win->profile().set_profile_user_name("alice");
     win->profile().set_profile_country("Portugal");
     win->set_current_page(3);
-    h::settle();
+    h::polish();
   }
   void expect_texts(std::initializer_list<TextLook> looks) {
     for (const auto& l : looks) {
@@ -190,7 +190,7 @@ TEST_F(ProfileLook, TheScreenFadesInOnEveryVisitAndStacksItsOverlays) {
       clock.step(100);
     }
   }
-  h::settle();
+  h::polish();
   auto* background = item("profile_screen_background");
   ASSERT_NE(background, nullptr);
   EXPECT_EQ(h::color_of(background), QColor("#151515"));
@@ -204,7 +204,7 @@ TEST_F(ProfileLook, TheScreenFadesInOnEveryVisitAndStacksItsOverlays) {
   screen()->setProperty("profile_editing", true);
   screen()->setProperty("report_kind", "user");
   screen()->setProperty("report_target_id", "id-alice");
-  h::settle();
+  h::polish();
   const auto children = background->childItems();
   const char* order[] = {"profile_login_prompt_slot", "profile_page_slot", "profile_edit_form_slot",
                          "profile_report_dialog_slot"};
@@ -236,7 +236,7 @@ TEST_F(ProfileLook, TheReportDialogTitlesSizesAndAnswers) {
     SCOPED_TRACE(t.kind);
     screen()->setProperty("report_kind", t.kind);
     screen()->setProperty("report_target_id", "c-7");
-    h::settle();
+    h::polish();
     ASSERT_TRUE(exists("profile_report_dialog"));
     EXPECT_EQ(h::text_of(item("report_title")), QString::fromUtf8(t.title));
     EXPECT_EQ(h::accessible_text(item("report_title")), QString::fromUtf8(t.title));
@@ -251,7 +251,7 @@ TEST_F(ProfileLook, TheReportDialogTitlesSizesAndAnswers) {
     win->window()->resize(size);
     screen()->setProperty("report_kind", "profile_comment");
     screen()->setProperty("report_target_id", "c-9");
-    h::settle();
+    h::polish();
     auto* dialog = item("profile_report_dialog");
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(h::wait_until([&] {
@@ -302,7 +302,7 @@ TEST_F(ProfileLook, CommentCardsKeepTheirMeasuresColoursAndFades) {
   c.can_delete = true;
   win->profile().set_profile_comments(rows<ui::ProfileCommentItem>({c}));
   win->profile().set_profile_comment_count(1);
-  h::settle();
+  h::polish();
   ASSERT_NE(item("profile_comment_avatar"), nullptr);
   auto* row = item("profile_comment_avatar")->parentItem();
   EXPECT_EQ(h::scene_rect(row).width(), h::scene_rect(card).width() - 36);
@@ -391,7 +391,7 @@ TEST_F(ProfileLook, RecentGameRowsAndTheCardsLinesKeepTheirPlaces) {
   }
   win->profile().set_profile_recent_games(rows<ui::RecentGameItem>(games));
   win->profile().set_profile_playtime_text("< 1 min");
-  h::settle();
+  h::polish();
   EXPECT_FALSE(exists("recent_games_empty"));
   auto* header = item("recent_games_header");
   auto* total = item("recent_games_total");
@@ -473,7 +473,7 @@ TEST_F(ProfileLook, SideCardsAndTheRegionLine) {
   EXPECT_EQ(offset(item("profile_region_text"), line).x(), 0);
 
   win->profile().set_profile_country("Brasil");
-  h::settle();
+  h::polish();
   auto* flag = item("profile_region_flag");
   ASSERT_NE(flag, nullptr);
   auto* text = item("profile_region_text");
@@ -486,7 +486,7 @@ TEST_F(ProfileLook, SideCardsAndTheRegionLine) {
   EXPECT_EQ(h::accessible_text(text), QStringLiteral("Região: Brasil"));
 
   win->profile().set_profile_country("");
-  h::settle();
+  h::polish();
   EXPECT_FALSE(exists("profile_region_line"));
 
   // The presence dot's colour by the shown status, compared exactly.
@@ -496,7 +496,7 @@ TEST_F(ProfileLook, SideCardsAndTheRegionLine) {
                              {"invisible", "#383838"},
                              {"Away", "#383838"}}) {
     win->set_presence_status(status);
-    h::settle();
+    h::polish();
     EXPECT_EQ(h::color_of(item("profile_status_dot")), QColor(dot)) << status;
     EXPECT_EQ(item("profile_status_dot")->property("radius").toDouble(), 5) << status;
   }
@@ -625,7 +625,7 @@ TEST_F(ProfileLook, TheInventoryCardListAndPlaceholderKeepTheirGeometry) {
     for (int i = 0; i < count; ++i) views.push_back(item_view(i));
     win->profile().set_inventory_items(rows<ui::InventoryItemView>(views));
     win->profile().set_inventory_count(count);
-    h::settle();
+    h::polish();
     const auto rows_now = items("inventory_item_row");
     ASSERT_GE(rows_now.size(), 3);
     for (int i = 0; i < 3; ++i) {
@@ -651,7 +651,7 @@ TEST_F(ProfileLook, TheInventoryCardListAndPlaceholderKeepTheirGeometry) {
   win->profile().set_selected_inventory_index(0);
   win->profile().set_selected_inventory_item(ui::to_record(item_view(0)));
   win->profile().set_inventory_item_selected(true);
-  h::settle();
+  h::polish();
   EXPECT_FALSE(exists("inventory_detail_empty"));
   for (auto [name, label] : {std::pair{"inventory_detail_name", "Item 0"},
                              {"inventory_detail_rarity", "RARO"},
@@ -660,7 +660,7 @@ TEST_F(ProfileLook, TheInventoryCardListAndPlaceholderKeepTheirGeometry) {
     EXPECT_EQ(h::accessible_text(item(name)), QString::fromUtf8(label)) << name;
   }
   win->profile().set_inventory_item_selected(false);
-  h::settle();
+  h::polish();
   EXPECT_TRUE(exists("inventory_detail_empty"));
 }
 
@@ -724,7 +724,7 @@ TEST_F(ProfileLook, TheEditFormKeepsItsMeasuresFadesAndAccessibleNodes) {
       QImage photo(64, 64, QImage::Format_ARGB32);
       photo.fill(QColor("#3b82f6"));
       win->set_user_avatar(photo);
-      h::settle();
+      h::polish();
     }
     const double row_left = h::scene_rect(card).left() + 24;
     EXPECT_EQ(h::scene_rect(item("profile_edit_cancel")),
@@ -758,11 +758,11 @@ TEST_F(ProfileLook, TheEditFormKeepsItsMeasuresFadesAndAccessibleNodes) {
     input->forceActiveFocus();
     ASSERT_TRUE(input->hasActiveFocus()) << name;
     QTest::keyClick(win->window(), Qt::Key_Return);
-    h::settle();
+    h::polish();
     EXPECT_TRUE(exists("profile_edit_form")) << name;
   }
   h::click(item("profile_edit_backdrop"), {5, 5});
-  h::settle();
+  h::polish();
   EXPECT_TRUE(exists("profile_edit_form"));
   EXPECT_EQ(saves, 0);
 
@@ -842,7 +842,7 @@ TEST_F(ProfileLook, TheEditFormKeepsItsMeasuresFadesAndAccessibleNodes) {
 
   // A page lower than the card: the minimum card, 24 from the top, its fields 32 high.
   win->window()->resize(1280, 420);
-  h::settle(60);
+  h::wait_for_size(win->window(), QSize(1280, 420));
   const double preferred = item("profile_edit_card")->childItems().value(0)->implicitHeight() + 48;
   const double field = item("profile_edit_name")->implicitHeight();
   EXPECT_TRUE(h::wait_until([&] {
@@ -909,7 +909,7 @@ TEST_F(ProfileLook, TheAccountActionsKeepTheirPlacesColoursAndFade) {
 
   // Another user's profile has no account actions.
   win->profile().set_profile_is_own(false);
-  h::settle();
+  h::polish();
   EXPECT_FALSE(exists("profile_account_actions"));
 }
 

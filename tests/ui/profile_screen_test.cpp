@@ -102,7 +102,7 @@ class ProfileScreenUi : public ::testing::Test {
         flick->setProperty("contentY", std::max(0.0, y));
         const QRectF view_now = h::scene_rect(scroll);
         h::wait_until([&] { return view_now.contains(h::scene_rect(i).center()); });
-        h::settle(50);
+        h::wait_for_animations();
       }
     }
     h::click(i);
@@ -121,7 +121,7 @@ class ProfileScreenUi : public ::testing::Test {
     win->profile().set_profile_bio("Exploradora de mundos abertos.");
     win->profile().set_profile_country("Brasil");
     win->set_current_page(3);
-    h::settle();
+    h::polish();
   }
   void show_other() {
     win->set_logged_in(true);
@@ -135,7 +135,7 @@ class ProfileScreenUi : public ::testing::Test {
     win->profile().set_profile_country("Portugal");
     win->profile().set_profile_avatar_url("https://example.test/b.png");
     win->set_current_page(3);
-    h::settle();
+    h::polish();
   }
   std::optional<ui::MainWindow> win;
 };
@@ -144,7 +144,7 @@ TEST_F(ProfileScreenUi, SignedOutThePromptSitsOnOneCentreLine) {
   std::vector<int> opened;
   win->account().on_open_account_dialog([&] { opened.push_back(1); });
   win->set_current_page(3);
-  h::settle();
+  h::polish();
   ASSERT_TRUE(exists("profile_login_prompt"));
   EXPECT_FALSE(exists("profile_page_view"));
   EXPECT_EQ(text("profile_login_heading"), QStringLiteral("FAÇA LOGIN PARA VISUALIZAR SEU PERFIL"));
@@ -198,7 +198,7 @@ TEST_F(ProfileScreenUi, TheOwnProfileShowsTheUsersValuesAndOwnOnlyAreas) {
   win->set_user_display_name("");
   win->set_user_account_id(0);
   win->profile().set_profile_country("Portugal");
-  h::settle();
+  h::polish();
   EXPECT_EQ(text("profile_bio"),
             QStringLiteral("Nenhuma informação adicional fornecida no perfil."));
   EXPECT_TRUE(item("profile_bio")->property("font").value<QFont>().italic());
@@ -210,7 +210,7 @@ TEST_F(ProfileScreenUi, TheOwnProfileShowsTheUsersValuesAndOwnOnlyAreas) {
   EXPECT_FALSE(exists("profile_region_flag"));
   EXPECT_EQ(text("profile_region_text"), QStringLiteral("Região: Portugal"));
   win->profile().set_profile_country("");
-  h::settle();
+  h::polish();
   EXPECT_FALSE(exists("profile_country_chip"));
   EXPECT_FALSE(exists("profile_region_line"));
 }
@@ -234,7 +234,7 @@ TEST_F(ProfileScreenUi, PresenceLooksFollowTheShownStatus) {
   };
   for (const auto& c : cases) {
     win->set_presence_status(c.status);
-    h::settle();
+    h::polish();
     EXPECT_EQ(text("profile_presence_text"), QString::fromUtf8(c.header_text)) << c.status;
     EXPECT_EQ(h::color_of(item("profile_presence_text")), QColor(c.header_color)) << c.status;
     EXPECT_EQ(h::color_of(item("profile_avatar_frame"), "border.color"), QColor(c.ring))
@@ -272,7 +272,7 @@ TEST_F(ProfileScreenUi, AnotherUsersProfileOffersTheWayBackMessageAndReport) {
   ASSERT_TRUE(exists("profile_report_dialog"));
   EXPECT_EQ(text("report_title"), QStringLiteral("Denunciar perfil"));
   h::click(item("reason_spam"));
-  h::settle();
+  h::polish();
   EXPECT_FALSE(exists("profile_report_dialog"));
   EXPECT_EQ(calls,
             (std::vector<std::string>{"reload", "chat id-bruno", "report user id-bruno spam"}));
@@ -289,13 +289,13 @@ TEST_F(ProfileScreenUi, CommentsPostDeleteReportAndKeepAFailedDraft) {
 
   // A count that disagrees with the model never shows both the empty card and rows.
   win->profile().set_profile_comment_count(3);
-  h::settle();
+  h::polish();
   EXPECT_EQ(text("profile_comments_title"), QStringLiteral("COMENTÁRIOS DO PERFIL (3)"));
   EXPECT_TRUE(exists("profile_comments_empty"));
   win->profile().set_profile_comments(
       rows<ui::ProfileCommentItem>({comment("c1", "carla", true), comment("c2", "bruno", false)}));
   win->profile().set_profile_comment_count(0);
-  h::settle();
+  h::polish();
   EXPECT_FALSE(exists("profile_comments_empty"));
   const auto authors = h::find_items(win->window()->contentItem(), "profile_comment_author");
   ASSERT_EQ(authors.size(), 2);
@@ -312,7 +312,7 @@ TEST_F(ProfileScreenUi, CommentsPostDeleteReportAndKeepAFailedDraft) {
   auto* input = field->property("input").value<QQuickItem*>();
   input->setProperty("text", QStringLiteral("  olá  "));
   h::hover_away(win->window(), {5, 5});
-  h::settle();
+  h::polish();
   EXPECT_TRUE(h::wait_until(
       [&] { return h::color_of(item("profile_publish_button")) == QColor("#2563eb"); }));
   EXPECT_EQ(h::color_of(item("profile_publish_label")), QColor("#ffffff"));
@@ -326,15 +326,15 @@ TEST_F(ProfileScreenUi, CommentsPostDeleteReportAndKeepAFailedDraft) {
   win->profile().set_profile_comments(
       rows<ui::ProfileCommentItem>({comment("c4", "bruno", false), comment("c1", "carla", true),
                                     comment("c2", "bruno", false)}));
-  h::settle();
+  h::polish();
   EXPECT_EQ(input->property("text").toString(), QStringLiteral("  olá  "));
   win->profile().set_profile_comments(
       rows<ui::ProfileCommentItem>({comment("c4", "bruno", false)}));
-  h::settle();
+  h::polish();
   EXPECT_EQ(input->property("text").toString(), QStringLiteral("  olá  "));
   // The signed-in user's new comment shows up after the post: the draft is emptied.
   win->profile().set_profile_comments(rows<ui::ProfileCommentItem>({comment("c3", "alice", true)}));
-  h::settle();
+  h::polish();
   EXPECT_EQ(input->property("text").toString(), QString());
 
   h::click(item("profile_comment_author"));
@@ -370,7 +370,7 @@ TEST_F(ProfileScreenUi, FriendListsRecentGamesAndTheirEmptyTexts) {
   g.last_played = "ontem";
   win->profile().set_profile_recent_games(rows<ui::RecentGameItem>({g}));
   win->profile().set_profile_playtime_text("12 min");
-  h::settle();
+  h::polish();
   EXPECT_EQ(text("profile_friends_title"), QStringLiteral("AMIGOS (9)"));
   EXPECT_FALSE(exists("profile_friends_empty"));
   const auto names = h::find_items(win->window()->contentItem(), "profile_friend_name");
@@ -413,7 +413,7 @@ TEST_F(ProfileScreenUi, InventoryListSelectionClaimAndMessage) {
       rows<ui::InventoryItemView>({item_view("i1", "Chapéu", "ÉPICO", QColor("#a855f7")),
                                    item_view("i2", "Estandarte", "RARO", QColor("#60a5fa"))}));
   win->profile().set_inventory_count(2);
-  h::settle();
+  h::polish();
   EXPECT_EQ(text("inventory_title"), QStringLiteral("INVENTÁRIO & ITENS DA CONTA (2)"));
   EXPECT_EQ(text("inventory_detail_empty_text"), QStringLiteral("Selecione um item"));
   EXPECT_FALSE(exists("inventory_message"));
@@ -430,7 +430,7 @@ TEST_F(ProfileScreenUi, InventoryListSelectionClaimAndMessage) {
   win->profile().set_selected_inventory_item(
       ui::to_record(item_view("i2", "Estandarte", "RARO", QColor("#60a5fa"))));
   win->profile().set_inventory_item_selected(true);
-  h::settle();
+  h::polish();
   EXPECT_EQ(h::color_of(list[1]), QColor("#222222"));
   EXPECT_EQ(h::color_of(list[1], "border.color"), QColor("#60a5fa"));
   EXPECT_EQ(list[1]->property("border").value<QObject*>()->property("width").toInt(), 2);
@@ -444,12 +444,12 @@ TEST_F(ProfileScreenUi, InventoryListSelectionClaimAndMessage) {
   EXPECT_EQ(h::color_of(item("founder_pack_button")), QColor("#f59e0b"));
   h::click(item("founder_pack_button"));
   win->profile().set_starter_pack_message("Resgatando Pacote de Fundador...");
-  h::settle();
+  h::polish();
   EXPECT_EQ(text("inventory_message"), QStringLiteral("Resgatando Pacote de Fundador..."));
   h::click(item("founder_pack_button"));
   win->profile().set_starter_pack_claimed(true);
   win->profile().set_starter_pack_message("Pacote de Fundador resgatado com sucesso!");
-  h::settle();
+  h::polish();
   EXPECT_EQ(text("founder_pack_label"), QStringLiteral("PACOTE RESGATADO"));
   EXPECT_EQ(h::color_of(item("founder_pack_button"), "border.color"), QColor("#22c55e"));
   h::click(item("founder_pack_button"));
@@ -503,7 +503,7 @@ TEST_F(ProfileScreenUi, TheEditFormEditsTheShownValuesAndSavesFour) {
       });
   win->profile().on_remove_avatar([&] { ++removed; });
   win->profile().set_profile_country("");
-  h::settle();
+  h::polish();
   h::click(item("profile_edit_button"));
   ASSERT_TRUE(exists("profile_edit_form"));
   auto field_text = [&](const char* name) {
@@ -558,7 +558,7 @@ TEST_F(ProfileScreenUi, TheEditFormEditsTheShownValuesAndSavesFour) {
       ->property("input")
       .value<QQuickItem*>()
       ->setProperty("text", QStringLiteral("brasil"));
-  h::settle();
+  h::polish();
   EXPECT_EQ(h::color_of(item("country_chip_0"), "border.color"), QColor("#383838"));
   EXPECT_TRUE(
       h::wait_until([&] { return h::color_of(item("country_chip_0")) == QColor("#1b1b1b"); }));
@@ -599,10 +599,10 @@ TEST_F(ProfileScreenUi, TheEditFormEditsTheShownValuesAndSavesFour) {
   h::click(item("profile_edit_button"));
   screen()->setProperty("report_kind", "user");
   screen()->setProperty("report_target_id", "id-alice");
-  h::settle();
+  h::polish();
   ASSERT_TRUE(exists("profile_report_dialog"));
   win->set_logged_in(false);
-  h::settle();
+  h::polish();
   EXPECT_FALSE(exists("profile_edit_form"));
   EXPECT_FALSE(exists("profile_report_dialog"));
   EXPECT_TRUE(exists("profile_login_prompt"));
@@ -623,7 +623,7 @@ TEST_F(ProfileScreenUi, AvatarHoverOverlayAndAccountActions) {
   EXPECT_EQ(text("profile_avatar_overlay_label"), QStringLiteral("ALTERAR\nFOTO"));
   click("profile_avatar_area");
   win->profile().set_avatar_uploading(true);
-  h::settle();
+  h::polish();
   EXPECT_EQ(text("profile_avatar_overlay_label"), QStringLiteral("ENVIANDO..."));
   click("profile_avatar_area");  // ignored while uploading
   win->profile().set_avatar_uploading(false);
@@ -688,7 +688,7 @@ TEST_F(ProfileScreenUi, HeaderButtonsKeepTheirPaddingsAndTheReportButtonsTintRed
 
   win->profile().set_profile_comments(
       rows<ui::ProfileCommentItem>({comment("c1", "carla", false)}));
-  h::settle();
+  h::polish();
   for (const char* name : {"profile_report_button", "profile_comment_report"}) {
     SCOPED_TRACE(name);
     auto* button = item(name);
@@ -747,7 +747,7 @@ TEST_F(ProfileScreenUi, CommentRowsHugShortTextsAndWrapLongOnes) {
   long_one.content = std::string(60, 'x');
   for (int i = 0; i < 40; ++i) long_one.content += " palavra";
   win->profile().set_profile_comments(rows<ui::ProfileCommentItem>({short_one, long_one}));
-  h::settle();
+  h::polish();
   const auto columns = h::find_items(win->window()->contentItem(), "profile_comment_column");
   const auto reports = h::find_items(win->window()->contentItem(), "profile_comment_report");
   const auto deletes = h::find_items(win->window()->contentItem(), "profile_comment_delete");
@@ -817,14 +817,14 @@ TEST_F(ProfileScreenUi, ThePageAnswersAssistiveTechnology) {
   // Labels follow the counts.
   win->profile().set_profile_comment_count(4);
   win->profile().set_profile_friends_count(12);
-  h::settle();
+  h::polish();
   EXPECT_EQ(h::accessible_text(item("profile_comments_title")),
             QStringLiteral("COMENTÁRIOS DO PERFIL (4)"));
   EXPECT_EQ(h::accessible_text(item("profile_friends_title")), QStringLiteral("AMIGOS (12)"));
 
   // Setting the value is typing: the draft and the publish button follow.
   field->setText(QAccessible::Value, QStringLiteral("Boa partida!"));
-  h::settle();
+  h::polish();
   EXPECT_EQ(screen()->property("new_comment_text").toString(), QStringLiteral("Boa partida!"));
   EXPECT_EQ(field->text(QAccessible::Value), QStringLiteral("Boa partida!"));
   EXPECT_TRUE(h::wait_until(
@@ -837,14 +837,14 @@ TEST_F(ProfileScreenUi, ThePageAnswersAssistiveTechnology) {
 TEST_F(ProfileScreenUi, TheHeaderFollowsValuesThatArriveAfterItIsShown) {
   win->set_logged_in(true);
   win->set_current_page(3);
-  h::settle();
+  h::polish();
   win->set_user_display_name("Alice Ramos");
   win->set_user_name("alice");
   win->set_user_account_id(1001);
   win->set_presence_status("online");
   win->profile().set_profile_country("Brasil");
   win->profile().set_profile_bio("Exploradora de mundos abertos.");
-  h::settle(100);
+  h::wait_for_animations();
   EXPECT_NEAR(h::scene_rect(item("profile_country_chip")).left() -
                   h::scene_rect(item("profile_header_name")).right(),
               10, 1.0);
@@ -871,7 +871,7 @@ TEST_F(ProfileScreenUi, TheEditCardKeepsItsHeightAndCentresInThePage) {
     win->window()->resize(c.window_width, c.window_height);
     sign_in_own();
     if (!exists("profile_edit_card")) h::click(item("profile_edit_button"));
-    h::settle(60);
+    h::wait_for_animations();
     auto* card = item("profile_edit_card");
     auto* form = item("profile_edit_form");
     ASSERT_NE(card, nullptr);

@@ -53,7 +53,7 @@ class Profile : public ::testing::Test {
     win->set_dark_mode(true);
     win->show();
     ASSERT_TRUE(h::show_and_expose(win->window()));
-    h::settle();
+    h::polish();
   }
   QQuickItem* item(const char* name) {
     return h::find_item(win->window(), QString::fromUtf8(name));
@@ -79,7 +79,7 @@ TEST_F(Profile, IconResizeBorderAndCommentCard) {
   }
   EXPECT_DOUBLE_EQ(h::scene_rect(item("resize_right")).right(), win->window()->width());
   win->set_comments(model_of(std::vector{comment("c1", "Boa!")}));
-  h::settle();
+  h::polish();
   auto* card = item("comment_row");
   ASSERT_NE(card, nullptr);
   EXPECT_DOUBLE_EQ(card->property("radius").toDouble(), 5);
@@ -166,13 +166,13 @@ TEST_F(Profile, CountryTagAndBioCardComeAndGo) {
   // The tag follows the name 6 px to the right.
   EXPECT_NEAR(rect("header_country").x(), rect("header_name").right() + 6, 0.5);
   win->set_country("");
-  h::settle();
+  h::polish();
   EXPECT_EQ(item("header_country"), nullptr);
 
   const double scroll_before = rect("scroll_area").height();
   const double header_before = rect("profile_header").height();
   win->set_bio("Gosto de jogos de estratégia e de explorar mundos abertos com os amigos.");
-  h::settle();
+  h::polish();
   ASSERT_NE(item("bio_card"), nullptr);
   EXPECT_EQ(
       text("bio_text"),
@@ -190,7 +190,7 @@ TEST_F(Profile, FriendsInCommonOpenTheirProfiles) {
       model_of<ui::FriendItem>({mutual("u1", "Alice Ramos", "alice", "A"),
                                 mutual("u2", "", "carla", ""), mutual("u3", "Davi", "davi", "D")}));
   win->set_mutual_friends_count(3);
-  h::settle();
+  h::polish();
   ASSERT_NE(item("mutual_friends_strip"), nullptr);
   EXPECT_EQ(text("mutual_friends_header"), QStringLiteral("AMIGOS EM COMUM (3)"));
   auto chips = h::find_items(win->window()->contentItem(), "mutual_friend_chip");
@@ -206,7 +206,7 @@ TEST_F(Profile, FriendsInCommonOpenTheirProfiles) {
   h::click(chips[2]);
   EXPECT_EQ(opened, (std::vector<std::string>{"u2", "u3"}));
   win->set_mutual_friends_count(0);
-  h::settle();
+  h::polish();
   EXPECT_EQ(item("mutual_friends_strip"), nullptr);
 }
 
@@ -216,7 +216,7 @@ TEST_F(Profile, FriendsInCommonThatDoNotFitScrollSideways) {
     many.push_back(mutual("u" + std::to_string(i), "Amiga Número " + std::to_string(i), "", ""));
   win->set_mutual_friends(model_of(many));
   win->set_mutual_friends_count(12);
-  h::settle();
+  h::polish();
   auto chips = h::find_items(win->window()->contentItem(), "mutual_friend_chip");
   ASSERT_EQ(chips.size(), 12);
   // One line, each chip at least as wide as its content.
@@ -261,7 +261,7 @@ TEST_F(Profile, CommentRowsAndTheEmptyLineFollowTheirProperties) {
   win->set_comments(
       model_of<ui::ProfileCommentRow>({comment("c1", "Primeiro"), comment("c2", "Segundo", true)}));
   win->set_comment_count(2);
-  h::settle();
+  h::polish();
   EXPECT_EQ(text("comments_header"), QStringLiteral("COMENTÁRIOS DO PERFIL (2)"));
   EXPECT_EQ(item("comments_empty_text"), nullptr);
   auto rows = h::find_items(win->window()->contentItem(), "comment_row");
@@ -278,7 +278,7 @@ TEST_F(Profile, CommentRowsAndTheEmptyLineFollowTheirProperties) {
 
   // The empty line depends on the count only.
   win->set_comment_count(0);
-  h::settle();
+  h::polish();
   EXPECT_NE(item("comments_empty_text"), nullptr);
 }
 
@@ -289,7 +289,7 @@ TEST_F(Profile, ManyCommentsScrollUnderTheFixedHeader) {
   for (int i = 0; i < 30; ++i) many.push_back(comment("c" + std::to_string(i), "Comentário"));
   win->set_comments(model_of(many));
   win->set_comment_count(30);
-  h::settle();
+  h::polish();
   auto* flick = item("scroll_viewport");
   ASSERT_NE(flick, nullptr);
   EXPECT_GT(flick->height(), rect("scroll_area").height());
@@ -299,7 +299,7 @@ TEST_F(Profile, ManyCommentsScrollUnderTheFixedHeader) {
   const double header_y = rect("profile_header").y();
   const double composer_y = rect("comment_composer").y();
   item("scroll_area")->setProperty("contentY", 200);
-  h::settle();
+  h::polish();
   EXPECT_DOUBLE_EQ(rect("profile_header").y(), header_y);
   EXPECT_DOUBLE_EQ(rect("comment_composer").y(), composer_y - 200);
   h::grab(win->window(), "profile_window_many_comments");
@@ -333,7 +333,7 @@ TEST_F(Profile, AnUnbreakableCommentWidensTheContent) {
     SCOPED_TRACE(c.content);
     win->set_comments(model_of<ui::ProfileCommentRow>({comment("c1", c.content)}));
     win->set_comment_count(1);
-    h::settle();
+    h::polish();
     auto* row = item("comment_row");
     auto* body = h::find_item(row, "comment_text");
     ASSERT_NE(body, nullptr);
@@ -375,7 +375,7 @@ TEST_F(Profile, SpareHeightGoesToTheHeaderBoxes) {
     for (int i = 0; i < c.comments; ++i) rows.push_back(comment("c" + std::to_string(i), "Oi"));
     win->set_comments(model_of(rows));
     win->set_comment_count(c.comments);
-    h::settle();
+    h::polish();
     auto* content = item("content_column");
     ASSERT_NE(content, nullptr);
     const double spare = content->property("spare").toDouble();
@@ -423,7 +423,7 @@ TEST_F(Profile, TheDarkSchemeCoversTheWholeWindow) {
   for (bool dark_mode : {true, false, true}) {
     SCOPED_TRACE(dark_mode);
     win->set_dark_mode(dark_mode);
-    h::settle();
+    h::polish();
     for (const auto& r : roles)
       EXPECT_EQ(colour(window_palette, r.name), QColor(r.value)) << r.name;
     for (const char* bar : {"horizontal_scroll_bar", "vertical_scroll_bar"}) {

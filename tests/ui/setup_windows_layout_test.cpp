@@ -72,7 +72,7 @@ QRectF rect(QQuickWindow* window, const char* name) {
 }
 
 void expect_boxes(QQuickWindow* window, const std::vector<Box>& boxes) {
-  h::settle();
+  h::polish();
   for (const auto& b : boxes) {
     const QRectF r = rect(window, b.item);
     if (b.x >= 0) {
@@ -120,7 +120,7 @@ struct Limit {
 };
 
 void expect_limits(QQuickWindow* window, const std::vector<Limit>& limits) {
-  h::settle();
+  h::polish();
   for (const auto& l : limits) {
     auto* found = item(window, l.item);
     if (!found) continue;
@@ -246,7 +246,7 @@ TEST(SettingsLayout, ColoursAtRestAndUnderThePointer) {
   w.set_start_with_system(true);
   w.set_auto_update(false);
   auto* win = w.window();
-  h::settle();
+  h::polish();
   auto* row0 = item(win, "settings_folder_row_0");
   auto* row1 = item(win, "settings_folder_row_1");
   auto in_row = [&](QQuickItem* row, const char* name) { return h::find_item(row, name); };
@@ -314,7 +314,7 @@ TEST(SettingsAccessibility, TextsImagesAndFieldsOnly) {
   w.set_root_folder("/jogos");
   w.set_launch_args("-windowed");
   auto* win = w.window();
-  h::settle();
+  h::polish();
   const auto T = [](const char* s) { return Node{QAccessible::StaticText, QString::fromUtf8(s)}; };
   const Node image{QAccessible::Graphic, {}};
   const Node field{QAccessible::EditableText, {}};
@@ -395,7 +395,7 @@ TEST(SettingsAccessibility, TextsImagesAndFieldsOnly) {
   // Scrolled to the bottom, where the check rows are.
   auto* content = item(win, "settings_content");
   content->setProperty("contentY", content->property("contentHeight").toReal() - content->height());
-  h::settle();
+  h::polish();
   h::click(item(win, "settings_start_with_system"));
   h::click(item(win, "settings_auto_update"));
   EXPECT_TRUE(shown_mark(marks().first));
@@ -406,7 +406,7 @@ TEST(SettingsAccessibility, TextsImagesAndFieldsOnly) {
 
   // No folders: nothing of the list is presented.
   model->set_rows({});
-  h::settle();
+  h::polish();
   for (const auto& n : accessible_nodes(win)) {
     EXPECT_NE(n.name, "Abrir Pasta");
     EXPECT_NE(n.role, QAccessible::Button);
@@ -489,7 +489,7 @@ TEST(SystemInfoLayout, FrameListBottomBarAndColours) {
                   {"Build", "6.1.0-18-amd64", false}});
   w.set_rows(rows);
   w.set_busy(false);
-  h::settle();
+  h::polish();
   expect_boxes(win, {
                         {"system_info_list", 0, 57, 680, 482},
                         {"system_info_row_0", 20, 77, 640, 40},
@@ -617,7 +617,7 @@ TEST(AboutLayout, FrameBodyLinksFooterAndColours) {
   // A pending update: "Atualizar agora" between the spacer and "Fechar"; "Fechar" turns grey
   // with a border; the status line green.
   w.set_update_available(true);
-  h::settle();
+  h::polish();
   EXPECT_TRUE(item(win, "about_update_now")->isVisible());
   EXPECT_DOUBLE_EQ(rect(win, "about_close").right(), 480);
   EXPECT_DOUBLE_EQ(rect(win, "about_close").x() - rect(win, "about_update_now").right(), 10);
@@ -699,7 +699,7 @@ TEST(UpdaterLayout, CardHeaderHeroBlocksAndColours) {
   // Failed: the failure block replaces the progress block.
   w.set_failed(true);
   w.set_error_message("Erro ao atualizar: conexão recusada");
-  h::settle();
+  h::polish();
   EXPECT_EQ(h::find_item(win, QStringLiteral("updater_progress_block")), nullptr);
   expect_boxes(win, {{"updater_retry", -1, -1, -1, 34}, {"updater_open_launcher", -1, -1, -1, 34}});
   EXPECT_NEAR(rect(win, "updater_retry").width(), label_fit(win, "updater_retry", 0, 140), 1);
@@ -1028,11 +1028,11 @@ TEST(WizardLayout, CardSidePanelHeaderAndFooter) {
 
   // Step 3: no close button; minimise takes its place. Step 4: "Concluir" green, all done but 4.
   w.set_current_step(3);
-  h::settle();
+  h::polish();
   EXPECT_FALSE(item(win, "wizard_close")->isVisible());
   EXPECT_DOUBLE_EQ(rect(win, "wizard_minimize").x(), 722);
   w.set_current_step(4);
-  h::settle();
+  h::polish();
   expect_colours(win, {{"wizard_finish", "color", "#22c55e"}});
   EXPECT_DOUBLE_EQ(rect(win, "wizard_finish").right(), 740);
   for (int n = 1; n <= 3; ++n)
@@ -1046,7 +1046,7 @@ TEST(WizardAccessibility, SidePanelAndHeaderTextsAndIcons) {
   auto w = shown<ui::SetupWizardWindow>();
   auto* win = w.window();
   w.set_current_step(2);
-  h::settle();
+  h::polish();
   const auto T = [](const char* s) { return Node{QAccessible::StaticText, QString::fromUtf8(s)}; };
   const std::vector<Node> side = {T("H"),           T("HalvoLauncher"), T("Instalação"),
                                   T("Boas-vindas"), T("Opções"),        T("Instalação"),
@@ -1102,7 +1102,7 @@ TEST(WizardLayout, Pages) {
   w.set_current_step(3);
   w.set_install_progress(0.5f);
   w.set_status_text("Iniciando instalação...");
-  h::settle();
+  h::polish();
   auto* fill = item(win, "wizard_progress_fill");
   ASSERT_TRUE(h::wait_until([&] { return std::abs(fill->width() - 493 * 0.5) < 0.01; }));
   expect_boxes(win, {{"wizard_progress_bar", 239, -1, 493, 10}});
@@ -1133,7 +1133,7 @@ TEST(WizardLayout, Pages) {
 TEST(WizardLayout, StepRowsSizeHintsAndCells) {
   auto w = shown<ui::SetupWizardWindow>();
   w.set_current_step(1);
-  h::settle();
+  h::polish();
   auto* win = w.window();
   const auto row = [&](int n) { return item(win, ("wizard_step_" + std::to_string(n)).c_str()); };
   const auto label = [&](int n) {
@@ -1150,7 +1150,7 @@ TEST(WizardLayout, StepRowsSizeHintsAndCells) {
   const double short_width = row(2)->implicitWidth();
   const double other_width = row(3)->implicitWidth();
   row(2)->setProperty("label", QStringLiteral("Opções de instalação e inicialização"));
-  h::settle();
+  h::polish();
   EXPECT_GT(row(2)->implicitWidth(), short_width);
   EXPECT_DOUBLE_EQ(row(2)->implicitWidth(), 42 + label(2)->implicitWidth());
   EXPECT_DOUBLE_EQ(row(3)->implicitWidth(), other_width);
@@ -1167,7 +1167,7 @@ TEST(WizardLayout, StepRowsSizeHintsAndCells) {
     SCOPED_TRACE(step);
     const bool done = step > 4;
     w.set_current_step(step);
-    h::settle();
+    h::polish();
     for (int n = 1; n <= 4; ++n) {
       const std::string s = std::to_string(n);
       EXPECT_EQ(h::color_of(row(n)).alpha(), 0) << n;
@@ -1326,7 +1326,7 @@ TEST(ButtonFades, PerWindow) {
   about.set_update_available(true);
   auto wizard = shown<ui::SetupWizardWindow>();
   wizard.set_current_step(2);
-  h::settle();
+  h::polish();
   const std::pair<QQuickWindow*, std::vector<std::pair<const char*, int>>> windows[] = {
       {settings.window(),
        {{"settings_add_folder", 120},
@@ -1362,7 +1362,7 @@ TEST(ButtonFades, TitleBarButtonsFadeOver100Ms) {
   auto about = shown<ui::AboutWindow>();
   auto wizard = shown<ui::SetupWizardWindow>();
   auto updater = shown<ui::UpdaterWindow>();
-  h::settle();
+  h::polish();
   const struct Case {
     QQuickWindow* window;
     const char* button;

@@ -41,7 +41,7 @@ W shown() {
 }
 
 void expect_texts(QQuickWindow* window, const std::vector<Text>& cases) {
-  h::settle();
+  h::polish();
   for (const auto& c : cases) {
     auto* item = h::find_item(window, QString::fromUtf8(c.item));
     ASSERT_NE(item, nullptr) << c.item;

@@ -108,7 +108,7 @@ class SidePanel : public ::testing::Test {
     win->side_panel().set_side_panel_view(view);
     win->side_panel().set_friends_panel_visible(true);
     ASSERT_TRUE(h::wait_until([&] { return item("panel_card") != nullptr; }));
-    h::settle();
+    h::polish();
   }
   QQuickItem* item(const char* name) {
     return h::find_item(win->window(), QString::fromUtf8(name));
@@ -122,7 +122,7 @@ class SidePanel : public ::testing::Test {
   // Waits for the deferred callbacks and takes what was raised.
   std::vector<std::string> raised(std::size_t n) {
     EXPECT_TRUE(h::wait_until([&] { return calls.size() >= n; })) << calls.size();
-    h::settle();
+    h::polish();
     return std::exchange(calls, {});
   }
 
@@ -146,7 +146,7 @@ TEST_F(SidePanel, CardSitsCentredInTheBackdropAndNeverOverflowsIt) {
   for (const Case c : {Case{1040, 640}, Case{980, 580}, Case{1280, 900}, Case{1600, 1000}}) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
     win->window()->resize(c.width, c.height);
-    h::settle();
+    h::wait_for_size(win->window(), QSize(c.width, c.height));
     const QRectF area = h::scene_rect(item("page_area"));
     auto* backdrop = item("panel_backdrop");
     ASSERT_NE(backdrop, nullptr);
@@ -166,7 +166,7 @@ TEST_F(SidePanel, CardSitsCentredInTheBackdropAndNeverOverflowsIt) {
     const QImage with_panel = h::grab(win->window());
     win->side_panel().set_friends_panel_visible(false);
     ASSERT_TRUE(h::wait_until([&] { return item("panel_card") == nullptr; }));
-    h::settle();
+    h::polish();
     const QImage without = h::grab(win->window());
     for (const double y : {area.y() + 1, area.y() + 20, shade.y() - 1})
       EXPECT_EQ(h::pixel(with_panel, {area.x() + 5, y}), h::pixel(without, {area.x() + 5, y})) << y;
@@ -177,7 +177,7 @@ TEST_F(SidePanel, CardSitsCentredInTheBackdropAndNeverOverflowsIt) {
   // Inside the card and in the free band nothing happens; the backdrop closes.
   h::click(item("panel_card_touch"), {300, 300});
   h::click(item("friends_side_panel_body"), {300, 20});
-  h::settle();
+  h::polish();
   EXPECT_TRUE(calls.empty());
   EXPECT_NE(item("panel_card"), nullptr);
   h::click(item("overlay_backdrop_touch"), {5, 5});
@@ -204,7 +204,7 @@ TEST_F(SidePanel, TheWheelOverThePanelLeavesThePageBehindInPlace) {
   for (const QSize size : {QSize(1040, 640), QSize(980, 580)}) {
     SCOPED_TRACE(size.width());
     win->window()->resize(size);
-    h::settle();
+    h::wait_for_size(win->window(), size);
     page->setProperty("contentY", 0);
     ASSERT_GT(page->property("contentHeight").toDouble(), page->height() + 200);
     open();
@@ -217,7 +217,7 @@ TEST_F(SidePanel, TheWheelOverThePanelLeavesThePageBehindInPlace) {
         wheel.setTimestamp(stamp += 50);
         QCoreApplication::sendEvent(win->window(), &wheel);
       }
-      h::settle();
+      h::polish();
     };
     const QRectF shade = h::scene_rect(item("page_area")).adjusted(0, 38, 0, 0);
     const QRectF card = h::scene_rect(item("panel_card"));
@@ -250,7 +250,7 @@ TEST_F(SidePanel, HeaderBadgesFriendCodeAndCopy) {
   for (const auto& c : cases) {
     win->side_panel().set_friends_count(c.friends_count);
     win->side_panel().set_pending_requests_count(c.pending);
-    h::settle();
+    h::polish();
     auto* fb = item("panel_friends_badge");
     auto* pb = item("panel_pending_badge");
     EXPECT_EQ(fb != nullptr, c.friends_text != nullptr) << c.friends_count;
@@ -274,7 +274,7 @@ TEST_F(SidePanel, HeaderBadgesFriendCodeAndCopy) {
   EXPECT_EQ(item("copy_friend_code_button"), nullptr);
   win->set_user_account_id(2147483647);
   win->set_user_name("alice");
-  h::settle();
+  h::polish();
   EXPECT_EQ(h::text_of(item("friend_code_text")), QStringLiteral("#2147483647"));
   EXPECT_EQ(h::text_of(item("friend_code_user_text")), QStringLiteral("(alice)"));
   EXPECT_DOUBLE_EQ(h::scene_rect(item("friend_code_user_text")).x(),
@@ -467,7 +467,7 @@ TEST_F(SidePanel, ConditionalChildrenValues) {
   ana.unread_count = 1;
   friends->set_rows({ana, relation("beto", "accepted", "online")});
   blocked->set_rows({{"@davi", "id-davi"}});
-  h::settle();
+  h::polish();
   ASSERT_TRUE(h::wait_until([&] { return items("friend_row").size() == 2; }));
   EXPECT_EQ(item("empty_friends_title"), nullptr);
   h::click(item("blocked_users_header"));
@@ -654,7 +654,7 @@ TEST_F(SidePanel, ConditionalChildrenValues) {
   EXPECT_TRUE(h::wait_until([&] { return same(h::color_of(toggle), QColor("#00000000")); }));
   // The unblock button, once the list has scrolled to it.
   QMetaObject::invokeMethod(item("friends_scroll"), "positionViewAtEnd");
-  h::settle();
+  h::polish();
   auto* unblock = item("unblock_button");
   h::hover_away(win->window(), {600, 300});
   EXPECT_TRUE(h::wait_until([&] { return same(h::color_of(unblock), QColor("#222222")); }));
@@ -675,7 +675,7 @@ TEST_F(SidePanel, AddFriendSendsTheRawTextAndTheStatusLineShowsTheOutcome) {
   h::click(button);
   h::click(field);
   QTest::keyClick(win->window(), Qt::Key_Return);
-  h::settle();
+  h::polish();
   EXPECT_TRUE(calls.empty());
   EXPECT_EQ(item("friend_request_status_line"), nullptr);
 
@@ -696,7 +696,7 @@ TEST_F(SidePanel, AddFriendSendsTheRawTextAndTheStatusLineShowsTheOutcome) {
 
   const double list_before = item("friends_scroll")->height();
   win->side_panel().set_friend_request_status("Enviando pedido de amizade...");
-  h::settle();
+  h::polish();
   auto* line = item("friend_request_status_line");
   ASSERT_NE(line, nullptr);
   EXPECT_EQ(h::text_of(line), QStringLiteral("Enviando pedido de amizade..."));
@@ -705,7 +705,7 @@ TEST_F(SidePanel, AddFriendSendsTheRawTextAndTheStatusLineShowsTheOutcome) {
   EXPECT_DOUBLE_EQ(line->width(), 580);
   EXPECT_DOUBLE_EQ(item("friends_scroll")->height(), list_before - line->height() - 14);
   win->side_panel().set_friend_request_status("");
-  h::settle();
+  h::polish();
   EXPECT_EQ(item("friend_request_status_line"), nullptr);
 }
 
@@ -722,11 +722,11 @@ TEST_F(SidePanel, OfflineBannerAsksToGoOnlineAndFollowsTheStatus) {
   EXPECT_NE(item("offline_banner"), nullptr);
   for (const char* s : {"online", "in_game", "away", "invisible", "Offline", "offline "}) {
     win->set_presence_status(s);
-    h::settle();
+    h::polish();
     EXPECT_EQ(item("offline_banner"), nullptr) << s;
   }
   win->set_presence_status("offline");  // a later switch to offline brings it back
-  h::settle();
+  h::polish();
   EXPECT_NE(item("offline_banner"), nullptr);
 }
 
@@ -766,7 +766,7 @@ TEST_F(SidePanel, RowsShowEachRelationAndPresence) {
     f.current_game_id = "nebula-drift";
     f.current_game_title = "Nebula Drift";
     friends->set_rows({f});
-    h::settle();
+    h::polish();
     EXPECT_EQ(item("empty_friends_hint"), nullptr);
     auto* row = item("friend_row");
     ASSERT_NE(row, nullptr);
@@ -802,7 +802,7 @@ TEST_F(SidePanel, RowsShowEachRelationAndPresence) {
     if (c.relation == "accepted") {
       EXPECT_EQ(raised(1), std::vector<std::string>{"chat u1"});
     }
-    h::settle();
+    h::polish();
     EXPECT_TRUE(std::exchange(calls, {}).empty()) << c.relation;
   }
   // The tag and the unread badge follow the name.
@@ -810,7 +810,7 @@ TEST_F(SidePanel, RowsShowEachRelationAndPresence) {
   f.account_id = 10002;
   f.unread_count = 25;
   friends->set_rows({f});
-  h::settle();
+  h::polish();
   auto* row = item("friend_row");
   EXPECT_EQ(h::text_of(child(row, "friend_row_tag")), QStringLiteral("#10002"));
   EXPECT_EQ(h::text_of(child(row, "friend_row_unread_text")), QStringLiteral("25 nova(s)"));
@@ -821,7 +821,7 @@ TEST_F(SidePanel, RowsShowEachRelationAndPresence) {
   f.account_id = 0;
   f.unread_count = 0;
   friends->set_rows({f});
-  h::settle();
+  h::polish();
   EXPECT_EQ(child(row, "friend_row_tag"), nullptr);
   EXPECT_EQ(child(row, "friend_row_unread"), nullptr);
 }
@@ -842,19 +842,19 @@ TEST_F(SidePanel, RequestAnswersAndTheTwoClickBlock) {
   auto* a = child(rows[0], "request_block");
   auto* b = child(rows[1], "friend_block_button");
   h::click(a);
-  h::settle();
+  h::polish();
   EXPECT_TRUE(calls.empty());
   EXPECT_DOUBLE_EQ(a->width(), 118);
   EXPECT_EQ(h::text_of(child(a, "request_block_label")), QStringLiteral("Confirmar bloqueio"));
   EXPECT_TRUE(h::wait_until([&] { return h::color_of(a) == QColor("#7f1d1d"); }));
   EXPECT_DOUBLE_EQ(child(rows[0], "friend_request_actions")->width(), 274);
   h::click(b);  // arms beto, disarms ana
-  h::settle();
+  h::polish();
   EXPECT_DOUBLE_EQ(a->width(), 26);
   EXPECT_EQ(h::text_of(child(a, "request_block_label")), QStringLiteral("⛔"));
   EXPECT_DOUBLE_EQ(b->width(), 118);
   h::click(a);  // arms ana again instead of blocking
-  h::settle();
+  h::polish();
   EXPECT_TRUE(calls.empty());
   h::click(a);
   EXPECT_EQ(raised(1), std::vector<std::string>{"block ana"});
@@ -862,7 +862,7 @@ TEST_F(SidePanel, RequestAnswersAndTheTwoClickBlock) {
   // The armed slot survives a switch to the conversation and back, not a new panel.
   h::click(b);
   win->side_panel().set_side_panel_view(1);
-  h::settle();
+  h::polish();
   win->side_panel().set_side_panel_view(0);
   ASSERT_TRUE(h::wait_until([&] { return items("friend_row").size() == 2; }));
   EXPECT_DOUBLE_EQ(child(items("friend_row")[1], "friend_block_button")->width(), 118);
@@ -907,13 +907,13 @@ TEST_F(SidePanel, FriendActionsRaiseTheirCallbacks) {
     f.is_hosting = g.is_hosting;
     friends->set_rows({f});
     win->set_hosting_world(g.hosting_world);
-    h::settle();
+    h::polish();
     EXPECT_EQ(child(row, "join_friend_button") != nullptr, g.join) << g.status;
     EXPECT_EQ(child(row, "invite_friend_button") != nullptr, g.invite) << g.status;
   }
   win->set_hosting_world(true);
   friends->set_rows({relation("bruno", "accepted", "online")});
-  h::settle();
+  h::polish();
   h::click(child(row, "invite_friend_button"));
   EXPECT_EQ(raised(1), std::vector<std::string>{"invite bruno bruno"});
 
@@ -929,13 +929,13 @@ TEST_F(SidePanel, BlockedUsersFoldAndUnblock) {
   open();
   EXPECT_EQ(item("blocked_users_header"), nullptr);
   blocked->set_rows({{"@davi", "id-davi"}, {"Eva (@eva)", "id-eva"}});
-  h::settle();
+  h::polish();
   auto* header = item("blocked_users_header_text");
   ASSERT_NE(header, nullptr);
   EXPECT_EQ(h::text_of(header), QStringLiteral("▸ Usuários bloqueados (2)"));
   EXPECT_EQ(item("blocked_users_list"), nullptr);
   h::click(item("blocked_users_header"));
-  h::settle();
+  h::polish();
   EXPECT_EQ(h::text_of(header), QStringLiteral("▾ Usuários bloqueados (2)"));
   auto rows = items("blocked_user_row");
   ASSERT_EQ(rows.size(), 2);
@@ -946,7 +946,7 @@ TEST_F(SidePanel, BlockedUsersFoldAndUnblock) {
   EXPECT_EQ(raised(1), std::vector<std::string>{"unblock id-eva"});
   // Unfolded survives the conversation and back; a new panel starts folded.
   win->side_panel().set_side_panel_view(1);
-  h::settle();
+  h::polish();
   win->side_panel().set_side_panel_view(0);
   ASSERT_TRUE(h::wait_until([&] { return item("blocked_users_list") != nullptr; }));
   win->side_panel().set_friends_panel_visible(false);
@@ -973,23 +973,23 @@ TEST_F(SidePanel, ConversationHeaderFollowsOnePresenceTable) {
                         {"busy", "Offline", "#6f6f6f", "#383838"}};
   for (const auto& c : cases) {
     win->side_panel().set_chat_friend_status(c.status);
-    h::settle();
+    h::polish();
     EXPECT_EQ(h::text_of(item("chat_friend_status")), QString::fromUtf8(c.text)) << c.status;
     EXPECT_EQ(h::color_of(item("chat_friend_status")), QColor(c.colour)) << c.status;
     EXPECT_EQ(h::color_of(item("chat_avatar"), "border.color"), QColor(c.ring)) << c.status;
   }
   EXPECT_EQ(item("chat_friend_code_tag"), nullptr);
   win->side_panel().set_chat_friend_account_id(1002);
-  h::settle();
+  h::polish();
   EXPECT_EQ(h::text_of(item("chat_friend_code_tag")), QStringLiteral("#1002"));
   EXPECT_DOUBLE_EQ(h::scene_rect(item("chat_friend_code_tag")).x(),
                    h::scene_rect(item("chat_friend_name")).right() + 6);
   // A code that is not above 0 shows no tag, as in the chat window.
   win->side_panel().set_chat_friend_account_id(-3);
-  h::settle();
+  h::polish();
   EXPECT_EQ(item("chat_friend_code_tag"), nullptr);
   win->side_panel().set_chat_friend_account_id(1002);
-  h::settle();
+  h::polish();
   // Geometry: back button, avatar and texts along the header, the bar at the bottom.
   const QRectF card = h::scene_rect(item("panel_card"));
   const QRectF back = h::scene_rect(item("chat_back_button"));
@@ -1020,7 +1020,7 @@ TEST_F(SidePanel, ConversationLoadsShowsBubblesAndSends) {
             QStringLiteral("Carregando histórico de conversa..."));
   EXPECT_EQ(item("chat_empty_state"), nullptr);
   win->side_panel().set_chat_loading(false);
-  h::settle();
+  h::polish();
   EXPECT_EQ(item("chat_loading_state"), nullptr);
   EXPECT_EQ(h::text_of(item("chat_empty_title")), QStringLiteral("Início da conversa com Bruno"));
   EXPECT_EQ(h::text_of(item("chat_empty_text")),
@@ -1031,7 +1031,7 @@ TEST_F(SidePanel, ConversationLoadsShowsBubblesAndSends) {
                       message(std::string(600, 'x') + " fim", "10:11", false),
                       message("bora?", "10:12", true)});
   ASSERT_TRUE(h::wait_until([&] { return items("chat_message_row").size() == 3; }));
-  h::settle();
+  h::polish();
   EXPECT_EQ(item("chat_empty_state"), nullptr);
   auto* view = item("chat_message_scroll");
   const QRectF viewport = h::scene_rect(view);
@@ -1059,7 +1059,7 @@ TEST_F(SidePanel, ConversationLoadsShowsBubblesAndSends) {
   h::click(field);
   QTest::keyClick(win->window(), Qt::Key_Return);
   h::click(item("chat_send_button"));
-  h::settle();
+  h::polish();
   EXPECT_TRUE(calls.empty());
   type_text(win->window(), "  oi  ");
   QTest::keyClick(win->window(), Qt::Key_Return);

@@ -126,7 +126,7 @@ class SocialScreens : public ::testing::Test {
     return h::find_item(win->window(), QString::fromUtf8(name));
   }
   void shot(const std::string& name) {
-    h::settle(200);
+    h::wait_for_animations();
     h::grab(win->window(), name);
   }
   std::optional<ui::MainWindow> win;
@@ -143,6 +143,7 @@ class SocialScreens : public ::testing::Test {
 
 TEST_F(SocialScreens, SidePanelFriendsView) {
   win->window()->resize(1280, 900);
+  h::wait_for_size(win->window(), QSize(1280, 900));
   fill_friends();
   blocked->set_rows({{"@zeca", "z"}, {"Ivo (@ivo)", "i"}});
   win->side_panel().set_friend_request_status("Pedido de amizade enviado para @gabi!");
@@ -164,6 +165,7 @@ TEST_F(SocialScreens, SidePanelFriendsView) {
 
 TEST_F(SocialScreens, SidePanelConversation) {
   win->window()->resize(1280, 900);
+  h::wait_for_size(win->window(), QSize(1280, 900));
   win->side_panel().set_chat_friend_name("Bruno");
   win->side_panel().set_chat_friend_initial("B");
   win->side_panel().set_chat_friend_status("in_game");

@@ -233,7 +233,7 @@ TEST(SocialWindowFrames, AccessibleRoles) {
   const Subject friends = friends_window();
   ASSERT_NE(chat.window, nullptr);
   ASSERT_NE(friends.window, nullptr);
-  h::settle();
+  h::polish();
   const struct {
     QQuickWindow* window;
     const char* item;

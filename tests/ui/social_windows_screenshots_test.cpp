@@ -61,7 +61,7 @@ class FriendsShots : public ::testing::Test {
     win->set_friend_count(4);
   }
   QImage shot(const std::string& name) {
-    h::settle(100);
+    h::wait_for_animations();
     return h::grab(win->window(), "friends_window_" + name);
   }
   std::optional<ui::FriendsWindow> win;
@@ -123,7 +123,7 @@ class ChatShots : public ::testing::Test {
     h::hover_away(win->window(), {2, 530});
   }
   QImage shot(const std::string& name) {
-    h::settle(100);
+    h::wait_for_animations();
     return h::grab(win->window(), "chat_window_" + name);
   }
   std::optional<ui::ChatWindow> win;

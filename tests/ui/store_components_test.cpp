@@ -62,14 +62,14 @@ TEST(LibraryPlatformChip, SizesAndStates) {
   h::ComponentHost host(QStringLiteral("pages/library/LibraryPlatformChip.qml"),
                         {{"text", "LINUX"}}, {0, 0});
   host.root()->setWidth(host.root()->implicitWidth());
-  h::settle();
+  h::polish();
   auto* word = host.item("platform_chip_text");
   EXPECT_NEAR(h::scene_rect(word).x() - h::scene_rect(host.root()).x(), 8, 0.5);
   EXPECT_EQ(h::color_of(host.root()), QColor("#222222"));
   EXPECT_EQ(h::color_of(host.root(), "border.color"), QColor("#3b82f6"));
   EXPECT_EQ(h::color_of(word), QColor("#ffffff"));
   host.set("active", false);
-  h::settle();
+  h::polish();
   EXPECT_EQ(h::color_of(host.root()), QColor("#151515"));
   EXPECT_EQ(h::color_of(host.root(), "border.color"), QColor("#383838"));
   EXPECT_EQ(h::color_of(word), QColor("#6f6f6f"));
@@ -84,7 +84,7 @@ TEST(StoreFilterChip, SizeSelectionAndClick) {
   EXPECT_DOUBLE_EQ(host.root()->implicitHeight(), 24);
   EXPECT_EQ(h::color_of(host.root()), QColor("#2b2b2b"));
   host.set("selected", true);
-  h::settle();
+  h::polish();
   EXPECT_EQ(h::color_of(host.root()), QColor(0x3b, 0x82, 0xf6, 0x26));
   EXPECT_EQ(h::color_of(host.root(), "border.color"), QColor("#3b82f6"));
 }
@@ -145,7 +145,7 @@ TEST(StoreFilterChip, LooksSizesAndClicksTable) {
       } else {
         h::hover_away(host.window());
       }
-      h::settle();
+      h::polish();
       EXPECT_EQ(h::color_of(chip), l.background);
       const QColor border = h::color_of(chip, "border.color");
       EXPECT_EQ(border.alpha() == 0 ? QColor(0, 0, 0, 0) : border, l.border);
@@ -197,7 +197,7 @@ TEST(StorePlatformIcons, PresenceOrderSizesAndCentring) {
   h::ComponentHost host(QStringLiteral("pages/store/StorePlatformIcons.qml"),
                         {{"supports_windows", true}, {"supports_linux", true}}, {100, 13});
   host.set("supports_windows", false);
-  h::settle();
+  h::polish();
   EXPECT_EQ(h::find_item(host.root(), "platform_icon_windows"), nullptr);
   EXPECT_DOUBLE_EQ(h::scene_rect(host.item("platform_icon_linux")).x(),
                    h::scene_rect(host.root()).x());
@@ -252,7 +252,7 @@ TEST(StoreGameCoverBox, GradientTitleAndPicture) {
                        "dentro da caixa de capa até passar da altura dela")}) {
     SCOPED_TRACE(title.toStdString());
     host.set("title", title);
-    h::settle();
+    h::polish();
     auto* text = host.item("cover_box_title");
     EXPECT_TRUE(text->isVisible());
     EXPECT_DOUBLE_EQ(text->x(), 8);
@@ -265,7 +265,7 @@ TEST(StoreGameCoverBox, GradientTitleAndPicture) {
   }
   EXPECT_LT(host.item("cover_box_title")->y(), 0);  // the long title is cut at both ends
   host.set("image", solid(40, 10, Qt::red));
-  h::settle();
+  h::polish();
   EXPECT_FALSE(host.item("cover_box_title")->isVisible());
   auto* picture = host.item("cover_box_image");
   EXPECT_TRUE(picture->isVisible());
@@ -290,7 +290,7 @@ TEST(StoreFeaturedScreenshotGrid, CellsPicturesAndBareGradients) {
   EXPECT_NEAR(host.root()->implicitHeight(), 2 * H + 6, 1e-3);
   const double column = (400 - 6) / 2.0;
   host.set("game", game);  // a row arrives the way the window's state hands it over
-  h::settle();
+  h::polish();
   const QImage shot = h::grab(host.window());
   for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
@@ -481,7 +481,7 @@ TEST(StorePriceTag, PieceSizesFontsAndColours) {
   // Another row swaps the pieces: the sale pieces go, the plain price packs to the right edge.
   start.set("game", priced);
   start.set("alignment", int(Qt::AlignRight));
-  h::settle();
+  h::polish();
   EXPECT_EQ(h::find_item(start.root(), "discount_badge"), nullptr);
   EXPECT_EQ(h::find_item(start.root(), "sale_box"), nullptr);
   EXPECT_DOUBLE_EQ(h::scene_rect(start.item("price_text")).right(),
@@ -507,7 +507,7 @@ TEST(StoreTabButton, SizeCentringColoursAndClicks) {
     auto* text = host.item("store_tab_text");
     root->setWidth(root->implicitWidth());
     root->setHeight(c.height);
-    h::settle();
+    h::polish();
     const std::string name = c.label.toStdString();
     EXPECT_DOUBLE_EQ(root->implicitWidth(), text->implicitWidth()) << name;
     const auto box = h::scene_rect(root);
@@ -523,10 +523,10 @@ TEST(StoreTabButton, SizeCentringColoursAndClicks) {
 
     // Hover lights it; leaving keeps an active link lit.
     h::hover(root, {root->width() / 2, c.height - 2});
-    h::settle();
+    h::polish();
     EXPECT_EQ(h::color_of(text), QColor("#60a5fa")) << name;
     h::hover_away(host.window());
-    h::settle();
+    h::polish();
     EXPECT_EQ(h::color_of(text), QColor(c.active ? "#60a5fa" : "#a3a3a3")) << name;
 
     // A click anywhere in its height raises clicked.
@@ -584,7 +584,7 @@ TEST(StorePosterCard, GeometryFontsAndSubLineTexts) {
                                  {"coming_soon", c.coming_soon},
                                  {"release_date", c.release_date},
                                  {"price_text", c.price_text}});
-    h::settle();
+    h::polish();
     auto* title = host.item("poster_card_title");
     auto* sub = host.item("poster_card_subline");
     const QString want = *c.sub_line ? QString::fromUtf8(c.sub_line)
@@ -604,7 +604,7 @@ TEST(StorePosterCard, GeometryFontsAndSubLineTexts) {
   }
   // A long title is elided on screen and whole for accessibility tools.
   host.set("game", QVariantMap{{"title", kLongTitle}, {"price_text", "R$ 19,99"}});
-  h::settle();
+  h::polish();
   EXPECT_TRUE(host.item("poster_card_title")->property("truncated").toBool());
   EXPECT_EQ(h::accessible_text(host.item("poster_card_title")), kLongTitle);
 }
@@ -686,7 +686,7 @@ TEST(StoreReleaseCard, GeometryFontsCoverAndAccessibility) {
                                  {"price_text", "R$ 49,90"},
                                  {"discount_percent", c.discount},
                                  {"original_price_text", "R$ 62,40"}});
-    h::settle();
+    h::polish();
     auto* cover = host.item("release_card_cover");
     EXPECT_EQ(h::scene_rect(cover), QRectF(0, 0, cw, ch));
     auto* title = host.item("release_card_title");
@@ -726,7 +726,7 @@ TEST(StoreReleaseCard, GeometryFontsCoverAndAccessibility) {
   // Accessibility: the title whole, the genre line's text even when elided; the card's own
   // rectangles, clip, pointer area and layout boxes have no role.
   host.set("game", QVariantMap{{"title", kLongTitle}, {"genres_text", kLongTitle + " · RPG"}});
-  h::settle();
+  h::polish();
   EXPECT_EQ(h::accessible_role(host.item("release_card_title")), QAccessible::StaticText);
   EXPECT_EQ(h::accessible_text(host.item("release_card_title")), kLongTitle);
   EXPECT_TRUE(host.item("release_card_genres")->property("truncated").toBool());
@@ -847,7 +847,7 @@ TEST(StoreGameRow, CellsTextsStarAndHover) {
   auto game = host.root()->property("game").toMap();
   game["wishlisted"] = true;
   host.set("game", game);
-  h::settle();
+  h::polish();
   EXPECT_EQ(h::color_of(star), QColor("#f87171"));
 
   // A star click toggles the wishlist only; a click elsewhere opens the game.
@@ -866,7 +866,7 @@ TEST(StoreGameRow, CellsTextsStarAndHover) {
   game["coming_soon"] = true;
   game["release_date"] = "";
   host.set("game", game);
-  h::settle();
+  h::polish();
   EXPECT_EQ(h::text_of(release), QStringLiteral("Em breve"));
 }
 

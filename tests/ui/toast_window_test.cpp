@@ -81,7 +81,7 @@ TEST_F(Toast, TextsArePlainAndLaidOutInTheColumn) {
   win->set_icon("🎮");
   win->set_detail("");
   win->set_has_actions(false);
-  h::settle();
+  h::polish();
   EXPECT_EQ(item("toast_title")->property("textFormat").toInt(), int(Qt::PlainText));
   EXPECT_EQ(h::text_of(item("toast_title")), QStringLiteral("<b>Olá</b>"));
   EXPECT_EQ(h::text_of(item("toast_message")), QStringLiteral("Mensagem <i>de</i> teste"));
@@ -112,7 +112,7 @@ TEST_F(Toast, DetailAndButtonsAppearBelowTheMessageAndTheButtonsSitAtTheRightEdg
   win->set_message("Convite");
   win->set_detail(" ");  // one blank is a detail
   win->set_has_actions(true);
-  h::settle();
+  h::polish();
   ASSERT_NE(item("toast_detail"), nullptr);
   ASSERT_NE(item("toast_actions"), nullptr);
   const QRectF message = rect("toast_message"), detail = rect("toast_detail");
@@ -127,7 +127,7 @@ TEST_F(Toast, DetailAndButtonsAppearBelowTheMessageAndTheButtonsSitAtTheRightEdg
   EXPECT_EQ(h::color_of(item("toast_decline")), QColor("#222222"));
 
   win->set_detail("");
-  h::settle();
+  h::polish();
   EXPECT_EQ(item("toast_detail"), nullptr);
   EXPECT_DOUBLE_EQ(rect("toast_decline").y(), rect("toast_message").bottom() + 8);
 }
@@ -138,7 +138,7 @@ TEST_F(Toast, ALongMessageWrapsAndMakesTheWindowTaller) {
   std::string longer;
   for (int i = 0; i < 30; ++i) longer += "palavra ";
   win->set_message(longer);
-  h::settle();
+  h::polish();
   EXPECT_LE(rect("toast_message").width(), 300);
   EXPECT_GT(rect("toast_message").height(), 40);
   EXPECT_GT(win->window()->height(), 134);
@@ -161,7 +161,7 @@ TEST_F(Toast, ButtonsRaiseTheirOwnCallbacks) {
   win->on_decline([&] { ++declines; });
   win->on_close([&] { ++closes; });
   win->set_has_actions(true);
-  h::settle();
+  h::polish();
   h::click(item("toast_accept"));
   h::click(item("toast_decline"));
   h::click(item("toast_close"));

@@ -194,7 +194,7 @@ TEST(WindowFacade, PostToADestroyedWindowDoesNothing) {
     ui::post_to(weak, [&](MainWindow&) { ++ran; });
   }  // the last strong handle goes before the event loop runs the post
   EXPECT_TRUE(weak.expired());
-  halvotest::ui::settle(20);
+  ASSERT_TRUE(halvotest::ui::flush_posts());
   EXPECT_EQ(ran, 0);
   EXPECT_FALSE(weak.upgrade().has_value());
 }

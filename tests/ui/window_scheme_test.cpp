@@ -129,7 +129,7 @@ TEST(WindowScheme, StandardWidgetsStayDarkThroughTheFlag) {
     ASSERT_NE(s.window, nullptr);
     s.window->show();
     ASSERT_TRUE(h::show_and_expose(s.window));
-    h::settle();
+    h::polish();
     EXPECT_EQ(off_scheme(s), std::vector<std::string>{}) << "at creation";
 
     // Something else lightens the window's palette: the flag turning true selects dark again.
@@ -137,16 +137,16 @@ TEST(WindowScheme, StandardWidgetsStayDarkThroughTheFlag) {
     ASSERT_NE(p, nullptr);
     p->setProperty("button", QColor("#f0f0f0"));
     p->setProperty("mid", QColor("#b0b0b0"));
-    h::settle();
+    h::polish();
     EXPECT_EQ(palette_of(scroll_bars(s).value(0))->property("mid").value<QColor>(),
               QColor("#b0b0b0"))
         << "the scroll bars follow the window's palette";
     s.set_flag(true);
-    h::settle();
+    h::polish();
     EXPECT_EQ(off_scheme(s), std::vector<std::string>{}) << "after the flag became true";
 
     s.set_flag(false);
-    h::settle();
+    h::polish();
     EXPECT_EQ(off_scheme(s), std::vector<std::string>{}) << "after the flag went back to false";
     s.window->hide();
   }

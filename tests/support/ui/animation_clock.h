@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ui/harness.h"
+
 namespace halvotest::ui {
 
 class AnimationClock : public QAnimationDriver {
@@ -24,6 +26,7 @@ class AnimationClock : public QAnimationDriver {
   // the timer running, so every step is exactly the clock's.
   AnimationClock() {
     install();
+    set_animation_clock_installed(true);
     keep_running_.setStartValue(0.0);
     keep_running_.setEndValue(1.0);
     keep_running_.setDuration(1000);
@@ -35,6 +38,7 @@ class AnimationClock : public QAnimationDriver {
   ~AnimationClock() override {
     keep_running_.stop();
     uninstall();
+    set_animation_clock_installed(false);
   }
   AnimationClock(const AnimationClock&) = delete;
   AnimationClock& operator=(const AnimationClock&) = delete;

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlProperty>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include <QtQuickTest/quicktest.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -79,7 +81,7 @@ ComponentHost::ComponentHost(const QString& file, const QVariantMap& props, QSiz
   window_->setColor(Qt::black);
   EXPECT_TRUE(show_and_expose(window_.get()));
   hover_away(window_.get());
-  settle();
+  polish(window_.get());
 }
 
 ComponentHost::~ComponentHost() = default;
@@ -92,7 +94,7 @@ QQuickItem* ComponentHost::item(const char* name) const {
 
 void ComponentHost::set(const char* property, const QVariant& value) const {
   EXPECT_TRUE(QQmlProperty::write(root_, QString::fromUtf8(property), value)) << property;
-  settle();
+  polish(window_.get());
 }
 
 static void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& out, bool first) {
@@ -138,39 +140,170 @@ bool wait_until(const std::function<bool()>& done, int timeout_ms) {
 
 void settle(int ms) { QTest::qWait(ms); }
 
+void process_events() {
+  // Events posted while the first pass runs (a queued call posting another) run in the second.
+  for (int i = 0; i < 2; ++i) {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+  }
+  // A round trip to the window system (a real X server under Xvfb): the events it has sent by
+  // now (configure, enter, expose) are delivered too.
+  QGuiApplication::sync();
+}
+
+void polish(QQuickWindow* window_ptr, int timeout_ms) {
+  // Running the events may close and delete the window.
+  const QPointer<QQuickWindow> window(window_ptr);
+  process_events();
+  if (window == nullptr || !window->isExposed()) return;
+  if (!QQuickTest::qWaitForPolish(window, timeout_ms))
+    ADD_FAILURE() << "a layout pass still pending after " << timeout_ms << " ms";
+  process_events();
+}
+
+void polish(int timeout_ms) {
+  process_events();
+  for (auto* w : QGuiApplication::topLevelWindows())
+    if (auto* quick = qobject_cast<QQuickWindow*>(w); quick != nullptr && quick->isExposed())
+      polish(quick, timeout_ms);
+}
+
+void wait_for_frame(QQuickWindow* window, int timeout_ms) {
+  int swapped = 0;
+  const auto connection =
+      QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { ++swapped; });
+  window->update();
+  if (!wait_until([&] { return swapped > 0; }, timeout_ms))
+    ADD_FAILURE() << "no frame swapped after " << timeout_ms << " ms";
+  QObject::disconnect(connection);
+}
+
+namespace {
+
+int g_animation_clocks = 0;
+
+// The objects under an item: its child items and the non-item objects (Behaviors, animations,
+// timers) hanging off each.
+void collect_objects(QObject* object, std::vector<QObject*>& out) {
+  out.push_back(object);
+  for (auto* child : object->children())
+    if (qobject_cast<QQuickItem*>(child) == nullptr) collect_objects(child, out);
+  if (auto* item = qobject_cast<QQuickItem*>(object))
+    for (auto* child : item->childItems()) collect_objects(child, out);
+}
+
+// A Behavior still moving its property towards its target, or an animation with an end still
+// running (an endless one never ends, so it does not count).
+bool animating(QObject* object) {
+  if (object->inherits("QQuickBehavior")) {
+    const auto target = object->property("targetProperty").value<QQmlProperty>();
+    const QVariant to = object->property("targetValue");
+    if (!target.isValid() || !to.isValid() || !object->property("enabled").toBool()) return false;
+    const QVariant now = target.read();
+    if (now == to) return false;
+    bool a = false, b = false;
+    const double x = now.toDouble(&a), y = to.toDouble(&b);
+    return !(a && b && qFuzzyCompare(x + 1, y + 1));
+  }
+  // A view still flicking or returning into its bounds.
+  if (object->inherits("QQuickFlickable")) return object->property("moving").toBool();
+  if (object->inherits("QQuickAbstractAnimation")) {
+    // loops: Animation.Infinite is -1
+    return object->property("running").toBool() && !object->property("paused").toBool() &&
+           object->property("loops").toInt() >= 0;
+  }
+  return false;
+}
+
+}  // namespace
+
+void set_animation_clock_installed(bool installed) { g_animation_clocks += installed ? 1 : -1; }
+
+void wait_for_animations(QQuickWindow* window_ptr, int timeout_ms) {
+  const QPointer<QQuickWindow> window(window_ptr);
+  polish(window, timeout_ms);
+  if (window == nullptr || g_animation_clocks > 0) return;
+  const auto settled = [&] {
+    if (window == nullptr) return true;
+    std::vector<QObject*> objects;
+    collect_objects(window->contentItem(), objects);
+    return std::none_of(objects.begin(), objects.end(), animating);
+  };
+  if (!wait_until(settled, timeout_ms)) {
+    std::vector<QObject*> objects;
+    if (window != nullptr) collect_objects(window->contentItem(), objects);
+    std::string still;
+    for (auto* o : objects)
+      if (animating(o)) {
+        still += std::string(" ") + o->metaObject()->className();
+        if (o->parent() != nullptr) still += " of " + o->parent()->objectName().toStdString();
+        if (o->inherits("QQuickBehavior"))
+          still +=
+              " (" + o->property("targetProperty").value<QQmlProperty>().name().toStdString() +
+              " at " +
+              o->property("targetProperty").value<QQmlProperty>().read().toString().toStdString() +
+              ", to " + o->property("targetValue").toString().toStdString() + ")";
+        else
+          still += " (loops " + std::to_string(o->property("loops").toInt()) + ")";
+      }
+    ADD_FAILURE() << "animations still running after " << timeout_ms << " ms:" << still;
+  }
+  polish(window, timeout_ms);
+}
+
+// Delivers what the window system has sent so far (an enter or a move of the real pointer under
+// Xvfb) before a synthetic pointer event, so that ours comes last.
+// False when the item went away meanwhile (fails the test then).
+static bool sync_window_system(QQuickItem* item) {
+  const QPointer<QQuickItem> alive(item);
+  QGuiApplication::sync();
+  if (alive == nullptr) ADD_FAILURE() << "the item went away before the pointer reached it";
+  return alive != nullptr;
+}
+
 static QPoint window_point(QQuickItem* item, QPointF at) {
   if (at.x() < 0 || at.y() < 0) at = QPointF(item->width() / 2, item->height() / 2);
   return item->mapToScene(at).toPoint();
 }
 
 void click(QQuickItem* item, QPointF at, Qt::MouseButton button) {
+  // The event may destroy the item (a menu entry closing its menu): keep its window.
+  if (!sync_window_system(item)) return;
+  const QPointer<QQuickWindow> window(item->window());
   const auto p = window_point(item, at);
-  QTest::mouseMove(item->window(), p);
-  QTest::mouseClick(item->window(), button, Qt::NoModifier, p);
-  settle(10);
+  QTest::mouseMove(window, p);
+  QTest::mouseClick(window, button, Qt::NoModifier, p);
+  polish(window);
 }
 
 void press(QQuickItem* item, QPointF at, Qt::MouseButton button) {
+  if (!sync_window_system(item)) return;
+  const QPointer<QQuickWindow> window(item->window());
   const auto p = window_point(item, at);
-  QTest::mouseMove(item->window(), p);
-  QTest::mousePress(item->window(), button, Qt::NoModifier, p);
-  settle(10);
+  QTest::mouseMove(window, p);
+  QTest::mousePress(window, button, Qt::NoModifier, p);
+  polish(window);
 }
 
 void release(QQuickItem* item, QPointF at, Qt::MouseButton button) {
-  QTest::mouseRelease(item->window(), button, Qt::NoModifier, window_point(item, at));
-  settle(10);
+  const QPointer<QQuickWindow> window(item->window());
+  QTest::mouseRelease(window, button, Qt::NoModifier, window_point(item, at));
+  polish(window);
 }
 
 void hover(QQuickItem* item, QPointF at) {
-  QTest::mouseMove(item->window(), window_point(item, at));
-  settle(10);
+  if (!sync_window_system(item)) return;
+  const QPointer<QQuickWindow> window(item->window());
+  QTest::mouseMove(window, window_point(item, at));
+  polish(window);
 }
 
 void hover_away(QQuickWindow* window, QPointF at) {
+  QGuiApplication::sync();
   if (at.x() < 0 || at.y() < 0) at = QPointF(window->width() - 2, window->height() - 2);
   QTest::mouseMove(window, at.toPoint());
-  settle(10);
+  polish(window);
 }
 
 QRectF scene_rect(const QQuickItem* item) {
@@ -200,7 +333,7 @@ bool is_accessible(QQuickItem* item) {
 }
 
 QImage grab(QQuickWindow* window, const std::string& save_as) {
-  settle(150);  // let 100-120 ms colour transitions finish
+  wait_for_animations(window);  // colour transitions and fades at their end
   QImage image = window->grabWindow();
   if (!save_as.empty()) {
     QDir().mkpath(QStringLiteral(HALVO_ARTIFACTS_DIR));
@@ -214,6 +347,33 @@ QImage grab(QQuickWindow* window, const std::string& save_as) {
 bool flush_posts(int timeout_ms) {
   auto done = std::make_shared<bool>(false);
   halvolauncher::ui::post([done] { *done = true; });
+  return wait_until([&] { return *done; }, timeout_ms);
+}
+
+void wait_for_animations(int timeout_ms) {
+  process_events();
+  for (auto* w : QGuiApplication::topLevelWindows())
+    if (auto* quick = qobject_cast<QQuickWindow*>(w); quick != nullptr && quick->isExposed())
+      wait_for_animations(quick, timeout_ms);
+}
+
+void wait_for_size(QQuickWindow* window, QSize size, int timeout_ms) {
+  // The window's size can change at once while its content item follows only with the resize
+  // event the platform delivers later.
+  const auto taken = [&] {
+    const auto* content = window->contentItem();
+    // A hidden window's items take its size when it shows.
+    return window->size() == size && (!window->isVisible() || (content->width() == size.width() &&
+                                                               content->height() == size.height()));
+  };
+  if (!wait_until(taken, timeout_ms))
+    ADD_FAILURE() << "the window did not take the size " << size.width() << "x" << size.height();
+  polish(window, timeout_ms);
+}
+
+bool flush_delayed_posts(std::chrono::milliseconds delay, int timeout_ms) {
+  auto done = std::make_shared<bool>(false);
+  halvolauncher::ui::post_after(delay, [done] { *done = true; });
   return wait_until([&] { return *done; }, timeout_ms);
 }
 

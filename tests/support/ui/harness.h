@@ -13,6 +13,7 @@
 #include <QRectF>
 #include <QString>
 #include <QVariantMap>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -69,8 +70,32 @@ bool show_and_expose(QQuickWindow* window);
 bool wait_until(const std::function<bool()>& done, int timeout_ms = 2000);
 // Lets bindings, loaders and animations settle (events for a short moment).
 void settle(int ms = 30);
+// Runs the events queued so far (posted calls, deferred deletes), without waiting for more.
+void process_events();
+// Runs the queued events, then waits until no item of the window has a layout pass (polish)
+// pending: the synchronous effects of an input event or a property write have reached every
+// item's geometry, delegates included. Fails the current test when the time is up.
+void polish(QQuickWindow* window, int timeout_ms = 10000);
+// polish() for every exposed window.
+void polish(int timeout_ms = 10000);
+// Waits until the window has swapped a frame drawn after this call. Fails the test on time-out.
+void wait_for_frame(QQuickWindow* window, int timeout_ms = 10000);
+// Waits until every Behavior under the window has reached the value it animates to and no
+// animation with an end is running there (colour transitions, fades), then polishes. Without
+// waiting while an AnimationClock drives the animations. Fails the test on time-out.
+void wait_for_animations(QQuickWindow* window, int timeout_ms = 10000);
+// wait_for_animations() for every exposed window.
+void wait_for_animations(int timeout_ms = 10000);
+// Waits until the window and its content item have taken the size (a resize reaches the items
+// as a window-system event), then polishes it. Fails the test on time-out.
+void wait_for_size(QQuickWindow* window, QSize size, int timeout_ms = 10000);
+// Told by AnimationClock while it drives the animations by hand.
+void set_animation_clock_installed(bool installed);
 // Runs every closure posted to the UI thread so far (ui::post keeps their order).
 bool flush_posts(int timeout_ms = 5000);
+// Waits until a closure posted now with ui::post_after(delay) has run: every delayed post made
+// before with a delay up to `delay` has run too (its timer fired first).
+bool flush_delayed_posts(std::chrono::milliseconds delay, int timeout_ms = 5000);
 // Waits until the runtime's blocking pool has nothing queued or running and every closure its
 // work posted has run: the work a handler spawned has finished, so an absence can be checked.
 bool wait_for_work(halvolauncher::core::runtime::Runtime& runtime, int timeout_ms = 10000);
