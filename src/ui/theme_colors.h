@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QObject>
+#include <array>
 
 #include <QtQml/qqmlregistration.h>
 
@@ -72,6 +73,28 @@ inline constexpr QRgb kRedA87 = 0x87ef4444;
 
 // The colour c with the alpha byte a (0..255).
 constexpr QRgb with_alpha(QRgb c, int a) { return (c & 0x00ffffffu) | (QRgb(a & 0xff) << 24); }
+
+namespace detail {
+template <QRgb C, bool Argb>
+constexpr auto name_chars() {
+  constexpr int digits = Argb || qAlpha(C) != 255 ? 8 : 6;
+  std::array<char, digits + 2> s{};
+  s[0] = '#';
+  for (int i = 0; i < digits; ++i)
+    s[1 + i] = "0123456789abcdef"[(C >> (4 * (digits - 1 - i))) & 0xf];
+  return s;
+}
+template <QRgb C, bool Argb>
+inline constexpr auto kNameChars = name_chars<C, Argb>();
+}  // namespace detail
+
+// An entry's name as a constant string, for tables that hold colours by name: "#rrggbb" (what
+// QColor::name() gives), "#aarrggbb" for a translucent entry; argb_name is always "#aarrggbb"
+// (QColor::name(QColor::HexArgb)).
+template <QRgb C>
+inline constexpr const char* name = detail::kNameChars<C, false>.data();
+template <QRgb C>
+inline constexpr const char* argb_name = detail::kNameChars<C, true>.data();
 }  // namespace colors
 
 class ThemeColors : public QObject {
