@@ -7,7 +7,8 @@
 
 #include <QColor>
 #include <QObject>
-#include <array>
+#include <cstddef>
+#include <utility>
 
 #include <QtQml/qqmlregistration.h>
 
@@ -75,26 +76,25 @@ inline constexpr QRgb kRedA87 = 0x87ef4444;
 constexpr QRgb with_alpha(QRgb c, int a) { return (c & 0x00ffffffu) | (QRgb(a & 0xff) << 24); }
 
 namespace detail {
-template <QRgb C, bool Argb>
-constexpr auto name_chars() {
-  constexpr int digits = Argb || qAlpha(C) != 255 ? 8 : 6;
-  std::array<char, digits + 2> s{};
-  s[0] = '#';
-  for (int i = 0; i < digits; ++i)
-    s[1 + i] = "0123456789abcdef"[(C >> (4 * (digits - 1 - i))) & 0xf];
-  return s;
+constexpr char hex_digit(QRgb c, int shift) { return "0123456789abcdef"[(c >> shift) & 0xf]; }
+template <QRgb C, int Digits, std::size_t... I>
+struct NameChars {
+  static constexpr char value[] = {'#', hex_digit(C, 4 * (Digits - 1 - int(I)))..., '\0'};
+};
+template <QRgb C, int Digits, std::size_t... I>
+constexpr const char* name_of(std::index_sequence<I...>) {
+  return NameChars<C, Digits, I...>::value;
 }
-template <QRgb C, bool Argb>
-inline constexpr auto kNameChars = name_chars<C, Argb>();
 }  // namespace detail
 
 // An entry's name as a constant string, for tables that hold colours by name: "#rrggbb" (what
 // QColor::name() gives), "#aarrggbb" for a translucent entry; argb_name is always "#aarrggbb"
 // (QColor::name(QColor::HexArgb)).
 template <QRgb C>
-inline constexpr const char* name = detail::kNameChars<C, false>.data();
+inline constexpr const char* name = detail::name_of<C, qAlpha(C) != 255 ? 8 : 6>(
+    std::make_index_sequence<qAlpha(C) != 255 ? 8 : 6>());
 template <QRgb C>
-inline constexpr const char* argb_name = detail::kNameChars<C, true>.data();
+inline constexpr const char* argb_name = detail::name_of<C, 8>(std::make_index_sequence<8>());
 }  // namespace colors
 
 class ThemeColors : public QObject {

@@ -32,6 +32,7 @@
 #include "ui/achievement_item.h"
 #include "ui/library_folder_item.h"
 #include "ui/row_model.h"
+#include "ui/theme_colors.h"
 #include "ui/windows/main_window.h"
 
 namespace ui = halvolauncher::ui;
@@ -39,6 +40,7 @@ namespace lib = halvolauncher::handlers::library;
 namespace h = halvotest::ui;
 namespace hl = halvolauncher;
 namespace fs = std::filesystem;
+namespace colors = halvolauncher::ui::colors;
 using namespace std::chrono_literals;
 
 QT_BEGIN_NAMESPACE
@@ -80,6 +82,7 @@ std::shared_ptr<ui::RowModel<ui::AchievementItem>> achievements(int n, int unloc
     a.unlocked = i < unlocked;
     a.unlocked_text = a.unlocked ? "Desbloqueada em 02/03/2026" : "";
     a.percent_text = i == 0 ? "<1% dos jogadores" : std::to_string(10 * i) + "% dos jogadores";
+    // The pictures' fills are the test's own colours, not the palette's.
     if (i == 1) a.icon = picture(64, 64, QColor("#8B5CF6"));
     rows.push_back(std::move(a));
   }
@@ -204,7 +207,7 @@ TEST_F(LibraryGameDetailUi, EachStateShowsItsTextsColoursAndSlots) {
          lib::show_files_pending(w, 12, "1.2 GB", install.toStdString(), false);
        },
        "12 arquivos pendentes para download", "Tamanho total do download: 1.2 GB", install,
-       QColor("#2563EB"), QColor("#FFFFFF"), false, false, false, false, false},
+       QColor(colors::kBlueSelection), QColor(colors::kWhite), false, false, false, false, false},
       {"downloading",
        [&](const ui::MainWindow& w) {
          base(w, false);
@@ -218,8 +221,8 @@ TEST_F(LibraryGameDetailUi, EachStateShowsItsTextsColoursAndSlots) {
          w.set_download_status_message("40% concluído");
          lib::show_download_running(w);
        },
-       "Baixando arquivos...", "40% concluído", "PAUSAR", QColor("#EF4444"), QColor("#FFFFFF"),
-       true, true, false, false, false},
+       "Baixando arquivos...", "40% concluído", "PAUSAR", QColor(colors::kRed),
+       QColor(colors::kWhite), true, true, false, false, false},
       {"paused",
        [&](const ui::MainWindow& w) {
          base(w, false);
@@ -228,29 +231,30 @@ TEST_F(LibraryGameDetailUi, EachStateShowsItsTextsColoursAndSlots) {
          lib::show_files_pending(w, 5, "800 MB", resume.toStdString(), true);
        },
        "5 arquivos pendentes para download", "Tamanho total do download: 800 MB", resume,
-       QColor("#2563EB"), QColor("#FFFFFF"), true, true, false, false, false},
+       QColor(colors::kBlueSelection), QColor(colors::kWhite), true, true, false, false, false},
       {"installed",
        [&](const ui::MainWindow& w) {
          base(w, true);
          lib::show_up_to_date(w);
        },
-       "Todos os arquivos atualizados!", "Pronto para iniciar", "JOGAR", QColor("#22C55E"),
-       QColor("#FFFFFF"), false, false, false, true, true},
+       "Todos os arquivos atualizados!", "Pronto para iniciar", "JOGAR", QColor(colors::kGreen),
+       QColor(colors::kWhite), false, false, false, true, true},
       {"unavailable",
        [&](const ui::MainWindow& w) {
          base(w, false);
          lib::show_version_unavailable(w, "Nebula Drift", halvolauncher::platform::keys::kContent);
        },
        "Versão não disponível", "O jogo Nebula Drift ainda não possui versão para linux.",
-       "INDISPONÍVEL (linux)", QColor("#222222"), QColor("#6F6F6F"), false, false, true, false,
-       false},
+       "INDISPONÍVEL (linux)", QColor(colors::kLine), QColor(colors::kMuted), false, false, true,
+       false, false},
       {"check_failed",
        [&](const ui::MainWindow& w) {
          base(w, true);
          lib::show_connection_failed(w, "Tempo esgotado ao contatar o servidor");
        },
        "Falha na conexão com o servidor", "Tempo esgotado ao contatar o servidor",
-       "TENTAR NOVAMENTE", QColor("#2563EB"), QColor("#FFFFFF"), false, false, false, true, true},
+       "TENTAR NOVAMENTE", QColor(colors::kBlueSelection), QColor(colors::kWhite), false, false,
+       false, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -271,12 +275,15 @@ TEST_F(LibraryGameDetailUi, EachStateShowsItsTextsColoursAndSlots) {
     EXPECT_EQ(find("library_action_uninstall") != nullptr, c.verify);
     EXPECT_EQ(text("library_status_chip_text"),
               c.chip_installed ? "INSTALADO & PRONTO" : "PRONTO PARA INSTALAR");
-    EXPECT_EQ(color("library_status_chip_text"), QColor(c.chip_installed ? "#22C55E" : "#60A5FA"));
+    EXPECT_EQ(
+        color("library_status_chip_text"),
+        QColor(c.chip_installed ? colors::name<colors::kGreen> : colors::name<colors::kBlueLight>));
     auto* state_box = find("library_info_state");
     ASSERT_NE(state_box, nullptr);
     auto* value = h::find_item(state_box, "library_info_box_value");
     EXPECT_EQ(h::text_of(value), c.chip_installed ? "Instalado" : "Não instalado");
-    EXPECT_EQ(h::color_of(value), QColor(c.chip_installed ? "#22C55E" : "#F87171"));
+    EXPECT_EQ(h::color_of(value), QColor(c.chip_installed ? colors::name<colors::kGreen>
+                                                          : colors::name<colors::kRedLight>));
     if (c.notice) {
       EXPECT_EQ(text("library_platform_notice_text"),
                 "A versão deste jogo para o seu sistema (linux) ainda não foi lançada.");
@@ -292,7 +299,7 @@ TEST_F(LibraryGameDetailUi, EachStateShowsItsTextsColoursAndSlots) {
     }
     if (c.cancel) {
       EXPECT_EQ(text("library_cancel_label"), "CANCELAR");
-      EXPECT_EQ(color("library_cancel_button"), QColor("#EF4444"));
+      EXPECT_EQ(color("library_cancel_button"), QColor(colors::kRed));
       EXPECT_EQ(rect("library_cancel_button").height(), 48);
       EXPECT_GE(rect("library_cancel_button").width(), 150);
       EXPECT_NEAR(rect("library_action_button").x() - rect("library_cancel_button").right(), 12,
@@ -346,12 +353,12 @@ TEST_F(LibraryGameDetailUi, ActionButtonColoursFollowKindEnabledAndHover) {
     QColor idle, hovered;
   };
   const Case cases[] = {
-      {"play", true, QColor("#22C55E"), QColor("#22C55E")},
-      {"download", true, QColor("#2563EB"), QColor("#3B82F6")},
-      {"cancel", true, QColor("#EF4444"), QColor("#EF4444")},
-      {"Play", true, QColor("#2B2B2B"), QColor("#383838")},
-      {"", true, QColor("#2B2B2B"), QColor("#383838")},
-      {"play", false, QColor("#222222"), QColor("#222222")},
+      {"play", true, QColor(colors::kGreen), QColor(colors::kGreen)},
+      {"download", true, QColor(colors::kBlueSelection), QColor(colors::kBlue)},
+      {"cancel", true, QColor(colors::kRed), QColor(colors::kRed)},
+      {"Play", true, QColor(colors::kPressed), QColor(colors::kBorderStrong)},
+      {"", true, QColor(colors::kPressed), QColor(colors::kBorderStrong)},
+      {"play", false, QColor(colors::kLine), QColor(colors::kLine)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.kind) + (c.enabled ? "" : " disabled"));
@@ -373,7 +380,7 @@ TEST_F(LibraryGameDetailUi, HeaderFooterAndActionRowLayout) {
   main.set_library_folders(folders(2));
   h::settle();
   EXPECT_EQ(rect("library_detail_header"), QRectF(0, 0, 1100, 52));
-  EXPECT_EQ(color("library_detail_header"), QColor("#151515"));
+  EXPECT_EQ(color("library_detail_header"), QColor(colors::kBar));
   EXPECT_EQ(rect("library_detail_footer"), QRectF(0, 860 - 96, 1100, 96));
   EXPECT_EQ(rect("library_detail_title").x(), 24);
   EXPECT_EQ(h::accessible_text(find("library_detail_title")), "Nebula Drift");
@@ -426,14 +433,14 @@ TEST_F(LibraryGameDetailUi, HeaderFooterAndActionRowLayout) {
   main.set_library_folders(folders(3));
   h::settle();
   const Look looks[] = {
-      {"library_action_open_folder", "Abrir Pasta Local", QColor("#383838"), QColor("#D9D9D9"),
-       QColor("#1B1B1B")},
-      {"library_action_verify", "Verificar Integridade", QColor("#383838"), QColor("#D9D9D9"),
-       QColor("#222222")},
-      {"library_action_move", "Mover Jogo...", QColor("#22C55E"), QColor("#22C55E"),
-       QColor("#1B1B1B")},
-      {"library_action_uninstall", "Desinstalar Jogo", QColor("#7F1D1D"), QColor("#F87171"),
-       QColor("#1B1B1B")},
+      {"library_action_open_folder", "Abrir Pasta Local", QColor(colors::kBorderStrong),
+       QColor(colors::kLight), QColor(colors::kHover)},
+      {"library_action_verify", "Verificar Integridade", QColor(colors::kBorderStrong),
+       QColor(colors::kLight), QColor(colors::kLine)},
+      {"library_action_move", "Mover Jogo...", QColor(colors::kGreen), QColor(colors::kGreen),
+       QColor(colors::kHover)},
+      {"library_action_uninstall", "Desinstalar Jogo", QColor(colors::kRedDark),
+       QColor(colors::kRedLight), QColor(colors::kHover)},
   };
   for (const Look& l : looks) {
     SCOPED_TRACE(l.name);
@@ -449,9 +456,9 @@ TEST_F(LibraryGameDetailUi, HeaderFooterAndActionRowLayout) {
     EXPECT_EQ(h::accessible_role(icon), QAccessible::Graphic);
   }
   h::hover(find("library_action_verify"));
-  EXPECT_TRUE(wait_color("library_action_verify", QColor("#2B2B2B")));
+  EXPECT_TRUE(wait_color("library_action_verify", QColor(colors::kPressed)));
   h::hover_away(host->window());
-  EXPECT_TRUE(wait_color("library_action_verify", QColor("#222222")));
+  EXPECT_TRUE(wait_color("library_action_verify", QColor(colors::kLine)));
 }
 
 // Every button raises its main-window callback, once, with the selected game where it takes one.
@@ -512,10 +519,12 @@ TEST_F(LibraryGameDetailUi, CardsShowTheSelectedGame) {
     auto* chip = find(c.name);
     ASSERT_NE(chip, nullptr);
     EXPECT_EQ(h::text_of(h::find_item(chip, "platform_chip_text")), c.label);
-    EXPECT_EQ(h::color_of(chip), QColor(c.active ? "#222222" : "#151515"));
-    EXPECT_EQ(h::color_of(chip, "border.color"), QColor(c.active ? "#3B82F6" : "#383838"));
+    EXPECT_EQ(h::color_of(chip),
+              QColor(c.active ? colors::name<colors::kLine> : colors::name<colors::kBar>));
+    EXPECT_EQ(h::color_of(chip, "border.color"),
+              QColor(c.active ? colors::name<colors::kBlue> : colors::name<colors::kBorderStrong>));
     EXPECT_EQ(h::color_of(h::find_item(chip, "platform_chip_text")),
-              QColor(c.active ? "#FFFFFF" : "#6F6F6F"));
+              QColor(c.active ? colors::name<colors::kWhite> : colors::name<colors::kMuted>));
     EXPECT_NE(h::find_item(chip, "platform_chip_icon"), nullptr);
     EXPECT_EQ(rect(c.name).height(), 24);
   }
@@ -548,7 +557,7 @@ TEST_F(LibraryGameDetailUi, CardsShowTheSelectedGame) {
   EXPECT_EQ(rect("library_cover_placeholder").size(), QSizeF(58, 58));
   EXPECT_EQ(rect("library_cover_placeholder").x(), card.x());
   EXPECT_EQ(find("library_cover_image"), nullptr);
-  main.set_selected_game_cover(picture(400, 200, QColor("#336699")));
+  main.set_selected_game_cover(picture(400, 200, QColor("#336699")));  // a test fill
   h::settle();
   EXPECT_EQ(rect("library_status_card").height(), 250);
   EXPECT_EQ(find("library_cover_placeholder"), nullptr);
@@ -578,8 +587,8 @@ TEST_F(LibraryGameDetailUi, CardsShowTheSelectedGame) {
 TEST_F(LibraryGameDetailUi, ArtBannerAndTitleHeading) {
   EXPECT_EQ(find("library_game_art"), nullptr);
   EXPECT_EQ(text("library_game_title"), "Nebula Drift");
-  EXPECT_EQ(color("library_game_title"), QColor("#FFFFFF"));
-  main.set_selected_game_banner(picture(3840, 1240, QColor("#224466")));
+  EXPECT_EQ(color("library_game_title"), QColor(colors::kWhite));
+  main.set_selected_game_banner(picture(3840, 1240, QColor("#224466")));  // a test fill
   h::settle();
   ASSERT_NE(find("library_game_art"), nullptr);
   EXPECT_EQ(find("library_game_title"), nullptr);
@@ -606,7 +615,7 @@ TEST_F(LibraryGameDetailUi, ArtBannerAndTitleHeading) {
   EXPECT_NEAR(art.bottom() - name.bottom(), 22, 0.5);
   EXPECT_EQ(text("library_game_art_name"), "Nebula Drift");
   // A wide logo: limited by 45 % of the banner width, at the box's left and bottom edges.
-  main.set_selected_game_logo(picture(900, 100, QColor("#FFFFFF")));
+  main.set_selected_game_logo(picture(900, 100, QColor(colors::kWhite)));
   h::settle();
   EXPECT_EQ(find("library_game_art_name"), nullptr);
   const QRectF box = rect("library_game_art_logo");
@@ -618,7 +627,7 @@ TEST_F(LibraryGameDetailUi, ArtBannerAndTitleHeading) {
   EXPECT_NEAR(logo.height(), 50, 0.5);
   EXPECT_NEAR(logo.bottom(), box.bottom(), 0.5);
   // A tall logo: limited by the box height, at its left edge.
-  main.set_selected_game_logo(picture(100, 400, QColor("#FFFFFF")));
+  main.set_selected_game_logo(picture(100, 400, QColor(colors::kWhite)));
   h::settle();
   const QRectF tall = rect("library_game_art_logo_image");
   EXPECT_NEAR(tall.height(), 110, 0.5);
@@ -674,11 +683,12 @@ TEST_F(LibraryGameDetailUi, AchievementsSectionAndShowAllLink) {
     bool icon;
   };
   const Look looks[] = {
-      {0, "Desbloqueada em 02/03/2026", QColor("#22C55E"), QColor("#FFFFFF"), QColor("#383838"),
+      {0, "Desbloqueada em 02/03/2026", QColor(colors::kGreen), QColor(colors::kWhite),
+       QColor(colors::kBorderStrong), false},
+      {1, "Desbloqueada em 02/03/2026", QColor(colors::kGreen), QColor(colors::kWhite),
+       QColor(colors::kBorderStrong), true},
+      {2, "Bloqueada", QColor(colors::kMuted), QColor(colors::kIdle), QColor(colors::kBorder),
        false},
-      {1, "Desbloqueada em 02/03/2026", QColor("#22C55E"), QColor("#FFFFFF"), QColor("#383838"),
-       true},
-      {2, "Bloqueada", QColor("#6F6F6F"), QColor("#A3A3A3"), QColor("#262626"), false},
   };
   for (const Look& l : looks) {
     SCOPED_TRACE(l.row);
@@ -693,7 +703,8 @@ TEST_F(LibraryGameDetailUi, AchievementsSectionAndShowAllLink) {
     auto* trophy = h::find_item(card, "library_achievement_trophy");
     EXPECT_EQ(trophy != nullptr, !l.icon);
     if (trophy) {
-      EXPECT_EQ(h::color_of(trophy), QColor(l.row < 2 ? "#F59E0B" : "#6F6F6F"));
+      EXPECT_EQ(h::color_of(trophy),
+                QColor(l.row < 2 ? colors::name<colors::kAmber> : colors::name<colors::kMuted>));
     }
   }
   EXPECT_EQ(h::text_of(h::find_item(cards()[0], "library_achievement_percent")),
@@ -709,7 +720,7 @@ TEST_F(LibraryGameDetailUi, AchievementsSectionAndShowAllLink) {
   EXPECT_EQ(rect("library_achievements_show_all").height(), 30);
   EXPECT_NEAR(rect("library_achievements_show_all").y() - h::scene_rect(cards()[5]).bottom(), 10,
               0.5);
-  EXPECT_EQ(color("library_achievements_show_all_label"), QColor("#60A5FA"));
+  EXPECT_EQ(color("library_achievements_show_all_label"), QColor(colors::kBlueLight));
   h::grab(host->window(), "library_detail_achievements_collapsed");
   click("library_achievements_show_all");
   EXPECT_TRUE(host->root()->property("achievements_expanded").toBool());
@@ -886,11 +897,11 @@ TEST_F(LibraryGameDetailUi, HoverFadesOfTheHeaderHubAndShowAllLinks) {
     QColor idle, hover;
     int fade;
   } cases[] = {
-      {"library_refresh_button", QColor("#222222"), QColor("#2B2B2B"), 120},
-      {"library_hub_store", QColor("#1B1B1B"), QColor("#222222"), 120},
-      {"library_hub_community", QColor("#1B1B1B"), QColor("#222222"), 120},
-      {"library_achievements_show_all", QColor(0x22, 0x22, 0x22, 0), QColor("#222222"), 120},
-      {"library_action_button", QColor("#2563EB"), QColor("#3B82F6"), 150},
+      {"library_refresh_button", QColor(colors::kLine), QColor(colors::kPressed), 120},
+      {"library_hub_store", QColor(colors::kHover), QColor(colors::kLine), 120},
+      {"library_hub_community", QColor(colors::kHover), QColor(colors::kLine), 120},
+      {"library_achievements_show_all", QColor(0x22, 0x22, 0x22, 0), QColor(colors::kLine), 120},
+      {"library_action_button", QColor(colors::kBlueSelection), QColor(colors::kBlue), 150},
   };
   h::AnimationClock clock;
   for (const auto& c : cases) {
@@ -1016,7 +1027,7 @@ TEST_F(LibraryGameDetailUi, ScrollBarsShowOnlyForOverflowAndFollowTheContent) {
 // A name wider than the banner runs to the banner's right edge, unwrapped and not elided, and
 // is cut there inside the rounded frame: nothing of it shows past the frame or in its corners.
 TEST_F(LibraryGameDetailUi, AnOverLongArtNameIsCutInsideTheRoundedFrame) {
-  main.set_selected_game_banner(picture(3840, 1240, QColor("#224466")));
+  main.set_selected_game_banner(picture(3840, 1240, QColor("#224466")));  // a test fill
   main.set_selected_game_name(
       QString("MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM").toStdString());
   host->root()->setWidth(1064);
