@@ -1,6 +1,5 @@
 pragma Singleton
 import QtQuick
-import Halvo
 
 // Presence by status key, for the user and for friends: the keys as the states carry them, the
 // colour of the status dot or avatar ring, the colour of the status text, and the wordings the
