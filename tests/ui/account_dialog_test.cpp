@@ -64,7 +64,7 @@ TEST_F(AccountDialogUi, TheFrameCoversThePageAreaAndCentresTheCard) {
   EXPECT_LE(card.height(), available + 0.5);
   EXPECT_DOUBLE_EQ(item("modal_card")->property("radius").toDouble(), 10);
   EXPECT_DOUBLE_EQ(h::scene_rect(item("account_dialog_close")).width(), 28);
-  // Under the header, the 1 px #222222 divider across the column, 16 px from the header above
+  // Under the header, the 1 px kLine divider across the column, 16 px from the header above
   // and from the tabs below; it is drawn.
   ASSERT_NE(item("account_dialog_divider"), nullptr);
   const QRectF header = h::scene_rect(item("account_dialog_header"));

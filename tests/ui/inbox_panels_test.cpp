@@ -275,7 +275,7 @@ TEST_F(InboxPanels, NotificationsByKindAndWhereTheirClicksLead) {
 // The notifications panel's column at the default and the minimum window size: padding 10 at the
 // top and bottom, spacing 8, every cell at x 10 and 300 wide; the header as tall as its title, or
 // 20 with "Limpar todas", a 20 px button at the right edge (its label plus 6 on each side) whose
-// fill turns #222222 under the pointer; a card of a general kind without an actor only closes
+// fill turns kLine under the pointer; a card of a general kind without an actor only closes
 // the panel.
 TEST_F(InboxPanels, NotificationsPanelColumnClearButtonAndTheNoActorCard) {
   const QSize sizes[] = {{1040, 640},

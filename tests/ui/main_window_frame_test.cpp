@@ -712,8 +712,8 @@ TEST_F(MainWindowFrame, TextsAreAccessibleAndPlain) {
 
 namespace {
 
-// The wallet chip's look inside the profile button: #22c55e text at 10 px weight 800 on
-// #1b1b1b, a 1 px green border at 27 % and radius 3, 6 px of text inset on both sides.
+// The wallet chip's look inside the profile button: kGreen text at 10 px weight 800 on
+// kHover, a 1 px green border at 27 % and radius 3, 6 px of text inset on both sides.
 TEST_F(MainWindowFrame, WalletChipLooksInsideTheProfileButton) {
   win->set_logged_in(true);
   win->set_wallet_balance_cents(12550);

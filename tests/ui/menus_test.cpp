@@ -532,7 +532,7 @@ TEST_F(Menus, CommunityDropdownInventoryOpensTheProfilePage) {
 // the tab row's 40 px height) or on its panel, which lies 39 px below the row's top (y 71) at the
 // tab's x, in its fixed size; moving straight down from the tab into the panel keeps it open.
 // The profile group follows its tab as the tab grows with the user's name.
-// A tab that is not the current page fills #1B1B1B while the pointer is over it, although the
+// A tab that is not the current page fills kHover while the pointer is over it, although the
 // header dropdowns lie over the tab row, and only then: leaving it for the band below it or its
 // open dropdown (which stays open), for the page, the free area, the row's end or the current
 // tab fades the fill back out. At the default and the minimum size.

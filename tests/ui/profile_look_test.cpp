@@ -179,7 +179,7 @@ class ProfileLook : public ::testing::Test {
 };
 
 // The container: every visit fades the page in from 0 to 1 over 160 ms along the ease-out
-// curve, over the #151515 background that fills the page area; the report dialog is drawn over
+// curve, over the kBar background that fills the page area; the report dialog is drawn over
 // the edit form, which is drawn over the page.
 TEST_F(ProfileLook, TheScreenFadesInOnEveryVisitAndStacksItsOverlays) {
   {
@@ -868,7 +868,7 @@ TEST_F(ProfileLook, TheEditFormKeepsItsMeasuresFadesAndAccessibleNodes) {
 
 // The account actions: the two 170 x 36 buttons at the ends of the band m in from the window's
 // sides (184 at 1600 px), their colours, the switch button's icon and text centred as a group
-// 6 apart, and the sign-out background's 120 ms linear fade to #7F1D1D.
+// 6 apart, and the sign-out background's 120 ms linear fade to kRedDark.
 TEST_F(ProfileLook, TheAccountActionsKeepTheirPlacesColoursAndFade) {
   for (const int width : {1280, 1600}) {
     SCOPED_TRACE(width);

@@ -741,7 +741,7 @@ TEST_F(ProfileScreenUi, TheHeaderCardFillRunsAtOneHundredThirtyFiveDegrees) {
   // Along a row the colour changes too (a vertical fill would keep it).
   EXPECT_GT(lightness(at(30, y0)), lightness(at(r.width() - 30, y0)) + 6);
   EXPECT_GT(lightness(at(x0, y0)), lightness(at(x0, y0 + d)));
-  // Ends of the line: the top-left is near #222222, the bottom-right near #151515.
+  // Ends of the line: the top-left is near kLine, the bottom-right near kBar.
   EXPECT_NEAR(lightness(at(12, 12)), 3 * 0x22, 6);
   EXPECT_NEAR(lightness(at(r.width() - 12, r.height() - 12)), 3 * 0x15, 6);
 }

@@ -69,7 +69,7 @@ class Profile : public ::testing::Test {
 };
 
 // The frameless window carries the product's 256 x 256 icon and 4 px resize handles on its edges;
-// each comment is a card with a 1 px #262626 border and radius 5.
+// each comment is a card with a 1 px kBorder border and radius 5.
 TEST_F(Profile, IconResizeBorderAndCommentCard) {
   const QIcon icon = win->window()->icon();
   ASSERT_FALSE(icon.isNull());

@@ -474,7 +474,7 @@ TEST(SystemInfoLayout, FrameListBottomBarAndColours) {
   EXPECT_DOUBLE_EQ(rect(win, "system_info_copy").x() - rect(win, "system_info_save").right(), 10);
   EXPECT_DOUBLE_EQ(rect(win, "system_info_save").x() - rect(win, "system_info_refresh").right(),
                    10);
-  // While busy: the three buttons grey on #1b1b1b and deaf to the pointer.
+  // While busy: the three buttons grey on kHover and deaf to the pointer.
   expect_colours(win, {
                           {"system_info_frame", "color", colors::name<colors::kBar>},
                           {"system_info_upper_separator", "color", colors::name<colors::kPressed>},
@@ -1379,7 +1379,7 @@ TEST(ButtonFades, PerWindow) {
 
 // The title-bar buttons of the five windows and of the game properties window fade linearly over
 // 100 ms, both ways: the background from transparent to its hover colour and the icon from
-// #a3a3a3 to white, and back on leaving.
+// kIdle to white, and back on leaving.
 TEST(ButtonFades, TitleBarButtonsFadeOver100Ms) {
   auto properties = shown<ui::GameSettingsWindow>();
   auto settings = shown<ui::SettingsWindow>();

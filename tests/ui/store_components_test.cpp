@@ -219,7 +219,7 @@ bool close_to(QColor got, QColor want) {
          std::abs(got.blue() - want.blue()) <= 3;
 }
 
-// The 135 degree gradient #2b2b2b, #1b1b1b at 0.55, #0e0e0e at t along the box's diagonal.
+// The 135 degree gradient kPressed, kHover at 0.55, kBackdrop at t along the box's diagonal.
 QColor cover_gradient_at(double t) {
   const auto mix = [](int a, int b, double f) {
     return static_cast<int>(std::lround(a + (b - a) * f));
@@ -313,7 +313,7 @@ TEST(StoreFeaturedScreenshotGrid, CellsPicturesAndBareGradients) {
       continue;
     }
     EXPECT_FALSE(picture->isVisible());
-    // Along the cell's diagonal the gradient runs from #2b2b2b towards #0e0e0e.
+    // Along the cell's diagonal the gradient runs from kPressed towards kBackdrop.
     const QPointF top_left = r.topLeft() + QPointF(4, 4);
     const QPointF bottom_right = r.bottomRight() - QPointF(4, 4);
     EXPECT_GT(h::pixel(shot, top_left).red(), h::pixel(shot, r.center()).red());
@@ -582,7 +582,7 @@ const QString kLongTitle =
 }  // namespace
 
 // The poster card of "EM BREVE": 170 wide, the 170 x 255 cover framed at the top, the title 6 px
-// below it (13 px, 800, white), the sub-line 6 px below the title (11 px, #A3A3A3) with the
+// below it (13 px, 800, white), the sub-line 6 px below the title (11 px, kIdle) with the
 // release date, "Em breve" without one, or for a released game its price; one line each, elided.
 TEST(StorePosterCard, GeometryFontsAndSubLineTexts) {
   h::ComponentHost host(QStringLiteral("pages/store/StorePosterCard.qml"), {}, {170, 320});
@@ -631,7 +631,7 @@ TEST(StorePosterCard, GeometryFontsAndSubLineTexts) {
 
 // The cover (its title placeholder here; the pictures arrive through the store's models, in
 // the storefront's tests) cut to the frame's 8 px radius at all four corners under the frame's
-// line, which is #262626, #383838 at once while the pointer is over the cover (not over the
+// line, which is kBorder, kBorderStrong at once while the pointer is over the cover (not over the
 // texts); only the cover raises `clicked`. An accessibility tool finds the placeholder's text,
 // then the title and the sub-line, and nothing else of the card.
 TEST(StorePosterCard, CoverFrameHoverClickAndAccessibility) {
@@ -680,7 +680,7 @@ TEST(StorePosterCard, CoverFrameHoverClickAndAccessibility) {
 
 // The release card at content width 1000 (322.67 x 276.90): the 616:353 cover (its placeholder
 // here) with its top corners cut to the card's 8 px radius, then 12 px in from each side the
-// title (14 px, 800, white), 3 px below it the genres (11 px, #A3A3A3) and 3 px below those the
+// title (14 px, 800, white), 3 px below it the genres (11 px, kIdle) and 3 px below those the
 // row of platforms and price, 6 px down, the price at the right edge; the card's 1 px line over
 // the cover.
 TEST(StoreReleaseCard, GeometryFontsCoverAndAccessibility) {
@@ -758,8 +758,8 @@ TEST(StoreReleaseCard, GeometryFontsCoverAndAccessibility) {
   EXPECT_FALSE(h::is_accessible(host.root()));
 }
 
-// Hover: the background fades #1B1B1B -> #222222 over 120 ms, linear, and back on leaving; the
-// line switches #262626 -> #383838 at once. A click anywhere raises `clicked`.
+// Hover: the background fades kHover -> kLine over 120 ms, linear, and back on leaving; the
+// line switches kBorder -> kBorderStrong at once. A click anywhere raises `clicked`.
 TEST(StoreReleaseCard, HoverFadeLineAndClick) {
   h::ComponentHost host(QStringLiteral("pages/store/StoreReleaseCard.qml"),
                         {{"game", QVariantMap{{"title", "Ashen Crown"}}}}, {400, 321.22});
